@@ -1,0 +1,163 @@
+#include "platform/Cp932.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <memory>
+
+namespace platform {
+namespace {
+
+// One iconv descriptor per direction and thread: opening them is costly.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Returns false with the offset of the first bad input byte.
+    bool Convert(std::string_view in, std::string& out, size_t* badAt) {
+        out.clear();
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+            if (badAt) *badAt = 0;
+            return false;
+        }
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        if (in.empty()) return true;
+        out.resize(in.size() * 2 + 16);
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        size_t used = 0;
+        while (true) {
+            char* dst = out.data() + used;
+            size_t dstLeft = out.size() - used;
+            size_t r = iconv(cd_, srcLeft ? &src : nullptr, srcLeft ? &srcLeft : nullptr, &dst,
+                             &dstLeft);
+            used = out.size() - dstLeft;
+            if (r == static_cast<size_t>(-1)) {
+                if (errno == E2BIG) {
+                    out.resize(out.size() * 2);
+                    continue;
+                }
+                if (badAt) *badAt = in.size() - srcLeft;
+                out.clear();
+                return false;
+            }
+            // glibc counts irreversible conversions in r; CP932 has none we
+            // accept silently, so treat them as failures too.
+            if (r > 0) {
+                if (badAt) *badAt = in.size() - srcLeft;
+                out.clear();
+                return false;
+            }
+            if (srcLeft == 0) {
+                // Flush any shift state.
+                dst = out.data() + used;
+                dstLeft = out.size() - used;
+                iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
+                used = out.size() - dstLeft;
+                break;
+            }
+        }
+        out.resize(used);
+        return true;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+Converter& ToConv() {
+    thread_local Converter c("CP932", "UTF-8");
+    return c;
+}
+Converter& FromConv() {
+    thread_local Converter c("UTF-8", "CP932");
+    return c;
+}
+
+// Byte length of the UTF-8 sequence starting with b (1 for stray bytes).
+size_t Utf8SeqLen(unsigned char b) {
+    if (b < 0x80) return 1;
+    if ((b & 0xE0) == 0xC0) return 2;
+    if ((b & 0xF0) == 0xE0) return 3;
+    if ((b & 0xF8) == 0xF0) return 4;
+    return 1;
+}
+
+} // namespace
+
+bool TryToCp932(std::string_view utf8, std::string& out) {
+    return ToConv().Convert(utf8, out, nullptr);
+}
+
+bool TryFromCp932(std::string_view cp932, std::string& out) {
+    return FromConv().Convert(cp932, out, nullptr);
+}
+
+std::string ToCp932(std::string_view utf8) {
+    std::string out;
+    size_t bad = 0;
+    if (!ToConv().Convert(utf8, out, &bad))
+        throw EncodingError("text has a character that CP932 cannot hold (at byte " +
+                            std::to_string(bad) + ")");
+    return out;
+}
+
+std::string FromCp932(std::string_view cp932) {
+    std::string out;
+    size_t bad = 0;
+    if (!FromConv().Convert(cp932, out, &bad))
+        throw EncodingError("invalid CP932 byte sequence (at byte " + std::to_string(bad) + ")");
+    return out;
+}
+
+size_t Cp932Length(std::string_view utf8) { return ToCp932(utf8).size(); }
+
+bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+bool IsTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+size_t SafeCutLength(std::string_view cp932, size_t maxBytes) {
+    if (maxBytes >= cp932.size()) return cp932.size();
+    size_t i = 0;
+    while (i < maxBytes) {
+        size_t w = IsLeadByte(static_cast<unsigned char>(cp932[i])) ? 2 : 1;
+        if (i + w > maxBytes) break;
+        i += w;
+    }
+    return i;
+}
+
+std::string CutUtf8ByCp932Bytes(std::string_view utf8, size_t maxBytes) {
+    size_t bytes = 0;
+    size_t i = 0;
+    std::string piece;
+    while (i < utf8.size()) {
+        size_t n = Utf8SeqLen(static_cast<unsigned char>(utf8[i]));
+        if (i + n > utf8.size()) n = utf8.size() - i;
+        if (!TryToCp932(utf8.substr(i, n), piece))
+            throw EncodingError("text has a character that CP932 cannot hold (at byte " +
+                                std::to_string(i) + ")");
+        if (bytes + piece.size() > maxBytes) break;
+        bytes += piece.size();
+        i += n;
+    }
+    return std::string(utf8.substr(0, i));
+}
+
+QByteArray ToCp932(const QString& text) {
+    const QByteArray u = text.toUtf8();
+    std::string out = ToCp932(std::string_view(u.constData(), static_cast<size_t>(u.size())));
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+QString FromCp932(const QByteArray& cp932) {
+    std::string out =
+        FromCp932(std::string_view(cp932.constData(), static_cast<size_t>(cp932.size())));
+    return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+} // namespace platform

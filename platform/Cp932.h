@@ -1,0 +1,38 @@
+#pragma once
+// The one CP932 codec of the system (iconv "CP932"; never "SHIFT_JIS", whose
+// 0x5C, 0x7E and 0x8160 mappings differ). Nothing is dropped silently: an
+// unconvertible byte or character throws EncodingError or returns false.
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class EncodingError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string ToCp932(std::string_view utf8);    // throws EncodingError
+std::string FromCp932(std::string_view cp932); // throws EncodingError
+bool TryToCp932(std::string_view utf8, std::string& out);
+bool TryFromCp932(std::string_view cp932, std::string& out);
+
+// Length of the CP932 form of a UTF-8 text (throws EncodingError).
+size_t Cp932Length(std::string_view utf8);
+
+bool IsLeadByte(unsigned char b);  // 0x81-0x9F, 0xE0-0xFC
+bool IsTrailByte(unsigned char b); // 0x40-0x7E, 0x80-0xFC
+
+// Largest prefix length <= maxBytes that does not split a double-byte char.
+size_t SafeCutLength(std::string_view cp932, size_t maxBytes);
+// The longest UTF-8 prefix whose CP932 form fits in maxBytes.
+std::string CutUtf8ByCp932Bytes(std::string_view utf8, size_t maxBytes);
+
+QByteArray ToCp932(const QString& text);   // throws EncodingError
+QString FromCp932(const QByteArray& cp932); // throws EncodingError
+
+} // namespace platform

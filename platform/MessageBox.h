@@ -1,0 +1,77 @@
+#pragma once
+// The one seam for message boxes and file dialogs, so tests can record and
+// answer them instead of blocking in a modal loop.
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace platform {
+
+enum class MsgIcon { None, Information, Warning, Error, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+MsgResult ShowMessageBox(QWidget* parent, const QString& text, const QString& caption,
+                         MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok);
+
+using MessageBoxHandler =
+    std::function<MsgResult(const QString& text, const QString& caption, MsgIcon, MsgButtons)>;
+void SetMessageBoxHandler(MessageBoxHandler handler); // empty = real QMessageBox
+
+struct RecordedMessageBox {
+    QString text;
+    QString caption;
+    MsgIcon icon;
+    MsgButtons buttons;
+};
+
+// Records every box while alive; answers from the queue, else the first button.
+class ScopedMessageBoxRecorder {
+public:
+    ScopedMessageBoxRecorder();
+    ~ScopedMessageBoxRecorder();
+    ScopedMessageBoxRecorder(const ScopedMessageBoxRecorder&) = delete;
+    ScopedMessageBoxRecorder& operator=(const ScopedMessageBoxRecorder&) = delete;
+
+    void QueueAnswer(MsgResult r) { answers_.push_back(r); }
+    const std::vector<RecordedMessageBox>& Boxes() const { return boxes_; }
+    size_t Count() const { return boxes_.size(); }
+    const RecordedMessageBox& Last() const { return boxes_.back(); }
+    void Clear() { boxes_.clear(); }
+
+private:
+    std::vector<RecordedMessageBox> boxes_;
+    std::deque<MsgResult> answers_;
+};
+
+enum class FileDialogKind { Open, Save };
+using FileDialogHandler = std::function<QString(FileDialogKind, const QString& caption,
+                                                const QString& dir, const QString& filter)>;
+void SetFileDialogHandler(FileDialogHandler handler); // empty = real QFileDialog
+
+QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                        const QString& filter);
+QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                        const QString& filter);
+
+// Answers file dialogs from a queue (empty string = cancelled) while alive.
+class ScopedFileDialogAnswers {
+public:
+    ScopedFileDialogAnswers();
+    ~ScopedFileDialogAnswers();
+    ScopedFileDialogAnswers(const ScopedFileDialogAnswers&) = delete;
+    ScopedFileDialogAnswers& operator=(const ScopedFileDialogAnswers&) = delete;
+
+    void QueueAnswer(const QString& path) { answers_.push_back(path); }
+    int Calls() const { return calls_; }
+
+private:
+    std::deque<QString> answers_;
+    int calls_ = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,75 @@
+#include "platform/NamedMutex.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+NamedMutex::NamedMutex(std::string name) : name_(std::move(name)) {}
+
+NamedMutex::~NamedMutex() { Release(); }
+
+std::string NamedMutex::LockDirectory() {
+    const char* env = std::getenv("SOLVANE_LOCK_DIR");
+    if (env && *env) return env;
+    return "/tmp/solvane-locks";
+}
+
+std::string NamedMutex::SanitizeName(const std::string& name) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : name) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+        // A leading '.' would make "." or ".." possible; escape it too.
+        if (plain && !(c == '.' && out.empty())) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    if (out.empty()) out = "%00";
+    return out;
+}
+
+std::string NamedMutex::LockFilePath() const {
+    return LockDirectory() + "/" + SanitizeName(name_) + ".lock";
+}
+
+bool NamedMutex::Acquire() {
+    if (fd_ >= 0) return true;
+    const std::string dir = LockDirectory();
+    if (mkdir(dir.c_str(), 01777) == 0) {
+        chmod(dir.c_str(), 01777); // umask would narrow it; every user needs it
+    } else if (errno != EEXIST) {
+        return false;
+    }
+    const std::string path = LockFilePath();
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return false;
+    fchmod(fd, 0666); // other users' programs must be able to lock it too
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+bool NamedMutex::IsHeld() const { return fd_ >= 0; }
+
+void NamedMutex::Release() {
+    if (fd_ < 0) return;
+    flock(fd_, LOCK_UN);
+    close(fd_);
+    fd_ = -1;
+}
+
+} // namespace platform

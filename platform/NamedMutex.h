@@ -1,0 +1,31 @@
+#pragma once
+// A machine-wide named lock: flock on a file named after the mutex in one
+// directory ($SOLVANE_LOCK_DIR or /tmp/solvane-locks). The kernel releases
+// it however the process ends.
+#include <string>
+
+namespace platform {
+
+class NamedMutex {
+public:
+    explicit NamedMutex(std::string name);
+    ~NamedMutex();
+    NamedMutex(const NamedMutex&) = delete;
+    NamedMutex& operator=(const NamedMutex&) = delete;
+
+    bool Acquire(); // false if another process holds it
+    bool IsHeld() const;
+    void Release();
+
+    const std::string& Name() const { return name_; }
+    std::string LockFilePath() const;
+
+    static std::string LockDirectory();
+    static std::string SanitizeName(const std::string& name);
+
+private:
+    std::string name_;
+    int fd_ = -1;
+};
+
+} // namespace platform

@@ -1,0 +1,87 @@
+#include "platform/Paths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+bool IsPlainFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || c == '\0') return false;
+    return name.find("..") == std::string_view::npos;
+}
+
+bool MakeSurePathExists(const std::string& dirOrFilePath) {
+    const size_t last = dirOrFilePath.find_last_of('/');
+    if (last == std::string::npos) return true; // no directory part
+    const std::string dir = dirOrFilePath.substr(0, last);
+    size_t pos = 0;
+    while (pos <= dir.size()) {
+        size_t next = dir.find('/', pos);
+        if (next == std::string::npos) next = dir.size();
+        const std::string part = dir.substr(0, next);
+        if (!part.empty()) {
+            struct stat st {};
+            if (stat(part.c_str(), &st) != 0) {
+                if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+            } else if (!S_ISDIR(st.st_mode)) {
+                return false;
+            }
+        }
+        pos = next + 1;
+    }
+    return true;
+}
+
+std::string ToNativePath(std::string_view windowsPath) {
+    std::string out(windowsPath);
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+    std::string tmpl = path + ".tmpXXXXXX";
+    int fd = mkstemp(tmpl.data());
+    if (fd < 0) return false;
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    // mkstemp creates 0600; give the file the usual mode an ordinary open would.
+    mode_t mask = umask(0);
+    umask(mask);
+    if (ok) ok = fchmod(fd, 0666 & ~mask) == 0;
+    if (ok) ok = fsync(fd) == 0;
+    if (close(fd) != 0) ok = false;
+    if (ok) ok = rename(tmpl.c_str(), path.c_str()) == 0;
+    if (!ok) unlink(tmpl.c_str());
+    return ok;
+}
+
+bool ReadFileBytes(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return false;
+    out = ss.str();
+    return true;
+}
+
+} // namespace platform

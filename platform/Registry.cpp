@@ -1,0 +1,31 @@
+#include "platform/Registry.h"
+
+#include "platform/IniFile.h"
+
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+constexpr const char* kMissing = "\x01missing";
+
+} // namespace
+
+std::string Registry::FilePath() {
+    const char* env = std::getenv("SOLVANE_REGISTRY_FILE");
+    if (env && *env) return env;
+    return "./registry.ini";
+}
+
+std::optional<std::string> Registry::Read(const std::string& keyPath, const std::string& valueName) {
+    std::string v = ReadIniString(FilePath(), keyPath, valueName, kMissing);
+    if (v == kMissing) return std::nullopt;
+    return v;
+}
+
+bool Registry::Write(const std::string& keyPath, const std::string& valueName,
+                     const std::string& value) {
+    return WriteIniString(FilePath(), keyPath, valueName, value);
+}
+
+} // namespace platform

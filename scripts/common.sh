@@ -1,0 +1,49 @@
+# Shared by scripts/run and scripts/test: packages, build, helpers.
+# shellcheck shell=bash
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-multimedia-dev libqt6svg6-dev libgl1-mesa-dev qt6-qpa-plugins
+  libpq-dev postgresql-15 postgresql-client-15
+  libsqlite3-dev sqlite3
+  unixodbc unixodbc-dev odbc-postgresql
+  libsodium-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-ipafont fonts-noto-cjk
+  xvfb xauth
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  fi
+}
+
+build_all() {
+  local dir=${1:-$ROOT/build}
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+}
+
+# A free TCP port on loopback, starting the search at $1.
+free_port() {
+  local p=${1:-54320}
+  while (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; do p=$((p + 1)); done
+  echo "$p"
+}
+
+random_secret() {
+  # letters and digits, as the installation's role passwords are
+  LC_ALL=C tr -dc 'A-Za-z0-9' </dev/urandom | head -c "${1:-16}"
+}

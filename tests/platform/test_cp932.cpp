@@ -1,0 +1,103 @@
+#include "platform/Cp932.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+struct Pair {
+    const char* utf8;
+    const char* cp932;
+};
+
+// Characters whose CP932 codes differ from Shift_JIS, and plain ones.
+const Pair kPairs[] = {
+    {"ソ表", "\x83\x5C\x95\x5C"},
+    {"～", "\x81\x60"},
+    {"＼", "\x81\x5F"},
+    {"￢", "\x81\xCA"},
+    {"∥", "\x81\x61"},
+    {"－", "\x81\x7C"},
+    {"a\\~", "a\\~"},
+    {"ｱｲ", "\xB1\xB2"},
+    {"①", "\x87\x40"},
+    {"", ""},
+};
+
+} // namespace
+
+TEST(Cp932, ConvertsBothWays) {
+    for (const auto& p : kPairs) {
+        SCOPED_TRACE(p.utf8);
+        EXPECT_EQ(ToCp932(p.utf8), std::string(p.cp932));
+        EXPECT_EQ(FromCp932(p.cp932), std::string(p.utf8));
+        EXPECT_EQ(Cp932Length(p.utf8), std::string(p.cp932).size());
+    }
+    // Qt forms of the same calls.
+    EXPECT_EQ(ToCp932(QStringLiteral("ソ表")), QByteArray("\x83\x5C\x95\x5C"));
+    EXPECT_EQ(FromCp932(QByteArray("\x81\x60")), QString(QChar(0xFF5E)));
+}
+
+TEST(Cp932, ReportsWhatItCannotConvert) {
+    const char* badCp932[] = {"\x81", "ab\x83", "\x85\x40", "\xFD", "\x81\x20"};
+    for (const char* b : badCp932) {
+        SCOPED_TRACE(testing::PrintToString(std::string(b)));
+        EXPECT_THROW(FromCp932(std::string_view(b)), EncodingError);
+        std::string out = "untouched";
+        EXPECT_FALSE(TryFromCp932(b, out));
+    }
+    const char* badUtf8[] = {"é", "a😀b", "\xFF", "\xE3\x82"};
+    for (const char* u : badUtf8) {
+        SCOPED_TRACE(testing::PrintToString(std::string(u)));
+        EXPECT_THROW(ToCp932(std::string_view(u)), EncodingError);
+        std::string out;
+        EXPECT_FALSE(TryToCp932(u, out));
+    }
+    EXPECT_THROW(ToCp932(QString::fromUtf8("한")), EncodingError);
+    // The converter stays usable after an error.
+    EXPECT_EQ(ToCp932("表"), "\x95\x5C");
+}
+
+TEST(Cp932, ByteClasses) {
+    EXPECT_TRUE(IsLeadByte(0x81));
+    EXPECT_TRUE(IsLeadByte(0x9F));
+    EXPECT_TRUE(IsLeadByte(0xE0));
+    EXPECT_TRUE(IsLeadByte(0xFC));
+    EXPECT_FALSE(IsLeadByte(0x80));
+    EXPECT_FALSE(IsLeadByte(0xA0));
+    EXPECT_FALSE(IsLeadByte(0xB1)); // half-width kana are single bytes
+    EXPECT_FALSE(IsLeadByte('\\'));
+    EXPECT_TRUE(IsTrailByte(0x5C));
+    EXPECT_FALSE(IsTrailByte(0x7F));
+    EXPECT_FALSE(IsTrailByte(0x3F));
+}
+
+TEST(Cp932, CutsNeverSplitACharacter) {
+    const std::string s = ToCp932("aソ表ｱb"); // 61 835C 955C B1 62
+    struct Case {
+        size_t max;
+        size_t expect;
+    } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {5, 5}, {6, 6}, {7, 7}, {100, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.max);
+        EXPECT_EQ(SafeCutLength(s, c.max), c.expect);
+    }
+    struct Utf8Case {
+        size_t max;
+        const char* expect;
+    } ucases[] = {{0, ""}, {1, "a"}, {2, "a"}, {3, "aソ"}, {4, "aソ"}, {5, "aソ表"},
+                  {6, "aソ表ｱ"}, {7, "aソ表ｱb"}, {50, "aソ表ｱb"}};
+    for (const auto& c : ucases) {
+        SCOPED_TRACE(c.max);
+        EXPECT_EQ(CutUtf8ByCp932Bytes("aソ表ｱb", c.max), c.expect);
+    }
+    EXPECT_THROW(CutUtf8ByCp932Bytes("aé", 5), EncodingError);
+}
+
+TEST(Cp932, WorksOnOtherThreads) {
+    std::string got;
+    std::thread t([&] { got = FromCp932(ToCp932("スレッド")); });
+    t.join();
+    EXPECT_EQ(got, "スレッド");
+}
