@@ -27,5 +27,6 @@ constexpr uint32_t clWhite = 0xFFFFFF;
 constexpr uint32_t clBtnFace = 0xF0F0F0;
 constexpr uint32_t clWindow = 0xFFFFFF;
 constexpr uint32_t clWindowText = 0x000000;
+constexpr uint32_t clGrayText = 0x808080;
 
 } // namespace platform

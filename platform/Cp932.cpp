@@ -134,15 +134,21 @@ size_t SafeCutLength(std::string_view cp932, size_t maxBytes) {
 std::string CutUtf8ByCp932Bytes(std::string_view utf8, size_t maxBytes) {
     size_t bytes = 0;
     size_t i = 0;
-    std::string piece;
+    std::string encoded;
     while (i < utf8.size()) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) { // ASCII is one byte either way
+            if (bytes + 1 > maxBytes) break;
+            ++bytes;
+            ++i;
+            continue;
+        }
         size_t n = Utf8SeqLen(static_cast<unsigned char>(utf8[i]));
         if (i + n > utf8.size()) n = utf8.size() - i;
-        if (!TryToCp932(utf8.substr(i, n), piece))
+        if (!TryToCp932(utf8.substr(i, n), encoded))
             throw EncodingError("text has a character that CP932 cannot hold (at byte " +
                                 std::to_string(i) + ")");
-        if (bytes + piece.size() > maxBytes) break;
-        bytes += piece.size();
+        if (bytes + encoded.size() > maxBytes) break;
+        bytes += encoded.size();
         i += n;
     }
     return std::string(utf8.substr(0, i));

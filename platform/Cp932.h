@@ -35,4 +35,10 @@ std::string CutUtf8ByCp932Bytes(std::string_view utf8, size_t maxBytes);
 QByteArray ToCp932(const QString& text);   // throws EncodingError
 QString FromCp932(const QByteArray& cp932); // throws EncodingError
 
+// String literals pick the std::string forms (not QString/QByteArray).
+inline std::string ToCp932(const char* utf8) { return ToCp932(std::string_view(utf8)); }
+inline std::string FromCp932(const char* cp932) { return FromCp932(std::string_view(cp932)); }
+inline std::string ToCp932(const std::string& utf8) { return ToCp932(std::string_view(utf8)); }
+inline std::string FromCp932(const std::string& cp932) { return FromCp932(std::string_view(cp932)); }
+
 } // namespace platform

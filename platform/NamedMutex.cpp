@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -45,18 +46,28 @@ std::string NamedMutex::LockFilePath() const {
 
 bool NamedMutex::Acquire() {
     if (fd_ >= 0) return true;
+    heldElsewhere_ = false;
+    lastError_.clear();
     const std::string dir = LockDirectory();
     if (mkdir(dir.c_str(), 01777) == 0) {
         chmod(dir.c_str(), 01777); // umask would narrow it; every user needs it
     } else if (errno != EEXIST) {
+        lastError_ = "cannot create lock directory " + dir + ": " + std::strerror(errno);
         return false;
     }
     const std::string path = LockFilePath();
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        lastError_ = "cannot open lock file " + path + ": " + std::strerror(errno);
+        return false;
+    }
     fchmod(fd, 0666); // other users' programs must be able to lock it too
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
         close(fd);
+        heldElsewhere_ = err == EWOULDBLOCK;
+        lastError_ = heldElsewhere_ ? "held by another process"
+                                    : std::string("cannot lock ") + path + ": " + std::strerror(err);
         return false;
     }
     fd_ = fd;

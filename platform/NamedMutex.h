@@ -13,8 +13,12 @@ public:
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
 
-    bool Acquire(); // false if another process holds it
+    bool Acquire(); // false if another process holds it (or the lock file can't be made)
     bool IsHeld() const;
+    // After a failed Acquire: true if another process holds the lock, false if
+    // the lock directory or file could not be used at all.
+    bool HeldElsewhere() const { return heldElsewhere_; }
+    const std::string& LastError() const { return lastError_; }
     void Release();
 
     const std::string& Name() const { return name_; }
@@ -26,6 +30,8 @@ public:
 private:
     std::string name_;
     int fd_ = -1;
+    bool heldElsewhere_ = false;
+    std::string lastError_;
 };
 
 } // namespace platform

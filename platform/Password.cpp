@@ -39,8 +39,8 @@ PasswordCheck VerifyPassword(std::string_view plain, std::string_view stored) {
                    : PasswordCheck::Mismatch;
     }
     // Older installations stored the password itself. Compare in constant time;
-    // on a length mismatch still compare the same amount of bytes.
-    if (stored.empty()) return PasswordCheck::Mismatch;
+    // on a length mismatch still compare the same amount of bytes. An empty
+    // stored value is a patient without a password: only an empty one matches.
     const size_t n = stored.size();
     std::vector<unsigned char> a(n, 0);
     for (size_t i = 0; i < n && i < plain.size(); ++i) a[i] = static_cast<unsigned char>(plain[i]);

@@ -39,6 +39,24 @@ TEST(Cp932, ConvertsBothWays) {
     EXPECT_EQ(FromCp932(QByteArray("\x81\x60")), QString(QChar(0xFF5E)));
 }
 
+TEST(Cp932, JisFormsOfLookAlikesMapToTheirCodes) {
+    // Input methods on Linux give the JIS forms (wave dash, minus sign); they
+    // are stored under the code Windows shows for them and read back in the
+    // Windows form.
+    struct Case {
+        const char* in;
+        const char* cp932;
+        const char* back;
+    } cases[] = {{"〜", "\x81\x60", "～"}, {"−", "\x81\x7C", "－"}, {"¥", "\\", "\\"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(ToCp932(c.in), c.cp932);
+        EXPECT_EQ(FromCp932(c.cp932), c.back);
+    }
+    // Duplicate codes (NEC-selected IBM and IBM extensions) decode to one character.
+    EXPECT_EQ(FromCp932("\xED\x40"), FromCp932("\xFA\x5C"));
+}
+
 TEST(Cp932, ReportsWhatItCannotConvert) {
     const char* badCp932[] = {"\x81", "ab\x83", "\x85\x40", "\xFD", "\x81\x20"};
     for (const char* b : badCp932) {
