@@ -1,0 +1,27 @@
+#pragma once
+// The backup history: one row per line of the backup log, oldest first.
+#include <QDialog>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace backup {
+
+class TDlgDumpLog : public QDialog {
+    Q_OBJECT
+public:
+    // log: the lines of the backup log (UTF-8 comma text).
+    TDlgDumpLog(QWidget* owner, const std::vector<std::string>& log);
+
+    QLabel* Label1;
+    QTableWidget* ListDumpLog;
+    QPushButton* BitBtnClose;
+
+public slots:
+    void BitBtnCloseClick();
+};
+
+}  // namespace backup

@@ -1,0 +1,35 @@
+#pragma once
+// The window that counts the seconds while pg_dump or pg_restore runs.
+#include <QWidget>
+
+class QLabel;
+class QTimer;
+
+namespace backup {
+
+class TDlgProgress : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDlgProgress(QWidget* owner);
+
+    QLabel* PanelState;
+    QLabel* PanelTime;
+    QTimer* Timer1;
+
+    int Seconds = 0;
+
+public slots:
+    void Timer1Timer();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void FormShow();
+    void FormClose();
+};
+
+}  // namespace backup

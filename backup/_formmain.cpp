@@ -1,0 +1,412 @@
+#include "backup/_formmain.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <cerrno>
+#include <stdexcept>
+
+#include "backup/LRegistry.h"
+#include "backup/_dlgdumplog.h"
+#include "backup/_dlgprogress.h"
+#include "backup/_dlgrestorepass.h"
+#include "platform/Clock.h"
+#include "platform/Colors.h"
+#include "platform/CommaText.h"
+#include "platform/Cp932.h"
+#include "platform/Fonts.h"
+#include "platform/MessageBox.h"
+#include "platform/Password.h"
+#include "platform/Paths.h"
+
+namespace backup {
+namespace {
+
+const QString kCaption = QStringLiteral("ソルヴァーネ");
+const QString kFilter = QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ(*.backup)");
+// Where Debian installs the PostgreSQL programs when no installer key names them.
+const char* const kInstalledPgBin = "/usr/lib/postgresql/15/bin/";
+constexpr size_t kValueBuffer = 256;
+
+std::string ReadValue(const LRegistry& key, const char* name) {
+    std::string v;
+    key.ReadString(name, v, kValueBuffer);
+    return v;
+}
+
+QString WithSlash(QString dir) {
+    dir.replace('\\', '/');
+    if (!dir.endsWith('/')) dir += '/';
+    return dir;
+}
+
+QProcessEnvironment ToolEnvironment(const InstallSettings& s) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The environment wins, as it does for libpq itself; the settings fill in.
+    if (env.value("PGHOST").isEmpty() && !s.host.empty())
+        env.insert("PGHOST", QString::fromStdString(s.host));
+    if (env.value("PGPORT").isEmpty() && !s.port.empty())
+        env.insert("PGPORT", QString::fromStdString(s.port));
+    return env;
+}
+
+void ShowError(QWidget* parent, const QString& text) {
+    platform::ShowMessageBox(parent, text, kCaption, platform::MsgIcon::Error);
+}
+
+}  // namespace
+
+InstallSettings ReadInstallSettings() {
+    InstallSettings s;
+    LRegistry key;
+    if (!key.Open(RegistryRoot::LocalMachine, kSettingsKey, KEY_READ)) return s;
+    if (std::string v = ReadValue(key, "Database"); !v.empty()) s.database = v;
+    if (std::string v = ReadValue(key, "ApplicationRole"); !v.empty()) s.appRole = v;
+    s.superUserRole = ReadValue(key, "SuperUserRole");
+    s.restoreCodeHash = ReadValue(key, "RestoreCodeHash");
+    s.host = ReadValue(key, "Host");
+    s.port = ReadValue(key, "Port");
+    return s;
+}
+
+CToolCommand MakeDumpCommand(const QString& pgBinDir, const InstallSettings& s,
+                             const QString& folder, const QString& name) {
+    CToolCommand c;
+    c.program = pgBinDir + "pg_dump";
+    // -w: never wait for a password on a terminal nobody sees; it comes from
+    // the password file or the tool fails.
+    c.arguments = {"-b",
+                   "-Fc",
+                   "-U",
+                   QString::fromStdString(s.appRole),
+                   "-w",
+                   "-f",
+                   name + ".backup",
+                   QString::fromStdString(s.database)};
+    c.workingDirectory = folder;
+    c.environment = ToolEnvironment(s);
+    return c;
+}
+
+CToolCommand MakeRestoreCommand(const QString& pgBinDir, const InstallSettings& s,
+                                const QString& folder, const QString& fileName) {
+    CToolCommand c;
+    c.program = pgBinDir + "pg_restore";
+    // One transaction: a failing restore leaves the database as it was.
+    // --if-exists: a restore into an empty database is not a failure.
+    c.arguments = {"-c",
+                   "--if-exists",
+                   "-1",
+                   "-d",
+                   QString::fromStdString(s.database),
+                   "-U",
+                   QString::fromStdString(s.superUserRole),
+                   "-w",
+                   "./" + fileName};
+    c.workingDirectory = folder;
+    c.environment = ToolEnvironment(s);
+    return c;
+}
+
+std::string MakeLogLine(const QDateTime& when, int seconds, bool success) {
+    const QDate d = when.date();
+    const QTime t = when.time();
+    const QString stamp = QString::asprintf("%04d/%02d/%02d %02d:%02d:%02d", d.year(), d.month(),
+                                            d.day(), t.hour(), t.minute(), t.second());
+    return platform::ToCommaText(
+        {stamp.toStdString(), std::to_string(seconds), success ? "成功" : "失敗"});
+}
+
+std::vector<std::string> LoadLogFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::close(fd);
+    } else if (errno != EEXIST) {
+        throw std::runtime_error("ファイル " + path + " を作成できません。");
+    }
+    std::string bytes;
+    if (!platform::ReadFileBytes(path, bytes))
+        throw std::runtime_error("ファイル " + path + " を読み込めません。");
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t end = bytes.find('\n', pos);
+        if (end == std::string::npos) end = bytes.size();
+        std::string raw = bytes.substr(pos, end - pos);
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        std::string text;
+        if (!platform::TryFromCp932(raw, text))
+            throw std::runtime_error("ファイル " + path + " の " +
+                                     std::to_string(lines.size() + 1) + " 行目を読み込めません。");
+        lines.push_back(std::move(text));
+        pos = end + 1;
+    }
+    return lines;
+}
+
+bool AppendLogFile(const std::string& path, const std::string& line) {
+    std::string encoded;
+    if (!platform::TryToCp932(line, encoded)) return false;
+    std::string bytes;
+    if (!platform::ReadFileBytes(path, bytes)) bytes.clear();
+    if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
+    bytes += encoded + "\r\n";
+    return platform::WriteFileAtomic(path, bytes);
+}
+
+int RunTool(const CToolCommand& command) {
+    QProcess p;
+    p.setProgram(command.program);
+    p.setArguments(command.arguments);
+    p.setWorkingDirectory(command.workingDirectory);
+    p.setProcessEnvironment(command.environment);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    // The tools' own error messages go where ours go.
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start();
+    if (!p.waitForStarted(-1)) return -1;
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit) return -1;
+    return p.exitCode();
+}
+
+TMainForm::TMainForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    setObjectName("MainForm");
+    setWindowTitle(QStringLiteral("ソルヴァーネ バックアップツール"));
+    setFixedSize(299, 263);
+    setFont(platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -12));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, platform::FromTColor(platform::clBtnFace));
+    setPalette(pal);
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName("Bevel1");
+    Bevel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Bevel1->setGeometry(24, 16, 257, 193);
+
+    auto button = [this](const char* name, const QString& text, int x, int y, int w, int h) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setGeometry(x, y, w, h);
+        return b;
+    };
+    BitBtnDBDump = button("BitBtnDBDump", QStringLiteral("バックアップ"), 45, 32, 209, 33);
+    BitBtnLog = button("BitBtnLog", QStringLiteral("バックアップ履歴"), 45, 100, 209, 33);
+    BitBtnDBRestore = button("BitBtnDBRestore", QStringLiteral("リストア"), 162, 168, 89, 25);
+    BitBtnExit = button("BitBtnExit", QStringLiteral("終了"), 104, 224, 89, 25);
+    connect(BitBtnDBDump, &QPushButton::clicked, this, &TMainForm::BitBtnDBDumpClick);
+    connect(BitBtnLog, &QPushButton::clicked, this, &TMainForm::BitBtnLogClick);
+    connect(BitBtnDBRestore, &QPushButton::clicked, this, &TMainForm::BitBtnDBRestoreClick);
+    connect(BitBtnExit, &QPushButton::clicked, this, &TMainForm::BitBtnExitClick);
+
+    Progress = new TDlgProgress(this);
+
+    StartDirectory = QDir::currentPath();
+    lastFolder_ = StartDirectory;
+    Log = LoadLogFile(LogPath().toStdString());
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect r = screen->availableGeometry();
+        move(r.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+TMainForm::~TMainForm() {
+    // A backup that ends now still gets its log line.
+    WaitWorker();
+}
+
+QString TMainForm::LogPath() const { return StartDirectory + "/" + kLogFileName; }
+
+QString TMainForm::FindPgBinDir() {
+    LRegistry key;
+    // The installer's keys are only read, so reading rights suffice.
+    if (!key.Open(RegistryRoot::LocalMachine, "SOFTWARE\\PostgreSQL\\Services\\pgsql-8.2",
+                  KEY_READ)) {
+        // No installer registration: the distribution's own programs.
+        return QFileInfo(QString(kInstalledPgBin) + "pg_dump").isExecutable()
+                   ? QString(kInstalledPgBin)
+                   : QString();
+    }
+    const std::string productCode = ReadValue(key, "Product Code");
+    key.Close();
+    if (productCode.empty()) return {};
+    if (!key.Open(RegistryRoot::LocalMachine, "SOFTWARE\\PostgreSQL\\Installations\\" + productCode,
+                  KEY_READ))
+        return {};
+    const std::string base = ReadValue(key, "Base Directory");
+    if (base.empty()) return {};
+    return WithSlash(QString::fromStdString(base)) + "bin/";
+}
+
+void TMainForm::StartWorker(bool backup, CToolCommand command) {
+    // The previous tool ends and its outcome is handled before the next starts;
+    // only then may its command be replaced.
+    WaitWorker();
+    CommandLine = std::move(command);
+    Worker.Start(backup ? &TMainForm::RunBackupProcess : &TMainForm::RunRestoreProcess, this);
+}
+
+void TMainForm::WaitWorker() {
+    if (!Worker.IsRunning()) return;
+    Worker.Wait(-1);
+    std::optional<WorkerOutcome> o;
+    {
+        std::lock_guard lock(outcomeMutex_);
+        o.swap(pending_);
+    }
+    if (o) HandleOutcome(*o);
+}
+
+uint32_t TMainForm::RunBackupProcess(void* form) {
+    auto* f = static_cast<TMainForm*>(form);
+    const uint32_t start = platform::TickCount();
+    WorkerOutcome o;
+    o.backup = true;
+    o.exitCode = RunTool(f->CommandLine);
+    o.seconds = static_cast<int>((platform::TickCount() - start) / 1000);
+    o.when = platform::LocalNow();
+    f->PostOutcome(o);
+    return 0;
+}
+
+uint32_t TMainForm::RunRestoreProcess(void* form) {
+    auto* f = static_cast<TMainForm*>(form);
+    WorkerOutcome o;
+    o.backup = false;
+    o.exitCode = RunTool(f->CommandLine);
+    o.when = platform::LocalNow();
+    f->PostOutcome(o);
+    return 0;
+}
+
+// Worker thread: keep the outcome for the GUI thread and tell it.
+void TMainForm::PostOutcome(const WorkerOutcome& o) {
+    uint64_t serial;
+    {
+        std::lock_guard lock(outcomeMutex_);
+        serial = ++nextSerial_;
+        pending_ = o;
+        pendingSerial_ = serial;
+    }
+    platform::PostMessageTo(this, WM_WORKER_DONE, static_cast<intptr_t>(serial), 0);
+}
+
+void TMainForm::WndProc(platform::WindowMessage& msg) {
+    if (msg.id != WM_WORKER_DONE) return;
+    std::optional<WorkerOutcome> o;
+    {
+        std::lock_guard lock(outcomeMutex_);
+        // An outcome that WaitWorker already handled is not handled again.
+        if (pending_ && pendingSerial_ == static_cast<uint64_t>(msg.wParam)) o.swap(pending_);
+    }
+    if (!o) return;
+    // The thread has ended or is about to: collect it so a new start may follow.
+    Worker.Wait(-1);
+    HandleOutcome(*o);
+}
+
+void TMainForm::HandleOutcome(const WorkerOutcome& o) {
+    Progress->close();
+    if (o.backup) {
+        const std::string line = MakeLogLine(o.when, o.seconds, o.exitCode == 0);
+        Log.push_back(line);
+        // Written at once, so neither a crash nor a second copy of the tool
+        // loses a line.
+        if (!AppendLogFile(LogPath().toStdString(), line))
+            ShowError(this, QStringLiteral("ファイル ") + LogPath() +
+                                QStringLiteral(" に書き込めません。"));
+    }
+    if (o.exitCode == 0) {
+        platform::ShowMessageBox(this, QStringLiteral("正常に終了しました。"), kCaption,
+                                 platform::MsgIcon::Information);
+    } else {
+        const QString head = o.backup ? QStringLiteral("バックアップに失敗しました。\n\nCode ")
+                                      : QStringLiteral("リストアに失敗しました。\n\nCode ");
+        ShowError(this, head + QString::number(o.exitCode));
+    }
+}
+
+QString TMainForm::DialogFolder() const { return lastFolder_; }
+
+void TMainForm::BitBtnDBDumpClick() {
+    const QDateTime now = platform::LocalNow();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    const QString defName = QString::asprintf("ZENT%04d%02d%02d%02d%02d%02d.backup", d.year(),
+                                              d.month(), d.day(), t.hour(), t.minute(), t.second());
+    const QString chosen =
+        platform::GetSaveFileName(this, QString(), DialogFolder() + "/" + defName, kFilter);
+    if (chosen.isEmpty()) return;
+    if (platform::ShowMessageBox(
+            this, QStringLiteral("データベースのバックアップを開始します。よろしいですか？"),
+            kCaption, platform::MsgIcon::Question,
+            platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
+        return;
+    const QFileInfo fi(chosen);
+    const QString folder = fi.absolutePath();
+    const QString name = fi.completeBaseName();
+    lastFolder_ = folder;
+    const QString bin = FindPgBinDir();
+    if (bin.isEmpty()) {
+        ShowError(this, QStringLiteral("レジストリオープンに失敗しました。"));
+        return;
+    }
+    StartWorker(true, MakeDumpCommand(bin, ReadInstallSettings(), folder, name));
+    Progress->PanelState->setText(QStringLiteral("バックアップ中..."));
+    Progress->PanelTime->setText(QStringLiteral("0 秒"));
+    Progress->show();
+}
+
+void TMainForm::BitBtnDBRestoreClick() {
+    const InstallSettings settings = ReadInstallSettings();
+    if (settings.superUserRole.empty() || !platform::IsPasswordHash(settings.restoreCodeHash)) {
+        ShowError(this, QStringLiteral("リストアの設定がされていません。"));
+        return;
+    }
+    {
+        TDlgRestorePass dlg(this, settings.restoreCodeHash);
+        dlg.exec();
+        if (dlg.Accepted != 1) return;
+    }
+    const QString chosen = platform::GetOpenFileName(this, QString(), DialogFolder(), kFilter);
+    if (chosen.isEmpty()) return;
+    if (platform::ShowMessageBox(
+            this, QStringLiteral("データベースのリストアを開始します。よろしいですか？"), kCaption,
+            platform::MsgIcon::Question, platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
+        return;
+    const QFileInfo fi(chosen);
+    const QString folder = fi.absolutePath();
+    lastFolder_ = folder;
+    const QString bin = FindPgBinDir();
+    if (bin.isEmpty()) {
+        ShowError(this, QStringLiteral("レジストリオープンに失敗しました。"));
+        return;
+    }
+    // The very file chosen is restored, whatever its extension.
+    StartWorker(false, MakeRestoreCommand(bin, settings, folder, fi.fileName()));
+    Progress->PanelState->setText(QStringLiteral("リストア中..."));
+    Progress->PanelTime->setText(QStringLiteral("0 秒"));
+    Progress->show();
+}
+
+void TMainForm::BitBtnLogClick() {
+    TDlgDumpLog dlg(this, Log);
+    dlg.exec();
+}
+
+void TMainForm::BitBtnExitClick() { close(); }
+
+}  // namespace backup

@@ -1,0 +1,123 @@
+#pragma once
+// The backup tool's one window: dump, restore, history; the worker thread
+// that runs pg_dump or pg_restore.
+#include <QDateTime>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fingerprint/LThread.h"
+#include "platform/WindowMessage.h"
+
+class QFrame;
+class QPushButton;
+
+namespace backup {
+
+class TDlgProgress;
+
+// Posted by the worker when its tool has ended; wParam = outcome serial.
+constexpr unsigned WM_WORKER_DONE = platform::WM_USER_BASE + 200;
+
+// Where the installation keeps the tool's settings (under HKEY_LOCAL_MACHINE).
+inline constexpr const char* kSettingsKey = "SOFTWARE\\Tessaly\\ZENTBackup";
+inline constexpr const char* kLogFileName = "ZENTBackup.log";
+
+struct InstallSettings {
+    std::string database = "velmora";
+    std::string appRole = "velmora";
+    std::string superUserRole;    // empty: restores are not set up
+    std::string restoreCodeHash;  // Argon2id string of the access code
+    std::string host;             // empty: PGHOST of the environment
+    std::string port;             // empty: PGPORT of the environment
+};
+InstallSettings ReadInstallSettings();
+
+// A tool run as an argument list; never a shell command line.
+struct CToolCommand {
+    QString program;
+    QStringList arguments;
+    QString workingDirectory;
+    QProcessEnvironment environment;
+};
+
+// name: the chosen file's name without its extension; the dump goes to
+// folder/name.backup.
+CToolCommand MakeDumpCommand(const QString& pgBinDir, const InstallSettings& s,
+                             const QString& folder, const QString& name);
+// fileName: the chosen backup file's name in folder.
+CToolCommand MakeRestoreCommand(const QString& pgBinDir, const InstallSettings& s,
+                                const QString& folder, const QString& fileName);
+
+// One log line: "YYYY/MM/DD hh:mm:ss",seconds,成功|失敗 (UTF-8 comma text).
+std::string MakeLogLine(const QDateTime& when, int seconds, bool success);
+// Creates the log when missing and reads its lines; throws std::runtime_error
+// with a message for the user when it cannot be created or read.
+std::vector<std::string> LoadLogFile(const std::string& path);
+// Adds one line to the file, keeping every byte already there.
+bool AppendLogFile(const std::string& path, const std::string& line);
+
+struct WorkerOutcome {
+    bool backup = true;
+    int exitCode = -1;  // -1: the tool could not be run or did not end normally
+    int seconds = 0;
+    QDateTime when;
+};
+
+class TMainForm : public QWidget, public platform::MessageTarget {
+    Q_OBJECT
+public:
+    // Throws std::runtime_error when the log cannot be created or read.
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    QFrame* Bevel1;
+    QPushButton* BitBtnDBDump;
+    QPushButton* BitBtnLog;
+    QPushButton* BitBtnDBRestore;
+    QPushButton* BitBtnExit;
+
+    LThread Worker;
+    TDlgProgress* Progress;
+    CToolCommand CommandLine;
+    QString StartDirectory;
+    std::vector<std::string> Log;
+
+    QString FindPgBinDir();
+    void StartWorker(bool backup, CToolCommand command);
+    void WaitWorker();
+    static uint32_t RunBackupProcess(void* form);
+    static uint32_t RunRestoreProcess(void* form);
+
+    void WndProc(platform::WindowMessage& msg) override;
+
+public slots:
+    void BitBtnDBDumpClick();
+    void BitBtnDBRestoreClick();
+    void BitBtnLogClick();
+    void BitBtnExitClick();
+
+private:
+    QString LogPath() const;
+    QString DialogFolder() const;
+    void PostOutcome(const WorkerOutcome& o);
+    void HandleOutcome(const WorkerOutcome& o);
+
+    std::mutex outcomeMutex_;
+    std::optional<WorkerOutcome> pending_;  // set by the worker, taken once
+    uint64_t pendingSerial_ = 0;
+    uint64_t nextSerial_ = 0;
+    QString lastFolder_;
+};
+
+// Runs the tool and waits for it without a time limit; its exit code, or -1
+// when it could not be started or did not end normally.
+int RunTool(const CToolCommand& command);
+
+}  // namespace backup

@@ -1,0 +1,101 @@
+#pragma once
+// The backup window with stand-in pg_dump/pg_restore programs that record
+// their arguments and end with a chosen exit code.
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "BackupFixture.h"
+#include "backup/_dlgprogress.h"
+#include "backup/_dlgrestorepass.h"
+#include "platform/Cp932.h"
+#include "platform/MessageBox.h"
+#include "platform/Password.h"
+
+namespace backuptest {
+
+inline const std::string& AccessCodeHash() {
+    static const std::string h = platform::HashPassword("dorlune");
+    return h;
+}
+
+// Types the code into the access-code dialog once it is up and presses OK;
+// cancels when it is still open afterwards.
+inline void AnswerAccessCode(QWidget* owner, const QString& code) {
+    QTimer::singleShot(0, owner, [owner, code] {
+        auto* d = owner->findChild<backup::TDlgRestorePass*>("DlgRestorePass");
+        if (!d) return;
+        d->EditPassword->setText(code);
+        QTest::mouseClick(d->BitBtnOk, Qt::LeftButton);
+        if (d->isVisible()) QTest::mouseClick(d->BitBtnCancel, Qt::LeftButton);
+    });
+}
+
+class ToolFixture : public BackupFixture {
+protected:
+    void SetUp() override {
+        BackupFixture::SetUp();
+        QDir(tmp_.path()).mkpath("pg/bin");
+        writeTool("pg_dump");
+        writeTool("pg_restore");
+        registerPg(path("pg"));
+        setenv("FAKE_OUT", tmp_.path().toUtf8().constData(), 1);
+        unsetenv("FAKE_EXIT");
+        unsetenv("FAKE_GO");
+        platform::SetFileDialogHandler([this](platform::FileDialogKind kind, const QString&,
+                                              const QString& dir, const QString& filter) {
+            dialogKinds.push_back(kind);
+            dialogDirs.push_back(dir);
+            dialogFilters.push_back(filter);
+            if (fileAnswers.empty()) return QString();
+            QString r = fileAnswers.front();
+            fileAnswers.erase(fileAnswers.begin());
+            return r;
+        });
+    }
+    void TearDown() override {
+        platform::SetFileDialogHandler({});
+        unsetenv("FAKE_OUT");
+        unsetenv("FAKE_EXIT");
+        unsetenv("FAKE_GO");
+        BackupFixture::TearDown();
+    }
+
+    void writeTool(const char* name) {
+        QFile f(path("pg/bin/") + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            "#!/bin/sh\n"
+            "printf '%s\\n' \"$@\" > \"$FAKE_OUT/args\"\n"
+            "pwd > \"$FAKE_OUT/cwd\"\n"
+            "echo \"$(basename \"$0\")\" >> \"$FAKE_OUT/calls\"\n"
+            "while [ -n \"$FAKE_GO\" ] && [ ! -e \"$FAKE_GO\" ]; do sleep 0.02; done\n"
+            "exit ${FAKE_EXIT:-0}\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QStringList lines(const QString& name) const {
+        QFile f(path(name));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QStringList l = QString::fromUtf8(f.readAll()).split('\n');
+        if (!l.isEmpty() && l.back().isEmpty()) l.pop_back();
+        return l;
+    }
+    QStringList toolArgs() const { return lines("args"); }
+    QStringList toolCalls() const { return lines("calls"); }
+
+    void setUpRestore() {
+        setSetting("SuperUserRole", "su");
+        setSetting("RestoreCodeHash", AccessCodeHash());
+    }
+
+    std::vector<QString> fileAnswers;
+    std::vector<platform::FileDialogKind> dialogKinds;
+    std::vector<QString> dialogDirs;
+    std::vector<QString> dialogFilters;
+};
+
+}  // namespace backuptest

@@ -1,0 +1,130 @@
+// Dumps and restores against the real server of the test run.
+#include <QFileInfo>
+#include <memory>
+
+#include "ToolFixture.h"
+#include "tests/support/TestDb.h"
+
+using namespace backup;
+using solvane::test::FreshDatabase;
+using solvane::test::QueryScalar;
+
+namespace backuptest {
+
+class BackupDatabase : public ToolFixture {
+protected:
+    void SetUp() override {
+        ToolFixture::SetUp();
+        // The real programs: no installer key, so the installed ones.
+        QFile::remove(registry_);
+        QFile f(registry_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
+    // Points the tool at db and makes restores possible.
+    void useDatabase(const FreshDatabase& db) {
+        setSetting("Database", db.name());
+        setSetting("ApplicationRole", db.appUser());
+        setSetting("SuperUserRole", db.superUser());
+        setSetting("RestoreCodeHash", AccessCodeHash());
+    }
+
+    static std::string Scalar(const FreshDatabase& db, const std::string& sql) {
+        std::unique_ptr<PGconn, void (*)(PGconn*)> c(db.adminConnect(), PQfinish);
+        return QueryScalar(c.get(), sql);
+    }
+
+    // Runs one backup through the window; the name of the chosen file.
+    void dump(TMainForm& form, platform::ScopedMessageBoxRecorder& boxes, const QString& file) {
+        const size_t before = boxes.Count();
+        fileAnswers = {file};
+        QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return boxes.Count() == before + 2; }));
+    }
+};
+
+TEST_F(BackupDatabase, DumpThenRestoreBringsTheRowsBack) {
+    SOLVANE_REQUIRE_PG_OR_SKIP();
+    FreshDatabase source("backup_src");
+    ASSERT_TRUE(
+        source.exec("INSERT INTO mst_Institution (InstitutionID, Name) VALUES (4242, '北の家')"));
+    useDatabase(source);
+    platform::ScopedMessageBoxRecorder boxes;
+    TMainForm form;
+
+    dump(form, boxes, outDir() + "/nightly dump.backup");
+    ASSERT_EQ(boxes.Last().text, "正常に終了しました。");
+    const QFileInfo file(outDir() + "/nightly dump.backup");
+    ASSERT_TRUE(file.exists());
+    EXPECT_GT(file.size(), 0);
+    ASSERT_EQ(form.Log.size(), 1u);
+    EXPECT_NE(form.Log[0].find(",成功"), std::string::npos);
+    EXPECT_NE(logText().find(platform::ToCp932(",成功")), std::string::npos);
+
+    // Into another database that has lost the row and gained another.
+    FreshDatabase target("backup_dst");
+    ASSERT_TRUE(
+        target.exec("INSERT INTO mst_Institution (InstitutionID, Name) VALUES (777, 'stray')"));
+    useDatabase(target);
+    AnswerAccessCode(&form, "dorlune");
+    fileAnswers = {file.absoluteFilePath()};
+    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 4; }));
+    EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
+    EXPECT_EQ(Scalar(target, "SELECT Name FROM mst_Institution WHERE InstitutionID = 4242"),
+              "北の家");
+    EXPECT_EQ(Scalar(target, "SELECT count(*) FROM mst_Institution WHERE InstitutionID = 777"),
+              "0");
+    EXPECT_EQ(Scalar(target, "SELECT count(*) FROM mst_Training"),
+              Scalar(source, "SELECT count(*) FROM mst_Training"));
+    EXPECT_EQ(form.Log.size(), 1u) << "restores add no log line";
+}
+
+TEST_F(BackupDatabase, WrongAccessCodeRestoresNothing) {
+    SOLVANE_REQUIRE_PG_OR_SKIP();
+    FreshDatabase db("backup_code");
+    useDatabase(db);
+    platform::ScopedMessageBoxRecorder boxes;
+    TMainForm form;
+    dump(form, boxes, outDir() + "/a.backup");
+    ASSERT_EQ(boxes.Last().text, "正常に終了しました。");
+    ASSERT_TRUE(db.exec("INSERT INTO mst_Institution (InstitutionID, Name) VALUES (99, 'after')"));
+
+    AnswerAccessCode(&form, "dorlunE");
+    fileAnswers = {outDir() + "/a.backup"};
+    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.Last().text, "パスワードを確認してください。");
+    EXPECT_FALSE(form.Worker.IsRunning());
+    EXPECT_EQ(Scalar(db, "SELECT count(*) FROM mst_Institution WHERE InstitutionID = 99"), "1");
+}
+
+TEST_F(BackupDatabase, FailingToolIsLoggedAsFailure) {
+    SOLVANE_REQUIRE_PG_OR_SKIP();
+    setSetting("Database", "no_such_database_here");
+    platform::ScopedMessageBoxRecorder boxes;
+    TMainForm form;
+    dump(form, boxes, outDir() + "/bad.backup");
+    EXPECT_EQ(boxes.Last().text, "バックアップに失敗しました。\n\nCode 1");
+    EXPECT_EQ(boxes.Last().icon, platform::MsgIcon::Error);
+    ASSERT_EQ(form.Log.size(), 1u);
+    EXPECT_NE(form.Log[0].find(",失敗"), std::string::npos);
+    EXPECT_NE(logText().find(platform::ToCp932(",失敗")), std::string::npos);
+
+    // A restore of a broken file fails whole and leaves the database as it was.
+    FreshDatabase db("backup_broken");
+    useDatabase(db);
+    const std::string trainings = Scalar(db, "SELECT count(*) FROM mst_Training");
+    QFile junk(outDir() + "/junk.backup");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("PGDMP not really");
+    junk.close();
+    AnswerAccessCode(&form, "dorlune");
+    fileAnswers = {junk.fileName()};
+    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return boxes.Last().text.startsWith("リストアに失敗しました。"); }));
+    EXPECT_NE(trainings, "0");
+    EXPECT_EQ(Scalar(db, "SELECT count(*) FROM mst_Training"), trainings);
+}
+
+}  // namespace backuptest

@@ -1,0 +1,180 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "BackupFixture.h"
+#include "backup/_dlgdumplog.h"
+#include "backup/_dlgprogress.h"
+#include "backup/_dlgrestorepass.h"
+#include "platform/MessageBox.h"
+#include "platform/Password.h"
+
+using namespace backup;
+
+namespace backuptest {
+
+namespace {
+
+// One hash for the whole run: hashing is deliberately slow.
+const std::string& CodeHash() {
+    static const std::string h = platform::HashPassword("dorlune");
+    return h;
+}
+
+QStringList Row(QTableWidget* t, int r) {
+    QStringList cells;
+    for (int c = 0; c < t->columnCount(); ++c)
+        cells << (t->item(r, c) ? t->item(r, c)->text() : "?");
+    return cells;
+}
+
+// Saves a picture of the window when SOLVANE_GRAB_DIR names a folder.
+void Grab(QWidget* w, const char* name) {
+    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+        w->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+}
+
+}  // namespace
+
+TEST(DlgProgress, CountsSecondsOnlyWhileShown) {
+    QWidget owner;
+    TDlgProgress dlg(&owner);
+    EXPECT_EQ(dlg.size(), QSize(345, 102));
+    EXPECT_EQ(dlg.PanelState->text(), "バックアップ中...");
+    EXPECT_FALSE(dlg.Timer1->isActive());
+    EXPECT_EQ(dlg.Timer1->interval(), 1000);
+
+    dlg.show();
+    EXPECT_TRUE(dlg.Timer1->isActive());
+    EXPECT_EQ(dlg.PanelTime->text(), "0 秒");
+    dlg.Timer1Timer();
+    EXPECT_EQ(dlg.PanelTime->text(), "1 秒");
+    dlg.Timer1Timer();
+    EXPECT_EQ(dlg.PanelTime->text(), "2 秒");
+    Grab(&dlg, "DlgProgress");
+
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_TRUE(dlg.isVisible()) << "only the tool's outcome closes it";
+    dlg.close();
+    EXPECT_FALSE(dlg.Timer1->isActive());
+
+    // Shown again, it counts from zero.
+    dlg.PanelTime->setText("0 秒");
+    dlg.show();
+    EXPECT_EQ(dlg.Seconds, 0);
+    dlg.Timer1Timer();
+    EXPECT_EQ(dlg.PanelTime->text(), "1 秒");
+}
+
+TEST(DlgRestorePass, OnlyTheExactCodeIsAccepted) {
+    platform::ScopedMessageBoxRecorder boxes;
+    TDlgRestorePass dlg(nullptr, CodeHash());
+    EXPECT_EQ(dlg.EditPassword->maxLength(), 20);
+    EXPECT_EQ(dlg.EditPassword->echoMode(), QLineEdit::Password);
+    dlg.show();
+    for (const char* wrong : {"Dorlune", "dorlun", "dorlunee", ""}) {
+        SCOPED_TRACE(wrong);
+        dlg.EditPassword->setText(wrong);
+        QTest::mouseClick(dlg.BitBtnOk, Qt::LeftButton);
+        ASSERT_FALSE(boxes.Boxes().empty());
+        EXPECT_EQ(boxes.Last().text, "パスワードを確認してください。");
+        EXPECT_EQ(boxes.Last().caption, "ソルヴァーネ");
+        EXPECT_EQ(boxes.Last().icon, platform::MsgIcon::Error);
+        EXPECT_TRUE(dlg.EditPassword->text().isEmpty());
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.Accepted, 0);
+    }
+    Grab(&dlg, "DlgRestorePass");
+    boxes.Clear();
+    QTest::keyClicks(dlg.EditPassword, "dorlune");
+    QTest::keyClick(dlg.EditPassword, Qt::Key_Return);  // the default button
+    EXPECT_EQ(dlg.Accepted, 1);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST(DlgRestorePass, CancelOrEscapeOrNoStoredHashAcceptsNothing) {
+    platform::ScopedMessageBoxRecorder boxes;
+    {
+        TDlgRestorePass dlg(nullptr, CodeHash());
+        dlg.show();
+        dlg.EditPassword->setText("dorlune");
+        QTest::mouseClick(dlg.BitBtnCancel, Qt::LeftButton);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.Accepted, 0);
+    }
+    {
+        TDlgRestorePass dlg(nullptr, CodeHash());
+        dlg.show();
+        QTest::keyClick(dlg.EditPassword, Qt::Key_Escape);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.Accepted, 0);
+    }
+    // A code kept in clear is not a hash: nothing matches it, not even itself.
+    for (const std::string& stored : {std::string("dorlune"), std::string()}) {
+        TDlgRestorePass dlg(nullptr, stored);
+        dlg.show();
+        dlg.EditPassword->setText(QString::fromStdString(stored));
+        QTest::mouseClick(dlg.BitBtnOk, Qt::LeftButton);
+        EXPECT_EQ(dlg.Accepted, 0);
+    }
+    EXPECT_EQ(boxes.Count(), 2u);
+}
+
+TEST(DlgDumpLog, RowsFollowTheLogOldestFirst) {
+    const std::vector<std::string> log = {
+        "\"2024/04/01 09:00:00\",12,成功", "\"2024/04/02 10:30:15\",0,失敗", "",
+        "\"2024/04/03 08:00:00\"",  // damaged: still shown, nothing hidden
+    };
+    TDlgDumpLog dlg(nullptr, log);
+    EXPECT_EQ(dlg.size(), QSize(419, 317));
+    ASSERT_EQ(dlg.ListDumpLog->columnCount(), 3);
+    EXPECT_EQ(dlg.ListDumpLog->horizontalHeaderItem(0)->text(), "日付");
+    EXPECT_EQ(dlg.ListDumpLog->horizontalHeaderItem(1)->text(), "処理時間");
+    EXPECT_EQ(dlg.ListDumpLog->horizontalHeaderItem(2)->text(), "結果");
+    EXPECT_GE(dlg.ListDumpLog->columnWidth(0), 130);
+    EXPECT_EQ(dlg.ListDumpLog->columnWidth(1), 80);
+    EXPECT_EQ(dlg.ListDumpLog->columnWidth(2), 150);
+    ASSERT_EQ(dlg.ListDumpLog->rowCount(), 3);
+    EXPECT_EQ(Row(dlg.ListDumpLog, 0), QStringList({"2024/04/01 09:00:00", "12 秒", "成功"}));
+    EXPECT_EQ(Row(dlg.ListDumpLog, 1), QStringList({"2024/04/02 10:30:15", "0 秒", "失敗"}));
+    EXPECT_EQ(Row(dlg.ListDumpLog, 2), QStringList({"2024/04/03 08:00:00", "", ""}));
+    dlg.show();
+    Grab(&dlg, "DlgDumpLog");
+    QTest::mouseClick(dlg.BitBtnClose, Qt::LeftButton);
+    EXPECT_FALSE(dlg.isVisible());
+
+    TDlgDumpLog empty(nullptr, {});
+    EXPECT_EQ(empty.ListDumpLog->rowCount(), 0);
+}
+
+using MainFormLayout = BackupFixture;
+
+TEST_F(MainFormLayout, ComponentsAsDesigned) {
+    TMainForm form;
+    EXPECT_EQ(form.size(), QSize(299, 263));
+    EXPECT_EQ(form.windowTitle(), "ソルヴァーネ バックアップツール");
+    struct B {
+        const char* name;
+        const char* text;
+        QRect geometry;
+    };
+    for (const B& b : {B{"BitBtnDBDump", "バックアップ", {45, 32, 209, 33}},
+                       B{"BitBtnLog", "バックアップ履歴", {45, 100, 209, 33}},
+                       B{"BitBtnDBRestore", "リストア", {162, 168, 89, 25}},
+                       B{"BitBtnExit", "終了", {104, 224, 89, 25}}}) {
+        auto* w = form.findChild<QPushButton*>(b.name);
+        ASSERT_NE(w, nullptr) << b.name;
+        EXPECT_EQ(w->text(), QString::fromUtf8(b.text));
+        EXPECT_EQ(w->geometry(), b.geometry);
+    }
+    form.show();
+    Grab(&form, "MainForm");
+    QTest::mouseClick(form.BitBtnExit, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+}
+
+}  // namespace backuptest

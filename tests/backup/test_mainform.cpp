@@ -1,0 +1,225 @@
+#include <QLabel>
+#include <QTableWidget>
+#include <atomic>
+
+#include "ToolFixture.h"
+#include "backup/_dlgdumplog.h"
+#include "platform/Clock.h"
+
+using namespace backup;
+using platform::MsgIcon;
+using platform::MsgResult;
+
+namespace backuptest {
+
+using MainFormTool = ToolFixture;
+
+TEST_F(MainFormTool, BackupRunsOnTheWorkerAndItsOutcomeArrivesPosted) {
+    platform::ScopedMessageBoxRecorder boxes;
+    platform::ScopedFakeClock clock(0, QDateTime(QDate(2024, 4, 1), QTime(9, 0, 0)));
+    // The worker reads the tick counter before and after the tool: 12 345 ms.
+    std::atomic<int> ticks{0};
+    platform::SetTickSource([&ticks] { return ticks++ == 0 ? 1000u : 13345u; });
+
+    TMainForm form;
+    form.show();
+    fileAnswers = {outDir() + "/x.dump"};
+    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+
+    ASSERT_EQ(dialogKinds.size(), 1u);
+    EXPECT_EQ(dialogKinds[0], platform::FileDialogKind::Save);
+    EXPECT_TRUE(dialogDirs[0].endsWith("/ZENT20240401090000.backup"))
+        << dialogDirs[0].toStdString();
+    EXPECT_EQ(dialogFilters[0], "ﾊﾞｯｸｱｯﾌﾟ(*.backup)");
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "データベースのバックアップを開始します。よろしいですか？");
+    EXPECT_EQ(boxes.Last().icon, MsgIcon::Question);
+    EXPECT_EQ(boxes.Last().buttons, platform::MsgButtons::YesNo);
+    // The click returns at once: the progress window is up, the outcome comes later.
+    EXPECT_TRUE(form.Progress->isVisible());
+    EXPECT_EQ(form.Progress->PanelState->text(), "バックアップ中...");
+    EXPECT_EQ(form.Progress->PanelTime->text(), "0 秒");
+
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2; }));
+    platform::SetTickSource({});
+    EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
+    EXPECT_EQ(boxes.Last().caption, "ソルヴァーネ");
+    EXPECT_EQ(boxes.Last().icon, MsgIcon::Information);
+    EXPECT_FALSE(form.Progress->isVisible());
+    EXPECT_FALSE(form.Worker.IsRunning());
+
+    // Another extension still dumps to name.backup in the chosen folder.
+    EXPECT_EQ(toolArgs(),
+              QStringList({"-b", "-Fc", "-U", "velmora", "-w", "-f", "x.backup", "velmora"}));
+    EXPECT_EQ(lines("cwd"), QStringList{outDir()});
+    EXPECT_EQ(logText(), "\"2024/04/01 09:00:00\",12," + platform::ToCp932("成功") + "\r\n");
+    EXPECT_EQ(form.Log, std::vector<std::string>{"\"2024/04/01 09:00:00\",12,成功"});
+}
+
+TEST_F(MainFormTool, FailedBackupIsLoggedAndShownInTheHistory) {
+    platform::ScopedMessageBoxRecorder boxes;
+    platform::ScopedFakeClock clock(0, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    setenv("FAKE_EXIT", "3", 1);
+    TMainForm form;
+    fileAnswers = {outDir() + "/name with spaces.backup"};
+    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2; }));
+    EXPECT_EQ(boxes.Last().text, "バックアップに失敗しました。\n\nCode 3");
+    EXPECT_EQ(boxes.Last().icon, MsgIcon::Error);
+    EXPECT_EQ(toolArgs().value(6), "name with spaces.backup");
+    EXPECT_EQ(logText(), "\"2024/05/06 07:08:09\",0," + platform::ToCp932("失敗") + "\r\n");
+
+    QStringList row;
+    QTimer::singleShot(0, &form, [&] {
+        auto* d = form.findChild<TDlgDumpLog*>("DlgDumpLog");
+        ASSERT_NE(d, nullptr);
+        for (int c = 0; c < 3; ++c) row << d->ListDumpLog->item(0, c)->text();
+        QTest::mouseClick(d->BitBtnClose, Qt::LeftButton);
+    });
+    QTest::mouseClick(form.BitBtnLog, Qt::LeftButton);
+    EXPECT_EQ(row, QStringList({"2024/05/06 07:08:09", "0 秒", "失敗"}));
+    EXPECT_EQ(form.findChild<TDlgDumpLog*>(), nullptr) << "destroyed after its one use";
+}
+
+TEST_F(MainFormTool, CancellingAnyStepStartsNothing) {
+    setUpRestore();
+    platform::ScopedMessageBoxRecorder boxes;
+    TMainForm form;
+
+    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);  // save dialog cancelled
+    EXPECT_EQ(boxes.Count(), 0u);
+    fileAnswers = {outDir() + "/a.backup"};
+    boxes.QueueAnswer(MsgResult::No);
+    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);  // confirmation declined
+    EXPECT_EQ(boxes.Count(), 1u);
+
+    AnswerAccessCode(&form, "");  // access-code dialog: wrong code, then cancel
+    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    EXPECT_EQ(dialogKinds.size(), 2u) << "no file dialog without the code";
+    AnswerAccessCode(&form, "dorlune");  // open dialog cancelled
+    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    EXPECT_EQ(dialogKinds.size(), 3u);
+    AnswerAccessCode(&form, "dorlune");
+    fileAnswers = {outDir() + "/a.backup"};
+    boxes.QueueAnswer(MsgResult::No);
+    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);  // confirmation declined
+    ASSERT_EQ(boxes.Count(), 3u);
+    EXPECT_EQ(boxes.Boxes()[1].text, "パスワードを確認してください。");
+    EXPECT_EQ(boxes.Last().text, "データベースのリストアを開始します。よろしいですか？");
+
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(toolCalls().isEmpty());
+    EXPECT_FALSE(form.Progress->isVisible());
+    EXPECT_FALSE(form.Worker.IsRunning());
+    EXPECT_EQ(form.findChild<TDlgRestorePass*>(), nullptr);
+}
+
+TEST_F(MainFormTool, RestoreNeedsTheCodeRunsTheChosenFileAndLogsNothing) {
+    setUpRestore();
+    platform::ScopedMessageBoxRecorder boxes;
+    TMainForm form;
+    AnswerAccessCode(&form, "dorlune");
+    fileAnswers = {outDir() + "/my file.backup"};
+    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    ASSERT_EQ(dialogKinds.size(), 1u);
+    EXPECT_EQ(dialogKinds[0], platform::FileDialogKind::Open);
+    EXPECT_TRUE(form.Progress->isVisible());
+    EXPECT_EQ(form.Progress->PanelState->text(), "リストア中...");
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2; }));
+    EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
+    EXPECT_EQ(toolCalls(), QStringList{"pg_restore"});
+    EXPECT_EQ(toolArgs(), QStringList({"-c", "--if-exists", "-1", "-d", "velmora", "-U", "su", "-w",
+                                       "./my file.backup"}));
+    EXPECT_EQ(lines("cwd"), QStringList{outDir()});
+
+    setenv("FAKE_EXIT", "2", 1);
+    AnswerAccessCode(&form, "dorlune");
+    fileAnswers = {outDir() + "/my file.backup"};
+    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 4; }));
+    EXPECT_EQ(boxes.Last().text, "リストアに失敗しました。\n\nCode 2");
+    EXPECT_EQ(logText(), "") << "restores add no log line";
+    EXPECT_TRUE(form.Log.empty());
+}
+
+TEST_F(MainFormTool, MissingSetUpIsReportedAndNothingStarts) {
+    platform::ScopedMessageBoxRecorder boxes;
+    TMainForm form;
+    // Restores need the superuser role and the access code of the installation.
+    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "リストアの設定がされていません。");
+    EXPECT_TRUE(dialogKinds.empty());
+
+    // A registered installation that cannot be found.
+    setRegistry("SOFTWARE\\PostgreSQL\\Installations\\{TEST-1}", "Base Directory", "");
+    fileAnswers = {outDir() + "/a.backup"};
+    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    ASSERT_EQ(boxes.Count(), 3u);
+    EXPECT_EQ(boxes.Last().text, "レジストリオープンに失敗しました。");
+    EXPECT_EQ(boxes.Last().icon, MsgIcon::Error);
+    EXPECT_FALSE(form.Worker.IsRunning());
+    EXPECT_FALSE(form.Progress->isVisible());
+}
+
+TEST_F(MainFormTool, ToolThatCannotStartIsAFailure) {
+    platform::ScopedMessageBoxRecorder boxes;
+    platform::ScopedFakeClock clock;
+    registerPg(path("nowhere"));
+    TMainForm form;
+    fileAnswers = {outDir() + "/a.backup"};
+    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2; }));
+    EXPECT_EQ(boxes.Last().text, "バックアップに失敗しました。\n\nCode -1");
+    EXPECT_FALSE(form.Progress->isVisible());
+    EXPECT_EQ(form.Log, std::vector<std::string>{"\"2024/04/01 09:00:00\",0,失敗"});
+}
+
+TEST_F(MainFormTool, SecondStartWaitsForTheFirstAndEachOutcomeIsHandledOnce) {
+    platform::ScopedMessageBoxRecorder boxes;
+    const QString go = path("go");
+    setenv("FAKE_GO", go.toUtf8().constData(), 1);
+    TMainForm form;
+    fileAnswers = {outDir() + "/first.backup"};
+    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return toolCalls().size() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.Worker.IsRunning());
+    EXPECT_EQ(boxes.Count(), 1u);
+
+    // The first tool may now end; the second click waits for it and handles
+    // its outcome before the second tool starts.
+    QFile(go).open(QIODevice::WriteOnly);
+    fileAnswers = {outDir() + "/second.backup"};
+    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    ASSERT_EQ(boxes.Count(), 3u);
+    EXPECT_EQ(boxes.Boxes()[2].text, "正常に終了しました。");
+    EXPECT_EQ(form.Log.size(), 1u);
+    EXPECT_TRUE(form.Progress->isVisible()) << "shown again for the second tool";
+
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() >= 4; }));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.Count(), 4u) << "the first outcome's own message is ignored";
+    EXPECT_EQ(form.Log.size(), 2u);
+    EXPECT_EQ(toolCalls().size(), 2);
+    EXPECT_EQ(toolArgs().value(6), "second.backup");
+}
+
+TEST_F(MainFormTool, ClosingWhileAToolRunsStillLogsItsBackup) {
+    platform::ScopedMessageBoxRecorder boxes;
+    const QString go = path("go");
+    setenv("FAKE_GO", go.toUtf8().constData(), 1);
+    {
+        TMainForm form;
+        fileAnswers = {outDir() + "/a.backup"};
+        QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return toolCalls().size() == 1; }));
+        QFile(go).open(QIODevice::WriteOnly);
+        QTest::mouseClick(form.BitBtnExit, Qt::LeftButton);
+    }  // destroyed without the event loop seeing the outcome
+    EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
+    EXPECT_NE(logText().find(platform::ToCp932("成功")), std::string::npos);
+    EXPECT_EQ(TMainForm().Log.size(), 1u) << "the next start reads it back";
+}
+
+}  // namespace backuptest

@@ -1,0 +1,141 @@
+#include <QFileInfo>
+#include <optional>
+
+#include "BackupFixture.h"
+#include "backup/LRegistry.h"
+
+using namespace backup;
+
+namespace backuptest {
+
+using RegistryTest = BackupFixture;
+
+TEST_F(RegistryTest, KeysOpenOnlyWhenPresentAndValuesMustFit) {
+    LRegistry key;
+    EXPECT_FALSE(key.Open(RegistryRoot::LocalMachine, "SOFTWARE\\Nothing", KEY_READ));
+    EXPECT_FALSE(key.IsOpen());
+    std::string v = "stale";
+    EXPECT_EQ(key.ReadString("x", v, 256), 0);
+    EXPECT_TRUE(v.empty());
+
+    setRegistry("SOFTWARE\\T", "Short", "ab");
+    setRegistry("SOFTWARE\\T", "Kana", "あい");  // 4 bytes in CP932
+    setRegistry("SOFTWARE\\T", "Long", std::string(255, 'x'));
+    ASSERT_TRUE(key.Open(RegistryRoot::LocalMachine, "software\\t", KEY_READ));  // case-insensitive
+    EXPECT_EQ(key.ReadString("Short", v, 256), 3);
+    EXPECT_EQ(v, "ab");
+    EXPECT_EQ(key.ReadString("Kana", v, 5), 5);
+    EXPECT_EQ(v, "あい");
+    EXPECT_EQ(key.ReadString("Kana", v, 4), 0) << "a value that does not fit is not cut";
+    EXPECT_TRUE(v.empty());
+    EXPECT_EQ(key.ReadString("Long", v, 256), 256);
+    EXPECT_EQ(key.ReadString("Long", v, 255), 0);
+    EXPECT_EQ(key.ReadString("Missing", v, 256), 0);
+    key.Close();
+    EXPECT_FALSE(key.IsOpen());
+    EXPECT_EQ(key.ReadString("Short", v, 256), 0);
+}
+
+TEST_F(RegistryTest, FindPgBinDirFollowsTheInstallerKeys) {
+    TMainForm form;
+    // No installer key: the distribution's programs, when installed.
+    const bool installed = QFileInfo("/usr/lib/postgresql/15/bin/pg_dump").isExecutable();
+    EXPECT_EQ(form.FindPgBinDir(), installed ? QString("/usr/lib/postgresql/15/bin/") : QString());
+
+    struct Case {
+        const char* productCode;  // nullptr: value not set
+        const char* baseDir;      // nullptr: installation key missing
+        QString expected;
+    };
+    const Case cases[] = {
+        {"{A}", "/opt/pg/", "/opt/pg/bin/"},
+        {"{B}", "/opt/pg two", "/opt/pg two/bin/"},
+        {"{C}", "C:\\PostgreSQL\\8.2\\", "C:/PostgreSQL/8.2/bin/"},
+        {"{D}", nullptr, ""},
+        {"", "/opt/pg/", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.productCode);
+        QFile::remove(registry_);
+        QFile f(registry_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        setRegistry("SOFTWARE\\PostgreSQL\\Services\\pgsql-8.2", "Display Name", "PostgreSQL");
+        if (c.productCode)
+            setRegistry("SOFTWARE\\PostgreSQL\\Services\\pgsql-8.2", "Product Code", c.productCode);
+        if (c.baseDir)
+            setRegistry(std::string("SOFTWARE\\PostgreSQL\\Installations\\") + c.productCode,
+                        "Base Directory", c.baseDir);
+        EXPECT_EQ(form.FindPgBinDir(), c.expected);
+    }
+}
+
+TEST_F(RegistryTest, InstallSettingsHaveNoBuiltInSecrets) {
+    InstallSettings d = ReadInstallSettings();
+    EXPECT_EQ(d.database, "velmora");
+    EXPECT_EQ(d.appRole, "velmora");
+    EXPECT_TRUE(d.superUserRole.empty());
+    EXPECT_TRUE(d.restoreCodeHash.empty());
+
+    setSetting("Database", "other");
+    setSetting("ApplicationRole", "app");
+    setSetting("SuperUserRole", "admin_role");
+    setSetting("RestoreCodeHash", "$argon2id$x");
+    setSetting("Host", "db.local");
+    setSetting("Port", "6543");
+    InstallSettings s = ReadInstallSettings();
+    EXPECT_EQ(s.database, "other");
+    EXPECT_EQ(s.appRole, "app");
+    EXPECT_EQ(s.superUserRole, "admin_role");
+    EXPECT_EQ(s.restoreCodeHash, "$argon2id$x");
+    EXPECT_EQ(s.host, "db.local");
+    EXPECT_EQ(s.port, "6543");
+}
+
+// Sets or clears one environment variable for its lifetime.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(ToolCommands, ArgumentListsCarryNamesWholeAndNoPassword) {
+    InstallSettings s;
+    s.superUserRole = "su";
+    s.host = "db.local";
+    s.port = "6543";
+    ScopedEnv host("PGHOST", nullptr);
+    ScopedEnv port("PGPORT", "7777");
+
+    CToolCommand d = MakeDumpCommand("/pg/bin/", s, "/backups/my dir", "a b \"c\"");
+    EXPECT_EQ(d.program, "/pg/bin/pg_dump");
+    EXPECT_EQ(d.arguments, QStringList({"-b", "-Fc", "-U", "velmora", "-w", "-f",
+                                        "a b \"c\".backup", "velmora"}));
+    EXPECT_EQ(d.workingDirectory, "/backups/my dir");
+    EXPECT_EQ(d.environment.value("PGHOST"), "db.local") << "a setting fills in a missing variable";
+    EXPECT_EQ(d.environment.value("PGPORT"), "7777") << "the environment wins over the setting";
+
+    CToolCommand r = MakeRestoreCommand("/pg/bin/", s, "/backups", "x.dump");
+    EXPECT_EQ(r.program, "/pg/bin/pg_restore");
+    EXPECT_EQ(r.arguments, QStringList({"-c", "--if-exists", "-1", "-d", "velmora", "-U", "su",
+                                        "-w", "./x.dump"}));
+    for (const QString& a : d.arguments + r.arguments)
+        EXPECT_FALSE(a.contains("pass", Qt::CaseInsensitive));
+}
+
+}  // namespace backuptest
