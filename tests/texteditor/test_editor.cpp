@@ -1,0 +1,462 @@
+// The editor window: start-up, files, the save-first prompts, dropping,
+// the caret panels, printing and the version box.
+#include "platform/Cp932.h"
+#include "platform/MessageBox.h"
+#include "texteditor/About.h"
+#include "texteditor/Main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tokedit;
+using platform::MsgResult;
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+void WriteBytes(const QString& path, const std::string& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+std::string ReadBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    const QByteArray b = f.readAll();
+    return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+
+} // namespace
+
+TEST(CommandLine, FilePathIsTheRestOfTheLineWithoutItsQuotes) {
+    struct Case {
+        QStringList args;
+        QString path;
+    };
+    const Case cases[] = {
+        {{"Tokedit"}, ""},
+        {{"Tokedit", "/a b/x.txt"}, "/a b/x.txt"},
+        {{"Tokedit", "/a", "b/x.txt"}, "/a b/x.txt"}, // unquoted, split by the shell
+        {{"Tokedit", "\"/a b/x.txt\""}, "/a b/x.txt"},
+        {{"Tokedit", "x.txt\""}, "x.txt"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PathFromArguments(c.args), c.path) << c.args.join('|').toStdString();
+}
+
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    void Start(const QStringList& args = {"Tokedit"}) {
+        form = std::make_unique<TForm1>(args);
+        form->show();
+        QApplication::processEvents();
+    }
+    QString Path(const char* name) const { return dir.filePath(U(name)); }
+    QString Make(const char* name, const char* utf8) {
+        const QString p = Path(name);
+        WriteBytes(p, platform::ToCp932(utf8));
+        return p;
+    }
+    void Type(const char* utf8) {
+        QTextCursor c = form->Memo1->textCursor();
+        c.movePosition(QTextCursor::End);
+        form->Memo1->setTextCursor(c);
+        // Key events that carry the text, as an input method delivers kana and kanji.
+        const QString text = U(utf8);
+        for (int i = 0; i < text.size(); ++i) {
+            const int n = text.at(i).isHighSurrogate() ? 2 : 1;
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text.mid(i, n));
+            QApplication::sendEvent(form->Memo1, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text.mid(i, n));
+            QApplication::sendEvent(form->Memo1, &release);
+            i += n - 1;
+        }
+    }
+    QString Text() const { return form->Memo1->toPlainText(); }
+    bool Modified() const { return form->Memo1->document()->isModified(); }
+    void Trigger(const char* name) {
+        QAction* a = form->findChild<QAction*>(name);
+        ASSERT_NE(a, nullptr) << name;
+        a->trigger();
+    }
+    QString Panel(const char* name) const { return form->findChild<QLabel*>(name)->text(); }
+    void Drop(const QStringList& paths) {
+        QList<QUrl> urls;
+        for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+        QMimeData mime;
+        mime.setUrls(urls);
+        QWidget* target = form->Memo1->viewport();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        ASSERT_TRUE(drop.isAccepted());
+    }
+    QString LastBox() const { return boxes.Count() ? boxes.Last().text : QString(); }
+
+    QTemporaryDir dir;
+    platform::ScopedMessageBoxRecorder boxes;
+    platform::ScopedFileDialogAnswers dialogs;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(EditorTest, OpensTheFileNamedOnTheCommandLineAndSavesItBackUnchanged) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("a b"));
+    const QString path = Path("a b/x.txt");
+    const std::string bytes = platform::ToCp932("アイウ\r\n表示\\abc\r\n\r\n");
+    WriteBytes(path, bytes);
+    Start({"Tokedit", "\"" + path + "\""});
+    EXPECT_EQ(Text(), U("アイウ\n表示\\abc\n\n"));
+    EXPECT_EQ(form->windowTitle(), "x.txt :  Tokeditor");
+    EXPECT_EQ(Panel("StatusPanel5"), path);
+    EXPECT_EQ(form->FilePath, path);
+    EXPECT_FALSE(Modified());
+    EXPECT_EQ(boxes.Count(), 0u);
+
+    Trigger("Action3");
+    EXPECT_EQ(LastBox(), U("上書き保存しました。"));
+    EXPECT_EQ(ReadBytes(path), bytes);
+}
+
+TEST_F(EditorTest, StartsEmptyWithoutAnArgument) {
+    Start();
+    EXPECT_EQ(Text(), "");
+    EXPECT_EQ(form->windowTitle(), " :  Tokeditor");
+    EXPECT_EQ(Panel("StatusPanel5"), "");
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(EditorTest, MissingCommandLineFileReportsAndKeepsThePathForSaving) {
+    const QString path = Path("new.txt");
+    Start({"Tokedit", path});
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().icon, platform::MsgIcon::Error);
+    EXPECT_EQ(Text(), "");
+    EXPECT_EQ(form->FilePath, path);
+    Type("一行");
+    Trigger("N1");
+    EXPECT_EQ(ReadBytes(path), platform::ToCp932("一行\r\n"));
+}
+
+TEST_F(EditorTest, FileThatIsNotCp932IsReportedAndNeverOverwritten) {
+    const std::string bad = "abc\xFF\x80 utf-8: \xE3\x81\x82";
+    const QString badPath = Path("bad.txt");
+    WriteBytes(badPath, bad);
+    const QString good = Make("good.txt", "元の文章");
+
+    // From the command line: the editor starts unbound, so a save cannot hit it.
+    Start({"Tokedit", badPath});
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().icon, platform::MsgIcon::Error);
+    EXPECT_TRUE(form->FilePath.isEmpty());
+    Type("x");
+    Trigger("N1");
+    EXPECT_EQ(LastBox(), U("ファイル名が存在しません。"));
+    EXPECT_EQ(ReadBytes(badPath), bad);
+
+    // From the open dialog and by dropping: the text and its file stay as they were.
+    form->Memo1->document()->setModified(false);
+    dialogs.QueueAnswer(good);
+    Trigger("O1");
+    ASSERT_EQ(Text(), U("元の文章"));
+    for (int how = 0; how < 2; ++how) {
+        boxes.Clear();
+        if (how == 0) {
+            dialogs.QueueAnswer(badPath);
+            Trigger("Action4");
+        } else {
+            Drop({badPath});
+        }
+        ASSERT_EQ(boxes.Count(), 1u) << how;
+        EXPECT_EQ(boxes.Last().icon, platform::MsgIcon::Error);
+        EXPECT_EQ(Text(), U("元の文章"));
+        EXPECT_EQ(form->FilePath, good);
+        EXPECT_EQ(form->windowTitle(), "good.txt :  Tokeditor");
+    }
+    EXPECT_EQ(ReadBytes(badPath), bad);
+}
+
+TEST_F(EditorTest, OpenOffersToSaveFirst) {
+    struct Case {
+        MsgResult answer;
+        bool saveDialogConfirmed;
+        const char* message; // nullptr: none, nothing opened
+    };
+    const Case cases[] = {
+        {MsgResult::Yes, true, "保存しました。\n次にファイルを開きます。"},
+        {MsgResult::Yes, false, "保存を中止し、次のファイルを開きます。"},
+        {MsgResult::No, false, "保存せず次のファイルを開きます。"},
+        {MsgResult::Cancel, false, nullptr},
+    };
+    const QString next = Make("next.txt", "次のファイル");
+    int n = 0;
+    for (const Case& c : cases) {
+        Start();
+        const QString saved = Path(("saved" + std::to_string(n++)).c_str());
+        Type("編集中");
+        boxes.Clear();
+        boxes.QueueAnswer(c.answer);
+        if (c.answer == MsgResult::Yes) dialogs.QueueAnswer(c.saveDialogConfirmed ? saved : QString());
+        if (c.message) dialogs.QueueAnswer(next);
+        Trigger("O1");
+
+        ASSERT_GE(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, U("テキストが編集されています\nまず保存しますか？"));
+        EXPECT_EQ(boxes.Boxes()[0].buttons, platform::MsgButtons::YesNoCancel);
+        // A name without an extension gets ".txt".
+        EXPECT_EQ(ReadBytes(saved + ".txt"),
+                  c.saveDialogConfirmed ? platform::ToCp932("編集中\r\n") : "<missing>");
+        if (c.message) {
+            EXPECT_EQ(LastBox(), U(c.message));
+            EXPECT_EQ(Text(), U("次のファイル"));
+            EXPECT_EQ(form->FilePath, next);
+            EXPECT_EQ(form->windowTitle(), "next.txt :  Tokeditor");
+            EXPECT_FALSE(Modified());
+        } else {
+            EXPECT_EQ(boxes.Count(), 1u);
+            EXPECT_EQ(Text(), U("編集中"));
+            EXPECT_TRUE(Modified());
+        }
+    }
+}
+
+TEST_F(EditorTest, DroppedFilesAreLoadedInTurnAndTheLastStays) {
+    const QString a = Make("a.txt", "一"), b = Make("b.txt", "二"), c = Make("c.txt", "三");
+    Start();
+    Drop({a, b, c});
+    EXPECT_EQ(Text(), U("三"));
+    EXPECT_EQ(form->FilePath, c);
+    EXPECT_EQ(form->windowTitle(), "c.txt :  Tokeditor");
+    EXPECT_EQ(Panel("StatusPanel5"), c);
+    EXPECT_FALSE(Modified());
+
+    Type("追記");
+    boxes.QueueAnswer(MsgResult::Cancel);
+    Drop({a});
+    EXPECT_EQ(LastBox(), U("テキストが編集されています\n以前のファイルを保存しますか"));
+    EXPECT_EQ(Text(), U("三追記"));
+    EXPECT_EQ(form->FilePath, c);
+}
+
+TEST_F(EditorTest, SaveNeedsTextAndAFileName) {
+    struct Case {
+        const char* text;
+        bool withPath;
+        const char* message;
+        std::string bytes; // file afterwards
+    };
+    const Case cases[] = {
+        {"", true, "文章が存在しません。", "old"},
+        {"a", false, "ファイル名が存在しません。", "old"},
+        {"a\nあ", true, "上書き保存しました。", "a\r\n\x82\xA0\r\n"},
+    };
+    for (const Case& c : cases) {
+        const QString path = Path("s.txt");
+        WriteBytes(path, "old");
+        Start(c.withPath ? QStringList{"Tokedit", path} : QStringList{"Tokedit"});
+        form->Memo1->setPlainText(U(c.text));
+        boxes.Clear();
+        Trigger("Action3");
+        EXPECT_EQ(LastBox(), U(c.message)) << c.text;
+        EXPECT_EQ(ReadBytes(path), c.bytes) << c.text;
+    }
+}
+
+TEST_F(EditorTest, TextCp932CannotHoldIsNotWrittenAtAll) {
+    const QString path = Make("s.txt", "old");
+    Start({"Tokedit", path});
+    Type("\xF0\x9F\x98\x80");
+    Trigger("N1");
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().icon, platform::MsgIcon::Error);
+    EXPECT_EQ(ReadBytes(path), "old");
+    EXPECT_TRUE(Modified());
+}
+
+TEST_F(EditorTest, SaveAsWritesTheChosenFileOrSaysItWasCancelled) {
+    Start();
+    Type("本文");
+    dialogs.QueueAnswer(QString());
+    Trigger("S1");
+    EXPECT_EQ(LastBox(), U("テキストの保存はキャンセルされました。"));
+    EXPECT_TRUE(Modified());
+
+    const QString path = Path("as.txt");
+    dialogs.QueueAnswer(path);
+    Trigger("S1");
+    EXPECT_EQ(ReadBytes(path), platform::ToCp932("本文\r\n"));
+    EXPECT_EQ(form->FilePath, path);
+    EXPECT_EQ(form->windowTitle(), "as.txt :  Tokeditor");
+    EXPECT_FALSE(Modified());
+}
+
+TEST_F(EditorTest, NewTextOffersToSaveAndEmptiesTheEditor) {
+    const QString path = Make("n.txt", "元");
+    Start({"Tokedit", path});
+    Type("追加");
+    // Yes, then the save dialog cancelled: the edits are not thrown away.
+    boxes.QueueAnswer(MsgResult::Yes);
+    dialogs.QueueAnswer(QString());
+    Trigger("N13");
+    EXPECT_EQ(Text(), U("元追加"));
+
+    boxes.QueueAnswer(MsgResult::No);
+    Trigger("N13");
+    EXPECT_EQ(LastBox(), U("テキストが編集されています\n保存してから新規作成しますか？"));
+    EXPECT_EQ(Text(), "");
+    EXPECT_TRUE(form->FilePath.isEmpty());
+    EXPECT_EQ(Panel("StatusPanel5"), "");
+    EXPECT_EQ(ReadBytes(path), platform::ToCp932("元"));
+}
+
+TEST_F(EditorTest, ClosingAModifiedTextAsksFirst) {
+    Start();
+    Type("未保存");
+    boxes.QueueAnswer(MsgResult::Cancel);
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(LastBox(), U("テキストが編集されています\n保存しますか"));
+    boxes.QueueAnswer(MsgResult::Yes);
+    dialogs.QueueAnswer(QString());
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+
+    const QString path = Path("closed.txt");
+    boxes.QueueAnswer(MsgResult::Yes);
+    dialogs.QueueAnswer(path);
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(ReadBytes(path), platform::ToCp932("未保存\r\n"));
+}
+
+TEST_F(EditorTest, StatusBarShowsLineAndByteColumnOfTheCaret) {
+    Start();
+    form->Memo1->setPlainText(U("a\nbb\nあいう"));
+    QTest::keyClick(form->Memo1, Qt::Key_Down);
+    QTest::keyClick(form->Memo1, Qt::Key_Down);
+    EXPECT_EQ(Panel("StatusPanel1"), "3");
+    EXPECT_EQ(Panel("StatusPanel2"), U("行"));
+    EXPECT_EQ(Panel("StatusPanel3"), "1");
+    EXPECT_EQ(Panel("StatusPanel4"), U("桁"));
+    QTest::keyClick(form->Memo1, Qt::Key_Right);
+    EXPECT_EQ(Panel("StatusPanel3"), "3");
+
+    // A mouse press at the start of the text.
+    QTest::mouseClick(form->Memo1->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(Panel("StatusPanel1"), "1");
+    EXPECT_EQ(Panel("StatusPanel3"), "1");
+}
+
+class PrintTest : public EditorTest {
+protected:
+    // Prints the text to a PDF; returns its page count, -1 if nothing was printed.
+    int Print(int& linesPerPage) {
+        const QString pdf = Path(("p" + std::to_string(++jobs) + ".pdf").c_str());
+        calls = 0;
+        TForm1::SetPrintDialogHandler([&](QPrinter& printer) {
+            ++calls;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            printer.setPageOrientation(QPageLayout::Portrait);
+            const int h = printer.height();
+            const int t = h / 20;
+            const int lineH = QFontMetrics(QApplication::font(), &printer).height();
+            linesPerPage = (h - 2 * t) / (lineH + 10);
+            return true;
+        });
+        Trigger("P2");
+        TForm1::SetPrintDialogHandler(nullptr);
+        const std::string bytes = ReadBytes(pdf);
+        if (bytes == "<missing>") return -1;
+        static const QRegularExpression page("/Type\\s*/Page(?![s])");
+        return static_cast<int>(QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                                    .count(page));
+    }
+    int jobs = 0;
+    int calls = 0;
+};
+
+TEST_F(PrintTest, PagesHoldAsManyLinesAsFitTheUsableHeight) {
+    // Pick a font size at which the last line's gap of 10 no longer fits under
+    // the usable height, so the page break is tested right at its edge.
+    struct FontGuard {
+        QFont saved = QApplication::font();
+        ~FontGuard() { QApplication::setFont(saved); }
+    } guard;
+    const QFont& saved = guard.saved;
+    {
+        QPrinter probe(QPrinter::HighResolution);
+        probe.setOutputFormat(QPrinter::PdfFormat);
+        probe.setPageSize(QPageSize(QPageSize::A4));
+        const int u = probe.height() - 2 * (probe.height() / 20);
+        QFont f = saved;
+        for (qreal pt = 8; pt < 40; pt += 0.25) {
+            f.setPointSizeF(pt);
+            const int h = QFontMetrics(f, &probe).height();
+            if (u % (h + 10) >= h) break;
+        }
+        QApplication::setFont(f);
+    }
+    Start();
+    int perPage = 0;
+    form->Memo1->setPlainText("x");
+    ASSERT_EQ(Print(perPage), 1);
+    ASSERT_GT(perPage, 5);
+
+    struct Case {
+        int lines;
+        int pages;
+    };
+    for (const Case c : {Case{perPage, 1}, Case{perPage + 1, 2}, Case{2 * perPage, 2},
+                         Case{2 * perPage + 1, 3}}) {
+        QStringList lines;
+        for (int i = 0; i < c.lines; ++i) lines << U("行 %1 あいう").arg(i + 1);
+        form->Memo1->setPlainText(lines.join('\n'));
+        EXPECT_EQ(Print(perPage), c.pages) << c.lines << " lines";
+    }
+}
+
+TEST_F(PrintTest, EmptyTextPrintsNothingAndAsksNothing) {
+    Start();
+    int perPage = 0;
+    EXPECT_EQ(Print(perPage), -1);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(EditorTest, VersionBoxShowsProductAndVersion) {
+    Start();
+    TAboutBox about(form.get());
+    AboutBox = &about;
+    QString title, product, version;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            product = box->ProductName->text();
+            version = box->Version->text();
+            box->OKButton->click();
+        }
+    });
+    Trigger("N9");
+    AboutBox = nullptr;
+    EXPECT_EQ(title, U("バージョン情報"));
+    EXPECT_EQ(product, "Tokeditor");
+    EXPECT_EQ(version, "Version 2.05");
+}
