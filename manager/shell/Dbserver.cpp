@@ -1,0 +1,34 @@
+#include "manager/shell/Dbserver.h"
+
+#include <odbcinst.h>
+
+#include <cstring>
+
+namespace manager {
+
+bool CDBServer::GetServerName(char* buffer, int size) const {
+    if (!buffer || size <= 0) return true;
+    buffer[0] = '\0';
+    SQLGetPrivateProfileString(DataSource, "Servername", "", buffer, size, "odbc.ini");
+    buffer[size - 1] = '\0';
+    return true;
+}
+
+std::string CDBServer::GetServerName() const {
+    char buf[260];
+    GetServerName(buf, sizeof buf);
+    return buf;
+}
+
+void CDBServer::SetServerName(const std::string& name) {
+    SQLWritePrivateProfileString(DataSource, "Servername", name.c_str(), "odbc.ini");
+}
+
+std::string CDBServer::GetDataSourceValue(const std::string& key) const {
+    char buf[260] = {};
+    SQLGetPrivateProfileString(DataSource, key.c_str(), "", buf, sizeof buf, "odbc.ini");
+    buf[sizeof buf - 1] = '\0';
+    return buf;
+}
+
+} // namespace manager

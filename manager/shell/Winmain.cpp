@@ -1,0 +1,72 @@
+#include "manager/shell/Winmain.h"
+
+#include "manager/shell/Commonfunc.h"
+#include "manager/shell/Dbmain.h"
+#include "manager/shell/_datamoduledb.h"
+#include "manager/shell/_datamodulemsg.h"
+#include "manager/shell/_formmain.h"
+#include "platform/MessageBox.h"
+#include "platform/NamedMutex.h"
+
+#include <QApplication>
+
+#include <exception>
+#include <memory>
+
+namespace manager {
+
+bool AcquireSingleInstance(platform::NamedMutex& mutex) {
+    if (mutex.Acquire()) return true;
+    platform::ShowMessageBox(nullptr, QStringLiteral("アプリケーションを二重起動できません."), QStringLiteral("ソルネ"),
+                             platform::MsgIcon::Warning, platform::MsgButtons::Ok);
+    return false;
+}
+
+namespace {
+// Errors no handler caught are shown with their text, and the loop goes on.
+class CManagerApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            platform::ShowMessageBox(nullptr, QString::fromUtf8(e.what()), applicationDisplayName(),
+                                     platform::MsgIcon::Error, platform::MsgButtons::Ok);
+        } catch (...) {
+            platform::ShowMessageBox(nullptr, QString(), applicationDisplayName(), platform::MsgIcon::Error,
+                                     platform::MsgButtons::Ok);
+        }
+        return false;
+    }
+};
+} // namespace
+
+int WinMain(int argc, char** argv) {
+    CManagerApplication app(argc, argv);
+    platform::NamedMutex mutex("Tessaly Solvane Manager");
+    if (!AcquireSingleInstance(mutex)) return 0;
+
+    CDBMain::Instance()->Init();
+    app.setApplicationDisplayName(QStringLiteral("ソルネ管理者ツール"));
+    auto form = std::make_unique<TFormMain>();
+    auto db = std::make_unique<TDataModuleDB>();
+    DataModuleDB = db.get();
+    auto msg = std::make_unique<TDataModuleMsg>();
+    DataModuleMsg = msg.get();
+    gCommonFunc.AttachDatabase(&db->Database);
+    form->show();
+    app.exec();
+    // the window and its hosted screen go before the data modules they use
+    form.reset();
+    gCommonFunc.AttachDatabase(nullptr);
+    DataModuleMsg = nullptr;
+    msg.reset();
+    db.reset();
+    DataModuleDB = nullptr;
+    CDBMain::Release();
+    mutex.Release();
+    return 0;
+}
+
+} // namespace manager

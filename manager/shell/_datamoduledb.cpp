@@ -1,0 +1,302 @@
+#include "manager/shell/_datamoduledb.h"
+
+#include "manager/shell/Commonfunc.h"
+#include "manager/shell/Dbmain.h"
+#include "manager/shell/_datamodulemsg.h"
+#include "platform/Cp932.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <memory>
+
+namespace manager {
+
+TDataModuleDB* DataModuleDB = nullptr;
+
+void ShowErrorFor(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EDatabaseError&) {
+        Msg().ShowMsg("E002");
+    } catch (...) {
+        Msg().ShowMsg("E001");
+    }
+}
+
+TDataModuleDB::TDataModuleDB() {
+    // The role's password is never here: the driver and libpq read it from
+    // the password file.
+    Database.DatabaseName = CDBServer::DataSource;
+    Database.UserName = "velmora";
+    Database.AfterConnect = [this] { DatabaseAfterConnect(); };
+    Database.BeforeDisconnect = [this] { DatabaseBeforeDisconnect(); };
+}
+
+TDataModuleDB::~TDataModuleDB() {
+    try {
+        Database.Close();
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+    }
+    DisconnectPq();
+    if (DataModuleDB == this) DataModuleDB = nullptr;
+}
+
+void TDataModuleDB::ClearLogin() {
+    UserID.clear();
+    LoginID.clear();
+    Passwd.clear();
+    AdminFlg = false;
+    TrainerFlg = false;
+}
+
+bool TDataModuleDB::ConnectPq() {
+    DisconnectPq();
+    CDBMain* main = CDBMain::Instance();
+    char host[260];
+    main->GetServerName(host, sizeof host);
+    // No host set: libpq would fall back to its environment and defaults and
+    // might reach some other server; the user sets the host first.
+    if (std::string_view(host).find_first_not_of(" \t") == std::string_view::npos) return false;
+    // Port and database come from the same data source as the ODBC
+    // connection, so both always reach the same database.
+    std::string port = main->GetDataSourceValue("Port");
+    if (port.empty()) port = "5432";
+    std::string dbname = main->GetDataSourceValue("Database");
+    if (dbname.empty()) dbname = "velmora";
+    const char* keys[] = {"host", "port", "dbname", "user", "connect_timeout", nullptr};
+    const char* values[] = {host, port.c_str(), dbname.c_str(), "velmora", "1", nullptr};
+    PgConn = PQconnectdbParams(keys, values, 0);
+    if (PgConn && PQstatus(PgConn) == CONNECTION_OK) {
+        PQclear(PQexec(PgConn, "SET CLIENT_ENCODING TO 'SJIS'"));
+        return true;
+    }
+    return false;
+}
+
+void TDataModuleDB::DisconnectPq() {
+    if (PgConn) {
+        PQfinish(PgConn);
+        PgConn = nullptr;
+    }
+}
+
+void TDataModuleDB::OpenCodeList(CQuery& q, const char* group) {
+    q.Close();
+    q.SQL = "SELECT * FROM mst_CdName WHERE CodeGroup = ?";
+    q.SetParams({group});
+    q.Open();
+}
+
+void TDataModuleDB::DatabaseAfterConnect() {
+    try {
+        OpenCodeList(QueryPrefecture, "PREFECTURE_ID");
+        OpenCodeList(QuerySex, "SEX");
+        OpenCodeList(QueryDominantHand, "DOMINANT_HAND");
+        OpenCodeList(QuerySchoolEducation, "SCHOOL_EDUCATION");
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+    }
+}
+
+void TDataModuleDB::DatabaseBeforeDisconnect() {
+    for (CQuery* q : {&QueryPrefecture, &QuerySex, &QueryInstitution, &QueryDominantHand, &QuerySchoolEducation,
+                      &QueryTraining, &QueryTrainingKind1, &QueryTrainingKind2, &QueryTrainingLevel,
+                      &QueryTrainingSpeed, &QueryTrainingCount, &QueryWriteTest, &Query1})
+        q->Close();
+}
+
+void TDataModuleDB::OpenWriteTests() {
+    QueryWriteTest.Close();
+    QueryWriteTest.SQL = "SELECT * FROM mst_WriteTest ORDER BY Type";
+    QueryWriteTest.Params.clear();
+    QueryWriteTest.Open();
+}
+
+void TDataModuleDB::OpenInstitutions() {
+    QueryInstitution.Close();
+    QueryInstitution.SQL =
+        "SELECT * FROM mst_Institution WHERE Deleted = false AND InstitutionID <> 0 ORDER BY Name";
+    QueryInstitution.Params.clear();
+    QueryInstitution.Open();
+}
+
+void TDataModuleDB::OpenTrainings() {
+    QueryTraining.Close();
+    QueryTraining.SQL = "SELECT * FROM mst_Training WHERE GroupFlg = true ORDER BY SortNO";
+    QueryTraining.Params.clear();
+    QueryTraining.Open();
+}
+
+void TDataModuleDB::OpenPara(CQuery& q, const std::string& trainingId, int attribute) {
+    q.Close();
+    q.SQL = "SELECT * FROM mst_TrainingPara WHERE TrainingID = CAST(? AS integer) AND ParaAttribute = "
+            "CAST(? AS integer) AND Deleted = false ORDER BY SortNO";
+    q.SetParams({trainingId, std::to_string(attribute)});
+    q.Open();
+}
+
+void TDataModuleDB::OpenTrainingKind1(const std::string& id) { OpenPara(QueryTrainingKind1, id, 1); }
+void TDataModuleDB::OpenTrainingKind2(const std::string& id) { OpenPara(QueryTrainingKind2, id, 2); }
+void TDataModuleDB::OpenTrainingLevel(const std::string& id) { OpenPara(QueryTrainingLevel, id, 3); }
+void TDataModuleDB::OpenTrainingSpeed(const std::string& id) { OpenPara(QueryTrainingSpeed, id, 4); }
+void TDataModuleDB::OpenTrainingCount(const std::string& id) { OpenPara(QueryTrainingCount, id, 5); }
+
+int TDataModuleDB::GetWriteTestPerfectMark(const std::string& writeTestId) {
+    try {
+        Query1.Close();
+        Query1.SQL = "SELECT PerfectMark FROM mst_WriteTest WHERE WriteTestID = CAST(? AS integer)";
+        Query1.SetParams({writeTestId});
+        Query1.Open();
+        int mark = Query1.IsEmpty() ? 0 : Query1.FieldByName("PerfectMark").AsInteger();
+        Query1.Close();
+        return mark;
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+        return 0;
+    }
+}
+
+std::string TDataModuleDB::GetWriteTestName(const std::string& writeTestId) {
+    Query1.Close();
+    Query1.SQL = "SELECT WriteTestName FROM mst_WriteTest WHERE WriteTestID = CAST(? AS integer)";
+    Query1.SetParams({writeTestId});
+    Query1.Open();
+    std::string name = Query1.IsEmpty() ? std::string() : Query1.FieldByName("WriteTestName").AsString();
+    Query1.Close();
+    return name;
+}
+
+std::string TDataModuleDB::EscapeSql(const std::string& text) {
+    std::string quoted;
+    for (char c : text) {
+        quoted += c;
+        if (c == '\'') quoted += '\'';
+    }
+    std::string out;
+    for (char c : quoted) {
+        out += c;
+        if (c == '\\') out += '\\';
+    }
+    return out;
+}
+
+std::string TDataModuleDB::BinToHex(const unsigned char* bytes, size_t length) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out(length * 2, '0');
+    for (size_t i = 0; i < length; ++i) {
+        out[2 * i] = digits[bytes[i] >> 4];
+        out[2 * i + 1] = digits[bytes[i] & 0x0F];
+    }
+    return out;
+}
+
+bool TDataModuleDB::HexToBin(const std::string& text, std::vector<unsigned char>& bytes) {
+    auto value = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    const size_t n = text.size() / 2;
+    bytes.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        int hi = value(text[2 * i]);
+        int lo = value(text[2 * i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        bytes[i] = static_cast<unsigned char>(hi * 16 + lo);
+    }
+    return true;
+}
+
+// One value over libpq; libpq failures are not data-access errors of the
+// ODBC layer, so they throw plain text ("E001").
+std::string TDataModuleDB::ReadOneValue(const char* sql, const std::string& id) {
+    if (!PgConn || PQstatus(PgConn) != CONNECTION_OK)
+        throw std::runtime_error(PgConn ? PQerrorMessage(PgConn) : "no connection");
+    const char* params[] = {id.c_str()};
+    std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexecParams(PgConn, sql, 1, nullptr, params, nullptr,
+                                                                   nullptr, 0),
+                                                      &PQclear);
+    if (PQresultStatus(res.get()) != PGRES_TUPLES_OK) throw std::runtime_error(PQerrorMessage(PgConn));
+    if (PQntuples(res.get()) == 0) throw std::out_of_range("no row");
+    return std::string(PQgetvalue(res.get(), 0, 0), static_cast<size_t>(PQgetlength(res.get(), 0, 0)));
+}
+
+std::string TDataModuleDB::GetPhotoFile(const std::string& userId) {
+    try {
+        return ReadOneValue("SELECT PhotoFile FROM mst_User WHERE UserID = $1::integer", userId);
+    } catch (const std::out_of_range&) {
+        return {};
+    }
+}
+
+void TDataModuleDB::ReadingTextBlob(const std::string& readingTextId, std::string& stream,
+                                    const std::string& column, bool write) {
+    // The column is a name in the statement, so it is taken only from this list.
+    static const std::array<const char*, 1> kColumns = {"ReadingText"};
+    const char* col = nullptr;
+    for (const char* c : kColumns)
+        if (column == c) col = c;
+    if (!col) throw std::invalid_argument("unknown column: " + column);
+
+    if (!write) {
+        std::string sql = std::string("SELECT ") + col + " FROM mst_ReadingText WHERE ReadingTextID = $1::integer";
+        try {
+            stream = ReadOneValue(sql.c_str(), readingTextId);
+        } catch (const std::out_of_range&) {
+            // no row: the stream stays as it is
+        }
+        return;
+    }
+    CQuery q(&Database);
+    q.SQL = std::string("UPDATE mst_ReadingText SET ") + col + " = ? WHERE ReadingTextID = CAST(? AS integer)";
+    q.SetParams({platform::FromCp932(stream), readingTextId});
+    long n = q.ExecSQL();
+    if (n != 1) throw EDatabaseError("the reading text " + readingTextId + " was not stored");
+}
+
+bool TDataModuleDB::SaveFingerprint(int userId, const unsigned char* templ, int length) {
+    try {
+        Database.StartTransaction();
+        gCommonFunc.DeleteFingerPrint(std::to_string(userId));
+        gCommonFunc.InsertFingerPrint(std::to_string(userId),
+                                      BinToHex(templ, length > 0 ? static_cast<size_t>(length) : 0));
+        Database.Commit();
+        return true;
+    } catch (...) {
+        if (Database.InTransaction()) {
+            try {
+                Database.Rollback();
+            } catch (...) {
+            }
+        }
+        ShowErrorFor(std::current_exception());
+        return false;
+    }
+}
+
+void TDataModuleDB::LoadFingerprints() {
+    try {
+        Query1.Close();
+        Query1.SQL = "SELECT a.UserID, b.No, b.FingerPrintData FROM mst_User a INNER JOIN mst_FingerPrint b "
+                     "ON a.UserID = b.UserID WHERE a.Deleted = false AND b.No = 1";
+        Query1.Params.clear();
+        Query1.Open();
+        CDBMain* main = CDBMain::Instance();
+        main->Recreate();
+        for (Query1.First(); !Query1.Eof(); Query1.Next()) {
+            std::string name = std::to_string(Query1.FieldByName("UserID").AsInteger());
+            uint32_t userNo = 0;
+            if (!main->AddUser(name.c_str(), &userNo)) continue;
+            std::string hex = Query1.FieldByName("FingerPrintData").AsString();
+            std::vector<unsigned char> bytes;
+            if (hex.size() > 2 && HexToBin(hex, bytes)) main->AddFinger(userNo, bytes);
+        }
+        Query1.Close();
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+    }
+}
+
+} // namespace manager

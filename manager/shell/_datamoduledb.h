@@ -1,0 +1,93 @@
+#pragma once
+// The manager's database service: the ODBC connection every screen runs on,
+// a direct libpq connection for the two large columns, the code and master
+// lists, the logged-in staff member and a few shared operations.
+#include "manager/shell/Dbaccess.h"
+
+#include <libpq-fe.h>
+
+#include <string>
+#include <vector>
+
+namespace manager {
+
+class TDataModuleDB {
+public:
+    TDataModuleDB();  // DataModuleCreate
+    ~TDataModuleDB(); // DataModuleDestroy
+    TDataModuleDB(const TDataModuleDB&) = delete;
+    TDataModuleDB& operator=(const TDataModuleDB&) = delete;
+
+    CDatabase Database;
+    CQuery QueryPrefecture{&Database};
+    CQuery QuerySex{&Database};
+    CQuery QueryInstitution{&Database};
+    CQuery QueryDominantHand{&Database};
+    CQuery QuerySchoolEducation{&Database};
+    CQuery QueryTraining{&Database};
+    CQuery QueryTrainingKind1{&Database};
+    CQuery QueryTrainingKind2{&Database};
+    CQuery QueryTrainingLevel{&Database};
+    CQuery QueryTrainingSpeed{&Database};
+    CQuery QueryTrainingCount{&Database};
+    CQuery Query1{&Database};
+    CQuery QueryWriteTest{&Database};
+
+    PGconn* PgConn = nullptr;
+
+    // The logged-in staff member (empty texts when nobody is logged in).
+    std::string UserID;
+    std::string Passwd; // the stored value (a password hash)
+    std::string LoginID;
+    std::string FullName;
+    bool AdminFlg = false;
+    bool TrainerFlg = false;
+    void ClearLogin();
+
+    bool ConnectPq();
+    void DisconnectPq();
+    void DatabaseAfterConnect();
+    void DatabaseBeforeDisconnect();
+
+    void OpenWriteTests();
+    void OpenInstitutions();
+    void OpenTrainings();
+    void OpenTrainingKind1(const std::string& trainingId);
+    void OpenTrainingKind2(const std::string& trainingId);
+    void OpenTrainingLevel(const std::string& trainingId);
+    void OpenTrainingSpeed(const std::string& trainingId);
+    void OpenTrainingCount(const std::string& trainingId);
+
+    int GetWriteTestPerfectMark(const std::string& writeTestId); // shows E002/E001 itself; 0 then
+    std::string GetWriteTestName(const std::string& writeTestId);
+
+    // Literal quoting as the server reads it; no statement of the system uses it.
+    static std::string EscapeSql(const std::string& text);
+    static std::string BinToHex(const unsigned char* bytes, size_t length);
+    static bool HexToBin(const std::string& text, std::vector<unsigned char>& bytes);
+
+    // Over libpq: PhotoFile of the user ("" when there is no such row).
+    std::string GetPhotoFile(const std::string& userId);
+    // One column of one mst_ReadingText row. The column must be one of the
+    // known large columns ("ReadingText"). Reading fills stream with the
+    // value's CP932 bytes (unchanged when there is no row). Writing runs on
+    // Database inside the caller's transaction and throws EDatabaseError
+    // unless exactly one row was stored.
+    void ReadingTextBlob(const std::string& readingTextId, std::string& stream, const std::string& column,
+                         bool write);
+
+    bool SaveFingerprint(int userId, const unsigned char* templ, int length); // own transaction
+    void LoadFingerprints();
+
+private:
+    void OpenCodeList(CQuery& q, const char* group);
+    void OpenPara(CQuery& q, const std::string& trainingId, int attribute);
+    std::string ReadOneValue(const char* sql, const std::string& id);
+};
+
+extern TDataModuleDB* DataModuleDB;
+
+// Shows "E002" for a failure of the data access, "E001" for any other.
+void ShowErrorFor(const std::exception_ptr& error);
+
+} // namespace manager
