@@ -1,0 +1,63 @@
+#include "client/Dbteach.h"
+
+#include "platform/Clock.h"
+
+namespace client {
+
+SystemTime LocalSystemTime() {
+    const QDateTime now = platform::LocalNow();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    SystemTime st;
+    st.Year = static_cast<uint16_t>(d.year());
+    st.Month = static_cast<uint16_t>(d.month());
+    st.DayOfWeek = static_cast<uint16_t>(d.dayOfWeek() % 7);  // Qt: 7 = Sunday
+    st.Day = static_cast<uint16_t>(d.day());
+    st.Hour = static_cast<uint16_t>(t.hour());
+    st.Minute = static_cast<uint16_t>(t.minute());
+    st.Second = static_cast<uint16_t>(t.second());
+    st.Milliseconds = static_cast<uint16_t>(t.msec());
+    return st;
+}
+
+void CDBTeach::Start(const std::string& trainingDate, const std::string& trainingTime,
+                     int32_t groupHistoryNo) {
+    TrainingDate = trainingDate;
+    TrainingTime = trainingTime;
+    GroupHistoryNo = groupHistoryNo;
+    StartTick = EndTick = platform::TickCount();
+    Count = 0;
+    StartTime = LocalSystemTime();
+    Running = true;
+}
+
+void CDBTeach::Stop() {
+    EndTick = platform::TickCount();
+    EndTime = LocalSystemTime();
+}
+
+void CDBTeach::Reset() {
+    GroupHistoryNo = 0;
+    StartTick = 0;
+    EndTick = 0;
+    Count = 0;
+    Running = false;
+    StartTime = SystemTime{};
+    EndTime = SystemTime{};
+}
+
+void CDBTeach::CountUp() {
+    if (Running) ++Count;
+}
+
+// The tick difference is taken modulo 2^32, so a wrap of the counter is harmless.
+static int RoundedSeconds(uint32_t from, uint32_t to) {
+    const uint32_t elapsed = to - from;
+    return (static_cast<int32_t>(elapsed) + 500) / 1000;
+}
+
+int CDBTeach::GetSeconds() const { return RoundedSeconds(StartTick, EndTick); }
+
+int CDBTeach::GetSecondsNow() const { return RoundedSeconds(StartTick, platform::TickCount()); }
+
+}  // namespace client

@@ -1,0 +1,46 @@
+#pragma once
+// The record of one running guided training.
+#include <cstdint>
+#include <string>
+
+namespace client {
+
+// Local wall-clock time, field by field.
+struct SystemTime {
+    uint16_t Year = 0;
+    uint16_t Month = 0;
+    uint16_t DayOfWeek = 0;  // 0 = Sunday
+    uint16_t Day = 0;
+    uint16_t Hour = 0;
+    uint16_t Minute = 0;
+    uint16_t Second = 0;
+    uint16_t Milliseconds = 0;
+};
+
+SystemTime LocalSystemTime();
+
+class CDBTeach {
+public:
+    CDBTeach() { Reset(); }
+
+    void Start(const std::string& trainingDate, const std::string& trainingTime,
+               int32_t groupHistoryNo);
+    void Stop();
+    void Reset();
+    void CountUp();
+    int GetSeconds() const;
+    int GetSecondsNow() const;
+
+    std::string TrainingDate;  // 'YYYYMMDD' from the server at the start
+    std::string TrainingTime;  // 'HHMMSS'
+    std::string Comment;
+    int32_t GroupHistoryNo = 0;
+    uint32_t StartTick = 0;
+    uint32_t EndTick = 0;
+    int32_t Count = 0;
+    bool Running = false;
+    SystemTime StartTime;
+    SystemTime EndTime;
+};
+
+}  // namespace client

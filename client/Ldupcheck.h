@@ -1,0 +1,29 @@
+#pragma once
+// Holder of the single-instance lock shared by the client and the
+// stand-alone trainer.
+#include <memory>
+#include <string>
+
+#include "platform/NamedMutex.h"
+
+namespace client {
+
+constexpr const char* ClientMutexName = "Tessaly Solvane";
+
+class LDupCheck {
+public:
+    LDupCheck() = default;
+    ~LDupCheck() { Close(); }
+    LDupCheck(const LDupCheck&) = delete;
+    LDupCheck& operator=(const LDupCheck&) = delete;
+
+    // False when another process holds the name or the lock can't be made.
+    bool Create(const std::string& name);
+    bool IsHeld() const { return mutex_ && mutex_->IsHeld(); }
+    void Close();
+
+private:
+    std::unique_ptr<platform::NamedMutex> mutex_;
+};
+
+}  // namespace client

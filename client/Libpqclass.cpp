@@ -1,0 +1,256 @@
+#include "client/Libpqclass.h"
+
+#include "platform/Cp932.h"
+
+#include <cctype>
+#include <vector>
+
+namespace client {
+namespace {
+
+constexpr const char* kSetEncoding = "SET CLIENT_ENCODING TO 'SJIS'";
+
+// Server texts arrive in the connection's encoding (SJIS once it is set).
+std::string FromConnection(const char* text) {
+    std::string raw = text ? text : "";
+    while (!raw.empty() && (raw.back() == '\n' || raw.back() == '\r')) raw.pop_back();
+    std::string utf8;
+    if (platform::TryFromCp932(raw, utf8)) return utf8;
+    return raw;
+}
+
+std::string ToConnection(const std::string& utf8) {
+    std::string out;
+    if (!platform::TryToCp932(utf8, out))
+        throw EDatabaseError("文字コードを変換できない文字が含まれています。");
+    return out;
+}
+
+[[noreturn]] void RaiseResult(PGconn* conn, PGresult* res) {
+    std::string message = FromConnection(res ? PQresultErrorMessage(res) : PQerrorMessage(conn));
+    if (message.empty()) message = FromConnection(PQerrorMessage(conn));
+    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    std::string sqlState = state ? state : "";
+    PQclear(res);
+    throw EDatabaseError(message, sqlState);
+}
+
+} // namespace
+
+CLibpqDatabase::~CLibpqDatabase() { Disconnect(); }
+
+std::string CLibpqDatabase::ErrorText() const {
+    return conn_ ? FromConnection(PQerrorMessage(conn_)) : std::string("out of memory");
+}
+
+void CLibpqDatabase::Open() {
+    Disconnect();
+    // Keyword/value pairs: a setting can never smuggle another keyword in.
+    std::vector<std::string> values;
+    std::vector<const char*> keys;
+    values.reserve(8);
+    auto add = [&](const char* key, const std::string& value) {
+        if (value.empty()) return;
+        keys.push_back(key);
+        values.push_back(value);
+    };
+    add("host", Host);
+    if (Port > 0) add("port", std::to_string(Port));
+    add("dbname", DatabaseName);
+    add("user", User);
+    add("options", Options);
+    if (ConnectTimeout > 0) add("connect_timeout", std::to_string(ConnectTimeout));
+    std::vector<const char*> vals;
+    for (const auto& v : values) vals.push_back(v.c_str());
+    keys.push_back(nullptr);
+    vals.push_back(nullptr);
+    conn_ = PQconnectdbParams(keys.data(), vals.data(), 0);
+}
+
+bool CLibpqDatabase::SetClientEncoding() {
+    PGresult* r = PQexec(conn_, kSetEncoding);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    // Text is sent as CP932; a connection in any other encoding would garble it.
+    return ok && PQclientEncoding(conn_) == pg_char_to_encoding("SJIS");
+}
+
+void CLibpqDatabase::Connect() {
+    Open();
+    if (!IsConnected()) throw EDatabaseError(ErrorText());
+    if (!SetClientEncoding()) {
+        std::string message = ErrorText();
+        Disconnect();
+        throw EDatabaseError(message.empty() ? "client encoding SJIS refused" : message);
+    }
+}
+
+bool CLibpqDatabase::TryConnect() {
+    Open();
+    if (!IsConnected()) return false;
+    if (!SetClientEncoding()) {
+        Disconnect();
+        return false;
+    }
+    return true;
+}
+
+void CLibpqDatabase::Disconnect() {
+    // Results that queries hold are separate objects and stay readable.
+    if (conn_) {
+        PQfinish(conn_);
+        conn_ = nullptr;
+    }
+    inTransaction_ = false;
+}
+
+bool CLibpqDatabase::IsConnected() { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+
+void CLibpqDatabase::Reconnect() {
+    if (inTransaction_ && !IsConnected()) {
+        // A fresh connection would silently run the rest outside the transaction.
+        inTransaction_ = false;
+        throw EDatabaseError("the connection was lost during a transaction");
+    }
+    if (!conn_) {
+        Connect();
+        return;
+    }
+    if (IsConnected()) return;
+    PQreset(conn_);
+    if (!IsConnected()) throw EDatabaseError(ErrorText());
+    if (!SetClientEncoding()) {
+        std::string message = ErrorText();
+        Disconnect();
+        throw EDatabaseError(message.empty() ? "client encoding SJIS refused" : message);
+    }
+}
+
+void CLibpqDatabase::Exec(const char* sql) {
+    PGresult* r = PQexec(conn_, sql);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) RaiseResult(conn_, r);
+    PQclear(r);
+}
+
+void CLibpqDatabase::BeginTransaction() {
+    Reconnect();
+    Exec("BEGIN");
+    inTransaction_ = true;
+}
+
+void CLibpqDatabase::EndTransaction() {
+    if (!conn_) throw EDatabaseError("no connection");
+    inTransaction_ = false;
+    Exec("END");
+}
+
+void CLibpqDatabase::Rollback() {
+    if (!inTransaction_) return;
+    inTransaction_ = false;
+    if (IsConnected()) PQclear(PQexec(conn_, "ROLLBACK"));
+}
+
+// ---------------------------------------------------------------------------
+
+CLibpqQuery::~CLibpqQuery() { Close(); }
+
+void CLibpqQuery::CheckParameter() {
+    if (!Database) throw EDatabaseError("Database parameter error.");
+}
+
+CLibpqDatabase& CLibpqQuery::Db() {
+    auto* db = dynamic_cast<CLibpqDatabase*>(Database);
+    if (!db) throw EDatabaseError("Database parameter error.");
+    return *db;
+}
+
+PGresult* CLibpqQuery::Execute() {
+    CheckParameter();
+    Close();
+    CLibpqDatabase& db = Db();
+    db.Reconnect();
+    const std::string text = ToConnection(SQL.Text());
+    std::vector<std::string> values;
+    values.reserve(Params.size());
+    for (const auto& p : Params) values.push_back(ToConnection(ParamText(p)));
+    std::vector<const char*> ptrs;
+    for (const auto& v : values) ptrs.push_back(v.c_str());
+    return PQexecParams(db.Handle(), text.c_str(), static_cast<int>(ptrs.size()), nullptr,
+                        ptrs.empty() ? nullptr : ptrs.data(), nullptr, nullptr, 0);
+}
+
+void CLibpqQuery::Open() {
+    PGresult* r = Execute();
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) RaiseResult(Db().Handle(), r);
+    result_ = r;
+    RecordCount = PQntuples(r);
+    row_ = 0;
+}
+
+void CLibpqQuery::ExecSQL() {
+    PGresult* r = Execute();
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) RaiseResult(Db().Handle(), r);
+    PQclear(r);
+}
+
+void CLibpqQuery::Close() {
+    if (result_) {
+        PQclear(result_);
+        result_ = nullptr;
+    }
+    row_ = 0;
+    RecordCount = 0;
+}
+
+void CLibpqQuery::Release() { Close(); }
+
+const char* CLibpqQuery::Value(const std::string& name, int* length) {
+    *length = 0;
+    if (!result_ || PQresultStatus(result_) != PGRES_TUPLES_OK) return nullptr;
+    const int col = PQfnumber(result_, name.c_str());
+    if (col < 0 || row_ < 0 || row_ >= PQntuples(result_)) return nullptr;
+    if (PQgetisnull(result_, row_, col)) return nullptr;
+    *length = PQgetlength(result_, row_, col);
+    return PQgetvalue(result_, row_, col);
+}
+
+std::string CLibpqQuery::FieldAsCp932(const std::string& name) {
+    int length = 0;
+    const char* v = Value(name, &length);
+    return v ? std::string(v, static_cast<size_t>(length)) : std::string();
+}
+
+std::string CLibpqQuery::FieldAsString(const std::string& name) {
+    const std::string raw = FieldAsCp932(name);
+    std::string utf8;
+    if (!platform::TryFromCp932(raw, utf8))
+        throw EDatabaseError("文字コードを変換できない文字が含まれています。");
+    return utf8;
+}
+
+int32_t CLibpqQuery::FieldLength(const std::string& name) {
+    int length = 0;
+    Value(name, &length);
+    return length;
+}
+
+int32_t CLibpqQuery::FieldAsInteger(const std::string& name) { return TextToInteger(FieldAsCp932(name)); }
+
+double CLibpqQuery::FieldAsFloat(const std::string& name) { return TextToFloat(FieldAsCp932(name)); }
+
+bool CLibpqQuery::FieldAsBoolean(const std::string& name) {
+    const std::string v = FieldAsCp932(name);
+    return v.size() == 1 && std::toupper(static_cast<unsigned char>(v[0])) == 'T';
+}
+
+void CLibpqQuery::First() {
+    if (result_ && PQresultStatus(result_) == PGRES_TUPLES_OK) row_ = 0;
+}
+
+void CLibpqQuery::Next() {
+    if (result_ && PQresultStatus(result_) == PGRES_TUPLES_OK) ++row_;
+}
+
+bool CLibpqQuery::Eof() { return row_ >= RecordCount; }
+
+} // namespace client

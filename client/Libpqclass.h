@@ -1,0 +1,79 @@
+#pragma once
+// PostgreSQL driver of the client's database interfaces, directly on libpq.
+#include "client/Libdatabase.h"
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <string>
+
+namespace client {
+
+class CLibpqDatabase : public ILibDatabase {
+public:
+    CLibpqDatabase() = default;
+    CLibpqDatabase(const CLibpqDatabase&) = delete;
+    CLibpqDatabase& operator=(const CLibpqDatabase&) = delete;
+    ~CLibpqDatabase() override;
+
+    void Connect() override;
+    void Disconnect() override;
+    bool IsConnected() override;
+    bool TryConnect() override;
+    void Reconnect() override;
+    void BeginTransaction() override;
+    void EndTransaction() override;
+    void Rollback() override;
+
+    PGconn* Handle() const { return conn_; }
+
+    // Only settings that are not empty (not 0) reach libpq, so PGHOST, PGPORT
+    // and the password file apply for the rest. No password is ever a setting
+    // of the program: libpq reads it from the password file.
+    std::string User;
+    std::string Options;
+    int32_t Port = 0;
+    int32_t ConnectTimeout = 0;
+
+private:
+    void Open();              // steps 1-3 of Connect: a fresh handle, kept even when it failed
+    bool SetClientEncoding(); // SJIS on the connection; drops the handle when refused
+    void Exec(const char* sql);
+    std::string ErrorText() const;
+
+    PGconn* conn_ = nullptr;
+    bool inTransaction_ = false;
+};
+
+class CLibpqQuery : public ILibDBQuery {
+public:
+    CLibpqQuery() = default;
+    CLibpqQuery(const CLibpqQuery&) = delete;
+    CLibpqQuery& operator=(const CLibpqQuery&) = delete;
+    ~CLibpqQuery() override;
+
+    void Open() override;
+    void ExecSQL() override;
+    void Release() override;
+    void Close() override;
+    int32_t FieldLength(const std::string& name) override;
+    std::string FieldAsString(const std::string& name) override;
+    int32_t FieldAsInteger(const std::string& name) override;
+    double FieldAsFloat(const std::string& name) override;
+    bool FieldAsBoolean(const std::string& name) override;
+    void First() override;
+    void Next() override;
+    bool Eof() override;
+    void CheckParameter() override;
+    std::string FieldAsCp932(const std::string& name) override;
+
+private:
+    CLibpqDatabase& Db();
+    PGresult* Execute(); // runs SQL with Params on a usable connection
+    const char* Value(const std::string& name, int* length);
+
+    PGresult* result_ = nullptr;
+    int32_t row_ = 0;
+};
+
+} // namespace client

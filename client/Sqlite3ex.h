@@ -1,0 +1,83 @@
+#pragma once
+// Tablet-mode driver of the client's database interfaces: the local SQLite
+// file, with the client's PostgreSQL statements rewritten for the engine.
+#include "client/Libdatabase.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace client {
+
+// Every occurrence of oldText (ASCII letters compared regardless of case)
+// replaced by newText, left to right; the inserted text is not searched again.
+std::string ReplaceAllText(const std::string& text, const std::string& oldText,
+                           const std::string& newText);
+// Appends the pieces of text between separators; a trailing separator adds
+// no empty piece, two in a row add one.
+void SplitSqlArguments(const std::string& text, const std::string& separator,
+                       std::vector<std::string>& list);
+// The client's PostgreSQL dialect rewritten for SQLite. Raises EDatabaseError
+// when a statement does not have the shape the rewriting expects.
+std::string ConvertSqlForSQLite(const std::string& text);
+
+class CLibSQLite3Database : public ILibDatabase {
+public:
+    CLibSQLite3Database() = default;
+    CLibSQLite3Database(const CLibSQLite3Database&) = delete;
+    CLibSQLite3Database& operator=(const CLibSQLite3Database&) = delete;
+    ~CLibSQLite3Database() override;
+
+    void Connect() override;
+    void Disconnect() override;
+    bool IsConnected() override;
+    bool TryConnect() override;
+    void Reconnect() override;
+    void BeginTransaction() override;
+    void EndTransaction() override;
+    void Rollback() override;
+
+    // The one engine handle of the process, shared by every object of the class.
+    static sqlite3* Handle();
+
+private:
+    void Open();
+};
+
+class CLibSQLite3ExQuery : public ILibDBQuery {
+public:
+    CLibSQLite3ExQuery() = default;
+    CLibSQLite3ExQuery(const CLibSQLite3ExQuery&) = delete;
+    CLibSQLite3ExQuery& operator=(const CLibSQLite3ExQuery&) = delete;
+    ~CLibSQLite3ExQuery() override;
+
+    void Open() override;
+    void ExecSQL() override;
+    void Release() override;
+    void Close() override;
+    int32_t FieldLength(const std::string& name) override;
+    std::string FieldAsString(const std::string& name) override;
+    int32_t FieldAsInteger(const std::string& name) override;
+    double FieldAsFloat(const std::string& name) override;
+    bool FieldAsBoolean(const std::string& name) override;
+    void First() override;
+    void Next() override;
+    bool Eof() override;
+    void CheckParameter() override;
+    std::string FieldAsCp932(const std::string& name) override;
+
+private:
+    sqlite3_stmt* Prepare(const std::string& text); // raises with the engine's message
+    int Column(const std::string& name);
+    bool HasRow() const;
+
+    int32_t status_ = 0;
+    int32_t row_ = 0;
+    sqlite3_stmt* statement_ = nullptr;
+    bool done_ = false; // the engine reported the end: it is never stepped again
+};
+
+} // namespace client

@@ -1,0 +1,106 @@
+#include "client/Winmain.h"
+
+#include <QApplication>
+#include <exception>
+#include <memory>
+
+#include "client/Cconfig.h"
+#include "client/Dbmain.h"
+#include "client/Ldupcheck.h"
+#include "client/_formmain.h"
+#include "client/content/Systemparaminfo.h"
+#include "platform/DisplayRotation.h"
+#include "platform/MessageBox.h"
+
+#if defined(SOLVANE_HAVE_DATAMODULE) && __has_include("client/_datamoduledb.h")
+#include "client/_datamoduledb.h"
+#define SOLVANE_CREATE_DATAMODULE 1
+#endif
+
+namespace client {
+
+namespace {
+
+void ShowException(const QString& text) {
+    platform::ShowMessageBox(nullptr, text, QString::fromUtf8(ApplicationTitle),
+                             platform::MsgIcon::Error);
+}
+
+// An exception escaping an event handler is shown, and the loop goes on.
+class CClientApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            ShowException(QString::fromUtf8(e.what()));
+        } catch (...) {
+            ShowException(QString());
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+int WinMain(int argc, char** argv) {
+    // The application object first: message boxes need it. A test that runs
+    // the entry in its own process already has one.
+    std::unique_ptr<QApplication> ownApp;
+    if (!QApplication::instance()) ownApp = std::make_unique<CClientApplication>(argc, argv);
+
+    LDupCheck dupCheck;
+    if (!dupCheck.Create(ClientMutexName)) {
+        platform::ShowMessageBox(nullptr, QStringLiteral("アプリケーションを二重起動できません."),
+                                 QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
+        return 0;
+    }
+
+    CSystemParamInfo systemParam;
+    systemParam.SetFontSmoothing(1);
+
+    if (CDBMain::Instance()->LoadAll() != 0) {
+        platform::ShowMessageBox(
+            nullptr,
+            QStringLiteral("アプリケーションが壊れています。\n再インストールする必要があります。"),
+            QStringLiteral("致命的エラー"), platform::MsgIcon::Error);
+        CDBMain::Release();
+        systemParam.Restore();
+        dupCheck.Close();
+        return 1;
+    }
+
+    auto config = std::make_unique<CConfig>();
+    TabletMode = ReadTabletMode();
+
+    platform::DisplayRotationHolder rotation;
+    if (TabletMode == 1) rotation.Rotate(platform::Orientation::Landscape);
+
+    QApplication::setApplicationDisplayName(QString::fromUtf8(ApplicationTitle));
+    {
+        auto formMain = std::make_unique<TFormMain>();
+        formMain->setWindowTitle(QString::fromUtf8(ApplicationTitle));
+#ifdef SOLVANE_CREATE_DATAMODULE
+        auto dataModule = std::make_unique<TDataModuleDB>();
+#endif
+        formMain->show();
+        try {
+            QApplication::exec();
+        } catch (const std::exception& e) {
+            ShowException(QString::fromUtf8(e.what()));
+        } catch (...) {
+            ShowException(QString());
+        }
+    }
+
+    CDBMain::Release();
+    config.reset();
+    rotation.Restore();
+    systemParam.Restore();
+    dupCheck.Close();
+    return 0;
+}
+
+}  // namespace client

@@ -1,0 +1,962 @@
+#include "client/_datamoduledb.h"
+
+#include "client/Cconfig.h"
+#include "client/Dbmain.h"
+#include "client/Libpqclass.h"
+#include "client/Sqlite3ex.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/Password.h"
+
+#include <QIODevice>
+#include <QString>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace client {
+
+TDataModuleDB* DataModuleDB = nullptr;
+
+namespace {
+
+// Two writers drawing the same MAX + 1 at once: the loser tries again.
+constexpr int kNumberAttempts = 8;
+
+const char* const kNowDate = "to_char(timestamp 'now','YYYYMMDD') AS NowDate";
+const char* const kNowTime = "to_char(timestamp 'now','HH24MISS') AS NowTime";
+
+std::string EnvOr(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return (v && *v) ? std::string(v) : std::string(fallback);
+}
+
+int32_t TrainingIdOfKind(int32_t kind) {
+    if (kind == 0) return 14;
+    if (kind == 1) return 26;
+    return kind;
+}
+
+CDBMain& Main() { return *CDBMain::Instance(); }
+
+std::string TwoDigits(int v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", v);
+    return buf;
+}
+
+} // namespace
+
+std::string EncodeHexTemplate(const uint8_t* data, size_t length) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    hex.reserve(length * 2);
+    for (size_t i = 0; i < length; ++i) {
+        hex += digits[data[i] >> 4];
+        hex += digits[data[i] & 0x0F];
+    }
+    return hex;
+}
+
+bool DecodeHexTemplate(const std::string& hex, std::vector<uint8_t>& out) {
+    out.clear();
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    const size_t n = hex.size() / 2;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const int hi = digit(hex[2 * i]);
+        const int lo = digit(hex[2 * i + 1]);
+        if (hi < 0 || lo < 0) {
+            out.clear();
+            return false;
+        }
+        out.push_back(static_cast<uint8_t>(hi << 4 | lo));
+    }
+    return true;
+}
+
+TDataModuleDB::InstallSettings TDataModuleDB::ReadInstallSettings() {
+    return {EnvOr("SOLVANE_PG_DBNAME", "velmora"), EnvOr("SOLVANE_PG_APPUSER", "velmora")};
+}
+
+TDataModuleDB::TDataModuleDB(QObject* owner) : QObject(owner) {
+    std::string host;
+    Main().Server.GetServerName(host);
+    TabletMode = ReadTabletMode();
+    const InstallSettings settings = ReadInstallSettings();
+    if (TabletMode == 1) {
+        auto db = std::make_unique<CLibSQLite3Database>();
+        db->Host = host;
+        db->DatabaseName = settings.DatabaseName;
+        Database = std::move(db);
+        Query1 = std::make_unique<CLibSQLite3ExQuery>();
+        Query2 = std::make_unique<CLibSQLite3ExQuery>();
+    } else {
+        auto db = std::make_unique<CLibpqDatabase>();
+        db->Host = host;
+        db->DatabaseName = settings.DatabaseName;
+        db->User = settings.User;
+        db->ConnectTimeout = 1;
+        db->TryConnect(); // a failure shows itself at the first operation
+        Database = std::move(db);
+        Query1 = std::make_unique<CLibpqQuery>();
+        Query2 = std::make_unique<CLibpqQuery>();
+    }
+    Query1->Database = Database.get();
+    Query2->Database = Database.get();
+    if (!DataModuleDB) DataModuleDB = this;
+}
+
+TDataModuleDB::~TDataModuleDB() {
+    Query1.reset();
+    Query2.reset();
+    Database.reset();
+    if (DataModuleDB == this) DataModuleDB = nullptr;
+}
+
+void TDataModuleDB::NewStatement(ILibDBQuery& q) {
+    q.SQL.Clear();
+    q.Params.Clear();
+}
+
+void TDataModuleDB::Finish(std::initializer_list<ILibDBQuery*> released) {
+    for (ILibDBQuery* q : released) q->Release();
+    Database->Disconnect();
+}
+
+void TDataModuleDB::RollbackQuietly() {
+    try {
+        Database->Rollback();
+    } catch (...) {
+    }
+}
+
+void TDataModuleDB::ShowError(const std::exception& e) {
+    platform::ShowMessageBox(nullptr, QString::fromUtf8(e.what()), QStringLiteral("エラー"), platform::MsgIcon::None,
+                             platform::MsgButtons::Ok);
+}
+
+// ---------------------------------------------------------------------------
+// Login and user lookups
+
+int32_t TDataModuleDB::LoginByPassword(const std::string& loginId, const std::string& password) {
+    int32_t result = 0;
+    try {
+        // The row is fetched by its login ID; the password is verified here,
+        // never compared by a statement.
+        NewStatement(*Query1);
+        Query1->SQL.Add("SELECT * FROM mst_User");
+        Query1->SQL.Add("WHERE Deleted = false AND LoginID = $1");
+        Query1->Params.Add(loginId);
+        Query1->Open();
+        platform::PasswordCheck check = platform::PasswordCheck::Mismatch;
+        for (; !Query1->Eof(); Query1->Next()) {
+            check = platform::VerifyPassword(password, Query1->FieldAsString("Passwd"));
+            if (check != platform::PasswordCheck::Mismatch) break;
+        }
+        if (check != platform::PasswordCheck::Mismatch) {
+            const std::string stored = Query1->FieldAsString("Passwd");
+            const int32_t userId = Query1->FieldAsInteger("UserID");
+            result = ReadLoginUser();
+            if (check == platform::PasswordCheck::MatchLegacy) {
+                // An older installation's plain password: replace it by its hash,
+                // unless someone changed it meanwhile.
+                try {
+                    const std::string hash = platform::HashPassword(password);
+                    NewStatement(*Query1);
+                    Query1->SQL.Add("UPDATE mst_User SET Passwd = $1");
+                    Query1->SQL.Add("WHERE UserID = $2 AND Passwd = $3");
+                    Query1->Params.Add(hash);
+                    Query1->Params.Add(userId);
+                    Query1->Params.Add(stored);
+                    Query1->ExecSQL();
+                } catch (const std::exception&) {
+                    // The login stands; the next one tries again.
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        result = 0;
+    }
+    Finish({Query1.get()});
+    return result;
+}
+
+int32_t TDataModuleDB::LoginByUserID(int32_t userId) {
+    int32_t result = 0;
+    try {
+        NewStatement(*Query1);
+        Query1->SQL.Add("SELECT * FROM mst_User");
+        Query1->SQL.Add("WHERE Deleted = false AND UserID = $1");
+        Query1->Params.Add(userId);
+        Query1->Open();
+        result = ReadLoginUser();
+    } catch (const std::exception&) {
+        result = 0;
+    }
+    Finish({Query1.get()});
+    return result;
+}
+
+int32_t TDataModuleDB::ReadLoginUser() {
+    if (Query1->Eof()) return 0;
+    const int32_t userId = Query1->FieldAsInteger("UserID");
+    const int32_t institutionId = Query1->FieldAsInteger("InstitutionID");
+    const std::string loginId = Query1->FieldAsString("LoginID");
+    const std::string familyName = Query1->FieldAsString("FamilyName");
+    const std::string name = Query1->FieldAsString("Name");
+    const std::string familyNameKana = Query1->FieldAsString("FamilyNameKana");
+    const std::string nameKana = Query1->FieldAsString("NameKana");
+    const bool admin = Query1->FieldAsBoolean("AdminFlg");
+    const bool trainer = Query1->FieldAsBoolean("TrainerFlg");
+    const int32_t textFontSize = Query1->FieldAsInteger("TextFontSize");
+    if (admin || trainer) {
+        Main().SetStaff(userId, institutionId, loginId, familyName, name, familyNameKana, nameKana);
+        return 2;
+    }
+    Main().SetPatient(userId, institutionId, loginId, familyName, name, familyNameKana, nameKana);
+    Main().Patient.TextFontSize = textFontSize == 0 ? 2 : textFontSize;
+    return 1;
+}
+
+std::string TDataModuleDB::MakeKanaFilter(const std::string& alias, int32_t kanaRow) {
+    const std::string column = alias.empty() ? std::string("FamilyNameKana") : alias + ".FamilyNameKana";
+    auto condition = [&](int row) { return column + " SIMILAR TO '(" + KanaRowPatternList(row) + ")%'"; };
+    if (kanaRow >= 1 && kanaRow <= 10) return " AND " + condition(kanaRow);
+    if (kanaRow == 11) {
+        std::string text = " AND NOT (";
+        for (int row = 1; row <= 10; ++row) {
+            if (row > 1) text += " OR ";
+            text += condition(row);
+        }
+        return text + ")";
+    }
+    return {};
+}
+
+int32_t TDataModuleDB::GetPatientList(int32_t trainerUserId, int32_t kanaRow, int32_t page, int32_t pageSize) {
+    int32_t result = 0;
+    try {
+        NewStatement(*Query1);
+        Query1->SQL.Add(pageSize > 0 ? "SELECT us.UserID, us.FamilyName, us.Name" : "SELECT COUNT(UserID)");
+        Query1->SQL.Add("FROM mst_TrainerInstitution AS ti");
+        Query1->SQL.Add("INNER JOIN mst_User AS us ON ti.TrainerUserID = $1 AND ti.InstitutionID = us.InstitutionID");
+        Query1->SQL.Add("WHERE us.Deleted = false AND us.AdminFlg = false AND us.TrainerFlg = false" +
+                        MakeKanaFilter("us", kanaRow));
+        Query1->Params.Add(trainerUserId);
+        if (pageSize > 0) {
+            Query1->SQL.Add("ORDER BY us.FamilyNameKana, us.NameKana");
+            Query1->SQL.Add("OFFSET $2 LIMIT $3");
+            Query1->Params.Add(static_cast<int64_t>(page) * pageSize);
+            Query1->Params.Add(pageSize);
+        }
+        Query1->Open();
+        if (!Query1->Eof()) result = Query1->FieldAsInteger("COUNT");
+    } catch (const std::exception&) {
+        Query1->Close();
+        result = 0;
+    }
+    Database->Disconnect();
+    // In tablet mode the rows stay for the caller; with PostgreSQL the caller
+    // opens the statement again (its text and values are still here).
+    if (TabletMode == 0) Query1->Release();
+    return result;
+}
+
+void TDataModuleDB::GetFingerUserList() {
+    try {
+        NewStatement(*Query1);
+        Query1->SQL.Add("SELECT u.UserID, u.FamilyName, u.Name, u.AdminFlg, u.TrainerFlg, COALESCE(f.No, 0) AS No");
+        Query1->SQL.Add("FROM mst_User AS u LEFT JOIN mst_Fingerprint AS f ON u.UserID = f.UserID");
+        Query1->SQL.Add("WHERE u.Deleted = false");
+        Query1->SQL.Add("ORDER BY u.FamilyNameKana, u.NameKana");
+        Query1->Open();
+    } catch (const std::exception&) {
+        Query1->Close();
+    }
+    Database->Disconnect(); // the rows stay in Query1 for the enrolment screen
+}
+
+bool TDataModuleDB::SetTextFontSize() {
+    if (!Main().IsPatientSet()) return false;
+    bool result = false;
+    try {
+        NewStatement(*Query1);
+        Query1->SQL.Add("UPDATE mst_User SET TextFontSize = $1");
+        Query1->SQL.Add("WHERE UserID = $2");
+        Query1->Params.Add(Main().Patient.TextFontSize);
+        Query1->Params.Add(Main().Patient.UserID);
+        Query1->ExecSQL();
+        result = true;
+    } catch (const std::exception& e) {
+        ShowError(e);
+        result = false;
+    }
+    Finish({Query1.get()});
+    return result;
+}
+
+std::string TDataModuleDB::GetTrainerMessage(int32_t userId) {
+    std::string message;
+    try {
+        if (TabletMode == 1) {
+            // One writer at a time on the tablet's file: read and reset under its lock.
+            Database->BeginTransaction();
+            NewStatement(*Query1);
+            Query1->SQL.Add("SELECT TrainerMessage, MessageRead, Logined FROM mst_UserStatus");
+            Query1->SQL.Add("WHERE UserID = $1");
+            Query1->Params.Add(userId);
+            Query1->Open();
+            // When only the reset fails, the message is shown and stays waiting.
+            if (!Query1->Eof() && Query1->FieldAsInteger("MessageRead") == 1)
+                message = Query1->FieldAsString("TrainerMessage");
+            Query1->Release();
+            NewStatement(*Query1);
+            Query1->SQL.Add("UPDATE mst_UserStatus SET MessageRead = 0");
+            Query1->SQL.Add("WHERE UserID = $1");
+            Query1->Params.Add(userId);
+            Query1->ExecSQL();
+            Database->EndTransaction();
+        } else {
+            // Read and mark in one statement: a message written meanwhile stays waiting.
+            NewStatement(*Query1);
+            Query1->SQL.Add("UPDATE mst_UserStatus SET MessageRead = 0");
+            Query1->SQL.Add("WHERE UserID = $1 AND MessageRead = 1");
+            Query1->SQL.Add("RETURNING TrainerMessage");
+            Query1->Params.Add(userId);
+            Query1->Open();
+            if (!Query1->Eof()) message = Query1->FieldAsString("TrainerMessage");
+        }
+    } catch (const std::exception&) {
+        RollbackQuietly();
+    }
+    Finish({Query1.get()});
+    return message;
+}
+
+void TDataModuleDB::SetLogined(int32_t userId, int32_t state) {
+    if (state != 0 && state != 1) return;
+    try {
+        NewStatement(*Query1);
+        Query1->SQL.Add("UPDATE mst_UserStatus SET Logined = $1");
+        Query1->SQL.Add("WHERE UserID = $2");
+        Query1->Params.Add(state);
+        Query1->Params.Add(userId);
+        Query1->ExecSQL();
+    } catch (const std::exception&) {
+    }
+    Finish({Query1.get()});
+}
+
+void TDataModuleDB::SetLoginDateTime(int32_t userId, int32_t state) {
+    if (state != 0 && state != 1) return;
+    const QDateTime now = platform::LocalNow();
+    const int32_t date = now.date().year() * 10000 + now.date().month() * 100 + now.date().day();
+    const int32_t time = now.time().hour() * 10000 + now.time().minute() * 100 + now.time().second();
+    try {
+        NewStatement(*Query1);
+        Query1->SQL.Add("UPDATE mst_UserStatus SET LoginDate = $1, LoginTime = $2");
+        Query1->SQL.Add("WHERE UserID = $3");
+        Query1->Params.Add(date);
+        Query1->Params.Add(time);
+        Query1->Params.Add(userId);
+        Query1->ExecSQL();
+    } catch (const std::exception&) {
+    }
+    Finish({Query1.get()});
+}
+
+// ---------------------------------------------------------------------------
+// Fingerprint rows
+
+bool TDataModuleDB::SaveFingerprint(int32_t userId, const uint8_t* templ, int32_t length) {
+    // An empty template would only destroy the stored one.
+    if (!templ || length <= 0) return false;
+    bool result = false;
+    try {
+        const std::string hex = EncodeHexTemplate(templ, static_cast<size_t>(length));
+        Database->BeginTransaction();
+        NewStatement(*Query1);
+        Query1->SQL.Add("DELETE FROM mst_FingerPrint WHERE UserID = $1");
+        Query1->Params.Add(userId);
+        Query1->ExecSQL();
+        NewStatement(*Query1);
+        Query1->SQL.Add("INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData)");
+        Query1->SQL.Add("VALUES ($1, 1, $2)");
+        Query1->Params.Add(userId);
+        Query1->Params.Add(hex);
+        Query1->ExecSQL();
+        Database->EndTransaction();
+        result = true;
+    } catch (const std::exception&) {
+        RollbackQuietly();
+        result = false;
+    }
+    Finish({Query1.get()});
+    return result;
+}
+
+void TDataModuleDB::LoadFingerprints(IFingerTemplateTarget& target) {
+    try {
+        NewStatement(*Query1);
+        Query1->SQL.Add("SELECT u.UserID, f.No, f.FingerPrintData");
+        Query1->SQL.Add("FROM mst_User AS u INNER JOIN mst_FingerPrint AS f ON u.UserID = f.UserID");
+        Query1->SQL.Add("WHERE u.Deleted = false AND f.No = 1");
+        Query1->Open();
+        target.Recreate();
+        std::vector<uint8_t> bytes;
+        for (; !Query1->Eof(); Query1->Next()) {
+            const std::string name = Query1->FieldAsString("UserID");
+            const std::string hex = Query1->FieldAsString("FingerPrintData");
+            uint32_t number = 0;
+            if (!target.AddUser(name, &number)) continue;
+            if (hex.size() <= 2) continue;
+            if (!DecodeHexTemplate(hex, bytes)) continue;
+            target.AddFinger(number, bytes);
+        }
+    } catch (const std::exception&) {
+    }
+    Finish({Query1.get()});
+}
+
+void TDataModuleDB::LoadFingerprints() {
+#ifdef SOLVANE_HAVE_DBFINGER
+    struct FingerTarget : IFingerTemplateTarget {
+        CDBFinger& finger;
+        explicit FingerTarget(CDBFinger& f) : finger(f) {}
+        bool Recreate() override { return finger.Recreate(); }
+        bool AddUser(const std::string& name, uint32_t* number) override { return finger.AddUser(name, number); }
+        bool AddFinger(uint32_t number, const std::vector<uint8_t>& t) override {
+            return finger.AddFinger(number, t);
+        }
+    } target(Main().Finger);
+    LoadFingerprints(target);
+#endif
+}
+
+// ---------------------------------------------------------------------------
+// Training history and ranking
+
+bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayResult& result) {
+    int32_t trainer = 0;
+    int32_t group = 0;
+    CDBTeach& teach = Main().Teach;
+    if (teach.Running) {
+        teach.CountUp(); // counted before the database is touched
+        trainer = Main().Staff.UserID;
+        group = teach.GroupHistoryNo;
+    }
+    // Rounded to six places, as the row keeps it.
+    const double mark = std::round(result.ResultMark * 1e6) / 1e6;
+    bool saved = false;
+    for (int attempt = 0; attempt < kNumberAttempts && !saved; ++attempt) {
+        try {
+            // The next number and the insert in one transaction; a writer that
+            // drew the same number meets the key and tries again.
+            Database->BeginTransaction();
+            NewStatement(*Query1);
+            Query1->SQL.Add(std::string("SELECT COALESCE(MAX(HistoryNo), 0)+1 AS No, ") + kNowDate + ", " + kNowTime);
+            Query1->SQL.Add("FROM tbl_TrainingHistory");
+            Query1->SQL.Add("WHERE UserID = $1");
+            Query1->Params.Add(userId);
+            Query1->Open();
+            if (Query1->RecordCount == 0) Query1->RecordCount = 1;
+            const int32_t no = Query1->FieldAsInteger("No");
+            const std::string nowDate = Query1->FieldAsString("NowDate");
+            const std::string nowTime = Query1->FieldAsString("NowTime");
+            result.TrainingDate = TextToInteger(nowDate);
+            result.TrainingTime = TextToInteger(nowTime);
+            Query1->Release();
+
+            const PlayConditions& c = result.Conditions;
+            NewStatement(*Query1);
+            Query1->SQL.Add("INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, TrainingID,");
+            Query1->SQL.Add("  GroupHistoryNo, TrainingGroupID, TrainerUserID, TrainingSecond,");
+            Query1->SQL.Add("  Kind1, Kind2, Level, Speed, Count, Loop, LoopCondition, LevelupLevel, LevelupSpeed,");
+            Query1->SQL.Add("  ResultMark, ResultTime, ResultAnswer, ResultUnAnswer, ResultNotAnswer)");
+            Query1->SQL.Add("VALUES ($1, $2, $3, $4, $5, $6, 0, $7, $8,");
+            Query1->SQL.Add("  $9, $10, $11, $12, $13, $14, $15, $16, $17,");
+            Query1->SQL.Add("  $18, $19, $20, $21, $22)");
+            auto& p = Query1->Params;
+            p.Add(userId);
+            p.Add(nowDate);
+            p.Add(nowTime);
+            p.Add(no);
+            p.Add(c.TrainingID);
+            p.Add(group);
+            p.Add(trainer);
+            p.Add(trainingSeconds);
+            p.Add(c.Kind1);
+            p.Add(c.Kind2);
+            p.Add(c.Level);
+            p.Add(c.Speed);
+            p.Add(c.Count);
+            p.Add(c.Loop);
+            p.Add(c.LoopCondition);
+            p.Add(c.LevelupLevel);
+            p.Add(c.LevelupSpeed);
+            p.Add(mark);
+            p.Add(result.ResultTime);
+            p.Add(result.ResultAnswer);
+            p.Add(result.ResultUnAnswer);
+            p.Add(result.ResultNotAnswer);
+            Query1->ExecSQL();
+            Database->EndTransaction();
+            saved = true;
+        } catch (const EDatabaseError& e) {
+            RollbackQuietly();
+            if (!e.IsUniqueViolation()) break;
+        } catch (const std::exception&) {
+            RollbackQuietly();
+            break;
+        }
+    }
+    Finish({Query1.get()});
+    return saved;
+}
+
+int32_t TDataModuleDB::GetRanking(int32_t userId, const PlayConditions& conditions, int32_t limit, RankingRow* rows) {
+    int32_t filled = 0;
+    try {
+        NewStatement(*Query1);
+        Query1->SQL.Add("SELECT ResultMark, ResultTime, TrainingDate, TrainingTime FROM tbl_TrainingHistory");
+        Query1->SQL.Add("WHERE UserID = $1 AND TrainingID = $2 AND Kind1 = $3 AND Kind2 = $4");
+        Query1->SQL.Add("  AND Level = $5 AND Speed = $6");
+        Query1->SQL.Add("ORDER BY ResultMark DESC, ResultTime ASC, TrainingDate DESC, TrainingTime DESC");
+        Query1->SQL.Add("OFFSET 0 LIMIT $7");
+        auto& p = Query1->Params;
+        p.Add(userId);
+        p.Add(conditions.TrainingID);
+        p.Add(conditions.Kind1);
+        p.Add(conditions.Kind2);
+        p.Add(conditions.Level);
+        p.Add(conditions.Speed);
+        p.Add(limit);
+        Query1->Open();
+        while (rows && !Query1->Eof() && filled < 5) {
+            RankingRow& r = rows[filled];
+            r.ResultMark = Query1->FieldAsFloat("ResultMark");
+            r.ResultTime = Query1->FieldAsInteger("ResultTime");
+            r.TrainingDate = Query1->FieldAsInteger("TrainingDate");
+            r.TrainingTime = Query1->FieldAsInteger("TrainingTime");
+            ++filled;
+            Query1->Next();
+        }
+    } catch (const std::exception&) {
+    }
+    Finish({Query1.get()});
+    return filled;
+}
+
+// ---------------------------------------------------------------------------
+// Training menus
+
+void TDataModuleDB::LoadRecommendGroups() {
+    Main().PlayParam.ClearRecommendGroups();
+    try {
+        NewStatement(*Query1);
+        Query1->SQL.Add("SELECT * FROM mst_TrainingGroup");
+        Query1->SQL.Add("WHERE Deleted = false AND Used = true AND TrainingAttribute = 1");
+        Query1->SQL.Add("ORDER BY SortNo");
+        Query1->Open();
+        for (; !Query1->Eof(); Query1->Next()) LoadGroupDetail(1);
+    } catch (const std::exception&) {
+    }
+    Finish({Query1.get()});
+}
+
+void TDataModuleDB::LoadPatientGroup(int32_t patientUserId) {
+    Main().PlayParam.ClearPatientGroups();
+    try {
+        NewStatement(*Query1);
+        Query1->SQL.Add("SELECT * FROM mst_Patient");
+        Query1->SQL.Add("WHERE PatientUserID = $1");
+        Query1->Params.Add(patientUserId);
+        Query1->Open();
+        const int32_t groupId = Query1->Eof() ? 0 : Query1->FieldAsInteger("TrainingGroupID");
+        Query1->Release();
+        NewStatement(*Query1);
+        Query1->SQL.Add("SELECT * FROM mst_TrainingGroup");
+        Query1->SQL.Add("WHERE Deleted = false AND Used = true AND TrainingGroupID = $1");
+        Query1->Params.Add(groupId);
+        Query1->Open();
+        if (!Query1->Eof()) LoadGroupDetail(2);
+    } catch (const std::exception&) {
+    }
+    Finish({Query1.get()});
+}
+
+void TDataModuleDB::LoadGroupDetail(int32_t kind) {
+    try {
+        CPlayParamGroup group(Query1->FieldAsInteger("TrainingGroupID"), kind, Query1->FieldAsString("Name"),
+                              Query1->FieldAsString("Name2"), Query1->FieldAsString("Note"));
+        NewStatement(*Query2);
+        Query2->SQL.Add("SELECT * FROM mst_TrainingGroupDetail");
+        Query2->SQL.Add("WHERE TrainingGroupID = $1");
+        Query2->SQL.Add("ORDER BY DetailNo");
+        Query2->Params.Add(group.TrainingGroupID);
+        Query2->Open();
+        for (; !Query2->Eof(); Query2->Next()) {
+            PlayConditions c;
+            c.TrainingID = Query2->FieldAsInteger("TrainingID");
+            c.Kind1 = Query2->FieldAsInteger("Kind1");
+            c.Kind2 = Query2->FieldAsInteger("Kind2");
+            c.Level = Query2->FieldAsInteger("Level");
+            c.Speed = Query2->FieldAsInteger("Speed");
+            c.Count = Query2->FieldAsInteger("Count");
+            c.Loop = Query2->FieldAsInteger("Loop");
+            c.LoopCondition = Query2->FieldAsInteger("LoopCondition");
+            c.LevelupLevel = Query2->FieldAsInteger("LevelupLevel");
+            c.LevelupSpeed = Query2->FieldAsInteger("LevelupSpeed");
+            group.AddItem(c);
+        }
+        if (kind == 1) Main().PlayParam.AddRecommendGroup(group);
+        else if (kind == 2) Main().PlayParam.AddPatientGroup(group);
+    } catch (const std::exception&) {
+    }
+    // Query1's rows stay readable for the caller's loop across this disconnect.
+    Finish({Query2.get()});
+}
+
+std::string TDataModuleDB::GetGroupItemNames(int32_t trainingGroupId, int32_t detailNo, int32_t count) {
+    std::string caption;
+    try {
+        NewStatement(*Query1);
+        Query1->SQL.Add("SELECT COALESCE(t.TrainingName, '') AS TrainingName, COALESCE(t.TrainingName2, '') AS TrainingName2,"
+                        " COALESCE(c.Name, '') AS Kind1Name, COALESCE(d.Name, '') AS Kind2Name,"
+                        " COALESCE(e.Name, '') AS LevelName, COALESCE(f.Name, '') AS SpeedName"
+                        " FROM mst_TrainingGroup AS a"
+                        " INNER JOIN mst_TrainingGroupDetail AS b ON a.TrainingGroupID = b.TrainingGroupID"
+                        " LEFT JOIN mst_Training AS t ON b.TrainingID = t.TrainingID"
+                        " LEFT JOIN mst_TrainingPara AS c ON b.TrainingID = c.TrainingID AND c.ParaAttribute = 1 AND b.Kind1 = c.No"
+                        " LEFT JOIN mst_TrainingPara AS d ON b.TrainingID = d.TrainingID AND d.ParaAttribute = 2 AND b.Kind2 = d.No"
+                        " LEFT JOIN mst_TrainingPara AS e ON b.TrainingID = e.TrainingID AND e.ParaAttribute = 3 AND b.Level = e.No"
+                        " LEFT JOIN mst_TrainingPara AS f ON b.TrainingID = f.TrainingID AND f.ParaAttribute = 4 AND b.Speed = f.No"
+                        " WHERE a.TrainingGroupID = $1 AND b.DetailNo = $2");
+        Query1->Params.Add(trainingGroupId);
+        Query1->Params.Add(detailNo);
+        Query1->Open();
+        if (!Query1->Eof()) {
+            const std::string ideographicSpace = "\u3000";
+            caption = Query1->FieldAsString("TrainingName");
+            const std::string kind1 = Query1->FieldAsString("Kind1Name");
+            const std::string kind2 = Query1->FieldAsString("Kind2Name");
+            const std::string level = Query1->FieldAsString("LevelName");
+            const std::string speed = Query1->FieldAsString("SpeedName");
+            if (!kind1.empty()) caption += " " + kind1;
+            if (!kind2.empty()) caption += ideographicSpace + kind2;
+            if (!level.empty()) caption += ideographicSpace + level;
+            if (!speed.empty()) caption += ideographicSpace + speed;
+            if (count != 0) caption += ideographicSpace + std::to_string(count) + "問";
+        }
+    } catch (const std::exception&) {
+    }
+    Finish({Query1.get()});
+    return caption;
+}
+
+// ---------------------------------------------------------------------------
+// Reading positions, bookmarks and reading texts
+
+bool TDataModuleDB::GetReadingPosition(int32_t trainingId, int32_t readingTextId, bool& found, int32_t& position) {
+    found = false;
+    position = 0;
+    if (!Main().IsPatientSet()) return false;
+    bool result = false;
+    try {
+        NewStatement(*Query1);
+        Query1->SQL.Add("SELECT Position, Date FROM tbl_ReadingTextPos");
+        Query1->SQL.Add("WHERE UserID = $1 AND TrainingID = $2 AND ReadingTextID = $3");
+        Query1->Params.Add(Main().Patient.UserID);
+        Query1->Params.Add(trainingId);
+        Query1->Params.Add(readingTextId);
+        Query1->Open();
+        if (!Query1->Eof()) {
+            found = true;
+            position = Query1->FieldAsInteger("Position");
+        }
+        result = true;
+    } catch (const std::exception&) {
+        result = false;
+    }
+    Finish({Query1.get()});
+    return result;
+}
+
+bool TDataModuleDB::SetReadingPosition(int32_t trainingId, int32_t readingTextId, int32_t position) {
+    if (!Main().IsPatientSet()) return false;
+    const int32_t user = Main().Patient.UserID;
+    bool result = false;
+    try {
+        NewStatement(*Query1);
+        Query1->SQL.Add(std::string("SELECT Position, ") + kNowDate + " FROM tbl_ReadingTextPos");
+        Query1->SQL.Add("WHERE UserID = $1 AND TrainingID = $2 AND ReadingTextID = $3");
+        Query1->Params.Add(user);
+        Query1->Params.Add(trainingId);
+        Query1->Params.Add(readingTextId);
+        Query1->Open();
+        NewStatement(*Query2);
+        if (Query1->Eof()) {
+            // The new row's date is the database's, taken in the insertion itself.
+            Query2->SQL.Add("INSERT INTO tbl_ReadingTextPos (UserID, TrainingID, ReadingTextID, Date, Position)");
+            Query2->SQL.Add("VALUES ($1, $2, $3, CAST(to_char(timestamp 'now','YYYYMMDD') AS integer), $4)");
+            Query2->Params.Add(user);
+            Query2->Params.Add(trainingId);
+            Query2->Params.Add(readingTextId);
+            Query2->Params.Add(position);
+        } else {
+            Query2->SQL.Add("UPDATE tbl_ReadingTextPos SET Date = $1, Position = $2");
+            Query2->SQL.Add("WHERE UserID = $3 AND TrainingID = $4 AND ReadingTextID = $5");
+            Query2->Params.Add(TextToInteger(Query1->FieldAsString("NowDate")));
+            Query2->Params.Add(position);
+            Query2->Params.Add(user);
+            Query2->Params.Add(trainingId);
+            Query2->Params.Add(readingTextId);
+        }
+        Query2->ExecSQL();
+        result = true;
+    } catch (const std::exception& e) {
+        ShowError(e);
+        result = false;
+    }
+    Finish({Query1.get(), Query2.get()});
+    return result;
+}
+
+bool TDataModuleDB::GetBookmarkPosition(int32_t readingTextId, bool& found, int32_t& position, int32_t& date,
+                                        int32_t readingKind) {
+    found = false;
+    position = 0;
+    date = 0;
+    if (!Main().IsPatientSet()) return false;
+    bool result = false;
+    try {
+        NewStatement(*Query1);
+        Query1->SQL.Add("SELECT Position, Date FROM tbl_ReadingTextPos");
+        Query1->SQL.Add("WHERE UserID = $1 AND TrainingID = $2 AND ReadingTextID = $3");
+        Query1->Params.Add(Main().Patient.UserID);
+        Query1->Params.Add(TrainingIdOfKind(readingKind));
+        Query1->Params.Add(readingTextId);
+        Query1->Open();
+        if (!Query1->Eof()) {
+            found = true;
+            position = Query1->FieldAsInteger("Position");
+            date = Query1->FieldAsInteger("Date");
+        }
+        result = true;
+    } catch (const std::exception&) {
+        result = false;
+    }
+    Finish({Query1.get()});
+    return result;
+}
+
+bool TDataModuleDB::GetBookmarkTextID(int32_t& readingTextId, bool& found, int32_t readingKind) {
+    found = false;
+    if (!Main().IsPatientSet()) return false;
+    bool result = false;
+    try {
+        NewStatement(*Query1);
+        Query1->SQL.Add("SELECT ReadingTextID FROM tbl_ReadingTextPos");
+        Query1->SQL.Add("WHERE UserID = $1 AND TrainingID = $2");
+        Query1->Params.Add(Main().Patient.UserID);
+        Query1->Params.Add(TrainingIdOfKind(readingKind));
+        Query1->Open();
+        if (!Query1->Eof()) {
+            found = true;
+            readingTextId = Query1->FieldAsInteger("ReadingTextID");
+        }
+        result = true;
+    } catch (const std::exception&) {
+        result = false;
+    }
+    Finish({Query1.get()});
+    return result;
+}
+
+bool TDataModuleDB::SetBookmark(int32_t readingTextId, int32_t position, int32_t readingKind) {
+    if (!Main().IsPatientSet()) return false;
+    const int32_t user = Main().Patient.UserID;
+    const int32_t trainingId = TrainingIdOfKind(readingKind);
+    bool result = false;
+    try {
+        NewStatement(*Query1);
+        Query1->SQL.Add(std::string("SELECT Position, ") + kNowDate + " FROM tbl_ReadingTextPos");
+        Query1->SQL.Add("WHERE UserID = $1 AND TrainingID = $2");
+        Query1->Params.Add(user);
+        Query1->Params.Add(trainingId);
+        Query1->Open();
+        NewStatement(*Query2);
+        if (Query1->Eof()) {
+            Query2->SQL.Add("INSERT INTO tbl_ReadingTextPos (UserID, TrainingID, ReadingTextID, Date, Position)");
+            Query2->SQL.Add("VALUES ($1, $2, $3, CAST(to_char(timestamp 'now','YYYYMMDD') AS integer), $4)");
+            Query2->Params.Add(user);
+            Query2->Params.Add(trainingId);
+            Query2->Params.Add(readingTextId);
+            Query2->Params.Add(position);
+        } else {
+            Query2->SQL.Add("UPDATE tbl_ReadingTextPos SET Date = $1, Position = $2, ReadingTextID = $3");
+            Query2->SQL.Add("WHERE UserID = $4 AND TrainingID = $5");
+            Query2->Params.Add(TextToInteger(Query1->FieldAsString("NowDate")));
+            Query2->Params.Add(position);
+            Query2->Params.Add(readingTextId);
+            Query2->Params.Add(user);
+            Query2->Params.Add(trainingId);
+        }
+        Query2->ExecSQL();
+        result = true;
+    } catch (const std::exception& e) {
+        ShowError(e);
+        result = false;
+    }
+    Finish({Query1.get(), Query2.get()});
+    return result;
+}
+
+void TDataModuleDB::GetReadingText(const std::string& readingTextId, QIODevice& stream) {
+    try {
+        const int32_t id = TextToInteger(readingTextId);
+        if (readingTextId.empty() || std::to_string(id) != readingTextId) throw EDatabaseError("bad reading text id");
+        NewStatement(*Query2);
+        Query2->SQL.Add("SELECT readingtext FROM mst_readingtext");
+        Query2->SQL.Add("WHERE readingtextid = $1");
+        Query2->Params.Add(id);
+        Query2->Open();
+        if (Query2->RecordCount > 0) {
+            // Copied byte for byte: CP932 as the connection delivers it.
+            const std::string body = Query2->FieldAsCp932("ReadingText");
+            if (!body.empty()) stream.write(body.data(), static_cast<qint64>(body.size()));
+        }
+    } catch (const std::exception&) {
+    }
+    Finish({Query2.get()});
+}
+
+// ---------------------------------------------------------------------------
+// Guided-training history
+
+int32_t TDataModuleDB::NextGroupNumber(int32_t userId, std::string* nowDate, std::string* nowTime) {
+    // 1 + the greater of the guided trainings' numbers and the numbers that
+    // saved runs carry, so runs whose group row was never written are not
+    // merged into the next guided training.
+    int32_t greatest = 0;
+    const char* tables[] = {"tbl_TrainingGroupHistory", "tbl_TrainingHistory"};
+    for (const char* table : tables) {
+        NewStatement(*Query1);
+        Query1->SQL.Add(std::string("SELECT COALESCE(MAX(GroupHistoryNo), 0)+1 AS No, ") + kNowDate + ", " + kNowTime);
+        Query1->SQL.Add(std::string("FROM ") + table);
+        Query1->SQL.Add("WHERE UserID = $1");
+        Query1->Params.Add(userId);
+        Query1->Open();
+        if (Query1->RecordCount == 0) Query1->RecordCount = 1;
+        greatest = std::max(greatest, Query1->FieldAsInteger("No"));
+        if (nowDate && nowDate->empty()) *nowDate = Query1->FieldAsString("NowDate");
+        if (nowTime && nowTime->empty()) *nowTime = Query1->FieldAsString("NowTime");
+        Query1->Release();
+    }
+    return greatest;
+}
+
+bool TDataModuleDB::GetNextGroupHistoryNo() {
+    if (!Main().IsStaffSet() || !Main().IsPatientSet()) return false;
+    bool result = false;
+    try {
+        std::string nowDate, nowTime;
+        const int32_t no = NextGroupNumber(Main().Patient.UserID, &nowDate, &nowTime);
+        Main().Teach.Start(nowDate, nowTime, no);
+        result = true;
+    } catch (const std::exception&) {
+        result = false;
+    }
+    Finish({Query1.get()});
+    return result;
+}
+
+std::string TDataModuleDB::BuildTeachComment(const std::string& comment, int startHour, int startMinute,
+                                             int startSecond, int stopHour, int stopMinute, int stopSecond) {
+    // Lines split at CR LF, CR or LF; a final line end adds no empty line.
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < comment.size()) {
+        size_t end = comment.find_first_of("\r\n", pos);
+        if (end == std::string::npos) {
+            lines.push_back(comment.substr(pos));
+            break;
+        }
+        lines.push_back(comment.substr(pos, end - pos));
+        pos = end + ((comment[end] == '\r' && end + 1 < comment.size() && comment[end + 1] == '\n') ? 2 : 1);
+    }
+    lines.push_back("[--TeachStartStopTime--]," + TwoDigits(startHour) + "," + TwoDigits(startMinute) + "," +
+                    TwoDigits(startSecond) + "," + TwoDigits(stopHour) + "," + TwoDigits(stopMinute) + "," +
+                    TwoDigits(stopSecond));
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+bool TDataModuleDB::SaveGroupHistory() {
+    CDBTeach& teach = Main().Teach;
+    if (!teach.Running || teach.Count == 0) return false;
+    teach.Stop();
+    const int32_t patient = Main().Patient.UserID;
+    const int32_t staff = Main().Staff.UserID;
+    const int32_t seconds = teach.GetSeconds();
+    const std::string comment =
+        BuildTeachComment(teach.Comment, teach.StartTime.Hour, teach.StartTime.Minute, teach.StartTime.Second,
+                          teach.EndTime.Hour, teach.EndTime.Minute, teach.EndTime.Second);
+    const int32_t reserved = teach.GroupHistoryNo;
+    int32_t number = reserved;
+    bool saved = false;
+    for (int attempt = 0; attempt < kNumberAttempts && !saved; ++attempt) {
+        try {
+            Database->BeginTransaction();
+            number = reserved;
+            if (attempt > 0) {
+                // Another guided training of this patient took the number first:
+                // take a new one and move this training's runs with it.
+                const int32_t fresh = NextGroupNumber(patient, nullptr, nullptr);
+                NewStatement(*Query1);
+                Query1->SQL.Add("UPDATE tbl_TrainingHistory SET GroupHistoryNo = $1");
+                Query1->SQL.Add("WHERE UserID = $2 AND GroupHistoryNo = $3 AND TrainerUserID = $4");
+                Query1->SQL.Add("  AND TrainingDate || TrainingTime >= $5");
+                Query1->Params.Add(fresh);
+                Query1->Params.Add(patient);
+                Query1->Params.Add(reserved);
+                Query1->Params.Add(staff);
+                Query1->Params.Add(teach.TrainingDate + teach.TrainingTime);
+                Query1->ExecSQL();
+                number = fresh;
+            }
+            NewStatement(*Query1);
+            Query1->SQL.Add("INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, GroupHistoryNo,");
+            Query1->SQL.Add("  TrainingGroupID, TrainerUserID, TrainingSecond, ResultMark, BrainAge, Comment)");
+            Query1->SQL.Add("VALUES ($1, $2, $3, $4, 0, $5, $6, 0, 0, $7)");
+            Query1->Params.Add(patient);
+            Query1->Params.Add(teach.TrainingDate);
+            Query1->Params.Add(teach.TrainingTime);
+            Query1->Params.Add(number);
+            Query1->Params.Add(staff);
+            Query1->Params.Add(seconds);
+            Query1->Params.Add(comment);
+            Query1->ExecSQL();
+            Database->EndTransaction();
+            teach.GroupHistoryNo = number;
+            saved = true;
+        } catch (const EDatabaseError& e) {
+            RollbackQuietly();
+            if (!e.IsUniqueViolation()) break;
+        } catch (const std::exception&) {
+            RollbackQuietly();
+            break;
+        }
+    }
+    Finish({Query1.get()});
+    return saved;
+}
+
+} // namespace client

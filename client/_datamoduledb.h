@@ -1,0 +1,115 @@
+#pragma once
+// The training client's one data module: its connection, two queries and
+// every statement the client runs. Operations catch their own failures and
+// return a failure value; three of them also show the text under "エラー".
+#include "client/Libdatabase.h"
+#include "client/Playparamgroup.h"
+#include "client/Playresult.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QIODevice;
+
+namespace client {
+
+// Where the fingerprint load puts the templates (the program's template
+// database; tests give their own).
+class IFingerTemplateTarget {
+public:
+    virtual ~IFingerTemplateTarget() = default;
+    virtual bool Recreate() = 0;
+    virtual bool AddUser(const std::string& name, uint32_t* userNumber) = 0;
+    virtual bool AddFinger(uint32_t userNumber, const std::vector<uint8_t>& templ) = 0;
+};
+
+// Upper-case hexadecimal text, two digits per byte, high nibble first.
+std::string EncodeHexTemplate(const uint8_t* data, size_t length);
+// Decodes length / 2 bytes (a last odd digit is ignored); false on any
+// character outside 0-9 and A-F, lower-case letters included.
+bool DecodeHexTemplate(const std::string& hex, std::vector<uint8_t>& out);
+
+class TDataModuleDB : public QObject {
+public:
+    // Installation settings of the shared database: the database name and
+    // the application role ("velmora" both; SOLVANE_PG_DBNAME and
+    // SOLVANE_PG_APPUSER override them). The role's password is read by
+    // libpq from the password file only.
+    struct InstallSettings {
+        std::string DatabaseName;
+        std::string User;
+    };
+    static InstallSettings ReadInstallSettings();
+
+    explicit TDataModuleDB(QObject* owner = nullptr);
+    ~TDataModuleDB() override;
+    TDataModuleDB(const TDataModuleDB&) = delete;
+    TDataModuleDB& operator=(const TDataModuleDB&) = delete;
+
+    std::unique_ptr<ILibDatabase> Database;
+    std::unique_ptr<ILibDBQuery> Query1;
+    std::unique_ptr<ILibDBQuery> Query2;
+
+    // Login and user lookups: 0 none (or a failure), 1 patient, 2 staff.
+    int32_t LoginByPassword(const std::string& loginId, const std::string& password);
+    int32_t LoginByUserID(int32_t userId);
+    int32_t ReadLoginUser();
+    int32_t GetPatientList(int32_t trainerUserId, int32_t kanaRow, int32_t page, int32_t pageSize);
+    static std::string MakeKanaFilter(const std::string& alias, int32_t kanaRow);
+    void GetFingerUserList();
+    bool SetTextFontSize();
+    std::string GetTrainerMessage(int32_t userId);
+    void SetLogined(int32_t userId, int32_t state);
+    void SetLoginDateTime(int32_t userId, int32_t state);
+
+    // Fingerprint rows. SaveFingerprint replaces the user's row in one
+    // transaction: on failure the stored template is kept and false returned.
+    bool SaveFingerprint(int32_t userId, const uint8_t* templ, int32_t length);
+    void LoadFingerprints();
+    void LoadFingerprints(IFingerTemplateTarget& target);
+
+    // Training history and ranking.
+    bool SaveHistory(int32_t userId, int32_t trainingSeconds, PlayResult& result);
+    int32_t GetRanking(int32_t userId, const PlayConditions& conditions, int32_t limit, RankingRow* rows);
+
+    // Training menus.
+    void LoadRecommendGroups();
+    void LoadPatientGroup(int32_t patientUserId);
+    void LoadGroupDetail(int32_t kind);
+    std::string GetGroupItemNames(int32_t trainingGroupId, int32_t detailNo, int32_t count);
+
+    // Reading positions, bookmarks and reading texts.
+    bool GetReadingPosition(int32_t trainingId, int32_t readingTextId, bool& found, int32_t& position);
+    bool SetReadingPosition(int32_t trainingId, int32_t readingTextId, int32_t position);
+    bool GetBookmarkPosition(int32_t readingTextId, bool& found, int32_t& position, int32_t& date,
+                             int32_t readingKind);
+    bool GetBookmarkTextID(int32_t& readingTextId, bool& found, int32_t readingKind);
+    bool SetBookmark(int32_t readingTextId, int32_t position, int32_t readingKind);
+    // Appends the body's CP932 bytes as stored (no terminator).
+    void GetReadingText(const std::string& readingTextId, QIODevice& stream);
+
+    // Guided-training history.
+    bool GetNextGroupHistoryNo();
+    bool SaveGroupHistory();
+
+    // The Comment of a guided-training row: the trainer's lines, then the
+    // start-and-stop line, every line ended by CR LF.
+    static std::string BuildTeachComment(const std::string& comment, int startHour, int startMinute,
+                                         int startSecond, int stopHour, int stopMinute, int stopSecond);
+
+private:
+    void NewStatement(ILibDBQuery& q);
+    void Finish(std::initializer_list<ILibDBQuery*> released);
+    void ShowError(const std::exception& e);
+    int32_t NextGroupNumber(int32_t userId, std::string* nowDate, std::string* nowTime);
+    void RollbackQuietly();
+};
+
+// The process-wide data module, created at start-up after the main window.
+extern TDataModuleDB* DataModuleDB;
+
+} // namespace client

@@ -1,0 +1,279 @@
+#include "client/_formmain.h"
+
+#include <QResizeEvent>
+
+#include "client/Dbmain.h"
+#include "client/Screensaverblock.h"
+#include "client/components/Image.h"
+#include "client/components/Labelbutton.h"
+#include "client/components/Panel.h"
+#include "client/components/Pictures.h"
+#include "client/components/_framecheck.h"
+#include "platform/Colors.h"
+#include "platform/Fonts.h"
+
+namespace client {
+
+namespace {
+
+constexpr uint32_t MainColor = 12288;
+
+QFont PartFont(int px, bool bold = false) {
+    return platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -px, bold);
+}
+
+TImage* MakeWaku(QWidget* parent, const char* name, FramePiece piece, bool stretch, int tag) {
+    auto* image = new TImage(parent, QString::fromLatin1(name));
+    image->SetPicture(FramePicture(piece));
+    image->SetStretch(stretch);
+    image->Tag = tag;
+    image->resize(50, 50);
+    return image;
+}
+
+TPanel* MakePanel(QWidget* parent, const char* name, uint32_t color) {
+    auto* panel = new TPanel(parent, QString::fromLatin1(name));
+    panel->SetColor(color);
+    return panel;
+}
+
+}  // namespace
+
+TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
+    setObjectName(QStringLiteral("FormMain"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, platform::FromTColor(MainColor));
+    setPalette(pal);
+
+    PanelTop = MakePanel(this, "PanelTop", MainColor);
+    PanelTop->resize(1024, 50);
+    ImageWaku1 = MakeWaku(PanelTop, "ImageWaku1", FramePiece::CornerTopLeft, false, 1);
+    ImageWaku2 = MakeWaku(PanelTop, "ImageWaku2", FramePiece::EdgeTop, true, 0);
+    ImageWaku3 = MakeWaku(PanelTop, "ImageWaku3", FramePiece::CornerTopRight, false, 2);
+    PanelVersion = MakePanel(PanelTop, "PanelVersion", platform::clMaroon);
+    PanelVersion->SetCaption(QStringLiteral("Ver.1.5.0"));
+    PanelVersion->SetFontColor(platform::clWhite);
+    PanelVersion->setFont(PartFont(14, true));
+    PanelVersion->SetBevel(TPanel::bvRaised, 1);
+    PanelVersion->resize(96, 24);
+    PanelVersion->Tag = 2;
+
+    PanelLeft = MakePanel(this, "PanelLeft", MainColor);
+    PanelLeft->resize(50, 668);
+    ImageWaku4 = MakeWaku(PanelLeft, "ImageWaku4", FramePiece::EdgeLeft, true, 0);
+    PanelRight = MakePanel(this, "PanelRight", MainColor);
+    PanelRight->resize(50, 668);
+    ImageWaku5 = MakeWaku(PanelRight, "ImageWaku5", FramePiece::EdgeRight, true, 0);
+
+    PanelBottom = MakePanel(this, "PanelBottom", MainColor);
+    PanelBottom->resize(1024, 50);
+    ImageWaku6 = MakeWaku(PanelBottom, "ImageWaku6", FramePiece::CornerBottomLeft, false, 4);
+    ImageWaku7 = MakeWaku(PanelBottom, "ImageWaku7", FramePiece::EdgeBottom, true, 0);
+    ImageWaku8 = MakeWaku(PanelBottom, "ImageWaku8", FramePiece::CornerBottomRight, false, 3);
+    auto makeFunc = [&](const char* name) {
+        auto* b = new TLabelButton(PanelBottom, QString::fromLatin1(name));
+        b->resize(160, 40);
+        b->SetCaption(QStringLiteral("終了"));
+        b->SetColor(47974);
+        b->SetFontColor(platform::clWhite);
+        b->setFont(PartFont(33));
+        b->SetShadow(2);
+        connect(b, &TLabelButton::clicked, this, [this, b] { LabelButtonFuncClick(b); });
+        return b;
+    };
+    LabelButtonFunc = makeFunc("LabelButtonFunc");
+    LabelButtonFunc->Tag = CMD_EXIT;
+    LabelButtonFuncEx = makeFunc("LabelButtonFuncEx");
+
+    PanelMain = MakePanel(this, "PanelMain", MainColor);
+    PanelMainTitle = MakePanel(PanelMain, "PanelMainTitle", 8224125);
+    PanelMainTitle->resize(924, 40);
+    PanelMainTitle->SetFontColor(platform::clWhite);
+    PanelMainTitle->setFont(PartFont(35));
+    PanelMainTitle->SetCaption(QStringLiteral("メインメニュー"));
+    PanelMainClient = MakePanel(PanelMain, "PanelMainClient", MainColor);
+
+    FrameCheck1 = new TFrameCheck(this, QStringLiteral("FrameCheck1"));
+    FrameCheck1->resize(436, 228);
+    FrameCheck1->LabelButtonNo->Tag = CMD_CANCEL;
+    FrameCheck1->BindButtonClick([this](TLabelButton* b) { FrameCheck1LabelButtonClick(b); });
+    FrameCheck1->hide();
+
+    for (QObject* corner : {static_cast<QObject*>(ImageWaku1), static_cast<QObject*>(ImageWaku3),
+                            static_cast<QObject*>(ImageWaku6), static_cast<QObject*>(ImageWaku8)})
+        connect(static_cast<TImage*>(corner), &TImage::clicked, this,
+                [this, corner] { ImageWakuClick(corner); });
+    connect(PanelVersion, &TPanel::clicked, this, [this] { ImageWakuClick(PanelVersion); });
+
+    TimerDBLoad = new QTimer(this);
+    TimerDBLoad->setObjectName(QStringLiteral("TimerDBLoad"));
+    TimerDBLoad->setSingleShot(true);
+    connect(TimerDBLoad, &QTimer::timeout, this, [this] { TimerDBLoadTimer(); });
+    TimerMagic = new QTimer(this);
+    TimerMagic->setObjectName(QStringLiteral("TimerMagic"));
+    connect(TimerMagic, &QTimer::timeout, this, [this] { TimerMagicTimer(); });
+
+    ApplicationEvents1 = new CScreenSaverBlock(this);
+    ApplicationEvents1->setObjectName(QStringLiteral("ApplicationEvents1"));
+
+    // The form is laid out for 1024 x 768, and scaling is measured from there.
+    SetDesignSize(1024, 768);
+    DesignWidth = 1024;
+    DesignHeight = 768;
+    LabelButtonFuncEx->hide();
+    ExitGestureCount = 0;
+    AlignControls();
+}
+
+TFormMain::~TFormMain() {
+    // Screens are deleted while the frame they call back into still stands.
+    ChildScreen.CloseChildScreen();
+}
+
+void TFormMain::AlignControls() {
+    const int W = width();
+    const int H = height();
+    const int T = PanelTop->height();
+    const int B = PanelBottom->height();
+    const int L = PanelLeft->width();
+    const int R = PanelRight->width();
+
+    PanelTop->setGeometry(0, 0, W, T);
+    ImageWaku1->setGeometry(0, 0, T, T);
+    ImageWaku3->setGeometry(W - T, 0, T, T);
+    ImageWaku2->setGeometry(T, 0, std::max(0, W - 2 * T), T);
+    const int pvw = PanelVersion->width();
+    const int pvh = PanelVersion->height();
+    PanelVersion->move(W - T - pvw - T / 5, (T - pvh) / 2);
+    PanelVersion->raise();
+
+    PanelBottom->setGeometry(0, H - B, W, B);
+    ImageWaku6->setGeometry(0, 0, B, B);
+    ImageWaku8->setGeometry(W - B, 0, B, B);
+    ImageWaku7->setGeometry(B, 0, std::max(0, W - 2 * B), B);
+    const int fw = LabelButtonFunc->width();
+    const int fh = LabelButtonFunc->height();
+    const int fx = W - B - fw - fw / 20;
+    LabelButtonFunc->move(fx, (B - fh) / 2);
+    LabelButtonFuncEx->setGeometry(fx - (fw + fw / 20), (B - fh) / 2, fw, fh);
+    LabelButtonFunc->raise();
+    LabelButtonFuncEx->raise();
+
+    const int middle = std::max(0, H - T - B);
+    PanelLeft->setGeometry(0, T, L, middle);
+    ImageWaku4->setGeometry(0, 0, L, middle);
+    PanelRight->setGeometry(W - R, T, R, middle);
+    ImageWaku5->setGeometry(0, 0, R, middle);
+
+    PanelMain->setGeometry(L, T, std::max(0, W - L - R), middle);
+    const int th = PanelMainTitle->height();
+    PanelMainTitle->setGeometry(0, 0, PanelMain->width(), th);
+    PanelMainClient->setGeometry(0, th, PanelMain->width(), std::max(0, middle - th));
+
+    FrameCheck1->move((W - FrameCheck1->width()) / 2, (H - FrameCheck1->height()) / 2);
+    FrameCheck1->raise();
+
+    // The screens docked in the client panel take its new size.
+    for (QObject* o : PanelMainClient->children()) {
+        if (auto* screen = qobject_cast<TFormBase*>(o)) {
+            if (screen->AlignClient)
+                screen->setGeometry(PanelMainClient->rect());
+            else
+                CChildScreen::FitScreen(screen);
+        }
+    }
+}
+
+void TFormMain::FormResize() {
+    // Docked screens are fitted again, and each scales its own controls.
+    TFormBase::FormResize();
+}
+
+void TFormMain::resizeEvent(QResizeEvent* e) {
+    TFormBase::resizeEvent(e);
+    AlignControls();
+}
+
+void TFormMain::SetTitle(const QString& title) { PanelMainTitle->SetCaption(title); }
+
+void TFormMain::SetFunctionButton(int index, int command, const QString& caption) {
+    TLabelButton* button = index == 0 ? LabelButtonFunc : LabelButtonFuncEx;
+    button->setVisible(command != CMD_NONE);
+    button->SetCaption(caption);
+    button->Tag = command;
+}
+
+void TFormMain::SetConfirmText(int index, const QString& text) {
+    FrameCheck1->SetPrompt(index, text);
+}
+
+void TFormMain::FormShow() {
+    setWindowState(windowState() | Qt::WindowMaximized);
+    TimerDBLoad->start(10);
+    ApplicationEvents1->Start();
+    ChildScreen.OpenScreen(this, PanelMainClient, QStringLiteral("Login"), false);
+}
+
+void TFormMain::ShowCheck(int prompt, int yesCommand) {
+    FrameCheck1->ShowPrompt(prompt);
+    FrameCheck1->LabelButtonYes->Tag = yesCommand;
+    FrameCheck1->show();
+    FrameCheck1->raise();
+}
+
+void TFormMain::LabelButtonFuncClick(TLabelButton* sender) {
+    switch (sender->Tag) {
+        case CMD_EXIT:
+            close();
+            break;
+        case CMD_RETRY_OR_RESULT:
+        case CMD_NEXT_TRAINING:
+            ShowCheck(1, sender->Tag);
+            break;
+        case CMD_ABORT:
+            ShowCheck(0, CMD_ABORT);
+            break;
+        case CMD_BACK_CONFIRM:
+            ShowCheck(0, CMD_BACK);
+            break;
+        default:
+            DoCommand(ChildScreen.Screen(), sender->Tag);
+            break;
+    }
+}
+
+void TFormMain::FrameCheck1LabelButtonClick(TLabelButton* sender) {
+    FrameCheck1->LabelButtonClick();
+    if (sender->Tag == CMD_EXIT)
+        close();
+    else
+        DoCommand(ChildScreen.Screen(), sender->Tag);
+}
+
+void TFormMain::TimerDBLoadTimer() {
+    TimerDBLoad->stop();
+    CDBMain::Instance()->SyncReadingTexts();
+}
+
+void TFormMain::ImageWakuClick(QObject* sender) {
+    // The gesture counts only while the login screen is on screen.
+    TFormBase* child = ChildScreen.Screen();
+    if (!child || child->isHidden()) return;
+    ++ExitGestureCount;
+    const int tag = sender->property("Tag").toInt();
+    if (tag != ExitGestureCount) {
+        TimerMagicTimer();
+        return;
+    }
+    if (ExitGestureCount == 1)
+        TimerMagic->start(10000);
+    else if (ExitGestureCount == 4)
+        close();
+}
+
+void TFormMain::TimerMagicTimer() {
+    TimerMagic->stop();
+    ExitGestureCount = 0;
+}
+
+}  // namespace client

@@ -1,0 +1,35 @@
+#pragma once
+// The staff menu: guided training, self study and fingerprint enrolment.
+#include "client/_formbasemenu.h"
+
+class QLabel;
+
+namespace client {
+
+class TLabelButton;
+class TPanel;
+
+class TFormMenuAdmin : public TFormBaseMenu {
+    Q_OBJECT
+public:
+    explicit TFormMenuAdmin(QWidget* owner);
+
+    void LabelButtonTeachTrainingClick();
+    void LabelButtonSelfTrainingClick();
+    void LabelButtonFingerClick();
+    void OnChildClosed() override;
+
+    TPanel* ShapeUserName;
+    QLabel* LabelUserInfo;
+    QLabel* LabelComment;
+    TLabelButton* LabelButtonTeachTraining;
+    TLabelButton* LabelButtonSelfTraining;
+    TLabelButton* LabelButtonFinger;
+    int32_t MenuState = 0;
+
+private:
+    void OpenUserSelect(bool teach);
+    void OpenPatientMenu(bool teach);
+};
+
+} // namespace client

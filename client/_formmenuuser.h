@@ -1,0 +1,74 @@
+#pragma once
+// The patient's menu: daily menu, free training and recommended menus, the
+// trainer's message, and the end of a guided training with its comment.
+#include "client/_formbasemenu.h"
+
+#include <QString>
+#include <QStringList>
+
+class QLabel;
+class QPlainTextEdit;
+class QTimer;
+
+namespace client {
+
+class TLabelButton;
+class TPanel;
+
+// The touch keyboard program of the settings file: section "TouchKeyboard",
+// keys "Program" and "Arguments" (split like a command line, never run by a
+// shell). Empty program: none configured.
+struct TouchKeyboardSetting {
+    QString Program;
+    QStringList Arguments;
+};
+TouchKeyboardSetting ReadTouchKeyboardSetting(const std::string& iniPath);
+
+class TFormMenuUser : public TFormBaseMenu {
+    Q_OBJECT
+public:
+    static constexpr int CommentMaxLength = 400;
+    static constexpr int TeachMinimumSeconds = 1200;
+
+    explicit TFormMenuUser(QWidget* owner);
+
+    void UpdateTeachingTimer();
+    void OnChildClosed() override;
+    void Command(int command) override;
+
+    // Event handlers.
+    void LabelButtonMenuEveryClick();
+    void LabelButtonMenuFreeClick();
+    void LabelButtonMenuRecommendClick();
+    void LabelButtonCloseClick();
+    void LabelButtonCancelClick();
+    void SpbtnKeyClick();
+    void TimerTeachingTimer();
+
+    TPanel* ShapeUserName;
+    QLabel* LabelUserInfo;
+    QLabel* LabelComment;
+    TLabelButton* LabelButtonMenuEvery;
+    TLabelButton* LabelButtonMenuFree;
+    TLabelButton* LabelButtonMenuRecommend;
+    TPanel* ShapeTeaching;
+    QLabel* LabelTeaching;
+    QLabel* LabelTeachingTimes;
+    QTimer* TimerTeaching;
+    TPanel* PanelTeachComment;
+    QPlainTextEdit* MemoComment;
+    QLabel* LabelTeachingTimes2;
+    TLabelButton* SpbtnKey;
+    TLabelButton* LabelButtonClose;
+    TLabelButton* LabelButtonCancel;
+
+    TouchKeyboardSetting TouchKeyboard;
+
+protected:
+    void FormShow() override;
+
+private:
+    void BeforeOpenChild();
+};
+
+} // namespace client

@@ -1,0 +1,20 @@
+#pragma once
+// A row of 20 level buttons that behave like radio buttons.
+#include "client/components/Labelbuttonselect.h"
+#include "client/components/_framebase.h"
+
+namespace client {
+
+class TFrame20Select : public TFrameBase {
+    Q_OBJECT
+public:
+    explicit TFrame20Select(QWidget* owner = nullptr, const QString& name = QString());
+
+    void SetSelect(int n) { Select.Select(n); }
+
+    void LabelButtonMouseDown(TLabelButton* sender, Qt::MouseButton button, int x, int y);
+
+    CLabelButtonSelect Select;
+};
+
+}  // namespace client

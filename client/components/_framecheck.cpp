@@ -1,0 +1,74 @@
+#include "client/components/_framecheck.h"
+
+#include "client/components/Labelbutton.h"
+#include "client/components/Panel.h"
+#include "client/components/_framebase.h"
+#include "platform/Colors.h"
+
+namespace client {
+
+TFrameCheck::TFrameCheck(QWidget* owner, const QString& name) : QWidget(owner) {
+    setObjectName(name.isEmpty() ? QStringLiteral("FrameCheck") : name);
+    resize(430, 220);
+    setFont(FrameFont(40));
+
+    Panel1 = new TPanel(this, QStringLiteral("Panel1"));
+    Panel1->setGeometry(0, 0, 430, 220);
+    Panel1->SetColor(12288);
+    Panel1->SetBevel(TPanel::bvRaised, 2);
+
+    LabelCheck = new TPanel(Panel1, QStringLiteral("LabelCheck"));
+    LabelCheck->setGeometry(10, 20, 410, 90);
+    LabelCheck->SetTransparent(true);
+    LabelCheck->SetFontColor(platform::clWhite);
+    LabelCheck->setFont(FrameFont(40));
+    LabelCheck->SetCaption(QStringLiteral("中止しますか？"));
+
+    auto makeButton = [&](const char* objName, const QString& caption, int x, int tag) {
+        auto* b = new TLabelButton(Panel1, QString::fromLatin1(objName));
+        b->setGeometry(x, 130, 170, 64);
+        b->SetCaption(caption);
+        b->SetColor(47974);
+        b->SetFontColor(platform::clWhite);
+        b->setFont(FrameFont(40));
+        b->Tag = tag;
+        connect(b, &TLabelButton::clicked, this, [this, b] {
+            if (handler_)
+                handler_(b);
+            else
+                LabelButtonClick();
+        });
+        return b;
+    };
+    LabelButtonYes = makeButton("LabelButtonYes", QStringLiteral("はい"), 30, 0);
+    LabelButtonNo = makeButton("LabelButtonNo", QStringLiteral("いいえ"), 230, 1);
+}
+
+void TFrameCheck::SetPrompt(int index, const QString& text) {
+    if (index == 0 || index == 1) prompts_[index] = text;
+}
+
+QString TFrameCheck::Prompt(int index) const {
+    return (index == 0 || index == 1) ? prompts_[index] : QString();
+}
+
+void TFrameCheck::ShowPrompt(int index) {
+    if (index == 0 || index == 1) LabelCheck->SetCaption(prompts_[index]);
+}
+
+void TFrameCheck::LabelButtonClick() { hide(); }
+
+void TFrameCheck::BindButtonClick(std::function<void(TLabelButton*)> handler) {
+    handler_ = std::move(handler);
+}
+
+}  // namespace client
+
+namespace client {
+
+void TFrameCheck::resizeEvent(QResizeEvent* e) {
+    Panel1->setGeometry(rect());
+    QWidget::resizeEvent(e);
+}
+
+}  // namespace client

@@ -1,0 +1,30 @@
+#pragma once
+// The top-five ranking of the result page.
+#include <QWidget>
+
+#include "client/Playresult.h"
+
+namespace client {
+
+class TPanel;
+
+class TFrameRanking : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrameRanking(QWidget* owner = nullptr, const QString& name = QString());
+
+    void ShowRanking(int count, const RankingRow rows[5], const PlayResult& current, bool showScore,
+                     bool showTime);
+
+    static constexpr uint32_t CurrentRowColor = 255;     // red
+    static constexpr uint32_t OtherRowColor = 0x800000;  // navy
+
+    TPanel* PanelRankTitle;
+    TPanel* PanelRankNo[5];
+    TPanel* PanelRankTensuu[5];
+    TPanel* PanelRankTimeMS[5];
+    TPanel* PanelRankDate[5];
+    TPanel* PanelRankTime[5];
+};
+
+}  // namespace client

@@ -1,0 +1,15 @@
+#include "exercises/Registerexercises.h"
+
+#include "client/Dbforminfo.h"
+#include "exercises/_formgroupplay.h"
+#include "exercises/_formplayclick123.h"
+
+namespace client {
+
+void RegisterExerciseScreens()
+{
+    RegisterScreen(QStringLiteral("GroupPlay"), [](QWidget* owner) { return new TFormGroupPlay(owner, nullptr); });
+    RegisterScreen(QStringLiteral("PlayClick123"), [](QWidget* owner) { return new TFormPlayClick123(owner); });
+}
+
+} // namespace client

@@ -1,0 +1,167 @@
+#pragma once
+// The life of one training run on the client: explanation, conditions, level
+// page, play, result with score, time and the patient's top five, saving the
+// run and the next-action buttons. Exercises override the virtual steps only.
+#include "client/Dbplayparam.h"
+#include "client/Playresult.h"
+#include "client/_formbase.h"
+#include "client/content/Random.h"
+#include "client/content/Timecount.h"
+
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+
+class QLabel;
+
+namespace client {
+
+class CDBMain;
+class TFrameRanking;
+class TImage;
+class TLabelButton;
+class TLevelImage;
+class TPanel;
+
+enum PlayPage : int32_t {
+    PAGE_NONE = 0,
+    PAGE_EXPLAIN = 1,
+    PAGE_INPUT = 3,
+    PAGE_LEVEL = 4,
+    PAGE_PLAY = 5,
+    PAGE_OUTPUT = 6,
+};
+
+enum NextActionTag : int32_t {
+    NA_RETRY = 1,
+    NA_LEVEL_UP = 2,
+    NA_LEVEL_DOWN = 3,
+    NA_SELECT = 4,
+    NA_NEXT = 9,
+};
+
+// The score of one pass by a training's score mode; Count 0 scores 0.
+// Modes 1-3 compute ResultMark (mode 1 also sets ResultNotAnswer); 4 and
+// above keep the exercise's own mark.
+void ComputeScore(int scoreMode, PlayResult& result);
+
+class TFormBasePlay : public TFormBase {
+    Q_OBJECT
+public:
+    static constexpr int DesignWidth0 = 924;
+    static constexpr int DesignHeight0 = 628;
+    static constexpr uint32_t PageColor = 12288;
+    static constexpr int QuestionWaitMs = 250;
+
+    explicit TFormBasePlay(QWidget* owner);
+    ~TFormBasePlay() override;
+
+    // Called from outside.
+    void StartTraining(const PlayConditions* conditions, bool groupMode);
+    void ShowResult(bool redisplay);
+    bool GetHasResult() const { return HasResult; }
+    const PlayResult& GetResult() const { return Result; }
+    const TrainingDefinition* GetTraining() const { return Training; }
+
+    // For the exercises.
+    void SetTraining(const char* key);
+    void StartPlay();
+    void ShowPage(int page);
+    void ShowInputPage();
+    bool NextLoop();
+    void StartQuestionWait();
+    void SaveResult();
+    void StoreConditions();
+
+    virtual QString ParamKindName(int kind);
+    virtual QString ParamValueText(int kind);
+
+    // Event handlers.
+    void LabelButtonExplainNextClick();
+    void LabelButtonPlayStartClick();
+    void LabelButtonNextActionClick(TLabelButton* sender);
+    void TimerMondaiWaitTimer();
+
+    // Fields, in the order the run keeps them.
+    int32_t Page = PAGE_NONE;
+    bool Playing = false;
+    bool GroupMode = false;
+    CDBMain* DBMain = nullptr;
+    CTimeCount Stopwatch;
+    TrainingDefinition* Training = nullptr;
+    CRandomGenerator Random;
+    PlayConditions Conditions;
+    PlayConditions SavedConditions;
+    PlayResult Result;
+    PlayResult SavedResult;
+    int32_t Progress = 0;
+    int32_t StepCount = 0;
+    int32_t LoopCount = 0;
+    bool HasResult = false;
+    // Bumped whenever a pass ends or is abandoned, so late events of an old
+    // pass can tell they no longer count.
+    uint32_t PassSerial = 0;
+
+    // Pages and their components.
+    TPanel* PanelPageExplain;
+    QLabel* LabelExplainComment;
+    TPanel* PanelExplainScreen;
+    TPanel* PanelExplainLabel;
+    TImage* ImageExplainScreen;
+    TLabelButton* LabelButtonExplainNext;
+
+    TPanel* PanelPageInput;
+    TLabelButton* LabelButtonPlayStart;
+
+    TPanel* PanelPageLevel;
+    TPanel* ShapeLavelComment;
+    QLabel* LabelLevelComment;
+    TPanel* PanelDispLevelItem[4];
+    TPanel* PanelDispLevel[4];
+    QLabel* LabelDispLevel[4];
+    TLevelImage* LevelImage[4];
+    TLabelButton* LabelButtonPlayStart2;
+
+    TPanel* PanelPagePlay;
+
+    TPanel* PanelPageOutput;
+    TPanel* PanelOutLabel;
+    TPanel* PanelOutTensuuLabel;
+    TPanel* PanelOutTensuu;
+    TPanel* PanelOutTimeLabel;
+    TPanel* PanelOutTime;
+    TFrameRanking* FrameRanking;
+    QLabel* LabelOutputNextComment;
+    TLabelButton* LabelButtonNextActionRetry;
+    TLabelButton* LabelButtonNextActionUp;
+    TLabelButton* LabelButtonNextActionDown;
+    TLabelButton* LabelButtonNextActionSelect;
+    TLabelButton* LabelButtonNextActionExit;
+
+    QTimer* TimerMondaiWait;
+
+protected:
+    // Virtual steps, in slot order; all empty in the base.
+    virtual void BeforeExplain() {}
+    virtual void LoadInputPage() {}
+    virtual void SaveInputPage() {}
+    virtual void BeforeLevelPage() {}
+    virtual void BeginPlay() {}
+    virtual void StopPlay() {}
+    virtual void FinishResult() {}
+    virtual void RedisplayResult() {}
+    virtual void NextQuestion() {}
+
+    // The example screenshot of the explanation page (the exercise's own).
+    void SetExplainPicture(const QString& resource);
+
+    void ShowExplainPage();
+    void LeaveInputPage();
+    void GoToLevelPage();
+    void FillLevelPage();
+    void ApplyLoopLevelUp();
+    // The pass is over or abandoned: no event of it may count any more.
+    void EndPass();
+};
+
+} // namespace client

@@ -1,0 +1,224 @@
+#include "exercises/_formgroupplay.h"
+
+#include "client/Dbforminfo.h"
+#include "client/Dbplayparam.h"
+#include "client/Playparamgroup.h"
+#include "client/_datamoduledb.h"
+#include "client/components/Labelbutton.h"
+#include "client/components/Panel.h"
+#include "exercises/_formbaseplay.h"
+#include "platform/Fonts.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeWidget>
+#include <cmath>
+
+namespace client {
+
+namespace {
+
+const QString FontFace = QStringLiteral("ＭＳ Ｐゴシック");
+
+QTreeWidget* MakeList(QWidget* parent, const QString& name, const QStringList& columns, const QList<int>& widths)
+{
+    auto* v = new QTreeWidget(parent);
+    v->setObjectName(name);
+    v->setColumnCount(static_cast<int>(columns.size()));
+    v->setHeaderLabels(columns);
+    v->setRootIsDecorated(false);
+    v->setSelectionMode(QAbstractItemView::NoSelection);
+    v->setFocusPolicy(Qt::NoFocus);
+    v->setFont(platform::MakeFont(FontFace, -30));
+    v->header()->setFont(platform::MakeFont(FontFace, -26));
+    v->setStyleSheet(QStringLiteral("QTreeWidget { background: white; color: black; }"));
+    for (int i = 0; i < widths.size(); ++i) v->setColumnWidth(i, widths[i]);
+    return v;
+}
+
+} // namespace
+
+TFormGroupPlay::TFormGroupPlay(QWidget* owner, CPlayParamGroup* group) : TFormBase(owner), group_(group)
+{
+    setObjectName(QStringLiteral("FormGroupPlay"));
+    resize(924, 628);
+    auto page = [this](const QString& name) {
+        auto* p = new TPanel(this, name);
+        p->SetColor(12288);
+        p->setGeometry(0, 0, 924, 628);
+        return p;
+    };
+    auto label = [](QWidget* parent, const QString& name, const QString& text, int x, int y, int w, int h) {
+        auto* l = new QLabel(text, parent);
+        l->setObjectName(name);
+        l->setFont(platform::MakeFont(FontFace, -40));
+        l->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+        l->setAlignment(Qt::AlignCenter);
+        l->setGeometry(x, y, w, h);
+        return l;
+    };
+    auto button = [](QWidget* parent, const QString& name, const QString& caption) {
+        auto* b = new TLabelButton(parent, name);
+        b->SetCaption(caption);
+        b->SetColor(47974);
+        b->SetFontColor(0xFFFFFF);
+        b->setFont(platform::MakeFont(FontFace, -40));
+        b->setGeometry(362, 516, 200, 80);
+        return b;
+    };
+
+    PanelPageStart = page(QStringLiteral("PanelPageStart"));
+    Label1 = label(PanelPageStart, QStringLiteral("Label1"), QStringLiteral("以下の順にトレーニングを行います。"), 20,
+                   16, 884, 60);
+    ListView1 = MakeList(PanelPageStart, QStringLiteral("ListView1"),
+                         {QStringLiteral("No."), QStringLiteral("トレーニング種類")}, {90, 740});
+    ListView1->setGeometry(40, 88, 844, 408);
+    LabelButtonNext = button(PanelPageStart, QStringLiteral("LabelButtonNext"), QStringLiteral("次へ"));
+    connect(LabelButtonNext, &TLabelButton::clicked, this, [this] { LabelButtonNextClick(); });
+
+    PanelPageOutput = page(QStringLiteral("PanelPageOutput"));
+    ShapeUserName = new TPanel(PanelPageOutput, QStringLiteral("ShapeUserName"));
+    ShapeUserName->SetColor(0x800000);
+    ShapeUserName->SetBevel(TPanel::bvRaised, 2);
+    ShapeUserName->setGeometry(60, 12, 804, 66);
+    LabelUserInfo = label(ShapeUserName, QStringLiteral("LabelUserInfo"), QStringLiteral("総合トレーニング結果"), 0, 0,
+                          804, 66);
+    ListViewOutput = MakeList(PanelPageOutput, QStringLiteral("ListViewOutput"),
+                              {QStringLiteral("No."), QStringLiteral("トレーニング種類"), QStringLiteral("点数"),
+                               QStringLiteral("時間(S)")},
+                              {80, 500, 120, 130});
+    ListViewOutput->setGeometry(40, 88, 844, 408);
+    LabelButtonExit = button(PanelPageOutput, QStringLiteral("LabelButtonExit"), QStringLiteral("閉じる"));
+    connect(LabelButtonExit, &TLabelButton::clicked, this, [this] { LabelButtonExitClick(); });
+
+    const int n = group_ ? group_->GetCount() : 0;
+    for (int i = 0; i < n; ++i) {
+        auto* row = new QTreeWidgetItem(ListView1);
+        row->setText(0, QString::number(i + 1));
+        row->setText(1, ItemName(i, group_->GetItem(i)->Count));
+    }
+    PanelPageStart->show();
+    PanelPageOutput->hide();
+    current_ = 0;
+}
+
+TFormGroupPlay::~TFormGroupPlay() = default;
+
+QString TFormGroupPlay::ItemName(int index, int count) const
+{
+    const PlayConditions* item = group_ ? group_->GetItem(index) : nullptr;
+    if (!item) return QString();
+    std::string name;
+    if (DataModuleDB) name = DataModuleDB->GetGroupItemNames(group_->TrainingGroupID, index + 1, count);
+    if (name.empty()) return QString::number(item->TrainingID);
+    return QString::fromStdString(name);
+}
+
+TFormBasePlay* TFormGroupPlay::CurrentPlay() const
+{
+    return qobject_cast<TFormBasePlay*>(ChildScreen.Screen());
+}
+
+void TFormGroupPlay::LabelButtonNextClick()
+{
+    PanelPageStart->hide();
+    PanelPageOutput->hide();
+    RunFromCurrent();
+}
+
+int TFormGroupPlay::StartGroupItem()
+{
+    const PlayConditions* item = group_ ? group_->GetItem(current_) : nullptr;
+    if (!item) return -1;
+    const TrainingDefinition* training = FindTrainingById(item->TrainingID);
+    if (!training) return 1;
+    TFormBase* screen = CreateScreen(this, QStringLiteral("Play") + QString::fromUtf8(training->Key));
+    auto* play = qobject_cast<TFormBasePlay*>(screen);
+    if (!play) {
+        delete screen;
+        return -1;
+    }
+    play->StartTraining(item, true);
+    ChildScreen.AttachScreen(this, play, false);
+    return 0;
+}
+
+void TFormGroupPlay::RunFromCurrent()
+{
+    const int n = group_ ? group_->GetCount() : 0;
+    while (current_ < n) {
+        if (StartGroupItem() == 0) return;
+        // A training this client cannot run is passed over, never left as a blank screen.
+        AddSummaryRow(current_, group_->GetItem(current_)->Count, QStringLiteral("---"), QStringLiteral("---"));
+        ++current_;
+    }
+    ShowSummary();
+}
+
+void TFormGroupPlay::AddSummaryRow(int index, int count, const QString& score, const QString& time)
+{
+    auto* row = new QTreeWidgetItem(ListViewOutput);
+    row->setText(0, QString::number(index + 1));
+    row->setText(1, ItemName(index, count));
+    row->setText(2, score);
+    row->setText(3, time);
+}
+
+void TFormGroupPlay::ShowSummary()
+{
+    PanelPageStart->hide();
+    PanelPageOutput->show();
+    PanelPageOutput->raise();
+    SetFunctionButton(0, 0, QString());
+    SetFunctionButton(1, 0, QString());
+}
+
+void TFormGroupPlay::OnChildClosing()
+{
+    TFormBasePlay* play = CurrentPlay();
+    if (!play) return;
+    const PlayResult& r = play->GetResult();
+    const TrainingDefinition* t = play->GetTraining();
+    const QString score = t && t->ScoreMode != 0
+                              ? QString::number(static_cast<long long>(std::trunc(r.ResultMark)))
+                              : QStringLiteral("---");
+    const QString time = t && t->ShowTime != 0 ? QString::asprintf("%.1f", r.ResultTime / 1000.0)
+                                               : QStringLiteral("---");
+    AddSummaryRow(current_, r.Conditions.Count, score, time);
+}
+
+void TFormGroupPlay::OnChildClosed()
+{
+    ++current_;
+    RunFromCurrent();
+}
+
+void TFormGroupPlay::Command(int command)
+{
+    switch (command) {
+    case CMD_RETRY_OR_RESULT:
+        RetryOrShowResult();
+        break;
+    case CMD_ABORT:
+        SetFunctionButton(1, 0, QString());
+        CloseScreen();
+        break;
+    default:
+        TFormBase::Command(command);
+        break;
+    }
+}
+
+void TFormGroupPlay::RetryOrShowResult()
+{
+    TFormBasePlay* play = CurrentPlay();
+    if (play && play->GetHasResult()) {
+        play->ShowResult(true);
+        return;
+    }
+    if (StartGroupItem() != 0) RunFromCurrent();
+}
+
+void TFormGroupPlay::LabelButtonExitClick() { CloseScreen(); }
+
+} // namespace client

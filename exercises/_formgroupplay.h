@@ -1,0 +1,59 @@
+#pragma once
+// Runs a training menu: lists its items, plays them one after the other in
+// each training's screen in group mode, and ends with a summary.
+#include "client/_formbase.h"
+
+#include <QString>
+
+class QLabel;
+class QTreeWidget;
+
+namespace client {
+
+class CPlayParamGroup;
+class TFormBasePlay;
+class TLabelButton;
+class TPanel;
+
+class TFormGroupPlay : public TFormBase {
+    Q_OBJECT
+public:
+    TFormGroupPlay(QWidget* owner, CPlayParamGroup* group);
+    ~TFormGroupPlay() override;
+
+    // 0 started, 1 no such training, -1 past the end or no screen.
+    int StartGroupItem();
+    void RetryOrShowResult();
+    void LabelButtonNextClick();
+    void LabelButtonExitClick();
+
+    void OnChildClosing() override;
+    void OnChildClosed() override;
+    void Command(int command) override;
+
+    int CurrentIndex() const { return current_; }
+    TFormBasePlay* CurrentPlay() const;
+
+    TPanel* PanelPageStart;
+    QLabel* Label1;
+    QTreeWidget* ListView1;
+    TLabelButton* LabelButtonNext;
+    TPanel* PanelPageOutput;
+    TPanel* ShapeUserName;
+    QLabel* LabelUserInfo;
+    QTreeWidget* ListViewOutput;
+    TLabelButton* LabelButtonExit;
+
+private:
+    // The item's caption, or its TrainingID when the menu names none.
+    QString ItemName(int index, int count) const;
+    void AddSummaryRow(int index, int count, const QString& score, const QString& time);
+    void ShowSummary();
+    // Starts the current item; items that cannot run get a "---" row and are passed.
+    void RunFromCurrent();
+
+    CPlayParamGroup* group_; // not owned
+    int current_ = 0;
+};
+
+} // namespace client

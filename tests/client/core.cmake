@@ -1,0 +1,40 @@
+# The client frame: data objects, components, screen framework, main window, entry.
+add_executable(client_core_tests
+  ${CMAKE_CURRENT_LIST_DIR}/core_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core_helpers.h
+  ${CMAKE_CURRENT_LIST_DIR}/core_testscreens.h
+  ${CMAKE_CURRENT_LIST_DIR}/core_test_model.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core_test_content.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core_test_components.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core_test_screens.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core_test_main.cpp
+)
+target_link_libraries(client_core_tests PRIVATE client_core Qt6::Test GTest::gtest)
+if(TARGET platform_lock_helper)
+  set(CLIENT_CORE_LOCK_HELPER $<TARGET_FILE:platform_lock_helper>)
+else()
+  # The platform tests own the helper; build our own copy when they are not configured.
+  add_executable(client_core_lock_helper ${CMAKE_SOURCE_DIR}/tests/platform/lock_helper.cpp)
+  target_link_libraries(client_core_lock_helper PRIVATE platform)
+  set(CLIENT_CORE_LOCK_HELPER $<TARGET_FILE:client_core_lock_helper>)
+endif()
+target_compile_definitions(client_core_tests PRIVATE
+  LOCK_HELPER_PATH="${CLIENT_CORE_LOCK_HELPER}"
+  ZENTCLIENT_PATH="$<TARGET_FILE:ZENTClient>")
+add_dependencies(client_core_tests ZENTClient)
+gtest_discover_tests(client_core_tests DISCOVERY_TIMEOUT 60
+  PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+
+# The main window maximised on screens of the two sizes it is made for.
+foreach(size 1024x768 1280x800)
+  add_test(NAME MainWindowPicture.At${size}
+    COMMAND client_core_tests --gtest_filter=MainWindowPicture.MaximisedOnTheScreen)
+  set_tests_properties(MainWindowPicture.At${size} PROPERTIES ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_LIST_DIR}/core-offscreen-${size}.json;SOLVANE_PNG_OUT=/tmp/client-core-main-${size}.png")
+endforeach()
+
+# The seeded trainings against the catalogue, on the real server.
+if(TARGET testsupport)
+  target_sources(client_core_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/core_test_seed.cpp)
+  target_link_libraries(client_core_tests PRIVATE testsupport)
+endif()

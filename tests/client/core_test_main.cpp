@@ -1,0 +1,368 @@
+// The main window and the client's entry: function buttons, confirmation,
+// exit gesture, the single-instance rule and the start-up failures.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "client/Cconfig.h"
+#include "client/Dbmain.h"
+#include "client/Ldupcheck.h"
+#include "client/Winmain.h"
+#include "client/_formmain.h"
+#include "client/components/Image.h"
+#include "client/components/Panel.h"
+#include "client/components/_framecheck.h"
+#include "client/components/_frameinputalpha.h"
+#include "core_helpers.h"
+#include "core_testscreens.h"
+#include "platform/MessageBox.h"
+#include "platform/NamedMutex.h"
+
+using namespace client;
+using coretest::Click;
+using coretest::ScopedTestScreens;
+using coretest::TestScreen;
+
+namespace {
+int MulDivForTest(int v, int m, int d) { return int((static_cast<long long>(v) * m + d / 2) / d); }
+}  // namespace
+
+class MainWindow : public ::testing::Test {
+protected:
+    MainWindow() : screens({"Login", "MenuUser"}) {
+        main.show();
+        QApplication::processEvents();
+    }
+    TestScreen* Login() { return static_cast<TestScreen*>(main.ChildScreen.Screen()); }
+    void Corner(QObject* w) { Click(static_cast<QWidget*>(w)); }
+
+    ScopedTestScreens screens;
+    TFormMain main;
+};
+
+TEST_F(MainWindow, OpensTheLoginScreenIntoTheClientPanel) {
+    ASSERT_NE(Login(), nullptr);
+    EXPECT_EQ(Login()->parentWidget(), main.PanelMainClient);
+    EXPECT_EQ(main.PanelMainTitle->Caption(), QStringLiteral("Login"));
+    EXPECT_EQ(main.TimerDBLoad->interval(), 10);
+    EXPECT_TRUE(main.LabelButtonFuncEx->isHidden());
+    EXPECT_EQ(main.LabelButtonFunc->Caption(), QStringLiteral("終了"));
+    EXPECT_EQ(main.PanelVersion->Caption(), QStringLiteral("Ver.1.5.0"));
+    main.TimerDBLoadTimer();
+    EXPECT_FALSE(main.TimerDBLoad->isActive());
+    // The login screen keeps its design aspect ratio inside the panel.
+    const QRect g = Login()->geometry();
+    const QSize panel = main.PanelMainClient->size();
+    EXPECT_TRUE(g.width() == panel.width() || g.height() == panel.height());
+    EXPECT_NEAR(double(g.width()) / g.height(), 924.0 / 628.0, 0.01);
+}
+
+TEST_F(MainWindow, FunctionButtonsFollowTheirCommand) {
+    Login()->SetFunctionButton(0, CMD_NONE, QStringLiteral("終了"));
+    EXPECT_TRUE(main.LabelButtonFunc->isHidden());
+    Login()->SetFunctionButton(1, CMD_BACK, QStringLiteral("戻る"));
+    EXPECT_FALSE(main.LabelButtonFuncEx->isHidden());
+    EXPECT_EQ(main.LabelButtonFuncEx->Caption(), QStringLiteral("戻る"));
+    EXPECT_EQ(main.LabelButtonFuncEx->Tag, CMD_BACK);
+    Login()->SetFunctionButton(7, CMD_TEACH_END, QStringLiteral("終わり"));  // any other index
+    EXPECT_EQ(main.LabelButtonFuncEx->Tag, CMD_TEACH_END);
+    Login()->SetTitle(QStringLiteral("ログイン"));
+    EXPECT_EQ(main.PanelMainTitle->Caption(), QStringLiteral("ログイン"));
+
+    Click(main.LabelButtonFuncEx);  // 10 goes straight down the chain
+    EXPECT_EQ(Login()->Commands, (std::vector<int>{CMD_TEACH_END}));
+    EXPECT_TRUE(main.FrameCheck1->isHidden());
+}
+
+TEST_F(MainWindow, ConfirmedBackConfirmSendsBackAndNoSendsCancel) {
+    ASSERT_TRUE(Login()->ChildScreen.OpenScreen(Login(), main.PanelMainClient,
+                                                QStringLiteral("MenuUser"), false));
+    Login()->hide();
+    auto* menu = static_cast<TestScreen*>(Login()->ChildScreen.Screen());
+    menu->SetConfirmText(0, QStringLiteral("戻りますか？"));
+    menu->SetConfirmText(1, QStringLiteral("次へ進みますか？"));
+    menu->SetFunctionButton(0, CMD_BACK_CONFIRM, QStringLiteral("戻る"));
+
+    Click(main.LabelButtonFunc);
+    EXPECT_FALSE(main.FrameCheck1->isHidden());
+    EXPECT_EQ(main.FrameCheck1->LabelCheck->Caption(), QStringLiteral("戻りますか？"));
+    EXPECT_EQ(main.FrameCheck1->LabelButtonYes->Tag, CMD_BACK);
+    Click(main.FrameCheck1->LabelButtonNo);
+    EXPECT_TRUE(main.FrameCheck1->isHidden());
+    EXPECT_EQ(menu->Commands, (std::vector<int>{CMD_CANCEL}));
+
+    menu->SetFunctionButton(0, CMD_NEXT_TRAINING, QStringLiteral("次へ"));
+    Click(main.LabelButtonFunc);
+    EXPECT_EQ(main.FrameCheck1->LabelCheck->Caption(), QStringLiteral("次へ進みますか？"));
+    Click(main.FrameCheck1->LabelButtonYes);
+    EXPECT_EQ(menu->Commands, (std::vector<int>{CMD_CANCEL, CMD_NEXT_TRAINING}));
+
+    menu->SetFunctionButton(0, CMD_BACK_CONFIRM, QStringLiteral("戻る"));
+    Click(main.LabelButtonFunc);
+    Click(main.FrameCheck1->LabelButtonYes);
+    EXPECT_EQ(menu->Commands.size(), 2u);  // 13 itself never reaches a screen
+    QApplication::processEvents();
+    EXPECT_EQ(Login()->ChildScreen.Screen(), nullptr);  // CMD_BACK closed the menu
+    EXPECT_FALSE(Login()->isHidden());
+    EXPECT_EQ(main.PanelMainTitle->Caption(), QStringLiteral("Login"));
+}
+
+TEST_F(MainWindow, AbortAsksWithPromptZero) {
+    Login()->SetConfirmText(0, QStringLiteral("中止しますか？"));
+    Login()->SetFunctionButton(0, CMD_ABORT, QStringLiteral("中止"));
+    Click(main.LabelButtonFunc);
+    EXPECT_EQ(main.FrameCheck1->LabelCheck->Caption(), QStringLiteral("中止しますか？"));
+    Click(main.FrameCheck1->LabelButtonYes);
+    EXPECT_EQ(Login()->Commands, (std::vector<int>{CMD_ABORT}));
+}
+
+TEST_F(MainWindow, ExitButtonClosesTheMainWindow) {
+    EXPECT_EQ(main.LabelButtonFunc->Tag, CMD_EXIT);
+    Click(main.LabelButtonFunc);
+    EXPECT_FALSE(main.isVisible());
+}
+
+TEST_F(MainWindow, FourCornersInOrderCloseTheClient) {
+    Corner(main.ImageWaku1);
+    EXPECT_TRUE(main.TimerMagic->isActive());
+    EXPECT_EQ(main.TimerMagic->interval(), 10000);
+    Corner(main.PanelVersion);  // stands for the top right corner too
+    Corner(main.ImageWaku8);
+    EXPECT_EQ(main.ExitGestureCount, 3);
+    EXPECT_TRUE(main.isVisible());
+    Corner(main.ImageWaku6);
+    EXPECT_FALSE(main.isVisible());
+}
+
+TEST_F(MainWindow, WrongCornerResetsAndALateFourthTouchDoesNotClose) {
+    Corner(main.ImageWaku1);
+    Corner(main.ImageWaku3);
+    Corner(main.ImageWaku6);  // 1, 2, 4: reset
+    EXPECT_EQ(main.ExitGestureCount, 0);
+    EXPECT_FALSE(main.TimerMagic->isActive());
+
+    Corner(main.ImageWaku1);
+    Corner(main.ImageWaku3);
+    Corner(main.ImageWaku8);
+    main.TimerMagicTimer();  // ten seconds have passed
+    EXPECT_EQ(main.ExitGestureCount, 0);
+    Corner(main.ImageWaku6);
+    EXPECT_EQ(main.ExitGestureCount, 0);
+    EXPECT_TRUE(main.isVisible());
+}
+
+TEST_F(MainWindow, GestureDoesNothingWhileAnotherScreenIsShown) {
+    Login()->hide();
+    for (QObject* c :
+         {static_cast<QObject*>(main.ImageWaku1), static_cast<QObject*>(main.ImageWaku3),
+          static_cast<QObject*>(main.ImageWaku8), static_cast<QObject*>(main.ImageWaku6)})
+        Corner(c);
+    EXPECT_EQ(main.ExitGestureCount, 0);
+    EXPECT_TRUE(main.isVisible());
+}
+
+TEST_F(MainWindow, ResizeToTheSameSizeRescalesNothing) {
+    main.setWindowState(Qt::WindowNoState);
+    main.resize(1200, 700);
+    QApplication::processEvents();
+    const QRect button = main.LabelButtonFunc->geometry();
+    const int font = main.PanelMainTitle->font().pixelSize();
+    const QRect login = Login()->geometry();
+    main.resize(1200, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(main.LabelButtonFunc->geometry(), button);
+    EXPECT_EQ(main.PanelMainTitle->font().pixelSize(), font);
+    EXPECT_EQ(Login()->geometry(), login);
+}
+
+// The main window maximised on a screen of the size the platform gives
+// (CTest runs this with 1024 x 768 and 1280 x 800 screens) and saved as PNG.
+TEST(MainWindowPicture, MaximisedOnTheScreen) {
+    const QByteArray out = qgetenv("SOLVANE_PNG_OUT");
+    if (out.isEmpty()) GTEST_SKIP() << "run by the picture tests with a sized screen";
+    client::RegisterScreen(QStringLiteral("Login"), [](QWidget* owner) {
+        auto* screen = new TestScreen(owner, QStringLiteral("ログイン"));
+        screen->Box->setGeometry(40, 20, 844, 60);
+        screen->Box->SetCaption(QStringLiteral("IDとパスワードを入力してください"));
+        auto* keys = new TFrameInputAlpha(screen);
+        keys->move(50, 100);
+        keys->SetText(QStringLiteral("yamada"));
+        return screen;
+    });
+    TFormMain main;
+    main.show();
+    const QSize screen = main.screen()->availableGeometry().size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.size() == screen; }));
+    QApplication::processEvents();
+    auto* login = main.ChildScreen.Screen();
+    ASSERT_NE(login, nullptr);
+    login->SetFunctionButton(1, CMD_BACK, QStringLiteral("戻る"));
+    EXPECT_TRUE(main.grab().save(QString::fromLocal8Bit(out)));
+
+    // Edges at their scaled thickness, buttons inside the frame, the login
+    // screen inside the client panel.
+    const int edge = MulDivForTest(50, screen.height(), 768);
+    EXPECT_EQ(main.PanelTop->height(), edge);
+    EXPECT_EQ(main.PanelBottom->geometry().bottom(), screen.height() - 1);
+    EXPECT_EQ(main.ImageWaku8->geometry().right(), screen.width() - 1);
+    EXPECT_LE(main.LabelButtonFunc->geometry().right(), main.ImageWaku8->x());
+    EXPECT_GE(main.LabelButtonFuncEx->x(), main.ImageWaku6->width());
+    EXPECT_LE(login->geometry().right(), main.PanelMainClient->width() - 1);
+    EXPECT_LE(login->geometry().bottom(), main.PanelMainClient->height() - 1);
+    client::ClearScreenFactories();
+}
+
+// The entry runs in this process, in a fresh working directory.
+class Entry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        old = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+    }
+    void TearDown() override {
+        QDir::setCurrent(old);
+        CDBMain::Release();
+        ClearScreenFactories();
+    }
+    static int Run() {
+        char name[] = "ZENTClient";
+        char* argv[] = {name, nullptr};
+        return WinMain(1, argv);
+    }
+    QTemporaryDir dir;
+    QString old;
+    platform::ScopedMessageBoxRecorder boxes;
+};
+
+TEST_F(Entry, HolderOfTheSameNameBlocksTheClient) {
+    // A stand-alone trainer (any process) holding "Tessaly Solvane".
+    QProcess holder;
+    holder.start(QStringLiteral(LOCK_HELPER_PATH),
+                 {QStringLiteral("Tessaly Solvane"), QStringLiteral("hold")});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("held"));
+
+    EXPECT_EQ(Run(), 0);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("アプリケーションを二重起動できません."));
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("ソルネ"));
+    EXPECT_EQ(boxes.Last().icon, platform::MsgIcon::Warning);
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
+                QApplication::topLevelWidgets().constFirst()->objectName() != "FormMain");
+    holder.closeWriteChannel();
+    holder.waitForFinished(10000);
+}
+
+namespace {
+
+// Whether some process holds an flock on the file (read from /proc/locks).
+bool LockIsHeld(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return false;
+    const QByteArray inode = ":" + QByteArray::number(qulonglong(st.st_ino)) + " ";
+    for (const QByteArray& line : locks.readAll().split('\n'))
+        if (line.contains("FLOCK") && line.contains(inode)) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(Entry, SecondClientWhileOneRunsIsRefused) {
+    QProcess first;
+    first.setWorkingDirectory(dir.path());
+    first.start(QStringLiteral(ZENTCLIENT_PATH), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    const std::string lock = platform::NamedMutex(ClientMutexName).LockFilePath();
+    bool held = false;
+    for (int i = 0; i < 500 && !held && first.state() == QProcess::Running; ++i) {
+        first.waitForFinished(20);  // lets the first client come up
+        held = LockIsHeld(lock);
+    }
+    ASSERT_TRUE(held) << first.readAllStandardError().toStdString();
+
+    EXPECT_EQ(Run(), 0);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("アプリケーションを二重起動できません."));
+    first.kill();
+    first.waitForFinished(10000);
+}
+
+TEST_F(Entry, DamagedContentEndsWithCodeOneAndStillOpensTheTemplates) {
+    int opened = 0;
+    std::vector<int> loaded;
+    CDBMain* main = CDBMain::Instance();
+    main->LoadSteps = {[&] {
+                           loaded.push_back(1);
+                           return 0;
+                       },
+                       [&] {
+                           loaded.push_back(2);
+                           return 3;
+                       },
+                       [&] {
+                           loaded.push_back(3);
+                           return 0;
+                       }};
+    main->OpenFinger = [&] { ++opened; };
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(loaded, (std::vector<int>{1, 2}));
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(
+        boxes.Last().text,
+        QStringLiteral("アプリケーションが壊れています。\n再インストールする必要があります。"));
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("致命的エラー"));
+    EXPECT_EQ(boxes.Last().icon, platform::MsgIcon::Error);
+    // The lock is free again.
+    LDupCheck again;
+    EXPECT_TRUE(again.Create(ClientMutexName));
+}
+
+TEST_F(Entry, ContentLoadsFromTheBuiltInTextsAndTheTemplatesOpen) {
+    CDBMain* main = CDBMain::Instance();
+#ifdef SOLVANE_HAVE_STORES
+    EXPECT_EQ(main->LoadSteps.size(), 7u);
+#endif
+    EXPECT_EQ(main->LoadAll(), 0);  // an empty working directory: the built-in texts serve
+#ifdef SOLVANE_HAVE_DBFINGER
+    EXPECT_TRUE(main->Finger.IsOpen());
+#endif
+}
+
+TEST_F(Entry, NormalRunShowsTheMainWindowAndReleasesEverything) {
+    QFile ini(dir.filePath(QStringLiteral("ZENTClient.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[ClientInfo]\r\nTabletMode=12\r\n");
+    ini.close();
+    ScopedTestScreens screens({"Login"});
+    QString title;
+    bool loginShown = false;
+    int tablet = -1;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* main = qobject_cast<TFormMain*>(w)) {
+                title = main->windowTitle();
+                loginShown = main->ChildScreen.Screen() && main->ChildScreen.Screen()->isVisible();
+                tablet = TabletMode;
+                Click(main->LabelButtonFunc);  // 終了
+            }
+        }
+    });
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(title, QStringLiteral("ソルネ・トレーニング"));
+    EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("ソルネ・トレーニング"));
+    EXPECT_TRUE(loginShown);
+    EXPECT_EQ(tablet, 1);
+    TabletMode = 0;
+    LDupCheck again;
+    EXPECT_TRUE(again.Create(ClientMutexName));
+}

@@ -1,0 +1,251 @@
+// The road of one training run: login, menu, Click 1-2-3, result, logout.
+#include "client/_formlogin.h"
+#include "client/_formmenuplay.h"
+#include "client/_formmenurecommend.h"
+#include "client/components/Panel.h"
+#include "client/components/_frame10select.h"
+#include "client/components/_frameranking.h"
+#include "exercises/_formgroupplay.h"
+#include "screens_fixture.h"
+
+#include <QLineEdit>
+#include <QTreeWidget>
+
+using namespace screenstest;
+using client::TLabelButton;
+
+namespace {
+
+QString PanelText(QWidget* w) { return static_cast<client::TPanel*>(w)->Caption(); }
+
+} // namespace
+
+class RoadTest : public ::testing::TestWithParam<Mode> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Mode::Server && !solvane::test::PgConfigured()) {
+            solvane::test::SkipOrFailWithoutPg();
+            return;
+        }
+        session = std::make_unique<ClientSession>(GetParam());
+        client::LastMenuPage = 0;
+    }
+    void TearDown() override { session.reset(); }
+
+    void LoginByPassword(const QString& id, const QString& pw)
+    {
+        session->ClickButton(QStringLiteral("LabelButtonManual"));
+        auto* edit = session->Find<QLineEdit>(QStringLiteral("EditUserID"));
+        edit->setText(id);
+        session->Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(pw);
+        session->ClickButton(QStringLiteral("LabelButtonLogin"));
+    }
+
+    std::unique_ptr<ClientSession> session;
+    platform::ScopedMessageBoxRecorder boxes;
+};
+
+TEST_P(RoadTest, GuestTrainsClick123WithoutHistory)
+{
+    platform::ScopedFakeClock clock(1000);
+    session->Start();
+    session->ClickButton(QStringLiteral("LabelButtonGuest"));
+    session->ClickButton(QStringLiteral("LabelButtonMenu1")); // 自由トレーニング
+    ASSERT_NE(session->Find(QStringLiteral("FormMenuPlay")), nullptr);
+    session->ClickButton(QStringLiteral("LabelButtonMenu1")); // クリック１２３
+    client::TFormPlayClick123* play = session->Click123();
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->Page, client::PAGE_INPUT);
+    EXPECT_EQ(play->FrameLevel->Select.Selected, 1);
+    session->ClickButton(QStringLiteral("LabelButtonPlayStart"));
+    EXPECT_EQ(play->Game().Count(), 5);
+    session->PlayClick123(clock, 12345);
+    EXPECT_EQ(play->Page, client::PAGE_OUTPUT);
+    EXPECT_EQ(play->PanelOutTime->Caption(), QStringLiteral("12.3 秒"));
+    EXPECT_FALSE(play->PanelOutTensuu->isVisible()); // Click 1-2-3 has no score
+    EXPECT_FALSE(play->FrameRanking->isVisible());
+    EXPECT_EQ(session->Count("tbl_TrainingHistory"), 0);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_P(RoadTest, PatientTrainsSavesRanksRetriesAndLevelsUp)
+{
+    session->AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ", "今日もがんばりましょう");
+    platform::ScopedFakeClock clock(5000);
+    session->Start();
+    LoginByPassword(QStringLiteral("p1"), QStringLiteral("pw1234"));
+    ASSERT_NE(session->Find(QStringLiteral("FormMenuUser")), nullptr);
+    EXPECT_EQ(session->Find<QLabel>(QStringLiteral("LabelUserInfo"))->text(), QStringLiteral("ようこそ、「山田 花子」さん"));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("トレーナーからのメッセージ"));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("今日もがんばりましょう"));
+    EXPECT_EQ(session->Scalar("SELECT Logined FROM mst_UserStatus WHERE UserID = 2"), "1");
+
+    session->ClickButton(QStringLiteral("LabelButtonMenuFree"));
+    session->ClickButton(QStringLiteral("LabelButtonMenu1"));
+    client::TFormPlayClick123* play = session->Click123();
+    ASSERT_NE(play, nullptr);
+    session->ClickButton(QStringLiteral("LabelButtonPlayStart"));
+    session->PlayClick123(clock, 20000);
+    ASSERT_EQ(play->Page, client::PAGE_OUTPUT);
+    ASSERT_EQ(session->Count("tbl_TrainingHistory"), 1);
+    EXPECT_EQ(session->Scalar("SELECT TrainingID || ',' || Level || ',' || Count || ',' || ResultTime || ',' || "
+                              "GroupHistoryNo || ',' || TrainerUserID FROM tbl_TrainingHistory WHERE UserID = 2"),
+              "1,1,5,20000,0,0");
+    ASSERT_TRUE(play->FrameRanking->isVisible());
+    EXPECT_EQ(play->FrameRanking->PanelRankNo[0]->Color(), client::TFrameRanking::CurrentRowColor);
+    EXPECT_EQ(PanelText(play->FrameRanking->PanelRankTimeMS[0]), QStringLiteral("20.0 秒"));
+
+    // A faster retry ranks first and is the red row; the slower one follows.
+    session->ClickButton(QStringLiteral("LabelButtonNextActionRetry"));
+    ASSERT_EQ(play->Page, client::PAGE_PLAY);
+    session->PlayClick123(clock, 9000);
+    EXPECT_EQ(session->Count("tbl_TrainingHistory", "UserID = 2 AND Level = 1"), 2);
+    EXPECT_EQ(PanelText(play->FrameRanking->PanelRankTimeMS[0]), QStringLiteral("9.0 秒"));
+    EXPECT_EQ(play->FrameRanking->PanelRankNo[0]->Color(), client::TFrameRanking::CurrentRowColor);
+    EXPECT_EQ(play->FrameRanking->PanelRankNo[1]->Color(), client::TFrameRanking::OtherRowColor);
+
+    session->ClickButton(QStringLiteral("LabelButtonNextActionUp"));
+    EXPECT_EQ(play->Conditions.Level, 2);
+    EXPECT_EQ(play->Game().Count(), 10);
+    session->PlayClick123(clock, 15000);
+    EXPECT_EQ(session->Scalar("SELECT Count FROM tbl_TrainingHistory WHERE UserID = 2 AND Level = 2"), "10");
+    EXPECT_EQ(session->Count("tbl_TrainingHistory"), 3);
+    EXPECT_EQ(session->Scalar("SELECT MAX(HistoryNo) FROM tbl_TrainingHistory"), "3");
+
+    // Back to the menu; the trainer's message is not shown again; logout records the state.
+    session->FunctionButton(true); // 戻る, confirmed
+    ASSERT_NE(session->Find(QStringLiteral("FormMenuPlay")), nullptr);
+    EXPECT_EQ(session->Main()->LabelButtonFunc->Caption(), QStringLiteral("戻る"));
+    session->FunctionButton(); // back to the patient menu
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(session->Main()->LabelButtonFunc->Caption(), QStringLiteral("終了"));
+    session->FunctionButton(); // 終了: logout
+    EXPECT_TRUE(session->Find(QStringLiteral("PanelAuto"))->isVisible());
+    EXPECT_FALSE(client::CDBMain::Instance()->IsPatientSet());
+    EXPECT_EQ(session->Scalar("SELECT Logined FROM mst_UserStatus WHERE UserID = 2"), "0");
+    EXPECT_EQ(session->Scalar("SELECT LoginDate FROM mst_UserStatus WHERE UserID = 2"), "20240401");
+}
+
+TEST_P(RoadTest, WrongPasswordFailsAndBlankIdKeepsButtonDisabled)
+{
+    session->AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
+    session->Start();
+    session->ClickButton(QStringLiteral("LabelButtonManual"));
+    auto* id = session->Find<QLineEdit>(QStringLiteral("EditUserID"));
+    auto* login = session->Find<TLabelButton>(QStringLiteral("LabelButtonLogin"));
+    id->setText(QStringLiteral("   "));
+    EXPECT_FALSE(login->isEnabled());
+    id->setText(QStringLiteral("p1"));
+    EXPECT_TRUE(login->isEnabled());
+    session->Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("wrong"));
+    session->ClickButton(QStringLiteral("LabelButtonLogin"));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("ログインに失敗しました。"));
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("エラー"));
+    EXPECT_TRUE(id->text().isEmpty());
+    EXPECT_FALSE(client::CDBMain::Instance()->IsPatientSet());
+    EXPECT_EQ(session->Scalar("SELECT Logined FROM mst_UserStatus WHERE UserID = 2"), "0");
+}
+
+TEST_P(RoadTest, RecommendedMenuRunsItemByItemAndSkipsWhatCannotRun)
+{
+    session->AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
+    for (int g = 10; g < 17; ++g)
+        ASSERT_TRUE(session->Exec("INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, Name2, Note, "
+                                  "TrainingAttribute, Used, Deleted) VALUES (" +
+                                  std::to_string(g) + ", " + std::to_string(g) + ", 'おすすめ" + std::to_string(g) +
+                                  "', '', 'メモ', 1, true, false)"));
+    // Two Click 1-2-3 items, one training this client has no screen for, one unknown training.
+    const char* items[] = {"(10, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0)", "(10, 2, 1, 0, 0, 2, 0, 0, 0, 1, 0, 0)",
+                           "(10, 3, 2, 0, 0, 1, 1, 10, 0, 1, 0, 0)", "(10, 4, 99, 0, 0, 1, 0, 0, 0, 1, 0, 0)"};
+    for (const char* v : items)
+        ASSERT_TRUE(session->Exec(std::string("INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, "
+                                              "TrainingID, Kind1, Kind2, Level, Speed, Count, LoopCondition, Loop, "
+                                              "LevelupLevel, LevelupSpeed) VALUES ") +
+                                  v));
+    platform::ScopedFakeClock clock(100);
+    session->Start();
+    LoginByPassword(QStringLiteral("p1"), QStringLiteral("pw1234"));
+    session->ClickButton(QStringLiteral("LabelButtonMenuRecommend"));
+    auto* menu = session->Find<client::TFormMenuRecommend>(QStringLiteral("FormMenuRecommend"));
+    ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(menu->MenuButtons[i]->isVisible());
+        EXPECT_EQ(menu->MenuButtons[i]->Caption(), QStringLiteral("おすすめ%1").arg(10 + i));
+    }
+    session->ClickButton(QStringLiteral("LabelButtonMenu1"));
+    auto* run = session->Find<client::TFormGroupPlay>(QStringLiteral("FormGroupPlay"));
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->ListView1->topLevelItemCount(), 4);
+    session->ClickButton(QStringLiteral("LabelButtonNext"));
+
+    for (int item = 0; item < 2; ++item) {
+        client::TFormPlayClick123* play = session->Click123();
+        ASSERT_NE(play, nullptr) << item;
+        EXPECT_EQ(play->Page, client::PAGE_EXPLAIN);
+        session->ClickButton(QStringLiteral("LabelButtonExplainNext"));
+        EXPECT_EQ(play->Page, client::PAGE_LEVEL);
+        session->ClickButton(QStringLiteral("LabelButtonPlayStart2"));
+        EXPECT_EQ(play->Game().Count(), 5 * (item + 1));
+        session->PlayClick123(clock, 7000 + 1000 * item);
+        ASSERT_EQ(play->Page, client::PAGE_OUTPUT);
+        EXPECT_FALSE(play->LabelButtonNextActionSelect->isVisible());
+        EXPECT_FALSE(session->Main()->LabelButtonFunc->isVisible());
+        session->ClickButton(QStringLiteral("LabelButtonNextActionExit"));
+    }
+    ASSERT_TRUE(run->PanelPageOutput->isVisible());
+    ASSERT_EQ(run->ListViewOutput->topLevelItemCount(), 4);
+    EXPECT_EQ(run->ListViewOutput->topLevelItem(0)->text(2), QStringLiteral("---"));
+    EXPECT_EQ(run->ListViewOutput->topLevelItem(0)->text(3), QStringLiteral("7.0"));
+    EXPECT_EQ(run->ListViewOutput->topLevelItem(1)->text(3), QStringLiteral("8.0"));
+    EXPECT_EQ(run->ListViewOutput->topLevelItem(2)->text(2), QStringLiteral("---"));
+    EXPECT_EQ(run->ListViewOutput->topLevelItem(3)->text(1), QStringLiteral("99"));
+    EXPECT_EQ(run->ListViewOutput->topLevelItem(3)->text(3), QStringLiteral("---"));
+    EXPECT_EQ(session->Count("tbl_TrainingHistory", "UserID = 2"), 2);
+    session->ClickButton(QStringLiteral("LabelButtonExit"));
+    EXPECT_NE(session->Find(QStringLiteral("FormMenuRecommend")), nullptr);
+    EXPECT_TRUE(session->Find(QStringLiteral("FormMenuRecommend"))->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RoadTest, ::testing::Values(Mode::Server, Mode::Tablet),
+                         [](const ::testing::TestParamInfo<Mode>& i) {
+                             return i.param == Mode::Server ? std::string("Server") : std::string("Tablet");
+                         });
+
+// Run on demand (--gtest_also_run_disabled_tests): pictures of the road for looking at.
+TEST(RoadPictures, DISABLED_SaveScreens)
+{
+    SOLVANE_REQUIRE_PG_OR_SKIP();
+    ClientSession session(Mode::Server);
+    session.AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
+    platform::ScopedMessageBoxRecorder boxes;
+    platform::ScopedFakeClock clock(1000);
+    client::LastMenuPage = 0;
+    const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR", QStringLiteral("/tmp"));
+    client::TFormMain* main = session.Start();
+    main->grab().save(dir + "/client-login.png");
+    session.ClickButton(QStringLiteral("LabelButtonManual"));
+    main->grab().save(dir + "/client-login-manual.png");
+    session.Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
+    session.Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw1234"));
+    session.ClickButton(QStringLiteral("LabelButtonLogin"));
+    main->grab().save(dir + "/client-patient-menu.png");
+    session.ClickButton(QStringLiteral("LabelButtonMenuFree"));
+    main->grab().save(dir + "/client-free-menu.png");
+    session.ClickButton(QStringLiteral("LabelButtonMenu1"));
+    main->grab().save(dir + "/client-click123-conditions.png");
+    session.ClickButton(QStringLiteral("LabelButtonPlayStart"));
+    client::TFormPlayClick123* play = session.Click123();
+    const auto& c = play->Game().Circles;
+    for (int i = 0; i < 3; ++i) Click(play->ImagePlay, QPoint(c[i].Left + c[i].Radius, c[i].Top + c[i].Radius));
+    main->grab().save(dir + "/client-click123-play.png");
+    session.PlayClick123(clock, 0);
+    session.ClickButton(QStringLiteral("LabelButtonNextActionRetry"));
+    session.PlayClick123(clock, 14200);
+    main->grab().save(dir + "/client-click123-result.png");
+    main->resize(1280, 800);
+    Settle();
+    main->grab().save(dir + "/client-click123-result-1280.png");
+}

@@ -1,0 +1,182 @@
+// Staff: patient selection, guided training with its record, and the user selection's rules.
+#include "client/_formmenuuser.h"
+#include "client/_formuserselect.h"
+#include "screens_fixture.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+using namespace screenstest;
+
+class StaffTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SOLVANE_REQUIRE_PG_OR_SKIP();
+        session = std::make_unique<ClientSession>(Mode::Server);
+        session->LinkStaffToInstitution(1);
+        // 25 patients in the あ row and one in the か row: two pages under 全員.
+        std::string sql;
+        for (int i = 0; i < 25; ++i)
+            sql += ClientSession::PatientSql(100 + i, "a" + std::to_string(i), "", "青木" + std::to_string(i), "太郎",
+                                             "アオキ" + std::string(1, static_cast<char>('A' + i)));
+        sql += ClientSession::PatientSql(200, "k1", "", "加藤", "一郎", "カトウ");
+        ASSERT_TRUE(session->Exec(sql));
+    }
+
+    void LoginAsAdmin()
+    {
+        session->ClickButton(QStringLiteral("LabelButtonManual"));
+        session->Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("admin"));
+        session->Find<QLineEdit>(QStringLiteral("EditPassword"))
+            ->setText(QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD")));
+        session->ClickButton(QStringLiteral("LabelButtonLogin"));
+        ASSERT_NE(session->Find(QStringLiteral("FormMenuAdmin")), nullptr);
+        ASSERT_TRUE(session->Find(QStringLiteral("FormMenuAdmin"))->isVisible());
+    }
+
+    client::TFormUserSelect* Select() { return session->Find<client::TFormUserSelect>(QStringLiteral("FormUserSelect")); }
+
+    std::unique_ptr<ClientSession> session;
+    platform::ScopedMessageBoxRecorder boxes;
+};
+
+TEST_F(StaffTest, GuidedTrainingIsRecordedWithCommentAndMarkedRuns)
+{
+    platform::ScopedFakeClock clock(10000, QDateTime(QDate(2024, 4, 1), QTime(9, 5, 0)));
+    session->Start();
+    LoginAsAdmin();
+    EXPECT_EQ(session->Main()->LabelButtonFunc->Caption(), QStringLiteral("ﾛｸﾞｱｳﾄ"));
+    session->ClickButton(QStringLiteral("LabelButtonTeachTraining"));
+    client::TFormUserSelect* sel = Select();
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(sel->Caption(), QStringLiteral("【指導ユーザー選択】 画面"));
+    EXPECT_EQ(sel->PageCount, 2);
+    EXPECT_TRUE(sel->BtnPageNext->isEnabled());
+    session->ClickButton(QStringLiteral("BtnPageNext"));
+    EXPECT_EQ(sel->ShownCount, 2); // 26 patients: 24 + 2
+    session->ClickButton(QStringLiteral("BtnIndex02")); // か
+    EXPECT_EQ(sel->Page, 0);
+    ASSERT_EQ(sel->ShownCount, 1);
+    EXPECT_EQ(sel->NameButtons[0]->Caption(), QStringLiteral("加藤 一郎"));
+    EXPECT_FALSE(sel->BtnEnter->isEnabled());
+    session->ClickButton(QStringLiteral("BtnUserName01"));
+    session->ClickButton(QStringLiteral("BtnEnter"));
+
+    // The patient menu of the guided training.
+    ASSERT_NE(session->Find(QStringLiteral("FormMenuUser")), nullptr);
+    EXPECT_TRUE(session->Find(QStringLiteral("ShapeTeaching"))->isVisible());
+    EXPECT_EQ(session->Main()->LabelButtonFunc->Caption(), QStringLiteral("指導終了"));
+    session->ClickButton(QStringLiteral("LabelButtonMenuFree"));
+    session->ClickButton(QStringLiteral("LabelButtonMenu1"));
+    session->ClickButton(QStringLiteral("LabelButtonPlayStart"));
+    session->PlayClick123(clock, 30000);
+    session->ClickButton(QStringLiteral("LabelButtonNextActionRetry"));
+    session->PlayClick123(clock, 25000);
+    session->FunctionButton(true); // back from the exercise
+    session->FunctionButton();     // back from the free-training menu
+    auto* menu = session->Find<client::TFormMenuUser>(QStringLiteral("FormMenuUser"));
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(session->Main()->LabelButtonFunc->Tag, client::CMD_TEACH_END);
+
+    // Ending early asks first; No keeps the panel.
+    session->FunctionButton();
+    ASSERT_TRUE(menu->PanelTeachComment->isVisible());
+    menu->MemoComment->setPlainText(QStringLiteral("good\ntired"));
+    boxes.QueueAnswer(platform::MsgResult::No);
+    session->ClickButton(QStringLiteral("LabelButtonClose"));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("指導時間が20分経過していません。終了してもよろしいですか？"));
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("警告"));
+    EXPECT_TRUE(menu->PanelTeachComment->isVisible());
+    EXPECT_EQ(session->Count("tbl_TrainingGroupHistory"), 0);
+    boxes.QueueAnswer(platform::MsgResult::Yes);
+    session->ClickButton(QStringLiteral("LabelButtonClose"));
+
+    // One group row; both runs carry its number and the trainer; the user selection is back.
+    ASSERT_EQ(session->Count("tbl_TrainingGroupHistory", "UserID = 200"), 1);
+    const std::string comment = session->Scalar("SELECT Comment FROM tbl_TrainingGroupHistory WHERE UserID = 200");
+    EXPECT_EQ(comment.substr(0, 13), "good\r\ntired\r\n");
+    EXPECT_NE(comment.find("[--TeachStartStopTime--],09,05,00,"), std::string::npos) << comment;
+    EXPECT_EQ(comment.substr(comment.size() - 2), "\r\n");
+    EXPECT_EQ(session->Scalar("SELECT GroupHistoryNo || ',' || TrainerUserID FROM tbl_TrainingGroupHistory"), "1,1");
+    EXPECT_EQ(session->Count("tbl_TrainingHistory", "UserID = 200 AND GroupHistoryNo = 1 AND TrainerUserID = 1"), 2);
+    ASSERT_NE(Select(), nullptr);
+    EXPECT_TRUE(Select()->isVisible());
+    EXPECT_FALSE(client::CDBMain::Instance()->IsPatientSet());
+    EXPECT_TRUE(client::CDBMain::Instance()->IsStaffSet());
+}
+
+TEST_F(StaffTest, EndingWithoutRunsWritesNothingAndCancelReturnsToStaffMenu)
+{
+    session->Start();
+    LoginAsAdmin();
+    session->ClickButton(QStringLiteral("LabelButtonTeachTraining"));
+    session->ClickButton(QStringLiteral("BtnUserName01"));
+    session->ClickButton(QStringLiteral("BtnEnter"));
+    ASSERT_TRUE(session->Find(QStringLiteral("FormMenuUser"))->isVisible());
+    session->FunctionButton(); // 指導終了 with no saved run
+    EXPECT_EQ(session->Count("tbl_TrainingGroupHistory"), 0);
+    ASSERT_TRUE(Select()->isVisible());
+    session->ClickButton(QStringLiteral("BtnCancel"));
+    EXPECT_TRUE(session->Find(QStringLiteral("FormMenuAdmin"))->isVisible());
+    EXPECT_EQ(session->Main()->LabelButtonFunc->Caption(), QStringLiteral("ﾛｸﾞｱｳﾄ"));
+}
+
+TEST_F(StaffTest, SelectionRefusesSomeoneWhoBecameStaff)
+{
+    session->Start();
+    LoginAsAdmin();
+    session->ClickButton(QStringLiteral("LabelButtonSelfTraining"));
+    client::TFormUserSelect* sel = Select();
+    EXPECT_EQ(sel->Caption(), QStringLiteral("【自習ユーザー選択】 画面"));
+    session->ClickButton(QStringLiteral("BtnIndex02"));
+    session->ClickButton(QStringLiteral("BtnUserName01"));
+    ASSERT_TRUE(session->Exec("UPDATE mst_User SET TrainerFlg = true WHERE UserID = 200"));
+    session->ClickButton(QStringLiteral("BtnEnter"));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("患者の情報取得に失敗しました。"));
+    EXPECT_TRUE(sel->isVisible());
+    EXPECT_FALSE(client::CDBMain::Instance()->IsPatientSet());
+    EXPECT_EQ(client::CDBMain::Instance()->Staff.UserID, 1); // the logged-in staff member stays
+}
+
+TEST_F(StaffTest, FailedGroupSaveKeepsSessionAndCommentForAnotherTry)
+{
+    platform::ScopedFakeClock clock(10000);
+    session->Start();
+    LoginAsAdmin();
+    session->ClickButton(QStringLiteral("LabelButtonTeachTraining"));
+    session->ClickButton(QStringLiteral("BtnIndex02"));
+    session->ClickButton(QStringLiteral("BtnUserName01"));
+    session->ClickButton(QStringLiteral("BtnEnter"));
+    session->ClickButton(QStringLiteral("LabelButtonMenuFree"));
+    session->ClickButton(QStringLiteral("LabelButtonMenu1"));
+    session->ClickButton(QStringLiteral("LabelButtonPlayStart"));
+    session->PlayClick123(clock, 30000);
+    session->FunctionButton(true);
+    session->FunctionButton();
+    clock.advance(21 * 60 * 1000); // past 20 minutes: no question
+    session->FunctionButton();
+    auto* menu = session->Find<client::TFormMenuUser>(QStringLiteral("FormMenuUser"));
+    menu->MemoComment->setPlainText(QStringLiteral("よくできました"));
+    // The application role may not write the row for now, so the save fails.
+    ASSERT_TRUE(session->Exec("REVOKE INSERT ON tbl_TrainingGroupHistory FROM " +
+                              solvane::test::Env("SOLVANE_PG_APPUSER", "velmora")));
+    session->ClickButton(QStringLiteral("LabelButtonClose"));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("指導訓練記録に失敗しました。"));
+    menu = session->Find<client::TFormMenuUser>(QStringLiteral("FormMenuUser"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_TRUE(client::CDBMain::Instance()->Teach.Running);
+    EXPECT_EQ(menu->MemoComment->toPlainText(), QStringLiteral("よくできました"));
+
+    ASSERT_TRUE(session->Exec("GRANT INSERT ON tbl_TrainingGroupHistory TO " +
+                              solvane::test::Env("SOLVANE_PG_APPUSER", "velmora")));
+    session->FunctionButton(); // 指導終了 again: the panel, then save
+    ASSERT_TRUE(menu->PanelTeachComment->isVisible());
+    session->ClickButton(QStringLiteral("LabelButtonClose"));
+    EXPECT_EQ(session->Count("tbl_TrainingGroupHistory", "UserID = 200"), 1);
+    EXPECT_NE(session->Scalar("SELECT Comment FROM tbl_TrainingGroupHistory").find("よくできました"), std::string::npos);
+}

@@ -1,0 +1,172 @@
+// The content stores: files under ./sysdata/ with the built-in data as fallback.
+#include "client/content/Dbkanahiroi.h"
+#include "client/content/Dbmojinarabikae.h"
+#include "client/content/Dbondokuhyaku.h"
+#include "client/content/Dbondokukotowaza.h"
+#include "client/content/Dbondokuyojijyukugo.h"
+#include "platform/Cp932.h"
+#include "tests/client/ContentTestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <sys/stat.h>
+
+using namespace client;
+
+namespace {
+
+// n lines "<tag>0" ... joined by `end`, with `end` after the last unless told.
+std::string Lines(const std::string& tag, int n, const std::string& end = "\r\n", bool lastEnd = true) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        out += platform::ToCp932(tag + std::to_string(i));
+        if (i + 1 < n || lastEnd) out += end;
+    }
+    return out;
+}
+
+class ContentStores : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.ok());
+        ::mkdir("sysdata", 0755);
+    }
+    ScopedWorkDir dir;
+};
+
+// The built-in data is in place: what an exercise indexes after a good load.
+TEST(ContentStoresBuiltIn, NoSysdataFolderLoadsEveryStoreFromTheBuiltInData) {
+    ScopedWorkDir dir;
+    ASSERT_TRUE(dir.ok());
+    CDBOndokuKotowaza kotowaza;
+    CDBOndokuHyaku hyaku;
+    CDBOndokuYojijyukugo yoji;
+    CDBKanahiroi kana;
+    CDBMojiNarabikae moji;
+    EXPECT_EQ(kotowaza.Load(), 0);
+    EXPECT_EQ(hyaku.Load(), 0);
+    EXPECT_EQ(yoji.Load(), 0);
+    EXPECT_EQ(kana.Load(), 0);
+    EXPECT_EQ(moji.Load(), 0);
+    EXPECT_EQ(kotowaza.Texts.size(), 1500u);
+    EXPECT_EQ(kotowaza.Meanings.size(), 500u);
+    EXPECT_EQ(hyaku.Texts.size(), 1400u);
+    EXPECT_EQ(hyaku.Meanings.size(), 100u);
+    EXPECT_EQ(yoji.Texts.size(), 3000u);
+    EXPECT_EQ(yoji.Meanings.size(), 1000u);
+    EXPECT_EQ(kana.Texts.size(), 6u);
+    // Layout of the entries: numbers 1.., an empty line closing each poem.
+    for (int i = 0; i < 500; ++i) ASSERT_EQ(kotowaza.Texts[3 * i], std::to_string(i + 1));
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(yoji.Texts[3 * i], std::to_string(i + 1));
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(hyaku.Texts[14 * i + 6], "");
+        ASSERT_EQ(hyaku.Texts[14 * i + 13], "");
+        ASSERT_FALSE(hyaku.Texts[14 * i + 1].empty());
+    }
+    EXPECT_EQ(kotowaza.Texts[1], "猿も木から落ち@00る");
+    // Every word of list n has exactly n kana.
+    for (int n = 3; n <= 7; ++n) {
+        ASSERT_FALSE(moji.Words[n - 3].empty());
+        for (const std::string& w : moji.Words[n - 3])
+            EXPECT_EQ(QString::fromStdString(w).size(), n) << w;
+    }
+}
+
+TEST_F(ContentStores, GoodFilesAreUsedWithAnyLineEnd) {
+    WriteBytes("sysdata/kotowaza.txt", Lines("k", 1500, "\n"));
+    WriteBytes("sysdata/kotowazaYaku.txt", Lines("m", 500, "\r"));
+    // A last line without a line end still counts.
+    WriteBytes("sysdata/Hyaku.txt", Lines("h", 1400));
+    WriteBytes("sysdata/HyakuYaku.txt", Lines("y", 100, "\r\n", false));
+    CDBOndokuKotowaza kotowaza;
+    CDBOndokuHyaku hyaku;
+    ASSERT_EQ(kotowaza.Load(), 0);
+    ASSERT_EQ(hyaku.Load(), 0);
+    EXPECT_EQ(kotowaza.Texts[1499], "k1499");
+    EXPECT_EQ(kotowaza.Meanings[0], "m0");
+    EXPECT_EQ(hyaku.Meanings[99], "y99");
+}
+
+// Whichever file of a pair fails, both lists come from the built-in data.
+TEST_F(ContentStores, AFaultyFileOfAPairFallsBackForBothLists) {
+    struct Case {
+        const char* name;
+        std::string texts;
+        std::string meanings; // "" = no file
+    } cases[] = {
+        {"meanings missing", Lines("k", 1500), ""},
+        {"trailing empty line", Lines("k", 1500) + "\r\n", Lines("m", 500)},
+        {"too few meanings", Lines("k", 1500), Lines("m", 499)},
+        {"not CP932", Lines("k", 1499) + "\xFF\xFF\r\n", Lines("m", 500)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink("sysdata/kotowazaYaku.txt");
+        WriteBytes("sysdata/kotowaza.txt", c.texts);
+        if (!c.meanings.empty()) WriteBytes("sysdata/kotowazaYaku.txt", c.meanings);
+        CDBOndokuKotowaza kotowaza;
+        ASSERT_EQ(kotowaza.Load(), 0);
+        EXPECT_EQ(kotowaza.Texts[0], "1");
+        EXPECT_NE(kotowaza.Meanings[0], "m0");
+        EXPECT_EQ(kotowaza.Meanings.size(), 500u);
+    }
+}
+
+TEST_F(ContentStores, KanaTextsNeedExactlySixLines) {
+    WriteBytes("sysdata/kanahiroi.txt", Lines("t", 6));
+    CDBKanahiroi good;
+    ASSERT_EQ(good.Load(), 0);
+    EXPECT_EQ(good.Texts[5], "t5");
+    WriteBytes("sysdata/kanahiroi.txt", Lines("t", 7));
+    CDBKanahiroi seven;
+    ASSERT_EQ(seven.Load(), 0);
+    EXPECT_NE(seven.Texts[0], "t0");
+    EXPECT_EQ(seven.Texts.size(), 6u);
+}
+
+TEST_F(ContentStores, OneEmptyWordFileReplacesAllFiveLists) {
+    for (int n = 3; n <= 7; ++n)
+        WriteBytes("sysdata/word" + std::to_string(n) + ".txt", n == 5 ? "" : Lines("w", 2));
+    CDBMojiNarabikae moji;
+    ASSERT_EQ(moji.Load(), 0);
+    for (int n = 3; n <= 7; ++n) {
+        ASSERT_FALSE(moji.Words[n - 3].empty());
+        EXPECT_NE(moji.Words[n - 3][0], "w0") << n;
+    }
+    WriteBytes("sysdata/word5.txt", Lines("w", 1));
+    CDBMojiNarabikae files;
+    ASSERT_EQ(files.Load(), 0);
+    EXPECT_EQ(files.Words[2], CStringList{"w0"});
+}
+
+// The stand-alone trainer: files only, longer proverb and poem files accepted.
+TEST_F(ContentStores, StandaloneConfigurationReadsFilesOnly) {
+    CDBOndokuKotowaza missing(ContentConfig::Standalone);
+    EXPECT_EQ(missing.Load(), 1);
+
+    WriteBytes("sysdata/kotowaza.txt", Lines("k", 1503));
+    WriteBytes("sysdata/kotowazaYaku.txt", Lines("m", 501));
+    CDBOndokuKotowaza longer(ContentConfig::Standalone);
+    EXPECT_EQ(longer.Load(), 0);
+    WriteBytes("sysdata/kotowazaYaku.txt", Lines("m", 499));
+    CDBOndokuKotowaza fewMeanings(ContentConfig::Standalone);
+    EXPECT_EQ(fewMeanings.Load(), 3);
+    WriteBytes("sysdata/kotowaza.txt", Lines("k", 1499));
+    CDBOndokuKotowaza fewTexts(ContentConfig::Standalone);
+    EXPECT_EQ(fewTexts.Load(), 2);
+
+    WriteBytes("sysdata/yojijyukugo.txt", Lines("y", 3001));
+    WriteBytes("sysdata/yojijyukugoYaku.txt", Lines("m", 1000));
+    CDBOndokuYojijyukugo yoji(ContentConfig::Standalone);
+    EXPECT_EQ(yoji.Load(), 2);
+
+    for (int n = 3; n <= 7; ++n)
+        WriteBytes("sysdata/word" + std::to_string(n) + ".txt", n == 4 ? "" : Lines("w", 1));
+    CDBMojiNarabikae moji(ContentConfig::Standalone);
+    EXPECT_EQ(moji.Load(), 2);
+    EXPECT_EQ(moji.Words[0], CStringList{"w0"});
+    EXPECT_TRUE(moji.Words[2].empty()); // not read after the first failure
+}
+
+} // namespace

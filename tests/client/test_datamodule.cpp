@@ -1,0 +1,723 @@
+// The client's data module on both drivers: the real server of scripts/test
+// (a fresh database per test) and the tablet's real SQLite file.
+#include "client/Cconfig.h"
+#include "client/Dbmain.h"
+#include "client/_datamoduledb.h"
+#include "platform/Clock.h"
+#include "platform/Cp932.h"
+#include "platform/MessageBox.h"
+#include "platform/Password.h"
+#include "tests/support/TestDb.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+using namespace client;
+using solvane::test::FreshDatabase;
+
+namespace {
+
+enum class Mode { Pg, Tablet };
+
+std::string ModeName(const ::testing::TestParamInfo<Mode>& info) {
+    return info.param == Mode::Pg ? "PostgreSQL" : "Tablet";
+}
+
+// Forwards TCP connections to the real server; Stop() is the server going
+// away (listener closed, every connection cut), Start() its coming back.
+class ServerProxy {
+public:
+    ~ServerProxy() { Stop(); }
+    int Port() const { return port_; }
+    void Start() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port_));
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("bind");
+        socklen_t len = sizeof a;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        ::listen(listener_, 16);
+        running_ = true;
+        acceptor_ = std::thread([this] { AcceptLoop(); });
+    }
+    void Stop() {
+        if (!running_) return;
+        running_ = false;
+        ::shutdown(listener_, SHUT_RDWR);
+        acceptor_.join();
+        ::close(listener_);
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
+        }
+        for (auto& t : pumps_) t.join();
+        pumps_.clear();
+        for (int fd : open_) ::close(fd);
+        open_.clear();
+    }
+
+private:
+    void AcceptLoop() {
+        for (;;) {
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0 || !running_) {
+                if (client >= 0) ::close(client);
+                return;
+            }
+            const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            ::inet_pton(AF_INET, host_.c_str(), &a.sin_addr);
+            a.sin_port = htons(static_cast<uint16_t>(target_));
+            ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            std::lock_guard<std::mutex> lock(m_);
+            open_.push_back(client);
+            open_.push_back(server);
+            pumps_.emplace_back([client, server] { Pump(client, server); });
+        }
+    }
+    static void Pump(int a, int b) {
+        pollfd fds[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+        char buf[16384];
+        for (;;) {
+            if (::poll(fds, 2, -1) < 0) return;
+            for (int i = 0; i < 2; ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+                if (n <= 0) {
+                    ::shutdown(fds[1 - i].fd, SHUT_RDWR);
+                    return;
+                }
+                if (::send(fds[1 - i].fd, buf, static_cast<size_t>(n), MSG_NOSIGNAL) != n) return;
+            }
+        }
+    }
+    const std::string host_ = solvane::test::Env("PGHOST", "127.0.0.1");
+    const int target_ = std::atoi(solvane::test::Env("PGPORT", "5432").c_str());
+    int port_ = 0;
+    int listener_ = -1;
+    std::atomic<bool> running_{false};
+    std::thread acceptor_;
+    std::mutex m_;
+    std::vector<std::thread> pumps_;
+    std::vector<int> open_;
+};
+
+// A working directory with ZENTClient.ini (and, in tablet mode, velmora.db).
+class DataModuleTest : public ::testing::TestWithParam<Mode> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Mode::Pg) {
+            SOLVANE_REQUIRE_PG_OR_SKIP();
+            db_ = std::make_unique<FreshDatabase>("dm");
+            ::setenv("SOLVANE_PG_DBNAME", db_->name().c_str(), 1);
+        } else {
+            ::unsetenv("SOLVANE_PG_DBNAME");
+            solvane::test::MakeTabletDb(dir_.path().toStdString());
+        }
+        oldCwd_ = QDir::currentPath();
+        QDir::setCurrent(dir_.path());
+        std::ofstream(ClientIniFile) << "[ClientInfo]\r\nTabletMode=" << (GetParam() == Mode::Tablet ? 1 : 0)
+                                     << "\r\n";
+        CDBMain::Release();
+        dm_ = std::make_unique<TDataModuleDB>();
+        ASSERT_EQ(TabletMode, GetParam() == Mode::Tablet ? 1 : 0);
+        EXPECT_EQ(DataModuleDB, dm_.get());
+    }
+    void TearDown() override {
+        dm_.reset();
+        CDBMain::Release();
+        if (!oldCwd_.isEmpty()) QDir::setCurrent(oldCwd_);
+        ::unsetenv("SOLVANE_PG_DBNAME");
+    }
+
+    // Fixture rows go in through the module's own second query.
+    template <class... V>
+    void Exec(const std::string& sql, const V&... values) {
+        ILibDBQuery& q = *dm_->Query2;
+        q.SQL.Clear();
+        q.Params.Clear();
+        q.SQL.Add(sql);
+        (q.Params.Add(values), ...);
+        q.ExecSQL();
+        dm_->Database->Disconnect();
+    }
+    template <class... V>
+    std::string Scalar(const std::string& sql, const V&... values) {
+        ILibDBQuery& q = *dm_->Query2;
+        q.SQL.Clear();
+        q.Params.Clear();
+        q.SQL.Add(sql);
+        (q.Params.Add(values), ...);
+        q.Open();
+        if (q.RecordCount == 0) q.RecordCount = 1; // the tablet's count of an aggregate over nothing
+        std::string v = q.FieldAsString("v");
+        q.Release();
+        dm_->Database->Disconnect();
+        return v;
+    }
+    void AddUser(int id, const std::string& kana, bool admin = false, bool trainer = false,
+                 const std::string& loginId = "", const std::string& passwd = "", int institution = 5) {
+        Exec(std::string("INSERT INTO mst_User (UserID, LoginID, Passwd, InstitutionID, FamilyNameKana, NameKana,"
+                         " FamilyName, Name, AdminFlg, TrainerFlg, TextFontSize, Deleted) VALUES ($1, $2, $3, $4,"
+                         " $5, '', $6, $7, ") +
+                 (admin ? "true" : "false") + ", " + (trainer ? "true" : "false") + ", 0, false)",
+             id, loginId.empty() ? "u" + std::to_string(id) : loginId, passwd, institution, kana, "姓" + std::to_string(id),
+             "名");
+    }
+    void LinkTrainer(int trainer, int institution) {
+        Exec("INSERT INTO mst_TrainerInstitution (TrainerUserID, InstitutionID) VALUES ($1, $2)", trainer, institution);
+    }
+    void LoginPatient(int id) {
+        CDBMain::Instance()->SetPatient(id, 5, "p", "姓", "名", "", "");
+    }
+    bool Pg() const { return GetParam() == Mode::Pg; }
+
+    QTemporaryDir dir_;
+    QString oldCwd_;
+    std::unique_ptr<FreshDatabase> db_;
+    std::unique_ptr<TDataModuleDB> dm_;
+};
+
+// ---------------------------------------------------------------------------
+// Login and user lookups
+
+TEST_P(DataModuleTest, KanaRowFilters) {
+    AddUser(900, "", false, true, "trainer");
+    LinkTrainer(900, 5);
+    const std::vector<std::string> names = {"やまだ", "ユウキ", "ﾖｼﾀﾞ", "ぎんが", "ガクト", "smith", "", "ャマ"};
+    for (size_t i = 0; i < names.size(); ++i) AddUser(static_cast<int>(1000 + i), names[i]);
+    struct Case {
+        int row, pg, tablet;
+    };
+    // The tablet keeps full-width katakana of the rows, and row 11 becomes Latin initials.
+    const Case cases[] = {{0, 8, 8}, {8, 3, 1}, {2, 2, 1}, {11, 3, 1}, {1, 0, 0}, {12, 8, 8}};
+    for (const Case& c : cases) {
+        const int count = dm_->GetPatientList(900, c.row, 0, 0);
+        if (!Pg()) dm_->Query1->Release();
+        EXPECT_EQ(count, Pg() ? c.pg : c.tablet) << "row " << c.row;
+    }
+    EXPECT_EQ(TDataModuleDB::MakeKanaFilter("", 8), " AND FamilyNameKana SIMILAR TO '(や|ゆ|よ|ヤ|ユ|ヨ|ﾔ|ﾕ|ﾖ)%'");
+    const std::string row11 = TDataModuleDB::MakeKanaFilter("us", 11);
+    EXPECT_EQ(row11.rfind(" AND NOT (us.FamilyNameKana SIMILAR TO '(あ|", 0), 0u);
+    EXPECT_EQ(row11.back(), ')');
+}
+
+TEST_P(DataModuleTest, PatientPaging) {
+    AddUser(900, "", false, true, "trainer");
+    LinkTrainer(900, 5);
+    AddUser(901, "", true, false, "admin2"); // staff are never listed
+    for (int i = 0; i < 24; ++i) AddUser(1000 + i, "ア" + std::to_string(100 + i));
+    auto pages = [&] {
+        const int count = dm_->GetPatientList(900, 0, 0, 0);
+        if (!Pg()) dm_->Query1->Release();
+        return (count + 23) / 24;
+    };
+    EXPECT_EQ(pages(), 1);
+    AddUser(1024, "ア200");
+    EXPECT_EQ(pages(), 2);
+
+    // Page 1 (from 0) holds the 25th patient; the caller reads it as the user selection does.
+    dm_->GetPatientList(900, 0, 1, 24);
+    if (Pg()) dm_->Query1->Open();
+    std::vector<int> ids;
+    for (; !dm_->Query1->Eof(); dm_->Query1->Next()) ids.push_back(dm_->Query1->FieldAsInteger("UserID"));
+    dm_->Query1->Release();
+    dm_->Database->Disconnect();
+    EXPECT_EQ(ids, std::vector<int>{1024});
+
+    dm_->GetPatientList(900, 0, 2, 24);
+    const std::string text = dm_->Query1->SQL.Text();
+    EXPECT_NE(text.find("OFFSET $2 LIMIT $3"), std::string::npos);
+    EXPECT_EQ(ParamText(dm_->Query1->Params[1]), "48");
+    EXPECT_EQ(ParamText(dm_->Query1->Params[2]), "24");
+    dm_->Query1->Release();
+}
+
+TEST_P(DataModuleTest, LoginByPasswordVerifiesAndUpgradesOldPasswords) {
+    const std::string adminPw = solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD");
+    if (!adminPw.empty()) {
+        EXPECT_EQ(dm_->LoginByPassword("admin", adminPw), 2);
+        CDBMain::Instance()->ClearStaff();
+    }
+    AddUser(1000, "", false, false, "pat", "plain9"); // an older installation's plain password
+    EXPECT_EQ(dm_->LoginByPassword("pat", "wrong"), 0);
+    EXPECT_FALSE(CDBMain::Instance()->IsPatientSet());
+    EXPECT_EQ(dm_->LoginByPassword("pat", "plain9"), 1);
+    EXPECT_EQ(CDBMain::Instance()->Patient.UserID, 1000);
+    EXPECT_EQ(CDBMain::Instance()->Patient.TextFontSize, 2); // stored 0 reads as 2
+    const std::string stored = Scalar("SELECT Passwd AS v FROM mst_User WHERE UserID = 1000");
+    EXPECT_TRUE(platform::IsPasswordHash(stored)) << stored;
+    EXPECT_EQ(dm_->LoginByPassword("pat", "plain9"), 1); // the hash verifies next time
+
+    AddUser(1001, "", false, true, "tr", platform::HashPassword("s3cret"));
+    EXPECT_EQ(dm_->LoginByPassword("tr", "s3cret"), 2);
+    EXPECT_EQ(CDBMain::Instance()->Staff.UserID, 1001);
+    // A login writes no login state (the login screen does, for patients only).
+    EXPECT_EQ(Scalar("SELECT COUNT(*) AS v FROM mst_UserStatus WHERE Logined <> 0 OR LoginDate <> 0"), "0");
+
+    Exec("UPDATE mst_User SET Deleted = true WHERE UserID = 1001");
+    EXPECT_EQ(dm_->LoginByPassword("tr", "s3cret"), 0);
+    EXPECT_EQ(dm_->LoginByUserID(1001), 0);
+    EXPECT_EQ(dm_->LoginByUserID(1000), 1);
+}
+
+TEST_P(DataModuleTest, LoginStateTextSizeAndTrainerMessage) {
+    AddUser(1000, "");
+    Exec("INSERT INTO mst_UserStatus (UserID, TrainerMessage, MessageRead) VALUES ($1, $2, 1)", 1000,
+         "ソ表～がんばって");
+    platform::ScopedFakeClock clock(0, QDateTime(QDate(2024, 4, 1), QTime(9, 5, 7)));
+    dm_->SetLogined(1000, 1);
+    dm_->SetLoginDateTime(1000, 1);
+    EXPECT_EQ(Scalar("SELECT CAST(Logined AS text) || ',' || CAST(LoginDate AS text) || ',' || CAST(LoginTime AS text)"
+                     " AS v FROM mst_UserStatus WHERE UserID = 1000"),
+              "1,20240401,90507"); // a login before 10:00 has five digits
+    dm_->SetLogined(1000, 2);
+    dm_->SetLoginDateTime(1000, 2);
+    clock.setNow(QDateTime(QDate(2024, 4, 1), QTime(17, 0, 0)));
+    dm_->SetLogined(1000, 0);
+    dm_->SetLoginDateTime(1000, 0);
+    EXPECT_EQ(Scalar("SELECT CAST(Logined AS text) || ',' || CAST(LoginTime AS text) AS v FROM mst_UserStatus"
+                     " WHERE UserID = 1000"),
+              "0,170000");
+
+    EXPECT_FALSE(dm_->SetTextFontSize()); // no patient
+    LoginPatient(1000);
+    CDBMain::Instance()->Patient.TextFontSize = 3;
+    EXPECT_TRUE(dm_->SetTextFontSize());
+    EXPECT_EQ(Scalar("SELECT CAST(TextFontSize AS text) AS v FROM mst_User WHERE UserID = 1000"), "3");
+
+    EXPECT_EQ(dm_->GetTrainerMessage(1000), "ソ表～がんばって");
+    EXPECT_EQ(dm_->GetTrainerMessage(1000), ""); // shown once
+    EXPECT_EQ(dm_->GetTrainerMessage(4242), ""); // no row
+    Exec("UPDATE mst_UserStatus SET TrainerMessage = 'next', MessageRead = 1 WHERE UserID = 1000");
+    EXPECT_EQ(dm_->GetTrainerMessage(1000), "next");
+}
+
+// ---------------------------------------------------------------------------
+// Fingerprint rows
+
+struct RecordingTarget : IFingerTemplateTarget {
+    bool Recreate() override {
+        ++recreated;
+        return true;
+    }
+    bool AddUser(const std::string& name, uint32_t* number) override {
+        users.push_back(name);
+        *number = static_cast<uint32_t>(users.size());
+        return true;
+    }
+    bool AddFinger(uint32_t number, const std::vector<uint8_t>& t) override {
+        fingers[users.at(number - 1)] = t;
+        return true;
+    }
+    int recreated = 0;
+    std::vector<std::string> users;
+    std::map<std::string, std::vector<uint8_t>> fingers;
+};
+
+TEST_P(DataModuleTest, FingerprintRows) {
+    AddUser(1000, "");
+    const uint8_t first[] = {0x0F, 0xA0};
+    const uint8_t second[] = {0x01, 0x02, 0xFE};
+    EXPECT_TRUE(dm_->SaveFingerprint(1000, first, 2));
+    EXPECT_EQ(Scalar("SELECT FingerPrintData AS v FROM mst_FingerPrint WHERE UserID = 1000"), "0FA0");
+    EXPECT_TRUE(dm_->SaveFingerprint(1000, second, 3));
+    EXPECT_EQ(Scalar("SELECT CAST(COUNT(*) AS text) || ',' || CAST(MAX(No) AS text) || ',' || MAX(FingerPrintData)"
+                     " AS v FROM mst_FingerPrint WHERE UserID = 1000"),
+              "1,1,0102FE");
+
+    // The insertion refused after the deletion: the old template must stay.
+    if (Pg()) {
+        Exec("ALTER TABLE mst_FingerPrint ADD CONSTRAINT short_only CHECK (length(FingerPrintData) < 10)");
+    } else {
+        Exec("CREATE TRIGGER short_only BEFORE INSERT ON mst_FingerPrint WHEN length(NEW.FingerPrintData) >= 10"
+             " BEGIN SELECT RAISE(ABORT, 'too long'); END");
+    }
+    const uint8_t longer[] = {1, 2, 3, 4, 5, 6};
+    EXPECT_FALSE(dm_->SaveFingerprint(1000, longer, 6));
+    EXPECT_EQ(Scalar("SELECT FingerPrintData AS v FROM mst_FingerPrint WHERE UserID = 1000"), "0102FE");
+    EXPECT_FALSE(dm_->SaveFingerprint(1000, nullptr, 0));
+
+    // Everyone not deleted, with No 0 where no template is stored; the rows outlive the call.
+    dm_->GetFingerUserList();
+    std::map<int, int> numbers;
+    for (ILibDBQuery& q = *dm_->Query1; !q.Eof(); q.Next()) numbers[q.FieldAsInteger("UserID")] = q.FieldAsInteger("No");
+    dm_->Query1->Release();
+    EXPECT_EQ(numbers, (std::map<int, int>{{1, 0}, {1000, 1}}));
+
+    AddUser(1001, "");
+    AddUser(1002, "");
+    AddUser(1003, "");
+    AddUser(1004, "");
+    Exec("INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData) VALUES (1001, 1, '0fa0')");
+    Exec("INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData) VALUES (1002, 1, '0F')");
+    Exec("INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData) VALUES (1003, 1, '0FA')");
+    Exec("INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData) VALUES (1004, 1, '0FA0')");
+    Exec("UPDATE mst_User SET Deleted = true WHERE UserID = 1004");
+    RecordingTarget target;
+    dm_->LoadFingerprints(target);
+    EXPECT_EQ(target.recreated, 1);
+    EXPECT_EQ(std::set<std::string>(target.users.begin(), target.users.end()),
+              (std::set<std::string>{"1000", "1001", "1002", "1003"}));
+    EXPECT_EQ(target.fingers.at("1000"), (std::vector<uint8_t>{0x01, 0x02, 0xFE}));
+    EXPECT_EQ(target.fingers.count("1001"), 0u); // lower-case hex is skipped
+    EXPECT_EQ(target.fingers.count("1002"), 0u); // too short
+    EXPECT_EQ(target.fingers.at("1003"), std::vector<uint8_t>{0x0F}); // odd length loses the last digit
+}
+
+// ---------------------------------------------------------------------------
+// Training history and ranking
+
+PlayResult MakeRun(double mark, int time, int level = 1, int count = 10) {
+    PlayResult r;
+    r.Conditions.TrainingID = 4;
+    r.Conditions.Kind1 = 1;
+    r.Conditions.Kind2 = 2;
+    r.Conditions.Level = level;
+    r.Conditions.Speed = 1;
+    r.Conditions.Count = count;
+    r.ResultMark = mark;
+    r.ResultTime = time;
+    r.ResultAnswer = 7;
+    r.ResultNotAnswer = 3;
+    return r;
+}
+
+TEST_P(DataModuleTest, HistoryNumbersAndStoredValues) {
+    AddUser(1000, "");
+    PlayResult r = MakeRun(66.6666666, 12345);
+    ASSERT_TRUE(dm_->SaveHistory(1000, 0, r));
+    EXPECT_EQ(r.TrainingDate, QDate::currentDate().toString("yyyyMMdd").toInt());
+    PlayResult other = MakeRun(10, 1);
+    other.Conditions.TrainingID = 13;
+    ASSERT_TRUE(dm_->SaveHistory(1000, 0, other));
+    EXPECT_EQ(Scalar("SELECT CAST(HistoryNo AS text) || ',' || CAST(ResultMark AS text) || ',' ||"
+                     " CAST(GroupHistoryNo AS text) || ',' || CAST(TrainerUserID AS text) || ',' ||"
+                     " CAST(ResultNotAnswer AS text) || ',' || CAST(length(TrainingTime) AS text) AS v"
+                     " FROM tbl_TrainingHistory WHERE UserID = 1000 AND TrainingID = 4"),
+              "1,66.666667,0,0,3,6");
+    EXPECT_EQ(Scalar("SELECT CAST(MAX(HistoryNo) AS text) AS v FROM tbl_TrainingHistory WHERE UserID = 1000"), "2");
+}
+
+TEST_P(DataModuleTest, RankingOrder) {
+    AddUser(1000, "");
+    struct Row {
+        const char* date;
+        const char* time;
+        double mark;
+        int ms;
+        int level, count;
+    };
+    const Row rows[] = {
+        {"20240101", "090000", 80, 5000, 1, 10},  // older of two equal runs
+        {"20240102", "090000", 80, 5000, 1, 10},  // newer: ranks first of the two
+        {"20240103", "090000", 80, 4000, 1, 20},  // same score, shorter: above both; other Count still counts
+        {"20240104", "090000", 90, 9000, 1, 10},  // best
+        {"20240105", "090000", 10, 1000, 1, 10},  // sixth: cut off
+        {"20240105", "100000", 50, 1000, 1, 10},
+        {"20240106", "090000", 100, 100, 2, 10},  // another level: not ranked
+    };
+    int no = 1;
+    for (const Row& r : rows)
+        Exec("INSERT INTO tbl_TrainingHistory (UserID, HistoryNo, TrainingDate, TrainingTime, TrainingID, Kind1,"
+             " Kind2, Level, Speed, Count, ResultMark, ResultTime) VALUES (1000, $1, $2, $3, 4, 1, 2, $4, 1, $5, $6, $7)",
+             no++, r.date, r.time, r.level, r.count, r.mark, r.ms);
+    RankingRow out[5];
+    ASSERT_EQ(dm_->GetRanking(1000, MakeRun(0, 0).Conditions, 5, out), 5);
+    EXPECT_EQ(out[0].ResultMark, 90);
+    EXPECT_EQ(out[1].TrainingDate, 20240103);
+    EXPECT_EQ(out[2].TrainingDate, 20240102);
+    EXPECT_EQ(out[3].TrainingDate, 20240101);
+    EXPECT_EQ(out[4].ResultMark, 50);
+    EXPECT_EQ(out[4].TrainingTime, 100000);
+    RankingRow more[5];
+    EXPECT_EQ(dm_->GetRanking(1000, MakeRun(0, 0).Conditions, 10, more), 5); // never more than five
+    EXPECT_EQ(dm_->GetRanking(1000, MakeRun(0, 0, 3).Conditions, 5, more), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Training menus
+
+TEST_P(DataModuleTest, TrainingMenus) {
+    Exec("INSERT INTO mst_Training (TrainingID, TrainingName) VALUES (99, 'テスト')");
+    Exec("INSERT INTO mst_TrainingPara (TrainingID, ParaAttribute, No, Name) VALUES (99, 1, 1, 'A')");
+    Exec("INSERT INTO mst_TrainingPara (TrainingID, ParaAttribute, No, Name) VALUES (99, 3, 2, 'B')");
+    struct G {
+        int id, sort, attr;
+        bool used, deleted;
+    };
+    const G groups[] = {{101, 2, 1, true, false}, {102, 1, 1, true, false}, {103, 0, 1, false, false},
+                        {104, 0, 1, true, true},  {105, 0, 2, true, false}};
+    for (const G& g : groups)
+        Exec(std::string("INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, TrainingAttribute, Used, Deleted)"
+                         " VALUES ($1, $2, $3, $4, ") +
+                 (g.used ? "true" : "false") + ", " + (g.deleted ? "true" : "false") + ")",
+             g.id, g.sort, "メニュー" + std::to_string(g.id), g.attr);
+    for (int detail : {3, 1, 2})
+        Exec("INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, TrainingID, Kind1, Kind2, Level, Speed, Count)"
+             " VALUES (101, $1, 99, 1, 5, 2, 7, $2)",
+             detail, detail * 10);
+    Exec("INSERT INTO mst_Patient (PatientUserID, TrainingGroupID) VALUES (1000, 105)");
+
+    dm_->LoadRecommendGroups();
+    CDBPlayParam& pp = CDBMain::Instance()->PlayParam;
+    ASSERT_EQ(pp.GetRecommendGroupCount(), 2);
+    EXPECT_EQ(pp.GetRecommendGroup(0)->TrainingGroupID, 102);
+    CPlayParamGroup* g101 = pp.GetRecommendGroup(1);
+    EXPECT_EQ(g101->Name, "メニュー101");
+    ASSERT_EQ(g101->GetCount(), 3);
+    EXPECT_EQ(g101->GetItem(0)->Count, 10);
+    EXPECT_EQ(g101->GetItem(2)->Count, 30);
+    EXPECT_EQ(pp.GetRecommendGroup(0)->GetCount(), 0);
+
+    dm_->LoadPatientGroup(1000);
+    ASSERT_EQ(pp.GetPatientGroupCount(), 1);
+    EXPECT_EQ(pp.GetPatientGroup(0)->TrainingGroupID, 105);
+    dm_->LoadPatientGroup(4242);
+    EXPECT_EQ(pp.GetPatientGroupCount(), 0);
+
+    EXPECT_EQ(dm_->GetGroupItemNames(101, 1, 10), "テスト A\u3000B\u300010問");
+    EXPECT_EQ(dm_->GetGroupItemNames(101, 1, 0), "テスト A\u3000B");
+    EXPECT_EQ(dm_->GetGroupItemNames(101, 9, 10), "");
+}
+
+// ---------------------------------------------------------------------------
+// Reading positions, bookmarks and texts
+
+TEST_P(DataModuleTest, ReadingPositionsAndBookmarks) {
+    bool found = true;
+    int32_t pos = -1, date = -1, text = -1;
+    EXPECT_FALSE(dm_->GetReadingPosition(13, 0, found, pos)); // nobody logged in
+    EXPECT_FALSE(found);
+    EXPECT_FALSE(dm_->SetBookmark(5, 1, 0));
+
+    LoginPatient(1000);
+    const int today = QDate::currentDate().toString("yyyyMMdd").toInt();
+    EXPECT_TRUE(dm_->GetReadingPosition(13, 0, found, pos));
+    EXPECT_FALSE(found);
+    EXPECT_TRUE(dm_->SetReadingPosition(13, 0, 4));
+    EXPECT_TRUE(dm_->SetReadingPosition(13, 0, 9));
+    EXPECT_TRUE(dm_->GetReadingPosition(13, 0, found, pos));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(pos, 9);
+    EXPECT_EQ(Scalar("SELECT CAST(COUNT(*) AS text) || ',' || CAST(MAX(Date) AS text) AS v FROM tbl_ReadingTextPos"
+                     " WHERE UserID = 1000 AND TrainingID = 13"),
+              "1," + std::to_string(today));
+
+    EXPECT_TRUE(dm_->SetBookmark(5, 100, 0));
+    EXPECT_TRUE(dm_->SetBookmark(7, 200, 0));
+    EXPECT_TRUE(dm_->GetBookmarkPosition(5, found, pos, date, 0));
+    EXPECT_FALSE(found);
+    EXPECT_TRUE(dm_->GetBookmarkPosition(7, found, pos, date, 0));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(pos, 200);
+    EXPECT_EQ(date, today);
+    EXPECT_TRUE(dm_->GetBookmarkTextID(text, found, 0));
+    EXPECT_EQ(text, 7);
+    EXPECT_TRUE(dm_->SetBookmark(3, 1, 26)); // kind 26 is TrainingID 26, like kind 1
+    EXPECT_TRUE(dm_->GetBookmarkTextID(text, found, 1));
+    EXPECT_EQ(text, 3);
+    EXPECT_EQ(Scalar("SELECT CAST(COUNT(*) AS text) AS v FROM tbl_ReadingTextPos WHERE UserID = 1000"), "3");
+}
+
+TEST_P(DataModuleTest, ReadingTextBytes) {
+    Exec("INSERT INTO mst_ReadingText (ReadingTextID, ReadingText) VALUES (3, $1)", "ソ表～\r\n本文");
+    Exec("INSERT INTO mst_ReadingText (ReadingTextID, ReadingText) VALUES (4, '')");
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    dm_->GetReadingText("3", buf);
+    EXPECT_EQ(buf.data().toStdString(), platform::ToCp932(std::string("ソ表～\r\n本文")));
+    const qint64 before = buf.size();
+    dm_->GetReadingText("4", buf);  // empty body
+    dm_->GetReadingText("77", buf); // no such text
+    EXPECT_EQ(buf.size(), before);
+}
+
+// ---------------------------------------------------------------------------
+// Guided training
+
+TEST_P(DataModuleTest, GuidedTraining) {
+    platform::ScopedFakeClock clock(1000, QDateTime(QDate(2024, 4, 1), QTime(9, 5, 0)));
+    CDBMain& m = *CDBMain::Instance();
+    EXPECT_FALSE(dm_->GetNextGroupHistoryNo()); // no staff, no patient
+    m.SetStaff(900, 0, "t", "指導", "員", "", "");
+    LoginPatient(1000);
+    // A run saved earlier under number 3 whose group row was never written.
+    Exec("INSERT INTO tbl_TrainingHistory (UserID, HistoryNo, GroupHistoryNo) VALUES (1000, 1, 3)");
+    ASSERT_TRUE(dm_->GetNextGroupHistoryNo());
+    EXPECT_EQ(m.Teach.GroupHistoryNo, 4);
+    EXPECT_TRUE(m.Teach.Running);
+    EXPECT_FALSE(dm_->SaveGroupHistory()); // nothing trained yet: nothing written
+    PlayResult r = MakeRun(50, 1000);
+    ASSERT_TRUE(dm_->SaveHistory(1000, 0, r));
+    EXPECT_EQ(m.Teach.Count, 1);
+    EXPECT_EQ(Scalar("SELECT CAST(GroupHistoryNo AS text) || ',' || CAST(TrainerUserID AS text) AS v"
+                     " FROM tbl_TrainingHistory WHERE UserID = 1000 AND HistoryNo = 2"),
+              "4,900");
+    clock.advance(1812 * 1000);
+    m.Teach.Comment = "good\r\ntired";
+    const std::string startDate = m.Teach.TrainingDate;
+    ASSERT_TRUE(dm_->SaveGroupHistory());
+    EXPECT_EQ(Scalar("SELECT TrainingDate || ',' || CAST(TrainingSecond AS text) || ',' ||"
+                     " CAST(TrainerUserID AS text) AS v FROM tbl_TrainingGroupHistory WHERE UserID = 1000"
+                     " AND GroupHistoryNo = 4"),
+              startDate + ",1812,900");
+    EXPECT_EQ(Scalar("SELECT Comment AS v FROM tbl_TrainingGroupHistory WHERE UserID = 1000"),
+              "good\r\ntired\r\n[--TeachStartStopTime--],09,05,00,09,35,12\r\n");
+
+    // Past midnight: the row keeps the day it began; the stop hour is the smaller.
+    m.Teach.Reset();
+    clock.setNow(QDateTime(QDate(2024, 4, 1), QTime(23, 50, 0)));
+    ASSERT_TRUE(dm_->GetNextGroupHistoryNo());
+    EXPECT_EQ(m.Teach.GroupHistoryNo, 5);
+    m.Teach.TrainingDate = "20240401"; // the server's date when it began
+    ASSERT_TRUE(dm_->SaveHistory(1000, 0, r));
+    clock.advance(20 * 60 * 1000);
+    m.Teach.Comment = "";
+    ASSERT_TRUE(dm_->SaveGroupHistory());
+    EXPECT_EQ(Scalar("SELECT TrainingDate || ',' || Comment AS v FROM tbl_TrainingGroupHistory"
+                     " WHERE UserID = 1000 AND GroupHistoryNo = 5"),
+              "20240401,[--TeachStartStopTime--],23,50,00,00,10,00\r\n");
+}
+
+TEST(TeachComment, LinesEndWithCrLf) {
+    struct Case {
+        std::string comment, body;
+    };
+    const Case cases[] = {{"", ""},        {"a", "a\r\n"},        {"a\r\n", "a\r\n"},
+                          {"a\nb", "a\r\nb\r\n"}, {"a\r\rb", "a\r\n\r\nb\r\n"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TDataModuleDB::BuildTeachComment(c.comment, 9, 5, 0, 9, 35, 12),
+                  c.body + "[--TeachStartStopTime--],09,05,00,09,35,12\r\n")
+            << c.comment;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DataModuleTest, ::testing::Values(Mode::Pg, Mode::Tablet), ModeName);
+
+// ---------------------------------------------------------------------------
+// PostgreSQL only: concurrent savers and an unreachable server
+
+class DataModulePg : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SOLVANE_REQUIRE_PG_OR_SKIP();
+        db_ = std::make_unique<FreshDatabase>("dmpg");
+        ::setenv("SOLVANE_PG_DBNAME", db_->name().c_str(), 1);
+        oldCwd_ = QDir::currentPath();
+        QDir::setCurrent(dir_.path());
+        CDBMain::Release();
+        CDBMain::Instance();
+    }
+    void TearDown() override {
+        CDBMain::Release();
+        if (!oldCwd_.isEmpty()) QDir::setCurrent(oldCwd_);
+        ::unsetenv("SOLVANE_PG_DBNAME");
+    }
+    QTemporaryDir dir_;
+    QString oldCwd_;
+    std::unique_ptr<FreshDatabase> db_;
+};
+
+TEST_F(DataModulePg, ConcurrentSaversKeepEveryRun) {
+    TDataModuleDB a, b; // two clients
+    constexpr int kRuns = 25;
+    std::atomic<int> saved{0};
+    auto work = [&](TDataModuleDB* dm) {
+        for (int i = 0; i < kRuns; ++i) {
+            PlayResult r = MakeRun(i, i);
+            if (dm->SaveHistory(1000, 0, r)) ++saved;
+        }
+    };
+    std::thread t1(work, &a), t2(work, &b);
+    t1.join();
+    t2.join();
+    EXPECT_EQ(saved.load(), 2 * kRuns);
+    PGconn* c = db_->appConnect();
+    EXPECT_EQ(solvane::test::QueryScalar(c, "SELECT COUNT(DISTINCT HistoryNo) || ',' || MIN(HistoryNo) || ','"
+                                            " || MAX(HistoryNo) FROM tbl_TrainingHistory WHERE UserID = 1000"),
+              "50,1,50");
+    PQfinish(c);
+}
+
+TEST_F(DataModulePg, ServerGoneAndBack) {
+    ServerProxy proxy;
+    proxy.Start();
+    std::ofstream(ClientIniFile) << "[ServerInfo]\r\nServerName=127.0.0.1\r\n";
+    struct RestoreEnv {
+        std::string port = solvane::test::Env("PGPORT");
+        std::string passFile = solvane::test::Env("PGPASSFILE");
+        ~RestoreEnv() {
+            ::setenv("PGPORT", port.c_str(), 1);
+            ::setenv("PGPASSFILE", passFile.c_str(), 1);
+        }
+    } restore;
+    // The password file names the server's port; the proxy's needs the same entries.
+    const std::string proxyPass = dir_.path().toStdString() + "/pgpass";
+    {
+        std::ifstream in(restore.passFile);
+        std::ofstream out(proxyPass);
+        for (std::string line; std::getline(in, line);) {
+            out << line << "\n";
+            const std::string key = ":" + restore.port + ":";
+            const size_t at = line.find(key);
+            if (at != std::string::npos)
+                out << line.substr(0, at) << ":" << proxy.Port() << ":" << line.substr(at + key.size()) << "\n";
+        }
+    }
+    ::chmod(proxyPass.c_str(), 0600);
+    ::setenv("PGPASSFILE", proxyPass.c_str(), 1);
+    ::setenv("PGPORT", std::to_string(proxy.Port()).c_str(), 1);
+    proxy.Stop(); // unreachable when the client starts
+    platform::ScopedMessageBoxRecorder boxes;
+    {
+        TDataModuleDB dm; // starts without a message
+        EXPECT_EQ(boxes.Count(), 0u);
+        CDBMain::Instance()->SetPatient(1, 0, "admin", "", "", "", "");
+        PlayResult r = MakeRun(1, 1);
+        EXPECT_EQ(dm.LoginByUserID(1), 0);
+        EXPECT_FALSE(dm.SaveHistory(1, 0, r));
+        RankingRow rows[5];
+        EXPECT_EQ(dm.GetRanking(1, r.Conditions, 5, rows), 0);
+        EXPECT_EQ(dm.GetTrainerMessage(1), "");
+        EXPECT_EQ(boxes.Count(), 0u); // silent failures
+        EXPECT_FALSE(dm.SetReadingPosition(13, 0, 1));
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().caption, "エラー");
+        EXPECT_FALSE(boxes.Last().text.isEmpty());
+
+        proxy.Start(); // the server comes up
+        EXPECT_EQ(dm.LoginByUserID(1), 2);
+        proxy.Stop(); // and goes away between two operations
+        EXPECT_FALSE(dm.SetTextFontSize());
+        EXPECT_EQ(boxes.Count(), 2u);
+        proxy.Start();
+        EXPECT_TRUE(dm.SaveHistory(1, 0, r));
+        EXPECT_TRUE(dm.SetTextFontSize());
+    }
+}
+
+} // namespace
