@@ -10,6 +10,10 @@
 #include "exercises/Registerexercises.h"
 #define SOLVANE_REGISTER_EXERCISES 1
 #endif
+#if defined(SOLVANE_HAVE_COUNTING) && __has_include("exercises/Registercounting.h")
+#include "exercises/Registercounting.h"
+#define SOLVANE_REGISTER_COUNTING 1
+#endif
 #if defined(SOLVANE_HAVE_FINGER_SCREEN) && __has_include("client/_formfingersetup.h")
 #include "client/_formfingersetup.h"
 #define SOLVANE_REGISTER_FINGER_SCREEN 1
@@ -21,6 +25,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef SOLVANE_REGISTER_EXERCISES
     client::RegisterExerciseScreens();
+#endif
+#ifdef SOLVANE_REGISTER_COUNTING
+    client::RegisterCountingScreens();
 #endif
 #ifdef SOLVANE_REGISTER_FINGER_SCREEN
     client::RegisterFingerSetupScreen();

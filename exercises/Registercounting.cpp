@@ -1,0 +1,21 @@
+#include "exercises/Registercounting.h"
+
+#include "client/Dbforminfo.h"
+#include "exercises/_formplay100kazoe.h"
+#include "exercises/_formplaycalc100masu.h"
+#include "exercises/_formplaycalc3taku.h"
+#include "exercises/_formplaycalcanzan.h"
+#include "exercises/_formplaymarukazoe.h"
+
+namespace client {
+
+void RegisterCountingScreens()
+{
+    RegisterScreen(QStringLiteral("PlayMaruKazoe"), [](QWidget* owner) { return new TFormPlayMaruKazoe(owner); });
+    RegisterScreen(QStringLiteral("Play100Kazoe"), [](QWidget* owner) { return new TFormPlay100Kazoe(owner); });
+    RegisterScreen(QStringLiteral("PlayCalc3Taku"), [](QWidget* owner) { return new TFormPlayCalc3Taku(owner); });
+    RegisterScreen(QStringLiteral("PlayCalcAnzan"), [](QWidget* owner) { return new TFormPlayCalcAnzan(owner); });
+    RegisterScreen(QStringLiteral("PlayCalc100Masu"), [](QWidget* owner) { return new TFormPlayCalc100Masu(owner); });
+}
+
+} // namespace client
