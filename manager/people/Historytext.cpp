@@ -1,0 +1,100 @@
+#include "manager/people/Historytext.h"
+
+#include "platform/CommaText.h"
+
+#include <cstdio>
+
+namespace manager {
+
+const char* const kMmseMarker = "[--MMSEDetailScore--]";
+const char* const kTeachTimeMarker = "[--TeachStartStopTime--]";
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string cur;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(cur);
+            cur.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) lines.push_back(cur);
+    return lines;
+}
+
+std::string JoinLinesCrLf(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\r\n";
+    return out;
+}
+
+MarkedComment SplitMarkedComment(const std::string& comment, const char* marker, size_t items) {
+    MarkedComment m;
+    m.Lines = SplitLines(comment);
+    if (m.Lines.empty()) return m;
+    auto record = platform::FromCommaText(m.Lines.back());
+    if (record.size() == items && record.front() == marker) {
+        m.Record = std::move(record);
+        m.RecordLine = m.Lines.back();
+        m.Lines.pop_back();
+    }
+    return m;
+}
+
+std::string CsvLine(const std::vector<std::string>& fields) {
+    std::string out;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i) out += ',';
+        const std::string& f = fields[i];
+        // UTF-8 continuation and lead bytes are all above 0x7F, so a byte
+        // scan never matches inside a double-byte character.
+        bool quote = false;
+        for (unsigned char c : f)
+            if (c <= 32 || c == '"' || c == ',') quote = true;
+        if (!quote) {
+            out += f;
+            continue;
+        }
+        out += '"';
+        for (char c : f) {
+            if (c == '"') out += '"';
+            out += c;
+        }
+        out += '"';
+    }
+    return out;
+}
+
+int PageCountOf(long long rows, int size) {
+    if (rows <= 0 || size <= 0) return 0;
+    return static_cast<int>((rows + size - 1) / size);
+}
+
+long long PageOffset(int page, int size) {
+    long long off = (static_cast<long long>(page) - 1) * size;
+    return off < 0 ? 0 : off;
+}
+
+std::string PageLabel(int page, int count) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%03d/%03d", page, count);
+    return buf;
+}
+
+std::string SlashDate(const std::string& d) {
+    if (d.size() < 8) return d;
+    return d.substr(0, 4) + "/" + d.substr(4, 2) + "/" + d.substr(6, 2);
+}
+
+double TimeAxisMaximum(double t) {
+    static const double steps[] = {5, 10, 20, 50, 100, 200, 500, 1000, 2000};
+    for (double s : steps)
+        if (t <= s) return s;
+    return 5000;
+}
+
+} // namespace manager

@@ -1,0 +1,41 @@
+#pragma once
+// Text rules of the history views: comments with a record as their last
+// line, comma text of export lines, page arithmetic, labels and the time
+// axis. No widgets, so the rules are tested alone.
+#include <string>
+#include <vector>
+
+namespace manager {
+
+extern const char* const kMmseMarker;      // "[--MMSEDetailScore--]", 5 items
+extern const char* const kTeachTimeMarker; // "[--TeachStartStopTime--]", 7 items
+
+// Lines split at CR LF, CR or LF; a final line break ends the last line.
+std::vector<std::string> SplitLines(const std::string& text);
+// Every line followed by CR LF.
+std::string JoinLinesCrLf(const std::vector<std::string>& lines);
+
+struct MarkedComment {
+    std::vector<std::string> Lines;  // the comment without the record line
+    std::vector<std::string> Record; // the record's items; empty when none
+    std::string RecordLine;          // the record line as stored
+};
+// The last line counts as the record only with exactly `items` items and
+// the marker first.
+MarkedComment SplitMarkedComment(const std::string& comment, const char* marker, size_t items);
+
+// Export line: fields joined by ","; a field holding a blank, a control
+// character, a double quote or a comma is quoted with inner quotes doubled.
+std::string CsvLine(const std::vector<std::string>& fields);
+
+// Pages of `size` rows: rounded up, 0 without rows.
+int PageCountOf(long long rows, int size);
+long long PageOffset(int page, int size); // never below 0
+std::string PageLabel(int page, int count); // "002/013"
+
+std::string SlashDate(const std::string& yyyymmdd); // "YYYY/MM/DD"
+
+// Right-axis maximum of the training graph for the longest best time.
+double TimeAxisMaximum(double maxSeconds);
+
+} // namespace manager

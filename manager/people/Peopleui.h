@@ -1,0 +1,111 @@
+#pragma once
+// Small helpers the people screens share to build their components.
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTreeWidget>
+
+#include "platform/Cp932.h"
+
+namespace manager::ui {
+
+template <class W>
+W* Make(QWidget* parent, const char* name, int x, int y, int w, int h) {
+    auto* widget = new W(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(x, y, w, h);
+    return widget;
+}
+
+inline QLabel* Label(QWidget* parent, const QString& text, int x, int y, const char* name = "") {
+    auto* l = new QLabel(text, parent);
+    if (*name) l->setObjectName(QString::fromLatin1(name));
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+
+inline QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int x, int y, int w = 90,
+                           int h = 28) {
+    auto* b = Make<QPushButton>(parent, name, x, y, w, h);
+    b->setText(caption);
+    return b;
+}
+
+// An edit limited to maxBytes bytes of its CP932 form; the cut never splits
+// a character.
+inline void LimitBytes(QLineEdit* edit, int maxBytes) {
+    edit->setMaxLength(maxBytes);
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, maxBytes](const QString& t) {
+        const std::string u = t.toStdString();
+        std::string cut = platform::CutUtf8ByCp932Bytes(u, static_cast<size_t>(maxBytes));
+        if (cut.size() != u.size()) edit->setText(QString::fromStdString(cut));
+    });
+}
+
+// Only the characters of the class pass, typed or pasted.
+inline void AllowOnly(QLineEdit* edit, const char* charClass) {
+    edit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[%1]*").arg(QString::fromLatin1(charClass))), edit));
+}
+
+inline void SetupReportList(QTreeWidget* list) {
+    list->setRootIsDecorated(false);
+    list->setAllColumnsShowFocus(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setUniformRowHeights(true);
+    list->header()->setStretchLastSection(false);
+    list->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; "
+                                       "border-bottom: 1px solid #d0d0d0; }"));
+}
+
+struct Column {
+    const char* Caption;
+    int Width;
+    Qt::Alignment Align;
+};
+
+inline void SetColumns(QTreeWidget* list, std::initializer_list<Column> cols) {
+    list->clear();
+    list->setColumnCount(static_cast<int>(cols.size()));
+    int i = 0;
+    for (const auto& c : cols) {
+        list->headerItem()->setText(i, QString::fromUtf8(c.Caption));
+        list->headerItem()->setTextAlignment(i, c.Align | Qt::AlignVCenter);
+        list->headerItem()->setData(i, Qt::UserRole, static_cast<int>(c.Align));
+        list->setColumnWidth(i, c.Width);
+        ++i;
+    }
+}
+
+// Adds a row with the cells aligned as their column headers say.
+inline QTreeWidgetItem* AddRow(QTreeWidget* list, const QStringList& cells, const QVariant& data) {
+    auto* item = new QTreeWidgetItem(list, cells);
+    item->setData(0, Qt::UserRole, data);
+    for (int i = 0; i < cells.size(); ++i) {
+        QVariant a = list->headerItem()->data(i, Qt::UserRole);
+        if (a.isValid()) item->setTextAlignment(i, Qt::Alignment(a.toInt()) | Qt::AlignVCenter);
+    }
+    return item;
+}
+
+inline int ComboValue(const QComboBox* c) { return c->currentIndex() < 0 ? 0 : c->currentData().toInt(); }
+inline void SelectByData(QComboBox* c, int value) { c->setCurrentIndex(c->findData(value)); }
+
+inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+inline std::string S(const QString& s) { return s.toStdString(); }
+
+// Trims blanks and control characters from both ends.
+inline QString TrimmedText(const QString& s) {
+    int a = 0, b = s.size();
+    while (a < b && s[a].unicode() <= 32) ++a;
+    while (b > a && s[b - 1].unicode() <= 32) --b;
+    return s.mid(a, b - a);
+}
+
+} // namespace manager::ui

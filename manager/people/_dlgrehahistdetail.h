@@ -1,0 +1,38 @@
+#pragma once
+// One guided training of a user: its trainings, times and the trainer's
+// comment, which can be rewritten here.
+#include "manager/shell/Dbaccess.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace manager {
+
+class TDlgRehaHistDetail : public QDialog {
+    Q_OBJECT
+public:
+    explicit TDlgRehaHistDetail(QWidget* owner);
+
+    QLabel* LabelDate;
+    QLabel* LabelStartTime;
+    QLabel* LabelStopTime;
+    QLabel* LabelTime;
+    QTreeWidget* ListRehabiliHist;
+    QPlainTextEdit* MemoComment;
+    QPushButton* ButtonCommentUpd;
+    QPushButton* BitBtnClose;
+    CQuery Query1;
+
+    std::string UserID;
+    std::string GroupHistoryNo;
+    std::string TeachTimeLine;
+
+    void ShowGroupTraining(const std::string& userId, const std::string& groupHistoryNo);
+    void ButtonCommentUpdClick();
+};
+
+} // namespace manager

@@ -1,0 +1,216 @@
+#include "manager/people/_dlgwritetestgraph.h"
+
+#include "manager/people/Historytext.h"
+#include "manager/people/Peopleui.h"
+#include "manager/people/chart/Chartpainter.h"
+#include "manager/shell/_datamoduledb.h"
+#include "manager/shell/_datamodulemsg.h"
+#include "platform/MessageBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace manager {
+
+using namespace ui;
+
+void ExportChart(QWidget* owner, chart::TChartView* view) {
+    const QString cwd = QDir::currentPath();
+    QString path = platform::GetSaveFileName(owner, QStringLiteral("保存"), QString(),
+                                             QStringLiteral("PNG (*.png);;ビットマップ (*.bmp)"));
+    QDir::setCurrent(cwd);
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
+    if (!view->GetChart().SaveImage(path, view->size()))
+        platform::ShowMessageBox(owner, QStringLiteral("画像を保存できませんでした。"), QStringLiteral("エラー"),
+                                 platform::MsgIcon::Error);
+    view->update();
+}
+
+void PrintChart(QWidget* owner, chart::TChartView* view) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintPreviewDialog preview(&printer, owner);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, owner, [view](QPrinter* p) {
+        QPainter painter(p);
+        const QRectF page = p->pageRect(QPrinter::DevicePixel);
+        // lay the chart out at screen size, scaled onto the page
+        const double scale = std::min(page.width() / view->width(), page.height() / view->height());
+        painter.scale(scale, scale);
+        view->GetChart().Paint(painter, QRectF(0, 0, view->width(), view->height()));
+    });
+    preview.exec();
+    view->update();
+}
+
+TDlgWriteTestGraph::TDlgWriteTestGraph(QWidget* owner) : QDialog(owner) {
+    setObjectName("DlgWriteTestGraph");
+    setWindowTitle(QStringLiteral("筆記試験履歴"));
+    setFixedSize(762, 516);
+    Label(this, QStringLiteral("筆記試験名選択"), 10, 12);
+    ComboWriteTest = Make<QComboBox>(this, "ComboWriteTest", 110, 8, 200, 24);
+    ComboGraphType = Make<QComboBox>(this, "ComboGraphType", 330, 8, 130, 24);
+    ComboGraphType->addItem(QStringLiteral("棒グラフ"));
+    ComboGraphType->addItem(QStringLiteral("折れ線グラフ"));
+    CheckBoxMarker = Make<QCheckBox>(this, "CheckBoxMarker", 480, 10, 90, 20);
+    CheckBoxMarker->setText(QStringLiteral("マーカ表示"));
+    CheckBox3D = Make<QCheckBox>(this, "CheckBox3D", 580, 10, 90, 20);
+    CheckBox3D->setText(QStringLiteral("3D表示"));
+    DBChartWriteTestHist = Make<chart::TChartView>(this, "DBChartWriteTestHist", 8, 40, 746, 424);
+    chart::Chart& c = DBChartWriteTestHist->GetChart();
+    c.Title = QStringLiteral("筆記試験履歴");
+    c.Bottom.Title = QStringLiteral("日付");
+    c.Bottom.Automatic = false;
+    c.Bottom.Maximum = 10;
+    c.Left.Title = QStringLiteral("結果点数");
+    c.Left.Automatic = false;
+    c.Left.Minimum = 0;
+    c.Right.Visible = false;
+    chart::Series s1;
+    s1.Kind = chart::SeriesKind::Bar;
+    s1.Color = Qt::red;
+    s1.BarWidthPercent = 15;
+    chart::Series s2;
+    s2.Kind = chart::SeriesKind::FastLine;
+    s2.Color = Qt::green;
+    s2.Active = false;
+    c.SeriesList = {s1, s2};
+    BitBtnPrev = Button(this, "BitBtnPrev", QStringLiteral("前ページ"), 8, 476, 80);
+    PanelPage = Make<QLabel>(this, "PanelPage", 92, 476, 70, 28);
+    PanelPage->setAlignment(Qt::AlignCenter);
+    PanelPage->setFrameShape(QFrame::Panel);
+    PanelPage->setText(QStringLiteral("000/000"));
+    BitBtnNext = Button(this, "BitBtnNext", QStringLiteral("次ページ"), 166, 476, 80);
+    BitBtnExport = Button(this, "BitBtnExport", QStringLiteral("保存"), 470, 476);
+    BitBtnGraphPrint = Button(this, "BitBtnGraphPrint", QStringLiteral("印刷"), 566, 476);
+    BitBtnClose = Button(this, "BitBtnClose", QStringLiteral("閉じる"), 662, 476);
+    BitBtnPrev->setEnabled(false);
+    BitBtnNext->setEnabled(false);
+
+    connect(ComboWriteTest, &QComboBox::activated, this, [this] { ComboWriteTestChange(); });
+    connect(ComboGraphType, &QComboBox::activated, this, [this] { ComboGraphTypeChange(); });
+    connect(CheckBoxMarker, &QCheckBox::toggled, this, [this](bool on) {
+        for (auto& s : DBChartWriteTestHist->GetChart().SeriesList) s.Marks = on;
+        DBChartWriteTestHist->update();
+    });
+    connect(CheckBox3D, &QCheckBox::toggled, this, [this](bool on) {
+        DBChartWriteTestHist->GetChart().View3D = on;
+        DBChartWriteTestHist->update();
+    });
+    connect(BitBtnPrev, &QPushButton::clicked, this, [this] { ButtonPrevClick(); });
+    connect(BitBtnNext, &QPushButton::clicked, this, [this] { ButtonNextClick(); });
+    connect(BitBtnExport, &QPushButton::clicked, this, [this] { ExportChart(this, DBChartWriteTestHist); });
+    connect(BitBtnGraphPrint, &QPushButton::clicked, this, [this] { PrintChart(this, DBChartWriteTestHist); });
+    connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TDlgWriteTestGraph::SetupWriteTestGraph(const std::string& userId, const std::string& userName) {
+    UserID = userId;
+    UserName = userName;
+    ComboWriteTest->clear();
+    try {
+        DataModuleDB->OpenWriteTests();
+        for (CQuery& q = DataModuleDB->QueryWriteTest; !q.Eof(); q.Next())
+            ComboWriteTest->addItem(Q(q.FieldByName("WriteTestName").AsString()), q.FieldByName("WriteTestID").AsInteger());
+        DataModuleDB->QueryWriteTest.First();
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+    }
+    ComboGraphType->setCurrentIndex(0);
+    ComboGraphTypeChange();
+    CheckBoxMarker->setChecked(true);
+    CheckBox3D->setChecked(true);
+    for (auto& s : DBChartWriteTestHist->GetChart().SeriesList) s.Marks = true;
+    DBChartWriteTestHist->GetChart().View3D = true;
+}
+
+void TDlgWriteTestGraph::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    QueryWriteTestHist.Database = DataModuleDB ? &DataModuleDB->Database : nullptr;
+    if (ComboWriteTest->count() > 0 && PageCount == 0 && CurrentPage == 0) {
+        ComboWriteTest->setCurrentIndex(0);
+        ComboWriteTestChange();
+    }
+}
+
+void TDlgWriteTestGraph::ComboGraphTypeChange() {
+    auto& s = DBChartWriteTestHist->GetChart().SeriesList;
+    s[0].Active = ComboGraphType->currentIndex() == 0;
+    s[1].Active = ComboGraphType->currentIndex() == 1;
+    DBChartWriteTestHist->update();
+}
+
+void TDlgWriteTestGraph::ComboWriteTestChange() {
+    try {
+        if (DataModuleDB->QueryWriteTest.IsEmpty() || ComboWriteTest->currentIndex() < 0) return;
+        QueryWriteTestHist.Database = &DataModuleDB->Database;
+        QueryWriteTestHist.Close();
+        QueryWriteTestHist.SQL = "SELECT COUNT(*) FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer) AND "
+                                 "WriteTestID = CAST(? AS integer)";
+        QueryWriteTestHist.SetParams({UserID, std::to_string(ComboWriteTest->currentData().toInt())});
+        QueryWriteTestHist.Open();
+        const long long count = QueryWriteTestHist.FieldByName("COUNT").AsInt64();
+        QueryWriteTestHist.Close();
+        PageCount = PageCountOf(count, 10);
+        CurrentPage = PageCount > 0 ? 1 : 0;
+        BitBtnPrev->setEnabled(false);
+        BitBtnNext->setEnabled(PageCount > 1);
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+        return;
+    }
+    ShowWriteTestPage(1);
+}
+
+void TDlgWriteTestGraph::ShowWriteTestPage(int page) {
+    try {
+        const std::string testId = std::to_string(ComboWriteTest->currentData().toInt());
+        QueryWriteTestHist.Close();
+        QueryWriteTestHist.SQL =
+            "SELECT to_char(to_date(WriteTestDate, 'YYYYMMDD'), 'YY/MM/DD') AS WriteTestDate, WriteTestID, No, "
+            "ResultMark FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer) AND WriteTestID = CAST(? AS integer) "
+            "ORDER BY tbl_WriteTestHistory.WriteTestDate OFFSET CAST(? AS bigint) LIMIT 10";
+        QueryWriteTestHist.SetParams({UserID, testId, std::to_string(PageOffset(page, 10))});
+        QueryWriteTestHist.Open();
+        chart::Chart& c = DBChartWriteTestHist->GetChart();
+        for (auto& s : c.SeriesList) {
+            s.Clear();
+            for (QueryWriteTestHist.First(); !QueryWriteTestHist.Eof(); QueryWriteTestHist.Next())
+                s.Add(QueryWriteTestHist.FieldByName("ResultMark").AsFloat(),
+                      Q(QueryWriteTestHist.FieldByName("WriteTestDate").AsString()));
+        }
+        c.Bottom.Labels = !QueryWriteTestHist.IsEmpty();
+        c.Title = ComboWriteTest->currentText() + QStringLiteral("  筆記試験履歴　（") + Q(UserName) + QStringLiteral("）　");
+        c.Bottom.Maximum = 10;
+        c.Left.Title = QStringLiteral("結果点数");
+        c.Left.Automatic = false;
+        c.Left.Maximum = DataModuleDB->GetWriteTestPerfectMark(testId);
+        PanelPage->setText(Q(PageLabel(CurrentPage, PageCount)));
+        DBChartWriteTestHist->update();
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+    }
+}
+
+void TDlgWriteTestGraph::UpdatePaging() {
+    BitBtnPrev->setEnabled(CurrentPage > 1);
+    BitBtnNext->setEnabled(CurrentPage < PageCount);
+}
+
+void TDlgWriteTestGraph::ButtonPrevClick() {
+    if (CurrentPage <= 1) return;
+    ShowWriteTestPage(--CurrentPage);
+    UpdatePaging();
+}
+
+void TDlgWriteTestGraph::ButtonNextClick() {
+    if (CurrentPage >= PageCount) return;
+    ShowWriteTestPage(++CurrentPage);
+    UpdatePaging();
+}
+
+} // namespace manager

@@ -1,0 +1,59 @@
+#pragma once
+// One user's results of one written test as a chart, ten results a page.
+#include "manager/shell/Dbaccess.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace chart {
+class TChartView;
+}
+
+namespace manager {
+
+class TDlgWriteTestGraph : public QDialog {
+    Q_OBJECT
+public:
+    explicit TDlgWriteTestGraph(QWidget* owner);
+
+    QComboBox* ComboWriteTest;
+    QComboBox* ComboGraphType;
+    QCheckBox* CheckBoxMarker;
+    QCheckBox* CheckBox3D;
+    chart::TChartView* DBChartWriteTestHist;
+    QLabel* PanelPage;
+    QPushButton* BitBtnPrev;
+    QPushButton* BitBtnNext;
+    QPushButton* BitBtnExport;
+    QPushButton* BitBtnGraphPrint;
+    QPushButton* BitBtnClose;
+    CQuery QueryWriteTestHist;
+
+    std::string UserID;
+    std::string UserName;
+    int PageCount = 0;
+    int CurrentPage = 0;
+
+    void SetupWriteTestGraph(const std::string& userId, const std::string& userName);
+    void ComboWriteTestChange();
+    void ComboGraphTypeChange();
+    void ShowWriteTestPage(int page);
+    void ButtonPrevClick();
+    void ButtonNextClick();
+
+protected:
+    void showEvent(QShowEvent* e) override; // FormShow
+
+private:
+    void UpdatePaging();
+};
+
+// Saving and printing a chart, shared by both graph dialogs.
+void ExportChart(QWidget* owner, chart::TChartView* view);
+void PrintChart(QWidget* owner, chart::TChartView* view);
+
+} // namespace manager

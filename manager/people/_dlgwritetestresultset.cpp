@@ -1,0 +1,144 @@
+#include "manager/people/_dlgwritetestresultset.h"
+
+#include "manager/people/Peopleui.h"
+#include "manager/shell/_datamoduledb.h"
+#include "manager/shell/_datamodulemsg.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+
+namespace manager {
+
+using namespace ui;
+
+TDlgPaperTestResultSet::TDlgPaperTestResultSet(QWidget* owner, int mode) : QDialog(owner), Mode(mode) {
+    setObjectName("DlgPaperTestResultSet");
+    setWindowTitle(QStringLiteral("筆記試験結果登録"));
+    setFixedSize(562, 324);
+    auto* g = Make<QGroupBox>(this, "GroupBox1", 8, 6, 546, 272);
+    g->setTitle(QStringLiteral("筆記試験結果"));
+    Label(g, QStringLiteral("筆記試験"), 14, 26);
+    ComboWriteTest = Make<QComboBox>(g, "ComboWriteTest", 110, 22, 200, 24);
+    Label(g, QStringLiteral("試験実施日"), 14, 58);
+    DateTimePicker = Make<QDateEdit>(g, "DateTimePicker", 110, 54, 130, 24);
+    DateTimePicker->setCalendarPopup(true);
+    DateTimePicker->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    DateTimePicker->setDateRange(QDate(1950, 1, 1), QDate(2100, 1, 1));
+    Label(g, QStringLiteral("結果点数"), 14, 90);
+    EditResultMark = Make<QLineEdit>(g, "EditResultMark", 110, 86, 50, 24);
+    EditResultMark->setMaxLength(3);
+    Label(g, QStringLiteral("点"), 166, 90);
+    LabelResult1 = Label(g, QStringLiteral("見当識(0～10点)"), 250, 26, "LabelResult1");
+    LabelResult2 = Label(g, QStringLiteral("理解(0～7点)"), 250, 58, "LabelResult2");
+    LabelResult3 = Label(g, QStringLiteral("記憶(0～6点)"), 400, 26, "LabelResult3");
+    LabelResult4 = Label(g, QStringLiteral("注意・集中(0～5点)"), 400, 58, "LabelResult4");
+    // the sub-scores sit right of the test choice; move them clear of it
+    LabelResult1->move(330, 26);
+    LabelResult2->move(330, 58);
+    LabelResult3->move(330, 90);
+    LabelResult4->move(330, 122);
+    EditResult1 = Make<QLineEdit>(g, "EditResult1", 470, 22, 40, 24);
+    EditResult2 = Make<QLineEdit>(g, "EditResult2", 470, 54, 40, 24);
+    EditResult3 = Make<QLineEdit>(g, "EditResult3", 470, 86, 40, 24);
+    EditResult4 = Make<QLineEdit>(g, "EditResult4", 470, 118, 40, 24);
+    for (QLineEdit* e : {EditResult1, EditResult2, EditResult3, EditResult4}) e->setMaxLength(2);
+    for (QLineEdit* e : {EditResultMark, EditResult1, EditResult2, EditResult3, EditResult4}) AllowOnly(e, "0-9");
+    Label(g, QStringLiteral("評価コメント"), 14, 152);
+    MemoComment = Make<QPlainTextEdit>(g, "MemoComment", 110, 150, 420, 112);
+    MemoComment->setLineWrapMode(QPlainTextEdit::NoWrap);
+    connect(MemoComment, &QPlainTextEdit::textChanged, this, [this] {
+        const QString t = MemoComment->toPlainText();
+        if (t.size() > 400) {
+            MemoComment->setPlainText(t.left(400));
+            MemoComment->moveCursor(QTextCursor::End);
+        }
+    });
+    PanelMMSEHide = Make<QWidget>(g, "PanelMMSEHide", 330, 300, 200, 10); // below the visible area
+    BitBtnSet = Button(this, "BitBtnSet", QStringLiteral("OK"), 366, 288);
+    BitBtnCancel = Button(this, "BitBtnCancel", QStringLiteral("キャンセル"), 464, 288);
+    BitBtnCancel->setShortcut(Qt::Key_Escape);
+
+    if (DataModuleDB) {
+        CQuery& q = DataModuleDB->QueryWriteTest;
+        if (q.Active())
+            for (q.First(); !q.Eof(); q.Next())
+                ComboWriteTest->addItem(Q(q.FieldByName("WriteTestName").AsString()), q.FieldByName("WriteTestID").AsInteger());
+    }
+    ComboWriteTest->setCurrentIndex(-1);
+    connect(ComboWriteTest, &QComboBox::activated, this, [this] { ComboWriteTestChange(); });
+    connect(BitBtnSet, &QPushButton::clicked, this, [this] { BitBtnSetClick(); });
+    connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TDlgPaperTestResultSet::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (DataModuleDB) {
+        try {
+            PanelMMSEHide->setVisible(QString::fromStdString(DataModuleDB->GetWriteTestName("1")).trimmed().toUpper() !=
+                                      QLatin1String("MMSE"));
+        } catch (...) {
+            ShowErrorFor(std::current_exception());
+        }
+    }
+    ComboWriteTestChange();
+}
+
+void TDlgPaperTestResultSet::ComboWriteTestChange() {
+    const int id = ComboWriteTest->currentIndex() < 0 ? 0 : ComboWriteTest->currentData().toInt();
+    PerfectMark = DataModuleDB ? DataModuleDB->GetWriteTestPerfectMark(std::to_string(id)) : 0;
+    const bool mmse = id == 1;
+    for (QWidget* w : std::initializer_list<QWidget*>{LabelResult1, LabelResult2, LabelResult3, LabelResult4,
+                                                      EditResult1, EditResult2, EditResult3, EditResult4})
+        w->setVisible(mmse);
+    if (!mmse)
+        for (QLineEdit* e : {EditResult1, EditResult2, EditResult3, EditResult4}) e->clear();
+}
+
+bool TDlgPaperTestResultSet::CheckResultInput() {
+    std::string errors;
+    bool valid = true;
+    const QString total = TrimmedText(EditResultMark->text());
+    if (total.isEmpty()) {
+        errors += "  - " + Msg().MessageText("E078") + "\n";
+        valid = false;
+    } else {
+        bool ok = false;
+        const int mark = EditResultMark->text().toInt(&ok);
+        if (!ok || mark > PerfectMark) {
+            errors += "  - " + Msg().MessageText("E079") + "\n";
+            valid = false;
+        }
+    }
+    struct Sub {
+        QLineEdit* edit;
+        int max;
+        const char* text;
+    };
+    const Sub subs[] = {{EditResult1, 10, "見当識の得点は0～10点です。\n"},
+                        {EditResult2, 7, "理解の得点は0～7点です。\n"},
+                        {EditResult3, 6, "記憶の得点は0～6点です。\n"},
+                        {EditResult4, 5, "注意・集中の得点は0～5点です。\n"}};
+    for (const auto& s : subs) {
+        const QString t = TrimmedText(s.edit->text());
+        if (t.isEmpty()) continue;
+        const int v = t.toInt();
+        if (v < 0 || v > s.max) {
+            errors += s.text;
+            valid = false;
+        }
+    }
+    if (!errors.empty()) Msg().ShowMsg("以下のエラーが発生しました。\n\n" + errors + "\n該当項目を修正してください。");
+    return valid;
+}
+
+void TDlgPaperTestResultSet::BitBtnSetClick() {
+    if (!CheckResultInput()) return;
+    if (Mode == 1 && Msg().ShowMsg("Q011") != mrYes) return;
+    if (Mode == 2 && Msg().ShowMsg("Q012") != mrYes) return;
+    Accepted = 1;
+    accept();
+}
+
+} // namespace manager

@@ -1,0 +1,296 @@
+#include "manager/people/_formhomesetup.h"
+
+#include "manager/people/Keyretry.h"
+#include "manager/people/Peopleui.h"
+#include "manager/shell/_datamoduledb.h"
+#include "manager/shell/_datamodulemsg.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace manager {
+
+using namespace ui;
+
+namespace {
+const char* const kListSelect =
+    "SELECT a.InstitutionID, a.InstitutionCode, a.Name, a.ZipCode, substr(a.ZipCode, 1, 3) AS Zip1, "
+    "substr(a.ZipCode, 5, 4) AS Zip2, a.PrefectureCD, a.Address1, a.Address2, a.Tel, a.Fax, a.Deleted, "
+    "b.Name AS PrefectureName, b.Name || a.Address1 || a.Address2 AS Address "
+    "FROM mst_Institution a INNER JOIN mst_CdName b ON b.CodeGroup = 'PREFECTURE_ID' AND b.Code = a.PrefectureCD "
+    "WHERE a.Deleted = false AND a.InstitutionID <> 0";
+}
+
+TFormHomeSetup::TFormHomeSetup(QWidget* owner) : TFormBase(owner), Query1(DataModuleDB ? &DataModuleDB->Database : nullptr) {
+    setObjectName("FormHomeSetup");
+    SetCaption(QStringLiteral("施設登録"));
+    resize(DesignWidth, DesignHeight);
+
+    PanelList = Make<QWidget>(this, "PanelList", 0, 0, DesignWidth, DesignHeight);
+    Label(PanelList, QStringLiteral("登録施設一覧"), 16, 10);
+    ListHome = Make<QTreeWidget>(PanelList, "ListHome", 16, 32, 606, 326);
+    SetupReportList(ListHome);
+    SetColumns(ListHome, {{"施設コード", 80, Qt::AlignLeft},
+                          {"施設名", 170, Qt::AlignLeft},
+                          {"郵便番号", 70, Qt::AlignHCenter},
+                          {"住所", 320, Qt::AlignLeft}});
+    BitBtnIns = Button(PanelList, "BitBtnIns", QStringLiteral("新規"), 332, 372);
+    BitBtnUpd = Button(PanelList, "BitBtnUpd", QStringLiteral("編集"), 432, 372);
+    BitBtnDel = Button(PanelList, "BitBtnDel", QStringLiteral("削除"), 532, 372);
+
+    PanelDetail = Make<QWidget>(this, "PanelDetail", 0, 0, DesignWidth, DesignHeight);
+    LabelDetailTitle = Make<QLabel>(PanelDetail, "LabelDetailTitle", 16, 10, 400, 20);
+    QFont bold = LabelDetailTitle->font();
+    bold.setBold(true);
+    LabelDetailTitle->setFont(bold);
+    const int lx = 40, ex = 150;
+    int y = 48;
+    auto row = [&](const QString& caption) {
+        Label(PanelDetail, caption, lx, y + 4);
+        int top = y;
+        y += 34;
+        return top;
+    };
+    int t = row(QStringLiteral("施設コード"));
+    EditCode = Make<QLineEdit>(PanelDetail, "EditCode", ex, t, 160, 24);
+    LimitBytes(EditCode, 20);
+    t = row(QStringLiteral("施設名"));
+    EditName = Make<QLineEdit>(PanelDetail, "EditName", ex, t, 400, 24);
+    LimitBytes(EditName, 100);
+    t = row(QStringLiteral("郵便番号"));
+    EditZip1 = Make<QLineEdit>(PanelDetail, "EditZip1", ex, t, 44, 24);
+    EditZip1->setMaxLength(3);
+    Label(PanelDetail, QStringLiteral("－"), ex + 48, t + 4);
+    EditZip2 = Make<QLineEdit>(PanelDetail, "EditZip2", ex + 66, t, 54, 24);
+    EditZip2->setMaxLength(4);
+    AllowOnly(EditZip1, "0-9");
+    AllowOnly(EditZip2, "0-9");
+    t = row(QStringLiteral("県名"));
+    ComboPrefecture = Make<QComboBox>(PanelDetail, "ComboPrefecture", ex, t, 140, 24);
+    ComboPrefecture->setMaxVisibleItems(60);
+    t = row(QStringLiteral("住所１"));
+    EditAddress1 = Make<QLineEdit>(PanelDetail, "EditAddress1", ex, t, 440, 24);
+    LimitBytes(EditAddress1, 100);
+    t = row(QStringLiteral("住所２"));
+    EditAddress2 = Make<QLineEdit>(PanelDetail, "EditAddress2", ex, t, 440, 24);
+    LimitBytes(EditAddress2, 100);
+    t = row(QStringLiteral("電話番号"));
+    EditTel = Make<QLineEdit>(PanelDetail, "EditTel", ex, t, 160, 24);
+    t = row(QStringLiteral("FAX番号"));
+    EditFax = Make<QLineEdit>(PanelDetail, "EditFax", ex, t, 160, 24);
+    for (auto* e : {EditTel, EditFax}) {
+        e->setMaxLength(20);
+        AllowOnly(e, "0-9#*\\-");
+    }
+    BitBtnExec = Button(PanelDetail, "BitBtnExec", QStringLiteral("登録"), 432, 372);
+    BitBtnBack = Button(PanelDetail, "BitBtnBack", QStringLiteral("戻る"), 532, 372);
+
+    if (DataModuleDB) {
+        CQuery& q = DataModuleDB->QueryPrefecture;
+        if (q.Active())
+            for (q.First(); !q.Eof(); q.Next())
+                ComboPrefecture->addItem(Q(q.FieldByName("Name").AsString()), q.FieldByName("Code").AsInteger());
+    }
+
+    connect(BitBtnIns, &QPushButton::clicked, this, [this] { ChangeState(hsNew); });
+    connect(BitBtnUpd, &QPushButton::clicked, this, [this] { ChangeState(hsEdit); });
+    connect(BitBtnDel, &QPushButton::clicked, this, [this] { ChangeState(hsDelete); });
+    connect(BitBtnBack, &QPushButton::clicked, this, [this] { ChangeState(hsList); });
+    connect(BitBtnExec, &QPushButton::clicked, this, [this] { BitBtnExecClick(); });
+    connect(ListHome, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateListButtons(); });
+    connect(ListHome, &QTreeWidget::itemDoubleClicked, this, [this] { ListHomeDblClick(); });
+    ChangeState(hsList);
+}
+
+TFormHomeSetup::~TFormHomeSetup() { Query1.Close(); }
+
+void TFormHomeSetup::UpdateListButtons() {
+    const bool sel = ListHome->currentItem() && ListHome->currentItem()->isSelected();
+    BitBtnUpd->setEnabled(sel);
+    BitBtnDel->setEnabled(sel);
+}
+
+void TFormHomeSetup::ListHomeDblClick() {
+    if (ListHome->topLevelItemCount() > 0 && ListHome->currentItem()) ChangeState(hsEdit);
+}
+
+void TFormHomeSetup::SetFieldsEnabled(bool on) {
+    for (QWidget* w : std::initializer_list<QWidget*>{EditCode, EditName, EditZip1, EditZip2, ComboPrefecture,
+                                                      EditAddress1, EditAddress2, EditTel, EditFax})
+        w->setEnabled(on);
+}
+
+void TFormHomeSetup::ChangeState(int state) {
+    state_ = state;
+    try {
+        if (state == hsList) {
+            selectedId_.clear();
+            Query1.Close();
+            Query1.SQL = std::string(kListSelect) + " ORDER BY a.InstitutionCode";
+            Query1.Params.clear();
+            Query1.Open();
+            ListHome->clear();
+            for (Query1.First(); !Query1.Eof(); Query1.Next())
+                AddRow(ListHome,
+                       {Q(Query1.FieldByName("InstitutionCode").AsString()), Q(Query1.FieldByName("Name").AsString()),
+                        Q(Query1.FieldByName("ZipCode").AsString()), Q(Query1.FieldByName("Address").AsString())},
+                       Query1.FieldByName("InstitutionID").AsInteger());
+            UpdateListButtons();
+            PanelList->show();
+            PanelDetail->hide();
+        } else if (state == hsNew) {
+            Query1.Close();
+            Query1.SQL = "SELECT COUNT(*) AS Cnt FROM mst_Institution WHERE Deleted = false";
+            Query1.Params.clear();
+            Query1.Open();
+            if (Query1.FieldByName("Cnt").AsInteger() >= 11) {
+                Msg().ShowMsg("E088");
+                state_ = hsList;
+                return;
+            }
+            selectedId_.clear();
+            for (QLineEdit* e : {EditCode, EditName, EditZip1, EditZip2, EditAddress1, EditAddress2, EditTel, EditFax})
+                e->clear();
+            ComboPrefecture->setCurrentIndex(-1);
+            SetFieldsEnabled(true);
+            LabelDetailTitle->setText(QStringLiteral("施設情報新規登録"));
+            BitBtnExec->setText(QStringLiteral("登録"));
+            PanelList->hide();
+            PanelDetail->show();
+        } else if (state == hsEdit || state == hsDelete) {
+            QTreeWidgetItem* item = ListHome->currentItem();
+            if (!item) {
+                state_ = hsList;
+                return;
+            }
+            selectedId_ = std::to_string(item->data(0, Qt::UserRole).toInt());
+            LoadDetail();
+            SetFieldsEnabled(state == hsEdit);
+            LabelDetailTitle->setText(state == hsEdit ? QStringLiteral("施設情報編集") : QStringLiteral("施設情報削除"));
+            BitBtnExec->setText(state == hsEdit ? QStringLiteral("登録") : QStringLiteral("削除"));
+            PanelList->hide();
+            PanelDetail->show();
+        }
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+    }
+}
+
+void TFormHomeSetup::LoadDetail() {
+    Query1.Close();
+    Query1.SQL = std::string(kListSelect) + " AND a.InstitutionID = CAST(? AS integer)";
+    Query1.SetParams({selectedId_});
+    Query1.Open();
+    if (Query1.IsEmpty()) return;
+    EditCode->setText(Q(Query1.FieldByName("InstitutionCode").AsString()));
+    EditName->setText(Q(Query1.FieldByName("Name").AsString()));
+    EditZip1->setText(Q(Query1.FieldByName("Zip1").AsString()));
+    EditZip2->setText(Q(Query1.FieldByName("Zip2").AsString()));
+    SelectByData(ComboPrefecture, Query1.FieldByName("PrefectureCD").AsInteger());
+    EditAddress1->setText(Q(Query1.FieldByName("Address1").AsString()));
+    EditAddress2->setText(Q(Query1.FieldByName("Address2").AsString()));
+    EditTel->setText(Q(Query1.FieldByName("Tel").AsString()));
+    EditFax->setText(Q(Query1.FieldByName("Fax").AsString()));
+}
+
+bool TFormHomeSetup::ValidateInstitution() {
+    std::vector<std::string> failed;
+    if (TrimmedText(EditCode->text()).isEmpty()) failed.push_back("E011");
+    if (TrimmedText(EditName->text()).isEmpty()) failed.push_back("E012");
+    if (platform::Cp932Length(S(EditZip1->text())) != 3 || platform::Cp932Length(S(EditZip2->text())) != 4)
+        failed.push_back("E013");
+    if (ComboPrefecture->currentIndex() < 0) failed.push_back("E014");
+    if (TrimmedText(EditAddress1->text()).isEmpty()) failed.push_back("E015");
+    return Msg().ShowValidation(failed);
+}
+
+void TFormHomeSetup::BitBtnExecClick() {
+    try {
+        if (state_ == hsNew) ExecNew();
+        else if (state_ == hsEdit) ExecEdit();
+        else if (state_ == hsDelete) ExecDelete();
+    } catch (...) {
+        // RunInTransaction has rolled back already
+        ShowErrorFor(std::current_exception());
+    }
+}
+
+void TFormHomeSetup::ExecNew() {
+    if (!ValidateInstitution()) return;
+    if (Msg().ShowMsg("Q011") != mrYes) return;
+    const std::string code = S(TrimmedText(EditCode->text())), name = S(TrimmedText(EditName->text()));
+    const std::string zip = S(EditZip1->text()) + "-" + S(EditZip2->text());
+    const std::string pref = std::to_string(ComboValue(ComboPrefecture));
+    const std::string a1 = S(TrimmedText(EditAddress1->text())), a2 = S(TrimmedText(EditAddress2->text()));
+    const std::string tel = S(EditTel->text()), fax = S(EditFax->text());
+    std::string newId;
+    RunWithKeyRetry(DataModuleDB->Database, [&] {
+        Query1.Close();
+        Query1.SQL = "SELECT COALESCE(MAX(InstitutionID), 0) + 1 AS ID FROM mst_Institution";
+        Query1.Params.clear();
+        Query1.Open();
+        newId = Query1.FieldByName("ID").AsString();
+        Query1.Close();
+        Query1.SQL = "INSERT INTO mst_Institution (InstitutionID, InstitutionCode, Name, ZipCode, PrefectureCD, "
+                     "Address1, Address2, Tel, Fax, Deleted) VALUES (CAST(? AS integer), ?, ?, ?, "
+                     "CAST(? AS integer), ?, ?, ?, ?, false)";
+        Query1.SetParams({newId, code, name, zip, pref, a1, a2, tel, fax});
+        Query1.ExecSQL();
+    });
+    selectedId_ = newId;
+    Msg().ShowMsg("I011");
+    ChangeState(hsList);
+}
+
+void TFormHomeSetup::ExecEdit() {
+    if (!ValidateInstitution()) return;
+    if (Msg().ShowMsg("Q012") != mrYes) return;
+    RunInTransaction(DataModuleDB->Database, [&] {
+        Query1.Close();
+        Query1.SQL = "UPDATE mst_Institution SET InstitutionCode = ?, Name = ?, ZipCode = ?, "
+                     "PrefectureCD = CAST(? AS integer), Address1 = ?, Address2 = ?, Tel = ?, Fax = ? "
+                     "WHERE InstitutionID = CAST(? AS integer)";
+        Query1.SetParams({S(TrimmedText(EditCode->text())), S(TrimmedText(EditName->text())),
+                          S(EditZip1->text()) + "-" + S(EditZip2->text()), std::to_string(ComboValue(ComboPrefecture)),
+                          S(TrimmedText(EditAddress1->text())), S(TrimmedText(EditAddress2->text())),
+                          S(EditTel->text()), S(EditFax->text()), selectedId_});
+        if (Query1.ExecSQL() != 1) throw EDatabaseError("the institution " + selectedId_ + " is gone");
+    });
+    Msg().ShowMsg("I011");
+    ChangeState(hsList);
+}
+
+void TFormHomeSetup::ExecDelete() {
+    if (!ValidateInstitution()) return;
+    Query1.Close();
+    Query1.SQL = "SELECT COUNT(*) AS Cnt FROM mst_User WHERE Deleted = false AND InstitutionID = CAST(? AS integer)";
+    Query1.SetParams({selectedId_});
+    Query1.Open();
+    int used = Query1.FieldByName("Cnt").AsInteger();
+    if (used == 0) {
+        Query1.Close();
+        Query1.SQL = "SELECT COUNT(*) AS Cnt FROM mst_TrainerInstitution a INNER JOIN mst_User b "
+                     "ON a.TrainerUserID = b.UserID WHERE b.Deleted = false AND a.InstitutionID = CAST(? AS integer)";
+        Query1.SetParams({selectedId_});
+        Query1.Open();
+        used = Query1.FieldByName("Cnt").AsInteger();
+    }
+    if (used > 0) {
+        Msg().ShowMsg("E084");
+        return;
+    }
+    if (Msg().ShowMsg("Q013") != mrYes) return;
+    RunInTransaction(DataModuleDB->Database, [&] {
+        Query1.Close();
+        Query1.SQL = "UPDATE mst_Institution SET Deleted = true WHERE InstitutionID = CAST(? AS integer)";
+        Query1.SetParams({selectedId_});
+        Query1.ExecSQL();
+    });
+    Msg().ShowMsg("I011");
+    ChangeState(hsList);
+}
+
+} // namespace manager

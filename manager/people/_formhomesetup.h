@@ -1,0 +1,63 @@
+#pragma once
+// The institution screen: the list of institutions and one form for a new
+// institution, an edit and a deletion.
+#include "manager/shell/Dbaccess.h"
+#include "manager/shell/_formbase.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace manager {
+
+enum HomeSetupState { hsList = 1, hsNew = 2, hsEdit = 3, hsDelete = 4 };
+
+class TFormHomeSetup : public TFormBase {
+    Q_OBJECT
+public:
+    explicit TFormHomeSetup(QWidget* owner = nullptr);
+    ~TFormHomeSetup() override;
+
+    QWidget* PanelList;
+    QTreeWidget* ListHome;
+    QPushButton* BitBtnIns;
+    QPushButton* BitBtnUpd;
+    QPushButton* BitBtnDel;
+    QWidget* PanelDetail;
+    QLabel* LabelDetailTitle;
+    QLineEdit* EditCode;
+    QLineEdit* EditName;
+    QLineEdit* EditZip1;
+    QLineEdit* EditZip2;
+    QComboBox* ComboPrefecture;
+    QLineEdit* EditAddress1;
+    QLineEdit* EditAddress2;
+    QLineEdit* EditTel;
+    QLineEdit* EditFax;
+    QPushButton* BitBtnExec;
+    QPushButton* BitBtnBack;
+    CQuery Query1;
+
+    int State() const { return state_; }
+    const std::string& SelectedID() const { return selectedId_; }
+
+    void ChangeState(int state);
+    void UpdateListButtons();
+    bool ValidateInstitution();
+    void BitBtnExecClick();
+    void ListHomeDblClick();
+
+private:
+    void LoadDetail();
+    void SetFieldsEnabled(bool on);
+    void ExecNew();
+    void ExecEdit();
+    void ExecDelete();
+
+    int state_ = hsList;
+    std::string selectedId_;
+};
+
+} // namespace manager

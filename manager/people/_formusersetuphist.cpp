@@ -1,0 +1,785 @@
+// The karte's three history tabs of the user screen.
+#include "manager/people/_formusersetup.h"
+
+#include "manager/people/Historytext.h"
+#include "manager/people/Keyretry.h"
+#include "manager/people/Peoplehooks.h"
+#include "manager/people/Peopleui.h"
+#include "manager/people/_dlgrehahistdetail.h"
+#include "manager/people/_dlgtraininggraph.h"
+#include "manager/people/_dlgwritetestgraph.h"
+#include "manager/people/_dlgwritetestresultset.h"
+#include "manager/shell/Commonfunc.h"
+#include "manager/shell/_datamoduledb.h"
+#include "manager/shell/_datamodulemsg.h"
+#include "manager/shell/_formmain.h"
+#include "platform/Clock.h"
+#include "platform/CommaText.h"
+#include "platform/MessageBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+namespace manager {
+
+using namespace ui;
+
+const int TFormUserSetup::kTrainingColumnWidths[11] = {80, 150, 90, 90, 90, 60, 60, 70, 60, 60, 60};
+
+namespace {
+
+constexpr int kTrainingPageSize = 19;
+constexpr int kWriteTestPageSize = 21;
+constexpr int kRehaPageSize = 21;
+
+std::string Ymd(const QDate& d) { return S(d.toString(QStringLiteral("yyyyMMdd"))); }
+
+QDateEdit* DatePicker(QWidget* parent, const char* name, int x, int y) {
+    auto* p = Make<QDateEdit>(parent, name, x, y, 110, 24);
+    p->setCalendarPopup(true);
+    p->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    return p;
+}
+
+// Writes the lines as CP932, each ended by CR LF, replacing the file only
+// once everything is written.
+void WriteCsv(const std::string& path, const std::vector<std::string>& lines) {
+    std::string body;
+    for (const auto& l : lines) body += platform::ToCp932(l) + "\r\n";
+    QSaveFile f(Q(path));
+    if (!f.open(QIODevice::WriteOnly) || f.write(body.data(), static_cast<qint64>(body.size())) != static_cast<qint64>(body.size()) ||
+        !f.commit())
+        throw std::runtime_error("cannot write " + path);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- building
+
+void TFormUserSetup::BuildTrainingHistTab() {
+    QWidget* t = TabSheetTrainingHist;
+    ComboTraining = Make<QComboBox>(t, "ComboTraining", 6, 6, 200, 24);
+    ComboTraining->setMaxVisibleItems(40);
+    CheckBoxTHDate = Make<QCheckBox>(t, "CheckBoxTHDate", 220, 8, 80, 20);
+    CheckBoxTHDate->setText(QStringLiteral("日付指定"));
+    DateTimePickerTHStart = DatePicker(t, "DateTimePickerTHStart", 302, 6);
+    Label(t, QStringLiteral("～"), 416, 10);
+    DateTimePickerTHEnd = DatePicker(t, "DateTimePickerTHEnd", 436, 6);
+    ListTrainingHist = Make<QTreeWidget>(t, "ListTrainingHist", 4, 36, 618, 270);
+    SetupReportList(ListTrainingHist);
+    ListTrainingHist->header()->setMinimumSectionSize(0);
+    BitBtnTHPrev = Button(t, "BitBtnTHPrev", QStringLiteral("前ページ"), 4, 312, 80);
+    PanelTHPage = Make<QLabel>(t, "PanelTHPage", 88, 312, 70, 28);
+    PanelTHPage->setAlignment(Qt::AlignCenter);
+    PanelTHPage->setFrameShape(QFrame::Panel);
+    BitBtnTHNext = Button(t, "BitBtnTHNext", QStringLiteral("次ページ"), 162, 312, 80);
+    BitBtnGraphTrainingHist = Button(t, "BitBtnGraphTrainingHist", QStringLiteral("グラフ表示"), 432, 312);
+    BitBtnTrainingHistSaveCsv = Button(t, "BitBtnTrainingHistSaveCsv", QStringLiteral("CSV出力"), 528, 312);
+
+    connect(ComboTraining, &QComboBox::activated, this, [this] { ComboTrainingChange(); });
+    connect(CheckBoxTHDate, &QCheckBox::clicked, this, [this] {
+        DateTimePickerTHStart->setEnabled(CheckBoxTHDate->isChecked());
+        DateTimePickerTHEnd->setEnabled(CheckBoxTHDate->isChecked());
+        ComboTrainingChange();
+    });
+    connect(DateTimePickerTHStart, &QDateEdit::userDateChanged, this, [this] {
+        if (DateTimePickerTHStart->date() > DateTimePickerTHEnd->date())
+            {
+                QSignalBlocker quiet(DateTimePickerTHEnd);
+                DateTimePickerTHEnd->setDate(DateTimePickerTHStart->date());
+            }
+        ComboTrainingChange();
+    });
+    connect(DateTimePickerTHEnd, &QDateEdit::userDateChanged, this, [this] {
+        if (DateTimePickerTHStart->date() > DateTimePickerTHEnd->date())
+            {
+                QSignalBlocker quiet(DateTimePickerTHStart);
+                DateTimePickerTHStart->setDate(DateTimePickerTHEnd->date());
+            }
+        ComboTrainingChange();
+    });
+    connect(BitBtnTHPrev, &QPushButton::clicked, this, [this] { LoadTrainingHistPage(thPage_ - 1); });
+    connect(BitBtnTHNext, &QPushButton::clicked, this, [this] { LoadTrainingHistPage(thPage_ + 1); });
+    connect(BitBtnTrainingHistSaveCsv, &QPushButton::clicked, this, [this] { BitBtnTrainingHistSaveCsvClick(); });
+    connect(BitBtnGraphTrainingHist, &QPushButton::clicked, this, [this] { ButtonGraphTrainingHistClick(); });
+}
+
+void TFormUserSetup::BuildWriteTestHistTab() {
+    QWidget* t = TabSheetWriteTestHist;
+    ComboWriteTest = Make<QComboBox>(t, "ComboWriteTest", 6, 6, 200, 24);
+    ButtonWriteTestHistAdd = Button(t, "ButtonWriteTestHistAdd", QStringLiteral("新規"), 336, 4);
+    ButtonWriteTestHistMod = Button(t, "ButtonWriteTestHistMod", QStringLiteral("編集"), 432, 4);
+    ButtonWriteTestHistRmv = Button(t, "ButtonWriteTestHistRmv", QStringLiteral("削除"), 528, 4);
+    ListWriteTestHist = Make<QTreeWidget>(t, "ListWriteTestHist", 4, 36, 618, 270);
+    SetupReportList(ListWriteTestHist);
+    BitBtnWHPrev = Button(t, "BitBtnWHPrev", QStringLiteral("前ページ"), 4, 312, 80);
+    PanelWHPage = Make<QLabel>(t, "PanelWHPage", 88, 312, 70, 28);
+    PanelWHPage->setAlignment(Qt::AlignCenter);
+    PanelWHPage->setFrameShape(QFrame::Panel);
+    BitBtnWHNext = Button(t, "BitBtnWHNext", QStringLiteral("次ページ"), 162, 312, 80);
+    BitBtnGraphWriteTestHist = Button(t, "BitBtnGraphWriteTestHist", QStringLiteral("グラフ表示"), 432, 312);
+    BitBtnWriteTestSaveCsv = Button(t, "BitBtnWriteTestSaveCsv", QStringLiteral("CSV出力"), 528, 312);
+
+    connect(ComboWriteTest, &QComboBox::activated, this, [this] { CountWriteTestHist(wtpFirst); });
+    connect(BitBtnWHPrev, &QPushButton::clicked, this, [this] { LoadWriteTestHistPage(whPage_ - 1); });
+    connect(BitBtnWHNext, &QPushButton::clicked, this, [this] { LoadWriteTestHistPage(whPage_ + 1); });
+    connect(ButtonWriteTestHistAdd, &QPushButton::clicked, this, [this] { ButtonWriteTestHistAddClick(); });
+    connect(ButtonWriteTestHistMod, &QPushButton::clicked, this, [this] { ButtonWriteTestHistModClick(); });
+    connect(ButtonWriteTestHistRmv, &QPushButton::clicked, this, [this] { ButtonWriteTestHistRmvClick(); });
+    connect(ListWriteTestHist, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (!ListWriteTestHist->selectedItems().isEmpty()) ButtonWriteTestHistModClick();
+    });
+    connect(ListWriteTestHist, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateWriteTestButtons(); });
+    connect(BitBtnWriteTestSaveCsv, &QPushButton::clicked, this, [this] { BitBtnWriteTestSaveCsvClick(); });
+    connect(BitBtnGraphWriteTestHist, &QPushButton::clicked, this, [this] { ButtonGraphWriteTestHistClick(); });
+}
+
+void TFormUserSetup::BuildRehaHistTab() {
+    QWidget* t = TabSheetRehaHist;
+    CheckBoxRHDate = Make<QCheckBox>(t, "CheckBoxRHDate", 8, 8, 80, 20);
+    CheckBoxRHDate->setText(QStringLiteral("日付指定"));
+    DateTimePickerRHStart = DatePicker(t, "DateTimePickerRHStart", 92, 6);
+    Label(t, QStringLiteral("～"), 206, 10);
+    DateTimePickerRHEnd = DatePicker(t, "DateTimePickerRHEnd", 226, 6);
+    ListRehabiliHist = Make<QTreeWidget>(t, "ListRehabiliHist", 4, 36, 618, 270);
+    SetupReportList(ListRehabiliHist);
+    SetColumns(ListRehabiliHist, {{"日付", 80, Qt::AlignLeft},
+                                  {"開始時刻", 70, Qt::AlignLeft},
+                                  {"終了時刻", 70, Qt::AlignLeft},
+                                  {"実施時間", 120, Qt::AlignLeft},
+                                  {"担当者", 120, Qt::AlignLeft},
+                                  {"評価コメント", 150, Qt::AlignLeft}});
+    BitBtnRHPrev = Button(t, "BitBtnRHPrev", QStringLiteral("前ページ"), 4, 312, 80);
+    PanelRHPage = Make<QLabel>(t, "PanelRHPage", 88, 312, 70, 28);
+    PanelRHPage->setAlignment(Qt::AlignCenter);
+    PanelRHPage->setFrameShape(QFrame::Panel);
+    BitBtnRHNext = Button(t, "BitBtnRHNext", QStringLiteral("次ページ"), 162, 312, 80);
+    BitBtnRehaDetail = Button(t, "BitBtnRehaDetail", QStringLiteral("訓練内容"), 432, 312);
+    BitBtnRehaHistPrint = Button(t, "BitBtnRehaHistPrint", QStringLiteral("履歴印刷"), 528, 312);
+
+    connect(CheckBoxRHDate, &QCheckBox::clicked, this, [this] {
+        DateTimePickerRHStart->setEnabled(CheckBoxRHDate->isChecked());
+        DateTimePickerRHEnd->setEnabled(CheckBoxRHDate->isChecked());
+        CountRehaHist();
+    });
+    connect(DateTimePickerRHStart, &QDateEdit::userDateChanged, this, [this] {
+        if (DateTimePickerRHStart->date() > DateTimePickerRHEnd->date())
+            {
+                QSignalBlocker quiet(DateTimePickerRHEnd);
+                DateTimePickerRHEnd->setDate(DateTimePickerRHStart->date());
+            }
+        CountRehaHist();
+    });
+    connect(DateTimePickerRHEnd, &QDateEdit::userDateChanged, this, [this] {
+        if (DateTimePickerRHStart->date() > DateTimePickerRHEnd->date())
+            {
+                QSignalBlocker quiet(DateTimePickerRHStart);
+                DateTimePickerRHStart->setDate(DateTimePickerRHEnd->date());
+            }
+        CountRehaHist();
+    });
+    connect(BitBtnRHPrev, &QPushButton::clicked, this, [this] { LoadRehaHistPage(rhPage_ - 1); });
+    connect(BitBtnRHNext, &QPushButton::clicked, this, [this] { LoadRehaHistPage(rhPage_ + 1); });
+    connect(BitBtnRehaDetail, &QPushButton::clicked, this, [this] { BitBtnRehaDetailClick(); });
+    connect(ListRehabiliHist, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (!ListRehabiliHist->selectedItems().isEmpty()) BitBtnRehaDetailClick();
+    });
+    connect(ListRehabiliHist, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateRehaButtons(); });
+    connect(BitBtnRehaHistPrint, &QPushButton::clicked, this, [this] { BitBtnRehaHistPrintClick(); });
+}
+
+void TFormUserSetup::PrepareHistoryTabs() {
+    const QDate today = platform::LocalNow().date();
+    for (QCheckBox* c : {CheckBoxTHDate, CheckBoxRHDate}) c->setChecked(false);
+    for (QDateEdit* d : {DateTimePickerTHStart, DateTimePickerTHEnd, DateTimePickerRHStart, DateTimePickerRHEnd}) {
+        QSignalBlocker quiet(d);
+        d->setDate(today);
+        d->setEnabled(false);
+    }
+    for (QPushButton* b : {BitBtnTHPrev, BitBtnTHNext, BitBtnWHPrev, BitBtnWHNext, BitBtnRHPrev, BitBtnRHNext,
+                           ButtonWriteTestHistMod, ButtonWriteTestHistRmv, BitBtnRehaDetail})
+        b->setEnabled(false);
+    for (QLabel* l : {PanelTHPage, PanelWHPage, PanelRHPage}) l->setText(QStringLiteral("000/000"));
+    LayoutTrainingColumns(true, 0);
+}
+
+// ---------------------------------------------------------------- training history
+
+const std::vector<std::pair<int, std::string>>& TFormUserSetup::Paras(int trainingId, int attribute) {
+    auto& byAttr = paraCache_[trainingId];
+    auto it = byAttr.find(attribute);
+    if (it != byAttr.end()) return it->second;
+    const std::string id = std::to_string(trainingId);
+    CQuery* q = nullptr;
+    switch (attribute) {
+    case 1: DataModuleDB->OpenTrainingKind1(id); q = &DataModuleDB->QueryTrainingKind1; break;
+    case 2: DataModuleDB->OpenTrainingKind2(id); q = &DataModuleDB->QueryTrainingKind2; break;
+    case 3: DataModuleDB->OpenTrainingLevel(id); q = &DataModuleDB->QueryTrainingLevel; break;
+    case 4: DataModuleDB->OpenTrainingSpeed(id); q = &DataModuleDB->QueryTrainingSpeed; break;
+    default: DataModuleDB->OpenTrainingCount(id); q = &DataModuleDB->QueryTrainingCount; break;
+    }
+    std::vector<std::pair<int, std::string>> values;
+    for (q->First(); !q->Eof(); q->Next())
+        values.emplace_back(q->FieldByName("No").AsInteger(), q->FieldByName("Name").AsString());
+    return byAttr[attribute] = std::move(values);
+}
+
+bool TFormUserSetup::TrainingFlags(int trainingId, std::map<std::string, bool>& flags, std::string& name) {
+    CQuery& q = DataModuleDB->QueryTraining;
+    for (q.First(); !q.Eof(); q.Next()) {
+        if (q.FieldByName("TrainingID").AsInteger() != trainingId) continue;
+        for (const char* f : {"Kind1Flg", "Kind2Flg", "LevelFlg", "SpeedFlg", "CountFlg", "ResultMarkFlg", "ResultTimeFlg"})
+            flags[f] = q.FieldByName(f).AsBoolean();
+        name = q.FieldByName("TrainingName").AsString();
+        return true;
+    }
+    flags.clear();
+    name.clear();
+    return false;
+}
+
+void TFormUserSetup::LayoutTrainingColumns(bool all, int trainingId) {
+    static const Column cols[11] = {{"日付", 80, Qt::AlignLeft},       {"トレーニング名", 150, Qt::AlignLeft},
+                                    {"種類１", 90, Qt::AlignHCenter},  {"種類２", 90, Qt::AlignHCenter},
+                                    {"難易度", 90, Qt::AlignHCenter},  {"速度", 60, Qt::AlignHCenter},
+                                    {"点数", 60, Qt::AlignHCenter},    {"消費時間", 70, Qt::AlignHCenter},
+                                    {"問題数", 60, Qt::AlignHCenter},  {"正解数", 60, Qt::AlignHCenter},
+                                    {"不正解数", 60, Qt::AlignHCenter}};
+    static const char* const flagOf[11] = {nullptr,       nullptr,         "Kind1Flg",      "Kind2Flg",
+                                           "LevelFlg",    "SpeedFlg",      "ResultMarkFlg", "ResultTimeFlg",
+                                           "CountFlg",    "ResultMarkFlg", "ResultMarkFlg"};
+    std::map<std::string, bool> flags;
+    std::string name;
+    if (!all) TrainingFlags(trainingId, flags, name);
+    ListTrainingHist->clear();
+    ListTrainingHist->setColumnCount(all ? 11 : 10);
+    int col = 0;
+    for (int i = 0; i < 11; ++i) {
+        if (!all && i == 1) continue; // the training-name column is removed
+        ListTrainingHist->headerItem()->setText(col, QString::fromUtf8(cols[i].Caption));
+        ListTrainingHist->headerItem()->setTextAlignment(col, cols[i].Align | Qt::AlignVCenter);
+        ListTrainingHist->headerItem()->setData(col, Qt::UserRole, static_cast<int>(cols[i].Align));
+        const bool shown = all || !flagOf[i] || flags[flagOf[i]];
+        ListTrainingHist->setColumnWidth(col, shown ? cols[i].Width : 0);
+        ++col;
+    }
+}
+
+std::vector<std::string> TFormUserSetup::TrainingCells(const CQuery& q, bool forCsv) {
+    const int trainingId = q.FieldByName("TrainingID").AsInteger();
+    std::map<std::string, bool> flags;
+    std::string name;
+    TrainingFlags(trainingId, flags, name);
+    std::vector<std::string> cells;
+    cells.push_back(SlashDate(q.FieldByName("TrainingDate").AsString()));
+    cells.push_back(name);
+    auto paraName = [&](const char* flag, int attr, const char* field) -> std::string {
+        if (!flags[flag]) return {};
+        const int no = q.FieldByName(field).AsInteger();
+        for (const auto& [n, text] : Paras(trainingId, attr))
+            if (n == no) return text;
+        return "?";
+    };
+    cells.push_back(paraName("Kind1Flg", 1, "Kind1"));
+    cells.push_back(paraName("Kind2Flg", 2, "Kind2"));
+    cells.push_back(paraName("LevelFlg", 3, "Level"));
+    cells.push_back(paraName("SpeedFlg", 4, "Speed"));
+    cells.push_back(flags["ResultMarkFlg"] ? q.FieldByName("ResultMark").AsString() : std::string());
+    if (flags["ResultTimeFlg"]) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, forCsv ? "%0.1f" : "%0.1f 秒", q.FieldByName("ResultTime").AsFloat() / 1000.0);
+        cells.push_back(buf);
+    } else {
+        cells.emplace_back();
+    }
+    std::string count;
+    if (flags["CountFlg"]) {
+        const int c = q.FieldByName("Count").AsInteger();
+        const auto& values = Paras(trainingId, 5);
+        if (values.empty()) {
+            count = c == 0 ? std::string() : std::to_string(c);
+        } else {
+            count = "?";
+            for (const auto& [n, text] : values)
+                if (n == c) {
+                    count = text;
+                    break;
+                }
+        }
+    }
+    cells.push_back(count);
+    cells.push_back(flags["ResultMarkFlg"] ? q.FieldByName("ResultAnswer").AsString() : std::string());
+    cells.push_back(flags["ResultMarkFlg"] ? q.FieldByName("ResultUnAnswer").AsString() : std::string());
+    return cells;
+}
+
+namespace {
+const char* const kTrainingSelect =
+    "SELECT TrainingDate, TrainingTime, TrainingID, Kind1, Kind2, Level, Speed, "
+    "CAST(FLOOR(ResultMark) AS integer) AS ResultMark, ResultTime, Count, ResultAnswer, ResultUnAnswer "
+    "FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer)";
+}
+
+void TFormUserSetup::ComboTrainingChange() {
+    try {
+        if (selectedUserId_.empty()) return;
+        if (DataModuleDB->QueryTraining.IsEmpty()) return;
+        paraCache_.clear();
+        const int trainingId = ComboTraining->currentIndex() > 0 ? ComboTraining->currentData().toInt() : 0;
+        std::string sql = "SELECT COUNT(*) AS Cnt FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer)";
+        std::vector<std::optional<std::string>> p = {selectedUserId_};
+        if (CheckBoxTHDate->isChecked()) {
+            sql += " AND TrainingDate BETWEEN ? AND ?";
+            p.push_back(Ymd(DateTimePickerTHStart->date()));
+            p.push_back(Ymd(DateTimePickerTHEnd->date()));
+        }
+        if (trainingId) {
+            sql += " AND TrainingID = CAST(? AS integer)";
+            p.push_back(std::to_string(trainingId));
+        }
+        QueryTrainingHist.Close();
+        QueryTrainingHist.SQL = sql;
+        QueryTrainingHist.SetParams(p);
+        QueryTrainingHist.Open();
+        const long long count = QueryTrainingHist.FieldByName("Cnt").AsInt64();
+        QueryTrainingHist.Close();
+        allTrainings_ = trainingId == 0;
+        LayoutTrainingColumns(allTrainings_, trainingId);
+        thPageCount_ = PageCountOf(count, kTrainingPageSize);
+        thPage_ = thPageCount_ > 0 ? 1 : 0;
+        BitBtnTHPrev->setEnabled(false);
+        BitBtnTHNext->setEnabled(thPageCount_ > 1);
+        LoadTrainingHistPage(1);
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+    }
+}
+
+void TFormUserSetup::LoadTrainingHistPage(int page) {
+    try {
+        const int trainingId = ComboTraining->currentIndex() > 0 ? ComboTraining->currentData().toInt() : 0;
+        std::string sql = kTrainingSelect;
+        std::vector<std::optional<std::string>> p = {selectedUserId_};
+        if (trainingId) {
+            sql += " AND TrainingID = CAST(? AS integer)";
+            p.push_back(std::to_string(trainingId));
+        }
+        if (CheckBoxTHDate->isChecked()) {
+            sql += " AND TrainingDate BETWEEN ? AND ?";
+            p.push_back(Ymd(DateTimePickerTHStart->date()));
+            p.push_back(Ymd(DateTimePickerTHEnd->date()));
+        }
+        sql += " ORDER BY TrainingDate DESC, TrainingTime DESC OFFSET CAST(? AS bigint) LIMIT " +
+               std::to_string(kTrainingPageSize);
+        p.push_back(std::to_string(PageOffset(page, kTrainingPageSize)));
+        QueryTrainingHist.Close();
+        QueryTrainingHist.SQL = sql;
+        QueryTrainingHist.SetParams(p);
+        QueryTrainingHist.Open();
+        if (thPageCount_ > 0) thPage_ = std::clamp(page, 1, thPageCount_);
+        ListTrainingHist->clear();
+        for (QueryTrainingHist.First(); !QueryTrainingHist.Eof(); QueryTrainingHist.Next()) {
+            std::vector<std::string> cells = TrainingCells(QueryTrainingHist, false);
+            if (!allTrainings_) cells.erase(cells.begin() + 1);
+            QStringList row;
+            for (auto& c : cells) row << Q(c);
+            AddRow(ListTrainingHist, row, QVariant());
+        }
+        PanelTHPage->setText(Q(PageLabel(thPage_, thPageCount_)));
+        BitBtnTHPrev->setEnabled(thPage_ > 1);
+        BitBtnTHNext->setEnabled(thPage_ < thPageCount_);
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+    }
+}
+
+std::string TFormUserSetup::CsvFileName(const QString& caption) {
+    (void)caption;
+    const QString cwd = QDir::currentPath();
+    QString path = platform::GetSaveFileName(this, QString(), QString(), QStringLiteral("CSVファイル (*.csv)"));
+    QDir::setCurrent(cwd);
+    if (!path.isEmpty() && !path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) path += QStringLiteral(".csv");
+    return S(path);
+}
+
+void TFormUserSetup::BitBtnTrainingHistSaveCsvClick() {
+    QDate start = platform::LocalNow().date(), end = start;
+    if (!RunDateRangeDialog(this, QStringLiteral("トレーニング履歴"), QStringLiteral("CSV出力する履歴の日付範囲"), start,
+                            end))
+        return;
+    const std::string path = CsvFileName(QString());
+    if (path.empty()) return;
+    try {
+        paraCache_.clear();
+        const int trainingId = ComboTraining->currentIndex() > 0 ? ComboTraining->currentData().toInt() : 0;
+        std::string sql = kTrainingSelect;
+        std::vector<std::optional<std::string>> p = {selectedUserId_};
+        if (trainingId) {
+            sql += " AND TrainingID = CAST(? AS integer)";
+            p.push_back(std::to_string(trainingId));
+        }
+        sql += " AND TrainingDate BETWEEN ? AND ? ORDER BY TrainingDate DESC, TrainingTime DESC";
+        p.push_back(Ymd(start));
+        p.push_back(Ymd(end));
+        Query1.Close();
+        Query1.SQL = sql;
+        Query1.SetParams(p);
+        Query1.Open();
+        std::vector<std::string> lines = {CsvLine({"日付", "トレーニング名", "種類１", "種類２", "難易度", "速度", "点数",
+                                                   "消費時間(秒)", "問題数", "正解数", "不正解数"})};
+        for (Query1.First(); !Query1.Eof(); Query1.Next()) lines.push_back(CsvLine(TrainingCells(Query1, true)));
+        Query1.Close();
+        WriteCsv(path, lines);
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+    }
+}
+
+void TFormUserSetup::ButtonGraphTrainingHistClick() {
+    TDlgTrainingGraph dlg(this);
+    const int trainingId = ComboTraining->currentIndex() > 0 ? ComboTraining->currentData().toInt() : 0;
+    dlg.SetupGraph(selectedUserId_, selectedFullName_, trainingId);
+    dlg.exec();
+}
+
+// ---------------------------------------------------------------- written-test history
+
+void TFormUserSetup::UpdateWriteTestButtons() {
+    const bool sel = !ListWriteTestHist->selectedItems().isEmpty();
+    ButtonWriteTestHistMod->setEnabled(sel);
+    ButtonWriteTestHistRmv->setEnabled(sel);
+}
+
+void TFormUserSetup::CountWriteTestHist(int choice) {
+    try {
+        if (selectedUserId_.empty()) return;
+        if (DataModuleDB->QueryWriteTest.IsEmpty()) return;
+        const int before = whPage_;
+        const int testId = ComboWriteTest->currentIndex() > 0 ? ComboWriteTest->currentData().toInt() : 0;
+        QueryWriteTestHist.Close();
+        QueryWriteTestHist.SQL = "SELECT COUNT(*) AS Cnt FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer)";
+        QueryWriteTestHist.SetParams({selectedUserId_});
+        if (testId) {
+            QueryWriteTestHist.SQL += " AND WriteTestID = CAST(? AS integer)";
+            QueryWriteTestHist.Params.push_back(std::to_string(testId));
+        }
+        QueryWriteTestHist.Open();
+        const long long count = QueryWriteTestHist.FieldByName("Cnt").AsInt64();
+        QueryWriteTestHist.Close();
+        allTests_ = testId == 0;
+        if (allTests_)
+            SetColumns(ListWriteTestHist, {{"日付", 80, Qt::AlignLeft},
+                                           {"筆記試験名", 120, Qt::AlignLeft},
+                                           {"点数", 50, Qt::AlignHCenter},
+                                           {"担当者", 120, Qt::AlignLeft},
+                                           {"評価コメント", 240, Qt::AlignLeft}});
+        else
+            SetColumns(ListWriteTestHist, {{"日付", 80, Qt::AlignLeft},
+                                           {"点数", 50, Qt::AlignHCenter},
+                                           {"担当者", 120, Qt::AlignLeft},
+                                           {"評価コメント", 240, Qt::AlignLeft}});
+        whPageCount_ = PageCountOf(count, kWriteTestPageSize);
+        BitBtnWHPrev->setEnabled(false);
+        BitBtnWHNext->setEnabled(whPageCount_ > 1);
+        int page = 1;
+        if (choice == wtpKeep) page = std::min(std::max(before, 1), whPageCount_);
+        whPage_ = whPageCount_ > 0 ? page : 0;
+        LoadWriteTestHistPage(whPage_);
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+    }
+}
+
+void TFormUserSetup::LoadWriteTestHistPage(int page) {
+    try {
+        const int testId = ComboWriteTest->currentIndex() > 0 ? ComboWriteTest->currentData().toInt() : 0;
+        std::string sql = "SELECT a.WriteTestDate, a.WriteTestID, a.No, a.ResultMark, a.TrainerUserID, a.Comment, "
+                          "b.FamilyName || '　' || b.Name AS FullName FROM tbl_WriteTestHistory a "
+                          "LEFT OUTER JOIN mst_User b ON a.TrainerUserID = b.UserID WHERE a.UserID = CAST(? AS integer)";
+        std::vector<std::optional<std::string>> p = {selectedUserId_};
+        if (testId) {
+            sql += " AND a.WriteTestID = CAST(? AS integer)";
+            p.push_back(std::to_string(testId));
+        }
+        sql += " ORDER BY a.WriteTestDate DESC OFFSET CAST(? AS bigint) LIMIT " + std::to_string(kWriteTestPageSize);
+        p.push_back(std::to_string(PageOffset(page, kWriteTestPageSize)));
+        QueryWriteTestHist.Close();
+        QueryWriteTestHist.SQL = sql;
+        QueryWriteTestHist.SetParams(p);
+        QueryWriteTestHist.Open();
+        if (whPageCount_ > 0) whPage_ = std::clamp(page, 1, whPageCount_);
+        else whPage_ = 0;
+        ListWriteTestHist->clear();
+        for (QueryWriteTestHist.First(); !QueryWriteTestHist.Eof(); QueryWriteTestHist.Next()) {
+            const CQuery& q = QueryWriteTestHist;
+            QStringList row{Q(SlashDate(q.FieldByName("WriteTestDate").AsString()))};
+            if (allTests_) {
+                std::string name;
+                CQuery& t = DataModuleDB->QueryWriteTest;
+                for (t.First(); !t.Eof(); t.Next())
+                    if (t.FieldByName("WriteTestID").AsInteger() == q.FieldByName("WriteTestID").AsInteger())
+                        name = t.FieldByName("WriteTestName").AsString();
+                row << Q(name);
+            }
+            row << Q(q.FieldByName("ResultMark").AsString()) << Q(q.FieldByName("FullName").AsString())
+                << Q(JoinLinesCrLf(SplitMarkedComment(q.FieldByName("Comment").AsString(), kMmseMarker, 5).Lines));
+            AddRow(ListWriteTestHist, row, q.FieldByName("No").AsInteger());
+        }
+        UpdateWriteTestButtons();
+        PanelWHPage->setText(Q(PageLabel(whPage_, whPageCount_)));
+        BitBtnWHPrev->setEnabled(whPage_ > 1);
+        BitBtnWHNext->setEnabled(whPage_ < whPageCount_);
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+    }
+}
+
+std::string TFormUserSetup::WriteTestCommentWithRecord(TDlgPaperTestResultSet& dlg) {
+    std::vector<std::string> lines = SplitLines(S(dlg.MemoComment->toPlainText()));
+    lines.push_back(platform::ToCommaText({kMmseMarker, S(dlg.EditResult1->text()), S(dlg.EditResult2->text()),
+                                           S(dlg.EditResult3->text()), S(dlg.EditResult4->text())}));
+    return JoinLinesCrLf(lines);
+}
+
+void TFormUserSetup::ButtonWriteTestHistAddClick() {
+    TDlgPaperTestResultSet dlg(this, 1);
+    const int idx = ComboWriteTest->currentIndex();
+    dlg.ComboWriteTest->setCurrentIndex(idx > 0 ? idx - 1 : (dlg.ComboWriteTest->count() > 0 ? 0 : -1));
+    dlg.DateTimePicker->setDate(platform::LocalNow().date());
+    dlg.EditResultMark->setText(QStringLiteral("0"));
+    dlg.exec();
+    if (dlg.Accepted != 1) return;
+    try {
+        const std::string date = Ymd(dlg.DateTimePicker->date());
+        const std::string comment = WriteTestCommentWithRecord(dlg);
+        const int testId = dlg.ComboWriteTest->currentData().toInt();
+        RunWithKeyRetry(DataModuleDB->Database, [&] {
+            const std::string no = gCommonFunc.GetNextWriteTestNo();
+            gCommonFunc.InsertWriteTestHistory(selectedUserId_, date, no, std::to_string(testId), "0",
+                                               S(dlg.EditResultMark->text()), DataModuleDB->UserID, comment);
+        });
+        const int shown = ComboWriteTest->currentIndex() > 0 ? ComboWriteTest->currentData().toInt() : 0;
+        if (shown == 0 || shown == testId) CountWriteTestHist(wtpFirst);
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+    }
+}
+
+void TFormUserSetup::ButtonWriteTestHistModClick() {
+    QList<QTreeWidgetItem*> sel = ListWriteTestHist->selectedItems();
+    if (sel.isEmpty()) return;
+    const int no = sel.front()->data(0, Qt::UserRole).toInt();
+    TDlgPaperTestResultSet dlg(this, 2);
+    CQuery& q = QueryWriteTestHist;
+    bool found = false;
+    for (q.First(); !q.Eof(); q.Next()) {
+        if (q.FieldByName("No").AsInteger() != no) continue;
+        found = true;
+        SelectByData(dlg.ComboWriteTest, q.FieldByName("WriteTestID").AsInteger());
+        const std::string d = q.FieldByName("WriteTestDate").AsString();
+        if (d.size() >= 8) dlg.DateTimePicker->setDate(QDate(std::atoi(d.substr(0, 4).c_str()),
+                                                             std::atoi(d.substr(4, 2).c_str()),
+                                                             std::atoi(d.substr(6, 2).c_str())));
+        dlg.EditResultMark->setText(Q(q.FieldByName("ResultMark").AsString()));
+        MarkedComment m = SplitMarkedComment(q.FieldByName("Comment").AsString(), kMmseMarker, 5);
+        if (!m.Record.empty()) {
+            dlg.EditResult1->setText(Q(m.Record[1]));
+            dlg.EditResult2->setText(Q(m.Record[2]));
+            dlg.EditResult3->setText(Q(m.Record[3]));
+            dlg.EditResult4->setText(Q(m.Record[4]));
+        }
+        QStringList lines;
+        for (auto& l : m.Lines) lines << Q(l);
+        dlg.MemoComment->setPlainText(lines.join(QLatin1Char('\n')));
+        break;
+    }
+    if (!found) return;
+    dlg.exec();
+    if (dlg.Accepted != 1) return;
+    try {
+        const std::string comment = WriteTestCommentWithRecord(dlg);
+        RunInTransaction(DataModuleDB->Database, [&] {
+            Query1.Close();
+            Query1.SQL = "UPDATE tbl_WriteTestHistory SET WriteTestDate = ?, WriteTestID = CAST(? AS integer), "
+                         "ResultMark = CAST(? AS integer), TrainerUserID = CAST(? AS integer), Comment = ? "
+                         "WHERE No = CAST(? AS integer)";
+            Query1.SetParams({Ymd(dlg.DateTimePicker->date()), std::to_string(dlg.ComboWriteTest->currentData().toInt()),
+                              S(dlg.EditResultMark->text()), DataModuleDB->UserID, comment, std::to_string(no)});
+            if (Query1.ExecSQL() != 1) throw EDatabaseError("the result " + std::to_string(no) + " is gone");
+        });
+        LoadWriteTestHistPage(whPage_);
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+    }
+}
+
+void TFormUserSetup::ButtonWriteTestHistRmvClick() {
+    QList<QTreeWidgetItem*> sel = ListWriteTestHist->selectedItems();
+    if (sel.isEmpty()) return;
+    if (Msg().ShowMsg("Q013") != mrYes) return;
+    const std::string no = std::to_string(sel.front()->data(0, Qt::UserRole).toInt());
+    try {
+        RunInTransaction(DataModuleDB->Database, [&] {
+            Query1.Close();
+            Query1.SQL = "DELETE FROM tbl_WriteTestHistory WHERE No = CAST(? AS integer)";
+            Query1.SetParams({no});
+            Query1.ExecSQL();
+        });
+        CountWriteTestHist(wtpKeep);
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+    }
+}
+
+void TFormUserSetup::BitBtnWriteTestSaveCsvClick() {
+    QDate start = platform::LocalNow().date(), end = start;
+    if (!RunDateRangeDialog(this, QStringLiteral("筆記試験履歴"), QStringLiteral("CSV出力する履歴の日付範囲"), start, end))
+        return;
+    const std::string path = CsvFileName(QString());
+    if (path.empty()) return;
+    try {
+        const int testId = ComboWriteTest->currentIndex() > 0 ? ComboWriteTest->currentData().toInt() : 0;
+        std::string sql = "SELECT a.WriteTestDate, a.WriteTestID, a.No, a.ResultMark, a.TrainerUserID, a.Comment, "
+                          "c.WriteTestName, b.FamilyName || '　' || b.Name AS FullName FROM tbl_WriteTestHistory a "
+                          "LEFT OUTER JOIN mst_User b ON a.TrainerUserID = b.UserID "
+                          "INNER JOIN mst_WriteTest c ON a.WriteTestID = c.WriteTestID "
+                          "WHERE a.UserID = CAST(? AS integer) AND a.WriteTestDate BETWEEN ? AND ?";
+        std::vector<std::optional<std::string>> p = {selectedUserId_, Ymd(start), Ymd(end)};
+        if (testId) {
+            sql += " AND a.WriteTestID = CAST(? AS integer)";
+            p.push_back(std::to_string(testId));
+        }
+        sql += " ORDER BY a.WriteTestDate DESC";
+        Query1.Close();
+        Query1.SQL = sql;
+        Query1.SetParams(p);
+        Query1.Open();
+        std::vector<std::string> lines = {CsvLine({"試験日付", "試験名称", "結果点数", "指導担当者", "評価コメント"})};
+        for (Query1.First(); !Query1.Eof(); Query1.Next())
+            lines.push_back(CsvLine({SlashDate(Query1.FieldByName("WriteTestDate").AsString()),
+                                     Query1.FieldByName("WriteTestName").AsString(),
+                                     Query1.FieldByName("ResultMark").AsString(), Query1.FieldByName("FullName").AsString(),
+                                     JoinLinesCrLf(SplitMarkedComment(Query1.FieldByName("Comment").AsString(),
+                                                                      kMmseMarker, 5)
+                                                       .Lines)}));
+        Query1.Close();
+        WriteCsv(path, lines);
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+    }
+}
+
+void TFormUserSetup::ButtonGraphWriteTestHistClick() {
+    TDlgWriteTestGraph dlg(this);
+    dlg.SetupWriteTestGraph(selectedUserId_, selectedFullName_);
+    dlg.exec();
+}
+
+// ---------------------------------------------------------------- rehabilitation history
+
+void TFormUserSetup::UpdateRehaButtons() { BitBtnRehaDetail->setEnabled(!ListRehabiliHist->selectedItems().isEmpty()); }
+
+void TFormUserSetup::CountRehaHist() {
+    try {
+        if (selectedUserId_.empty()) return;
+        if (DataModuleDB->QueryTraining.IsEmpty()) return;
+        QueryRehabiliHist.Close();
+        QueryRehabiliHist.SQL = "SELECT COUNT(*) AS Cnt FROM tbl_TrainingGroupHistory WHERE UserID = CAST(? AS integer)";
+        QueryRehabiliHist.SetParams({selectedUserId_});
+        if (CheckBoxRHDate->isChecked()) {
+            QueryRehabiliHist.SQL += " AND TrainingDate BETWEEN ? AND ?";
+            QueryRehabiliHist.Params.push_back(Ymd(DateTimePickerRHStart->date()));
+            QueryRehabiliHist.Params.push_back(Ymd(DateTimePickerRHEnd->date()));
+        }
+        QueryRehabiliHist.Open();
+        const long long count = QueryRehabiliHist.FieldByName("Cnt").AsInt64();
+        QueryRehabiliHist.Close();
+        ListRehabiliHist->clear();
+        rhPageCount_ = PageCountOf(count, kRehaPageSize);
+        rhPage_ = rhPageCount_ > 0 ? 1 : 0;
+        BitBtnRHPrev->setEnabled(false);
+        BitBtnRHNext->setEnabled(rhPageCount_ > 1);
+        LoadRehaHistPage(1);
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+    }
+}
+
+void TFormUserSetup::LoadRehaHistPage(int page) {
+    try {
+        std::string sql =
+            "SELECT to_char(to_date(a.TrainingDate, 'YYYYMMDD'), 'YYYY/MM/DD') AS TrainingDate, "
+            "(a.TrainingSecond / 60) || ' 分 ' || (a.TrainingSecond % 60) || ' 秒' AS TrainingMin, "
+            "b.FamilyName || '　' || b.Name AS TrainerFullName, a.GroupHistoryNo, a.Comment "
+            "FROM tbl_TrainingGroupHistory a INNER JOIN mst_User b ON a.TrainerUserID = b.UserID "
+            "WHERE a.UserID = CAST(? AS integer)";
+        std::vector<std::optional<std::string>> p = {selectedUserId_};
+        if (CheckBoxRHDate->isChecked()) {
+            sql += " AND a.TrainingDate BETWEEN ? AND ?";
+            p.push_back(Ymd(DateTimePickerRHStart->date()));
+            p.push_back(Ymd(DateTimePickerRHEnd->date()));
+        }
+        sql += " ORDER BY a.TrainingDate DESC, a.TrainingTime DESC OFFSET CAST(? AS bigint) LIMIT " +
+               std::to_string(kRehaPageSize);
+        p.push_back(std::to_string(PageOffset(page, kRehaPageSize)));
+        QueryRehabiliHist.Close();
+        QueryRehabiliHist.SQL = sql;
+        QueryRehabiliHist.SetParams(p);
+        QueryRehabiliHist.Open();
+        if (rhPageCount_ > 0) rhPage_ = std::clamp(page, 1, rhPageCount_);
+        else rhPage_ = 0;
+        ListRehabiliHist->clear();
+        for (QueryRehabiliHist.First(); !QueryRehabiliHist.Eof(); QueryRehabiliHist.Next()) {
+            const CQuery& q = QueryRehabiliHist;
+            MarkedComment m = SplitMarkedComment(q.FieldByName("Comment").AsString(), kTeachTimeMarker, 7);
+            QString startT, stopT;
+            if (!m.Record.empty()) {
+                startT = Q(m.Record[1] + ":" + m.Record[2] + ":" + m.Record[3]);
+                stopT = Q(m.Record[4] + ":" + m.Record[5] + ":" + m.Record[6]);
+            }
+            AddRow(ListRehabiliHist,
+                   {Q(q.FieldByName("TrainingDate").AsString()), startT, stopT, Q(q.FieldByName("TrainingMin").AsString()),
+                    Q(q.FieldByName("TrainerFullName").AsString()), Q(JoinLinesCrLf(m.Lines))},
+                   q.FieldByName("GroupHistoryNo").AsInteger());
+        }
+        UpdateRehaButtons();
+        PanelRHPage->setText(Q(PageLabel(rhPage_, rhPageCount_)));
+        BitBtnRHPrev->setEnabled(rhPage_ > 1);
+        BitBtnRHNext->setEnabled(rhPage_ < rhPageCount_);
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+    }
+}
+
+void TFormUserSetup::BitBtnRehaDetailClick() {
+    QList<QTreeWidgetItem*> sel = ListRehabiliHist->selectedItems();
+    if (sel.isEmpty()) return;
+    {
+        TDlgRehaHistDetail dlg(this);
+        dlg.ShowGroupTraining(selectedUserId_, std::to_string(sel.front()->data(0, Qt::UserRole).toInt()));
+        dlg.exec();
+    }
+    LoadRehaHistPage(rhPage_);
+}
+
+void TFormUserSetup::BitBtnRehaHistPrintClick() {
+    QDate start = platform::LocalNow().date(), end = start;
+    if (!RunDateRangeDialog(this, QStringLiteral("認知症リハビリ履歴"), QStringLiteral("印刷する履歴の日付範囲"), start,
+                            end))
+        return;
+    if (mainForm_ && !selectedUserId_.empty())
+        mainForm_->RequestRehaHistPrint(std::stoi(selectedUserId_), Ymd(start), Ymd(end));
+}
+
+} // namespace manager

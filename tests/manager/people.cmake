@@ -1,0 +1,14 @@
+# The people screens: institutions, users, staff, the karte, its dialogs and graphs.
+if(TARGET manager_people)
+  add_executable(manager_people_tests
+    main.cpp
+    ManagerEnv.cpp
+    test_peopletext.cpp
+    test_homesetup.cpp
+    test_usersetup.cpp
+    test_karte.cpp
+  )
+  target_link_libraries(manager_people_tests PRIVATE manager_people testsupport GTest::gtest Qt6::Widgets Qt6::Test)
+  gtest_discover_tests(manager_people_tests DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endif()

@@ -1,0 +1,151 @@
+// The institution screen and the institution picker, on a real database.
+#include "manager/people/_dlginstitution.h"
+#include "manager/people/_formhomesetup.h"
+#include "tests/manager/Peoplefixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace manager;
+using namespace ptest;
+
+namespace {
+
+class HomeSetupTest : public PeopleTest {
+protected:
+    void Fill(TFormHomeSetup& f, const QString& code, const QString& zip1, const QString& zip2, bool pref = true) {
+        f.EditCode->setText(code);
+        f.EditName->setText(QStringLiteral("  ひまわり苑 "));
+        f.EditZip1->setText(zip1);
+        f.EditZip2->setText(zip2);
+        f.ComboPrefecture->setCurrentIndex(pref ? f.ComboPrefecture->findData(13) : -1);
+        f.EditAddress1->setText(QStringLiteral(" 新宿1-2 "));
+        f.EditTel->setText(QStringLiteral("03-1234-5678"));
+    }
+    void Select(TFormHomeSetup& f, int row) {
+        f.ListHome->setCurrentItem(f.ListHome->topLevelItem(row));
+    }
+};
+
+TEST_F(HomeSetupTest, NewInstitutionIsStoredTrimmedWithTheNextIdAndListedByCode) {
+    AddInstitution(5, "Z9", "消えた施設", true); // deleted rows still count for the key
+    AddInstitution(2, "B1", "既存");
+    TFormHomeSetup f;
+    ASSERT_EQ(f.ListHome->topLevelItemCount(), 1);
+    f.BitBtnIns->click();
+    ASSERT_TRUE(f.PanelDetail->isVisibleTo(&f));
+    Fill(f, QStringLiteral(" A1 "), "160", "0022");
+    rec.QueueAnswer(Yes());
+    f.BitBtnExec->click();
+    EXPECT_EQ(S("SELECT InstitutionCode || '|' || Name || '|' || ZipCode || '|' || Address1 || '|' || Tel "
+                "FROM mst_Institution WHERE InstitutionID = 6"),
+              "A1|ひまわり苑|160-0022|新宿1-2|03-1234-5678");
+    ASSERT_EQ(f.ListHome->topLevelItemCount(), 2);
+    EXPECT_EQ(f.ListHome->topLevelItem(0)->text(0), "A1"); // ordered by code
+    EXPECT_EQ(f.ListHome->topLevelItem(0)->text(3), QStringLiteral("東京都新宿1-2"));
+    EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
+}
+
+TEST_F(HomeSetupTest, ValidationListsEveryFailureAndStoresNothing) {
+    TFormHomeSetup f;
+    f.BitBtnIns->click();
+    Fill(f, QStringLiteral("  "), "16", "", false);
+    f.EditAddress1->clear();
+    f.BitBtnExec->click();
+    ASSERT_EQ(rec.Count(), 1u);
+    const QString t = rec.Last().text;
+    for (const char* id : {"「施設コード」は必須入力です。", "「郵便番号」が不正です。", "「県名」は必須入力です。",
+                           "「住所１」は必須入力です。"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(id))) << id;
+    EXPECT_FALSE(t.contains(QStringLiteral("「施設名」")));
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_Institution"), "1");
+    EXPECT_TRUE(f.PanelDetail->isVisibleTo(&f));
+}
+
+TEST_F(HomeSetupTest, TenInstitutionsRefuseANewOneUntilOneIsDeleted) {
+    for (int i = 1; i <= 10; ++i) AddInstitution(i, "C" + std::to_string(i), "施設" + std::to_string(i));
+    TFormHomeSetup f;
+    f.BitBtnIns->click();
+    EXPECT_EQ(rec.Last().text, QStringLiteral("施設が既に10件登録されています。"));
+    EXPECT_TRUE(f.PanelList->isVisibleTo(&f));
+    env->Exec("UPDATE mst_Institution SET Deleted = true WHERE InstitutionID = 3");
+    f.BitBtnIns->click();
+    EXPECT_TRUE(f.PanelDetail->isVisibleTo(&f));
+}
+
+TEST_F(HomeSetupTest, DeletionIsRefusedWhileAUserOrALiveTrainerUsesIt) {
+    AddInstitution(1, "A", "甲");
+    AddInstitution(2, "B", "乙");
+    AddInstitution(3, "C", "丙");
+    AddPerson(10, "p1", "アイ", 1);
+    AddPerson(11, "t1", "カキ", 0, false, true);
+    AddPerson(12, "t2", "サシ", 0, false, true, true);
+    AddPerson(13, "p2", "タチ", 3, false, false, true);
+    env->Exec("INSERT INTO mst_TrainerInstitution VALUES (11, 2), (12, 3)");
+    TFormHomeSetup f;
+    struct Case {
+        int row;
+        bool refused;
+    };
+    // rows by code: A (user), B (live trainer), C (only deleted people)
+    for (Case c : {Case{0, true}, Case{1, true}, Case{2, false}}) {
+        rec.Clear();
+        Select(f, c.row);
+        f.BitBtnDel->click();
+        EXPECT_FALSE(f.EditCode->isEnabled());
+        if (!c.refused) rec.QueueAnswer(Yes());
+        f.BitBtnExec->click();
+        EXPECT_EQ(rec.Boxes().front().text == QStringLiteral("トレーナーまたはユーザーが登録されています。削除できません。"),
+                  c.refused)
+            << c.row;
+        if (c.refused) f.BitBtnBack->click();
+    }
+    EXPECT_EQ(S("SELECT string_agg(InstitutionID::text, ',' ORDER BY InstitutionID) FROM mst_Institution "
+                "WHERE Deleted"),
+              "3");
+}
+
+TEST_F(HomeSetupTest, EditRewritesTheRowAndKeyFiltersDropOtherCharacters) {
+    AddInstitution(1, "A", "甲");
+    TFormHomeSetup f;
+    Select(f, 0);
+    f.BitBtnUpd->click();
+    EXPECT_EQ(f.EditZip2->text(), "0001");
+    f.EditTel->clear();
+    QTest::keyClicks(f.EditTel, "03a-1#2*b ");
+    EXPECT_EQ(f.EditTel->text(), "03-1#2*");
+    f.EditZip1->clear();
+    QTest::keyClicks(f.EditZip1, "1x2-3");
+    EXPECT_EQ(f.EditZip1->text(), "123");
+    rec.QueueAnswer(Yes());
+    f.BitBtnExec->click();
+    EXPECT_EQ(S("SELECT ZipCode || '|' || Tel FROM mst_Institution WHERE InstitutionID = 1"), "123-0001|03-1#2*");
+}
+
+TEST_F(HomeSetupTest, PickerAddsEachInstitutionOnceAndOkNeedsOne) {
+    AddInstitution(1, "A", "甲");
+    AddInstitution(2, "B", "乙");
+    TDlgInstitution d(nullptr);
+    ASSERT_EQ(d.ListBoxInstitution->count(), 2);
+    EXPECT_FALSE(d.BitBtnSet->isEnabled());
+    d.ListBoxInstitution->item(0)->setSelected(true);
+    d.ListBoxInstitution->item(1)->setSelected(true);
+    d.ListBoxInstitution->setCurrentRow(1, QItemSelectionModel::Select);
+    d.BitBtnAdd->click();
+    d.BitBtnAdd->click();
+    ASSERT_EQ(d.ListBoxInstitutionAdd->count(), 2);
+    EXPECT_EQ(d.ListBoxInstitutionAdd->item(0)->text(), d.ListBoxInstitution->item(0)->text());
+    EXPECT_TRUE(d.BitBtnSet->isEnabled());
+    d.ListBoxInstitutionAdd->selectAll();
+    d.ListBoxInstitutionAdd->setCurrentRow(0, QItemSelectionModel::Select);
+    d.BitBtnDelete->click();
+    EXPECT_EQ(d.ListBoxInstitutionAdd->count(), 0);
+    EXPECT_FALSE(d.BitBtnSet->isEnabled());
+    EXPECT_FALSE(d.Accepted);
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+// The user screen in users and staff modes: list, checks, saving, deleting.
+#include "manager/people/_formusersetup.h"
+#include "platform/Password.h"
+#include "tests/manager/Peoplefixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace manager;
+using namespace ptest;
+
+namespace {
+
+class UserSetupTest : public PeopleTest {
+protected:
+    std::unique_ptr<TFormUserSetup> Open(int mode) {
+        auto f = std::make_unique<TFormUserSetup>(nullptr, &main);
+        f->SetMode(mode);
+        return f;
+    }
+    void FillPatient(TFormUserSetup& f, const QString& login) {
+        f.EditKana1->setText(QStringLiteral("サトウ"));
+        f.EditKana2->setText(QStringLiteral("イチロウ"));
+        f.EditName1->setText(QStringLiteral("佐藤"));
+        f.EditName2->setText(QStringLiteral("一郎"));
+        f.ComboSex->setCurrentIndex(f.ComboSex->findData(1));
+        f.EditYear->setText("1938");
+        f.EditMonth->setText("05");
+        f.EditDay->setText("07");
+        if (f.ComboSchool->isVisibleTo(&f)) f.ComboSchool->setCurrentIndex(f.ComboSchool->findData(2));
+        if (f.ComboHand->isVisibleTo(&f)) f.ComboHand->setCurrentIndex(f.ComboHand->findData(1));
+        f.EditLoginID->setText(login);
+    }
+    void OpenRow(TFormUserSetup& f, int row) {
+        f.ListUser->topLevelItem(row)->setSelected(true);
+        f.BitBtnUserSelect->click();
+    }
+    FakeMain main;
+};
+
+TEST_F(UserSetupTest, PatientsAreListedByReadingAndFilteredByInstitutionAndKanaRow) {
+    AddInstitution(1, "A", "甲");
+    AddInstitution(2, "B", "乙");
+    AddPerson(10, "u1", "カワイ", 1);
+    AddPerson(11, "u2", "アベ", 2);
+    AddPerson(12, "u3", "smith", 1);
+    AddPerson(13, "u4", "イトウ", 1, false, false, true); // deleted
+    AddPerson(14, "s1", "ウエダ", 1, true, false);         // staff
+    auto f = Open(usmUsers);
+    ASSERT_EQ(f->ListUser->topLevelItemCount(), 3);
+    QStringList logins;
+    for (int i = 0; i < 3; ++i) logins << f->ListUser->topLevelItem(i)->text(3);
+    EXPECT_LT(logins.indexOf("u2"), logins.indexOf("u1")); // アベ before カワイ
+    EXPECT_EQ(f->ListUser->topLevelItem(logins.indexOf("u2"))->text(5), QStringLiteral("乙"));
+    f->TabUserSelect->setCurrentIndex(11); // 他
+    ASSERT_EQ(f->ListUser->topLevelItemCount(), 1);
+    EXPECT_EQ(f->ListUser->topLevelItem(0)->text(3), "u3");
+    f->TabUserSelect->setCurrentIndex(0);
+    f->ComboListInstitution->setCurrentIndex(f->ComboListInstitution->findData(1));
+    f->ChangeState(1);
+    EXPECT_EQ(f->ListUser->topLevelItemCount(), 2);
+    EXPECT_FALSE(f->BitBtnUserSelect->isEnabled());
+    // a new record preselects the filter's institution
+    f->BitBtnUserAdd->click();
+    EXPECT_EQ(f->ComboInstitution->currentData().toInt(), 1);
+}
+
+TEST_F(UserSetupTest, RegisteringAPatientStoresAHashAndTheUsersModeValues) {
+    AddInstitution(1, "A", "甲");
+    env->Exec("INSERT INTO mst_User (UserID, LoginID, Deleted) VALUES (40, 'old', true)");
+    auto f = Open(usmUsers);
+    f->BitBtnUserAdd->click();
+    FillPatient(*f, "sato");
+    f->ComboInstitution->setCurrentIndex(0);
+    f->EditPasswd->setText("pw12");
+    f->EditPasswdConfirm->setText("pw12");
+    rec.QueueAnswer(Yes());
+    f->BitBtnUserIns->click();
+    EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
+    EXPECT_EQ(S("SELECT InstitutionID || '|' || Birthday || '|' || SchoolEducation || '|' || AdminFlg || '|' || "
+                "TextFontSize || '|' || CardID || '|' || Deleted FROM mst_User WHERE UserID = 41"),
+              "1|19380507|2|false|2||false");
+    const std::string stored = S("SELECT Passwd FROM mst_User WHERE UserID = 41");
+    EXPECT_EQ(platform::VerifyPassword("pw12", stored), platform::PasswordCheck::Match);
+    EXPECT_EQ(f->State(), 1);
+    ASSERT_EQ(f->ListUser->topLevelItemCount(), 1);
+
+    // editing: the stored password is not shown and a blank one keeps it
+    OpenRow(*f, 0);
+    EXPECT_TRUE(f->EditPasswd->text().isEmpty());
+    f->EditName2->setText(QStringLiteral("二郎"));
+    rec.QueueAnswer(Yes());
+    f->BitBtnUserUpd->click();
+    EXPECT_EQ(S("SELECT Name FROM mst_User WHERE UserID = 41"), "二郎");
+    EXPECT_EQ(S("SELECT Passwd FROM mst_User WHERE UserID = 41"), stored);
+}
+
+TEST_F(UserSetupTest, ValidationReportsAllRulesInOrderAndTheTakenLoginId) {
+    AddInstitution(1, "A", "甲");
+    AddInstitution(2, "B", "乙"); // two, so nothing is preselected
+    env->Exec("INSERT INTO mst_User (UserID, LoginID, Deleted) VALUES (40, 'taken', true)");
+    auto f = Open(usmUsers);
+    f->BitBtnUserAdd->click();
+    f->EditKana1->setText(" ");        // a blank counts as text
+    f->EditName1->setText(QStringLiteral(" "));
+    f->EditYear->setText("2003");
+    f->EditMonth->setText("02");
+    f->EditDay->setText("29");
+    f->EditLoginID->setText("taken");
+    f->EditPasswd->setText("a");
+    rec.QueueAnswer(Yes());
+    f->BitBtnUserIns->click();
+    ASSERT_EQ(rec.Count(), 1u);
+    const QString t = rec.Last().text;
+    const char* expected[] = {"「氏名カナ（名）」", "「氏名（姓）」", "「氏名（名）」", "「性別」", "「生年月日」",
+                              "「最終学歴」", "「利き手」", "「所属施設」", "一致しません", "既に利用されています"};
+    int pos = -1;
+    for (const char* e : expected) {
+        int at = t.indexOf(QString::fromUtf8(e));
+        EXPECT_GT(at, pos) << e;
+        pos = at;
+    }
+    EXPECT_FALSE(t.contains(QStringLiteral("「氏名カナ（姓）」")));
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User"), "2");
+}
+
+TEST_F(UserSetupTest, StaffNeedAPasswordAndRightsAndKeepTheirInstitutionLinks) {
+    AddInstitution(1, "A", "甲");
+    AddInstitution(2, "B", "乙");
+    auto f = Open(usmStaff);
+    EXPECT_FALSE(f->ComboSchool->isVisibleTo(f.get()));
+    f->BitBtnUserAdd->click();
+    FillPatient(*f, "trainer1");
+    f->BitBtnUserIns->click();
+    EXPECT_TRUE(rec.Last().text.contains(QStringLiteral("「パスワード」は必須入力です。")));
+    EXPECT_FALSE(rec.Last().text.contains(QStringLiteral("一致しません")));
+    EXPECT_TRUE(rec.Last().text.contains(QStringLiteral("「権限」")));
+    f->EditPasswd->setText("pw");
+    f->EditPasswdConfirm->setText("pw");
+    f->CheckTrainer->setChecked(true);
+    EXPECT_TRUE(f->ListInstitution->isVisibleTo(f.get()));
+    f->BitBtnUserIns->click();
+    EXPECT_TRUE(rec.Last().text.contains(QStringLiteral("「所属施設」")));
+    for (int id : {2, 1}) {
+        auto* item = new QListWidgetItem(QStringLiteral("x"), f->ListInstitution);
+        item->setData(Qt::UserRole, id);
+    }
+    rec.QueueAnswer(Yes());
+    f->BitBtnUserIns->click();
+    EXPECT_EQ(S("SELECT InstitutionID || '|' || SchoolEducation || '|' || DominantHand || '|' || TrainerFlg "
+                "FROM mst_User WHERE UserID = 2"),
+              "0|0|0|true");
+    EXPECT_EQ(S("SELECT string_agg(InstitutionID::text, ',' ORDER BY InstitutionID) FROM mst_TrainerInstitution "
+                "WHERE TrainerUserID = 2"),
+              "1,2");
+    // the list shows the linked names; clearing the right drops the links
+    int row = f->ListUser->topLevelItem(0)->text(3) == "trainer1" ? 0 : 1;
+    EXPECT_EQ(f->ListUser->topLevelItem(row)->text(5), QStringLiteral("乙, 甲"));
+    OpenRow(*f, row);
+    EXPECT_EQ(f->ListInstitution->count(), 2);
+    f->CheckTrainer->setChecked(false);
+    f->CheckAdmin->setChecked(true);
+    rec.QueueAnswer(Yes());
+    f->BitBtnUserUpd->click();
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_TrainerInstitution"), "0");
+}
+
+TEST_F(UserSetupTest, TheAdminAccountIsProtectedAndOnlyAdminChangesItsPassword) {
+    env->Dm().LoginID = "other";
+    auto f = Open(usmStaff);
+    ASSERT_EQ(f->ListUser->topLevelItemCount(), 1);
+    OpenRow(*f, 0);
+    EXPECT_FALSE(f->BitBtnUserDel->isEnabled());
+    EXPECT_FALSE(f->EditLoginID->isEnabled());
+    EXPECT_FALSE(f->CheckAdmin->isEnabled());
+    EXPECT_FALSE(f->EditPasswd->isEnabled());
+    env->Dm().LoginID = "admin";
+    f->BitBtnBack->click();
+    EXPECT_EQ(main.log.back(), "close");
+    OpenRow(*f, 0);
+    EXPECT_TRUE(f->EditPasswd->isEnabled());
+}
+
+TEST_F(UserSetupTest, DeletionIsLogicalWithHistoryAndPhysicalWithout) {
+    AddInstitution(1, "A", "甲");
+    AddPerson(10, "hist", "アイ", 1);
+    AddPerson(11, "none", "カキ", 1);
+    env->Exec("INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, HistoryNo, TrainingID) VALUES (10, '20240101', 1, 2)");
+    env->Exec("INSERT INTO mst_TrainingGroup (TrainingGroupID, Name, TrainingAttribute) VALUES (7, 'm', 2)");
+    env->Exec("INSERT INTO mst_Patient (PatientUserID, TrainingGroupID) VALUES (11, 7)");
+    auto f = Open(usmUsers);
+    for (int i = 0; i < 2; ++i) {
+        OpenRow(*f, 0);
+        rec.QueueAnswer(Yes());
+        f->BitBtnUserDel->click();
+    }
+    EXPECT_EQ(S("SELECT Deleted FROM mst_User WHERE UserID = 10"), "t");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE UserID = 11"), "0");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_Patient"), "0");
+    EXPECT_EQ(f->ListUser->topLevelItemCount(), 0);
+}
+
+TEST_F(UserSetupTest, TheLimitsOfStaffAndUsersCountOnlyLivePersons) {
+    env->Exec("INSERT INTO mst_User (UserID, LoginID, AdminFlg) SELECT g, 's' || g, true FROM generate_series(2, 100) g");
+    auto f = Open(usmStaff);
+    f->BitBtnUserAdd->click();
+    EXPECT_EQ(rec.Last().text, QStringLiteral("トレーナーが既に100名登録されています。"));
+    EXPECT_EQ(f->State(), 1);
+    env->Exec("UPDATE mst_User SET Deleted = true WHERE UserID = 2");
+    f->BitBtnUserAdd->click();
+    EXPECT_EQ(f->State(), 2);
+}
+
+} // namespace
