@@ -1,0 +1,227 @@
+#include "standalone/Dbuser.h"
+
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace holm {
+
+const TrainingBlockTemplate TrainingBlockTemplates[TrainingBlockCount] = {
+    {1, "Click123", 1, 10, 1, 1},           {2, "MaruKazoe", 1, 10, 10, 1},
+    {4, "Calc3Taku", 7, 20, 1, 1},          {5, "CalcAnzan", 7, 20, 1, 1},
+    {6, "Calc100Masu", 8, 5, 10, 1},        {7, "NezumiDoko", 2, 10, 1, 1},
+    {8, "ZukeiPos", 1, 16, 6, 1},           {9, "ZukeiJun", 1, 10, 10, 1},
+    {10, "OnajiZukei", 1, 20, 1, 1},        {11, "ZukeiNext", 1, 10, 1, 1},
+    {16, "ClickAiueo", 1, 2, 1, 1},         {17, "MojiNarabikaeLow", 1, 5, 1, 1},
+    {18, "MojiNarabikaeHigh", 1, 5, 10, 1}, {19, "KanaHiroi", 6, 4, 10, 1},
+};
+
+namespace {
+
+uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+void Put16(unsigned char* p, uint16_t v)
+{
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+std::string WithSlash(std::string dir)
+{
+    if (dir.empty()) return "./";
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
+} // namespace
+
+uint16_t TrainingBlock::TrainingID() const { return Get16(Bytes.data()); }
+uint16_t TrainingBlock::Size() const { return Get16(Bytes.data() + 2); }
+
+std::unique_ptr<TrainingBlock> NewTrainingBlock(const TrainingBlockTemplate& t)
+{
+    auto b = std::make_unique<TrainingBlock>();
+    b->Bytes.assign(t.Size(), 0);
+    Put16(&b->Bytes[0], t.TrainingID);
+    Put16(&b->Bytes[2], t.Size());
+    b->Bytes[4] = t.Kinds;
+    b->Bytes[5] = t.Levels;
+    b->Bytes[6] = t.Speeds;
+    b->Bytes[7] = t.CellWidth;
+    return b;
+}
+
+CDBUser::CDBUser(std::string baseDirectory) : ProgramDirectory(WithSlash(std::move(baseDirectory)))
+{
+    ResetHeader();
+    for (int i = 0; i < TrainingBlockCount; ++i) Blocks[i] = NewTrainingBlock(TrainingBlockTemplates[i]);
+}
+
+CDBUser::~CDBUser() = default;
+
+void CDBUser::ResetHeader()
+{
+    Header.fill(0);
+    Put16(&Header[0], 1);
+    Put16(&Header[1026], TrainingBlockCount);
+}
+
+int16_t CDBUser::BirthYear() const { return static_cast<int16_t>(Get16(&Header[44])); }
+
+void CDBUser::SetBirthday(int16_t year, uint8_t month, uint8_t day)
+{
+    Put16(&Header[44], static_cast<uint16_t>(year));
+    Header[46] = month;
+    Header[47] = day;
+}
+
+void CDBUser::SetSex(uint8_t sex) { Header[48] = sex; }
+
+bool CDBUser::BuildUserDirectory()
+{
+    char dir[32];
+    char file[32];
+    std::snprintf(dir, sizeof dir, "data/%06d/", UserID);
+    std::snprintf(file, sizeof file, "US%06d.dat", UserID);
+    UserDirectory = ProgramDirectory + dir;
+    UserFilePath = UserDirectory + file;
+    // Too long for the store's paths: refused, never cut.
+    if (UserFilePath.size() > MaxPath) {
+        UserDirectory.clear();
+        UserFilePath.clear();
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    errno = 0;
+    return platform::MakeSurePathExists(UserDirectory);
+}
+
+int CDBUser::OpenUser(int userId)
+{
+    UserID = userId;
+    State = FileState::NotOpened;
+    Problem.clear();
+    if (!BuildUserDirectory()) return errno != 0 ? errno : ENOENT;
+    SetResultPath(UserID, UserDirectory);
+
+    const int fd = open(UserFilePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // Only a missing file is made anew; one we may not read is left alone.
+        if (errno != ENOENT) return errno;
+        const int r = SaveUser();
+        if (r == 0) State = FileState::Created;
+        return r;
+    }
+    std::string bytes;
+    int result = 0;
+    for (;;) {
+        char buf[4096];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            result = errno;
+            break;
+        }
+        if (n == 0) break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    if (result != 0) return result;
+
+    State = FileState::Read;
+    std::array<unsigned char, HeaderSize> head{};
+    Put16(&head[0], 1);
+    const size_t headBytes = std::min(bytes.size(), static_cast<size_t>(HeaderSize));
+    std::memcpy(head.data(), bytes.data(), headBytes);
+    if (headBytes < static_cast<size_t>(HeaderSize)) {
+        State = FileState::Damaged;
+        Problem = "ファイルが短すぎます";
+    }
+    if (Get16(&head[0]) != 1) {
+        State = FileState::Damaged;
+        Problem = "形式が違います";
+        return 0;
+    }
+    const int fileBlocks = Get16(&head[1026]);
+    Header = head;
+    Put16(&Header[1026], TrainingBlockCount);
+
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t pos = HeaderSize;
+    for (int i = 0; i < fileBlocks; ++i) {
+        if (pos + 8 > bytes.size()) {
+            State = FileState::Damaged;
+            Problem = "途中で切れています";
+            break;
+        }
+        const unsigned char* h = data + pos;
+        const uint16_t size = Get16(h + 2);
+        if (size < 8) {
+            // Nothing tells where the next block would begin.
+            State = FileState::Damaged;
+            Problem = "ブロックの長さが不正です";
+            break;
+        }
+        if (pos + size > bytes.size()) {
+            State = FileState::Damaged;
+            Problem = "途中で切れています";
+            break;
+        }
+        const uint16_t rule = static_cast<uint16_t>(h[4] * (h[5] * h[6] * h[7] + 10) + 8);
+        if (size == rule) {
+            for (auto& block : Blocks) {
+                if (std::memcmp(block->Bytes.data(), h, 8) == 0) {
+                    std::memcpy(block->Bytes.data() + 8, h + 8, size - 8u);
+                    break;
+                }
+            }
+        }
+        pos += size;
+    }
+    return 0;
+}
+
+std::string CDBUser::Serialize() const
+{
+    std::string out(reinterpret_cast<const char*>(Header.data()), Header.size());
+    for (const auto& block : Blocks)
+        out.append(reinterpret_cast<const char*>(block->Bytes.data()), block->Bytes.size());
+    return out;
+}
+
+int CDBUser::SaveUser()
+{
+    if (UserID == 0) return -1;
+    if (!BuildUserDirectory()) return errno != 0 ? errno : ENOENT;
+    // A damaged file is kept beside the new one, so nothing it held is lost.
+    if (State == FileState::Damaged && DamagedCopyPath.empty()) {
+        const std::string copy =
+            UserFilePath + "." + platform::LocalNow().toString(QStringLiteral("yyyyMMddHHmmss")).toStdString() + ".bak";
+        if (std::rename(UserFilePath.c_str(), copy.c_str()) != 0 && errno != ENOENT) return errno;
+        DamagedCopyPath = copy;
+    }
+    errno = 0;
+    if (!platform::WriteFileAtomic(UserFilePath, Serialize())) return errno != 0 ? errno : EIO;
+    if (State == FileState::Damaged) State = FileState::Read;
+    return 0;
+}
+
+int CDBUser::DeleteAllResults()
+{
+    for (const auto& t : TrainingBlockTemplates) DeleteResultFile(t.TrainingID);
+    return 0;
+}
+
+const TrainingBlockTemplate* CDBUser::FindTemplate(uint16_t trainingId)
+{
+    for (const auto& t : TrainingBlockTemplates)
+        if (t.TrainingID == trainingId) return &t;
+    return nullptr;
+}
+
+} // namespace holm

@@ -1,0 +1,42 @@
+#include "standalone/Winmain.h"
+
+#include "client/content/Systemparaminfo.h"
+#include "platform/MessageBox.h"
+#include "platform/NamedMutex.h"
+#include "standalone/_formmain.h"
+
+#include <QApplication>
+#include <exception>
+
+namespace holm {
+
+int WinMain(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    platform::NamedMutex mutex("Tessaly Solvane");
+    if (!mutex.Acquire() && mutex.HeldElsewhere()) {
+        platform::ShowMessageBox(nullptr, QStringLiteral("アプリケーションを二重起動できません."),
+                                 QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
+        return 1;
+    }
+    // A lock directory that cannot be used at all does not stop the program.
+    client::CSystemParamInfo fontSmoothing;
+    fontSmoothing.SetFontSmoothing(1);
+    int code = 0;
+    try {
+        QApplication::setApplicationDisplayName(QStringLiteral("ソルネ"));
+        TFormMain form;
+        form.show();
+        code = app.exec();
+    } catch (const std::exception& e) {
+        platform::ShowMessageBox(nullptr, QString::fromLocal8Bit(e.what()), QStringLiteral("ソルネ"),
+                                 platform::MsgIcon::Error);
+    } catch (...) {
+        platform::ShowMessageBox(nullptr, QString(), QStringLiteral("ソルネ"), platform::MsgIcon::Error);
+    }
+    mutex.Release();
+    fontSmoothing.Restore();
+    return code;
+}
+
+} // namespace holm

@@ -1,0 +1,78 @@
+#pragma once
+// The base of every stand-alone trainer screen: scaling by the smaller ratio,
+// commands posted to the host window, and title and function-button requests
+// passed to the owner.
+#include "platform/WindowMessage.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+
+namespace holm {
+
+class CDBMain;
+
+constexpr unsigned WM_SCREEN_COMMAND = platform::WM_USER_BASE + 1;
+
+// Commands that reach the host window.
+enum HostCommand : int {
+    HC_NONE = 0,
+    HC_DOKUSYO_LIST = 9994,
+    HC_REIBUN_LIST = 9996,
+    HC_BACK = 9998,
+    HC_EXIT = 9999,
+};
+
+class TFormBase : public QWidget, public platform::MessageTarget {
+    Q_OBJECT
+public:
+    explicit TFormBase(QWidget* owner);
+    ~TFormBase() override;
+
+    // Virtual operations, in their slot order.
+    virtual void Command(int command);
+    virtual void ShowTitle(const QString& suffix);
+    virtual void AttachStore(CDBMain* store);
+    virtual void SetFunctionButton(int index, int16_t command, const QString& caption);
+
+    void PostCommand(int command);
+    void SetTitle(const QString& suffix);
+    // Rescales the controls when the client size changed since the last time.
+    void FormResize();
+    void WndProc(platform::WindowMessage& msg) override;
+    void WMScreenCommand(platform::WindowMessage& msg);
+
+    QWidget* Owner() const { return owner_; }
+    TFormBase* OwnerForm() const;
+    // Hides the screen and runs its close handling (the host deletes it afterwards).
+    void CloseScreen();
+
+    platform::MessageTarget* HostWindow = nullptr;
+    int32_t LastWidth = 924;
+    int32_t LastHeight = 628;
+    bool ScaleEnabled = true;
+    CDBMain* Store = nullptr;
+
+protected:
+    // Sets the design client size (and the reference size for rescaling).
+    void SetDesignSize(int width, int height);
+    // Scales every control below this form by m/d (positions, sizes, fonts);
+    // docked screens are left to their host, which fits them.
+    void ScaleControls(int m, int d);
+    void SetBackground(uint32_t color);
+
+    virtual void FormShow() {}
+    virtual void FormClose() {}
+
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    QPointer<QWidget> owner_;
+};
+
+// Scales one control and its children by m/d, as the screens do.
+void ScaleWidgetBy(QWidget* w, int m, int d);
+
+} // namespace holm

@@ -1,0 +1,279 @@
+#include "standalone/_formmain.h"
+
+#include "client/components/Image.h"
+#include "client/components/Labelbutton.h"
+#include "client/components/Panel.h"
+#include "client/components/Pictures.h"
+#include "platform/Fonts.h"
+#include "platform/MessageBox.h"
+#include "standalone/Screentable.h"
+#include "standalone/_formmenumain.h"
+#include "standalone/_formmenuplay.h"
+#include "standalone/_formseiseki.h"
+#include "standalone/_formusersetting.h"
+#include "standalone/exercises/_formplayclick123.h"
+
+#include <QResizeEvent>
+#include <cmath>
+
+namespace holm {
+
+namespace {
+
+client::TPanel* MakePanel(QWidget* parent, const QString& name, uint32_t color)
+{
+    auto* p = new client::TPanel(parent, name);
+    p->SetColor(color);
+    return p;
+}
+
+int Scaled(int v, double s) { return static_cast<int>(std::lround(v * s)); }
+
+} // namespace
+
+TFormMain::TFormMain(QWidget* owner, const std::string& baseDirectory) : TFormBase(owner), DBMain(baseDirectory)
+{
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(QStringLiteral("ソルネ"));
+    SetBackground(0x000000);
+
+    PanelTop = MakePanel(this, QStringLiteral("PanelTop"), 0x000000);
+    PanelLeft = MakePanel(this, QStringLiteral("PanelLeft"), 0x000000);
+    PanelRight = MakePanel(this, QStringLiteral("PanelRight"), 0x000000);
+    PanelBottom = MakePanel(this, QStringLiteral("PanelBottom"), 0x000000);
+    const struct {
+        QWidget* parent;
+        client::FramePiece piece;
+    } waku[8] = {{PanelTop, client::FramePiece::CornerTopLeft},       {PanelTop, client::FramePiece::EdgeTop},
+                 {PanelTop, client::FramePiece::CornerTopRight},      {PanelLeft, client::FramePiece::EdgeLeft},
+                 {PanelRight, client::FramePiece::EdgeRight},         {PanelBottom, client::FramePiece::CornerBottomLeft},
+                 {PanelBottom, client::FramePiece::EdgeBottom},       {PanelBottom, client::FramePiece::CornerBottomRight}};
+    for (int i = 0; i < 8; ++i) {
+        ImageWaku[i] = new client::TImage(waku[i].parent, QStringLiteral("ImageWaku%1").arg(i + 1));
+        ImageWaku[i]->SetPicture(client::FramePicture(waku[i].piece));
+        ImageWaku[i]->SetStretch(true);
+    }
+    Panel1 = MakePanel(PanelTop, QStringLiteral("Panel1"), 0x000000);
+    Panel1->SetTransparent(true);
+    Panel1->SetCaption(QStringLiteral("Ver.1.4.0"));
+    Panel1->SetFontColor(0x000080);
+
+    LabelButtonFunc = new client::TLabelButton(PanelBottom, QStringLiteral("LabelButtonFunc"));
+    LabelButtonFunc->SetCaption(QStringLiteral("終了"));
+    LabelButtonFunc->SetColor(47974);
+    LabelButtonFunc->SetFontColor(0xFFFFFF);
+    LabelButtonFunc->SetShadow(2);
+    LabelButtonFunc->Tag = HC_EXIT;
+    connect(LabelButtonFunc, &client::TLabelButton::clicked, this, [this] { LabelButtonFuncClick(); });
+
+    PanelMain = MakePanel(this, QStringLiteral("PanelMain"), 12288);
+    PanelMainTitle = MakePanel(PanelMain, QStringLiteral("PanelMainTitle"), 8224125);
+    PanelMainTitle->SetFontColor(0xFFFFFF);
+    PanelMainTitle->SetBevel(client::TPanel::bvRaised, 2);
+    PanelMainTitle->SetCaption(QStringLiteral("メインメニュー"));
+    PanelMainClient = MakePanel(PanelMain, QStringLiteral("PanelMainClient"), 12288);
+
+    // Laid out for the reference size; a window of another size scales from it.
+    ScaleEnabled = false;
+    resize(800, 600);
+    ScaleEnabled = true;
+    LastWidth = ReferenceWidth;
+    LastHeight = ReferenceHeight;
+    LayoutFrame();
+    FormCreate();
+}
+
+TFormMain::~TFormMain()
+{
+    delete CurrentScreen;
+    CurrentScreen = nullptr;
+}
+
+void TFormMain::LayoutFrame()
+{
+    const int W = width();
+    const int H = height();
+    const double s = std::min(static_cast<double>(W) / ReferenceWidth, static_cast<double>(H) / ReferenceHeight);
+    const int b = std::max(1, Scaled(50, s));
+    PanelTop->setGeometry(0, 0, W, b);
+    PanelBottom->setGeometry(0, H - b, W, b);
+    PanelLeft->setGeometry(0, b, b, H - 2 * b);
+    PanelRight->setGeometry(W - b, b, b, H - 2 * b);
+    ImageWaku[0]->setGeometry(0, 0, b, b);
+    ImageWaku[1]->setGeometry(b, 0, W - 2 * b, b);
+    ImageWaku[2]->setGeometry(W - b, 0, b, b);
+    ImageWaku[3]->setGeometry(0, 0, b, H - 2 * b);
+    ImageWaku[4]->setGeometry(0, 0, b, H - 2 * b);
+    ImageWaku[5]->setGeometry(0, 0, b, b);
+    ImageWaku[6]->setGeometry(b, 0, W - 2 * b, b);
+    ImageWaku[7]->setGeometry(W - b, 0, b, b);
+    Panel1->setFont(platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -std::max(1, Scaled(16, s))));
+    Panel1->setGeometry(W - Scaled(85, s), Scaled(12, s), Scaled(73, s), Scaled(25, s));
+    // The function button keeps its gap to the right-hand corner.
+    LabelButtonFunc->setFont(platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -std::max(1, Scaled(26, s))));
+    LabelButtonFunc->setGeometry(W - Scaled(175, s), Scaled(5, s), Scaled(128, s), Scaled(40, s));
+    PanelMain->setGeometry(b, b, W - 2 * b, H - 2 * b);
+    const int t = std::max(1, Scaled(40, s));
+    PanelMainTitle->setFont(platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -std::max(1, Scaled(28, s))));
+    PanelMainTitle->setGeometry(0, 0, PanelMain->width(), t);
+    PanelMainClient->setGeometry(0, t, PanelMain->width(), PanelMain->height() - t);
+    for (int i = 0; i < 8; ++i) ImageWaku[i]->lower();
+}
+
+void TFormMain::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    FormResizeHost();
+}
+
+void TFormMain::FormResizeHost()
+{
+    if (CurrentScreen) CurrentScreen->ScaleEnabled = false;
+    LayoutFrame();
+    LastWidth = width();
+    LastHeight = height();
+    if (!CurrentScreen) return;
+    CurrentScreen->ScaleEnabled = true;
+    const int kind = CurrentRow >= 0 ? ScreenTable[CurrentRow].Kind : 0;
+    if (kind >= 2)
+        FitScreen(CurrentScreen, PanelMainClient);
+    else
+        CurrentScreen->setGeometry(PanelMainClient->rect());
+}
+
+void TFormMain::FormShow()
+{
+    if (started_) return;
+    started_ = true;
+    const int r = DBMain.OpenAll();
+    if (r != 0) {
+        platform::ShowMessageBox(this, QStringLiteral("アプリケーションが壊れています。\n再インストールする必要があります。"),
+                                 QStringLiteral("致命的エラー"), platform::MsgIcon::Error);
+        close();
+        return;
+    }
+    if (DBMain.User.State == CDBUser::FileState::Damaged)
+        platform::ShowMessageBox(
+            this,
+            QStringLiteral("利用者ファイル「%1」が壊れています（%2）。\n読み取れた内容で続けます。"
+                           "設定を保存すると、元のファイルは別名で残します。")
+                .arg(QString::fromStdString(DBMain.User.UserFilePath), QString::fromStdString(DBMain.User.Problem)),
+            QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    CurrentScreen = nullptr;
+    ShowScreen(SK_MENU_MAIN);
+}
+
+int TFormMain::FindScreen(int kind) { return FindScreenRow(kind); }
+
+TFormBase* TFormMain::CreateScreen(int kind)
+{
+    switch (kind) {
+    case SK_MENU_MAIN: return new TFormMenuMain(this);
+    case SK_MENU_PLAY: return new TFormMenuPlay(this);
+    case SK_USER_SETTING: return new TFormUserSetting(this);
+    case SK_SEISEKI: return new TFormSeiseki(this);
+    case SK_CLICK123: return new TFormPlayClick123(this);
+    default: return nullptr; // a training this build does not carry opens nothing
+    }
+}
+
+void TFormMain::ShowScreen(int kind)
+{
+    if (kind < 0 || kind >= SK_COUNT) return;
+    const int row = FindScreen(kind);
+    if (row < 0) return;
+    TFormBase* screen = CreateScreen(kind);
+    if (!screen) return;
+    if (kind == SK_ONDOKU_REIBUN) LastMode = 1;
+    if (kind == SK_DOKUSYO) LastMode = 2;
+    if (kind == SK_MOJI_LOW) LastMode = 11;
+    if (kind == SK_MOJI_HIGH) LastMode = 12;
+    screen->AttachStore(&DBMain);
+    screen->HostWindow = this;
+    CurrentRow = row;
+    TFormBase* previous = CurrentScreen;
+    if (previous) previous->CloseScreen();
+    PanelMainTitle->SetCaption(QString::fromUtf8(ScreenTable[row].Title));
+    screen->setParent(PanelMainClient);
+    if (kind <= SK_MENU_PLAY)
+        screen->setGeometry(PanelMainClient->rect());
+    else
+        FitScreen(screen, PanelMainClient);
+    CurrentScreen = screen;
+    screen->show();
+    delete previous;
+
+    const int16_t command = ScreenTable[row].FunctionCommand;
+    LabelButtonFunc->Tag = command;
+    LabelButtonFunc->setVisible(command != 0);
+    if (command == HC_BACK) LabelButtonFunc->SetCaption(QStringLiteral("戻る"));
+    if (command == HC_EXIT) LabelButtonFunc->SetCaption(QStringLiteral("終了"));
+}
+
+void TFormMain::FitScreen(QWidget* screen, QWidget* panel)
+{
+    const int w = screen->width();
+    const int h = screen->height();
+    const int W = panel->width();
+    const int H = panel->height();
+    if (w <= 0 || h <= 0) return;
+    const double a = static_cast<double>(W) / w;
+    const double b = static_cast<double>(H) / h;
+    int width, height;
+    if (a > b) {
+        width = static_cast<int>(w * b);
+        height = H;
+    } else {
+        width = W;
+        height = static_cast<int>(h * a);
+    }
+    screen->setGeometry((W - width) / 2, (H - height) / 2, width, height);
+}
+
+void TFormMain::Command(int command)
+{
+    if (command == HC_BACK) {
+        if (CurrentRow >= 0) ShowScreen(ScreenTable[CurrentRow].Parent);
+        return;
+    }
+    if (command == HC_EXIT) {
+        close();
+        return;
+    }
+    if (CurrentRow < 0) return;
+    int kind = -1;
+    switch (ScreenTable[CurrentRow].Kind) {
+    case SK_MENU_MAIN: kind = MainMenuTagToKind(command); break;
+    case SK_MENU_PLAY: kind = TrainingMenuTagToKind(command); break;
+    default: break;
+    }
+    if (kind >= 0) ShowScreen(kind);
+}
+
+void TFormMain::ShowTitle(const QString& suffix)
+{
+    if (CurrentRow < 0) return;
+    PanelMainTitle->SetCaption(QString::fromUtf8(ScreenTable[CurrentRow].Title) + suffix);
+}
+
+void TFormMain::SetFunctionButton(int index, int16_t command, const QString& caption)
+{
+    if (index != 0) return;
+    LabelButtonFunc->setVisible(command != 0);
+    LabelButtonFunc->SetCaption(caption);
+    LabelButtonFunc->Tag = command;
+}
+
+void TFormMain::LabelButtonFuncClick()
+{
+    switch (LabelButtonFunc->Tag) {
+    case HC_DOKUSYO_LIST: ShowScreen(SK_DOKUSYO); break;
+    case HC_REIBUN_LIST: ShowScreen(SK_ONDOKU_REIBUN); break;
+    case HC_BACK: Command(HC_BACK); break;
+    case HC_EXIT: close(); break;
+    default: break;
+    }
+}
+
+} // namespace holm

@@ -1,0 +1,3 @@
+#include "standalone/Winmain.h"
+
+int main(int argc, char** argv) { return holm::WinMain(argc, argv); }

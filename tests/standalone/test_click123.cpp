@@ -1,0 +1,146 @@
+// Click 1-2-3 on the stand-alone play base, driven through the host.
+#include "HostFixture.h"
+#include "client/components/Labelbutton.h"
+#include "client/components/Panel.h"
+#include "client/components/_frame10select.h"
+#include "platform/Clock.h"
+
+#include <QLabel>
+#include <filesystem>
+#include "standalone/_formmenuplay.h"
+#include "standalone/_framenextlevel.h"
+#include "standalone/exercises/Playimage.h"
+#include "standalone/exercises/_formplayclick123.h"
+
+using namespace holm;
+
+namespace {
+
+class Click123Test : public HostTest {
+protected:
+    TFormPlayClick123* Open()
+    {
+        host->Command(1);
+        host->Command(1);
+        return Current<TFormPlayClick123>();
+    }
+
+    static QPoint Centre(const exercises::Click123Circle& c)
+    {
+        return QPoint(c.Left + c.Radius, c.Top + c.Radius);
+    }
+
+    // Touches every circle still due, in order, 400 ms apart.
+    void PlayThrough(TFormPlayClick123* s)
+    {
+        const auto circles = s->Game().Circles;
+        for (size_t i = static_cast<size_t>(s->Game().Progress); i < circles.size(); ++i) {
+            clock.advance(400);
+            QTest::mouseClick(s->ImagePlay, Qt::LeftButton, {}, Centre(circles[i]));
+        }
+    }
+
+    platform::ScopedFakeClock clock{1000};
+};
+
+} // namespace
+
+TEST_F(Click123Test, ARunIsTimedAndSaved)
+{
+    Start();
+    TFormPlayClick123* s = Open();
+    ASSERT_NE(s, nullptr);
+    QTest::mousePress(s->FrameLevel->Select.Button(2), Qt::LeftButton);
+    Click(s->LabelButtonStart);
+    EXPECT_TRUE(s->PanelPlay->isVisible());
+    EXPECT_EQ(host->PanelMainTitle->Caption(), QStringLiteral("【クリック１２３】 トレーニング　　[レベル2]"));
+    ASSERT_EQ(s->Game().Count(), 10);
+
+    // A later circle touched first counts for nothing.
+    QTest::mouseClick(s->ImagePlay, Qt::LeftButton, {}, Centre(s->Game().Circles[1]));
+    EXPECT_EQ(s->Game().Progress, 0);
+
+    PlayThrough(s);
+    EXPECT_FALSE(s->Playing);
+    EXPECT_TRUE(s->PanelOutput->isVisible());
+    EXPECT_EQ(s->LastElapsedMs(), 4000u);
+    EXPECT_EQ(s->LabelResultTime->text(), QStringLiteral("時間　4.0 秒"));
+
+    SeisekiRecord rec[2];
+    int total = 0;
+    ASSERT_EQ(host->DBMain.User.ReadResults(1, 0, 2, rec, &total), 1);
+    EXPECT_EQ(rec[0].TrainingID, 1);
+    EXPECT_EQ(rec[0].Level, 1);
+    EXPECT_EQ(rec[0].Score, 0);
+    EXPECT_EQ(rec[0].ElapsedMs, 4000u);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(Click123Test, LevelFrameLeadsOn)
+{
+    Start();
+    TFormPlayClick123* s = Open();
+    Click(s->LabelButtonStart);
+    PlayThrough(s);
+    ASSERT_TRUE(s->PanelOutput->isVisible());
+
+    Click(s->FrameLevelNext->LabelButton2); // レベル▲
+    EXPECT_EQ(s->Level, 2);
+    EXPECT_TRUE(s->PanelPlay->isVisible());
+    EXPECT_FALSE(s->PanelOutput->isVisible());
+    EXPECT_EQ(s->Game().Count(), 10);
+    PlayThrough(s);
+
+    Click(s->FrameLevelNext->LabelButton1); // もう一度
+    EXPECT_EQ(s->Level, 2);
+    EXPECT_TRUE(s->Playing);
+    PlayThrough(s);
+
+    Click(s->FrameLevelNext->LabelButton3); // レベル選択
+    EXPECT_TRUE(s->PanelInput->isVisible());
+    EXPECT_EQ(host->PanelMainTitle->Caption(), QStringLiteral("【クリック１２３】 トレーニング"));
+    EXPECT_EQ(s->FrameLevel->Select.Selected, 2);
+
+    int total = 0;
+    host->DBMain.User.ReadResults(1, 0, 0, nullptr, &total);
+    EXPECT_EQ(total, 3);
+}
+
+TEST_F(Click123Test, QuitGoesBackAndTheLevelIsRemembered)
+{
+    Start();
+    TFormPlayClick123* s = Open();
+    QTest::mousePress(s->FrameLevel->Select.Button(4), Qt::LeftButton);
+    Click(s->LabelButtonStart);
+    PlayThrough(s);
+    Click(s->FrameLevelNext->LabelButton4); // やめる
+    ASSERT_NE(Current<TFormMenuPlay>(), nullptr);
+
+    s = Open();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->FrameLevel->Select.Selected, 4);
+}
+
+TEST_F(Click123Test, AtTheTopLevelThereIsNoLevelUp)
+{
+    Start();
+    TFormPlayClick123* s = Open();
+    QTest::mousePress(s->FrameLevel->Select.Button(10), Qt::LeftButton);
+    Click(s->LabelButtonStart);
+    ASSERT_EQ(s->Game().Count(), 50);
+    PlayThrough(s);
+    EXPECT_FALSE(s->FrameLevelNext->LabelButton2->isEnabled());
+}
+
+TEST_F(Click123Test, AFailedSaveIsToldAndTheTrainingGoesOn)
+{
+    Start();
+    TFormPlayClick123* s = Open();
+    // The results file cannot be made: a directory stands in its place.
+    std::filesystem::create_directories("data/999999/SE999999_0001.dat");
+    Click(s->LabelButtonStart);
+    PlayThrough(s);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("成績を保存できませんでした。"));
+    EXPECT_TRUE(s->PanelOutput->isVisible());
+}

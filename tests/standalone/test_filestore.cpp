@@ -1,0 +1,260 @@
+// The trainer's user file and results files, read and written byte for byte.
+#include "HolmTestDir.h"
+#include "platform/Clock.h"
+#include "standalone/Dbmain.h"
+#include "standalone/Dbuser.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using holm::CDBUser;
+using holm::SeisekiRecord;
+
+namespace {
+
+uint16_t Get16(const std::string& b, size_t at)
+{
+    return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
+}
+
+std::string U16(uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+
+// A header with the given format, birth year and block count.
+std::string Header(uint16_t format, int16_t year, uint16_t blocks)
+{
+    std::string h(CDBUser::HeaderSize, '\0');
+    h.replace(0, 2, U16(format));
+    h.replace(44, 2, U16(static_cast<uint16_t>(year)));
+    h[46] = 5;
+    h[47] = 17;
+    h[48] = 2;
+    h.replace(1026, 2, U16(blocks));
+    return h;
+}
+
+std::string Block(uint16_t id, uint8_t kinds, uint8_t levels, uint8_t speeds, char fill, int sizeDelta = 0)
+{
+    const uint16_t size = static_cast<uint16_t>(kinds * (levels * speeds + 10) + 8 + sizeDelta);
+    std::string b = U16(id) + U16(size);
+    b += static_cast<char>(kinds);
+    b += static_cast<char>(levels);
+    b += static_cast<char>(speeds);
+    b += '\1';
+    b += std::string(size - 8u, fill);
+    return b;
+}
+
+class FileStore : public ::testing::Test {
+protected:
+    HolmWorkDir dir;
+    std::string UserFile() const { return dir.path() + "/data/999999/US999999.dat"; }
+};
+
+} // namespace
+
+TEST_F(FileStore, FirstStartCreatesTheUserFileWithTheTemplateBlocks)
+{
+    CDBUser user(dir.path());
+    ASSERT_EQ(user.OpenUser(999999), 0);
+    EXPECT_EQ(user.State, CDBUser::FileState::Created);
+    const std::string b = ReadAll(UserFile());
+    ASSERT_EQ(b.size(), 2863u);
+    EXPECT_EQ(Get16(b, 0), 1);
+    EXPECT_EQ(Get16(b, 1026), 14);
+    EXPECT_EQ(b.substr(2, 1024), std::string(1024, '\0'));
+    size_t pos = CDBUser::HeaderSize;
+    for (const auto& t : holm::TrainingBlockTemplates) {
+        EXPECT_EQ(Get16(b, pos), t.TrainingID);
+        EXPECT_EQ(Get16(b, pos + 2), t.Size());
+        EXPECT_EQ(b.substr(pos + 8, t.Size() - 8u), std::string(t.Size() - 8u, '\0'));
+        pos += t.Size();
+    }
+    EXPECT_EQ(pos, b.size());
+}
+
+TEST_F(FileStore, ProfileSurvivesSaveAndReopen)
+{
+    {
+        CDBUser user(dir.path());
+        ASSERT_EQ(user.OpenUser(999999), 0);
+        user.SetBirthday(1941, 12, 8);
+        user.SetSex(1);
+        ASSERT_EQ(user.SaveUser(), 0);
+    }
+    CDBUser again(dir.path());
+    ASSERT_EQ(again.OpenUser(999999), 0);
+    EXPECT_EQ(again.State, CDBUser::FileState::Read);
+    EXPECT_EQ(again.BirthYear(), 1941);
+    EXPECT_EQ(again.BirthMonth(), 12);
+    EXPECT_EQ(again.BirthDay(), 8);
+    EXPECT_EQ(again.Sex(), 1);
+}
+
+TEST_F(FileStore, SaveWithoutUserIsRefused)
+{
+    CDBUser user(dir.path());
+    EXPECT_EQ(user.SaveUser(), -1);
+    EXPECT_EQ(user.AddResult(1, 0, 10, 0, 0, 0, 0), -1);
+    int total = 7;
+    EXPECT_EQ(user.ReadResults(1, 0, 1, nullptr, &total), -1);
+    EXPECT_EQ(total, 0);
+    EXPECT_EQ(user.DeleteResultFile(1), -1);
+}
+
+// Damaged files: read as far as they go, reported, and kept aside when the
+// profile is saved over them.
+struct DamagedCase {
+    const char* name;
+    std::string bytes;
+    bool profileTaken;
+};
+
+class DamagedUserFile : public FileStore, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedUserFile, IsReportedUntouchedAndKeptOnSave)
+{
+    const DamagedCase& c = GetParam();
+    WriteAll(UserFile(), c.bytes);
+    CDBUser user(dir.path());
+    ASSERT_EQ(user.OpenUser(999999), 0);
+    EXPECT_EQ(user.State, CDBUser::FileState::Damaged);
+    EXPECT_FALSE(user.Problem.empty());
+    EXPECT_EQ(ReadAll(UserFile()), c.bytes) << "opening must not rewrite the file";
+    EXPECT_EQ(user.BirthYear(), c.profileTaken ? 1950 : 0);
+
+    user.SetSex(1);
+    ASSERT_EQ(user.SaveUser(), 0);
+    EXPECT_EQ(ReadAll(UserFile()).size(), 2863u);
+    ASSERT_FALSE(user.DamagedCopyPath.empty());
+    EXPECT_EQ(ReadAll(user.DamagedCopyPath), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedUserFile,
+    ::testing::Values(DamagedCase{"Empty", std::string(), false},
+                      DamagedCase{"ShortHeader", Header(1, 1950, 14).substr(0, 100), true},
+                      DamagedCase{"OtherFormat", Header(2, 1950, 14), false},
+                      DamagedCase{"CutInABlock", Header(1, 1950, 2) + Block(1, 1, 10, 1, 'a').substr(0, 12), true},
+                      DamagedCase{"BlockSizeBelowHead", Header(1, 1950, 1) + U16(1) + U16(3) + "abcd", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileStore, BlocksAreMatchedByTheirWholeHead)
+{
+    // Out of order, an unknown training, a known one with other counts, and one of a wrong size.
+    const std::string file = Header(1, 1950, 5) + Block(99, 1, 3, 1, 'x') + Block(2, 1, 10, 10, 'm') +
+                             Block(1, 1, 9, 1, 'q') + Block(11, 1, 10, 1, 'w', 4) + Block(1, 1, 10, 1, 'c');
+    WriteAll(UserFile(), file);
+    CDBUser user(dir.path());
+    ASSERT_EQ(user.OpenUser(999999), 0);
+    EXPECT_EQ(user.State, CDBUser::FileState::Read);
+    auto body = [&](int i) {
+        const auto& bytes = user.Blocks[static_cast<size_t>(i)]->Bytes;
+        return std::string(bytes.begin() + 8, bytes.end());
+    };
+    EXPECT_EQ(body(0), std::string(20, 'c'));   // Click123
+    EXPECT_EQ(body(1), std::string(110, 'm'));  // MaruKazoe
+    EXPECT_EQ(body(9), std::string(20, '\0'));  // ZukeiNext: its block had another size
+    EXPECT_EQ(Get16(std::string(reinterpret_cast<const char*>(user.Header.data()), 1028), 1026), 14);
+}
+
+TEST_F(FileStore, BlockCountZeroReadsNoBlocksAndSaveWritesFourteen)
+{
+    WriteAll(UserFile(), Header(1, 1950, 0));
+    CDBUser user(dir.path());
+    ASSERT_EQ(user.OpenUser(999999), 0);
+    EXPECT_EQ(user.State, CDBUser::FileState::Read);
+    ASSERT_EQ(user.SaveUser(), 0);
+    const std::string b = ReadAll(UserFile());
+    EXPECT_EQ(b.size(), 2863u);
+    EXPECT_EQ(Get16(b, 1026), 14);
+    EXPECT_EQ(Get16(b, 44), 1950);
+}
+
+TEST_F(FileStore, UnreadableUserFileFailsWithoutBeingReplaced)
+{
+    // A directory where the file should be: opening works, reading does not.
+    std::filesystem::create_directories(UserFile());
+    CDBUser user(dir.path());
+    EXPECT_NE(user.OpenUser(999999), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(UserFile()));
+}
+
+TEST_F(FileStore, ResultsAppendReadAndDelete)
+{
+    platform::ScopedFakeClock clock(0, QDateTime::fromSecsSinceEpoch(1700000000));
+    CDBUser user(dir.path());
+    ASSERT_EQ(user.OpenUser(999999), 0);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(user.AddResult(6, static_cast<uint16_t>(10 * i), 1000u + i, 5, 3, 9, 0), 0);
+    const std::string raw = ReadAll(dir.path() + "/data/999999/SE999999_0006.dat");
+    ASSERT_EQ(raw.size(), 5u * 32);
+    EXPECT_EQ(Get16(raw, 0), 1);
+    EXPECT_EQ(raw.substr(22, 10), std::string(10, '\0'));
+
+    SeisekiRecord rec[3];
+    int total = 0;
+    EXPECT_EQ(user.ReadResults(6, 0, 0, rec, &total), 0);
+    EXPECT_EQ(total, 5);
+    ASSERT_EQ(user.ReadResults(6, 3, 3, rec, &total), 2); // only two left from record 3
+    EXPECT_EQ(rec[0].Score, 30);
+    EXPECT_EQ(rec[1].ElapsedMs, 1004u);
+    EXPECT_EQ(rec[1].Time, 1700000000u);
+    EXPECT_EQ(rec[1].TrainingID, 6);
+    EXPECT_EQ(rec[1].Kind, 5);
+    EXPECT_EQ(rec[1].Level, 3);
+    EXPECT_EQ(rec[1].Speed, 9);
+
+    EXPECT_EQ(user.ReadResults(2, 0, 3, rec, &total), 0);
+    EXPECT_EQ(total, 0) << "a training without a file has no records";
+
+    EXPECT_EQ(user.DeleteAllResults(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/data/999999/SE999999_0006.dat"));
+    EXPECT_EQ(user.DeleteAllResults(), 0) << "nothing left to delete is still success";
+}
+
+TEST_F(FileStore, TornLastRecordIsNotCountedAndTheNextOneRealigns)
+{
+    CDBUser user(dir.path());
+    ASSERT_EQ(user.OpenUser(999999), 0);
+    ASSERT_EQ(user.AddResult(1, 0, 111, 0, 0, 0, 0), 0);
+    const std::string path = dir.path() + "/data/999999/SE999999_0001.dat";
+    WriteAll(path, ReadAll(path) + std::string(13, '\x7F')); // a crash mid-write
+    int total = 0;
+    user.ReadResults(1, 0, 0, nullptr, &total);
+    EXPECT_EQ(total, 1);
+    ASSERT_EQ(user.AddResult(1, 0, 222, 0, 4, 0, 0), 0);
+    EXPECT_EQ(ReadAll(path).size(), 64u);
+    SeisekiRecord rec[2];
+    ASSERT_EQ(user.ReadResults(1, 0, 2, rec, &total), 2);
+    EXPECT_EQ(rec[1].ElapsedMs, 222u);
+    EXPECT_EQ(rec[1].Level, 4);
+}
+
+TEST_F(FileStore, AppendRecreatesARemovedUserDirectory)
+{
+    CDBUser user(dir.path());
+    ASSERT_EQ(user.OpenUser(999999), 0);
+    std::filesystem::remove_all(dir.path() + "/data");
+    EXPECT_EQ(user.AddResult(10, 70, 5000, 0, 2, 0, 0), 0);
+    EXPECT_EQ(ReadAll(dir.path() + "/data/999999/SE999999_0010.dat").size(), 32u);
+}
+
+TEST_F(FileStore, OpenAllLoadsEverythingOrNamesTheFirstFailure)
+{
+    ASSERT_TRUE(dir.ok());
+    {
+        holm::CDBMain main;
+        EXPECT_NE(main.OpenAll(), 0);
+        EXPECT_EQ(main.FailedStep, "kotowaza");
+        EXPECT_TRUE(std::filesystem::exists("data/999999/US999999.dat"));
+    }
+    dir.InstallContent();
+    {
+        holm::CDBMain main;
+        EXPECT_EQ(main.OpenAll(), 0) << main.FailedStep;
+        EXPECT_EQ(main.Reibun.Count, 2);
+    }
+    std::filesystem::remove("sysdata/dokusyo/index.txt");
+    holm::CDBMain main;
+    EXPECT_NE(main.OpenAll(), 0);
+    EXPECT_EQ(main.FailedStep, "dokusyo");
+}

@@ -1,0 +1,179 @@
+// The results browser over real results files.
+#include "HostFixture.h"
+#include "client/components/Labelbutton.h"
+#include "client/components/Panel.h"
+#include "platform/Clock.h"
+#include "standalone/_formseiseki.h"
+
+#include <QTreeWidget>
+
+using namespace holm;
+
+namespace {
+
+class SeisekiTest : public HostTest {
+protected:
+    // Saves n runs of a training, one a day, the i-th with ElapsedMs 1000 * i.
+    void Seed(uint16_t trainingId, int n, uint8_t kind = 0, uint8_t level = 0)
+    {
+        for (int i = 1; i <= n; ++i) {
+            clock.setNow(QDateTime(QDate(2024, 1, 1).addDays(i - 1), QTime(12, 0)));
+            ASSERT_EQ(host->DBMain.User.AddResult(trainingId, static_cast<uint16_t>(i), 1000u * i, kind, level, 0, 0), 0);
+        }
+    }
+
+    TFormSeiseki* OpenResults()
+    {
+        host->Command(2);
+        return Current<TFormSeiseki>();
+    }
+
+    QString Cell(TFormSeiseki* s, int row, int col) { return s->ListViewSeiseki->topLevelItem(row)->text(col); }
+
+    platform::ScopedFakeClock clock;
+};
+
+} // namespace
+
+TEST_F(SeisekiTest, PagesShowNewestFirst)
+{
+    Start();
+    TFormSeiseki* s = OpenResults();
+    ASSERT_NE(s, nullptr);
+    const int rpp = s->RowsPerPage;
+    ASSERT_GT(rpp, 5);
+    ASSERT_LE(rpp, TFormSeiseki::MaxRowsPerPage);
+    Seed(1, 2 * rpp + 5);
+    Click(s->LabelButtonTrainingName);
+    Click(s->LabelButtonMenu[0]);
+
+    EXPECT_EQ(s->PanelPageNo->Caption(), QStringLiteral("1 ／ 3"));
+    ASSERT_EQ(s->ListViewSeiseki->topLevelItemCount(), rpp);
+    EXPECT_EQ(Cell(s, 0, TFormSeiseki::ColTime), QString::asprintf("%.1f", 2.0 * rpp + 5));
+    EXPECT_FALSE(s->LabelButtonPagePrev->isEnabled());
+    EXPECT_TRUE(s->LabelButtonPageNext->isEnabled());
+    EXPECT_EQ(s->LabelButtonPageNext->Color(), 47872u);
+
+    Click(s->LabelButtonPageNext);
+    EXPECT_EQ(s->PanelPageNo->Caption(), QStringLiteral("2 ／ 3"));
+    EXPECT_EQ(Cell(s, 0, TFormSeiseki::ColTime), QString::asprintf("%.1f", rpp + 5.0));
+    Click(s->LabelButtonPageNext);
+    EXPECT_EQ(s->PanelPageNo->Caption(), QStringLiteral("3 ／ 3"));
+    ASSERT_EQ(s->ListViewSeiseki->topLevelItemCount(), 5);
+    EXPECT_EQ(Cell(s, 4, TFormSeiseki::ColTime), QStringLiteral("1.0")) << "the oldest run is last";
+    EXPECT_EQ(Cell(s, 4, TFormSeiseki::ColDate), QStringLiteral("2024/01/01"));
+    EXPECT_FALSE(s->LabelButtonPageNext->isEnabled());
+    Click(s->LabelButtonPageNext); // disabled: no change
+    EXPECT_EQ(s->Page, 3);
+    Click(s->LabelButtonPagePrev);
+    EXPECT_EQ(s->Page, 2);
+}
+
+TEST_F(SeisekiTest, EmptyTrainingAndDeleteAll)
+{
+    Start();
+    Seed(1, 3);
+    Seed(19, 2);
+    TFormSeiseki* s = OpenResults();
+    ASSERT_EQ(s->ListViewSeiseki->topLevelItemCount(), 3);
+
+    boxes.QueueAnswer(platform::MsgResult::No);
+    Click(s->LabelButtonDelete);
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("確認"));
+    EXPECT_EQ(boxes.Last().buttons, platform::MsgButtons::YesNo);
+    EXPECT_EQ(s->ListViewSeiseki->topLevelItemCount(), 3);
+
+    boxes.QueueAnswer(platform::MsgResult::Yes);
+    Click(s->LabelButtonDelete);
+    EXPECT_EQ(s->ListViewSeiseki->topLevelItemCount(), 0);
+    EXPECT_EQ(s->PanelPageNo->Caption(), QStringLiteral("1 ／ 0"));
+    EXPECT_FALSE(s->LabelButtonPagePrev->isEnabled());
+    EXPECT_FALSE(s->LabelButtonPageNext->isEnabled());
+    int total = -1;
+    host->DBMain.User.ReadResults(19, 0, 0, nullptr, &total);
+    EXPECT_EQ(total, 0) << "every training's results are deleted";
+    EXPECT_EQ(boxes.Count(), 2u);
+}
+
+TEST_F(SeisekiTest, PickerIsModalAndStartsAtPageOne)
+{
+    Start();
+    TFormSeiseki* s = OpenResults();
+    const int rpp = s->RowsPerPage;
+    Seed(1, rpp + 1);
+    Seed(17, 2, 0, 2);
+    Click(s->LabelButtonTrainingName);
+    Click(s->LabelButtonMenu[0]);
+    Click(s->LabelButtonPageNext);
+    ASSERT_EQ(s->Page, 2);
+
+    Click(s->LabelButtonTrainingName);
+    EXPECT_TRUE(s->PanelSelect->isVisible());
+    EXPECT_FALSE(s->LabelButtonExit->isEnabled());
+    EXPECT_FALSE(s->LabelButtonPagePrev->isEnabled());
+    Click(s->LabelButtonSelectClose);
+    EXPECT_FALSE(s->PanelSelect->isVisible());
+    EXPECT_TRUE(s->LabelButtonExit->isEnabled());
+    EXPECT_TRUE(s->LabelButtonPagePrev->isEnabled()) << "the page buttons get their states back";
+
+    Click(s->LabelButtonTrainingName);
+    Click(s->LabelButtonMenu[11]); // 文字ならびかえ（初級）
+    EXPECT_FALSE(s->PanelSelect->isVisible());
+    EXPECT_EQ(s->TrainingID, 17);
+    EXPECT_EQ(s->Page, 1);
+    EXPECT_EQ(s->LabelButtonTrainingName->Caption(), QStringLiteral("　文字ならびかえ（初級）"));
+    EXPECT_EQ(Cell(s, 0, TFormSeiseki::ColLevel), QStringLiteral("５文字"));
+}
+
+TEST_F(SeisekiTest, ColumnsFollowTheTraining)
+{
+    Start();
+    TFormSeiseki* s = OpenResults();
+    auto widths = [&] {
+        std::vector<bool> shown;
+        for (int c = 0; c < TFormSeiseki::ColumnCount; ++c) shown.push_back(s->ListViewSeiseki->columnWidth(c) > 0);
+        return shown;
+    };
+    const struct {
+        int button;
+        std::vector<bool> shown; // none, date, kind, level, speed, score, time, none
+    } cases[] = {
+        {0, {false, true, false, true, false, false, true, false}},  // 1 Click123
+        {1, {false, true, false, true, true, true, false, false}},   // 2 MaruKazoe
+        {2, {false, true, true, true, false, true, true, false}},    // 4 Calc three-choice
+        {10, {false, true, false, true, false, false, true, false}}, // 16 ClickAiueo
+        {13, {false, true, true, true, true, true, false, false}},   // 19 KanaHiroi
+    };
+    for (const auto& c : cases) {
+        Click(s->LabelButtonTrainingName);
+        Click(s->LabelButtonMenu[c.button]);
+        EXPECT_EQ(widths(), c.shown) << "button " << c.button;
+    }
+}
+
+TEST(SeisekiTexts, KindAndLevelCellsAreRangeChecked)
+{
+    const auto* calc = CDBUser::FindTemplate(4);
+    const auto* aiueo = CDBUser::FindTemplate(16);
+    const auto* moji = CDBUser::FindTemplate(18);
+    const auto* kana = CDBUser::FindTemplate(19);
+    const auto* click = CDBUser::FindTemplate(1);
+    ASSERT_TRUE(calc && aiueo && moji && kana && click);
+    EXPECT_EQ(TFormSeiseki::KindText(*calc, 6), QStringLiteral("混合（四則）"));
+    EXPECT_EQ(TFormSeiseki::KindText(*calc, 200), QStringLiteral("201")) << "a stray index shows its number";
+    EXPECT_EQ(TFormSeiseki::KindText(*click, 0), QString());
+    EXPECT_EQ(TFormSeiseki::LevelText(*moji, 2), QStringLiteral("５文字"));
+    EXPECT_EQ(TFormSeiseki::LevelText(*aiueo, 1), QStringLiteral("2"));
+    EXPECT_EQ(TFormSeiseki::LevelText(*kana, 3), QStringLiteral("た行"));
+    EXPECT_EQ(TFormSeiseki::LevelText(*kana, 9), QStringLiteral("10"));
+    EXPECT_EQ(CDBUser::FindTemplate(3), nullptr);
+}
+
+TEST_F(SeisekiTest, TimeCellHasOneDecimal)
+{
+    Start();
+    ASSERT_EQ(host->DBMain.User.AddResult(1, 0, 12340, 0, 0, 0, 0), 0);
+    TFormSeiseki* s = OpenResults();
+    ASSERT_EQ(s->ListViewSeiseki->topLevelItemCount(), 1);
+    EXPECT_EQ(Cell(s, 0, TFormSeiseki::ColTime), QStringLiteral("12.3"));
+}
