@@ -134,6 +134,16 @@ TEST(SoundPlayerTest, MissingFileFailsAndPlayingIsSilentWithoutDevice) {
     EXPECT_TRUE(p.Load(QString::fromStdString(dir.file("ok.wav"))));
     p.Play();
     p.Stop();
+
+    WavData parsed;
+    ASSERT_TRUE(ParseWav(QByteArray::fromStdString(wav), parsed));
+    EXPECT_EQ(parsed.sampleRate, 8000);
+    EXPECT_EQ(parsed.samples.size(), 80);
+    // A data chunk claiming more bytes than the file holds, and a compressed format.
+    EXPECT_FALSE(ParseWav(QByteArray::fromStdString(wav.substr(0, wav.size() - 1)), parsed));
+    std::string adpcm = wav;
+    adpcm[20] = 2;
+    EXPECT_FALSE(ParseWav(QByteArray::fromStdString(adpcm), parsed));
 }
 
 TEST(ProcessStart, StartsByArgumentListAndReportsFailure) {
