@@ -12,3 +12,8 @@ if(TARGET manager_people)
   gtest_discover_tests(manager_people_tests DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endif()
+
+# The fingerprint enrolment dialog, with the simulated reader.
+if(TARGET manager_people AND TARGET client_dbfinger AND EXISTS ${CMAKE_SOURCE_DIR}/manager/people/_dlgfingersetup.cpp)
+  target_sources(manager_people_tests PRIVATE people_test_fingersetup.cpp)
+endif()
