@@ -12,6 +12,10 @@
 #include "standalone/_formseiseki.h"
 #include "standalone/_formusersetting.h"
 #include "standalone/exercises/_formplayclick123.h"
+#include "standalone/exercises/_formplay100kazoe.h"
+#include "standalone/exercises/_formplaycalc100masu.h"
+#include "standalone/exercises/_formplaycalcanzan.h"
+#include "standalone/exercises/_formplaymarukazoe.h"
 
 #include <QResizeEvent>
 #include <cmath>
@@ -174,6 +178,15 @@ TFormBase* TFormMain::CreateScreen(int kind)
     case SK_USER_SETTING: return new TFormUserSetting(this);
     case SK_SEISEKI: return new TFormSeiseki(this);
     case SK_CLICK123: return new TFormPlayClick123(this);
+    case SK_MARU_KAZOE: return new TFormPlayMaruKazoe(this);
+    case SK_100KAZOE: return new TFormPlay100Kazoe(this);
+    case SK_CALC_100MASU: return new TFormPlayCalc100Masu(this);
+    case SK_CALC_3TAKU:
+    case SK_CALC_ANZAN: {
+        auto* calc = new TFormPlayCalcAnzan(this);
+        calc->ThreeChoice = kind == SK_CALC_3TAKU ? 1 : 0;
+        return calc;
+    }
     default: return nullptr; // a training this build does not carry opens nothing
     }
 }
