@@ -45,5 +45,7 @@ free_port() {
 
 random_secret() {
   # letters and digits, as the installation's role passwords are
-  LC_ALL=C tr -dc 'A-Za-z0-9' </dev/urandom | head -c "${1:-16}"
+  local chars=${2:-A-Za-z0-9}
+  # head closes the pipe early; under pipefail that SIGPIPE must not count as failure
+  LC_ALL=C tr -dc "$chars" </dev/urandom | head -c "${1:-16}" || true
 }
