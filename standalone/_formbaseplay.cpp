@@ -5,6 +5,7 @@
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
 #include "standalone/Dbmain.h"
+#include "standalone/_framenextlevel.h"
 
 namespace holm {
 
@@ -83,6 +84,31 @@ int TFormBasePlay::SaveResult(uint16_t trainingId, uint16_t score, uint32_t elap
         platform::ShowMessageBox(this, QStringLiteral("成績を保存できませんでした。"), QStringLiteral("エラー"),
                                  platform::MsgIcon::Error);
     return r;
+}
+
+void TFormBasePlay::RunNextLevelAction(int tag, int maxLevel,
+                                       const std::function<void(int)>& showLevel)
+{
+    PanelOutput->hide();
+    switch (tag) {
+    case TFrameLevelNext::TagRetry:
+        BeginPlay();
+        break;
+    case TFrameLevelNext::TagLevelUp:
+        if (Level < maxLevel) ++Level;
+        showLevel(Level);
+        BeginPlay();
+        break;
+    case TFrameLevelNext::TagSelectLevel:
+        SetTitle(QString());
+        ShowInputPanel();
+        break;
+    case TFrameLevelNext::TagQuit:
+        PostCommand(HC_BACK);
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace holm

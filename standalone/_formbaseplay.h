@@ -6,6 +6,7 @@
 #include "standalone/_formbase.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace client {
 class TLabelButton;
@@ -46,6 +47,9 @@ protected:
     void ShowPlayPanel();
     void ShowOutputPanel();
     // Appends the run to the results; a failure is told to the user, the training goes on.
+    // The result page's level frame: retry, one level up (shown through showLevel),
+    // back to the conditions, or leave the screen.
+    void RunNextLevelAction(int tag, int maxLevel, const std::function<void(int)>& showLevel);
     int SaveResult(uint16_t trainingId, uint16_t score, uint32_t elapsedMs, uint8_t kind, uint8_t level,
                    uint8_t speed);
 };

@@ -289,26 +289,7 @@ bool TFormPlayCalc100Masu::eventFilter(QObject* watched, QEvent* event)
 
 void TFormPlayCalc100Masu::OnFrameEvent(int tag)
 {
-    PanelOutput->hide();
-    switch (tag) {
-    case TFrameLevelNext::TagRetry:
-        BeginPlay();
-        break;
-    case TFrameLevelNext::TagLevelUp:
-        if (Level < MaxLevel) ++Level;
-        FrameLevelSelect->SetSelect(Level);
-        BeginPlay();
-        break;
-    case TFrameLevelNext::TagSelectLevel:
-        SetTitle(QString());
-        ShowInputPanel();
-        break;
-    case TFrameLevelNext::TagQuit:
-        PostCommand(HC_BACK);
-        break;
-    default:
-        break;
-    }
+    RunNextLevelAction(tag, MaxLevel, [this](int level) { FrameLevelSelect->SetSelect(level); });
 }
 
 } // namespace holm

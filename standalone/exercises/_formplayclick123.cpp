@@ -145,26 +145,7 @@ void TFormPlayClick123::FinishPlay()
 
 void TFormPlayClick123::OnFrameEvent(int tag)
 {
-    PanelOutput->hide();
-    switch (tag) {
-    case TFrameLevelNext::TagRetry:
-        BeginPlay();
-        break;
-    case TFrameLevelNext::TagLevelUp:
-        if (Level < MaxLevel) ++Level;
-        FrameLevel->SetSelect(Level);
-        BeginPlay();
-        break;
-    case TFrameLevelNext::TagSelectLevel:
-        SetTitle(QString());
-        ShowInputPanel();
-        break;
-    case TFrameLevelNext::TagQuit:
-        PostCommand(HC_BACK);
-        break;
-    default:
-        break;
-    }
+    RunNextLevelAction(tag, MaxLevel, [this](int level) { FrameLevel->SetSelect(level); });
 }
 
 } // namespace holm

@@ -227,26 +227,7 @@ bool TFormPlayMaruKazoe::eventFilter(QObject* watched, QEvent* event)
 
 void TFormPlayMaruKazoe::OnFrameEvent(int tag)
 {
-    PanelOutput->hide();
-    switch (tag) {
-    case TFrameLevelNext::TagRetry:
-        BeginPlay();
-        break;
-    case TFrameLevelNext::TagLevelUp:
-        if (Level < MaxLevel) ++Level;
-        FrameLevelSelect->SetSelect(Level);
-        BeginPlay();
-        break;
-    case TFrameLevelNext::TagSelectLevel:
-        SetTitle(QString());
-        ShowInputPanel();
-        break;
-    case TFrameLevelNext::TagQuit:
-        PostCommand(HC_BACK);
-        break;
-    default:
-        break;
-    }
+    RunNextLevelAction(tag, MaxLevel, [this](int level) { FrameLevelSelect->SetSelect(level); });
 }
 
 } // namespace holm
