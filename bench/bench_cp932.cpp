@@ -1,9 +1,9 @@
 // CP932 conversion of a 1 MB mixed Japanese/ASCII text, both directions.
-#include "platform/Cp932.h"
-
 #include <benchmark/benchmark.h>
 
 #include <string>
+
+#include "platform/Cp932.h"
 
 namespace {
 
@@ -41,6 +41,6 @@ void BM_Cp932ToUtf8(benchmark::State& state) {
 }
 BENCHMARK(BM_Cp932ToUtf8)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -1,18 +1,18 @@
 // Listing every person through the person-list statement with its joins,
 // on a database filled with 10,000 patients (bulk-history.sql, no runs).
-#include "manager/shell/Commonfunc.h"
-#include "manager/shell/_datamoduledb.h"
-#include "tests/support/TestDb.h"
-
 #include <benchmark/benchmark.h>
 #include <odbcinst.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <memory>
+
+#include "manager/shell/Commonfunc.h"
+#include "manager/shell/_datamoduledb.h"
+#include "tests/support/TestDb.h"
 
 namespace {
 
@@ -21,15 +21,16 @@ std::unique_ptr<manager::TDataModuleDB> g_dm;
 
 bool Setup() {
     if (!solvane::test::PgConfigured()) {
-        std::fprintf(stderr, "no database server configured (run under scripts/test's environment)\n");
+        std::fprintf(stderr,
+                     "no database server configured (run under scripts/test's environment)\n");
         return false;
     }
     g_db = std::make_unique<solvane::test::FreshDatabase>("bench");
     const char* sql = std::getenv("SOLVANE_BULK_HISTORY_SQL");
     std::string file = sql ? sql : SOLVANE_BULK_HISTORY_SQL;
-    int rc = solvane::test::RunProgram({"psql", "-X", "-q", "-h", g_db->host(), "-p", g_db->port(), "-U",
-                                        g_db->appUser(), "-d", g_db->name(), "-v", "users=10000", "-v", "runs=0",
-                                        "-f", file});
+    int rc = solvane::test::RunProgram({"psql", "-X", "-q", "-h", g_db->host(), "-p", g_db->port(),
+                                        "-U", g_db->appUser(), "-d", g_db->name(), "-v",
+                                        "users=10000", "-v", "runs=0", "-f", file});
     if (rc != 0) {
         std::fprintf(stderr, "bulk-history.sql failed (%d)\n", rc);
         return false;
@@ -66,9 +67,12 @@ void BM_PersonList10000(benchmark::State& state) {
     }
     state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_PersonList10000)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PersonList10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

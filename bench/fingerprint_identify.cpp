@@ -1,18 +1,19 @@
 // Identification time against a local template database of 1,000 and 10,000
 // enrolled users: the worst cases walk every user (the match is the last
 // user enrolled, or nobody matches).
-#include "fingerprint/Fingrel.h"
-#include "fingerprint/sdk/FingerSdk.h"
-#include "fingerprint/sdk/SimReader.h"
-
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include "fingerprint/Fingrel.h"
+#include "fingerprint/sdk/FingerSdk.h"
+#include "fingerprint/sdk/SimReader.h"
 
 namespace {
 
@@ -74,6 +75,6 @@ void BM_IdentifyStranger(benchmark::State& state) { Identify(state, true); }
 BENCHMARK(BM_IdentifyLastEnrolled)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdentifyStranger)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

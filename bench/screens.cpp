@@ -1,5 +1,13 @@
 // Response of the training road: menu button to the exercise's first page,
 // last correct touch to the result page with the ranking (median of runs).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <chrono>
+#include <memory>
+
 #include "client/Dbforminfo.h"
 #include "client/Dbmain.h"
 #include "client/Registerscreens.h"
@@ -10,25 +18,16 @@
 #include "exercises/_formplayclick123.h"
 #include "tests/support/TestDb.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QMouseEvent>
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <memory>
-
 using namespace client;
 
 namespace {
 
-void Click(QWidget* w, QPoint pos)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+void Click(QWidget* w, QPoint pos) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), w->mapToGlobal(QPointF(pos)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), w->mapToGlobal(QPointF(pos)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
 }
 
@@ -37,29 +36,30 @@ struct Database {
     std::unique_ptr<solvane::test::FreshDatabase> db;
     std::unique_ptr<TDataModuleDB> module;
 
-    Database()
-    {
+    Database() {
         if (!solvane::test::PgConfigured()) return;
         db = std::make_unique<solvane::test::FreshDatabase>("bench");
         qputenv("SOLVANE_PG_DBNAME", QByteArray::fromStdString(db->name()));
-        db->exec("INSERT INTO mst_User (UserID, LoginID, InstitutionID, FamilyName, Name, AdminFlg, TrainerFlg, "
-                 "Deleted) VALUES (2, 'p', 1, '山田', '花子', false, false, false)");
-        db->exec("INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, TrainingID, Level, "
-                 "Count, ResultTime) SELECT 2, '20240101', '090000', g, 1, 1, 5, 10000 + g FROM "
-                 "generate_series(1, 1000) g");
+        db->exec(
+            "INSERT INTO mst_User (UserID, LoginID, InstitutionID, FamilyName, Name, AdminFlg, "
+            "TrainerFlg, "
+            "Deleted) VALUES (2, 'p', 1, '山田', '花子', false, false, false)");
+        db->exec(
+            "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
+            "TrainingID, Level, "
+            "Count, ResultTime) SELECT 2, '20240101', '090000', g, 1, 1, 5, 10000 + g FROM "
+            "generate_series(1, 1000) g");
         module = std::make_unique<TDataModuleDB>();
         DataModuleDB = module.get();
         DataModuleDB->LoginByUserID(2);
     }
-    ~Database()
-    {
+    ~Database() {
         CDBMain::Instance()->ClearPatient();
         DataModuleDB = nullptr;
     }
 };
 
-void BM_MenuButtonToFirstPage(benchmark::State& state)
-{
+void BM_MenuButtonToFirstPage(benchmark::State& state) {
     RegisterExerciseScreens();
     RegisterClientScreens();
     QWidget host;
@@ -83,11 +83,14 @@ void BM_MenuButtonToFirstPage(benchmark::State& state)
     }
     delete menu;
 }
-BENCHMARK(BM_MenuButtonToFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)
-    ->ReportAggregatesOnly(true)->Iterations(40);
+BENCHMARK(BM_MenuButtonToFirstPage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Iterations(40);
 
-void BM_LastTouchToResultWithRanking(benchmark::State& state)
-{
+void BM_LastTouchToResultWithRanking(benchmark::State& state) {
     Database database;
     QWidget host;
     host.resize(924, 628);
@@ -102,10 +105,12 @@ void BM_LastTouchToResultWithRanking(benchmark::State& state)
         play->StartPlay();
         const auto& c = play->Game().Circles;
         const int n = static_cast<int>(c.size());
-        for (int i = 0; i < n - 1; ++i) Click(play->ImagePlay, QPoint(c[i].Left + c[i].Radius, c[i].Top + c[i].Radius));
+        for (int i = 0; i < n - 1; ++i)
+            Click(play->ImagePlay, QPoint(c[i].Left + c[i].Radius, c[i].Top + c[i].Radius));
         QElapsedTimer t;
         t.start();
-        Click(play->ImagePlay, QPoint(c[n - 1].Left + c[n - 1].Radius, c[n - 1].Top + c[n - 1].Radius));
+        Click(play->ImagePlay,
+              QPoint(c[n - 1].Left + c[n - 1].Radius, c[n - 1].Top + c[n - 1].Radius));
         if (play->Page != PAGE_OUTPUT) state.SkipWithError("no result page");
         play->repaint();
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
@@ -113,13 +118,16 @@ void BM_LastTouchToResultWithRanking(benchmark::State& state)
     state.SetLabel(database.db ? "saved and ranked on the server" : "guest: no server configured");
     delete play;
 }
-BENCHMARK(BM_LastTouchToResultWithRanking)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)
-    ->ReportAggregatesOnly(true)->Iterations(40);
+BENCHMARK(BM_LastTouchToResultWithRanking)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Iterations(40);
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -1,10 +1,10 @@
 #include "client/Dbfinger.h"
 
-#include "fingerprint/sdk/FingerSdk.h"
-#include "platform/Paths.h"
-
 #include <cstdio>
 #include <utility>
+
+#include "fingerprint/sdk/FingerSdk.h"
+#include "platform/Paths.h"
 
 namespace client {
 
@@ -51,4 +51,4 @@ bool CDBFinger::Identify(const uint8_t* features, int32_t* unused, char* name) {
 
 bool CDBFinger::IsOpen() { return db_.Impl && db_.Impl->IsOpen(); }
 
-} // namespace client
+}  // namespace client

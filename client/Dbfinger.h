@@ -3,11 +3,11 @@
 // templates in mst_FingerPrint, emptied and refilled before fingerprint
 // logins. Users are named by the decimal UserID. No widgets here: the
 // manager uses this class too, under its own database name.
-#include "fingerprint/Fingrel.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "fingerprint/Fingrel.h"
 
 namespace client {
 
@@ -46,4 +46,4 @@ private:
     std::string directory_;
 };
 
-} // namespace client
+}  // namespace client

@@ -58,7 +58,7 @@ struct KanaRow {
     // Groups in the order the filter lists them; the katakana group comes second
     // for plain letters and fourth (and sixth) for voiced ones.
     std::vector<const char*> Groups;
-    std::vector<int> Katakana; // indexes into Groups of the full-width katakana
+    std::vector<int> Katakana;  // indexes into Groups of the full-width katakana
 };
 
 const std::vector<KanaRow>& KanaRows() {
@@ -98,7 +98,7 @@ std::vector<std::string> Words(const char* group) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::string KanaRowPatternList(int row) {
     if (row < 1 || row > 10) return {};
@@ -120,4 +120,4 @@ std::vector<std::string> KanaRowKatakana(int row) {
     return out;
 }
 
-} // namespace client
+}  // namespace client

@@ -34,7 +34,7 @@ public:
     void Add(const std::string& v) { values_.emplace_back(v); }
     void Add(std::string_view v) { values_.emplace_back(std::string(v)); }
     void Add(const char* v) { values_.emplace_back(std::string(v)); }
-    void Add(bool) = delete; // booleans are words of the statement, never values
+    void Add(bool) = delete;  // booleans are words of the statement, never values
     size_t size() const { return values_.size(); }
     bool empty() const { return values_.empty(); }
     const CLibDBParam& operator[](size_t i) const { return values_[i]; }
@@ -72,11 +72,11 @@ public:
     virtual bool TryConnect() = 0;
     virtual void Reconnect() = 0;
     virtual void BeginTransaction() = 0;
-    virtual void EndTransaction() = 0; // commit
+    virtual void EndTransaction() = 0;  // commit
     // Undoes an open transaction; never raises (used on the way out of a failure).
     virtual void Rollback() = 0;
 
-    std::string Host;         // empty = not given
+    std::string Host;  // empty = not given
     std::string DatabaseName;
 };
 
@@ -87,7 +87,7 @@ public:
     virtual void ExecSQL() = 0;
     virtual void Release() = 0;
     virtual void Close() = 0;
-    virtual int32_t FieldLength(const std::string& name) = 0; // bytes of the CP932 form
+    virtual int32_t FieldLength(const std::string& name) = 0;  // bytes of the CP932 form
     virtual std::string FieldAsString(const std::string& name) = 0;
     virtual int32_t FieldAsInteger(const std::string& name) = 0;
     virtual double FieldAsFloat(const std::string& name) = 0;
@@ -99,7 +99,7 @@ public:
     // The value's CP932 bytes as the connection delivers them (bodies copied byte for byte).
     virtual std::string FieldAsCp932(const std::string& name) = 0;
 
-    ILibDatabase* Database = nullptr; // not owned
+    ILibDatabase* Database = nullptr;  // not owned
     CSqlLines SQL;
     CLibDBParams Params;
     int32_t RecordCount = 0;
@@ -116,4 +116,4 @@ std::vector<std::string> KanaRowKatakana(int row);
 int32_t TextToInteger(const std::string& text);
 double TextToFloat(const std::string& text);
 
-} // namespace client
+}  // namespace client

@@ -1,9 +1,9 @@
 #include "client/Libpqclass.h"
 
-#include "platform/Cp932.h"
-
 #include <cctype>
 #include <vector>
+
+#include "platform/Cp932.h"
 
 namespace client {
 namespace {
@@ -35,7 +35,7 @@ std::string ToConnection(const std::string& utf8) {
     throw EDatabaseError(message, sqlState);
 }
 
-} // namespace
+}  // namespace
 
 CLibpqDatabase::~CLibpqDatabase() { Disconnect(); }
 
@@ -234,9 +234,13 @@ int32_t CLibpqQuery::FieldLength(const std::string& name) {
     return length;
 }
 
-int32_t CLibpqQuery::FieldAsInteger(const std::string& name) { return TextToInteger(FieldAsCp932(name)); }
+int32_t CLibpqQuery::FieldAsInteger(const std::string& name) {
+    return TextToInteger(FieldAsCp932(name));
+}
 
-double CLibpqQuery::FieldAsFloat(const std::string& name) { return TextToFloat(FieldAsCp932(name)); }
+double CLibpqQuery::FieldAsFloat(const std::string& name) {
+    return TextToFloat(FieldAsCp932(name));
+}
 
 bool CLibpqQuery::FieldAsBoolean(const std::string& name) {
     const std::string v = FieldAsCp932(name);
@@ -253,4 +257,4 @@ void CLibpqQuery::Next() {
 
 bool CLibpqQuery::Eof() { return row_ >= RecordCount; }
 
-} // namespace client
+}  // namespace client

@@ -1,11 +1,11 @@
 #pragma once
 // PostgreSQL driver of the client's database interfaces, directly on libpq.
-#include "client/Libdatabase.h"
-
 #include <libpq-fe.h>
 
 #include <cstdint>
 #include <string>
+
+#include "client/Libdatabase.h"
 
 namespace client {
 
@@ -36,8 +36,8 @@ public:
     int32_t ConnectTimeout = 0;
 
 private:
-    void Open();              // steps 1-3 of Connect: a fresh handle, kept even when it failed
-    bool SetClientEncoding(); // SJIS on the connection; drops the handle when refused
+    void Open();               // steps 1-3 of Connect: a fresh handle, kept even when it failed
+    bool SetClientEncoding();  // SJIS on the connection; drops the handle when refused
     void Exec(const char* sql);
     std::string ErrorText() const;
 
@@ -69,11 +69,11 @@ public:
 
 private:
     CLibpqDatabase& Db();
-    PGresult* Execute(); // runs SQL with Params on a usable connection
+    PGresult* Execute();  // runs SQL with Params on a usable connection
     const char* Value(const std::string& name, int* length);
 
     PGresult* result_ = nullptr;
     int32_t row_ = 0;
 };
 
-} // namespace client
+}  // namespace client

@@ -11,15 +11,15 @@
 
 namespace client {
 
-void RegisterClientScreens()
-{
+void RegisterClientScreens() {
     RegisterScreen(QStringLiteral("Login"), [](QWidget* o) { return new TFormLogin(o); });
     RegisterScreen(QStringLiteral("MenuGuest"), [](QWidget* o) { return new TFormMenuGuest(o); });
     RegisterScreen(QStringLiteral("MenuUser"), [](QWidget* o) { return new TFormMenuUser(o); });
     RegisterScreen(QStringLiteral("MenuAdmin"), [](QWidget* o) { return new TFormMenuAdmin(o); });
     RegisterScreen(QStringLiteral("MenuPlay"), [](QWidget* o) { return new TFormMenuPlay(o); });
-    RegisterScreen(QStringLiteral("MenuRecommend"), [](QWidget* o) { return new TFormMenuRecommend(o); });
+    RegisterScreen(QStringLiteral("MenuRecommend"),
+                   [](QWidget* o) { return new TFormMenuRecommend(o); });
     RegisterScreen(QStringLiteral("UserSelect"), [](QWidget* o) { return new TFormUserSelect(o); });
 }
 
-} // namespace client
+}  // namespace client

@@ -4,4 +4,4 @@ namespace client {
 
 void RegisterClientScreens();
 
-} // namespace client
+}  // namespace client

@@ -1,18 +1,17 @@
 #include "client/Screenparts.h"
 
+#include <QLabel>
+
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "platform/Fonts.h"
-
-#include <QLabel>
 
 namespace client {
 
 static const QString FontFace = QStringLiteral("ＭＳ Ｐゴシック");
 
-QLabel* MakeScreenLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w, int h,
-                        int px)
-{
+QLabel* MakeScreenLabel(QWidget* parent, const QString& name, const QString& text, int x, int y,
+                        int w, int h, int px) {
     auto* l = new QLabel(text, parent);
     if (!name.isEmpty()) l->setObjectName(name);
     l->setFont(platform::MakeFont(FontFace, -px));
@@ -22,9 +21,8 @@ QLabel* MakeScreenLabel(QWidget* parent, const QString& name, const QString& tex
     return l;
 }
 
-TLabelButton* MakeScreenButton(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w,
-                               int h, uint32_t color, int px)
-{
+TLabelButton* MakeScreenButton(QWidget* parent, const QString& name, const QString& caption, int x,
+                               int y, int w, int h, uint32_t color, int px) {
     auto* b = new TLabelButton(parent, name);
     b->SetCaption(caption);
     b->SetColor(color);
@@ -34,9 +32,8 @@ TLabelButton* MakeScreenButton(QWidget* parent, const QString& name, const QStri
     return b;
 }
 
-TPanel* MakeNameShape(QWidget* parent, const QString& shapeName, QLabel** label, const QString& labelName,
-                      const QString& text, int x, int y, int w, int h)
-{
+TPanel* MakeNameShape(QWidget* parent, const QString& shapeName, QLabel** label,
+                      const QString& labelName, const QString& text, int x, int y, int w, int h) {
     auto* shape = new TPanel(parent, shapeName);
     shape->SetColor(0x800000);
     shape->SetBevel(TPanel::bvRaised, 3);
@@ -46,4 +43,4 @@ TPanel* MakeNameShape(QWidget* parent, const QString& shapeName, QLabel** label,
     return shape;
 }
 
-} // namespace client
+}  // namespace client

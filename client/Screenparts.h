@@ -11,12 +11,12 @@ namespace client {
 class TLabelButton;
 class TPanel;
 
-QLabel* MakeScreenLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w, int h,
-                        int px = 40);
-TLabelButton* MakeScreenButton(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w,
-                               int h, uint32_t color, int px = 40);
+QLabel* MakeScreenLabel(QWidget* parent, const QString& name, const QString& text, int x, int y,
+                        int w, int h, int px = 40);
+TLabelButton* MakeScreenButton(QWidget* parent, const QString& name, const QString& caption, int x,
+                               int y, int w, int h, uint32_t color, int px = 40);
 // A rounded box with a light border and a centred white label on it.
-TPanel* MakeNameShape(QWidget* parent, const QString& shapeName, QLabel** label, const QString& labelName,
-                      const QString& text, int x, int y, int w, int h);
+TPanel* MakeNameShape(QWidget* parent, const QString& shapeName, QLabel** label,
+                      const QString& labelName, const QString& text, int x, int y, int w, int h);
 
-} // namespace client
+}  // namespace client

@@ -1,16 +1,16 @@
 #include "client/Sqlite3ex.h"
 
-#include "platform/Cp932.h"
-
-#include <QString>
 #include <sqlite3.h>
 
+#include <QString>
 #include <cctype>
+
+#include "platform/Cp932.h"
 
 namespace client {
 namespace {
 
-sqlite3* g_handle = nullptr; // process-wide, as the tablet has one file
+sqlite3* g_handle = nullptr;  // process-wide, as the tablet has one file
 bool g_inTransaction = false;
 
 std::string Upper(const std::string& s) {
@@ -35,7 +35,8 @@ std::string StateOf(int extendedCode) {
 }
 
 [[noreturn]] void RaiseEngine(sqlite3* db) {
-    throw EDatabaseError(EngineMessage(db), db ? StateOf(sqlite3_extended_errcode(db)) : std::string());
+    throw EDatabaseError(EngineMessage(db),
+                         db ? StateOf(sqlite3_extended_errcode(db)) : std::string());
 }
 
 // Program text (UTF-8) to the engine's UTF-16, through CP932 so that both
@@ -60,7 +61,7 @@ void Bind(sqlite3_stmt* stmt, const CLibDBParams& params) {
     for (size_t i = 0; i < params.size(); ++i) {
         const std::string name = "$" + std::to_string(i + 1);
         const int index = sqlite3_bind_parameter_index(stmt, name.c_str());
-        if (index == 0) continue; // this statement does not use the value
+        if (index == 0) continue;  // this statement does not use the value
         const CLibDBParam& p = params[i];
         int rc;
         if (auto v = std::get_if<int64_t>(&p)) {
@@ -70,7 +71,8 @@ void Bind(sqlite3_stmt* stmt, const CLibDBParams& params) {
         } else {
             const QString text = ToEngine(std::get<std::string>(p));
             rc = sqlite3_bind_text16(stmt, index, text.utf16(),
-                                     static_cast<int>(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+                                     static_cast<int>(text.size() * sizeof(char16_t)),
+                                     SQLITE_TRANSIENT);
         }
         if (rc != SQLITE_OK) RaiseEngine(sqlite3_db_handle(stmt));
     }
@@ -80,7 +82,7 @@ std::string KanaCondition(int row) {
     return "us.FamilyNameKana SIMILAR TO '(" + KanaRowPatternList(row) + ")%'";
 }
 
-} // namespace
+}  // namespace
 
 std::string ReplaceAllText(const std::string& text, const std::string& oldText,
                            const std::string& newText) {
@@ -114,7 +116,8 @@ void SplitSqlArguments(const std::string& text, const std::string& separator,
             list.push_back(text.substr(pos));
             return;
         }
-        if (text.compare(pos, std::string::npos, separator) != 0) list.push_back(text.substr(pos, hit - pos));
+        if (text.compare(pos, std::string::npos, separator) != 0)
+            list.push_back(text.substr(pos, hit - pos));
         pos = hit + separator.size();
     }
 }
@@ -175,8 +178,8 @@ std::string ConvertSqlForSQLite(const std::string& input) {
                 alternatives += "us.FamilyNameKana LIKE '" + k + "%'";
             }
             alternatives += ")";
-            text = ReplaceAllText(text, "us.FamilyNameKana LIKE '(" + KanaRowPatternList(row) + ")%'",
-                                  alternatives);
+            text = ReplaceAllText(
+                text, "us.FamilyNameKana LIKE '(" + KanaRowPatternList(row) + ")%'", alternatives);
         }
     }
 
@@ -275,8 +278,8 @@ void CLibSQLite3ExQuery::CheckParameter() {
 sqlite3_stmt* CLibSQLite3ExQuery::Prepare(const std::string& text) {
     const QString sql = ToEngine(text);
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare16_v2(g_handle, sql.utf16(), static_cast<int>(sql.size() * sizeof(char16_t)),
-                                        &stmt, nullptr);
+    const int rc = sqlite3_prepare16_v2(
+        g_handle, sql.utf16(), static_cast<int>(sql.size() * sizeof(char16_t)), &stmt, nullptr);
     if (rc != SQLITE_OK || !stmt) {
         std::string message = EngineMessage(g_handle);
         sqlite3_finalize(stmt);
@@ -371,10 +374,12 @@ void CLibSQLite3ExQuery::Close() {
     done_ = false;
 }
 
-bool CLibSQLite3ExQuery::HasRow() const { return status_ == 0 && statement_ && RecordCount > 0 && !done_; }
+bool CLibSQLite3ExQuery::HasRow() const {
+    return status_ == 0 && statement_ && RecordCount > 0 && !done_;
+}
 
 int CLibSQLite3ExQuery::Column(const std::string& name) {
-    int found = 0; // an unknown name reads the first column
+    int found = 0;  // an unknown name reads the first column
     const int n = sqlite3_column_count(statement_);
     for (int i = 0; i < n; ++i) {
         const char* c = sqlite3_column_name(statement_, i);
@@ -393,8 +398,9 @@ std::string CLibSQLite3ExQuery::FieldAsCp932(const std::string& name) {
     if (!text) return {};
     const int bytes = sqlite3_column_bytes(statement_, col);
     std::string cp932;
-    if (!platform::TryToCp932(std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes)),
-                              cp932))
+    if (!platform::TryToCp932(
+            std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes)),
+            cp932))
         throw EDatabaseError("文字コードを変換できない文字が含まれています。");
     return cp932;
 }
@@ -402,7 +408,8 @@ std::string CLibSQLite3ExQuery::FieldAsCp932(const std::string& name) {
 std::string CLibSQLite3ExQuery::FieldAsString(const std::string& name) {
     const std::string cp932 = FieldAsCp932(name);
     std::string utf8;
-    if (!platform::TryFromCp932(cp932, utf8)) throw EDatabaseError("文字コードを変換できない文字が含まれています。");
+    if (!platform::TryFromCp932(cp932, utf8))
+        throw EDatabaseError("文字コードを変換できない文字が含まれています。");
     return utf8;
 }
 
@@ -410,11 +417,17 @@ int32_t CLibSQLite3ExQuery::FieldLength(const std::string& name) {
     return static_cast<int32_t>(FieldAsCp932(name).size());
 }
 
-int32_t CLibSQLite3ExQuery::FieldAsInteger(const std::string& name) { return TextToInteger(FieldAsCp932(name)); }
+int32_t CLibSQLite3ExQuery::FieldAsInteger(const std::string& name) {
+    return TextToInteger(FieldAsCp932(name));
+}
 
-double CLibSQLite3ExQuery::FieldAsFloat(const std::string& name) { return TextToFloat(FieldAsCp932(name)); }
+double CLibSQLite3ExQuery::FieldAsFloat(const std::string& name) {
+    return TextToFloat(FieldAsCp932(name));
+}
 
-bool CLibSQLite3ExQuery::FieldAsBoolean(const std::string& name) { return Upper(FieldAsCp932(name)) == "TRUE"; }
+bool CLibSQLite3ExQuery::FieldAsBoolean(const std::string& name) {
+    return Upper(FieldAsCp932(name)) == "TRUE";
+}
 
 void CLibSQLite3ExQuery::First() {
     if (status_ != 0) return;
@@ -430,4 +443,4 @@ void CLibSQLite3ExQuery::Next() {
 
 bool CLibSQLite3ExQuery::Eof() { return row_ >= RecordCount || (statement_ && done_); }
 
-} // namespace client
+}  // namespace client

@@ -1,11 +1,11 @@
 #pragma once
 // Tablet-mode driver of the client's database interfaces: the local SQLite
 // file, with the client's PostgreSQL statements rewritten for the engine.
-#include "client/Libdatabase.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "client/Libdatabase.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -70,14 +70,14 @@ public:
     std::string FieldAsCp932(const std::string& name) override;
 
 private:
-    sqlite3_stmt* Prepare(const std::string& text); // raises with the engine's message
+    sqlite3_stmt* Prepare(const std::string& text);  // raises with the engine's message
     int Column(const std::string& name);
     bool HasRow() const;
 
     int32_t status_ = 0;
     int32_t row_ = 0;
     sqlite3_stmt* statement_ = nullptr;
-    bool done_ = false; // the engine reported the end: it is never stepped again
+    bool done_ = false;  // the engine reported the end: it is never stepped again
 };
 
-} // namespace client
+}  // namespace client

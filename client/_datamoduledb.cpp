@@ -1,5 +1,11 @@
 #include "client/_datamoduledb.h"
 
+#include <QIODevice>
+#include <QString>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 #include "client/Cconfig.h"
 #include "client/Dbmain.h"
 #include "client/Libpqclass.h"
@@ -7,13 +13,6 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
-
-#include <QIODevice>
-#include <QString>
-
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace client {
 
@@ -46,7 +45,7 @@ std::string TwoDigits(int v) {
     return buf;
 }
 
-} // namespace
+}  // namespace
 
 std::string EncodeHexTemplate(const uint8_t* data, size_t length) {
     static const char digits[] = "0123456789ABCDEF";
@@ -102,7 +101,7 @@ TDataModuleDB::TDataModuleDB(QObject* owner) : QObject(owner) {
         db->DatabaseName = settings.DatabaseName;
         db->User = settings.User;
         db->ConnectTimeout = 1;
-        db->TryConnect(); // a failure shows itself at the first operation
+        db->TryConnect();  // a failure shows itself at the first operation
         Database = std::move(db);
         Query1 = std::make_unique<CLibpqQuery>();
         Query2 = std::make_unique<CLibpqQuery>();
@@ -137,8 +136,8 @@ void TDataModuleDB::RollbackQuietly() {
 }
 
 void TDataModuleDB::ShowError(const std::exception& e) {
-    platform::ShowMessageBox(nullptr, QString::fromUtf8(e.what()), QStringLiteral("エラー"), platform::MsgIcon::None,
-                             platform::MsgButtons::Ok);
+    platform::ShowMessageBox(nullptr, QString::fromUtf8(e.what()), QStringLiteral("エラー"),
+                             platform::MsgIcon::None, platform::MsgButtons::Ok);
 }
 
 // ---------------------------------------------------------------------------
@@ -225,8 +224,11 @@ int32_t TDataModuleDB::ReadLoginUser() {
 }
 
 std::string TDataModuleDB::MakeKanaFilter(const std::string& alias, int32_t kanaRow) {
-    const std::string column = alias.empty() ? std::string("FamilyNameKana") : alias + ".FamilyNameKana";
-    auto condition = [&](int row) { return column + " SIMILAR TO '(" + KanaRowPatternList(row) + ")%'"; };
+    const std::string column =
+        alias.empty() ? std::string("FamilyNameKana") : alias + ".FamilyNameKana";
+    auto condition = [&](int row) {
+        return column + " SIMILAR TO '(" + KanaRowPatternList(row) + ")%'";
+    };
     if (kanaRow >= 1 && kanaRow <= 10) return " AND " + condition(kanaRow);
     if (kanaRow == 11) {
         std::string text = " AND NOT (";
@@ -239,15 +241,20 @@ std::string TDataModuleDB::MakeKanaFilter(const std::string& alias, int32_t kana
     return {};
 }
 
-int32_t TDataModuleDB::GetPatientList(int32_t trainerUserId, int32_t kanaRow, int32_t page, int32_t pageSize) {
+int32_t TDataModuleDB::GetPatientList(int32_t trainerUserId, int32_t kanaRow, int32_t page,
+                                      int32_t pageSize) {
     int32_t result = 0;
     try {
         NewStatement(*Query1);
-        Query1->SQL.Add(pageSize > 0 ? "SELECT us.UserID, us.FamilyName, us.Name" : "SELECT COUNT(UserID)");
+        Query1->SQL.Add(pageSize > 0 ? "SELECT us.UserID, us.FamilyName, us.Name"
+                                     : "SELECT COUNT(UserID)");
         Query1->SQL.Add("FROM mst_TrainerInstitution AS ti");
-        Query1->SQL.Add("INNER JOIN mst_User AS us ON ti.TrainerUserID = $1 AND ti.InstitutionID = us.InstitutionID");
-        Query1->SQL.Add("WHERE us.Deleted = false AND us.AdminFlg = false AND us.TrainerFlg = false" +
-                        MakeKanaFilter("us", kanaRow));
+        Query1->SQL.Add(
+            "INNER JOIN mst_User AS us ON ti.TrainerUserID = $1 AND ti.InstitutionID = "
+            "us.InstitutionID");
+        Query1->SQL.Add(
+            "WHERE us.Deleted = false AND us.AdminFlg = false AND us.TrainerFlg = false" +
+            MakeKanaFilter("us", kanaRow));
         Query1->Params.Add(trainerUserId);
         if (pageSize > 0) {
             Query1->SQL.Add("ORDER BY us.FamilyNameKana, us.NameKana");
@@ -271,7 +278,9 @@ int32_t TDataModuleDB::GetPatientList(int32_t trainerUserId, int32_t kanaRow, in
 void TDataModuleDB::GetFingerUserList() {
     try {
         NewStatement(*Query1);
-        Query1->SQL.Add("SELECT u.UserID, u.FamilyName, u.Name, u.AdminFlg, u.TrainerFlg, COALESCE(f.No, 0) AS No");
+        Query1->SQL.Add(
+            "SELECT u.UserID, u.FamilyName, u.Name, u.AdminFlg, u.TrainerFlg, COALESCE(f.No, 0) AS "
+            "No");
         Query1->SQL.Add("FROM mst_User AS u LEFT JOIN mst_Fingerprint AS f ON u.UserID = f.UserID");
         Query1->SQL.Add("WHERE u.Deleted = false");
         Query1->SQL.Add("ORDER BY u.FamilyNameKana, u.NameKana");
@@ -279,7 +288,7 @@ void TDataModuleDB::GetFingerUserList() {
     } catch (const std::exception&) {
         Query1->Close();
     }
-    Database->Disconnect(); // the rows stay in Query1 for the enrolment screen
+    Database->Disconnect();  // the rows stay in Query1 for the enrolment screen
 }
 
 bool TDataModuleDB::SetTextFontSize() {
@@ -357,7 +366,8 @@ void TDataModuleDB::SetLoginDateTime(int32_t userId, int32_t state) {
     if (state != 0 && state != 1) return;
     const QDateTime now = platform::LocalNow();
     const int32_t date = now.date().year() * 10000 + now.date().month() * 100 + now.date().day();
-    const int32_t time = now.time().hour() * 10000 + now.time().minute() * 100 + now.time().second();
+    const int32_t time =
+        now.time().hour() * 10000 + now.time().minute() * 100 + now.time().second();
     try {
         NewStatement(*Query1);
         Query1->SQL.Add("UPDATE mst_UserStatus SET LoginDate = $1, LoginTime = $2");
@@ -405,7 +415,8 @@ void TDataModuleDB::LoadFingerprints(IFingerTemplateTarget& target) {
     try {
         NewStatement(*Query1);
         Query1->SQL.Add("SELECT u.UserID, f.No, f.FingerPrintData");
-        Query1->SQL.Add("FROM mst_User AS u INNER JOIN mst_FingerPrint AS f ON u.UserID = f.UserID");
+        Query1->SQL.Add(
+            "FROM mst_User AS u INNER JOIN mst_FingerPrint AS f ON u.UserID = f.UserID");
         Query1->SQL.Add("WHERE u.Deleted = false AND f.No = 1");
         Query1->Open();
         target.Recreate();
@@ -430,7 +441,9 @@ void TDataModuleDB::LoadFingerprints() {
         CDBFinger& finger;
         explicit FingerTarget(CDBFinger& f) : finger(f) {}
         bool Recreate() override { return finger.Recreate(); }
-        bool AddUser(const std::string& name, uint32_t* number) override { return finger.AddUser(name, number); }
+        bool AddUser(const std::string& name, uint32_t* number) override {
+            return finger.AddUser(name, number);
+        }
         bool AddFinger(uint32_t number, const std::vector<uint8_t>& t) override {
             return finger.AddFinger(number, t);
         }
@@ -447,7 +460,7 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
     int32_t group = 0;
     CDBTeach& teach = Main().Teach;
     if (teach.Running) {
-        teach.CountUp(); // counted before the database is touched
+        teach.CountUp();  // counted before the database is touched
         trainer = Main().Staff.UserID;
         group = teach.GroupHistoryNo;
     }
@@ -460,7 +473,8 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
             // drew the same number meets the key and tries again.
             Database->BeginTransaction();
             NewStatement(*Query1);
-            Query1->SQL.Add(std::string("SELECT COALESCE(MAX(HistoryNo), 0)+1 AS No, ") + kNowDate + ", " + kNowTime);
+            Query1->SQL.Add(std::string("SELECT COALESCE(MAX(HistoryNo), 0)+1 AS No, ") + kNowDate +
+                            ", " + kNowTime);
             Query1->SQL.Add("FROM tbl_TrainingHistory");
             Query1->SQL.Add("WHERE UserID = $1");
             Query1->Params.Add(userId);
@@ -475,10 +489,15 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
 
             const PlayConditions& c = result.Conditions;
             NewStatement(*Query1);
-            Query1->SQL.Add("INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, TrainingID,");
+            Query1->SQL.Add(
+                "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
+                "TrainingID,");
             Query1->SQL.Add("  GroupHistoryNo, TrainingGroupID, TrainerUserID, TrainingSecond,");
-            Query1->SQL.Add("  Kind1, Kind2, Level, Speed, Count, Loop, LoopCondition, LevelupLevel, LevelupSpeed,");
-            Query1->SQL.Add("  ResultMark, ResultTime, ResultAnswer, ResultUnAnswer, ResultNotAnswer)");
+            Query1->SQL.Add(
+                "  Kind1, Kind2, Level, Speed, Count, Loop, LoopCondition, LevelupLevel, "
+                "LevelupSpeed,");
+            Query1->SQL.Add(
+                "  ResultMark, ResultTime, ResultAnswer, ResultUnAnswer, ResultNotAnswer)");
             Query1->SQL.Add("VALUES ($1, $2, $3, $4, $5, $6, 0, $7, $8,");
             Query1->SQL.Add("  $9, $10, $11, $12, $13, $14, $15, $16, $17,");
             Query1->SQL.Add("  $18, $19, $20, $21, $22)");
@@ -520,14 +539,17 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
     return saved;
 }
 
-int32_t TDataModuleDB::GetRanking(int32_t userId, const PlayConditions& conditions, int32_t limit, RankingRow* rows) {
+int32_t TDataModuleDB::GetRanking(int32_t userId, const PlayConditions& conditions, int32_t limit,
+                                  RankingRow* rows) {
     int32_t filled = 0;
     try {
         NewStatement(*Query1);
-        Query1->SQL.Add("SELECT ResultMark, ResultTime, TrainingDate, TrainingTime FROM tbl_TrainingHistory");
+        Query1->SQL.Add(
+            "SELECT ResultMark, ResultTime, TrainingDate, TrainingTime FROM tbl_TrainingHistory");
         Query1->SQL.Add("WHERE UserID = $1 AND TrainingID = $2 AND Kind1 = $3 AND Kind2 = $4");
         Query1->SQL.Add("  AND Level = $5 AND Speed = $6");
-        Query1->SQL.Add("ORDER BY ResultMark DESC, ResultTime ASC, TrainingDate DESC, TrainingTime DESC");
+        Query1->SQL.Add(
+            "ORDER BY ResultMark DESC, ResultTime ASC, TrainingDate DESC, TrainingTime DESC");
         Query1->SQL.Add("OFFSET 0 LIMIT $7");
         auto& p = Query1->Params;
         p.Add(userId);
@@ -593,8 +615,9 @@ void TDataModuleDB::LoadPatientGroup(int32_t patientUserId) {
 
 void TDataModuleDB::LoadGroupDetail(int32_t kind) {
     try {
-        CPlayParamGroup group(Query1->FieldAsInteger("TrainingGroupID"), kind, Query1->FieldAsString("Name"),
-                              Query1->FieldAsString("Name2"), Query1->FieldAsString("Note"));
+        CPlayParamGroup group(Query1->FieldAsInteger("TrainingGroupID"), kind,
+                              Query1->FieldAsString("Name"), Query1->FieldAsString("Name2"),
+                              Query1->FieldAsString("Note"));
         NewStatement(*Query2);
         Query2->SQL.Add("SELECT * FROM mst_TrainingGroupDetail");
         Query2->SQL.Add("WHERE TrainingGroupID = $1");
@@ -615,29 +638,38 @@ void TDataModuleDB::LoadGroupDetail(int32_t kind) {
             c.LevelupSpeed = Query2->FieldAsInteger("LevelupSpeed");
             group.AddItem(c);
         }
-        if (kind == 1) Main().PlayParam.AddRecommendGroup(group);
-        else if (kind == 2) Main().PlayParam.AddPatientGroup(group);
+        if (kind == 1)
+            Main().PlayParam.AddRecommendGroup(group);
+        else if (kind == 2)
+            Main().PlayParam.AddPatientGroup(group);
     } catch (const std::exception&) {
     }
     // Query1's rows stay readable for the caller's loop across this disconnect.
     Finish({Query2.get()});
 }
 
-std::string TDataModuleDB::GetGroupItemNames(int32_t trainingGroupId, int32_t detailNo, int32_t count) {
+std::string TDataModuleDB::GetGroupItemNames(int32_t trainingGroupId, int32_t detailNo,
+                                             int32_t count) {
     std::string caption;
     try {
         NewStatement(*Query1);
-        Query1->SQL.Add("SELECT COALESCE(t.TrainingName, '') AS TrainingName, COALESCE(t.TrainingName2, '') AS TrainingName2,"
-                        " COALESCE(c.Name, '') AS Kind1Name, COALESCE(d.Name, '') AS Kind2Name,"
-                        " COALESCE(e.Name, '') AS LevelName, COALESCE(f.Name, '') AS SpeedName"
-                        " FROM mst_TrainingGroup AS a"
-                        " INNER JOIN mst_TrainingGroupDetail AS b ON a.TrainingGroupID = b.TrainingGroupID"
-                        " LEFT JOIN mst_Training AS t ON b.TrainingID = t.TrainingID"
-                        " LEFT JOIN mst_TrainingPara AS c ON b.TrainingID = c.TrainingID AND c.ParaAttribute = 1 AND b.Kind1 = c.No"
-                        " LEFT JOIN mst_TrainingPara AS d ON b.TrainingID = d.TrainingID AND d.ParaAttribute = 2 AND b.Kind2 = d.No"
-                        " LEFT JOIN mst_TrainingPara AS e ON b.TrainingID = e.TrainingID AND e.ParaAttribute = 3 AND b.Level = e.No"
-                        " LEFT JOIN mst_TrainingPara AS f ON b.TrainingID = f.TrainingID AND f.ParaAttribute = 4 AND b.Speed = f.No"
-                        " WHERE a.TrainingGroupID = $1 AND b.DetailNo = $2");
+        Query1->SQL.Add(
+            "SELECT COALESCE(t.TrainingName, '') AS TrainingName, COALESCE(t.TrainingName2, '') AS "
+            "TrainingName2,"
+            " COALESCE(c.Name, '') AS Kind1Name, COALESCE(d.Name, '') AS Kind2Name,"
+            " COALESCE(e.Name, '') AS LevelName, COALESCE(f.Name, '') AS SpeedName"
+            " FROM mst_TrainingGroup AS a"
+            " INNER JOIN mst_TrainingGroupDetail AS b ON a.TrainingGroupID = b.TrainingGroupID"
+            " LEFT JOIN mst_Training AS t ON b.TrainingID = t.TrainingID"
+            " LEFT JOIN mst_TrainingPara AS c ON b.TrainingID = c.TrainingID AND c.ParaAttribute = "
+            "1 AND b.Kind1 = c.No"
+            " LEFT JOIN mst_TrainingPara AS d ON b.TrainingID = d.TrainingID AND d.ParaAttribute = "
+            "2 AND b.Kind2 = d.No"
+            " LEFT JOIN mst_TrainingPara AS e ON b.TrainingID = e.TrainingID AND e.ParaAttribute = "
+            "3 AND b.Level = e.No"
+            " LEFT JOIN mst_TrainingPara AS f ON b.TrainingID = f.TrainingID AND f.ParaAttribute = "
+            "4 AND b.Speed = f.No"
+            " WHERE a.TrainingGroupID = $1 AND b.DetailNo = $2");
         Query1->Params.Add(trainingGroupId);
         Query1->Params.Add(detailNo);
         Query1->Open();
@@ -663,7 +695,8 @@ std::string TDataModuleDB::GetGroupItemNames(int32_t trainingGroupId, int32_t de
 // ---------------------------------------------------------------------------
 // Reading positions, bookmarks and reading texts
 
-bool TDataModuleDB::GetReadingPosition(int32_t trainingId, int32_t readingTextId, bool& found, int32_t& position) {
+bool TDataModuleDB::GetReadingPosition(int32_t trainingId, int32_t readingTextId, bool& found,
+                                       int32_t& position) {
     found = false;
     position = 0;
     if (!Main().IsPatientSet()) return false;
@@ -688,7 +721,8 @@ bool TDataModuleDB::GetReadingPosition(int32_t trainingId, int32_t readingTextId
     return result;
 }
 
-bool TDataModuleDB::SetReadingPosition(int32_t trainingId, int32_t readingTextId, int32_t position) {
+bool TDataModuleDB::SetReadingPosition(int32_t trainingId, int32_t readingTextId,
+                                       int32_t position) {
     if (!Main().IsPatientSet()) return false;
     const int32_t user = Main().Patient.UserID;
     bool result = false;
@@ -703,8 +737,11 @@ bool TDataModuleDB::SetReadingPosition(int32_t trainingId, int32_t readingTextId
         NewStatement(*Query2);
         if (Query1->Eof()) {
             // The new row's date is the database's, taken in the insertion itself.
-            Query2->SQL.Add("INSERT INTO tbl_ReadingTextPos (UserID, TrainingID, ReadingTextID, Date, Position)");
-            Query2->SQL.Add("VALUES ($1, $2, $3, CAST(to_char(timestamp 'now','YYYYMMDD') AS integer), $4)");
+            Query2->SQL.Add(
+                "INSERT INTO tbl_ReadingTextPos (UserID, TrainingID, ReadingTextID, Date, "
+                "Position)");
+            Query2->SQL.Add(
+                "VALUES ($1, $2, $3, CAST(to_char(timestamp 'now','YYYYMMDD') AS integer), $4)");
             Query2->Params.Add(user);
             Query2->Params.Add(trainingId);
             Query2->Params.Add(readingTextId);
@@ -728,8 +765,8 @@ bool TDataModuleDB::SetReadingPosition(int32_t trainingId, int32_t readingTextId
     return result;
 }
 
-bool TDataModuleDB::GetBookmarkPosition(int32_t readingTextId, bool& found, int32_t& position, int32_t& date,
-                                        int32_t readingKind) {
+bool TDataModuleDB::GetBookmarkPosition(int32_t readingTextId, bool& found, int32_t& position,
+                                        int32_t& date, int32_t readingKind) {
     found = false;
     position = 0;
     date = 0;
@@ -793,14 +830,18 @@ bool TDataModuleDB::SetBookmark(int32_t readingTextId, int32_t position, int32_t
         Query1->Open();
         NewStatement(*Query2);
         if (Query1->Eof()) {
-            Query2->SQL.Add("INSERT INTO tbl_ReadingTextPos (UserID, TrainingID, ReadingTextID, Date, Position)");
-            Query2->SQL.Add("VALUES ($1, $2, $3, CAST(to_char(timestamp 'now','YYYYMMDD') AS integer), $4)");
+            Query2->SQL.Add(
+                "INSERT INTO tbl_ReadingTextPos (UserID, TrainingID, ReadingTextID, Date, "
+                "Position)");
+            Query2->SQL.Add(
+                "VALUES ($1, $2, $3, CAST(to_char(timestamp 'now','YYYYMMDD') AS integer), $4)");
             Query2->Params.Add(user);
             Query2->Params.Add(trainingId);
             Query2->Params.Add(readingTextId);
             Query2->Params.Add(position);
         } else {
-            Query2->SQL.Add("UPDATE tbl_ReadingTextPos SET Date = $1, Position = $2, ReadingTextID = $3");
+            Query2->SQL.Add(
+                "UPDATE tbl_ReadingTextPos SET Date = $1, Position = $2, ReadingTextID = $3");
             Query2->SQL.Add("WHERE UserID = $4 AND TrainingID = $5");
             Query2->Params.Add(TextToInteger(Query1->FieldAsString("NowDate")));
             Query2->Params.Add(position);
@@ -821,7 +862,8 @@ bool TDataModuleDB::SetBookmark(int32_t readingTextId, int32_t position, int32_t
 void TDataModuleDB::GetReadingText(const std::string& readingTextId, QIODevice& stream) {
     try {
         const int32_t id = TextToInteger(readingTextId);
-        if (readingTextId.empty() || std::to_string(id) != readingTextId) throw EDatabaseError("bad reading text id");
+        if (readingTextId.empty() || std::to_string(id) != readingTextId)
+            throw EDatabaseError("bad reading text id");
         NewStatement(*Query2);
         Query2->SQL.Add("SELECT readingtext FROM mst_readingtext");
         Query2->SQL.Add("WHERE readingtextid = $1");
@@ -848,7 +890,8 @@ int32_t TDataModuleDB::NextGroupNumber(int32_t userId, std::string* nowDate, std
     const char* tables[] = {"tbl_TrainingGroupHistory", "tbl_TrainingHistory"};
     for (const char* table : tables) {
         NewStatement(*Query1);
-        Query1->SQL.Add(std::string("SELECT COALESCE(MAX(GroupHistoryNo), 0)+1 AS No, ") + kNowDate + ", " + kNowTime);
+        Query1->SQL.Add(std::string("SELECT COALESCE(MAX(GroupHistoryNo), 0)+1 AS No, ") +
+                        kNowDate + ", " + kNowTime);
         Query1->SQL.Add(std::string("FROM ") + table);
         Query1->SQL.Add("WHERE UserID = $1");
         Query1->Params.Add(userId);
@@ -877,8 +920,9 @@ bool TDataModuleDB::GetNextGroupHistoryNo() {
     return result;
 }
 
-std::string TDataModuleDB::BuildTeachComment(const std::string& comment, int startHour, int startMinute,
-                                             int startSecond, int stopHour, int stopMinute, int stopSecond) {
+std::string TDataModuleDB::BuildTeachComment(const std::string& comment, int startHour,
+                                             int startMinute, int startSecond, int stopHour,
+                                             int stopMinute, int stopSecond) {
     // Lines split at CR LF, CR or LF; a final line end adds no empty line.
     std::vector<std::string> lines;
     size_t pos = 0;
@@ -889,10 +933,13 @@ std::string TDataModuleDB::BuildTeachComment(const std::string& comment, int sta
             break;
         }
         lines.push_back(comment.substr(pos, end - pos));
-        pos = end + ((comment[end] == '\r' && end + 1 < comment.size() && comment[end + 1] == '\n') ? 2 : 1);
+        pos = end + ((comment[end] == '\r' && end + 1 < comment.size() && comment[end + 1] == '\n')
+                         ? 2
+                         : 1);
     }
-    lines.push_back("[--TeachStartStopTime--]," + TwoDigits(startHour) + "," + TwoDigits(startMinute) + "," +
-                    TwoDigits(startSecond) + "," + TwoDigits(stopHour) + "," + TwoDigits(stopMinute) + "," +
+    lines.push_back("[--TeachStartStopTime--]," + TwoDigits(startHour) + "," +
+                    TwoDigits(startMinute) + "," + TwoDigits(startSecond) + "," +
+                    TwoDigits(stopHour) + "," + TwoDigits(stopMinute) + "," +
                     TwoDigits(stopSecond));
     std::string text;
     for (const auto& line : lines) text += line + "\r\n";
@@ -906,9 +953,9 @@ bool TDataModuleDB::SaveGroupHistory() {
     const int32_t patient = Main().Patient.UserID;
     const int32_t staff = Main().Staff.UserID;
     const int32_t seconds = teach.GetSeconds();
-    const std::string comment =
-        BuildTeachComment(teach.Comment, teach.StartTime.Hour, teach.StartTime.Minute, teach.StartTime.Second,
-                          teach.EndTime.Hour, teach.EndTime.Minute, teach.EndTime.Second);
+    const std::string comment = BuildTeachComment(
+        teach.Comment, teach.StartTime.Hour, teach.StartTime.Minute, teach.StartTime.Second,
+        teach.EndTime.Hour, teach.EndTime.Minute, teach.EndTime.Second);
     const int32_t reserved = teach.GroupHistoryNo;
     int32_t number = reserved;
     bool saved = false;
@@ -933,8 +980,11 @@ bool TDataModuleDB::SaveGroupHistory() {
                 number = fresh;
             }
             NewStatement(*Query1);
-            Query1->SQL.Add("INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, GroupHistoryNo,");
-            Query1->SQL.Add("  TrainingGroupID, TrainerUserID, TrainingSecond, ResultMark, BrainAge, Comment)");
+            Query1->SQL.Add(
+                "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
+                "GroupHistoryNo,");
+            Query1->SQL.Add(
+                "  TrainingGroupID, TrainerUserID, TrainingSecond, ResultMark, BrainAge, Comment)");
             Query1->SQL.Add("VALUES ($1, $2, $3, $4, 0, $5, $6, 0, 0, $7)");
             Query1->Params.Add(patient);
             Query1->Params.Add(teach.TrainingDate);
@@ -959,4 +1009,4 @@ bool TDataModuleDB::SaveGroupHistory() {
     return saved;
 }
 
-} // namespace client
+}  // namespace client

@@ -2,16 +2,15 @@
 // The training client's one data module: its connection, two queries and
 // every statement the client runs. Operations catch their own failures and
 // return a failure value; three of them also show the text under "エラー".
-#include "client/Libdatabase.h"
-#include "client/Playparamgroup.h"
-#include "client/Playresult.h"
-
 #include <QObject>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "client/Libdatabase.h"
+#include "client/Playparamgroup.h"
+#include "client/Playresult.h"
 
 class QIODevice;
 
@@ -74,7 +73,8 @@ public:
 
     // Training history and ranking.
     bool SaveHistory(int32_t userId, int32_t trainingSeconds, PlayResult& result);
-    int32_t GetRanking(int32_t userId, const PlayConditions& conditions, int32_t limit, RankingRow* rows);
+    int32_t GetRanking(int32_t userId, const PlayConditions& conditions, int32_t limit,
+                       RankingRow* rows);
 
     // Training menus.
     void LoadRecommendGroups();
@@ -83,7 +83,8 @@ public:
     std::string GetGroupItemNames(int32_t trainingGroupId, int32_t detailNo, int32_t count);
 
     // Reading positions, bookmarks and reading texts.
-    bool GetReadingPosition(int32_t trainingId, int32_t readingTextId, bool& found, int32_t& position);
+    bool GetReadingPosition(int32_t trainingId, int32_t readingTextId, bool& found,
+                            int32_t& position);
     bool SetReadingPosition(int32_t trainingId, int32_t readingTextId, int32_t position);
     bool GetBookmarkPosition(int32_t readingTextId, bool& found, int32_t& position, int32_t& date,
                              int32_t readingKind);
@@ -99,7 +100,8 @@ public:
     // The Comment of a guided-training row: the trainer's lines, then the
     // start-and-stop line, every line ended by CR LF.
     static std::string BuildTeachComment(const std::string& comment, int startHour, int startMinute,
-                                         int startSecond, int stopHour, int stopMinute, int stopSecond);
+                                         int startSecond, int stopHour, int stopMinute,
+                                         int stopSecond);
 
 private:
     void NewStatement(ILibDBQuery& q);
@@ -112,4 +114,4 @@ private:
 // The process-wide data module, created at start-up after the main window.
 extern TDataModuleDB* DataModuleDB;
 
-} // namespace client
+}  // namespace client

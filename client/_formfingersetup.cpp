@@ -1,12 +1,5 @@
 #include "client/_formfingersetup.h"
 
-#include "client/Dbforminfo.h"
-#include "client/Dbmain.h"
-#include "client/_datamoduledb.h"
-#include "client/components/Image.h"
-#include "client/components/Panel.h"
-#include "platform/Colors.h"
-
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,6 +9,13 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
+
+#include "client/Dbforminfo.h"
+#include "client/Dbmain.h"
+#include "client/_datamoduledb.h"
+#include "client/components/Image.h"
+#include "client/components/Panel.h"
+#include "platform/Colors.h"
 
 namespace client {
 namespace {
@@ -45,7 +45,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TFormFingerSetup::TFormFingerSetup(QWidget* owner) : TFormBase(owner) {
     setObjectName(QStringLiteral("FormFingerSetup"));
@@ -59,12 +59,12 @@ TFormFingerSetup::TFormFingerSetup(QWidget* owner) : TFormBase(owner) {
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setGeometry(40, 24, 849, 47);
     PageControl1->setFont(PixelFont(this, 40));
-    PageControl1->tabBar()->setMouseTracking(true); // hot tracking
-    PageControl1->setStyleSheet(QStringLiteral(
-        "QTabWidget::pane { border: 0; }"
-        "QTabBar::tab { color: white; background: #204020; padding: 0 16px; }"
-        "QTabBar::tab:hover { background: #306030; }"
-        "QTabBar::tab:selected { background: #008000; }"));
+    PageControl1->tabBar()->setMouseTracking(true);  // hot tracking
+    PageControl1->setStyleSheet(
+        QStringLiteral("QTabWidget::pane { border: 0; }"
+                       "QTabBar::tab { color: white; background: #204020; padding: 0 16px; }"
+                       "QTabBar::tab:hover { background: #306030; }"
+                       "QTabBar::tab:selected { background: #008000; }"));
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     TabSheet2 = new QWidget;
@@ -113,7 +113,8 @@ TFormFingerSetup::TFormFingerSetup(QWidget* owner) : TFormBase(owner) {
     LabelDefFont->setFont(PixelFont(this, 40));
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
-    connect(ListViewUser, &QTreeWidget::itemSelectionChanged, this, [this] { ListViewUserClick(); });
+    connect(ListViewUser, &QTreeWidget::itemSelectionChanged, this,
+            [this] { ListViewUserClick(); });
     connect(BitBtnStart, &QPushButton::clicked, this, [this] { BitBtnStartClick(); });
     ClearImage();
 }
@@ -150,7 +151,7 @@ bool TFormFingerSetup::RowAllowsEnrolment(QTreeWidgetItem* item) const {
 }
 
 void TFormFingerSetup::ListViewUserClick() {
-    if (capturing_) return; // the list is locked; nothing may change the person
+    if (capturing_) return;  // the list is locked; nothing may change the person
     // Another row, or none: a Start that waits for a reader is dropped.
     waiting_ = false;
     const auto selected = ListViewUser->selectedItems();
@@ -182,14 +183,15 @@ void TFormFingerSetup::LoadUserList() {
                                                         q.FieldAsString("Name")));
                 item->setData(0, Qt::UserRole, userId);
                 item->setData(0, Qt::UserRole + 1, staff);
-                item->setText(1, q.FieldAsInteger("No") == 1 ? QStringLiteral("○")
-                                                              : QStringLiteral("×"));
+                item->setText(
+                    1, q.FieldAsInteger("No") == 1 ? QStringLiteral("○") : QStringLiteral("×"));
                 item->setTextAlignment(1, Qt::AlignCenter);
                 if (staff) {
                     QString remark;
                     if (admin) remark = QStringLiteral("管理者");
                     if (trainer)
-                        remark += (admin ? QStringLiteral(", ") : QString()) + QStringLiteral("ﾄﾚｰﾅｰ");
+                        remark +=
+                            (admin ? QStringLiteral(", ") : QString()) + QStringLiteral("ﾄﾚｰﾅｰ");
                     if (userId == OwnUserID) remark += QStringLiteral(", 本人");
                     item->setText(2, remark);
                 }
@@ -212,8 +214,7 @@ void TFormFingerSetup::LoadUserList() {
 void TFormFingerSetup::ClearImage() {
     QImage& canvas = ImageFinger->Canvas();
     QPainter p(&canvas);
-    p.fillRect(0, 0, ImageFinger->width(), ImageFinger->height(),
-               platform::FromTColor(kBackColor));
+    p.fillRect(0, 0, ImageFinger->width(), ImageFinger->height(), platform::FromTColor(kBackColor));
     ImageFinger->update();
 }
 
@@ -271,12 +272,18 @@ void TFormFingerSetup::StoreEnrolment(const uint8_t* templ, int32_t length) {
 
 QString TFormFingerSetup::QualityText(int32_t code) {
     switch (code) {
-    case 0: return QStringLiteral("高品質");
-    case 1: return QStringLiteral("特徴点不足");
-    case 2: return QStringLiteral("中心点未検出");
-    case 3: return QStringLiteral("品質決定不能");
-    case 4: return QStringLiteral("指紋エリアが狭い");
-    default: return QStringLiteral("不明");
+        case 0:
+            return QStringLiteral("高品質");
+        case 1:
+            return QStringLiteral("特徴点不足");
+        case 2:
+            return QStringLiteral("中心点未検出");
+        case 3:
+            return QStringLiteral("品質決定不能");
+        case 4:
+            return QStringLiteral("指紋エリアが狭い");
+        default:
+            return QStringLiteral("不明");
     }
 }
 
@@ -301,40 +308,40 @@ void TFormFingerSetup::DrawSensorImage() {
 
 void TFormFingerSetup::WndProc(platform::WindowMessage& msg) {
     switch (msg.id) {
-    case WM_FINGER_PROMPT:
-        PanelMessage->SetCaption(QStringLiteral("指紋をセンサー上に置いてください。"));
-        return;
-    case WM_FINGER_IMAGE:
-        DrawSensorImage();
-        return;
-    case WM_FINGER_SAMPLE:
-        PanelMessage->SetCaption(QStringLiteral("%1 回目　指紋読み取り完了（品質＝%2)")
-                                     .arg(msg.lParam)
-                                     .arg(QualityText(static_cast<int32_t>(msg.wParam))));
-        return;
-    case WM_FINGER_ENROLLED: {
-        std::vector<uint8_t> templ;
-        {
-            std::lock_guard lock(templatesMutex_);
-            auto it = templates_.find(msg.wParam);
-            if (it == templates_.end()) return;
-            templ = std::move(it->second);
-            templates_.erase(it);
+        case WM_FINGER_PROMPT:
+            PanelMessage->SetCaption(QStringLiteral("指紋をセンサー上に置いてください。"));
+            return;
+        case WM_FINGER_IMAGE:
+            DrawSensorImage();
+            return;
+        case WM_FINGER_SAMPLE:
+            PanelMessage->SetCaption(QStringLiteral("%1 回目　指紋読み取り完了（品質＝%2)")
+                                         .arg(msg.lParam)
+                                         .arg(QualityText(static_cast<int32_t>(msg.wParam))));
+            return;
+        case WM_FINGER_ENROLLED: {
+            std::vector<uint8_t> templ;
+            {
+                std::lock_guard lock(templatesMutex_);
+                auto it = templates_.find(msg.wParam);
+                if (it == templates_.end()) return;
+                templ = std::move(it->second);
+                templates_.erase(it);
+            }
+            StoreEnrolment(templ.data(), static_cast<int32_t>(templ.size()));
+            return;
         }
-        StoreEnrolment(templ.data(), static_cast<int32_t>(templ.size()));
-        return;
-    }
-    case WM_FINGER_FAILED:
-        EndCapture();
-        PanelMessage->SetCaption(QStringLiteral("指紋読み取りに失敗しました。"));
-        return;
-    case WM_FINGER_ATTACHED:
-        // Only for a Start the operator pressed for an allowed row.
-        if (waiting_ || capturing_) StartEnrolCapture();
-        return;
-    default:
-        TFormBase::WndProc(msg);
-        return;
+        case WM_FINGER_FAILED:
+            EndCapture();
+            PanelMessage->SetCaption(QStringLiteral("指紋読み取りに失敗しました。"));
+            return;
+        case WM_FINGER_ATTACHED:
+            // Only for a Start the operator pressed for an allowed row.
+            if (waiting_ || capturing_) StartEnrolCapture();
+            return;
+        default:
+            TFormBase::WndProc(msg);
+            return;
     }
 }
 
@@ -363,7 +370,8 @@ void TFormFingerSetup::OnEnrolResult(int32_t result, const uint8_t* templ, int32
 void TFormFingerSetup::OnDeviceAttached() { platform::PostMessageTo(this, WM_FINGER_ATTACHED); }
 
 void RegisterFingerSetupScreen() {
-    RegisterScreen(QStringLiteral("FingerSetup"), [](QWidget* o) { return new TFormFingerSetup(o); });
+    RegisterScreen(QStringLiteral("FingerSetup"),
+                   [](QWidget* o) { return new TFormFingerSetup(o); });
 }
 
-} // namespace client
+}  // namespace client

@@ -1,14 +1,14 @@
 #pragma once
 // Fingerprint enrolment: pick a patient (or, on the staff tab, one's own
 // record), press Start and put the finger on the reader several times.
-#include "client/_formbase.h"
-#include "fingerprint/Fingrel.h"
-
 #include <QString>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <vector>
+
+#include "client/_formbase.h"
+#include "fingerprint/Fingrel.h"
 
 class QLabel;
 class QPushButton;
@@ -84,8 +84,8 @@ private:
     // The person the capture was started for, fixed at Start.
     int32_t captureUserId_ = 0;
     bool captureIsStaff_ = false;
-    bool waiting_ = false;   // Start pressed, no capture could start yet
-    bool capturing_ = false; // a capture runs: list and tabs are locked
+    bool waiting_ = false;    // Start pressed, no capture could start yet
+    bool capturing_ = false;  // a capture runs: list and tabs are locked
 
     // Template copies travel as keys; whatever a closed screen never
     // handled is freed with it.
@@ -96,4 +96,4 @@ private:
 
 void RegisterFingerSetupScreen();
 
-} // namespace client
+}  // namespace client

@@ -1,5 +1,12 @@
 #include "client/_formlogin.h"
 
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTimer>
+#include <vector>
+
 #include "client/Dbmain.h"
 #include "client/_datamoduledb.h"
 #include "client/components/Image.h"
@@ -9,22 +16,14 @@
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
 
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPainter>
-#include <QTimer>
-#include <vector>
-
 namespace client {
 
 namespace {
 
 const QString FontFace = QStringLiteral("ＭＳ Ｐゴシック");
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w, int h, int px,
-                  Qt::Alignment align = Qt::AlignCenter)
-{
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w,
+                  int h, int px, Qt::Alignment align = Qt::AlignCenter) {
     auto* l = new QLabel(text, parent);
     if (!name.isEmpty()) l->setObjectName(name);
     l->setFont(platform::MakeFont(FontFace, -px));
@@ -34,9 +33,8 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int
     return l;
 }
 
-TLabelButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w, int h,
-                         uint32_t color, int px = 40)
-{
+TLabelButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, int x, int y,
+                         int w, int h, uint32_t color, int px = 40) {
     auto* b = new TLabelButton(parent, name);
     b->SetCaption(caption);
     b->SetColor(color);
@@ -46,8 +44,7 @@ TLabelButton* MakeButton(QWidget* parent, const QString& name, const QString& ca
     return b;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const QString& name, int x, int y)
-{
+QLineEdit* MakeEdit(QWidget* parent, const QString& name, int x, int y) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setMaxLength(20);
@@ -58,18 +55,16 @@ QLineEdit* MakeEdit(QWidget* parent, const QString& name, int x, int y)
 }
 
 // Characters below 33 cut from both ends, as the login button judges the ID.
-QString TrimControls(const QString& s)
-{
+QString TrimControls(const QString& s) {
     int b = 0, e = static_cast<int>(s.size());
     while (b < e && s[b].unicode() < 33) ++b;
     while (e > b && s[e - 1].unicode() < 33) --e;
     return s.mid(b, e - b);
 }
 
-} // namespace
+}  // namespace
 
-TFormLogin::TFormLogin(QWidget* owner) : TFormBase(owner)
-{
+TFormLogin::TFormLogin(QWidget* owner) : TFormBase(owner) {
     setObjectName(QStringLiteral("FormLogin"));
     SetCaption(QStringLiteral("【ログイン認証】"));
     resize(924, 628);
@@ -93,13 +88,15 @@ TFormLogin::TFormLogin(QWidget* owner) : TFormBase(owner)
     ShapeAuto->SetBevel(TPanel::bvRaised, 3);
     ShapeAuto->setStyleSheet(QString());
     ShapeAuto->setGeometry(112, 60, 700, 130);
-    MakeLabel(ShapeAuto, QString(), QStringLiteral("ユーザ認証を行ってください。"), 0, 0, 700, 130, 44);
-    LabelFingerConnect = MakeLabel(PanelAuto, QStringLiteral("LabelFingerConnect"),
-                                   QStringLiteral("認証機器によるログインも可能です。"), 62, 210, 800, 50, 34);
-    LabelButtonManual = MakeButton(PanelAuto, QStringLiteral("LabelButtonManual"), QStringLiteral("手動ログイン"), 262,
-                                   290, 400, 96, 47974, 44);
-    LabelButtonGuest = MakeButton(PanelAuto, QStringLiteral("LabelButtonGuest"), QStringLiteral("ゲストの方"), 302, 430,
-                                  320, 80, 8404992);
+    MakeLabel(ShapeAuto, QString(), QStringLiteral("ユーザ認証を行ってください。"), 0, 0, 700, 130,
+              44);
+    LabelFingerConnect =
+        MakeLabel(PanelAuto, QStringLiteral("LabelFingerConnect"),
+                  QStringLiteral("認証機器によるログインも可能です。"), 62, 210, 800, 50, 34);
+    LabelButtonManual = MakeButton(PanelAuto, QStringLiteral("LabelButtonManual"),
+                                   QStringLiteral("手動ログイン"), 262, 290, 400, 96, 47974, 44);
+    LabelButtonGuest = MakeButton(PanelAuto, QStringLiteral("LabelButtonGuest"),
+                                  QStringLiteral("ゲストの方"), 302, 430, 320, 80, 8404992);
     ImageFinger = new TImage(PanelAuto, QStringLiteral("ImageFinger"));
     ImageFinger->setGeometry(700, 290, 200, 250);
     ImageFinger->hide();
@@ -108,37 +105,43 @@ TFormLogin::TFormLogin(QWidget* owner) : TFormBase(owner)
 
     // ID and password mode.
     PanelManual = page(QStringLiteral("PanelManual"));
-    MakeLabel(PanelManual, QString(), QStringLiteral("手動ユーザ認証を行ってください。"), 20, 40, 884, 60, 44);
+    MakeLabel(PanelManual, QString(), QStringLiteral("手動ユーザ認証を行ってください。"), 20, 40,
+              884, 60, 44);
     MakeLabel(PanelManual, QString(), QStringLiteral("ユーザＩＤ"), 80, 160, 220, 56, 40,
               Qt::AlignRight | Qt::AlignVCenter);
     EditUserID = MakeEdit(PanelManual, QStringLiteral("EditUserID"), 320, 160);
-    SpeedButtonUserID = MakeButton(PanelManual, QStringLiteral("SpeedButtonUserID"), QStringLiteral("⌨"), 736, 156,
-                                   80, 64, 8421504, 44);
+    SpeedButtonUserID = MakeButton(PanelManual, QStringLiteral("SpeedButtonUserID"),
+                                   QStringLiteral("⌨"), 736, 156, 80, 64, 8421504, 44);
     MakeLabel(PanelManual, QString(), QStringLiteral("パスワード"), 80, 260, 220, 56, 40,
               Qt::AlignRight | Qt::AlignVCenter);
     EditPassword = MakeEdit(PanelManual, QStringLiteral("EditPassword"), 320, 260);
     EditPassword->setEchoMode(QLineEdit::Password);
-    SpeedButtonPassword = MakeButton(PanelManual, QStringLiteral("SpeedButtonPassword"), QStringLiteral("⌨"), 736,
-                                     256, 80, 64, 8421504, 44);
-    LabelButtonLogin = MakeButton(PanelManual, QStringLiteral("LabelButtonLogin"), QStringLiteral("ログイン"), 202, 420,
-                                  240, 80, 47974);
-    LabelButtonCancel = MakeButton(PanelManual, QStringLiteral("LabelButtonCancel"), QStringLiteral("キャンセル"), 482,
-                                   420, 240, 80, 47974);
+    SpeedButtonPassword = MakeButton(PanelManual, QStringLiteral("SpeedButtonPassword"),
+                                     QStringLiteral("⌨"), 736, 256, 80, 64, 8421504, 44);
+    LabelButtonLogin = MakeButton(PanelManual, QStringLiteral("LabelButtonLogin"),
+                                  QStringLiteral("ログイン"), 202, 420, 240, 80, 47974);
+    LabelButtonCancel = MakeButton(PanelManual, QStringLiteral("LabelButtonCancel"),
+                                   QStringLiteral("キャンセル"), 482, 420, 240, 80, 47974);
     connect(EditUserID, &QLineEdit::textChanged, this, [this] { EditUserIDChange(); });
     EditUserID->installEventFilter(this);
     EditPassword->installEventFilter(this);
-    connect(SpeedButtonUserID, &TLabelButton::clicked, this, [this] { SpeedButtonEditClick(false); });
-    connect(SpeedButtonPassword, &TLabelButton::clicked, this, [this] { SpeedButtonEditClick(true); });
-    connect(LabelButtonLogin, &TLabelButton::clicked, this, [this] { LabelButtonLoginClick(true); });
+    connect(SpeedButtonUserID, &TLabelButton::clicked, this,
+            [this] { SpeedButtonEditClick(false); });
+    connect(SpeedButtonPassword, &TLabelButton::clicked, this,
+            [this] { SpeedButtonEditClick(true); });
+    connect(LabelButtonLogin, &TLabelButton::clicked, this,
+            [this] { LabelButtonLoginClick(true); });
     connect(LabelButtonCancel, &TLabelButton::clicked, this, [this] { LabelButtonCancelClick(); });
 
     // On-screen keyboard.
     PanelKeyboard = page(QStringLiteral("PanelKeyboard"));
-    LabelEditComment = MakeLabel(PanelKeyboard, QStringLiteral("LabelEditComment"),
-                                 QStringLiteral("ユーザーIDを入力してください。"), 20, 30, 884, 60, 40);
+    LabelEditComment =
+        MakeLabel(PanelKeyboard, QStringLiteral("LabelEditComment"),
+                  QStringLiteral("ユーザーIDを入力してください。"), 20, 30, 884, 60, 40);
     FrameInputAlpha1 = new TFrameInputAlpha(PanelKeyboard, QStringLiteral("FrameInputAlpha1"));
     FrameInputAlpha1->move((924 - FrameInputAlpha1->width()) / 2, 120);
-    connect(FrameInputAlpha1->BtnEnter, &TLabelButton::clicked, this, [this] { FrameInputAlpha1BtnEnterClick(); });
+    connect(FrameInputAlpha1->BtnEnter, &TLabelButton::clicked, this,
+            [this] { FrameInputAlpha1BtnEnterClick(); });
     connect(FrameInputAlpha1->LabelButton1, &TLabelButton::clicked, this,
             [this] { FrameInputAlpha1LabelButton1Click(); });
     PanelKeyboard->hide();
@@ -151,15 +154,13 @@ TFormLogin::TFormLogin(QWidget* owner) : TFormBase(owner)
     SetMode(true);
 }
 
-TFormLogin::~TFormLogin()
-{
+TFormLogin::~TFormLogin() {
 #ifdef SOLVANE_HAVE_FINGREL
     if (Fingrel.Impl) Fingrel.Impl->StopCapture();
 #endif
 }
 
-int TFormLogin::DeviceCount()
-{
+int TFormLogin::DeviceCount() {
 #ifdef SOLVANE_HAVE_FINGREL
     return Fingrel.Impl ? Fingrel.Impl->GetDeviceCount() : 0;
 #else
@@ -167,37 +168,32 @@ int TFormLogin::DeviceCount()
 #endif
 }
 
-void TFormLogin::FormShow()
-{
+void TFormLogin::FormShow() {
     SetMode(true);
     TimerFinger->setInterval(10);
     TimerFinger->start();
     LabelFingerConnect->setVisible(DeviceCount() != 0);
 }
 
-void TFormLogin::FormHide()
-{
+void TFormLogin::FormHide() {
 #ifdef SOLVANE_HAVE_FINGREL
     if (Fingrel.Impl) Fingrel.Impl->StopCapture();
 #endif
 }
 
-void TFormLogin::TimerFingerTimer()
-{
+void TFormLogin::TimerFingerTimer() {
     TimerFinger->stop();
     if (DataModuleDB) DataModuleDB->LoadFingerprints();
     StartFingerCapture();
 }
 
-void TFormLogin::StartFingerCapture()
-{
+void TFormLogin::StartFingerCapture() {
 #ifdef SOLVANE_HAVE_FINGREL
     if (Fingrel.Impl) Fingrel.Impl->StartCapture(false, this, 100);
 #endif
 }
 
-void TFormLogin::SetMode(bool fingerprint)
-{
+void TFormLogin::SetMode(bool fingerprint) {
     PanelAuto->setVisible(fingerprint);
     PanelManual->setVisible(!fingerprint);
     PanelKeyboard->hide();
@@ -210,8 +206,7 @@ void TFormLogin::SetMode(bool fingerprint)
     SetFunctionButton(0, CMD_EXIT, QStringLiteral("終了"));
 }
 
-void TFormLogin::EditUserIDChange()
-{
+void TFormLogin::EditUserIDChange() {
     LabelButtonLogin->setEnabled(!TrimControls(EditUserID->text()).isEmpty());
 }
 
@@ -219,8 +214,7 @@ void TFormLogin::EditUserIDKeyPress() { EditPassword->setFocus(); }
 
 void TFormLogin::EditPasswordKeyPress() { LabelButtonLoginClick(true); }
 
-bool TFormLogin::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFormLogin::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
@@ -237,8 +231,7 @@ bool TFormLogin::eventFilter(QObject* watched, QEvent* event)
     return TFormBase::eventFilter(watched, event);
 }
 
-void TFormLogin::LabelButtonLoginClick(bool fromButton)
-{
+void TFormLogin::LabelButtonLoginClick(bool fromButton) {
     if (!DataModuleDB) {
         LoginResult = 0;
     } else if (fromButton) {
@@ -258,15 +251,15 @@ void TFormLogin::LabelButtonLoginClick(bool fromButton)
     EditUserID->clear();
     EditPassword->clear();
     if (PanelManual->isVisible()) EditUserID->setFocus();
-    platform::ShowMessageBox(this, QStringLiteral("ログインに失敗しました。"), QStringLiteral("エラー"));
+    platform::ShowMessageBox(this, QStringLiteral("ログインに失敗しました。"),
+                             QStringLiteral("エラー"));
     // A failed fingerprint login would otherwise leave the reader idle.
     if (!fromButton) StartFingerCapture();
 }
 
 void TFormLogin::LabelButtonGuestClick() { OpenMenu(QStringLiteral("MenuGuest"), true); }
 
-void TFormLogin::OpenMenu(const QString& name, bool alignClient)
-{
+void TFormLogin::OpenMenu(const QString& name, bool alignClient) {
     CDBMain* m = CDBMain::Instance();
     const int32_t u = m->IsPatientSet() ? m->Patient.UserID : 0;
     hide();
@@ -277,8 +270,7 @@ void TFormLogin::OpenMenu(const QString& name, bool alignClient)
     }
 }
 
-void TFormLogin::OnChildClosed()
-{
+void TFormLogin::OnChildClosed() {
     CDBMain* m = CDBMain::Instance();
     const int32_t u = m->Patient.UserID;
     m->ClearPatient();
@@ -290,8 +282,7 @@ void TFormLogin::OnChildClosed()
     SetMode(true);
 }
 
-void TFormLogin::SpeedButtonEditClick(bool password)
-{
+void TFormLogin::SpeedButtonEditClick(bool password) {
     EditingPassword = password;
     FrameInputAlpha1->SetPasswordMode(EditingPassword);
     FrameInputAlpha1->SetText(EditingPassword ? EditPassword->text() : EditUserID->text());
@@ -299,8 +290,7 @@ void TFormLogin::SpeedButtonEditClick(bool password)
     PanelKeyboard->show();
 }
 
-void TFormLogin::FrameInputAlpha1BtnEnterClick()
-{
+void TFormLogin::FrameInputAlpha1BtnEnterClick() {
     if (EditingPassword)
         EditPassword->setText(FrameInputAlpha1->GetText());
     else
@@ -309,26 +299,26 @@ void TFormLogin::FrameInputAlpha1BtnEnterClick()
     PanelKeyboard->hide();
 }
 
-void TFormLogin::FrameInputAlpha1LabelButton1Click()
-{
+void TFormLogin::FrameInputAlpha1LabelButton1Click() {
     PanelManual->show();
     PanelKeyboard->hide();
 }
 
-void TFormLogin::DrawFingerImage()
-{
+void TFormLogin::DrawFingerImage() {
 #ifdef SOLVANE_HAVE_FINGREL
     if (!Fingrel.Impl) return;
     int32_t w = 0, h = 0;
     FingrelBitmap* bmp = Fingrel.Impl->GetImageBitmap(nullptr, &w, &h);
     if (!bmp) return;
     // 24-bit rows, bottom row first, no padding.
-    const int bw = bmp->header.width, bh = bmp->header.height < 0 ? -bmp->header.height : bmp->header.height;
+    const int bw = bmp->header.width,
+              bh = bmp->header.height < 0 ? -bmp->header.height : bmp->header.height;
     QImage img(bw, bh, QImage::Format_RGB32);
     for (int y = 0; y < bh && bmp->bits.size() >= static_cast<size_t>(bw) * bh * 3; ++y) {
         const int srcRow = bmp->header.height > 0 ? bh - 1 - y : y;
         const uint8_t* src = bmp->bits.data() + static_cast<size_t>(srcRow) * bw * 3;
-        for (int x = 0; x < bw; ++x) img.setPixel(x, y, qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]));
+        for (int x = 0; x < bw; ++x)
+            img.setPixel(x, y, qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]));
     }
     delete bmp;
     QPainter p(&ImageFinger->Canvas());
@@ -336,8 +326,7 @@ void TFormLogin::DrawFingerImage()
 #endif
 }
 
-void TFormLogin::IdentifyFingerUser(const uint8_t* features, int length)
-{
+void TFormLogin::IdentifyFingerUser(const uint8_t* features, int length) {
 #ifdef SOLVANE_HAVE_DBFINGER
     char name[80] = {};
     int32_t unused = 0;
@@ -354,48 +343,46 @@ void TFormLogin::IdentifyFingerUser(const uint8_t* features, int length)
     StartFingerCapture();
 }
 
-void TFormLogin::WndProc(platform::WindowMessage& msg)
-{
+void TFormLogin::WndProc(platform::WindowMessage& msg) {
     switch (msg.id) {
-    case WM_FINGER_IMAGE:
-        DrawFingerImage();
-        return;
-    case WM_FINGER_FEATURES: {
-        auto* copy = reinterpret_cast<std::vector<uint8_t>*>(msg.wParam);
-        if (copy) {
-            IdentifyFingerUser(copy->data(), static_cast<int>(copy->size()));
-            delete copy;
+        case WM_FINGER_IMAGE:
+            DrawFingerImage();
+            return;
+        case WM_FINGER_FEATURES: {
+            auto* copy = reinterpret_cast<std::vector<uint8_t>*>(msg.wParam);
+            if (copy) {
+                IdentifyFingerUser(copy->data(), static_cast<int>(copy->size()));
+                delete copy;
+            }
+            return;
         }
-        return;
-    }
-    case WM_FINGER_FAILED:
-        StartFingerCapture();
-        return;
-    case WM_FINGER_ATTACHED:
-        StartFingerCapture();
-        LabelFingerConnect->show();
-        return;
-    case WM_FINGER_DETACHED:
-        LabelFingerConnect->hide();
-        return;
-    case WM_FINGER_SAMPLE:
-        return;
-    default:
-        TFormBase::WndProc(msg);
-        return;
+        case WM_FINGER_FAILED:
+            StartFingerCapture();
+            return;
+        case WM_FINGER_ATTACHED:
+            StartFingerCapture();
+            LabelFingerConnect->show();
+            return;
+        case WM_FINGER_DETACHED:
+            LabelFingerConnect->hide();
+            return;
+        case WM_FINGER_SAMPLE:
+            return;
+        default:
+            TFormBase::WndProc(msg);
+            return;
     }
 }
 
 #ifdef SOLVANE_HAVE_FINGREL
 void TFormLogin::OnImageReady() { platform::PostMessageTo(this, WM_FINGER_IMAGE); }
 
-void TFormLogin::OnSampleCaptured(int32_t quality, int32_t count)
-{
+void TFormLogin::OnSampleCaptured(int32_t quality, int32_t count) {
     platform::PostMessageTo(this, WM_FINGER_SAMPLE, quality, count);
 }
 
-void TFormLogin::OnVerifyResult(int32_t r1, int32_t r2, int32_t r3, const uint8_t* features, int32_t length)
-{
+void TFormLogin::OnVerifyResult(int32_t r1, int32_t r2, int32_t r3, const uint8_t* features,
+                                int32_t length) {
     if (r1 == 0 && r2 == 0 && r3 == 0 && features && length > 0) {
         // The library reuses its buffer; the message carries its own copy.
         auto* copy = new std::vector<uint8_t>(features, features + length);
@@ -410,4 +397,4 @@ void TFormLogin::OnDeviceAttached() { platform::PostMessageTo(this, WM_FINGER_AT
 void TFormLogin::OnDeviceDetached() { platform::PostMessageTo(this, WM_FINGER_DETACHED); }
 #endif
 
-} // namespace client
+}  // namespace client

@@ -31,7 +31,8 @@ constexpr unsigned WM_FINGER_DETACHED = platform::WM_USER_BASE + 41;
 
 class TFormLogin : public TFormBase
 #ifdef SOLVANE_HAVE_FINGREL
-    , public IFingrelListener
+    ,
+                   public IFingrelListener
 #endif
 {
     Q_OBJECT
@@ -69,7 +70,8 @@ public:
     void OnUiMessage6(int32_t) override {}
     void OnSampleCaptured(int32_t quality, int32_t count) override;
     void OnEnrolResult(int32_t, const uint8_t*, int32_t) override {}
-    void OnVerifyResult(int32_t r1, int32_t r2, int32_t r3, const uint8_t* features, int32_t length) override;
+    void OnVerifyResult(int32_t r1, int32_t r2, int32_t r3, const uint8_t* features,
+                        int32_t length) override;
     void OnDeviceAttached() override;
     void OnDeviceDetached() override;
 #endif
@@ -111,4 +113,4 @@ private:
     int DeviceCount();
 };
 
-} // namespace client
+}  // namespace client

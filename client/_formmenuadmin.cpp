@@ -1,5 +1,7 @@
 #include "client/_formmenuadmin.h"
 
+#include <QLabel>
+
 #include "client/Dbmain.h"
 #include "client/Screenparts.h"
 #include "client/_datamoduledb.h"
@@ -7,28 +9,29 @@
 #include "client/components/Panel.h"
 #include "platform/MessageBox.h"
 
-#include <QLabel>
-
 namespace client {
 
-TFormMenuAdmin::TFormMenuAdmin(QWidget* owner) : TFormBaseMenu(owner)
-{
+TFormMenuAdmin::TFormMenuAdmin(QWidget* owner) : TFormBaseMenu(owner) {
     setObjectName(QStringLiteral("FormMenuAdmin"));
     SetCaption(QStringLiteral("【指導者】 メニュー"));
     resize(924, 628);
     CDBMain* m = CDBMain::Instance();
-    ShapeUserName = MakeNameShape(this, QStringLiteral("ShapeUserName"), &LabelUserInfo, QStringLiteral("LabelUserInfo"),
-                                  QString(), 112, 20, 700, 84);
-    LabelUserInfo->setText(QStringLiteral("ようこそ、「") + QString::fromStdString(m->Staff.FamilyName) +
-                           QStringLiteral(" ") + QString::fromStdString(m->Staff.Name) + QStringLiteral("」さん"));
-    LabelComment = MakeScreenLabel(this, QStringLiteral("LabelComment"), QStringLiteral("作業を選択してください。"), 20,
-                                   120, 884, 56);
-    LabelButtonTeachTraining = MakeScreenButton(this, QStringLiteral("LabelButtonTeachTraining"),
-                                                QStringLiteral("ユーザー指導"), 212, 196, 500, 100, 47974, 46);
-    LabelButtonSelfTraining = MakeScreenButton(this, QStringLiteral("LabelButtonSelfTraining"),
-                                               QStringLiteral("ユーザー自習"), 212, 314, 500, 100, 47974, 46);
-    LabelButtonFinger = MakeScreenButton(this, QStringLiteral("LabelButtonFinger"), QStringLiteral("指紋登録"), 212, 432,
-                                         500, 100, 8404992, 46);
+    ShapeUserName = MakeNameShape(this, QStringLiteral("ShapeUserName"), &LabelUserInfo,
+                                  QStringLiteral("LabelUserInfo"), QString(), 112, 20, 700, 84);
+    LabelUserInfo->setText(QStringLiteral("ようこそ、「") +
+                           QString::fromStdString(m->Staff.FamilyName) + QStringLiteral(" ") +
+                           QString::fromStdString(m->Staff.Name) + QStringLiteral("」さん"));
+    LabelComment = MakeScreenLabel(this, QStringLiteral("LabelComment"),
+                                   QStringLiteral("作業を選択してください。"), 20, 120, 884, 56);
+    LabelButtonTeachTraining =
+        MakeScreenButton(this, QStringLiteral("LabelButtonTeachTraining"),
+                         QStringLiteral("ユーザー指導"), 212, 196, 500, 100, 47974, 46);
+    LabelButtonSelfTraining =
+        MakeScreenButton(this, QStringLiteral("LabelButtonSelfTraining"),
+                         QStringLiteral("ユーザー自習"), 212, 314, 500, 100, 47974, 46);
+    LabelButtonFinger =
+        MakeScreenButton(this, QStringLiteral("LabelButtonFinger"), QStringLiteral("指紋登録"), 212,
+                         432, 500, 100, 8404992, 46);
     LabelButtonTeachTraining->Hint = QStringLiteral("指導するユーザーを選択します。");
     LabelButtonSelfTraining->Hint = QStringLiteral("自習するユーザーを選択します。");
     LabelButtonFinger->Hint = QStringLiteral("ユーザの指紋を登録できます。");
@@ -36,14 +39,15 @@ TFormMenuAdmin::TFormMenuAdmin(QWidget* owner) : TFormBaseMenu(owner)
         b->Tag = 1;
         BindHint(b);
     }
-    connect(LabelButtonTeachTraining, &TLabelButton::clicked, this, [this] { LabelButtonTeachTrainingClick(); });
-    connect(LabelButtonSelfTraining, &TLabelButton::clicked, this, [this] { LabelButtonSelfTrainingClick(); });
+    connect(LabelButtonTeachTraining, &TLabelButton::clicked, this,
+            [this] { LabelButtonTeachTrainingClick(); });
+    connect(LabelButtonSelfTraining, &TLabelButton::clicked, this,
+            [this] { LabelButtonSelfTrainingClick(); });
     connect(LabelButtonFinger, &TLabelButton::clicked, this, [this] { LabelButtonFingerClick(); });
     SetFunctionButton(0, CMD_BACK, QStringLiteral("ﾛｸﾞｱｳﾄ"));
 }
 
-void TFormMenuAdmin::OpenUserSelect(bool teach)
-{
+void TFormMenuAdmin::OpenUserSelect(bool teach) {
     MenuState = 1;
     CDBMain::Instance()->TeachRequested = teach;
     hide();
@@ -55,35 +59,32 @@ void TFormMenuAdmin::LabelButtonTeachTrainingClick() { OpenUserSelect(true); }
 
 void TFormMenuAdmin::LabelButtonSelfTrainingClick() { OpenUserSelect(false); }
 
-void TFormMenuAdmin::LabelButtonFingerClick()
-{
+void TFormMenuAdmin::LabelButtonFingerClick() {
     MenuState = 3;
     hide();
     if (!ChildScreen.OpenScreen(this, parentWidget(), QStringLiteral("FingerSetup"), false)) {
-        show(); // no enrolment screen in this build
+        show();  // no enrolment screen in this build
         MenuState = 0;
         return;
     }
     SetFunctionButton(0, CMD_BACK, QStringLiteral("戻る"));
 }
 
-void TFormMenuAdmin::OpenPatientMenu(bool teach)
-{
+void TFormMenuAdmin::OpenPatientMenu(bool teach) {
     MenuState = teach ? 2 : 3;
     hide();
     ChildScreen.OpenScreen(this, parentWidget(), QStringLiteral("MenuUser"), true);
     SetFunctionButton(0, CMD_BACK, teach ? QStringLiteral("指導終了") : QStringLiteral("戻る"));
 }
 
-void TFormMenuAdmin::OnChildClosed()
-{
+void TFormMenuAdmin::OnChildClosed() {
     show();
     SetFunctionButton(0, CMD_BACK, QStringLiteral("ﾛｸﾞｱｳﾄ"));
     CDBMain* m = CDBMain::Instance();
     if (MenuState == 1) {
         if (!m->IsPatientSet()) return;
         if (m->TeachRequested) {
-            m->Teach.Comment.clear(); // a new session starts without the last one's comment
+            m->Teach.Comment.clear();  // a new session starts without the last one's comment
             if (DataModuleDB && DataModuleDB->GetNextGroupHistoryNo()) OpenPatientMenu(true);
         } else {
             OpenPatientMenu(false);
@@ -91,8 +92,10 @@ void TFormMenuAdmin::OnChildClosed()
         return;
     }
     if (MenuState == 2 || MenuState == 3) {
-        if (m->Teach.Running && m->Teach.Count != 0 && !(DataModuleDB && DataModuleDB->SaveGroupHistory())) {
-            platform::ShowMessageBox(this, QStringLiteral("指導訓練記録に失敗しました。"), QStringLiteral("エラー"));
+        if (m->Teach.Running && m->Teach.Count != 0 &&
+            !(DataModuleDB && DataModuleDB->SaveGroupHistory())) {
+            platform::ShowMessageBox(this, QStringLiteral("指導訓練記録に失敗しました。"),
+                                     QStringLiteral("エラー"));
             // Keep the session and the comment: back to the patient menu, where
             // ending the guided training tries the save again.
             MenuState = 2;
@@ -113,4 +116,4 @@ void TFormMenuAdmin::OnChildClosed()
     }
 }
 
-} // namespace client
+}  // namespace client

@@ -32,4 +32,4 @@ private:
     void OpenPatientMenu(bool teach);
 };
 
-} // namespace client
+}  // namespace client

@@ -18,4 +18,4 @@ public:
     TLabelButton* LabelButtonMenu1;
 };
 
-} // namespace client
+}  // namespace client

@@ -1,13 +1,13 @@
 #include "client/_formmenuplay.h"
 
+#include <QLabel>
+
 #include "client/Dbforminfo.h"
 #include "client/Screenparts.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "exercises/_formbaseplay.h"
 #include "platform/Fonts.h"
-
-#include <QLabel>
 
 namespace client {
 
@@ -69,19 +69,19 @@ const PageButtonDef PageButtonDefs[4] = {
     {"その他", "「文字遊び」や「その他」メニューを表示します。"},
 };
 
-} // namespace
+}  // namespace
 
-TFormMenuPlay::TFormMenuPlay(QWidget* owner) : TFormBaseMenu(owner)
-{
+TFormMenuPlay::TFormMenuPlay(QWidget* owner) : TFormBaseMenu(owner) {
     setObjectName(QStringLiteral("FormMenuPlay"));
     SetCaption(QStringLiteral("【自由トレーニング】 メニュー"));
     resize(924, 628);
-    LabelComment = MakeScreenLabel(this, QStringLiteral("LabelComment"), QStringLiteral("トレーニングを選択してください。"),
-                                   20, 4, 884, 52);
+    LabelComment =
+        MakeScreenLabel(this, QStringLiteral("LabelComment"),
+                        QStringLiteral("トレーニングを選択してください。"), 20, 4, 884, 52);
     for (int i = 0; i < 4; ++i) {
         TLabelButton* b = MakeScreenButton(this, QStringLiteral("LabelButtonPage%1").arg(i + 1),
-                                           QString::fromUtf8(PageButtonDefs[i].Caption), 20 + i * 222, 60, 210, 64,
-                                           8421504, 34);
+                                           QString::fromUtf8(PageButtonDefs[i].Caption),
+                                           20 + i * 222, 60, 210, 64, 8421504, 34);
         b->Tag = i + 1;
         b->Hint = QString::fromUtf8(PageButtonDefs[i].Hint);
         BindHint(b);
@@ -102,8 +102,8 @@ TFormMenuPlay::TFormMenuPlay(QWidget* owner) : TFormBaseMenu(owner)
     for (int i = 0; i < 8; ++i) {
         const int x = i < 4 ? 40 : 474;
         const int y = 192 + (i % 4) * 92;
-        TLabelButton* b = MakeScreenButton(this, QStringLiteral("LabelButtonMenu%1").arg(i + 1), QString(), x, y, 410,
-                                           80, 47974, 38);
+        TLabelButton* b = MakeScreenButton(this, QStringLiteral("LabelButtonMenu%1").arg(i + 1),
+                                           QString(), x, y, 410, 80, 47974, 38);
         BindHint(b);
         connect(b, &TLabelButton::clicked, this, [this, b] { LabelButtonMenuClick(b); });
         MenuButtons[i] = b;
@@ -113,8 +113,7 @@ TFormMenuPlay::TFormMenuPlay(QWidget* owner) : TFormBaseMenu(owner)
 
 void TFormMenuPlay::FormShow() { ShowMenuPage(LastMenuPage); }
 
-void TFormMenuPlay::ShowMenuPage(int p)
-{
+void TFormMenuPlay::ShowMenuPage(int p) {
     if (p < 0 || p > 3) p = 0;
     Page = p;
     LastMenuPage = p;
@@ -135,8 +134,7 @@ void TFormMenuPlay::ShowMenuPage(int p)
     PageSelect.Select(p + 1);
 }
 
-QString TFormMenuPlay::ScreenNameOf(const TLabelButton* button) const
-{
+QString TFormMenuPlay::ScreenNameOf(const TLabelButton* button) const {
     for (int i = 0; i < 8; ++i) {
         if (MenuButtons[i] == button) {
             const char* name = TrainingMenuTable[Page].Slots[i].ScreenName;
@@ -146,21 +144,19 @@ QString TFormMenuPlay::ScreenNameOf(const TLabelButton* button) const
     return QString();
 }
 
-void TFormMenuPlay::LabelButtonPageClick(TLabelButton* sender)
-{
+void TFormMenuPlay::LabelButtonPageClick(TLabelButton* sender) {
     const int p = sender->Tag - 1;
     if (p != Page) ShowMenuPage(p);
 }
 
-void TFormMenuPlay::LabelButtonMenuClick(TLabelButton* sender)
-{
+void TFormMenuPlay::LabelButtonMenuClick(TLabelButton* sender) {
     const QString name = ScreenNameOf(sender);
     if (name.isEmpty()) return;
     TFormBase* s = CreateScreen(this, name);
-    if (!s) return; // a training not built into this client makes no screen
+    if (!s) return;  // a training not built into this client makes no screen
     if (auto* play = qobject_cast<TFormBasePlay*>(s)) play->StartTraining(nullptr, false);
     ChildScreen.AttachScreen(parentWidget(), s, false);
     hide();
 }
 
-} // namespace client
+}  // namespace client

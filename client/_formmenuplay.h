@@ -1,9 +1,9 @@
 #pragma once
 // Free training: four pages of up to eight trainings, each opened in free mode.
+#include <QString>
+
 #include "client/_formbasemenu.h"
 #include "client/components/Labelbuttonselect.h"
-
-#include <QString>
 
 class QLabel;
 
@@ -13,7 +13,7 @@ class TLabelButton;
 class TPanel;
 
 struct TrainingMenuSlot {
-    const char* ScreenName; // null: the slot is empty
+    const char* ScreenName;  // null: the slot is empty
     const char* Caption;
     const char* Hint;
 };
@@ -51,4 +51,4 @@ protected:
     void FormShow() override;
 };
 
-} // namespace client
+}  // namespace client

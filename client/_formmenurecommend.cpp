@@ -7,16 +7,16 @@
 
 namespace client {
 
-TFormMenuRecommend::TFormMenuRecommend(QWidget* owner) : TFormBaseMenu(owner)
-{
+TFormMenuRecommend::TFormMenuRecommend(QWidget* owner) : TFormBaseMenu(owner) {
     setObjectName(QStringLiteral("FormMenuRecommend"));
     SetCaption(QStringLiteral("【推奨トレーニング】 メニュー"));
     resize(924, 628);
-    LabelComment = MakeScreenLabel(this, QStringLiteral("LabelComment"), QStringLiteral("トレーニングを選択してください。"),
-                                   20, 14, 884, 56);
+    LabelComment =
+        MakeScreenLabel(this, QStringLiteral("LabelComment"),
+                        QStringLiteral("トレーニングを選択してください。"), 20, 14, 884, 56);
     for (int i = 0; i < MenuCount; ++i) {
-        TLabelButton* b = MakeScreenButton(this, QStringLiteral("LabelButtonMenu%1").arg(i + 1), QString(), 162,
-                                           86 + i * 96, 600, 84, 47974);
+        TLabelButton* b = MakeScreenButton(this, QStringLiteral("LabelButtonMenu%1").arg(i + 1),
+                                           QString(), 162, 86 + i * 96, 600, 84, 47974);
         b->Tag = i + 1;
         BindHint(b);
         connect(b, &TLabelButton::clicked, this, [this, b] { LabelButtonMenuClick(b); });
@@ -24,8 +24,7 @@ TFormMenuRecommend::TFormMenuRecommend(QWidget* owner) : TFormBaseMenu(owner)
     }
 }
 
-void TFormMenuRecommend::FormShow()
-{
+void TFormMenuRecommend::FormShow() {
     SetFunctionButton(0, CMD_BACK, QStringLiteral("戻る"));
     CDBPlayParam& params = CDBMain::Instance()->PlayParam;
     const int n = params.GetRecommendGroupCount();
@@ -41,8 +40,7 @@ void TFormMenuRecommend::FormShow()
     }
 }
 
-void TFormMenuRecommend::LabelButtonMenuClick(TLabelButton* sender)
-{
+void TFormMenuRecommend::LabelButtonMenuClick(TLabelButton* sender) {
     const int t = sender->Tag;
     if (t <= 0) return;
     CPlayParamGroup* g = CDBMain::Instance()->PlayParam.GetRecommendGroup(t - 1);
@@ -53,10 +51,9 @@ void TFormMenuRecommend::LabelButtonMenuClick(TLabelButton* sender)
     hide();
 }
 
-void TFormMenuRecommend::OnChildClosed()
-{
+void TFormMenuRecommend::OnChildClosed() {
     show();
     SetFunctionButton(0, CMD_BACK, QStringLiteral("戻る"));
 }
 
-} // namespace client
+}  // namespace client

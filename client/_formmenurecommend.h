@@ -24,4 +24,4 @@ protected:
     void FormShow() override;
 };
 
-} // namespace client
+}  // namespace client

@@ -1,5 +1,10 @@
 #include "client/_formmenuuser.h"
 
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTimer>
+
 #include "client/Cconfig.h"
 #include "client/Dbmain.h"
 #include "client/Screenparts.h"
@@ -12,41 +17,40 @@
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QProcess>
-#include <QTimer>
-
 namespace client {
 
-TouchKeyboardSetting ReadTouchKeyboardSetting(const std::string& iniPath)
-{
+TouchKeyboardSetting ReadTouchKeyboardSetting(const std::string& iniPath) {
     TouchKeyboardSetting s;
-    s.Program = QString::fromStdString(platform::ReadIniString(iniPath, "TouchKeyboard", "Program", ""));
+    s.Program =
+        QString::fromStdString(platform::ReadIniString(iniPath, "TouchKeyboard", "Program", ""));
     s.Arguments = QProcess::splitCommand(
         QString::fromStdString(platform::ReadIniString(iniPath, "TouchKeyboard", "Arguments", "")));
     return s;
 }
 
-TFormMenuUser::TFormMenuUser(QWidget* owner) : TFormBaseMenu(owner)
-{
+TFormMenuUser::TFormMenuUser(QWidget* owner) : TFormBaseMenu(owner) {
     setObjectName(QStringLiteral("FormMenuUser"));
     SetCaption(QStringLiteral("【ユーザー】 メニュー"));
     resize(924, 628);
     CDBMain* m = CDBMain::Instance();
 
-    ShapeUserName = MakeNameShape(this, QStringLiteral("ShapeUserName"), &LabelUserInfo, QStringLiteral("LabelUserInfo"),
-                                  QString(), 40, 20, 660, 84);
-    LabelUserInfo->setText(QStringLiteral("ようこそ、「") + QString::fromStdString(m->Patient.FamilyName) +
-                           QStringLiteral(" ") + QString::fromStdString(m->Patient.Name) + QStringLiteral("」さん"));
-    LabelComment = MakeScreenLabel(this, QStringLiteral("LabelComment"), QStringLiteral("トレーニングを開始してください。"),
-                                   20, 120, 700, 56);
-    LabelButtonMenuEvery = MakeScreenButton(this, QStringLiteral("LabelButtonMenuEvery"),
-                                            QStringLiteral("毎日トレーニング"), 120, 196, 480, 100, 47974, 46);
-    LabelButtonMenuFree = MakeScreenButton(this, QStringLiteral("LabelButtonMenuFree"), QStringLiteral("自由トレーニング"),
-                                           120, 314, 480, 100, 47974, 46);
-    LabelButtonMenuRecommend = MakeScreenButton(this, QStringLiteral("LabelButtonMenuRecommend"),
-                                                QStringLiteral("推奨トレーニング"), 120, 432, 480, 100, 47974, 46);
+    ShapeUserName = MakeNameShape(this, QStringLiteral("ShapeUserName"), &LabelUserInfo,
+                                  QStringLiteral("LabelUserInfo"), QString(), 40, 20, 660, 84);
+    LabelUserInfo->setText(QStringLiteral("ようこそ、「") +
+                           QString::fromStdString(m->Patient.FamilyName) + QStringLiteral(" ") +
+                           QString::fromStdString(m->Patient.Name) + QStringLiteral("」さん"));
+    LabelComment =
+        MakeScreenLabel(this, QStringLiteral("LabelComment"),
+                        QStringLiteral("トレーニングを開始してください。"), 20, 120, 700, 56);
+    LabelButtonMenuEvery =
+        MakeScreenButton(this, QStringLiteral("LabelButtonMenuEvery"),
+                         QStringLiteral("毎日トレーニング"), 120, 196, 480, 100, 47974, 46);
+    LabelButtonMenuFree =
+        MakeScreenButton(this, QStringLiteral("LabelButtonMenuFree"),
+                         QStringLiteral("自由トレーニング"), 120, 314, 480, 100, 47974, 46);
+    LabelButtonMenuRecommend =
+        MakeScreenButton(this, QStringLiteral("LabelButtonMenuRecommend"),
+                         QStringLiteral("推奨トレーニング"), 120, 432, 480, 100, 47974, 46);
     LabelButtonMenuEvery->Hint = QStringLiteral("あなた専用のトレーニングメニューです。");
     LabelButtonMenuFree->Hint = QStringLiteral("自由に任意なトレーニングが行えます。");
     LabelButtonMenuRecommend->Hint = QStringLiteral("お奨めのトレーニングメニューです。");
@@ -54,18 +58,21 @@ TFormMenuUser::TFormMenuUser(QWidget* owner) : TFormBaseMenu(owner)
         b->Tag = 1;
         BindHint(b);
     }
-    connect(LabelButtonMenuEvery, &TLabelButton::clicked, this, [this] { LabelButtonMenuEveryClick(); });
-    connect(LabelButtonMenuFree, &TLabelButton::clicked, this, [this] { LabelButtonMenuFreeClick(); });
-    connect(LabelButtonMenuRecommend, &TLabelButton::clicked, this, [this] { LabelButtonMenuRecommendClick(); });
+    connect(LabelButtonMenuEvery, &TLabelButton::clicked, this,
+            [this] { LabelButtonMenuEveryClick(); });
+    connect(LabelButtonMenuFree, &TLabelButton::clicked, this,
+            [this] { LabelButtonMenuFreeClick(); });
+    connect(LabelButtonMenuRecommend, &TLabelButton::clicked, this,
+            [this] { LabelButtonMenuRecommendClick(); });
 
     ShapeTeaching = new TPanel(this, QStringLiteral("ShapeTeaching"));
     ShapeTeaching->SetColor(0x0000C0);
     ShapeTeaching->SetBevel(TPanel::bvRaised, 3);
     ShapeTeaching->setGeometry(714, 20, 190, 170);
-    LabelTeaching = MakeScreenLabel(ShapeTeaching, QStringLiteral("LabelTeaching"), QStringLiteral("指導訓練中"), 0, 8,
-                                    190, 44, 34);
-    LabelTeachingTimes = MakeScreenLabel(ShapeTeaching, QStringLiteral("LabelTeachingTimes"), QString(), 0, 56, 190,
-                                         106, 36);
+    LabelTeaching = MakeScreenLabel(ShapeTeaching, QStringLiteral("LabelTeaching"),
+                                    QStringLiteral("指導訓練中"), 0, 8, 190, 44, 34);
+    LabelTeachingTimes = MakeScreenLabel(ShapeTeaching, QStringLiteral("LabelTeachingTimes"),
+                                         QString(), 0, 56, 190, 106, 36);
     TimerTeaching = new QTimer(this);
     TimerTeaching->setObjectName(QStringLiteral("TimerTeaching"));
     TimerTeaching->setInterval(500);
@@ -75,7 +82,8 @@ TFormMenuUser::TFormMenuUser(QWidget* owner) : TFormBaseMenu(owner)
     PanelTeachComment->SetColor(0x404040);
     PanelTeachComment->SetBevel(TPanel::bvRaised, 3);
     PanelTeachComment->setGeometry(40, 16, 844, 546);
-    MakeScreenLabel(PanelTeachComment, QString(), QStringLiteral("評価コメント"), 20, 10, 300, 50, 36)
+    MakeScreenLabel(PanelTeachComment, QString(), QStringLiteral("評価コメント"), 20, 10, 300, 50,
+                    36)
         ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     MemoComment = new QPlainTextEdit(PanelTeachComment);
     MemoComment->setObjectName(QStringLiteral("MemoComment"));
@@ -93,13 +101,13 @@ TFormMenuUser::TFormMenuUser(QWidget* owner) : TFormBaseMenu(owner)
     });
     MakeScreenLabel(PanelTeachComment, QString(), QStringLiteral("指導時間"), 20, 380, 200, 50, 36)
         ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    LabelTeachingTimes2 = MakeScreenLabel(PanelTeachComment, QStringLiteral("LabelTeachingTimes2"), QString(), 220, 380,
-                                          360, 50, 36);
+    LabelTeachingTimes2 = MakeScreenLabel(PanelTeachComment, QStringLiteral("LabelTeachingTimes2"),
+                                          QString(), 220, 380, 360, 50, 36);
     LabelTeachingTimes2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    SpbtnKey = MakeScreenButton(PanelTeachComment, QStringLiteral("SpbtnKey"), QStringLiteral("⌨"), 20, 446, 90, 80,
-                                8421504, 48);
-    LabelButtonClose = MakeScreenButton(PanelTeachComment, QStringLiteral("LabelButtonClose"), QStringLiteral("指導終了"),
-                                        330, 446, 240, 80, 47974);
+    SpbtnKey = MakeScreenButton(PanelTeachComment, QStringLiteral("SpbtnKey"), QStringLiteral("⌨"),
+                                20, 446, 90, 80, 8421504, 48);
+    LabelButtonClose = MakeScreenButton(PanelTeachComment, QStringLiteral("LabelButtonClose"),
+                                        QStringLiteral("指導終了"), 330, 446, 240, 80, 47974);
     LabelButtonCancel = MakeScreenButton(PanelTeachComment, QStringLiteral("LabelButtonCancel"),
                                          QStringLiteral("キャンセル"), 584, 446, 240, 80, 47974);
     connect(SpbtnKey, &TLabelButton::clicked, this, [this] { SpbtnKeyClick(); });
@@ -118,8 +126,7 @@ TFormMenuUser::TFormMenuUser(QWidget* owner) : TFormBaseMenu(owner)
     UpdateTeachingTimer();
 }
 
-void TFormMenuUser::FormShow()
-{
+void TFormMenuUser::FormShow() {
     SetFunctionButton(0, CMD_BACK, QStringLiteral("終了"));
     CDBMain* m = CDBMain::Instance();
     const int32_t u = m->Patient.UserID;
@@ -131,13 +138,13 @@ void TFormMenuUser::FormShow()
     LabelButtonMenuRecommend->setEnabled(m->PlayParam.GetRecommendGroupCount() > 0);
     const std::string message = DataModuleDB ? DataModuleDB->GetTrainerMessage(u) : std::string();
     if (!message.empty())
-        platform::ShowMessageBox(this, QString::fromStdString(message), QStringLiteral("トレーナーからのメッセージ"),
+        platform::ShowMessageBox(this, QString::fromStdString(message),
+                                 QStringLiteral("トレーナーからのメッセージ"),
                                  platform::MsgIcon::Information);
     PanelTeachComment->hide();
 }
 
-void TFormMenuUser::UpdateTeachingTimer()
-{
+void TFormMenuUser::UpdateTeachingTimer() {
     if (CDBMain::Instance()->Teach.Running) {
         TimerTeachingTimer();
         TimerTeaching->start();
@@ -146,22 +153,19 @@ void TFormMenuUser::UpdateTeachingTimer()
     }
 }
 
-void TFormMenuUser::TimerTeachingTimer()
-{
+void TFormMenuUser::TimerTeachingTimer() {
     const int s = CDBMain::Instance()->Teach.GetSecondsNow();
     LabelTeachingTimes->setText(QString::asprintf("%d 分\n%d 秒", s / 60, s % 60));
     LabelTeachingTimes2->setText(QString::asprintf("%d 分 %d 秒", s / 60, s % 60));
 }
 
-void TFormMenuUser::BeforeOpenChild()
-{
+void TFormMenuUser::BeforeOpenChild() {
     SetFunctionButton(0, CMD_BACK, QStringLiteral("戻る"));
     hide();
     TimerTeaching->stop();
 }
 
-void TFormMenuUser::LabelButtonMenuEveryClick()
-{
+void TFormMenuUser::LabelButtonMenuEveryClick() {
     CPlayParamGroup* g = CDBMain::Instance()->PlayParam.GetPatientGroup(0);
     if (!g) return;
     auto* run = new TFormGroupPlay(this, g);
@@ -170,18 +174,17 @@ void TFormMenuUser::LabelButtonMenuEveryClick()
     BeforeOpenChild();
 }
 
-void TFormMenuUser::LabelButtonMenuFreeClick()
-{
-    if (ChildScreen.OpenScreen(this, parentWidget(), QStringLiteral("MenuPlay"), true)) BeforeOpenChild();
+void TFormMenuUser::LabelButtonMenuFreeClick() {
+    if (ChildScreen.OpenScreen(this, parentWidget(), QStringLiteral("MenuPlay"), true))
+        BeforeOpenChild();
 }
 
-void TFormMenuUser::LabelButtonMenuRecommendClick()
-{
-    if (ChildScreen.OpenScreen(this, parentWidget(), QStringLiteral("MenuRecommend"), true)) BeforeOpenChild();
+void TFormMenuUser::LabelButtonMenuRecommendClick() {
+    if (ChildScreen.OpenScreen(this, parentWidget(), QStringLiteral("MenuRecommend"), true))
+        BeforeOpenChild();
 }
 
-void TFormMenuUser::OnChildClosed()
-{
+void TFormMenuUser::OnChildClosed() {
     show();
     if (CDBMain::Instance()->Teach.Running)
         SetFunctionButton(0, CMD_TEACH_END, QStringLiteral("指導終了"));
@@ -190,8 +193,7 @@ void TFormMenuUser::OnChildClosed()
     UpdateTeachingTimer();
 }
 
-void TFormMenuUser::Command(int command)
-{
+void TFormMenuUser::Command(int command) {
     if (command != CMD_TEACH_END) {
         TFormBaseMenu::Command(command);
         return;
@@ -209,14 +211,13 @@ void TFormMenuUser::Command(int command)
     TimerTeachingTimer();
 }
 
-void TFormMenuUser::LabelButtonCloseClick()
-{
+void TFormMenuUser::LabelButtonCloseClick() {
     CDBMain* m = CDBMain::Instance();
     const int s = m->Teach.GetSecondsNow();
     if (s < TeachMinimumSeconds) {
         const platform::MsgResult r = platform::ShowMessageBox(
-            this, QStringLiteral("指導時間が20分経過していません。終了してもよろしいですか？"), QStringLiteral("警告"),
-            platform::MsgIcon::Information, platform::MsgButtons::YesNo);
+            this, QStringLiteral("指導時間が20分経過していません。終了してもよろしいですか？"),
+            QStringLiteral("警告"), platform::MsgIcon::Information, platform::MsgButtons::YesNo);
         if (r != platform::MsgResult::Yes) return;
     }
     QString text = MemoComment->toPlainText();
@@ -225,23 +226,23 @@ void TFormMenuUser::LabelButtonCloseClick()
     CloseScreen();
 }
 
-void TFormMenuUser::LabelButtonCancelClick()
-{
+void TFormMenuUser::LabelButtonCancelClick() {
     SetFunctionButton(0, CMD_TEACH_END, QStringLiteral("指導終了"));
     PanelTeachComment->hide();
 }
 
-void TFormMenuUser::SpbtnKeyClick()
-{
+void TFormMenuUser::SpbtnKeyClick() {
     if (TouchKeyboard.Program.isEmpty()) {
         platform::ShowMessageBox(this, QStringLiteral("タッチキーボードが設定されていません。"),
-                                 QStringLiteral("キーボード表示エラー番号"), platform::MsgIcon::Information);
+                                 QStringLiteral("キーボード表示エラー番号"),
+                                 platform::MsgIcon::Information);
         return;
     }
     QString error;
     if (!platform::StartProgram(TouchKeyboard.Program, TouchKeyboard.Arguments, &error))
         platform::ShowMessageBox(this, error.isEmpty() ? TouchKeyboard.Program : error,
-                                 QStringLiteral("キーボード表示エラー番号"), platform::MsgIcon::Information);
+                                 QStringLiteral("キーボード表示エラー番号"),
+                                 platform::MsgIcon::Information);
 }
 
-} // namespace client
+}  // namespace client

@@ -1,10 +1,10 @@
 #pragma once
 // The patient's menu: daily menu, free training and recommended menus, the
 // trainer's message, and the end of a guided training with its comment.
-#include "client/_formbasemenu.h"
-
 #include <QString>
 #include <QStringList>
+
+#include "client/_formbasemenu.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -71,4 +71,4 @@ private:
     void BeforeOpenChild();
 };
 
-} // namespace client
+}  // namespace client

@@ -16,21 +16,22 @@ struct IndexDef {
     const char* Name;
     const char* Caption;
     int Tag;
-    int Row; // 0 first row, 1 second
+    int Row;  // 0 first row, 1 second
     int Col;
 };
 // In the order of IndexSelect, so a button's position there is its Tag + 1.
 const IndexDef IndexDefs[12] = {
-    {"BtnIndexAll", "全員", 0, 0, 0}, {"BtnIndex01", "あ", 1, 0, 1}, {"BtnIndex02", "か", 2, 0, 2},
-    {"BtnIndex03", "さ", 3, 0, 3},    {"BtnIndex04", "た", 4, 0, 4}, {"BtnIndex05", "な", 5, 0, 5},
-    {"BtnIndex06", "は", 6, 1, 1},    {"BtnIndex07", "ま", 7, 1, 2}, {"BtnIndex08", "や", 8, 1, 3},
-    {"BtnIndex09", "ら", 9, 1, 4},    {"BtnIndex10", "わ", 10, 1, 5}, {"BtnIndexOther", "他", 11, 1, 0},
+    {"BtnIndexAll", "全員", 0, 0, 0}, {"BtnIndex01", "あ", 1, 0, 1},
+    {"BtnIndex02", "か", 2, 0, 2},    {"BtnIndex03", "さ", 3, 0, 3},
+    {"BtnIndex04", "た", 4, 0, 4},    {"BtnIndex05", "な", 5, 0, 5},
+    {"BtnIndex06", "は", 6, 1, 1},    {"BtnIndex07", "ま", 7, 1, 2},
+    {"BtnIndex08", "や", 8, 1, 3},    {"BtnIndex09", "ら", 9, 1, 4},
+    {"BtnIndex10", "わ", 10, 1, 5},   {"BtnIndexOther", "他", 11, 1, 0},
 };
 
-} // namespace
+}  // namespace
 
-TFormUserSelect::TFormUserSelect(QWidget* owner) : TFormBase(owner)
-{
+TFormUserSelect::TFormUserSelect(QWidget* owner) : TFormBase(owner) {
     setObjectName(QStringLiteral("FormUserSelect"));
     resize(924, 628);
     setAutoFillBackground(true);
@@ -43,8 +44,9 @@ TFormUserSelect::TFormUserSelect(QWidget* owner) : TFormBase(owner)
     PanelIndexList->setGeometry(0, 0, 924, 121);
     for (int i = 0; i < 12; ++i) {
         const IndexDef& d = IndexDefs[i];
-        TLabelButton* b = MakeScreenButton(PanelIndexList, QString::fromUtf8(d.Name), QString::fromUtf8(d.Caption),
-                                           12 + d.Col * 152, 8 + d.Row * 56, 144, 48, 8421504, 34);
+        TLabelButton* b = MakeScreenButton(PanelIndexList, QString::fromUtf8(d.Name),
+                                           QString::fromUtf8(d.Caption), 12 + d.Col * 152,
+                                           8 + d.Row * 56, 144, 48, 8421504, 34);
         b->Tag = d.Tag;
         connect(b, &TLabelButton::clicked, this, [this, b] { BtnIndexClick(b); });
         IndexButtons[i] = b;
@@ -56,8 +58,9 @@ TFormUserSelect::TFormUserSelect(QWidget* owner) : TFormBase(owner)
     PanelNameList->setGeometry(0, 126, 924, 408);
     for (int i = 0; i < PageSize; ++i) {
         const int col = i / 8, row = i % 8;
-        TLabelButton* b = MakeScreenButton(PanelNameList, QStringLiteral("BtnUserName%1").arg(i + 1, 2, 10, QChar('0')),
-                                           QString(), 22 + col * 300, 8 + row * 50, 280, 40, 8421504, 28);
+        TLabelButton* b = MakeScreenButton(
+            PanelNameList, QStringLiteral("BtnUserName%1").arg(i + 1, 2, 10, QChar('0')), QString(),
+            22 + col * 300, 8 + row * 50, 280, 40, 8421504, 28);
         b->Tag = i;
         b->hide();
         connect(b, &TLabelButton::clicked, this, [this, b] { BtnUserNameClick(b); });
@@ -65,10 +68,14 @@ TFormUserSelect::TFormUserSelect(QWidget* owner) : TFormBase(owner)
         NameSelect.Add(b);
     }
 
-    BtnPagePrev = MakeScreenButton(this, QStringLiteral("BtnPagePrev"), QStringLiteral("前項"), 22, 558, 120, 56, 47974);
-    BtnPageNext = MakeScreenButton(this, QStringLiteral("BtnPageNext"), QStringLiteral("次項"), 154, 558, 120, 56, 47974);
-    BtnEnter = MakeScreenButton(this, QStringLiteral("BtnEnter"), QStringLiteral("指導開始"), 522, 558, 184, 56, 47974);
-    BtnCancel = MakeScreenButton(this, QStringLiteral("BtnCancel"), QStringLiteral("やめる"), 718, 558, 184, 56, 47974);
+    BtnPagePrev = MakeScreenButton(this, QStringLiteral("BtnPagePrev"), QStringLiteral("前項"), 22,
+                                   558, 120, 56, 47974);
+    BtnPageNext = MakeScreenButton(this, QStringLiteral("BtnPageNext"), QStringLiteral("次項"), 154,
+                                   558, 120, 56, 47974);
+    BtnEnter = MakeScreenButton(this, QStringLiteral("BtnEnter"), QStringLiteral("指導開始"), 522,
+                                558, 184, 56, 47974);
+    BtnCancel = MakeScreenButton(this, QStringLiteral("BtnCancel"), QStringLiteral("やめる"), 718,
+                                 558, 184, 56, 47974);
     connect(BtnPagePrev, &TLabelButton::clicked, this, [this] { BtnPagePrevClick(); });
     connect(BtnPageNext, &TLabelButton::clicked, this, [this] { BtnPageNextClick(); });
     connect(BtnEnter, &TLabelButton::clicked, this, [this] { BtnEnterClick(); });
@@ -80,8 +87,7 @@ TFormUserSelect::TFormUserSelect(QWidget* owner) : TFormBase(owner)
     BtnPageNext->setEnabled(false);
 }
 
-void TFormUserSelect::FormShow()
-{
+void TFormUserSelect::FormShow() {
     if (CDBMain::Instance()->TeachRequested) {
         SetCaption(QStringLiteral("【指導ユーザー選択】 画面"));
         BtnEnter->SetCaption(QStringLiteral("指導開始"));
@@ -93,8 +99,7 @@ void TFormUserSelect::FormShow()
     BtnIndexClick(IndexButtons[0]);
 }
 
-void TFormUserSelect::BtnIndexClick(TLabelButton* sender)
-{
+void TFormUserSelect::BtnIndexClick(TLabelButton* sender) {
     KanaRow = sender->Tag;
     IndexSelect.Select(KanaRow + 1);
     CDBMain* m = CDBMain::Instance();
@@ -105,8 +110,7 @@ void TFormUserSelect::BtnIndexClick(TLabelButton* sender)
     ShowUserPage();
 }
 
-void TFormUserSelect::ShowUserPage()
-{
+void TFormUserSelect::ShowUserPage() {
     CDBMain* m = CDBMain::Instance();
     ShownCount = 0;
     bool haveRows = false;
@@ -118,7 +122,8 @@ void TFormUserSelect::ShowUserPage()
                 DataModuleDB->Query1->Open();
             } catch (const std::exception& e) {
                 haveRows = false;
-                platform::ShowMessageBox(this, QString::fromUtf8(e.what()), QStringLiteral("エラー"));
+                platform::ShowMessageBox(this, QString::fromUtf8(e.what()),
+                                         QStringLiteral("エラー"));
             }
         }
     }
@@ -127,8 +132,8 @@ void TFormUserSelect::ShowUserPage()
         TLabelButton* b = NameButtons[i];
         if (q && !q->Eof()) {
             PageUserIDs[i] = q->FieldAsInteger("UserID");
-            b->SetCaption(QString::fromStdString(q->FieldAsString("FamilyName")) + QStringLiteral(" ") +
-                          QString::fromStdString(q->FieldAsString("Name")));
+            b->SetCaption(QString::fromStdString(q->FieldAsString("FamilyName")) +
+                          QStringLiteral(" ") + QString::fromStdString(q->FieldAsString("Name")));
             b->show();
             b->Tag = i;
             ++ShownCount;
@@ -147,28 +152,24 @@ void TFormUserSelect::ShowUserPage()
     BtnPagePrev->setEnabled(Page > 0);
 }
 
-void TFormUserSelect::BtnUserNameClick(TLabelButton* sender)
-{
+void TFormUserSelect::BtnUserNameClick(TLabelButton* sender) {
     NameSelect.Select(sender->Tag + 1);
     BtnEnter->setEnabled(true);
 }
 
-void TFormUserSelect::BtnPagePrevClick()
-{
+void TFormUserSelect::BtnPagePrevClick() {
     if (Page <= 0) return;
     --Page;
     ShowUserPage();
 }
 
-void TFormUserSelect::BtnPageNextClick()
-{
+void TFormUserSelect::BtnPageNextClick() {
     if (Page + 1 >= PageCount) return;
     ++Page;
     ShowUserPage();
 }
 
-void TFormUserSelect::BtnEnterClick()
-{
+void TFormUserSelect::BtnEnterClick() {
     const int chosen = NameSelect.Selected;
     if (chosen <= 0) return;
     const int32_t u = PageUserIDs[chosen - 1];
@@ -184,9 +185,10 @@ void TFormUserSelect::BtnEnterClick()
         // replace the staff member who is logged in.
         if (r == 2) m->Staff = staff;
     }
-    platform::ShowMessageBox(this, QStringLiteral("患者の情報取得に失敗しました。"), QStringLiteral("エラー"));
+    platform::ShowMessageBox(this, QStringLiteral("患者の情報取得に失敗しました。"),
+                             QStringLiteral("エラー"));
 }
 
 void TFormUserSelect::BtnCancelClick() { CloseScreen(); }
 
-} // namespace client
+}  // namespace client

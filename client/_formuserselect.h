@@ -1,9 +1,9 @@
 #pragma once
 // Lets a staff member pick the patient for guided training or self study.
+#include <cstdint>
+
 #include "client/_formbase.h"
 #include "client/components/Labelbuttonselect.h"
-
-#include <cstdint>
 
 namespace client {
 
@@ -25,7 +25,7 @@ public:
     void BtnCancelClick();
 
     TPanel* PanelIndexList;
-    TLabelButton* IndexButtons[12]; // 全員, あ ... わ, 他 in registry order
+    TLabelButton* IndexButtons[12];  // 全員, あ ... わ, 他 in registry order
     TPanel* PanelNameList;
     TLabelButton* NameButtons[PageSize];
     TLabelButton* BtnPagePrev;
@@ -46,4 +46,4 @@ protected:
     void FormShow() override;
 };
 
-} // namespace client
+}  // namespace client

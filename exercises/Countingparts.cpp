@@ -1,21 +1,22 @@
 #include "exercises/Countingparts.h"
 
+#include <QLabel>
+#include <QLineEdit>
+
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "platform/Fonts.h"
-
-#include <QLabel>
-#include <QLineEdit>
 
 static void InitCountingQrc() { Q_INIT_RESOURCE(counting); }
 
 namespace client::counting {
 
-QFont Font(int px, bool bold) { return platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -px, bold); }
+QFont Font(int px, bool bold) {
+    return platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -px, bold);
+}
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w, int h, int px,
-                  Qt::Alignment align)
-{
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w,
+                  int h, int px, Qt::Alignment align) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     l->setFont(Font(px));
@@ -25,9 +26,8 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int
     return l;
 }
 
-TPanel* MakePanel(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w, int h,
-                  uint32_t color, int px)
-{
+TPanel* MakePanel(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w,
+                  int h, uint32_t color, int px) {
     auto* p = new TPanel(parent, name);
     p->SetColor(color);
     p->SetFontColor(0xFFFFFF);
@@ -37,9 +37,8 @@ TPanel* MakePanel(QWidget* parent, const QString& name, const QString& caption, 
     return p;
 }
 
-TLabelButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w, int h,
-                         uint32_t color, int px)
-{
+TLabelButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, int x, int y,
+                         int w, int h, uint32_t color, int px) {
     auto* b = new TLabelButton(parent, name);
     b->SetCaption(caption);
     b->SetColor(color);
@@ -49,8 +48,8 @@ TLabelButton* MakeButton(QWidget* parent, const QString& name, const QString& ca
     return b;
 }
 
-QLineEdit* MakeAnswerEdit(QWidget* parent, const QString& name, int x, int y, int w, int h, int px)
-{
+QLineEdit* MakeAnswerEdit(QWidget* parent, const QString& name, int x, int y, int w, int h,
+                          int px) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setFont(Font(px));
@@ -62,8 +61,7 @@ QLineEdit* MakeAnswerEdit(QWidget* parent, const QString& name, int x, int y, in
     return e;
 }
 
-void InitCountingResources()
-{
+void InitCountingResources() {
     static const bool done = [] {
         InitCountingQrc();
         return true;
@@ -71,4 +69,4 @@ void InitCountingResources()
     (void)done;
 }
 
-} // namespace client::counting
+}  // namespace client::counting

@@ -18,17 +18,17 @@ class TPanel;
 namespace counting {
 
 QFont Font(int px, bool bold = false);
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w, int h,
-                  int px = 40, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
-TPanel* MakePanel(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w, int h,
-                  uint32_t color, int px = 40);
-TLabelButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w,
-                         int h, uint32_t color, int px = 40);
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w,
+                  int h, int px = 40, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+TPanel* MakePanel(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w,
+                  int h, uint32_t color, int px = 40);
+TLabelButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, int x, int y,
+                         int w, int h, uint32_t color, int px = 40);
 // A one-line answer edit: black on white, large digits, no context menu.
 QLineEdit* MakeAnswerEdit(QWidget* parent, const QString& name, int x, int y, int w, int h, int px);
 
 // Loads the pictures of these screens once (they live in a static library).
 void InitCountingResources();
 
-} // namespace counting
-} // namespace client
+}  // namespace counting
+}  // namespace client

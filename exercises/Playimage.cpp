@@ -6,14 +6,12 @@ namespace client {
 
 TPlayImage::TPlayImage(QWidget* parent, const QString& name) : TImage(parent, name) {}
 
-void TPlayImage::mousePressEvent(QMouseEvent* e)
-{
+void TPlayImage::mousePressEvent(QMouseEvent* e) {
     down_ = e->button() == Qt::LeftButton;
     e->accept();
 }
 
-void TPlayImage::mouseReleaseEvent(QMouseEvent* e)
-{
+void TPlayImage::mouseReleaseEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
     const bool click = down_ && e->button() == Qt::LeftButton && rect().contains(p);
     down_ = false;
@@ -24,4 +22,4 @@ void TPlayImage::mouseReleaseEvent(QMouseEvent* e)
     emit clicked();
 }
 
-} // namespace client
+}  // namespace client

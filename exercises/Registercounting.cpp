@@ -9,13 +9,17 @@
 
 namespace client {
 
-void RegisterCountingScreens()
-{
-    RegisterScreen(QStringLiteral("PlayMaruKazoe"), [](QWidget* owner) { return new TFormPlayMaruKazoe(owner); });
-    RegisterScreen(QStringLiteral("Play100Kazoe"), [](QWidget* owner) { return new TFormPlay100Kazoe(owner); });
-    RegisterScreen(QStringLiteral("PlayCalc3Taku"), [](QWidget* owner) { return new TFormPlayCalc3Taku(owner); });
-    RegisterScreen(QStringLiteral("PlayCalcAnzan"), [](QWidget* owner) { return new TFormPlayCalcAnzan(owner); });
-    RegisterScreen(QStringLiteral("PlayCalc100Masu"), [](QWidget* owner) { return new TFormPlayCalc100Masu(owner); });
+void RegisterCountingScreens() {
+    RegisterScreen(QStringLiteral("PlayMaruKazoe"),
+                   [](QWidget* owner) { return new TFormPlayMaruKazoe(owner); });
+    RegisterScreen(QStringLiteral("Play100Kazoe"),
+                   [](QWidget* owner) { return new TFormPlay100Kazoe(owner); });
+    RegisterScreen(QStringLiteral("PlayCalc3Taku"),
+                   [](QWidget* owner) { return new TFormPlayCalc3Taku(owner); });
+    RegisterScreen(QStringLiteral("PlayCalcAnzan"),
+                   [](QWidget* owner) { return new TFormPlayCalcAnzan(owner); });
+    RegisterScreen(QStringLiteral("PlayCalc100Masu"),
+                   [](QWidget* owner) { return new TFormPlayCalc100Masu(owner); });
 }
 
-} // namespace client
+}  // namespace client

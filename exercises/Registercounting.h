@@ -4,4 +4,4 @@ namespace client {
 
 void RegisterCountingScreens();
 
-} // namespace client
+}  // namespace client

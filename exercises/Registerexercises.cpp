@@ -6,10 +6,11 @@
 
 namespace client {
 
-void RegisterExerciseScreens()
-{
-    RegisterScreen(QStringLiteral("GroupPlay"), [](QWidget* owner) { return new TFormGroupPlay(owner, nullptr); });
-    RegisterScreen(QStringLiteral("PlayClick123"), [](QWidget* owner) { return new TFormPlayClick123(owner); });
+void RegisterExerciseScreens() {
+    RegisterScreen(QStringLiteral("GroupPlay"),
+                   [](QWidget* owner) { return new TFormGroupPlay(owner, nullptr); });
+    RegisterScreen(QStringLiteral("PlayClick123"),
+                   [](QWidget* owner) { return new TFormPlayClick123(owner); });
 }
 
-} // namespace client
+}  // namespace client

@@ -4,4 +4,4 @@ namespace client {
 
 void RegisterExerciseScreens();
 
-} // namespace client
+}  // namespace client

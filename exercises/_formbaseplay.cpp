@@ -1,5 +1,8 @@
 #include "exercises/_formbaseplay.h"
 
+#include <QLabel>
+#include <cmath>
+
 #include "client/Dbmain.h"
 #include "client/_datamoduledb.h"
 #include "client/components/Image.h"
@@ -9,23 +12,18 @@
 #include "client/components/_frameranking.h"
 #include "platform/Fonts.h"
 
-#include <QLabel>
-#include <cmath>
-
 namespace client {
 
 namespace {
 
 const QString FontFace = QStringLiteral("ＭＳ Ｐゴシック");
 
-QFont PageFont(int px, bool bold = false)
-{
+QFont PageFont(int px, bool bold = false) {
     QFont f = platform::MakeFont(FontFace, -px, bold);
     return f;
 }
 
-TPanel* MakePage(QWidget* parent, const QString& name)
-{
+TPanel* MakePage(QWidget* parent, const QString& name) {
     auto* p = new TPanel(parent, name);
     p->SetColor(TFormBasePlay::PageColor);
     p->setGeometry(0, 0, TFormBasePlay::DesignWidth0, TFormBasePlay::DesignHeight0);
@@ -33,9 +31,8 @@ TPanel* MakePage(QWidget* parent, const QString& name)
     return p;
 }
 
-TPanel* MakePanel(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w, int h,
-                  uint32_t color, int px = 40)
-{
+TPanel* MakePanel(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w,
+                  int h, uint32_t color, int px = 40) {
     auto* p = new TPanel(parent, name);
     p->SetColor(color);
     p->SetFontColor(0xFFFFFF);
@@ -45,9 +42,8 @@ TPanel* MakePanel(QWidget* parent, const QString& name, const QString& caption, 
     return p;
 }
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w, int h,
-                  int px = 40, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
-{
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w,
+                  int h, int px = 40, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     l->setFont(PageFont(px));
@@ -58,9 +54,8 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int
     return l;
 }
 
-TLabelButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w,
-                         int h, uint32_t color, int px = 40)
-{
+TLabelButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, int x, int y,
+                         int w, int h, uint32_t color, int px = 40) {
     auto* b = new TLabelButton(parent, name);
     b->SetCaption(caption);
     b->SetColor(color);
@@ -72,39 +67,38 @@ TLabelButton* MakeButton(QWidget* parent, const QString& name, const QString& ca
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-} // namespace
+}  // namespace
 
-void ComputeScore(int scoreMode, PlayResult& r)
-{
+void ComputeScore(int scoreMode, PlayResult& r) {
     const int count = r.Conditions.Count;
     switch (scoreMode) {
-    case 1:
-        r.ResultNotAnswer = count - r.ResultAnswer;
-        [[fallthrough]];
-    case 2:
-        r.ResultMark = count > 0 ? r.ResultAnswer * 100.0 / count : 0.0;
-        break;
-    case 3:
-        r.ResultMark = count > 0 ? (r.ResultAnswer - r.ResultNotAnswer) * 100.0 / count : 0.0;
-        if (r.ResultMark < 0.0) r.ResultMark = 0.0;
-        break;
-    default:
-        break; // 0 and below: no score; 4 and above: the exercise's own
+        case 1:
+            r.ResultNotAnswer = count - r.ResultAnswer;
+            [[fallthrough]];
+        case 2:
+            r.ResultMark = count > 0 ? r.ResultAnswer * 100.0 / count : 0.0;
+            break;
+        case 3:
+            r.ResultMark = count > 0 ? (r.ResultAnswer - r.ResultNotAnswer) * 100.0 / count : 0.0;
+            if (r.ResultMark < 0.0) r.ResultMark = 0.0;
+            break;
+        default:
+            break;  // 0 and below: no score; 4 and above: the exercise's own
     }
 }
 
-TFormBasePlay::TFormBasePlay(QWidget* owner) : TFormBase(owner)
-{
+TFormBasePlay::TFormBasePlay(QWidget* owner) : TFormBase(owner) {
     DBMain = CDBMain::Instance();
     resize(DesignWidth0, DesignHeight0);
 
     // Explanation page.
     PanelPageExplain = MakePage(this, QStringLiteral("PanelPageExplain"));
-    LabelExplainComment = MakeLabel(PanelPageExplain, QStringLiteral("LabelExplainComment"), QString(), 30, 10,
-                                    864, 140, 34, Qt::AlignLeft | Qt::AlignVCenter);
+    LabelExplainComment =
+        MakeLabel(PanelPageExplain, QStringLiteral("LabelExplainComment"), QString(), 30, 10, 864,
+                  140, 34, Qt::AlignLeft | Qt::AlignVCenter);
     LabelExplainComment->setWordWrap(true);
-    PanelExplainScreen = MakePanel(PanelPageExplain, QStringLiteral("PanelExplainScreen"), QString(), 150, 156,
-                                   516, 428, 0x000000);
+    PanelExplainScreen = MakePanel(PanelPageExplain, QStringLiteral("PanelExplainScreen"),
+                                   QString(), 150, 156, 516, 428, 0x000000);
     PanelExplainLabel = MakePanel(PanelExplainScreen, QStringLiteral("PanelExplainLabel"),
                                   QStringLiteral("画面例"), 2, 2, 512, 40, 0x404040, 30);
     ImageExplainScreen = new TImage(PanelExplainScreen, QStringLiteral("ImageExplainScreen"));
@@ -112,74 +106,85 @@ TFormBasePlay::TFormBasePlay(QWidget* owner) : TFormBase(owner)
     ImageExplainScreen->SetStretch(true);
     LabelButtonExplainNext = MakeButton(PanelPageExplain, QStringLiteral("LabelButtonExplainNext"),
                                         QStringLiteral("次へ"), 694, 504, 200, 80, 47974);
-    connect(LabelButtonExplainNext, &TLabelButton::clicked, this, [this] { LabelButtonExplainNextClick(); });
+    connect(LabelButtonExplainNext, &TLabelButton::clicked, this,
+            [this] { LabelButtonExplainNextClick(); });
 
     // Conditions page; the exercise adds its selectors.
     PanelPageInput = MakePage(this, QStringLiteral("PanelPageInput"));
     LabelButtonPlayStart = MakeButton(PanelPageInput, QStringLiteral("LabelButtonPlayStart"),
                                       QStringLiteral("スタート"), 362, 500, 200, 80, 47974);
-    connect(LabelButtonPlayStart, &TLabelButton::clicked, this, [this] { LabelButtonPlayStartClick(); });
+    connect(LabelButtonPlayStart, &TLabelButton::clicked, this,
+            [this] { LabelButtonPlayStartClick(); });
 
     // Level page.
     PanelPageLevel = MakePage(this, QStringLiteral("PanelPageLevel"));
-    ShapeLavelComment = MakePanel(PanelPageLevel, QStringLiteral("ShapeLavelComment"), QString(), 60, 24, 804,
-                                  80, 0x800000);
+    ShapeLavelComment = MakePanel(PanelPageLevel, QStringLiteral("ShapeLavelComment"), QString(),
+                                  60, 24, 804, 80, 0x800000);
     ShapeLavelComment->SetBevel(TPanel::bvRaised, 2);
-    LabelLevelComment = MakeLabel(ShapeLavelComment, QStringLiteral("LabelLevelComment"), QString(), 0, 0, 804,
-                                  80, 40, Qt::AlignCenter);
+    LabelLevelComment = MakeLabel(ShapeLavelComment, QStringLiteral("LabelLevelComment"), QString(),
+                                  0, 0, 804, 80, 40, Qt::AlignCenter);
     for (int i = 0; i < 4; ++i) {
         const int y = 130 + i * 86;
-        PanelDispLevelItem[i] = MakePanel(PanelPageLevel, QStringLiteral("PanelDispLevelItem%1").arg(i + 1),
-                                          QString(), 60, y, 300, 70, 8224125);
-        PanelDispLevel[i] = MakePanel(PanelPageLevel, QStringLiteral("PanelDispLevel%1").arg(i + 1), QString(),
-                                      370, y, 494, 70, 0x000000);
-        LabelDispLevel[i] = MakeLabel(PanelDispLevel[i], QStringLiteral("LabelDispLevel%1").arg(i + 1),
-                                      QString(), 12, 0, 200, 70, 40, Qt::AlignLeft | Qt::AlignVCenter);
-        LevelImage[i] = new TLevelImage(PanelDispLevel[i], QStringLiteral("LevelImage%1").arg(i + 1));
+        PanelDispLevelItem[i] =
+            MakePanel(PanelPageLevel, QStringLiteral("PanelDispLevelItem%1").arg(i + 1), QString(),
+                      60, y, 300, 70, 8224125);
+        PanelDispLevel[i] = MakePanel(PanelPageLevel, QStringLiteral("PanelDispLevel%1").arg(i + 1),
+                                      QString(), 370, y, 494, 70, 0x000000);
+        LabelDispLevel[i] =
+            MakeLabel(PanelDispLevel[i], QStringLiteral("LabelDispLevel%1").arg(i + 1), QString(),
+                      12, 0, 200, 70, 40, Qt::AlignLeft | Qt::AlignVCenter);
+        LevelImage[i] =
+            new TLevelImage(PanelDispLevel[i], QStringLiteral("LevelImage%1").arg(i + 1));
         LevelImage[i]->setGeometry(494 - 280 - 4, 4, 280, 62);
     }
     LabelButtonPlayStart2 = MakeButton(PanelPageLevel, QStringLiteral("LabelButtonPlayStart2"),
                                        QStringLiteral("スタート"), 362, 500, 200, 80, 47974);
-    connect(LabelButtonPlayStart2, &TLabelButton::clicked, this, [this] { LabelButtonPlayStartClick(); });
+    connect(LabelButtonPlayStart2, &TLabelButton::clicked, this,
+            [this] { LabelButtonPlayStartClick(); });
 
     // Play page; the exercise fills it.
     PanelPagePlay = MakePage(this, QStringLiteral("PanelPagePlay"));
 
     // Result page.
     PanelPageOutput = MakePage(this, QStringLiteral("PanelPageOutput"));
-    PanelOutLabel = MakePanel(PanelPageOutput, QStringLiteral("PanelOutLabel"), QStringLiteral("トレーニング結果"),
-                              20, 8, 884, 56, 8224125);
+    PanelOutLabel = MakePanel(PanelPageOutput, QStringLiteral("PanelOutLabel"),
+                              QStringLiteral("トレーニング結果"), 20, 8, 884, 56, 8224125);
     PanelOutTensuuLabel = MakePanel(PanelPageOutput, QStringLiteral("PanelOutTensuuLabel"),
                                     QStringLiteral("点数"), 20, 74, 170, 60, 0x800000);
-    PanelOutTensuu = MakePanel(PanelPageOutput, QStringLiteral("PanelOutTensuu"), QString(), 194, 74, 250, 60,
-                               0x000000, 44);
-    PanelOutTimeLabel = MakePanel(PanelPageOutput, QStringLiteral("PanelOutTimeLabel"), QStringLiteral("消費時間"),
-                                  460, 74, 190, 60, 0x800000);
-    PanelOutTime = MakePanel(PanelPageOutput, QStringLiteral("PanelOutTime"), QString(), 654, 74, 250, 60,
-                             0x000000, 44);
+    PanelOutTensuu = MakePanel(PanelPageOutput, QStringLiteral("PanelOutTensuu"), QString(), 194,
+                               74, 250, 60, 0x000000, 44);
+    PanelOutTimeLabel = MakePanel(PanelPageOutput, QStringLiteral("PanelOutTimeLabel"),
+                                  QStringLiteral("消費時間"), 460, 74, 190, 60, 0x800000);
+    PanelOutTime = MakePanel(PanelPageOutput, QStringLiteral("PanelOutTime"), QString(), 654, 74,
+                             250, 60, 0x000000, 44);
     FrameRanking = new TFrameRanking(PanelPageOutput, QStringLiteral("FrameRanking"));
     FrameRanking->move(121, 142);
     LabelOutputNextComment = MakeLabel(PanelPageOutput, QStringLiteral("LabelOutputNextComment"),
-                                       QStringLiteral("トレーニングを続けますか？"), 20, 374, 884, 56, 40,
-                                       Qt::AlignCenter);
+                                       QStringLiteral("トレーニングを続けますか？"), 20, 374, 884,
+                                       56, 40, Qt::AlignCenter);
     const int by = 444, bw = 206, bh = 84;
-    LabelButtonNextActionRetry = MakeButton(PanelPageOutput, QStringLiteral("LabelButtonNextActionRetry"),
-                                            QStringLiteral("もう一度"), 20, by, bw, bh, 47974);
+    LabelButtonNextActionRetry =
+        MakeButton(PanelPageOutput, QStringLiteral("LabelButtonNextActionRetry"),
+                   QStringLiteral("もう一度"), 20, by, bw, bh, 47974);
     LabelButtonNextActionUp = MakeButton(PanelPageOutput, QStringLiteral("LabelButtonNextActionUp"),
                                          QStringLiteral("レベル▲"), 246, by, bw, bh, 26333);
-    LabelButtonNextActionDown = MakeButton(PanelPageOutput, QStringLiteral("LabelButtonNextActionDown"),
-                                           QStringLiteral("レベル▼"), 472, by, bw, bh, 26333);
-    LabelButtonNextActionSelect = MakeButton(PanelPageOutput, QStringLiteral("LabelButtonNextActionSelect"),
-                                             QStringLiteral("条件選択"), 698, by, bw, bh, 8404992);
-    LabelButtonNextActionExit = MakeButton(PanelPageOutput, QStringLiteral("LabelButtonNextActionExit"),
-                                           QStringLiteral("次の訓練"), 698, by, bw, bh, 8404992);
+    LabelButtonNextActionDown =
+        MakeButton(PanelPageOutput, QStringLiteral("LabelButtonNextActionDown"),
+                   QStringLiteral("レベル▼"), 472, by, bw, bh, 26333);
+    LabelButtonNextActionSelect =
+        MakeButton(PanelPageOutput, QStringLiteral("LabelButtonNextActionSelect"),
+                   QStringLiteral("条件選択"), 698, by, bw, bh, 8404992);
+    LabelButtonNextActionExit =
+        MakeButton(PanelPageOutput, QStringLiteral("LabelButtonNextActionExit"),
+                   QStringLiteral("次の訓練"), 698, by, bw, bh, 8404992);
     LabelButtonNextActionRetry->Tag = NA_RETRY;
     LabelButtonNextActionUp->Tag = NA_LEVEL_UP;
     LabelButtonNextActionDown->Tag = NA_LEVEL_DOWN;
     LabelButtonNextActionSelect->Tag = NA_SELECT;
     LabelButtonNextActionExit->Tag = NA_NEXT;
-    for (TLabelButton* b : {LabelButtonNextActionRetry, LabelButtonNextActionUp, LabelButtonNextActionDown,
-                            LabelButtonNextActionSelect, LabelButtonNextActionExit}) {
+    for (TLabelButton* b :
+         {LabelButtonNextActionRetry, LabelButtonNextActionUp, LabelButtonNextActionDown,
+          LabelButtonNextActionSelect, LabelButtonNextActionExit}) {
         connect(b, &TLabelButton::clicked, this, [this, b] { LabelButtonNextActionClick(b); });
     }
 
@@ -193,8 +198,7 @@ TFormBasePlay::TFormBasePlay(QWidget* owner) : TFormBase(owner)
 
 TFormBasePlay::~TFormBasePlay() = default;
 
-void TFormBasePlay::SetTraining(const char* key)
-{
+void TFormBasePlay::SetTraining(const char* key) {
     Training = FindTrainingByKey(key);
     if (!Training) return;
     CopyConditions(Training->Current, Conditions);
@@ -204,13 +208,11 @@ void TFormBasePlay::SetTraining(const char* key)
     LabelExplainComment->setText(QString::fromUtf8(Training->Explanation));
 }
 
-void TFormBasePlay::SetExplainPicture(const QString& resource)
-{
+void TFormBasePlay::SetExplainPicture(const QString& resource) {
     ImageExplainScreen->SetPicture(QImage(resource));
 }
 
-void TFormBasePlay::StartTraining(const PlayConditions* conditions, bool groupMode)
-{
+void TFormBasePlay::StartTraining(const PlayConditions* conditions, bool groupMode) {
     if (conditions) {
         const int32_t id = Conditions.TrainingID;
         Conditions = *conditions;
@@ -223,8 +225,7 @@ void TFormBasePlay::StartTraining(const PlayConditions* conditions, bool groupMo
         ShowInputPage();
 }
 
-void TFormBasePlay::ShowPage(int page)
-{
+void TFormBasePlay::ShowPage(int page) {
     PanelPageExplain->setVisible(page == PAGE_EXPLAIN);
     PanelPageInput->setVisible(page == PAGE_INPUT);
     PanelPageLevel->setVisible(page == PAGE_LEVEL);
@@ -233,8 +234,7 @@ void TFormBasePlay::ShowPage(int page)
     Page = page;
 }
 
-void TFormBasePlay::ShowExplainPage()
-{
+void TFormBasePlay::ShowExplainPage() {
     LeaveInputPage();
     BeforeExplain();
     ShowPage(PAGE_EXPLAIN);
@@ -246,30 +246,26 @@ void TFormBasePlay::ShowExplainPage()
     }
 }
 
-void TFormBasePlay::ShowInputPage()
-{
+void TFormBasePlay::ShowInputPage() {
     LoadInputPage();
     ShowPage(PAGE_INPUT);
     SetTitle(Caption());
 }
 
-void TFormBasePlay::LeaveInputPage()
-{
+void TFormBasePlay::LeaveInputPage() {
     if (Page != PAGE_INPUT) return;
     LoopCount = 0;
     SaveInputPage();
 }
 
-void TFormBasePlay::GoToLevelPage()
-{
+void TFormBasePlay::GoToLevelPage() {
     LeaveInputPage();
     BeforeLevelPage();
     FillLevelPage();
     ShowPage(PAGE_LEVEL);
 }
 
-void TFormBasePlay::FillLevelPage()
-{
+void TFormBasePlay::FillLevelPage() {
     if (!Training) return;
     int kinds[4];
     int n = 0;
@@ -296,34 +292,45 @@ void TFormBasePlay::FillLevelPage()
     }
 }
 
-QString TFormBasePlay::ParamKindName(int kind)
-{
+QString TFormBasePlay::ParamKindName(int kind) {
     const int speedMax = Training ? Training->SpeedMax : 0;
     const int levelMax = Training ? Training->LevelMax : 0;
     switch (kind) {
-    case 1: return speedMax == 0 ? QStringLiteral("種類") : QStringLiteral("種類１");
-    case 2: return levelMax == 0 ? QStringLiteral("種類") : QStringLiteral("種類２");
-    case 3: return QStringLiteral("難易度レベル");
-    case 4: return QStringLiteral("速度レベル");
-    default: return QStringLiteral("種類");
+        case 1:
+            return speedMax == 0 ? QStringLiteral("種類") : QStringLiteral("種類１");
+        case 2:
+            return levelMax == 0 ? QStringLiteral("種類") : QStringLiteral("種類２");
+        case 3:
+            return QStringLiteral("難易度レベル");
+        case 4:
+            return QStringLiteral("速度レベル");
+        default:
+            return QStringLiteral("種類");
     }
 }
 
-QString TFormBasePlay::ParamValueText(int kind)
-{
+QString TFormBasePlay::ParamValueText(int kind) {
     int v = 0;
     switch (kind) {
-    case 1: v = Conditions.Kind1; break;
-    case 2: v = Conditions.Kind2; break;
-    case 3: v = Conditions.Level; break;
-    case 4: v = Conditions.Speed; break;
-    default: break;
+        case 1:
+            v = Conditions.Kind1;
+            break;
+        case 2:
+            v = Conditions.Kind2;
+            break;
+        case 3:
+            v = Conditions.Level;
+            break;
+        case 4:
+            v = Conditions.Speed;
+            break;
+        default:
+            break;
     }
     return QString::number(v);
 }
 
-void TFormBasePlay::StartPlay()
-{
+void TFormBasePlay::StartPlay() {
     LeaveInputPage();
     Progress = 0;
     ++PassSerial;
@@ -355,15 +362,13 @@ void TFormBasePlay::StartPlay()
     BeginPlay();
 }
 
-void TFormBasePlay::StartQuestionWait()
-{
+void TFormBasePlay::StartQuestionWait() {
     TimerMondaiWait->setInterval(QuestionWaitMs);
     TimerMondaiWait->start();
     PanelPagePlay->hide();
 }
 
-void TFormBasePlay::TimerMondaiWaitTimer()
-{
+void TFormBasePlay::TimerMondaiWaitTimer() {
     TimerMondaiWait->stop();
     if (Page == PAGE_OUTPUT || PanelPageOutput->isVisible()) return;
     if (Page != PAGE_PLAY) return;
@@ -371,8 +376,7 @@ void TFormBasePlay::TimerMondaiWaitTimer()
     NextQuestion();
 }
 
-bool TFormBasePlay::NextLoop()
-{
+bool TFormBasePlay::NextLoop() {
     ++LoopCount;
     if (GroupMode && Conditions.Loop > 1 && LoopCount < Conditions.Loop) {
         ApplyLoopLevelUp();
@@ -381,8 +385,7 @@ bool TFormBasePlay::NextLoop()
     return false;
 }
 
-void TFormBasePlay::ApplyLoopLevelUp()
-{
+void TFormBasePlay::ApplyLoopLevelUp() {
     if (!Training) return;
     if (Training->LevelMax > 0 && Conditions.LevelupLevel != 0)
         Conditions.Level = Clamp(Conditions.Level + Conditions.LevelupLevel, 1, Training->LevelMax);
@@ -390,15 +393,13 @@ void TFormBasePlay::ApplyLoopLevelUp()
         Conditions.Speed = Clamp(Conditions.Speed + Conditions.LevelupSpeed, 1, Training->SpeedMax);
 }
 
-void TFormBasePlay::EndPass()
-{
+void TFormBasePlay::EndPass() {
     Playing = false;
     ++PassSerial;
     TimerMondaiWait->stop();
 }
 
-void TFormBasePlay::ShowResult(bool redisplay)
-{
+void TFormBasePlay::ShowResult(bool redisplay) {
     // A new result only ends a pass that is on the play page; a late event
     // of a pass already ended or abandoned stores nothing.
     if (!redisplay && Page != PAGE_PLAY) return;
@@ -416,7 +417,8 @@ void TFormBasePlay::ShowResult(bool redisplay)
     const int32_t itemCount = Conditions.Count;
     if (!redisplay) {
         // Only an exercise that played its loops in one go covers Loop passes.
-        if (GroupMode && Conditions.Loop > 1 && LoopCount > 0) Conditions.Count = itemCount * Conditions.Loop;
+        if (GroupMode && Conditions.Loop > 1 && LoopCount > 0)
+            Conditions.Count = itemCount * Conditions.Loop;
         Result.ResultTime = static_cast<int32_t>(Stopwatch.Stop());
         Stopwatch.Reset();
     }
@@ -424,7 +426,8 @@ void TFormBasePlay::ShowResult(bool redisplay)
     const bool showTime = Training && Training->ShowTime != 0;
     PanelOutTimeLabel->setVisible(showTime);
     PanelOutTime->setVisible(showTime);
-    if (showTime) PanelOutTime->SetCaption(QString::asprintf("%.1f 秒", Result.ResultTime / 1000.0));
+    if (showTime)
+        PanelOutTime->SetCaption(QString::asprintf("%.1f 秒", Result.ResultTime / 1000.0));
 
     const int scoreMode = Training ? Training->ScoreMode : 0;
     if (!redisplay) {
@@ -434,7 +437,9 @@ void TFormBasePlay::ShowResult(bool redisplay)
     const bool showScore = scoreMode >= 1;
     PanelOutTensuuLabel->setVisible(showScore);
     PanelOutTensuu->setVisible(showScore);
-    if (showScore) PanelOutTensuu->SetCaption(QString::asprintf("%d点", static_cast<int>(std::trunc(Result.ResultMark))));
+    if (showScore)
+        PanelOutTensuu->SetCaption(
+            QString::asprintf("%d点", static_cast<int>(std::trunc(Result.ResultMark))));
 
     if (!redisplay) {
         FinishResult();
@@ -487,8 +492,7 @@ void TFormBasePlay::ShowResult(bool redisplay)
     }
 }
 
-void TFormBasePlay::SaveResult()
-{
+void TFormBasePlay::SaveResult() {
     const int32_t count = Result.Conditions.Count;
     Result.Conditions = Conditions;
     Result.Conditions.Count = count;
@@ -500,46 +504,44 @@ void TFormBasePlay::LabelButtonExplainNextClick() { GoToLevelPage(); }
 
 void TFormBasePlay::LabelButtonPlayStartClick() { StartPlay(); }
 
-void TFormBasePlay::LabelButtonNextActionClick(TLabelButton* sender)
-{
+void TFormBasePlay::LabelButtonNextActionClick(TLabelButton* sender) {
     if (!sender || !Training) return;
     switch (sender->Tag) {
-    case NA_RETRY:
-        StartPlay();
-        break;
-    case NA_LEVEL_UP:
-        if (Training->LevelMax > 0) {
-            if (Conditions.Level < Training->LevelMax) ++Conditions.Level;
-        } else if (Training->SpeedMax > 0) {
-            if (Conditions.Speed < Training->SpeedMax) ++Conditions.Speed;
-        }
-        StartPlay();
-        break;
-    case NA_LEVEL_DOWN:
-        if (Training->LevelMax > 0) {
-            if (Conditions.Level > 1) --Conditions.Level;
-        } else if (Training->SpeedMax > 0) {
-            if (Conditions.Speed > 1) --Conditions.Speed;
-        }
-        StartPlay();
-        break;
-    case NA_SELECT:
-        if (!GroupMode) ShowInputPage();
-        break;
-    case NA_NEXT:
-        // Loops are played before the result, so the next training follows at once.
-        CloseScreen();
-        break;
-    default:
-        break;
+        case NA_RETRY:
+            StartPlay();
+            break;
+        case NA_LEVEL_UP:
+            if (Training->LevelMax > 0) {
+                if (Conditions.Level < Training->LevelMax) ++Conditions.Level;
+            } else if (Training->SpeedMax > 0) {
+                if (Conditions.Speed < Training->SpeedMax) ++Conditions.Speed;
+            }
+            StartPlay();
+            break;
+        case NA_LEVEL_DOWN:
+            if (Training->LevelMax > 0) {
+                if (Conditions.Level > 1) --Conditions.Level;
+            } else if (Training->SpeedMax > 0) {
+                if (Conditions.Speed > 1) --Conditions.Speed;
+            }
+            StartPlay();
+            break;
+        case NA_SELECT:
+            if (!GroupMode) ShowInputPage();
+            break;
+        case NA_NEXT:
+            // Loops are played before the result, so the next training follows at once.
+            CloseScreen();
+            break;
+        default:
+            break;
     }
 }
 
-void TFormBasePlay::StoreConditions()
-{
+void TFormBasePlay::StoreConditions() {
     if (!Training || Conditions.Loop > 1) return;
     CopyConditions(Conditions, Training->Current);
     Training->Current.Count = Training->Default.Count;
 }
 
-} // namespace client
+}  // namespace client

@@ -2,15 +2,15 @@
 // The life of one training run on the client: explanation, conditions, level
 // page, play, result with score, time and the patient's top five, saving the
 // run and the next-action buttons. Exercises override the virtual steps only.
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+
 #include "client/Dbplayparam.h"
 #include "client/Playresult.h"
 #include "client/_formbase.h"
 #include "client/content/Random.h"
 #include "client/content/Timecount.h"
-
-#include <QString>
-#include <QTimer>
-#include <cstdint>
 
 class QLabel;
 
@@ -164,4 +164,4 @@ protected:
     void EndPass();
 };
 
-} // namespace client
+}  // namespace client

@@ -1,5 +1,10 @@
 #include "exercises/_formgroupplay.h"
 
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeWidget>
+#include <cmath>
+
 #include "client/Dbforminfo.h"
 #include "client/Dbplayparam.h"
 #include "client/Playparamgroup.h"
@@ -9,19 +14,14 @@
 #include "exercises/_formbaseplay.h"
 #include "platform/Fonts.h"
 
-#include <QHeaderView>
-#include <QLabel>
-#include <QTreeWidget>
-#include <cmath>
-
 namespace client {
 
 namespace {
 
 const QString FontFace = QStringLiteral("ＭＳ Ｐゴシック");
 
-QTreeWidget* MakeList(QWidget* parent, const QString& name, const QStringList& columns, const QList<int>& widths)
-{
+QTreeWidget* MakeList(QWidget* parent, const QString& name, const QStringList& columns,
+                      const QList<int>& widths) {
     auto* v = new QTreeWidget(parent);
     v->setObjectName(name);
     v->setColumnCount(static_cast<int>(columns.size()));
@@ -36,10 +36,10 @@ QTreeWidget* MakeList(QWidget* parent, const QString& name, const QStringList& c
     return v;
 }
 
-} // namespace
+}  // namespace
 
-TFormGroupPlay::TFormGroupPlay(QWidget* owner, CPlayParamGroup* group) : TFormBase(owner), group_(group)
-{
+TFormGroupPlay::TFormGroupPlay(QWidget* owner, CPlayParamGroup* group)
+    : TFormBase(owner), group_(group) {
     setObjectName(QStringLiteral("FormGroupPlay"));
     resize(924, 628);
     auto page = [this](const QString& name) {
@@ -48,7 +48,8 @@ TFormGroupPlay::TFormGroupPlay(QWidget* owner, CPlayParamGroup* group) : TFormBa
         p->setGeometry(0, 0, 924, 628);
         return p;
     };
-    auto label = [](QWidget* parent, const QString& name, const QString& text, int x, int y, int w, int h) {
+    auto label = [](QWidget* parent, const QString& name, const QString& text, int x, int y, int w,
+                    int h) {
         auto* l = new QLabel(text, parent);
         l->setObjectName(name);
         l->setFont(platform::MakeFont(FontFace, -40));
@@ -68,12 +69,13 @@ TFormGroupPlay::TFormGroupPlay(QWidget* owner, CPlayParamGroup* group) : TFormBa
     };
 
     PanelPageStart = page(QStringLiteral("PanelPageStart"));
-    Label1 = label(PanelPageStart, QStringLiteral("Label1"), QStringLiteral("以下の順にトレーニングを行います。"), 20,
-                   16, 884, 60);
+    Label1 = label(PanelPageStart, QStringLiteral("Label1"),
+                   QStringLiteral("以下の順にトレーニングを行います。"), 20, 16, 884, 60);
     ListView1 = MakeList(PanelPageStart, QStringLiteral("ListView1"),
                          {QStringLiteral("No."), QStringLiteral("トレーニング種類")}, {90, 740});
     ListView1->setGeometry(40, 88, 844, 408);
-    LabelButtonNext = button(PanelPageStart, QStringLiteral("LabelButtonNext"), QStringLiteral("次へ"));
+    LabelButtonNext =
+        button(PanelPageStart, QStringLiteral("LabelButtonNext"), QStringLiteral("次へ"));
     connect(LabelButtonNext, &TLabelButton::clicked, this, [this] { LabelButtonNextClick(); });
 
     PanelPageOutput = page(QStringLiteral("PanelPageOutput"));
@@ -81,14 +83,15 @@ TFormGroupPlay::TFormGroupPlay(QWidget* owner, CPlayParamGroup* group) : TFormBa
     ShapeUserName->SetColor(0x800000);
     ShapeUserName->SetBevel(TPanel::bvRaised, 2);
     ShapeUserName->setGeometry(60, 12, 804, 66);
-    LabelUserInfo = label(ShapeUserName, QStringLiteral("LabelUserInfo"), QStringLiteral("総合トレーニング結果"), 0, 0,
-                          804, 66);
+    LabelUserInfo = label(ShapeUserName, QStringLiteral("LabelUserInfo"),
+                          QStringLiteral("総合トレーニング結果"), 0, 0, 804, 66);
     ListViewOutput = MakeList(PanelPageOutput, QStringLiteral("ListViewOutput"),
-                              {QStringLiteral("No."), QStringLiteral("トレーニング種類"), QStringLiteral("点数"),
-                               QStringLiteral("時間(S)")},
+                              {QStringLiteral("No."), QStringLiteral("トレーニング種類"),
+                               QStringLiteral("点数"), QStringLiteral("時間(S)")},
                               {80, 500, 120, 130});
     ListViewOutput->setGeometry(40, 88, 844, 408);
-    LabelButtonExit = button(PanelPageOutput, QStringLiteral("LabelButtonExit"), QStringLiteral("閉じる"));
+    LabelButtonExit =
+        button(PanelPageOutput, QStringLiteral("LabelButtonExit"), QStringLiteral("閉じる"));
     connect(LabelButtonExit, &TLabelButton::clicked, this, [this] { LabelButtonExitClick(); });
 
     const int n = group_ ? group_->GetCount() : 0;
@@ -104,35 +107,33 @@ TFormGroupPlay::TFormGroupPlay(QWidget* owner, CPlayParamGroup* group) : TFormBa
 
 TFormGroupPlay::~TFormGroupPlay() = default;
 
-QString TFormGroupPlay::ItemName(int index, int count) const
-{
+QString TFormGroupPlay::ItemName(int index, int count) const {
     const PlayConditions* item = group_ ? group_->GetItem(index) : nullptr;
     if (!item) return QString();
     std::string name;
-    if (DataModuleDB) name = DataModuleDB->GetGroupItemNames(group_->TrainingGroupID, index + 1, count);
+    if (DataModuleDB)
+        name = DataModuleDB->GetGroupItemNames(group_->TrainingGroupID, index + 1, count);
     if (name.empty()) return QString::number(item->TrainingID);
     return QString::fromStdString(name);
 }
 
-TFormBasePlay* TFormGroupPlay::CurrentPlay() const
-{
+TFormBasePlay* TFormGroupPlay::CurrentPlay() const {
     return qobject_cast<TFormBasePlay*>(ChildScreen.Screen());
 }
 
-void TFormGroupPlay::LabelButtonNextClick()
-{
+void TFormGroupPlay::LabelButtonNextClick() {
     PanelPageStart->hide();
     PanelPageOutput->hide();
     RunFromCurrent();
 }
 
-int TFormGroupPlay::StartGroupItem()
-{
+int TFormGroupPlay::StartGroupItem() {
     const PlayConditions* item = group_ ? group_->GetItem(current_) : nullptr;
     if (!item) return -1;
     const TrainingDefinition* training = FindTrainingById(item->TrainingID);
     if (!training) return 1;
-    TFormBase* screen = CreateScreen(this, QStringLiteral("Play") + QString::fromUtf8(training->Key));
+    TFormBase* screen =
+        CreateScreen(this, QStringLiteral("Play") + QString::fromUtf8(training->Key));
     auto* play = qobject_cast<TFormBasePlay*>(screen);
     if (!play) {
         delete screen;
@@ -143,20 +144,20 @@ int TFormGroupPlay::StartGroupItem()
     return 0;
 }
 
-void TFormGroupPlay::RunFromCurrent()
-{
+void TFormGroupPlay::RunFromCurrent() {
     const int n = group_ ? group_->GetCount() : 0;
     while (current_ < n) {
         if (StartGroupItem() == 0) return;
         // A training this client cannot run is passed over, never left as a blank screen.
-        AddSummaryRow(current_, group_->GetItem(current_)->Count, QStringLiteral("---"), QStringLiteral("---"));
+        AddSummaryRow(current_, group_->GetItem(current_)->Count, QStringLiteral("---"),
+                      QStringLiteral("---"));
         ++current_;
     }
     ShowSummary();
 }
 
-void TFormGroupPlay::AddSummaryRow(int index, int count, const QString& score, const QString& time)
-{
+void TFormGroupPlay::AddSummaryRow(int index, int count, const QString& score,
+                                   const QString& time) {
     auto* row = new QTreeWidgetItem(ListViewOutput);
     row->setText(0, QString::number(index + 1));
     row->setText(1, ItemName(index, count));
@@ -164,8 +165,7 @@ void TFormGroupPlay::AddSummaryRow(int index, int count, const QString& score, c
     row->setText(3, time);
 }
 
-void TFormGroupPlay::ShowSummary()
-{
+void TFormGroupPlay::ShowSummary() {
     PanelPageStart->hide();
     PanelPageOutput->show();
     PanelPageOutput->raise();
@@ -173,8 +173,7 @@ void TFormGroupPlay::ShowSummary()
     SetFunctionButton(1, 0, QString());
 }
 
-void TFormGroupPlay::OnChildClosing()
-{
+void TFormGroupPlay::OnChildClosing() {
     TFormBasePlay* play = CurrentPlay();
     if (!play) return;
     const PlayResult& r = play->GetResult();
@@ -187,30 +186,27 @@ void TFormGroupPlay::OnChildClosing()
     AddSummaryRow(current_, r.Conditions.Count, score, time);
 }
 
-void TFormGroupPlay::OnChildClosed()
-{
+void TFormGroupPlay::OnChildClosed() {
     ++current_;
     RunFromCurrent();
 }
 
-void TFormGroupPlay::Command(int command)
-{
+void TFormGroupPlay::Command(int command) {
     switch (command) {
-    case CMD_RETRY_OR_RESULT:
-        RetryOrShowResult();
-        break;
-    case CMD_ABORT:
-        SetFunctionButton(1, 0, QString());
-        CloseScreen();
-        break;
-    default:
-        TFormBase::Command(command);
-        break;
+        case CMD_RETRY_OR_RESULT:
+            RetryOrShowResult();
+            break;
+        case CMD_ABORT:
+            SetFunctionButton(1, 0, QString());
+            CloseScreen();
+            break;
+        default:
+            TFormBase::Command(command);
+            break;
     }
 }
 
-void TFormGroupPlay::RetryOrShowResult()
-{
+void TFormGroupPlay::RetryOrShowResult() {
     TFormBasePlay* play = CurrentPlay();
     if (play && play->GetHasResult()) {
         play->ShowResult(true);
@@ -221,4 +217,4 @@ void TFormGroupPlay::RetryOrShowResult()
 
 void TFormGroupPlay::LabelButtonExitClick() { CloseScreen(); }
 
-} // namespace client
+}  // namespace client

@@ -1,9 +1,9 @@
 #pragma once
 // Runs a training menu: lists its items, plays them one after the other in
 // each training's screen in group mode, and ends with a summary.
-#include "client/_formbase.h"
-
 #include <QString>
+
+#include "client/_formbase.h"
 
 class QLabel;
 class QTreeWidget;
@@ -52,8 +52,8 @@ private:
     // Starts the current item; items that cannot run get a "---" row and are passed.
     void RunFromCurrent();
 
-    CPlayParamGroup* group_; // not owned
+    CPlayParamGroup* group_;  // not owned
     int current_ = 0;
 };
 
-} // namespace client
+}  // namespace client

@@ -1,15 +1,15 @@
 #include "exercises/_formplay100kazoe.h"
 
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "client/components/_frameranking.h"
 #include "exercises/Countingparts.h"
 #include "exercises/Playimage.h"
 #include "platform/Colors.h"
-
-#include <QEvent>
-#include <QLabel>
-#include <QPainter>
 
 namespace client {
 
@@ -18,21 +18,21 @@ using namespace counting;
 namespace {
 constexpr int TopBarHeight = 80;
 constexpr int NumberColumnWidth = 260;
-} // namespace
+}  // namespace
 
-TFormPlay100Kazoe::TFormPlay100Kazoe(QWidget* owner) : TFormBasePlay(owner)
-{
+TFormPlay100Kazoe::TFormPlay100Kazoe(QWidget* owner) : TFormBasePlay(owner) {
     InitCountingResources();
     setObjectName(QStringLiteral("FormPlay100Kazoe"));
     SetCaption(QStringLiteral("【１～１００数え】 トレーニング"));
 
     // Conditions page: three speed buttons that act as radio buttons.
-    Label5 = MakeLabel(PanelPageInput, QStringLiteral("Label5"), QStringLiteral("表示速度を選択し、スタートして下さい。"),
-                       20, 80, 884, 60, 40, Qt::AlignCenter);
+    Label5 = MakeLabel(PanelPageInput, QStringLiteral("Label5"),
+                       QStringLiteral("表示速度を選択し、スタートして下さい。"), 20, 80, 884, 60,
+                       40, Qt::AlignCenter);
     for (int i = 0; i < 3; ++i) {
         auto* b = MakeButton(PanelPageInput, QStringLiteral("LabelButtonLevel%1").arg(i + 1),
-                             exercises::C100KazoeBoard::SpeedName(i + 1), 102 + i * 250, 230, 220, 100,
-                             CLabelButtonSelect::UnselectedColor, 44);
+                             exercises::C100KazoeBoard::SpeedName(i + 1), 102 + i * 250, 230, 220,
+                             100, CLabelButtonSelect::UnselectedColor, 44);
         b->Tag = i + 1;
         b->OnMouseDown = [this](TLabelButton* s, Qt::MouseButton bt, int x, int y) {
             LabelButtonLevelMouseDown(s, bt, x, y);
@@ -42,14 +42,15 @@ TFormPlay100Kazoe::TFormPlay100Kazoe(QWidget* owner) : TFormBasePlay(owner)
     }
 
     // Play page: the top bar (with the pause bar over it), the number, the board.
-    PanelPlayTop = MakePanel(PanelPagePlay, QStringLiteral("PanelPlayTop"), QString(), 0, 0, DesignWidth0,
-                             TopBarHeight, 0x400000);
-    Label1 = MakeLabel(PanelPlayTop, QStringLiteral("Label1"), QStringLiteral("声を出して数えましょう。"), 20, 0, 884,
-                       TopBarHeight, 40, Qt::AlignCenter);
-    PanelNextAction = MakePanel(PanelPlayTop, QStringLiteral("PanelNextAction"), QString(), 0, 0, DesignWidth0,
-                                TopBarHeight, 0x400000);
-    Label2 = MakeLabel(PanelNextAction, QStringLiteral("Label2"), QStringLiteral("続けますか？"), 16, 0, 240,
-                       TopBarHeight);
+    PanelPlayTop = MakePanel(PanelPagePlay, QStringLiteral("PanelPlayTop"), QString(), 0, 0,
+                             DesignWidth0, TopBarHeight, 0x400000);
+    Label1 = MakeLabel(PanelPlayTop, QStringLiteral("Label1"),
+                       QStringLiteral("声を出して数えましょう。"), 20, 0, 884, TopBarHeight, 40,
+                       Qt::AlignCenter);
+    PanelNextAction = MakePanel(PanelPlayTop, QStringLiteral("PanelNextAction"), QString(), 0, 0,
+                                DesignWidth0, TopBarHeight, 0x400000);
+    Label2 = MakeLabel(PanelNextAction, QStringLiteral("Label2"), QStringLiteral("続けますか？"),
+                       16, 0, 240, TopBarHeight);
     static const char16_t* const NextCaptions[3] = {u"続ける", u"最初から", u"やめる"};
     for (int i = 0; i < 3; ++i) {
         auto* b = MakeButton(PanelNextAction, QStringLiteral("LabelButtonNext%1").arg(i + 1),
@@ -61,8 +62,9 @@ TFormPlay100Kazoe::TFormPlay100Kazoe(QWidget* owner) : TFormBasePlay(owner)
     }
     PanelNextAction->hide();
 
-    LabelNumber = MakeLabel(PanelPagePlay, QStringLiteral("LabelNumber"), QString(), 0, TopBarHeight,
-                            NumberColumnWidth, DesignHeight0 - TopBarHeight, 120, Qt::AlignCenter);
+    LabelNumber =
+        MakeLabel(PanelPagePlay, QStringLiteral("LabelNumber"), QString(), 0, TopBarHeight,
+                  NumberColumnWidth, DesignHeight0 - TopBarHeight, 120, Qt::AlignCenter);
     ImagePlay = new TPlayImage(PanelPagePlay, QStringLiteral("ImagePlay"));
     ImagePlay->setGeometry(NumberColumnWidth, TopBarHeight, DesignWidth0 - NumberColumnWidth,
                            DesignHeight0 - TopBarHeight);
@@ -72,8 +74,9 @@ TFormPlay100Kazoe::TFormPlay100Kazoe(QWidget* owner) : TFormBasePlay(owner)
     ImageMaru->hide();
 
     // Result page: only the closing sentence; this exercise keeps no ranking.
-    Label3 = MakeLabel(PanelPageOutput, QStringLiteral("Label3"), QStringLiteral("お疲れ様。100まで数え終わりました。"),
-                       20, 180, 884, 120, 48, Qt::AlignCenter);
+    Label3 = MakeLabel(PanelPageOutput, QStringLiteral("Label3"),
+                       QStringLiteral("お疲れ様。100まで数え終わりました。"), 20, 180, 884, 120, 48,
+                       Qt::AlignCenter);
     FrameRanking->hide();
     FrameRanking->installEventFilter(this);
 
@@ -88,8 +91,7 @@ TFormPlay100Kazoe::TFormPlay100Kazoe(QWidget* owner) : TFormBasePlay(owner)
 
 TFormPlay100Kazoe::~TFormPlay100Kazoe() { StoreConditions(); }
 
-bool TFormPlay100Kazoe::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFormPlay100Kazoe::eventFilter(QObject* watched, QEvent* event) {
     // The base shows the ranking for a logged-in patient; this page has none.
     if (watched == FrameRanking && event->type() == QEvent::Show) {
         FrameRanking->hide();
@@ -98,23 +100,24 @@ bool TFormPlay100Kazoe::eventFilter(QObject* watched, QEvent* event)
     return TFormBasePlay::eventFilter(watched, event);
 }
 
-void TFormPlay100Kazoe::LabelButtonLevelMouseDown(TLabelButton* sender, Qt::MouseButton button, int, int)
-{
+void TFormPlay100Kazoe::LabelButtonLevelMouseDown(TLabelButton* sender, Qt::MouseButton button, int,
+                                                  int) {
     if (button == Qt::LeftButton) LevelSelect.Select(sender->Tag);
 }
 
-void TFormPlay100Kazoe::LoadInputPage() { LevelSelect.Select(exercises::C100KazoeBoard::ClampSpeed(Conditions.Speed)); }
+void TFormPlay100Kazoe::LoadInputPage() {
+    LevelSelect.Select(exercises::C100KazoeBoard::ClampSpeed(Conditions.Speed));
+}
 
-void TFormPlay100Kazoe::SaveInputPage()
-{
+void TFormPlay100Kazoe::SaveInputPage() {
     if (LevelSelect.Selected > 0) Conditions.Speed = LevelSelect.Selected;
 }
 
-void TFormPlay100Kazoe::BeginPlay()
-{
+void TFormPlay100Kazoe::BeginPlay() {
     TimerWait->stop();
-    SetTitle(QString::asprintf("%s　　[%s]", Caption().toUtf8().constData(),
-                               exercises::C100KazoeBoard::SpeedName(Conditions.Speed).toUtf8().constData()));
+    SetTitle(QString::asprintf(
+        "%s　　[%s]", Caption().toUtf8().constData(),
+        exercises::C100KazoeBoard::SpeedName(Conditions.Speed).toUtf8().constData()));
     Conditions.Count = exercises::C100KazoeBoard::Numbers;
     Progress = 0;
     phase_ = 0;
@@ -130,8 +133,7 @@ void TFormPlay100Kazoe::BeginPlay()
     NextQuestion();
 }
 
-void TFormPlay100Kazoe::NextQuestion()
-{
+void TFormPlay100Kazoe::NextQuestion() {
     ++Progress;
     LabelNumber->setText(QString::number(Progress));
     {
@@ -143,8 +145,7 @@ void TFormPlay100Kazoe::NextQuestion()
     TimerWait->start(exercises::C100KazoeBoard::IntervalMs(Conditions.Speed));
 }
 
-void TFormPlay100Kazoe::TimerWaitTimer()
-{
+void TFormPlay100Kazoe::TimerWaitTimer() {
     TimerWait->stop();
     if (Page != PAGE_PLAY) return;
     if (phase_ == 0 && Progress < exercises::C100KazoeBoard::Numbers) {
@@ -163,19 +164,23 @@ void TFormPlay100Kazoe::TimerWaitTimer()
     ShowResult(false);
 }
 
-void TFormPlay100Kazoe::LabelButtonNextClick(TLabelButton* sender)
-{
+void TFormPlay100Kazoe::LabelButtonNextClick(TLabelButton* sender) {
     if (Page != PAGE_PLAY || !PanelNextAction->isVisible()) return;
     PanelNextAction->hide();
     switch (sender->Tag) {
-    case 1: NextQuestion(); break;
-    case 2: BeginPlay(); break;
-    case 3:
-        Playing = false;
-        CloseScreen();
-        break;
-    default: break;
+        case 1:
+            NextQuestion();
+            break;
+        case 2:
+            BeginPlay();
+            break;
+        case 3:
+            Playing = false;
+            CloseScreen();
+            break;
+        default:
+            break;
     }
 }
 
-} // namespace client
+}  // namespace client

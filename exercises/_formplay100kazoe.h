@@ -49,7 +49,7 @@ protected:
 
 private:
     exercises::C100KazoeBoard board_;
-    int phase_ = 0; // 0 counting, 1 finished
+    int phase_ = 0;  // 0 counting, 1 finished
 };
 
-} // namespace client
+}  // namespace client

@@ -79,10 +79,10 @@ private:
     CRandomEx side_;
     CRandomEx layouts_;
     exercises::CCalc100MasuGame game_;
-    int masu_ = 1; // 1 = 50 cells, 2 = 100 cells; not a condition
+    int masu_ = 1;  // 1 = 50 cells, 2 = 100 cells; not a condition
     int layout_ = 0;
     int values_[3] = {};
     int phase_ = 0;
 };
 
-} // namespace client
+}  // namespace client

@@ -32,4 +32,4 @@ private:
     int values_[3] = {};
 };
 
-} // namespace client
+}  // namespace client

@@ -1,14 +1,14 @@
 #include "exercises/_formplaycalcanzan.h"
 
-#include "client/components/Panel.h"
-#include "client/components/_frameinputdigit.h"
-#include "exercises/Countingparts.h"
-
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
+
+#include "client/components/Panel.h"
+#include "client/components/_frameinputdigit.h"
+#include "exercises/Countingparts.h"
 
 namespace client {
 
@@ -19,21 +19,21 @@ namespace {
 constexpr int QuestionTop = 90;
 constexpr int QuestionHeight = 110;
 constexpr int EditWidth = 240;
-} // namespace
+}  // namespace
 
-TFormPlayCalcAnzan::TFormPlayCalcAnzan(QWidget* owner) : TFormPlayCalcBase(owner)
-{
+TFormPlayCalcAnzan::TFormPlayCalcAnzan(QWidget* owner) : TFormPlayCalcBase(owner) {
     setObjectName(QStringLiteral("FormPlayCalcAnzan"));
     SetCaption(QStringLiteral("【計算（暗算）】 トレーニング"));
 
     LabelComment->setText(QStringLiteral("答えを入力してください。"));
-    LabelMondai = MakeLabel(PanelPagePlay, QStringLiteral("LabelMondai"), QString(), 20, QuestionTop, 442,
-                            QuestionHeight, 80, Qt::AlignRight | Qt::AlignVCenter);
-    EditKotae = MakeAnswerEdit(PanelPagePlay, QStringLiteral("EditKotae"), 462, QuestionTop + 5, EditWidth,
-                               QuestionHeight - 10, 72);
+    LabelMondai =
+        MakeLabel(PanelPagePlay, QStringLiteral("LabelMondai"), QString(), 20, QuestionTop, 442,
+                  QuestionHeight, 80, Qt::AlignRight | Qt::AlignVCenter);
+    EditKotae = MakeAnswerEdit(PanelPagePlay, QStringLiteral("EditKotae"), 462, QuestionTop + 5,
+                               EditWidth, QuestionHeight - 10, 72);
     EditKotae->installEventFilter(this);
-    LabelKotae = MakeLabel(PanelPagePlay, QStringLiteral("LabelKotae"), QString(), 462, QuestionTop, EditWidth,
-                           QuestionHeight, 80);
+    LabelKotae = MakeLabel(PanelPagePlay, QStringLiteral("LabelKotae"), QString(), 462, QuestionTop,
+                           EditWidth, QuestionHeight, 80);
     LabelKotae->setStyleSheet(QStringLiteral("color: rgb(0, 255, 0); background: transparent;"));
     LabelKotae->hide();
     LabelHantei->setGeometry(30, 200, 170, 150);
@@ -48,8 +48,7 @@ TFormPlayCalcAnzan::TFormPlayCalcAnzan(QWidget* owner) : TFormPlayCalcBase(owner
 
 TFormPlayCalcAnzan::~TFormPlayCalcAnzan() { StoreConditions(); }
 
-void TFormPlayCalcAnzan::ShowQuestion()
-{
+void TFormPlayCalcAnzan::ShowQuestion() {
     const exercises::CalcQuestion& q = Current();
     LabelMondai->setText(CCalcDrill::QuestionText(q));
     PanelMondaiNo->SetCaption(QString::asprintf("第%d問", Progress + 1));
@@ -57,7 +56,8 @@ void TFormPlayCalcAnzan::ShowQuestion()
     // A question no wider than half the page ends at the page's centre.
     const int pageWidth = PanelPagePlay->width();
     const int width = QFontMetrics(LabelMondai->font()).horizontalAdvance(LabelMondai->text()) + 4;
-    const int left = width <= pageWidth / 2 ? pageWidth / 2 - width : std::max(0, pageWidth - width - EditKotae->width());
+    const int left = width <= pageWidth / 2 ? pageWidth / 2 - width
+                                            : std::max(0, pageWidth - width - EditKotae->width());
     LabelMondai->setGeometry(left, LabelMondai->y(), width, LabelMondai->height());
     EditKotae->move(left + width, EditKotae->y());
     LabelKotae->move(left + width, LabelKotae->y());
@@ -73,10 +73,10 @@ void TFormPlayCalcAnzan::ShowQuestion()
     if (PanelPagePlay->isVisible()) EditKotae->setFocus();
 }
 
-bool TFormPlayCalcAnzan::EditKotaeKeyPress(QKeyEvent* e)
-{
+bool TFormPlayCalcAnzan::EditKotaeKeyPress(QKeyEvent* e) {
     const int key = e->key();
-    if (key >= Qt::Key_0 && key <= Qt::Key_9 && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    if (key >= Qt::Key_0 && key <= Qt::Key_9 &&
+        !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return !Accepting();
     if (key == Qt::Key_Backspace) return !Accepting();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Accepting() && Page == PAGE_PLAY) {
@@ -91,11 +91,10 @@ bool TFormPlayCalcAnzan::EditKotaeKeyPress(QKeyEvent* e)
     return true;
 }
 
-bool TFormPlayCalcAnzan::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFormPlayCalcAnzan::eventFilter(QObject* watched, QEvent* event) {
     if (watched == EditKotae && event->type() == QEvent::KeyPress)
         return EditKotaeKeyPress(static_cast<QKeyEvent*>(event));
     return TFormPlayCalcBase::eventFilter(watched, event);
 }
 
-} // namespace client
+}  // namespace client

@@ -2,12 +2,12 @@
 // The arithmetic drills' shared run: a list of generated questions, timed
 // answers, a second pass over the wrong ones and the list of every question
 // with the user's answer on the result page.
+#include <QColor>
+#include <vector>
+
 #include "client/components/Labelbuttonselect.h"
 #include "exercises/_formbaseplay.h"
 #include "exercises/core/CalcDrill.h"
-
-#include <QColor>
-#include <vector>
 
 class QLabel;
 class QTreeWidget;
@@ -84,4 +84,4 @@ private:
     bool accepting_ = false;
 };
 
-} // namespace client
+}  // namespace client

@@ -1,5 +1,8 @@
 #include "exercises/_formplayclick123.h"
 
+#include <QLabel>
+#include <QPainter>
+
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "client/components/_frame10select.h"
@@ -8,14 +11,10 @@
 #include "platform/Colors.h"
 #include "platform/Fonts.h"
 
-#include <QLabel>
-#include <QPainter>
-
 namespace client {
 
 TFormPlayClick123::TFormPlayClick123(QWidget* owner)
-    : TFormBasePlay(owner), positions_(&Random, 30, false), sizes_(&Random, 10, false)
-{
+    : TFormBasePlay(owner), positions_(&Random, 30, false), sizes_(&Random, 10, false) {
     setObjectName(QStringLiteral("FormPlayClick123"));
     SetCaption(QStringLiteral("【クリック１２３】 トレーニング"));
 
@@ -51,13 +50,11 @@ TFormPlayClick123::~TFormPlayClick123() { StoreConditions(); }
 
 void TFormPlayClick123::LoadInputPage() { FrameLevel->SetSelect(Conditions.Level); }
 
-void TFormPlayClick123::SaveInputPage()
-{
+void TFormPlayClick123::SaveInputPage() {
     if (FrameLevel->Select.Selected > 0) Conditions.Level = FrameLevel->Select.Selected;
 }
 
-void TFormPlayClick123::BeginPlay()
-{
+void TFormPlayClick123::BeginPlay() {
     positions_.Clear();
     sizes_.Clear();
     Result.ResultAnswer = 0;
@@ -65,7 +62,8 @@ void TFormPlayClick123::BeginPlay()
     Result.ResultMark = 0.0;
     Progress = 0;
     Playing = true;
-    SetTitle(QString::asprintf("%s　　[レベル%d]", Caption().toUtf8().constData(), Conditions.Level));
+    SetTitle(
+        QString::asprintf("%s　　[レベル%d]", Caption().toUtf8().constData(), Conditions.Level));
     Conditions.Count = exercises::CClick123Game::CircleCount(Conditions.Level);
 
     auto pos = [this](int n) { return positions_.Random(static_cast<uint32_t>(n)); };
@@ -79,40 +77,39 @@ void TFormPlayClick123::BeginPlay()
     Stopwatch.Start();
 }
 
-void TFormPlayClick123::DrawBoard()
-{
+void TFormPlayClick123::DrawBoard() {
     QImage& canvas = ImagePlay->Canvas();
     QPainter p(&canvas);
     game_.Paint(p, ImageMaru->Picture(), platform::FromTColor(PageColor));
     ImagePlay->update();
 }
 
-void TFormPlayClick123::ImagePlayClick(QPoint pos)
-{
+void TFormPlayClick123::ImagePlayClick(QPoint pos) {
     if (!Playing || Page != PAGE_PLAY) return;
     const int due = game_.Progress;
     switch (game_.TouchAt(pos)) {
-    case exercises::CClick123Game::Touch::Hit: {
-        const exercises::Click123Circle& c = game_.Circles[due];
-        {
-            QImage& canvas = ImagePlay->Canvas();
-            QPainter p(&canvas);
-            p.fillRect(QRect(c.Left, c.Top, c.Diameter(), c.Diameter()), platform::FromTColor(PageColor));
+        case exercises::CClick123Game::Touch::Hit: {
+            const exercises::Click123Circle& c = game_.Circles[due];
+            {
+                QImage& canvas = ImagePlay->Canvas();
+                QPainter p(&canvas);
+                p.fillRect(QRect(c.Left, c.Top, c.Diameter(), c.Diameter()),
+                           platform::FromTColor(PageColor));
+            }
+            ImagePlay->update();
+            PlayResultSound(true);
+            Progress = game_.Progress;
+            if (game_.Finished()) ShowResult(false);
+            break;
         }
-        ImagePlay->update();
-        PlayResultSound(true);
-        Progress = game_.Progress;
-        if (game_.Finished()) ShowResult(false);
-        break;
-    }
-    case exercises::CClick123Game::Touch::Wrong:
-        PlayResultSound(false);
-        break;
-    case exercises::CClick123Game::Touch::None:
-        break;
+        case exercises::CClick123Game::Touch::Wrong:
+            PlayResultSound(false);
+            break;
+        case exercises::CClick123Game::Touch::None:
+            break;
     }
 }
 
 void TFormPlayClick123::FinishResult() { Playing = false; }
 
-} // namespace client
+}  // namespace client

@@ -1,9 +1,9 @@
 #pragma once
 // Click 1-2-3: touch the numbered circles in ascending order, as fast as possible.
+#include <QImage>
+
 #include "exercises/_formbaseplay.h"
 #include "exercises/core/Click123.h"
-
-#include <QImage>
 
 class QLabel;
 
@@ -42,4 +42,4 @@ private:
     exercises::CClick123Game game_;
 };
 
-} // namespace client
+}  // namespace client

@@ -57,7 +57,7 @@ private:
     CRandomEx positions_;
     CRandomEx counts_;
     exercises::CMaruKazoeGame game_;
-    int phase_ = 0; // 0 showing, 1 judged
+    int phase_ = 0;  // 0 showing, 1 judged
 };
 
-} // namespace client
+}  // namespace client

@@ -1,9 +1,10 @@
 #include "fingerprint/FingerDB.h"
 
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace fingrel {
 namespace {
@@ -21,7 +22,7 @@ std::string Native(std::string path) {
     return path;
 }
 
-} // namespace
+}  // namespace
 
 AtoWConverter::AtoWConverter(const char* text) {
     // UTF-8 decoder; a malformed byte becomes U+FFFD.
@@ -29,14 +30,28 @@ AtoWConverter::AtoWConverter(const char* text) {
     while (*s) {
         uint32_t cp;
         int extra;
-        if (*s < 0x80) { cp = *s; extra = 0; }
-        else if ((*s & 0xE0) == 0xC0) { cp = *s & 0x1F; extra = 1; }
-        else if ((*s & 0xF0) == 0xE0) { cp = *s & 0x0F; extra = 2; }
-        else if ((*s & 0xF8) == 0xF0) { cp = *s & 0x07; extra = 3; }
-        else { cp = 0xFFFD; extra = 0; }
+        if (*s < 0x80) {
+            cp = *s;
+            extra = 0;
+        } else if ((*s & 0xE0) == 0xC0) {
+            cp = *s & 0x1F;
+            extra = 1;
+        } else if ((*s & 0xF0) == 0xE0) {
+            cp = *s & 0x0F;
+            extra = 2;
+        } else if ((*s & 0xF8) == 0xF0) {
+            cp = *s & 0x07;
+            extra = 3;
+        } else {
+            cp = 0xFFFD;
+            extra = 0;
+        }
         ++s;
         for (int i = 0; i < extra; ++i, ++s) {
-            if ((*s & 0xC0) != 0x80) { cp = 0xFFFD; break; }
+            if ((*s & 0xC0) != 0x80) {
+                cp = 0xFFFD;
+                break;
+            }
             cp = (cp << 6) | (*s & 0x3F);
         }
         if (cp >= 0x10000) {
@@ -100,8 +115,7 @@ CFingerDB::~CFingerDB() { CloseDB(); }
 
 bool CFingerDB::OpenDB(const char* directory, const char* name) {
     if (open_) CloseDB();
-    if (!directory || !name || std::strlen(directory) > 259 || std::strlen(name) > 259 ||
-        !*name)
+    if (!directory || !name || std::strlen(directory) > 259 || std::strlen(name) > 259 || !*name)
         return false;
     // Callers may pass our own remembered copies; keep them before any change.
     const std::string dir(directory), nm(name);
@@ -170,8 +184,7 @@ bool CFingerDB::IdentifyUser(const uint8_t* features, int32_t*, char* name) {
     for (;;) {
         uint8_t kind = 0;
         int32_t matched = 0;
-        if (DB_authenticate(handle_, user, 0, 11, features, 0, 0, 0, &kind, 0, &matched) ==
-                DB_OK &&
+        if (DB_authenticate(handle_, user, 0, 11, features, 0, 0, 0, &kind, 0, &matched) == DB_OK &&
             matched != 0 && kind == DB_MATCH_FINGER)
             break;
         uint32_t next = 0;
@@ -192,4 +205,4 @@ bool CFingerDB::IdentifyUser(const uint8_t* features, int32_t*, char* name) {
     return true;
 }
 
-} // namespace fingrel
+}  // namespace fingrel

@@ -1,9 +1,9 @@
 #pragma once
 // The template database behind CFingrelDB.
+#include <string>
+
 #include "fingerprint/IFingrel.h"
 #include "fingerprint/sdk/FingerSdk.h"
-
-#include <string>
 
 namespace fingrel {
 
@@ -51,4 +51,4 @@ private:
 // Creates every missing directory of `directory` ('\\' or '/' separated).
 bool MakeSureDirectoryExists(const std::string& directory);
 
-} // namespace fingrel
+}  // namespace fingrel

@@ -12,7 +12,7 @@ int32_t ReadI32(const uint8_t* record, size_t offset) {
     return v;
 }
 
-} // namespace
+}  // namespace
 
 CFingerMain::CFingerMain() {
     InitSdk();
@@ -147,12 +147,23 @@ bool CFingerMain::UiLinkCallback(const FT_UI_MESSAGE* message, void* object) {
     IFingrelListener* l = self->listener_;
     if (!l) return true;
     switch (message->code) {
-    case 0: l->OnPlaceFinger(); break;
-    case 4: l->OnUiMessage4(); break;
-    case 5: l->OnImageReady(); break;
-    case 6: l->OnUiMessage6(message->argument); break;
-    case 7: l->OnSampleCaptured(message->argument, ++self->sampleCount_); break;
-    default: break;
+        case 0:
+            l->OnPlaceFinger();
+            break;
+        case 4:
+            l->OnUiMessage4();
+            break;
+        case 5:
+            l->OnImageReady();
+            break;
+        case 6:
+            l->OnUiMessage6(message->argument);
+            break;
+        case 7:
+            l->OnSampleCaptured(message->argument, ++self->sampleCount_);
+            break;
+        default:
+            break;
     }
     return true;
 }
@@ -179,8 +190,8 @@ uint32_t CFingerMain::EnrollThread(void* object) {
     self->sampleCount_ = 0;
     FT_flushFpImages(self->context_);
     uint8_t result = 0;
-    FT_register(self->context_, FT_REGISTRATION_FEATURES, self->featuresLength_, self->features_,
-                0, &result);
+    FT_register(self->context_, FT_REGISTRATION_FEATURES, self->featuresLength_, self->features_, 0,
+                &result);
     std::lock_guard lock(self->listenerMutex_);
     if (IFingrelListener* l = self->listener_; l && !self->cancel_)
         l->OnEnrolResult(static_cast<int8_t>(result), self->features_, self->featuresLength_);
@@ -196,9 +207,9 @@ uint32_t CFingerMain::VerifyThread(void* object) {
                        self->features_, &a, &b, &c);
     std::lock_guard lock(self->listenerMutex_);
     if (IFingrelListener* l = self->listener_; l && !self->cancel_)
-        l->OnVerifyResult(static_cast<int8_t>(c), static_cast<int8_t>(a),
-                          static_cast<int8_t>(b), self->features_, self->featuresLength_);
+        l->OnVerifyResult(static_cast<int8_t>(c), static_cast<int8_t>(a), static_cast<int8_t>(b),
+                          self->features_, self->featuresLength_);
     return 0;
 }
 
-} // namespace fingrel
+}  // namespace fingrel

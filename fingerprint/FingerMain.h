@@ -1,19 +1,19 @@
 #pragma once
 // The reader object behind CFingrel: one capture at a time on a worker thread.
-#include "fingerprint/IFingrel.h"
-#include "fingerprint/LThread.h"
-#include "fingerprint/sdk/FingerSdk.h"
-
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+
+#include "fingerprint/IFingrel.h"
+#include "fingerprint/LThread.h"
+#include "fingerprint/sdk/FingerSdk.h"
 
 namespace fingrel {
 
 class CFingerMain : public IFingrel {
 public:
     CFingerMain();
-    virtual ~CFingerMain(); // slot 4
+    virtual ~CFingerMain();  // slot 4
 
     bool StartCapture(bool enrol, IFingrelListener* listener, int32_t uiParam) override;
     void StopCapture() override;
@@ -49,4 +49,4 @@ private:
     bool sdkInitialised_ = false;
 };
 
-} // namespace fingrel
+}  // namespace fingrel

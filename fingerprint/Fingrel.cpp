@@ -1,9 +1,9 @@
 #include "fingerprint/Fingrel.h"
 
+#include <new>
+
 #include "fingerprint/FingerDB.h"
 #include "fingerprint/FingerMain.h"
-
-#include <new>
 
 CFingrel::CFingrel() : Impl(new (std::nothrow) fingrel::CFingerMain) {}
 

@@ -12,7 +12,7 @@ public:
     CFingrel(const CFingrel&) = delete;
     CFingrel& operator=(const CFingrel&) = delete;
 
-    IFingrel* Impl; // null when the reader object could not be made
+    IFingrel* Impl;  // null when the reader object could not be made
 };
 
 class CFingrelDB {

@@ -1,15 +1,16 @@
 #include "fingerprint/LThread.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <pthread.h>
 
 struct LThread::Handle {
     pthread_t thread{};
     std::mutex m;
     std::condition_variable cv;
-    bool released = false; // the owner holds the handle: the routine may run
+    bool released = false;  // the owner holds the handle: the routine may run
     bool ended = false;
     uint32_t exitCode = 0;
     Routine routine = nullptr;
@@ -41,7 +42,7 @@ void* Trampoline(void* p) {
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 LThread::LThread() = default;
 

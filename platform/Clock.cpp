@@ -10,7 +10,7 @@ std::mutex g_mutex;
 std::function<uint32_t()> g_tick;
 std::function<QDateTime()> g_clock;
 
-} // namespace
+}  // namespace
 
 uint32_t TickCount() {
     {
@@ -51,8 +51,8 @@ ScopedFakeClock::~ScopedFakeClock() {
 }
 
 void ScopedFakeClock::advance(uint32_t ms) {
-    tick_ += ms; // wraps like the real counter
+    tick_ += ms;  // wraps like the real counter
     now_ = now_.addMSecs(ms);
 }
 
-} // namespace platform
+}  // namespace platform

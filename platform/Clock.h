@@ -6,11 +6,11 @@
 
 namespace platform {
 
-uint32_t TickCount(); // monotonic ms, wraps at 2^32
+uint32_t TickCount();  // monotonic ms, wraps at 2^32
 QDateTime LocalNow();
 
-void SetTickSource(std::function<uint32_t()> source);   // empty = real
-void SetClockSource(std::function<QDateTime()> source); // empty = real
+void SetTickSource(std::function<uint32_t()> source);    // empty = real
+void SetClockSource(std::function<QDateTime()> source);  // empty = real
 
 // Installs a fake tick counter and clock for its lifetime.
 class ScopedFakeClock {
@@ -33,4 +33,4 @@ private:
     QDateTime now_;
 };
 
-} // namespace platform
+}  // namespace platform

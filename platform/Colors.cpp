@@ -12,4 +12,4 @@ uint32_t ToTColor(const QColor& c) {
            (static_cast<uint32_t>(c.blue()) << 16);
 }
 
-} // namespace platform
+}  // namespace platform

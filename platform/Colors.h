@@ -29,4 +29,4 @@ constexpr uint32_t clWindow = 0xFFFFFF;
 constexpr uint32_t clWindowText = 0x000000;
 constexpr uint32_t clGrayText = 0x808080;
 
-} // namespace platform
+}  // namespace platform

@@ -15,7 +15,7 @@ bool NeedsQuotes(const std::string& v) {
     return false;
 }
 
-} // namespace
+}  // namespace
 
 // The text is UTF-8: every byte of a multi-byte character is >= 0x80, so the
 // ASCII separators and quotes are never found inside a character.
@@ -57,14 +57,14 @@ std::vector<std::string> FromCommaText(std::string_view text) {
                         p += 2;
                         continue;
                     }
-                    ++p; // closing quote
+                    ++p;  // closing quote
                     break;
                 }
                 v += text[p++];
             }
         } else {
             const size_t start = p;
-            while (p < n && static_cast<unsigned char>(text[p]) > 0x20 && text[p] != ',') ++p;
+            while (p<n&& static_cast<unsigned char>(text[p])> 0x20 && text[p] != ',') ++p;
             v.assign(text.substr(start, p - start));
         }
         values.push_back(std::move(v));
@@ -79,4 +79,4 @@ std::vector<std::string> FromCommaText(std::string_view text) {
     return values;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -9,4 +9,4 @@ namespace platform {
 std::string ToCommaText(const std::vector<std::string>& values);
 std::vector<std::string> FromCommaText(std::string_view text);
 
-} // namespace platform
+}  // namespace platform

@@ -1,7 +1,8 @@
 #include "platform/Cp932.h"
 
-#include <cerrno>
 #include <iconv.h>
+
+#include <cerrno>
 #include <memory>
 
 namespace platform {
@@ -33,8 +34,8 @@ public:
         while (true) {
             char* dst = out.data() + used;
             size_t dstLeft = out.size() - used;
-            size_t r = iconv(cd_, srcLeft ? &src : nullptr, srcLeft ? &srcLeft : nullptr, &dst,
-                             &dstLeft);
+            size_t r =
+                iconv(cd_, srcLeft ? &src : nullptr, srcLeft ? &srcLeft : nullptr, &dst, &dstLeft);
             used = out.size() - dstLeft;
             if (r == static_cast<size_t>(-1)) {
                 if (errno == E2BIG) {
@@ -87,7 +88,7 @@ size_t Utf8SeqLen(unsigned char b) {
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 bool TryToCp932(std::string_view utf8, std::string& out) {
     return ToConv().Convert(utf8, out, nullptr);
@@ -136,7 +137,7 @@ std::string CutUtf8ByCp932Bytes(std::string_view utf8, size_t maxBytes) {
     size_t i = 0;
     std::string encoded;
     while (i < utf8.size()) {
-        if (static_cast<unsigned char>(utf8[i]) < 0x80) { // ASCII is one byte either way
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {  // ASCII is one byte either way
             if (bytes + 1 > maxBytes) break;
             ++bytes;
             ++i;
@@ -166,4 +167,4 @@ QString FromCp932(const QByteArray& cp932) {
     return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
 }
 
-} // namespace platform
+}  // namespace platform

@@ -16,29 +16,31 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::string ToCp932(std::string_view utf8);    // throws EncodingError
-std::string FromCp932(std::string_view cp932); // throws EncodingError
+std::string ToCp932(std::string_view utf8);     // throws EncodingError
+std::string FromCp932(std::string_view cp932);  // throws EncodingError
 bool TryToCp932(std::string_view utf8, std::string& out);
 bool TryFromCp932(std::string_view cp932, std::string& out);
 
 // Length of the CP932 form of a UTF-8 text (throws EncodingError).
 size_t Cp932Length(std::string_view utf8);
 
-bool IsLeadByte(unsigned char b);  // 0x81-0x9F, 0xE0-0xFC
-bool IsTrailByte(unsigned char b); // 0x40-0x7E, 0x80-0xFC
+bool IsLeadByte(unsigned char b);   // 0x81-0x9F, 0xE0-0xFC
+bool IsTrailByte(unsigned char b);  // 0x40-0x7E, 0x80-0xFC
 
 // Largest prefix length <= maxBytes that does not split a double-byte char.
 size_t SafeCutLength(std::string_view cp932, size_t maxBytes);
 // The longest UTF-8 prefix whose CP932 form fits in maxBytes.
 std::string CutUtf8ByCp932Bytes(std::string_view utf8, size_t maxBytes);
 
-QByteArray ToCp932(const QString& text);   // throws EncodingError
-QString FromCp932(const QByteArray& cp932); // throws EncodingError
+QByteArray ToCp932(const QString& text);     // throws EncodingError
+QString FromCp932(const QByteArray& cp932);  // throws EncodingError
 
 // String literals pick the std::string forms (not QString/QByteArray).
 inline std::string ToCp932(const char* utf8) { return ToCp932(std::string_view(utf8)); }
 inline std::string FromCp932(const char* cp932) { return FromCp932(std::string_view(cp932)); }
 inline std::string ToCp932(const std::string& utf8) { return ToCp932(std::string_view(utf8)); }
-inline std::string FromCp932(const std::string& cp932) { return FromCp932(std::string_view(cp932)); }
+inline std::string FromCp932(const std::string& cp932) {
+    return FromCp932(std::string_view(cp932));
+}
 
-} // namespace platform
+}  // namespace platform

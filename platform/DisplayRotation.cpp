@@ -12,4 +12,4 @@ bool DisplayRotationHolder::Rotate(Orientation to) {
 
 void DisplayRotationHolder::Restore() { changed_ = false; }
 
-} // namespace platform
+}  // namespace platform

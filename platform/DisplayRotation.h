@@ -9,7 +9,7 @@ class DisplayRotationHolder {
 public:
     ~DisplayRotationHolder() { Restore(); }
     Orientation Current() const;
-    bool Rotate(Orientation to); // false: rotation not available here
+    bool Rotate(Orientation to);  // false: rotation not available here
     void Restore();
     bool Changed() const { return changed_; }
 
@@ -18,4 +18,4 @@ private:
     Orientation saved_ = Orientation::Landscape;
 };
 
-} // namespace platform
+}  // namespace platform

@@ -10,4 +10,4 @@ bool FontSmoothingHolder::Enable() {
 
 void FontSmoothingHolder::Restore() { changed_ = false; }
 
-} // namespace platform
+}  // namespace platform

@@ -6,8 +6,8 @@ namespace platform {
 class FontSmoothingHolder {
 public:
     ~FontSmoothingHolder() { Restore(); }
-    bool Enable();  // true: smoothing is on (it always is here)
-    void Restore(); // puts back what Enable changed (nothing here)
+    bool Enable();   // true: smoothing is on (it always is here)
+    void Restore();  // puts back what Enable changed (nothing here)
     bool Changed() const { return changed_; }
 
 private:
@@ -15,4 +15,4 @@ private:
     bool changed_ = false;
 };
 
-} // namespace platform
+}  // namespace platform

@@ -14,7 +14,7 @@ QString FirstInstalled(const QStringList& candidates, const QString& fallback) {
     return fallback;
 }
 
-} // namespace
+}  // namespace
 
 QString MapFontName(const QString& partName, bool* vertical) {
     QString name = partName.trimmed();
@@ -47,4 +47,4 @@ QFont MakeFont(const QString& name, int sizePt, bool bold) {
     return f;
 }
 
-} // namespace platform
+}  // namespace platform

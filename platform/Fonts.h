@@ -12,4 +12,4 @@ QString MapFontName(const QString& partName, bool* vertical = nullptr);
 // Size in points; a negative size is a height in pixels.
 QFont MakeFont(const QString& name, int sizePt, bool bold = false);
 
-} // namespace platform
+}  // namespace platform

@@ -1,9 +1,9 @@
 #include "platform/IniFile.h"
 
+#include <optional>
+
 #include "platform/Cp932.h"
 #include "platform/Paths.h"
-
-#include <optional>
 
 namespace platform {
 namespace {
@@ -117,7 +117,7 @@ std::optional<std::string> FindValue(const std::string& path, const std::string&
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 std::string ReadIniString(const std::string& path, const std::string& section,
                           const std::string& key, const std::string& def, size_t bufferSize) {
@@ -126,7 +126,7 @@ std::string ReadIniString(const std::string& path, const std::string& section,
     try {
         return CutUtf8ByCp932Bytes(v, bufferSize - 1);
     } catch (const EncodingError&) {
-        return v; // only a caller's default can fail here; leave it whole
+        return v;  // only a caller's default can fail here; leave it whole
     }
 }
 
@@ -141,7 +141,7 @@ int ReadIniInt(const std::string& path, const std::string& section, const std::s
     long long n = 0;
     for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
         n = n * 10 + (s[i] - '0');
-        if (n > 0x7FFFFFFFLL) n = 0x80000000LL; // clamp, keep scanning
+        if (n > 0x7FFFFFFFLL) n = 0x80000000LL;  // clamp, keep scanning
     }
     if (neg) n = -n;
     if (n > 0x7FFFFFFFLL) n = 0x7FFFFFFFLL;
@@ -202,4 +202,4 @@ std::vector<std::string> ReadIniSectionKeys(const std::string& path, const std::
     return keys;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -10,17 +10,15 @@ namespace platform {
 // bufferSize 0 = unlimited; otherwise at most bufferSize-1 CP932 bytes,
 // never splitting a character (as the profile API truncates).
 std::string ReadIniString(const std::string& path, const std::string& section,
-                          const std::string& key, const std::string& def,
-                          size_t bufferSize = 0);
+                          const std::string& key, const std::string& def, size_t bufferSize = 0);
 // Leading decimal digits ("12x" -> 12, "abc" -> 0); missing key -> def.
-int ReadIniInt(const std::string& path, const std::string& section,
-               const std::string& key, int def);
+int ReadIniInt(const std::string& path, const std::string& section, const std::string& key,
+               int def);
 // Keeps the rest of the file; creates the file/section when missing;
 // written atomically (temp + rename).
-bool WriteIniString(const std::string& path, const std::string& section,
-                    const std::string& key, const std::string& value);
+bool WriteIniString(const std::string& path, const std::string& section, const std::string& key,
+                    const std::string& value);
 // Keys of one section in file order (empty when file/section missing).
-std::vector<std::string> ReadIniSectionKeys(const std::string& path,
-                                            const std::string& section);
+std::vector<std::string> ReadIniSectionKeys(const std::string& path, const std::string& section);
 
-} // namespace platform
+}  // namespace platform

@@ -17,70 +17,94 @@ FileDialogHandler& DialogHandler() {
 
 MsgResult FirstButton(MsgButtons b) {
     switch (b) {
-    case MsgButtons::Ok:
-    case MsgButtons::OkCancel:
-        return MsgResult::Ok;
-    case MsgButtons::YesNo:
-    case MsgButtons::YesNoCancel:
-        return MsgResult::Yes;
+        case MsgButtons::Ok:
+        case MsgButtons::OkCancel:
+            return MsgResult::Ok;
+        case MsgButtons::YesNo:
+        case MsgButtons::YesNoCancel:
+            return MsgResult::Yes;
     }
     return MsgResult::Ok;
 }
 
-} // namespace
+}  // namespace
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { BoxHandler() = std::move(handler); }
 void SetFileDialogHandler(FileDialogHandler handler) { DialogHandler() = std::move(handler); }
 
-MsgResult ShowMessageBox(QWidget* parent, const QString& text, const QString& caption,
-                         MsgIcon icon, MsgButtons buttons) {
+MsgResult ShowMessageBox(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
+                         MsgButtons buttons) {
     if (BoxHandler()) return BoxHandler()(text, caption, icon, buttons);
 
     QMessageBox box(parent);
     box.setText(text);
     box.setWindowTitle(caption);
     switch (icon) {
-    case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
-    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case MsgIcon::None:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+        case MsgIcon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case MsgIcon::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MsgIcon::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MsgIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
     }
     QMessageBox::StandardButtons sb;
     QMessageBox::StandardButton escape = QMessageBox::NoButton;
     switch (buttons) {
-    case MsgButtons::Ok: sb = QMessageBox::Ok; escape = QMessageBox::Ok; break;
-    case MsgButtons::OkCancel: sb = QMessageBox::Ok | QMessageBox::Cancel; escape = QMessageBox::Cancel; break;
-    case MsgButtons::YesNo: sb = QMessageBox::Yes | QMessageBox::No; escape = QMessageBox::No; break;
-    case MsgButtons::YesNoCancel:
-        sb = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-        escape = QMessageBox::Cancel;
-        break;
+        case MsgButtons::Ok:
+            sb = QMessageBox::Ok;
+            escape = QMessageBox::Ok;
+            break;
+        case MsgButtons::OkCancel:
+            sb = QMessageBox::Ok | QMessageBox::Cancel;
+            escape = QMessageBox::Cancel;
+            break;
+        case MsgButtons::YesNo:
+            sb = QMessageBox::Yes | QMessageBox::No;
+            escape = QMessageBox::No;
+            break;
+        case MsgButtons::YesNoCancel:
+            sb = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            escape = QMessageBox::Cancel;
+            break;
     }
     box.setStandardButtons(sb);
     box.setEscapeButton(escape);
     switch (box.exec()) {
-    case QMessageBox::Ok: return MsgResult::Ok;
-    case QMessageBox::Yes: return MsgResult::Yes;
-    case QMessageBox::No: return MsgResult::No;
-    case QMessageBox::Cancel: return MsgResult::Cancel;
-    default: break;
+        case QMessageBox::Ok:
+            return MsgResult::Ok;
+        case QMessageBox::Yes:
+            return MsgResult::Yes;
+        case QMessageBox::No:
+            return MsgResult::No;
+        case QMessageBox::Cancel:
+            return MsgResult::Cancel;
+        default:
+            break;
     }
     // Closed by the window manager: the escape answer.
-    return buttons == MsgButtons::Ok ? MsgResult::Ok
+    return buttons == MsgButtons::Ok      ? MsgResult::Ok
            : buttons == MsgButtons::YesNo ? MsgResult::No
                                           : MsgResult::Cancel;
 }
 
 ScopedMessageBoxRecorder::ScopedMessageBoxRecorder() {
-    SetMessageBoxHandler([this](const QString& text, const QString& caption, MsgIcon icon,
-                                MsgButtons buttons) {
-        boxes_.push_back({text, caption, icon, buttons});
-        if (answers_.empty()) return FirstButton(buttons);
-        MsgResult r = answers_.front();
-        answers_.pop_front();
-        return r;
-    });
+    SetMessageBoxHandler(
+        [this](const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons) {
+            boxes_.push_back({text, caption, icon, buttons});
+            if (answers_.empty()) return FirstButton(buttons);
+            MsgResult r = answers_.front();
+            answers_.pop_front();
+            return r;
+        });
 }
 
 ScopedMessageBoxRecorder::~ScopedMessageBoxRecorder() { SetMessageBoxHandler({}); }
@@ -109,4 +133,4 @@ ScopedFileDialogAnswers::ScopedFileDialogAnswers() {
 
 ScopedFileDialogAnswers::~ScopedFileDialogAnswers() { SetFileDialogHandler({}); }
 
-} // namespace platform
+}  // namespace platform

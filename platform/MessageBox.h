@@ -20,7 +20,7 @@ MsgResult ShowMessageBox(QWidget* parent, const QString& text, const QString& ca
 
 using MessageBoxHandler =
     std::function<MsgResult(const QString& text, const QString& caption, MsgIcon, MsgButtons)>;
-void SetMessageBoxHandler(MessageBoxHandler handler); // empty = real QMessageBox
+void SetMessageBoxHandler(MessageBoxHandler handler);  // empty = real QMessageBox
 
 struct RecordedMessageBox {
     QString text;
@@ -51,7 +51,7 @@ private:
 enum class FileDialogKind { Open, Save };
 using FileDialogHandler = std::function<QString(FileDialogKind, const QString& caption,
                                                 const QString& dir, const QString& filter)>;
-void SetFileDialogHandler(FileDialogHandler handler); // empty = real QFileDialog
+void SetFileDialogHandler(FileDialogHandler handler);  // empty = real QFileDialog
 
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter);
@@ -74,4 +74,4 @@ private:
     int calls_ = 0;
 };
 
-} // namespace platform
+}  // namespace platform

@@ -1,13 +1,14 @@
 #include "platform/NamedMutex.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -50,7 +51,7 @@ bool NamedMutex::Acquire() {
     lastError_.clear();
     const std::string dir = LockDirectory();
     if (mkdir(dir.c_str(), 01777) == 0) {
-        chmod(dir.c_str(), 01777); // umask would narrow it; every user needs it
+        chmod(dir.c_str(), 01777);  // umask would narrow it; every user needs it
     } else if (errno != EEXIST) {
         lastError_ = "cannot create lock directory " + dir + ": " + std::strerror(errno);
         return false;
@@ -61,13 +62,14 @@ bool NamedMutex::Acquire() {
         lastError_ = "cannot open lock file " + path + ": " + std::strerror(errno);
         return false;
     }
-    fchmod(fd, 0666); // other users' programs must be able to lock it too
+    fchmod(fd, 0666);  // other users' programs must be able to lock it too
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         close(fd);
         heldElsewhere_ = err == EWOULDBLOCK;
-        lastError_ = heldElsewhere_ ? "held by another process"
-                                    : std::string("cannot lock ") + path + ": " + std::strerror(err);
+        lastError_ = heldElsewhere_
+                         ? "held by another process"
+                         : std::string("cannot lock ") + path + ": " + std::strerror(err);
         return false;
     }
     fd_ = fd;
@@ -83,4 +85,4 @@ void NamedMutex::Release() {
     fd_ = -1;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -13,7 +13,7 @@ public:
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
 
-    bool Acquire(); // false if another process holds it (or the lock file can't be made)
+    bool Acquire();  // false if another process holds it (or the lock file can't be made)
     bool IsHeld() const;
     // After a failed Acquire: true if another process holds the lock, false if
     // the lock directory or file could not be used at all.
@@ -34,4 +34,4 @@ private:
     std::string lastError_;
 };
 
-} // namespace platform
+}  // namespace platform

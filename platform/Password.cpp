@@ -1,6 +1,7 @@
 #include "platform/Password.h"
 
 #include <sodium.h>
+
 #include <stdexcept>
 #include <vector>
 
@@ -17,7 +18,7 @@ void InitSodium() {
     if (rc < 0) throw std::runtime_error("libsodium could not be initialised");
 }
 
-} // namespace
+}  // namespace
 
 bool IsPasswordHash(std::string_view stored) { return stored.substr(0, kPrefix.size()) == kPrefix; }
 
@@ -33,7 +34,7 @@ std::string HashPassword(std::string_view plain) {
 PasswordCheck VerifyPassword(std::string_view plain, std::string_view stored) {
     InitSodium();
     if (IsPasswordHash(stored)) {
-        std::string s(stored); // needs a NUL-terminated string
+        std::string s(stored);  // needs a NUL-terminated string
         return crypto_pwhash_str_verify(s.c_str(), plain.data(), plain.size()) == 0
                    ? PasswordCheck::Match
                    : PasswordCheck::Mismatch;
@@ -49,4 +50,4 @@ PasswordCheck VerifyPassword(std::string_view plain, std::string_view stored) {
     return (same && plain.size() == n) ? PasswordCheck::MatchLegacy : PasswordCheck::Mismatch;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -5,14 +5,14 @@
 
 namespace platform {
 
-std::string HashPassword(std::string_view plain); // throws std::runtime_error on failure
+std::string HashPassword(std::string_view plain);  // throws std::runtime_error on failure
 
 enum class PasswordCheck {
     Mismatch,
     Match,
-    MatchLegacy // stored value was plain text: caller replaces it by HashPassword
+    MatchLegacy  // stored value was plain text: caller replaces it by HashPassword
 };
 PasswordCheck VerifyPassword(std::string_view plain, std::string_view stored);
-bool IsPasswordHash(std::string_view stored); // starts with "$argon2id$"
+bool IsPasswordHash(std::string_view stored);  // starts with "$argon2id$"
 
-} // namespace platform
+}  // namespace platform

@@ -1,12 +1,13 @@
 #include "platform/Paths.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace platform {
 
@@ -19,7 +20,7 @@ bool IsPlainFileName(std::string_view name) {
 
 bool MakeSurePathExists(const std::string& dirOrFilePath) {
     const size_t last = dirOrFilePath.find_last_of('/');
-    if (last == std::string::npos) return true; // no directory part
+    if (last == std::string::npos) return true;  // no directory part
     const std::string dir = dirOrFilePath.substr(0, last);
     size_t pos = 0;
     while (pos <= dir.size()) {
@@ -84,4 +85,4 @@ bool ReadFileBytes(const std::string& path, std::string& out) {
     return true;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -17,4 +17,4 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 // Whole file as bytes; false if it can't be read.
 bool ReadFileBytes(const std::string& path, std::string& out);
 
-} // namespace platform
+}  // namespace platform

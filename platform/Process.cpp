@@ -27,4 +27,4 @@ bool OpenWithDefault(const QString& path) {
     return QDesktopServices::openUrl(url);
 }
 
-} // namespace platform
+}  // namespace platform

@@ -8,4 +8,4 @@ namespace platform {
 bool StartProgram(const QString& program, const QStringList& args, QString* error = nullptr);
 bool OpenWithDefault(const QString& path);
 
-} // namespace platform
+}  // namespace platform

@@ -1,15 +1,15 @@
 #include "platform/Registry.h"
 
-#include "platform/IniFile.h"
-
 #include <cstdlib>
+
+#include "platform/IniFile.h"
 
 namespace platform {
 namespace {
 
 constexpr const char* kMissing = "\x01missing";
 
-} // namespace
+}  // namespace
 
 std::string Registry::FilePath() {
     const char* env = std::getenv("SOLVANE_REGISTRY_FILE");
@@ -17,7 +17,8 @@ std::string Registry::FilePath() {
     return "./registry.ini";
 }
 
-std::optional<std::string> Registry::Read(const std::string& keyPath, const std::string& valueName) {
+std::optional<std::string> Registry::Read(const std::string& keyPath,
+                                          const std::string& valueName) {
     std::string v = ReadIniString(FilePath(), keyPath, valueName, kMissing);
     if (v == kMissing) return std::nullopt;
     return v;
@@ -28,4 +29,4 @@ bool Registry::Write(const std::string& keyPath, const std::string& valueName,
     return WriteIniString(FilePath(), keyPath, valueName, value);
 }
 
-} // namespace platform
+}  // namespace platform

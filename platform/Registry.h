@@ -15,4 +15,4 @@ public:
     static std::string FilePath();
 };
 
-} // namespace platform
+}  // namespace platform

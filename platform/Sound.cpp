@@ -21,7 +21,7 @@ uint16_t Le16(const char* p) {
     return static_cast<uint16_t>(u[0] | (u[1] << 8));
 }
 
-} // namespace
+}  // namespace
 
 bool ParseWav(const QByteArray& file, WavData& out) {
     out = WavData{};
@@ -36,7 +36,7 @@ bool ParseWav(const QByteArray& file, WavData& out) {
         const qsizetype body = pos + 8;
         if (size > file.size() - body) return false;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            if (size < 16 || Le16(chunk + 8) != 1) return false; // PCM only
+            if (size < 16 || Le16(chunk + 8) != 1) return false;  // PCM only
             out.channels = Le16(chunk + 10);
             out.sampleRate = static_cast<int>(Le32(chunk + 12));
             out.bitsPerSample = Le16(chunk + 22);
@@ -73,12 +73,11 @@ void SoundPlayer::Play() {
     if (!loaded_) return;
     if (!sink_) {
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull()) return; // no audio device: silence
+        if (device.isNull()) return;  // no audio device: silence
         QAudioFormat format;
         format.setSampleRate(wav_.sampleRate);
         format.setChannelCount(wav_.channels);
-        format.setSampleFormat(wav_.bitsPerSample == 8 ? QAudioFormat::UInt8
-                                                       : QAudioFormat::Int16);
+        format.setSampleFormat(wav_.bitsPerSample == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
         if (!device.isFormatSupported(format)) return;
         sink_ = std::make_unique<QAudioSink>(device, format);
         buffer_ = std::make_unique<QBuffer>();
@@ -94,4 +93,4 @@ void SoundPlayer::Stop() {
     if (sink_) sink_->stop();
 }
 
-} // namespace platform
+}  // namespace platform

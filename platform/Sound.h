@@ -26,7 +26,7 @@ public:
     SoundPlayer(const SoundPlayer&) = delete;
     SoundPlayer& operator=(const SoundPlayer&) = delete;
 
-    bool Load(const QString& wavPathOrResource); // false if missing or not PCM WAV
+    bool Load(const QString& wavPathOrResource);  // false if missing or not PCM WAV
     void Play();
     void Stop();
     bool IsLoaded() const { return loaded_; }
@@ -40,4 +40,4 @@ private:
     bool loaded_ = false;
 };
 
-} // namespace platform
+}  // namespace platform

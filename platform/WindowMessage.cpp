@@ -62,7 +62,7 @@ Dispatcher* GetDispatcher() {
     return d;
 }
 
-} // namespace
+}  // namespace
 
 MessageTarget::MessageTarget() : serial_(g_nextSerial.fetch_add(1)) {
     std::lock_guard lock(g_liveMutex);
@@ -111,4 +111,4 @@ intptr_t SendMessageTo(MessageTarget* target, unsigned id, intptr_t w, intptr_t 
     return msg.result;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -37,4 +37,4 @@ void PostMessageTo(MessageTarget* target, unsigned id, intptr_t w = 0, intptr_t 
 // Returns msg.result (0 if the target is gone).
 intptr_t SendMessageTo(MessageTarget* target, unsigned id, intptr_t w = 0, intptr_t l = 0);
 
-} // namespace platform
+}  // namespace platform

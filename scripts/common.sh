@@ -3,7 +3,7 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-multimedia-dev libgl1-mesa-dev qt6-qpa-plugins
   libpq-dev postgresql-15 postgresql-client-15
   libsqlite3-dev sqlite3
@@ -33,12 +33,24 @@ install_missing() {
 build_all() {
   local dir=${1:-$ROOT/build}
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  cmake --build "$dir" -j "${SOLVANE_JOBS:-$(nproc)}"
+}
+
+# Every C++ file in the tree must be as the project's .clang-format writes it.
+check_format() {
+  local bad
+  bad=$(cd "$ROOT" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run 2>&1 | grep -oE '^[^:]+:[0-9]+:[0-9]+: (warning|error)' | cut -d: -f1 | sort -u || true)
+  if [ -n "$bad" ]; then
+    echo "Not formatted with .clang-format (run clang-format -i on them):" >&2
+    echo "$bad" >&2
+    return 1
+  fi
 }
 
 # A free TCP port on loopback, starting the search at $1.
 free_port() {
-  local p=${1:-54320}
+  # a random start keeps test runs started at the same moment apart
+  local p=$(( ${1:-54320} + RANDOM % 2000 ))
   while (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; do p=$((p + 1)); done
   echo "$p"
 }

@@ -7,8 +7,7 @@ namespace holm {
 
 CDBMain::CDBMain(std::string baseDirectory) : User(std::move(baseDirectory)) {}
 
-int CDBMain::OpenAll()
-{
+int CDBMain::OpenAll() {
     FailedStep.clear();
     const std::pair<const char*, std::function<int()>> steps[] = {
         {"user", [this] { return User.OpenUser(LocalUserID); }},
@@ -25,7 +24,7 @@ int CDBMain::OpenAll()
         try {
             r = step();
         } catch (const std::exception&) {
-            r = 1; // a store that throws counts as unreadable
+            r = 1;  // a store that throws counts as unreadable
         }
         if (r != 0) {
             FailedStep = name;
@@ -35,4 +34,4 @@ int CDBMain::OpenAll()
     return 0;
 }
 
-} // namespace holm
+}  // namespace holm

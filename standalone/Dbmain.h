@@ -1,6 +1,8 @@
 #pragma once
 // The stand-alone trainer's application object: the user store and the
 // file-only content stores, loaded once when the host window first shows.
+#include <string>
+
 #include "client/content/Dbkanahiroi.h"
 #include "client/content/Dbmojinarabikae.h"
 #include "client/content/Dbondokuhyaku.h"
@@ -8,8 +10,6 @@
 #include "client/content/Dbondokureibun.h"
 #include "client/content/Dbondokuyojijyukugo.h"
 #include "standalone/Dbuser.h"
-
-#include <string>
 
 namespace holm {
 
@@ -26,8 +26,8 @@ public:
     client::CDBOndokuKotowaza Kotowaza{client::ContentConfig::Standalone};
     client::CDBOndokuHyaku Hyaku{client::ContentConfig::Standalone};
     client::CDBOndokuYojijyukugo Yojijyukugo{client::ContentConfig::Standalone};
-    client::CDBOndokuReibun Reibun;  // kind 1, ./sysdata/reibun/
-    client::CDBOndokuReibun Dokusyo; // kind 2, ./sysdata/dokusyo/
+    client::CDBOndokuReibun Reibun;   // kind 1, ./sysdata/reibun/
+    client::CDBOndokuReibun Dokusyo;  // kind 2, ./sysdata/dokusyo/
     client::CDBKanahiroi Kanahiroi{client::ContentConfig::Standalone};
     client::CDBMojiNarabikae MojiNarabikae{client::ContentConfig::Standalone};
 
@@ -35,4 +35,4 @@ public:
     std::string FailedStep;
 };
 
-} // namespace holm
+}  // namespace holm

@@ -7,14 +7,13 @@
 namespace holm {
 
 struct PlayModeMemory {
-    uint32_t Valid = 0; // 1 once the screen has stored its choices
+    uint32_t Valid = 0;  // 1 once the screen has stored its choices
     int32_t Kind = 1;
     int32_t Level = 1;
     int32_t Speed = 1;
     unsigned char Extra[40] = {};
 
-    int32_t ExtraInt() const
-    {
+    int32_t ExtraInt() const {
         int32_t v;
         std::memcpy(&v, Extra, sizeof v);
         return v;
@@ -31,4 +30,4 @@ void ResetPlayModes();
 // A choice read back from memory, held to its range (a stray value selects the default).
 int32_t ChoiceInRange(int32_t value, int32_t low, int32_t high, int32_t fallback);
 
-} // namespace holm
+}  // namespace holm

@@ -1,42 +1,39 @@
 #include "standalone/Dbseiseki.h"
 
-#include "platform/Clock.h"
-#include "platform/Paths.h"
-
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/Clock.h"
+#include "platform/Paths.h"
 
 namespace holm {
 
 namespace {
 
-void Put16(unsigned char* p, uint16_t v)
-{
+void Put16(unsigned char* p, uint16_t v) {
     p[0] = static_cast<unsigned char>(v);
     p[1] = static_cast<unsigned char>(v >> 8);
 }
 
-void Put32(unsigned char* p, uint32_t v)
-{
+void Put32(unsigned char* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
 uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-uint32_t Get32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+uint32_t Get32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
 
 // Writes all bytes at offset; false with errno set on failure.
-bool WriteAllAt(int fd, const unsigned char* p, size_t n, off_t offset)
-{
+bool WriteAllAt(int fd, const unsigned char* p, size_t n, off_t offset) {
     while (n > 0) {
         const ssize_t w = pwrite(fd, p, n, offset);
         if (w < 0) {
@@ -54,10 +51,9 @@ bool WriteAllAt(int fd, const unsigned char* p, size_t n, off_t offset)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-std::array<unsigned char, SeisekiRecord::Size> SeisekiRecord::Encode() const
-{
+std::array<unsigned char, SeisekiRecord::Size> SeisekiRecord::Encode() const {
     std::array<unsigned char, Size> b{};
     Put16(&b[0], Format);
     Put32(&b[2], Time);
@@ -71,8 +67,7 @@ std::array<unsigned char, SeisekiRecord::Size> SeisekiRecord::Encode() const
     return b;
 }
 
-SeisekiRecord SeisekiRecord::Decode(const unsigned char* p)
-{
+SeisekiRecord SeisekiRecord::Decode(const unsigned char* p) {
     SeisekiRecord r;
     r.Format = Get16(p);
     r.Time = Get32(p + 2);
@@ -86,8 +81,7 @@ SeisekiRecord SeisekiRecord::Decode(const unsigned char* p)
     return r;
 }
 
-void CDBSeiseki::SetResultPath(int userId, const std::string& userDirectory)
-{
+void CDBSeiseki::SetResultPath(int userId, const std::string& userDirectory) {
     char name[32];
     std::snprintf(name, sizeof name, "SE%06d_", userId);
     UserDirectory = userDirectory;
@@ -99,17 +93,15 @@ void CDBSeiseki::SetResultPath(int userId, const std::string& userDirectory)
     }
 }
 
-std::string CDBSeiseki::ResultFilePath(uint16_t trainingId) const
-{
+std::string CDBSeiseki::ResultFilePath(uint16_t trainingId) const {
     if (ResultFilePattern.empty()) return std::string();
     char tail[16];
     std::snprintf(tail, sizeof tail, "%04u.dat", static_cast<unsigned>(trainingId));
     return ResultFilePattern + tail;
 }
 
-int CDBSeiseki::AppendResult(uint16_t trainingId, uint16_t score, uint32_t elapsedMs, uint8_t kind, uint8_t level,
-                             uint8_t speed, uint8_t extra)
-{
+int CDBSeiseki::AppendResult(uint16_t trainingId, uint16_t score, uint32_t elapsedMs, uint8_t kind,
+                             uint8_t level, uint8_t speed, uint8_t extra) {
     if (ResultFilePattern.empty()) return -1;
     SeisekiRecord r;
     r.Time = static_cast<uint32_t>(platform::LocalNow().toSecsSinceEpoch());
@@ -137,15 +129,16 @@ int CDBSeiseki::AppendResult(uint16_t trainingId, uint16_t score, uint32_t elaps
         const off_t whole = (st.st_size / SeisekiRecord::Size) * SeisekiRecord::Size;
         if (!WriteAllAt(fd, bytes.data(), bytes.size(), whole))
             result = ErrnoOr(EIO);
-        else if (whole + SeisekiRecord::Size < st.st_size && ftruncate(fd, whole + SeisekiRecord::Size) != 0)
+        else if (whole + SeisekiRecord::Size < st.st_size &&
+                 ftruncate(fd, whole + SeisekiRecord::Size) != 0)
             result = ErrnoOr(EIO);
     }
     if (close(fd) != 0 && result == 0) result = ErrnoOr(EIO);
     return result;
 }
 
-int CDBSeiseki::ReadResultRecords(uint16_t trainingId, int first, int count, SeisekiRecord* buffer, int* total)
-{
+int CDBSeiseki::ReadResultRecords(uint16_t trainingId, int first, int count, SeisekiRecord* buffer,
+                                  int* total) {
     int dummy = 0;
     if (!total) total = &dummy;
     *total = 0;
@@ -163,25 +156,26 @@ int CDBSeiseki::ReadResultRecords(uint16_t trainingId, int first, int count, Sei
             size_t got = 0;
             const off_t offset = static_cast<off_t>(first) * SeisekiRecord::Size;
             while (got < raw.size()) {
-                const ssize_t n = pread(fd, raw.data() + got, raw.size() - got, offset + static_cast<off_t>(got));
+                const ssize_t n =
+                    pread(fd, raw.data() + got, raw.size() - got, offset + static_cast<off_t>(got));
                 if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) break;
                 got += static_cast<size_t>(n);
             }
             result = static_cast<int>(got / SeisekiRecord::Size);
             for (int i = 0; i < result; ++i)
-                buffer[i] = SeisekiRecord::Decode(reinterpret_cast<const unsigned char*>(raw.data()) +
-                                                  static_cast<size_t>(i) * SeisekiRecord::Size);
+                buffer[i] =
+                    SeisekiRecord::Decode(reinterpret_cast<const unsigned char*>(raw.data()) +
+                                          static_cast<size_t>(i) * SeisekiRecord::Size);
         }
     }
     close(fd);
     return result;
 }
 
-int CDBSeiseki::DeleteResultFile(uint16_t trainingId)
-{
+int CDBSeiseki::DeleteResultFile(uint16_t trainingId) {
     if (ResultFilePattern.empty()) return -1;
     return std::remove(ResultFilePath(trainingId).c_str()) == 0 ? 0 : 1;
 }
 
-} // namespace holm
+}  // namespace holm

@@ -12,11 +12,11 @@ struct SeisekiRecord {
     static constexpr int Size = 32;
 
     uint16_t Format = 1;
-    uint32_t Time = 0; // seconds since 1970-01-01 00:00:00 UTC
+    uint32_t Time = 0;  // seconds since 1970-01-01 00:00:00 UTC
     uint16_t TrainingID = 0;
-    uint8_t Kind = 0;  // zero-based
-    uint8_t Level = 0; // zero-based
-    uint8_t Speed = 0; // zero-based
+    uint8_t Kind = 0;   // zero-based
+    uint8_t Level = 0;  // zero-based
+    uint8_t Speed = 0;  // zero-based
     uint8_t Extra = 0;
     uint16_t Score = 0;
     uint32_t ElapsedMs = 0;
@@ -33,11 +33,12 @@ public:
 
     void SetResultPath(int userId, const std::string& userDirectory);
     // 0, -1 without a user, else the system error code.
-    int AppendResult(uint16_t trainingId, uint16_t score, uint32_t elapsedMs, uint8_t kind, uint8_t level,
-                     uint8_t speed, uint8_t extra);
+    int AppendResult(uint16_t trainingId, uint16_t score, uint32_t elapsedMs, uint8_t kind,
+                     uint8_t level, uint8_t speed, uint8_t extra);
     // Reads up to count records from record number first; the number read.
     // *total is the number of whole records in the file.
-    int ReadResultRecords(uint16_t trainingId, int first, int count, SeisekiRecord* buffer, int* total);
+    int ReadResultRecords(uint16_t trainingId, int first, int count, SeisekiRecord* buffer,
+                          int* total);
     // 0 deleted, 1 not deleted (e.g. missing), -1 without a user.
     int DeleteResultFile(uint16_t trainingId);
 
@@ -45,7 +46,7 @@ public:
     std::string ResultFilePath(uint16_t trainingId) const;
 
     std::string UserDirectory;
-    std::string ResultFilePattern; // directory + "SE<id6>_"; the training's "<tid4>.dat" follows
+    std::string ResultFilePattern;  // directory + "SE<id6>_"; the training's "<tid4>.dat" follows
 };
 
-} // namespace holm
+}  // namespace holm

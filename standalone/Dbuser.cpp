@@ -1,13 +1,14 @@
 #include "standalone/Dbuser.h"
 
-#include "platform/Clock.h"
-#include "platform/Paths.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+
+#include "platform/Clock.h"
+#include "platform/Paths.h"
 
 namespace holm {
 
@@ -25,26 +26,23 @@ namespace {
 
 uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-void Put16(unsigned char* p, uint16_t v)
-{
+void Put16(unsigned char* p, uint16_t v) {
     p[0] = static_cast<unsigned char>(v);
     p[1] = static_cast<unsigned char>(v >> 8);
 }
 
-std::string WithSlash(std::string dir)
-{
+std::string WithSlash(std::string dir) {
     if (dir.empty()) return "./";
     if (dir.back() != '/') dir += '/';
     return dir;
 }
 
-} // namespace
+}  // namespace
 
 uint16_t TrainingBlock::TrainingID() const { return Get16(Bytes.data()); }
 uint16_t TrainingBlock::Size() const { return Get16(Bytes.data() + 2); }
 
-std::unique_ptr<TrainingBlock> NewTrainingBlock(const TrainingBlockTemplate& t)
-{
+std::unique_ptr<TrainingBlock> NewTrainingBlock(const TrainingBlockTemplate& t) {
     auto b = std::make_unique<TrainingBlock>();
     b->Bytes.assign(t.Size(), 0);
     Put16(&b->Bytes[0], t.TrainingID);
@@ -56,16 +54,16 @@ std::unique_ptr<TrainingBlock> NewTrainingBlock(const TrainingBlockTemplate& t)
     return b;
 }
 
-CDBUser::CDBUser(std::string baseDirectory) : ProgramDirectory(WithSlash(std::move(baseDirectory)))
-{
+CDBUser::CDBUser(std::string baseDirectory)
+    : ProgramDirectory(WithSlash(std::move(baseDirectory))) {
     ResetHeader();
-    for (int i = 0; i < TrainingBlockCount; ++i) Blocks[i] = NewTrainingBlock(TrainingBlockTemplates[i]);
+    for (int i = 0; i < TrainingBlockCount; ++i)
+        Blocks[i] = NewTrainingBlock(TrainingBlockTemplates[i]);
 }
 
 CDBUser::~CDBUser() = default;
 
-void CDBUser::ResetHeader()
-{
+void CDBUser::ResetHeader() {
     Header.fill(0);
     Put16(&Header[0], 1);
     Put16(&Header[1026], TrainingBlockCount);
@@ -73,8 +71,7 @@ void CDBUser::ResetHeader()
 
 int16_t CDBUser::BirthYear() const { return static_cast<int16_t>(Get16(&Header[44])); }
 
-void CDBUser::SetBirthday(int16_t year, uint8_t month, uint8_t day)
-{
+void CDBUser::SetBirthday(int16_t year, uint8_t month, uint8_t day) {
     Put16(&Header[44], static_cast<uint16_t>(year));
     Header[46] = month;
     Header[47] = day;
@@ -82,8 +79,7 @@ void CDBUser::SetBirthday(int16_t year, uint8_t month, uint8_t day)
 
 void CDBUser::SetSex(uint8_t sex) { Header[48] = sex; }
 
-bool CDBUser::BuildUserDirectory()
-{
+bool CDBUser::BuildUserDirectory() {
     char dir[32];
     char file[32];
     std::snprintf(dir, sizeof dir, "data/%06d/", UserID);
@@ -101,8 +97,7 @@ bool CDBUser::BuildUserDirectory()
     return platform::MakeSurePathExists(UserDirectory);
 }
 
-int CDBUser::OpenUser(int userId)
-{
+int CDBUser::OpenUser(int userId) {
     UserID = userId;
     State = FileState::NotOpened;
     Problem.clear();
@@ -186,22 +181,21 @@ int CDBUser::OpenUser(int userId)
     return 0;
 }
 
-std::string CDBUser::Serialize() const
-{
+std::string CDBUser::Serialize() const {
     std::string out(reinterpret_cast<const char*>(Header.data()), Header.size());
     for (const auto& block : Blocks)
         out.append(reinterpret_cast<const char*>(block->Bytes.data()), block->Bytes.size());
     return out;
 }
 
-int CDBUser::SaveUser()
-{
+int CDBUser::SaveUser() {
     if (UserID == 0) return -1;
     if (!BuildUserDirectory()) return errno != 0 ? errno : ENOENT;
     // A damaged file is kept beside the new one, so nothing it held is lost.
     if (State == FileState::Damaged && DamagedCopyPath.empty()) {
         const std::string copy =
-            UserFilePath + "." + platform::LocalNow().toString(QStringLiteral("yyyyMMddHHmmss")).toStdString() + ".bak";
+            UserFilePath + "." +
+            platform::LocalNow().toString(QStringLiteral("yyyyMMddHHmmss")).toStdString() + ".bak";
         if (std::rename(UserFilePath.c_str(), copy.c_str()) != 0 && errno != ENOENT) return errno;
         DamagedCopyPath = copy;
     }
@@ -211,17 +205,15 @@ int CDBUser::SaveUser()
     return 0;
 }
 
-int CDBUser::DeleteAllResults()
-{
+int CDBUser::DeleteAllResults() {
     for (const auto& t : TrainingBlockTemplates) DeleteResultFile(t.TrainingID);
     return 0;
 }
 
-const TrainingBlockTemplate* CDBUser::FindTemplate(uint16_t trainingId)
-{
+const TrainingBlockTemplate* CDBUser::FindTemplate(uint16_t trainingId) {
     for (const auto& t : TrainingBlockTemplates)
         if (t.TrainingID == trainingId) return &t;
     return nullptr;
 }
 
-} // namespace holm
+}  // namespace holm

@@ -2,13 +2,13 @@
 // The one local user of the stand-alone trainer: a file with the profile
 // (birth date, sex) and fourteen reserved per-training blocks, and through
 // CDBSeiseki that user's results files.
-#include "standalone/Dbseiseki.h"
-
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "standalone/Dbseiseki.h"
 
 namespace holm {
 
@@ -21,7 +21,9 @@ struct TrainingBlockTemplate {
     uint8_t CellWidth;
 
     // Kinds x (Levels x Speeds x CellWidth + 10) + 8.
-    uint16_t Size() const { return static_cast<uint16_t>(Kinds * (Levels * Speeds * CellWidth + 10) + 8); }
+    uint16_t Size() const {
+        return static_cast<uint16_t>(Kinds * (Levels * Speeds * CellWidth + 10) + 8);
+    }
 };
 
 constexpr int TrainingBlockCount = 14;
@@ -39,7 +41,7 @@ std::unique_ptr<TrainingBlock> NewTrainingBlock(const TrainingBlockTemplate& t);
 class CDBUser : public CDBSeiseki {
 public:
     static constexpr int HeaderSize = 1028;
-    static constexpr int UserFileSize = 2863; // header and the fourteen blocks
+    static constexpr int UserFileSize = 2863;  // header and the fourteen blocks
 
     // How the user file looked when it was opened.
     enum class FileState { NotOpened, Read, Created, Damaged };
@@ -62,13 +64,11 @@ public:
     uint8_t BirthDay() const { return Header[47]; }
     uint8_t Sex() const { return Header[48]; }
 
-    int AddResult(uint16_t trainingId, uint16_t score, uint32_t elapsedMs, uint8_t kind, uint8_t level,
-                  uint8_t speed, uint8_t extra)
-    {
+    int AddResult(uint16_t trainingId, uint16_t score, uint32_t elapsedMs, uint8_t kind,
+                  uint8_t level, uint8_t speed, uint8_t extra) {
         return AppendResult(trainingId, score, elapsedMs, kind, level, speed, extra);
     }
-    int ReadResults(uint16_t trainingId, int first, int count, SeisekiRecord* buffer, int* total)
-    {
+    int ReadResults(uint16_t trainingId, int first, int count, SeisekiRecord* buffer, int* total) {
         return ReadResultRecords(trainingId, first, count, buffer, total);
     }
     int DeleteAllResults();
@@ -95,4 +95,4 @@ private:
     void ResetHeader();
 };
 
-} // namespace holm
+}  // namespace holm

@@ -33,25 +33,26 @@ const ScreenRow ScreenTable[ScreenRowCount] = {
     {"【四字熟語】 トレーニング", 24, HC_BACK, 1},
 };
 
-int FindScreenRow(int kind)
-{
+int FindScreenRow(int kind) {
     for (int i = 0; i < ScreenRowCount; ++i)
         if (ScreenTable[i].Kind == kind) return i;
     return -1;
 }
 
-int MainMenuTagToKind(int tag)
-{
+int MainMenuTagToKind(int tag) {
     switch (tag) {
-    case 1: return SK_MENU_PLAY;
-    case 2: return SK_SEISEKI;
-    case 3: return SK_USER_SETTING;
-    default: return -1;
+        case 1:
+            return SK_MENU_PLAY;
+        case 2:
+            return SK_SEISEKI;
+        case 3:
+            return SK_USER_SETTING;
+        default:
+            return -1;
     }
 }
 
-int TrainingMenuTagToKind(int tag)
-{
+int TrainingMenuTagToKind(int tag) {
     static const struct {
         int tag;
         int kind;
@@ -63,4 +64,4 @@ int TrainingMenuTagToKind(int tag)
     return -1;
 }
 
-} // namespace holm
+}  // namespace holm

@@ -51,4 +51,4 @@ int FindScreenRow(int kind);
 int MainMenuTagToKind(int tag);
 int TrainingMenuTagToKind(int tag);
 
-} // namespace holm
+}  // namespace holm

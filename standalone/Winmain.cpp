@@ -1,17 +1,16 @@
 #include "standalone/Winmain.h"
 
+#include <QApplication>
+#include <exception>
+
 #include "client/content/Systemparaminfo.h"
 #include "platform/MessageBox.h"
 #include "platform/NamedMutex.h"
 #include "standalone/_formmain.h"
 
-#include <QApplication>
-#include <exception>
-
 namespace holm {
 
-int WinMain(int argc, char** argv)
-{
+int WinMain(int argc, char** argv) {
     QApplication app(argc, argv);
     platform::NamedMutex mutex("Tessaly Solvane");
     if (!mutex.Acquire() && mutex.HeldElsewhere()) {
@@ -29,14 +28,15 @@ int WinMain(int argc, char** argv)
         form.show();
         code = app.exec();
     } catch (const std::exception& e) {
-        platform::ShowMessageBox(nullptr, QString::fromLocal8Bit(e.what()), QStringLiteral("ソルネ"),
-                                 platform::MsgIcon::Error);
+        platform::ShowMessageBox(nullptr, QString::fromLocal8Bit(e.what()),
+                                 QStringLiteral("ソルネ"), platform::MsgIcon::Error);
     } catch (...) {
-        platform::ShowMessageBox(nullptr, QString(), QStringLiteral("ソルネ"), platform::MsgIcon::Error);
+        platform::ShowMessageBox(nullptr, QString(), QStringLiteral("ソルネ"),
+                                 platform::MsgIcon::Error);
     }
     mutex.Release();
     fontSmoothing.Restore();
     return code;
 }
 
-} // namespace holm
+}  // namespace holm

@@ -5,4 +5,4 @@ namespace holm {
 
 int WinMain(int argc, char** argv);
 
-} // namespace holm
+}  // namespace holm

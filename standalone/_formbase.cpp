@@ -1,27 +1,25 @@
 #include "standalone/_formbase.h"
 
-#include "platform/Colors.h"
-#include "platform/Fonts.h"
-
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <algorithm>
+
+#include "platform/Colors.h"
+#include "platform/Fonts.h"
 
 namespace holm {
 
 namespace {
 
 // Rounds to nearest, halves away from zero.
-int MulDiv(int value, int m, int d)
-{
+int MulDiv(int value, int m, int d) {
     if (d == 0) return value;
     const long long num = static_cast<long long>(value) * m;
     const long long half = (d > 0 ? d : -d) / 2;
     return static_cast<int>(num >= 0 ? (num + half) / d : (num - half) / d);
 }
 
-void ScaleChildren(QWidget* parent, int m, int d)
-{
+void ScaleChildren(QWidget* parent, int m, int d) {
     for (QObject* o : parent->children()) {
         auto* w = qobject_cast<QWidget*>(o);
         if (!w || w->isWindow() || qobject_cast<TFormBase*>(w)) continue;
@@ -29,10 +27,9 @@ void ScaleChildren(QWidget* parent, int m, int d)
     }
 }
 
-} // namespace
+}  // namespace
 
-void ScaleWidgetBy(QWidget* w, int m, int d)
-{
+void ScaleWidgetBy(QWidget* w, int m, int d) {
     const QRect g = w->geometry();
     const int x = MulDiv(g.x(), m, d);
     const int y = MulDiv(g.y(), m, d);
@@ -51,9 +48,8 @@ void ScaleWidgetBy(QWidget* w, int m, int d)
     ScaleChildren(w, m, d);
 }
 
-TFormBase::TFormBase(QWidget* owner) : QWidget(owner), owner_(owner)
-{
-    hide(); // shown once the host has docked it
+TFormBase::TFormBase(QWidget* owner) : QWidget(owner), owner_(owner) {
+    hide();  // shown once the host has docked it
     SetBackground(platform::clBlack);
     setFont(platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -40));
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -62,8 +58,7 @@ TFormBase::TFormBase(QWidget* owner) : QWidget(owner), owner_(owner)
 
 TFormBase::~TFormBase() = default;
 
-void TFormBase::SetBackground(uint32_t color)
-{
+void TFormBase::SetBackground(uint32_t color) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, platform::FromTColor(color));
     pal.setColor(QPalette::WindowText, Qt::white);
@@ -71,8 +66,7 @@ void TFormBase::SetBackground(uint32_t color)
     setAutoFillBackground(true);
 }
 
-void TFormBase::SetDesignSize(int width, int height)
-{
+void TFormBase::SetDesignSize(int width, int height) {
     const bool was = ScaleEnabled;
     ScaleEnabled = false;
     resize(width, height);
@@ -87,36 +81,32 @@ void TFormBase::Command(int) {}
 void TFormBase::ShowTitle(const QString&) {}
 void TFormBase::AttachStore(CDBMain* store) { Store = store; }
 
-void TFormBase::SetFunctionButton(int index, int16_t command, const QString& caption)
-{
+void TFormBase::SetFunctionButton(int index, int16_t command, const QString& caption) {
     if (TFormBase* owner = OwnerForm()) owner->SetFunctionButton(index, command, caption);
 }
 
-void TFormBase::PostCommand(int command)
-{
+void TFormBase::PostCommand(int command) {
     if (HostWindow) platform::PostMessageTo(HostWindow, WM_SCREEN_COMMAND, command, 0);
 }
 
-void TFormBase::SetTitle(const QString& suffix)
-{
+void TFormBase::SetTitle(const QString& suffix) {
     if (TFormBase* owner = OwnerForm()) owner->ShowTitle(suffix);
 }
 
-void TFormBase::WndProc(platform::WindowMessage& msg)
-{
+void TFormBase::WndProc(platform::WindowMessage& msg) {
     if (msg.id == WM_SCREEN_COMMAND) WMScreenCommand(msg);
 }
 
-void TFormBase::WMScreenCommand(platform::WindowMessage& msg) { Command(static_cast<int>(msg.wParam)); }
+void TFormBase::WMScreenCommand(platform::WindowMessage& msg) {
+    Command(static_cast<int>(msg.wParam));
+}
 
-void TFormBase::CloseScreen()
-{
+void TFormBase::CloseScreen() {
     FormClose();
     hide();
 }
 
-void TFormBase::FormResize()
-{
+void TFormBase::FormResize() {
     const int w = width();
     const int h = height();
     if (!ScaleEnabled || (w == LastWidth && h == LastHeight)) return;
@@ -131,8 +121,7 @@ void TFormBase::FormResize()
     LastHeight = h;
 }
 
-void TFormBase::ScaleControls(int m, int d)
-{
+void TFormBase::ScaleControls(int m, int d) {
     // The form's own face is inherited by the controls that set none.
     QFont f = font();
     if (f.pixelSize() > 0) {
@@ -142,16 +131,14 @@ void TFormBase::ScaleControls(int m, int d)
     ScaleChildren(this, m, d);
 }
 
-void TFormBase::resizeEvent(QResizeEvent* e)
-{
+void TFormBase::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     FormResize();
 }
 
-void TFormBase::showEvent(QShowEvent* e)
-{
+void TFormBase::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (!e->spontaneous()) FormShow();
 }
 
-} // namespace holm
+}  // namespace holm

@@ -2,12 +2,12 @@
 // The base of every stand-alone trainer screen: scaling by the smaller ratio,
 // commands posted to the host window, and title and function-button requests
 // passed to the owner.
-#include "platform/WindowMessage.h"
-
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+
+#include "platform/WindowMessage.h"
 
 namespace holm {
 
@@ -75,4 +75,4 @@ private:
 // Scales one control and its children by m/d, as the screens do.
 void ScaleWidgetBy(QWidget* w, int m, int d);
 
-} // namespace holm
+}  // namespace holm

@@ -11,4 +11,4 @@ public:
     explicit TFormBaseMenu(QWidget* owner) : client::TFormBaseMenuOf<TFormBase>(owner) {}
 };
 
-} // namespace holm
+}  // namespace holm

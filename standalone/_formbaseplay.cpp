@@ -10,17 +10,15 @@
 namespace holm {
 
 namespace {
-client::TPanel* MakePagePanel(QWidget* parent, const QString& name)
-{
+client::TPanel* MakePagePanel(QWidget* parent, const QString& name) {
     auto* p = new client::TPanel(parent, name);
     p->SetColor(TFormBasePlay::PlayColor);
     p->setGeometry(0, 0, 924, 628);
     return p;
 }
-} // namespace
+}  // namespace
 
-TFormBasePlay::TFormBasePlay(QWidget* owner) : TFormBase(owner)
-{
+TFormBasePlay::TFormBasePlay(QWidget* owner) : TFormBase(owner) {
     SetBackground(PlayColor);
     PanelInput = MakePagePanel(this, QStringLiteral("PanelInput"));
     LabelButtonStart = new client::TLabelButton(PanelInput, QStringLiteral("LabelButtonStart"));
@@ -31,7 +29,8 @@ TFormBasePlay::TFormBasePlay(QWidget* owner) : TFormBase(owner)
     LabelButtonStart->SetFontColor(0xFFFFFF);
     LabelButtonStart->setFont(platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -40));
     LabelButtonStart->Hint = QStringLiteral("トレーニング");
-    connect(LabelButtonStart, &client::TLabelButton::clicked, this, [this] { LabelButtonStartClick(); });
+    connect(LabelButtonStart, &client::TLabelButton::clicked, this,
+            [this] { LabelButtonStartClick(); });
 
     PanelPlay = MakePagePanel(this, QStringLiteral("PanelPlay"));
     PanelPlay->hide();
@@ -47,68 +46,62 @@ TFormBasePlay::TFormBasePlay(QWidget* owner) : TFormBase(owner)
 
 void TFormBasePlay::BeginPlay() {}
 
-void TFormBasePlay::LabelButtonStartClick()
-{
+void TFormBasePlay::LabelButtonStartClick() {
     PanelPlay->show();
     PanelInput->hide();
     BeginPlay();
 }
 
-void TFormBasePlay::ShowInputPanel()
-{
+void TFormBasePlay::ShowInputPanel() {
     PanelPlay->hide();
     PanelOutput->hide();
     PanelInput->show();
 }
 
-void TFormBasePlay::ShowPlayPanel()
-{
+void TFormBasePlay::ShowPlayPanel() {
     PanelInput->hide();
     PanelOutput->hide();
     PanelPlay->show();
 }
 
-void TFormBasePlay::ShowOutputPanel()
-{
+void TFormBasePlay::ShowOutputPanel() {
     PanelInput->hide();
     PanelPlay->hide();
     PanelOutput->show();
 }
 
-int TFormBasePlay::SaveResult(uint16_t trainingId, uint16_t score, uint32_t elapsedMs, uint8_t kind, uint8_t level,
-                              uint8_t speed)
-{
+int TFormBasePlay::SaveResult(uint16_t trainingId, uint16_t score, uint32_t elapsedMs, uint8_t kind,
+                              uint8_t level, uint8_t speed) {
     if (!Store) return -1;
     const int r = Store->User.AddResult(trainingId, score, elapsedMs, kind, level, speed, 0);
     if (r != 0)
-        platform::ShowMessageBox(this, QStringLiteral("成績を保存できませんでした。"), QStringLiteral("エラー"),
-                                 platform::MsgIcon::Error);
+        platform::ShowMessageBox(this, QStringLiteral("成績を保存できませんでした。"),
+                                 QStringLiteral("エラー"), platform::MsgIcon::Error);
     return r;
 }
 
 void TFormBasePlay::RunNextLevelAction(int tag, int maxLevel,
-                                       const std::function<void(int)>& showLevel)
-{
+                                       const std::function<void(int)>& showLevel) {
     PanelOutput->hide();
     switch (tag) {
-    case TFrameLevelNext::TagRetry:
-        BeginPlay();
-        break;
-    case TFrameLevelNext::TagLevelUp:
-        if (Level < maxLevel) ++Level;
-        showLevel(Level);
-        BeginPlay();
-        break;
-    case TFrameLevelNext::TagSelectLevel:
-        SetTitle(QString());
-        ShowInputPanel();
-        break;
-    case TFrameLevelNext::TagQuit:
-        PostCommand(HC_BACK);
-        break;
-    default:
-        break;
+        case TFrameLevelNext::TagRetry:
+            BeginPlay();
+            break;
+        case TFrameLevelNext::TagLevelUp:
+            if (Level < maxLevel) ++Level;
+            showLevel(Level);
+            BeginPlay();
+            break;
+        case TFrameLevelNext::TagSelectLevel:
+            SetTitle(QString());
+            ShowInputPanel();
+            break;
+        case TFrameLevelNext::TagQuit:
+            PostCommand(HC_BACK);
+            break;
+        default:
+            break;
     }
 }
 
-} // namespace holm
+}  // namespace holm

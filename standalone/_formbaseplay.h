@@ -1,17 +1,17 @@
 #pragma once
 // The base of every stand-alone training screen: an input page with Start,
 // a play page and a result page, a stopwatch, a random source and counters.
+#include <cstdint>
+#include <functional>
+
 #include "client/content/Random.h"
 #include "client/content/Timecount.h"
 #include "standalone/_formbase.h"
 
-#include <cstdint>
-#include <functional>
-
 namespace client {
 class TLabelButton;
 class TPanel;
-} // namespace client
+}  // namespace client
 
 namespace holm {
 
@@ -50,8 +50,8 @@ protected:
     // The result page's level frame: retry, one level up (shown through showLevel),
     // back to the conditions, or leave the screen.
     void RunNextLevelAction(int tag, int maxLevel, const std::function<void(int)>& showLevel);
-    int SaveResult(uint16_t trainingId, uint16_t score, uint32_t elapsedMs, uint8_t kind, uint8_t level,
-                   uint8_t speed);
+    int SaveResult(uint16_t trainingId, uint16_t score, uint32_t elapsedMs, uint8_t kind,
+                   uint8_t level, uint8_t speed);
 };
 
-} // namespace holm
+}  // namespace holm

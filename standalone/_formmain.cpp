@@ -1,5 +1,8 @@
 #include "standalone/_formmain.h"
 
+#include <QResizeEvent>
+#include <cmath>
+
 #include "client/components/Image.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
@@ -11,21 +14,17 @@
 #include "standalone/_formmenuplay.h"
 #include "standalone/_formseiseki.h"
 #include "standalone/_formusersetting.h"
-#include "standalone/exercises/_formplayclick123.h"
 #include "standalone/exercises/_formplay100kazoe.h"
 #include "standalone/exercises/_formplaycalc100masu.h"
 #include "standalone/exercises/_formplaycalcanzan.h"
+#include "standalone/exercises/_formplayclick123.h"
 #include "standalone/exercises/_formplaymarukazoe.h"
-
-#include <QResizeEvent>
-#include <cmath>
 
 namespace holm {
 
 namespace {
 
-client::TPanel* MakePanel(QWidget* parent, const QString& name, uint32_t color)
-{
+client::TPanel* MakePanel(QWidget* parent, const QString& name, uint32_t color) {
     auto* p = new client::TPanel(parent, name);
     p->SetColor(color);
     return p;
@@ -33,10 +32,10 @@ client::TPanel* MakePanel(QWidget* parent, const QString& name, uint32_t color)
 
 int Scaled(int v, double s) { return static_cast<int>(std::lround(v * s)); }
 
-} // namespace
+}  // namespace
 
-TFormMain::TFormMain(QWidget* owner, const std::string& baseDirectory) : TFormBase(owner), DBMain(baseDirectory)
-{
+TFormMain::TFormMain(QWidget* owner, const std::string& baseDirectory)
+    : TFormBase(owner), DBMain(baseDirectory) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("ソルネ"));
     SetBackground(0x000000);
@@ -48,10 +47,14 @@ TFormMain::TFormMain(QWidget* owner, const std::string& baseDirectory) : TFormBa
     const struct {
         QWidget* parent;
         client::FramePiece piece;
-    } waku[8] = {{PanelTop, client::FramePiece::CornerTopLeft},       {PanelTop, client::FramePiece::EdgeTop},
-                 {PanelTop, client::FramePiece::CornerTopRight},      {PanelLeft, client::FramePiece::EdgeLeft},
-                 {PanelRight, client::FramePiece::EdgeRight},         {PanelBottom, client::FramePiece::CornerBottomLeft},
-                 {PanelBottom, client::FramePiece::EdgeBottom},       {PanelBottom, client::FramePiece::CornerBottomRight}};
+    } waku[8] = {{PanelTop, client::FramePiece::CornerTopLeft},
+                 {PanelTop, client::FramePiece::EdgeTop},
+                 {PanelTop, client::FramePiece::CornerTopRight},
+                 {PanelLeft, client::FramePiece::EdgeLeft},
+                 {PanelRight, client::FramePiece::EdgeRight},
+                 {PanelBottom, client::FramePiece::CornerBottomLeft},
+                 {PanelBottom, client::FramePiece::EdgeBottom},
+                 {PanelBottom, client::FramePiece::CornerBottomRight}};
     for (int i = 0; i < 8; ++i) {
         ImageWaku[i] = new client::TImage(waku[i].parent, QStringLiteral("ImageWaku%1").arg(i + 1));
         ImageWaku[i]->SetPicture(client::FramePicture(waku[i].piece));
@@ -68,7 +71,8 @@ TFormMain::TFormMain(QWidget* owner, const std::string& baseDirectory) : TFormBa
     LabelButtonFunc->SetFontColor(0xFFFFFF);
     LabelButtonFunc->SetShadow(2);
     LabelButtonFunc->Tag = HC_EXIT;
-    connect(LabelButtonFunc, &client::TLabelButton::clicked, this, [this] { LabelButtonFuncClick(); });
+    connect(LabelButtonFunc, &client::TLabelButton::clicked, this,
+            [this] { LabelButtonFuncClick(); });
 
     PanelMain = MakePanel(this, QStringLiteral("PanelMain"), 12288);
     PanelMainTitle = MakePanel(PanelMain, QStringLiteral("PanelMainTitle"), 8224125);
@@ -87,17 +91,16 @@ TFormMain::TFormMain(QWidget* owner, const std::string& baseDirectory) : TFormBa
     FormCreate();
 }
 
-TFormMain::~TFormMain()
-{
+TFormMain::~TFormMain() {
     delete CurrentScreen;
     CurrentScreen = nullptr;
 }
 
-void TFormMain::LayoutFrame()
-{
+void TFormMain::LayoutFrame() {
     const int W = width();
     const int H = height();
-    const double s = std::min(static_cast<double>(W) / ReferenceWidth, static_cast<double>(H) / ReferenceHeight);
+    const double s =
+        std::min(static_cast<double>(W) / ReferenceWidth, static_cast<double>(H) / ReferenceHeight);
     const int b = std::max(1, Scaled(50, s));
     PanelTop->setGeometry(0, 0, W, b);
     PanelBottom->setGeometry(0, H - b, W, b);
@@ -111,27 +114,28 @@ void TFormMain::LayoutFrame()
     ImageWaku[5]->setGeometry(0, 0, b, b);
     ImageWaku[6]->setGeometry(b, 0, W - 2 * b, b);
     ImageWaku[7]->setGeometry(W - b, 0, b, b);
-    Panel1->setFont(platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -std::max(1, Scaled(16, s))));
+    Panel1->setFont(
+        platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -std::max(1, Scaled(16, s))));
     Panel1->setGeometry(W - Scaled(85, s), Scaled(12, s), Scaled(73, s), Scaled(25, s));
     // The function button keeps its gap to the right-hand corner.
-    LabelButtonFunc->setFont(platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -std::max(1, Scaled(26, s))));
+    LabelButtonFunc->setFont(
+        platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -std::max(1, Scaled(26, s))));
     LabelButtonFunc->setGeometry(W - Scaled(175, s), Scaled(5, s), Scaled(128, s), Scaled(40, s));
     PanelMain->setGeometry(b, b, W - 2 * b, H - 2 * b);
     const int t = std::max(1, Scaled(40, s));
-    PanelMainTitle->setFont(platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -std::max(1, Scaled(28, s))));
+    PanelMainTitle->setFont(
+        platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -std::max(1, Scaled(28, s))));
     PanelMainTitle->setGeometry(0, 0, PanelMain->width(), t);
     PanelMainClient->setGeometry(0, t, PanelMain->width(), PanelMain->height() - t);
     for (int i = 0; i < 8; ++i) ImageWaku[i]->lower();
 }
 
-void TFormMain::resizeEvent(QResizeEvent* e)
-{
+void TFormMain::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     FormResizeHost();
 }
 
-void TFormMain::FormResizeHost()
-{
+void TFormMain::FormResizeHost() {
     if (CurrentScreen) CurrentScreen->ScaleEnabled = false;
     LayoutFrame();
     LastWidth = width();
@@ -145,14 +149,15 @@ void TFormMain::FormResizeHost()
         CurrentScreen->setGeometry(PanelMainClient->rect());
 }
 
-void TFormMain::FormShow()
-{
+void TFormMain::FormShow() {
     if (started_) return;
     started_ = true;
     const int r = DBMain.OpenAll();
     if (r != 0) {
-        platform::ShowMessageBox(this, QStringLiteral("アプリケーションが壊れています。\n再インストールする必要があります。"),
-                                 QStringLiteral("致命的エラー"), platform::MsgIcon::Error);
+        platform::ShowMessageBox(
+            this,
+            QStringLiteral("アプリケーションが壊れています。\n再インストールする必要があります。"),
+            QStringLiteral("致命的エラー"), platform::MsgIcon::Error);
         close();
         return;
     }
@@ -161,7 +166,8 @@ void TFormMain::FormShow()
             this,
             QStringLiteral("利用者ファイル「%1」が壊れています（%2）。\n読み取れた内容で続けます。"
                            "設定を保存すると、元のファイルは別名で残します。")
-                .arg(QString::fromStdString(DBMain.User.UserFilePath), QString::fromStdString(DBMain.User.Problem)),
+                .arg(QString::fromStdString(DBMain.User.UserFilePath),
+                     QString::fromStdString(DBMain.User.Problem)),
             QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
     setWindowState(windowState() | Qt::WindowMaximized);
     CurrentScreen = nullptr;
@@ -170,29 +176,36 @@ void TFormMain::FormShow()
 
 int TFormMain::FindScreen(int kind) { return FindScreenRow(kind); }
 
-TFormBase* TFormMain::CreateScreen(int kind)
-{
+TFormBase* TFormMain::CreateScreen(int kind) {
     switch (kind) {
-    case SK_MENU_MAIN: return new TFormMenuMain(this);
-    case SK_MENU_PLAY: return new TFormMenuPlay(this);
-    case SK_USER_SETTING: return new TFormUserSetting(this);
-    case SK_SEISEKI: return new TFormSeiseki(this);
-    case SK_CLICK123: return new TFormPlayClick123(this);
-    case SK_MARU_KAZOE: return new TFormPlayMaruKazoe(this);
-    case SK_100KAZOE: return new TFormPlay100Kazoe(this);
-    case SK_CALC_100MASU: return new TFormPlayCalc100Masu(this);
-    case SK_CALC_3TAKU:
-    case SK_CALC_ANZAN: {
-        auto* calc = new TFormPlayCalcAnzan(this);
-        calc->ThreeChoice = kind == SK_CALC_3TAKU ? 1 : 0;
-        return calc;
-    }
-    default: return nullptr; // a training this build does not carry opens nothing
+        case SK_MENU_MAIN:
+            return new TFormMenuMain(this);
+        case SK_MENU_PLAY:
+            return new TFormMenuPlay(this);
+        case SK_USER_SETTING:
+            return new TFormUserSetting(this);
+        case SK_SEISEKI:
+            return new TFormSeiseki(this);
+        case SK_CLICK123:
+            return new TFormPlayClick123(this);
+        case SK_MARU_KAZOE:
+            return new TFormPlayMaruKazoe(this);
+        case SK_100KAZOE:
+            return new TFormPlay100Kazoe(this);
+        case SK_CALC_100MASU:
+            return new TFormPlayCalc100Masu(this);
+        case SK_CALC_3TAKU:
+        case SK_CALC_ANZAN: {
+            auto* calc = new TFormPlayCalcAnzan(this);
+            calc->ThreeChoice = kind == SK_CALC_3TAKU ? 1 : 0;
+            return calc;
+        }
+        default:
+            return nullptr;  // a training this build does not carry opens nothing
     }
 }
 
-void TFormMain::ShowScreen(int kind)
-{
+void TFormMain::ShowScreen(int kind) {
     if (kind < 0 || kind >= SK_COUNT) return;
     const int row = FindScreen(kind);
     if (row < 0) return;
@@ -224,8 +237,7 @@ void TFormMain::ShowScreen(int kind)
     if (command == HC_EXIT) LabelButtonFunc->SetCaption(QStringLiteral("終了"));
 }
 
-void TFormMain::FitScreen(QWidget* screen, QWidget* panel)
-{
+void TFormMain::FitScreen(QWidget* screen, QWidget* panel) {
     const int w = screen->width();
     const int h = screen->height();
     const int W = panel->width();
@@ -244,8 +256,7 @@ void TFormMain::FitScreen(QWidget* screen, QWidget* panel)
     screen->setGeometry((W - width) / 2, (H - height) / 2, width, height);
 }
 
-void TFormMain::Command(int command)
-{
+void TFormMain::Command(int command) {
     if (command == HC_BACK) {
         if (CurrentRow >= 0) ShowScreen(ScreenTable[CurrentRow].Parent);
         return;
@@ -257,36 +268,47 @@ void TFormMain::Command(int command)
     if (CurrentRow < 0) return;
     int kind = -1;
     switch (ScreenTable[CurrentRow].Kind) {
-    case SK_MENU_MAIN: kind = MainMenuTagToKind(command); break;
-    case SK_MENU_PLAY: kind = TrainingMenuTagToKind(command); break;
-    default: break;
+        case SK_MENU_MAIN:
+            kind = MainMenuTagToKind(command);
+            break;
+        case SK_MENU_PLAY:
+            kind = TrainingMenuTagToKind(command);
+            break;
+        default:
+            break;
     }
     if (kind >= 0) ShowScreen(kind);
 }
 
-void TFormMain::ShowTitle(const QString& suffix)
-{
+void TFormMain::ShowTitle(const QString& suffix) {
     if (CurrentRow < 0) return;
     PanelMainTitle->SetCaption(QString::fromUtf8(ScreenTable[CurrentRow].Title) + suffix);
 }
 
-void TFormMain::SetFunctionButton(int index, int16_t command, const QString& caption)
-{
+void TFormMain::SetFunctionButton(int index, int16_t command, const QString& caption) {
     if (index != 0) return;
     LabelButtonFunc->setVisible(command != 0);
     LabelButtonFunc->SetCaption(caption);
     LabelButtonFunc->Tag = command;
 }
 
-void TFormMain::LabelButtonFuncClick()
-{
+void TFormMain::LabelButtonFuncClick() {
     switch (LabelButtonFunc->Tag) {
-    case HC_DOKUSYO_LIST: ShowScreen(SK_DOKUSYO); break;
-    case HC_REIBUN_LIST: ShowScreen(SK_ONDOKU_REIBUN); break;
-    case HC_BACK: Command(HC_BACK); break;
-    case HC_EXIT: close(); break;
-    default: break;
+        case HC_DOKUSYO_LIST:
+            ShowScreen(SK_DOKUSYO);
+            break;
+        case HC_REIBUN_LIST:
+            ShowScreen(SK_ONDOKU_REIBUN);
+            break;
+        case HC_BACK:
+            Command(HC_BACK);
+            break;
+        case HC_EXIT:
+            close();
+            break;
+        default:
+            break;
     }
 }
 
-} // namespace holm
+}  // namespace holm

@@ -1,10 +1,10 @@
 #pragma once
 // The host window of the stand-alone trainer: the frame, the title bar, the
 // one function button, and exactly one screen at a time in its client panel.
+#include <functional>
+
 #include "standalone/Dbmain.h"
 #include "standalone/_formbase.h"
-
-#include <functional>
 
 class QLabel;
 
@@ -12,7 +12,7 @@ namespace client {
 class TImage;
 class TLabelButton;
 class TPanel;
-} // namespace client
+}  // namespace client
 
 namespace holm {
 
@@ -69,4 +69,4 @@ private:
     bool started_ = false;
 };
 
-} // namespace holm
+}  // namespace holm

@@ -1,14 +1,13 @@
 #include "standalone/_formmenumain.h"
 
+#include <QLabel>
+
 #include "client/components/Labelbutton.h"
 #include "platform/Fonts.h"
 
-#include <QLabel>
-
 namespace holm {
 
-TFormMenuMain::TFormMenuMain(QWidget* owner) : TFormBaseMenu(owner)
-{
+TFormMenuMain::TFormMenuMain(QWidget* owner) : TFormBaseMenu(owner) {
     setObjectName(QStringLiteral("FormMenuMain"));
     Label1 = new QLabel(QStringLiteral("トレーニングを開始してください。"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -24,10 +23,12 @@ TFormMenuMain::TFormMenuMain(QWidget* owner) : TFormBaseMenu(owner)
         const char* hint;
         bool visible;
     } defs[3] = {
-        {"LabelButtonMenu1", "トレーニング", 1, QRect(212, 192, 500, 120), "トレーニングを行います", true},
-        {"LabelButtonMenu2", "成績を見る", 2, QRect(282, 464, 360, 80), "今までのトレーニングの成績を見ることができます",
+        {"LabelButtonMenu1", "トレーニング", 1, QRect(212, 192, 500, 120), "トレーニングを行います",
          true},
-        {"LabelButtonMenu3", "設定", 3, QRect(546, 376, 360, 80), "ユーザ設定を変更できます。", false},
+        {"LabelButtonMenu2", "成績を見る", 2, QRect(282, 464, 360, 80),
+         "今までのトレーニングの成績を見ることができます", true},
+        {"LabelButtonMenu3", "設定", 3, QRect(546, 376, 360, 80), "ユーザ設定を変更できます。",
+         false},
     };
     client::TLabelButton* buttons[3];
     for (int i = 0; i < 3; ++i) {
@@ -52,4 +53,4 @@ TFormMenuMain::TFormMenuMain(QWidget* owner) : TFormBaseMenu(owner)
 
 void TFormMenuMain::LabelButtonMenuClick(client::TLabelButton* sender) { PostCommand(sender->Tag); }
 
-} // namespace holm
+}  // namespace holm

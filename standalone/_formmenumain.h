@@ -23,4 +23,4 @@ public:
     client::TLabelButton* LabelButtonMenu3;
 };
 
-} // namespace holm
+}  // namespace holm

@@ -1,10 +1,10 @@
 #include "standalone/_formmenuplay.h"
 
+#include <QLabel>
+
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "platform/Fonts.h"
-
-#include <QLabel>
 
 namespace holm {
 
@@ -65,9 +65,8 @@ const struct {
     {"その他", "「文字遊び」や「その他」メニューを表示します。"},
 };
 
-client::TLabelButton* MakeButton(QWidget* parent, const QString& name, int x, int y, int w, int h, uint32_t color,
-                                 int px)
-{
+client::TLabelButton* MakeButton(QWidget* parent, const QString& name, int x, int y, int w, int h,
+                                 uint32_t color, int px) {
     auto* b = new client::TLabelButton(parent, name);
     b->SetColor(color);
     b->SetFontColor(0xFFFFFF);
@@ -76,10 +75,9 @@ client::TLabelButton* MakeButton(QWidget* parent, const QString& name, int x, in
     return b;
 }
 
-} // namespace
+}  // namespace
 
-TFormMenuPlay::TFormMenuPlay(QWidget* owner) : TFormBaseMenu(owner)
-{
+TFormMenuPlay::TFormMenuPlay(QWidget* owner) : TFormBaseMenu(owner) {
     setObjectName(QStringLiteral("FormMenuPlay"));
     LabelComment = new QLabel(QStringLiteral("トレーニングを選択してください。"), this);
     LabelComment->setObjectName(QStringLiteral("LabelComment"));
@@ -88,8 +86,8 @@ TFormMenuPlay::TFormMenuPlay(QWidget* owner) : TFormBaseMenu(owner)
     LabelComment->setAlignment(Qt::AlignCenter);
     LabelComment->setGeometry(20, 4, 884, 52);
     for (int i = 0; i < 4; ++i) {
-        auto* b = MakeButton(this, QStringLiteral("LabelButtonPage%1").arg(i + 1), 20 + i * 222, 60, 210, 64,
-                             8421504, 34);
+        auto* b = MakeButton(this, QStringLiteral("LabelButtonPage%1").arg(i + 1), 20 + i * 222, 60,
+                             210, 64, 8421504, 34);
         b->SetCaption(QString::fromUtf8(PageButtonDefs[i].Caption));
         b->Tag = PageTagBase + i + 1;
         b->Hint = QString::fromUtf8(PageButtonDefs[i].Hint);
@@ -111,7 +109,8 @@ TFormMenuPlay::TFormMenuPlay(QWidget* owner) : TFormBaseMenu(owner)
     for (int i = 0; i < 8; ++i) {
         const int x = i < 4 ? 40 : 474;
         const int y = 192 + (i % 4) * 92;
-        auto* b = MakeButton(this, QStringLiteral("LabelButtonMenu%1").arg(i + 1), x, y, 410, 80, 47974, 38);
+        auto* b = MakeButton(this, QStringLiteral("LabelButtonMenu%1").arg(i + 1), x, y, 410, 80,
+                             47974, 38);
         BindHint(b);
         connect(b, &client::TLabelButton::clicked, this, [this, b] { LabelButtonMenuClick(b); });
         MenuButtons[i] = b;
@@ -122,8 +121,7 @@ TFormMenuPlay::TFormMenuPlay(QWidget* owner) : TFormBaseMenu(owner)
 
 void TFormMenuPlay::FormShow() { ShowMenuPage(LastMenuPage); }
 
-void TFormMenuPlay::ShowMenuPage(int p)
-{
+void TFormMenuPlay::ShowMenuPage(int p) {
     if (p < 0 || p > 3) p = 0;
     Page = p;
     LastMenuPage = p;
@@ -141,15 +139,13 @@ void TFormMenuPlay::ShowMenuPage(int p)
     PageSelect.Select(p + 1);
 }
 
-void TFormMenuPlay::LabelButtonPageClick(client::TLabelButton* sender)
-{
+void TFormMenuPlay::LabelButtonPageClick(client::TLabelButton* sender) {
     const int p = sender->Tag - PageTagBase - 1;
     if (p != Page) ShowMenuPage(p);
 }
 
-void TFormMenuPlay::LabelButtonMenuClick(client::TLabelButton* sender)
-{
+void TFormMenuPlay::LabelButtonMenuClick(client::TLabelButton* sender) {
     if (sender->Tag > 0) PostCommand(sender->Tag);
 }
 
-} // namespace holm
+}  // namespace holm

@@ -1,22 +1,22 @@
 #pragma once
 // The training menu of the stand-alone trainer: four pages of up to eight
 // trainings; a training button posts its menu tag to the host window.
+#include <cstdint>
+
 #include "client/components/Labelbuttonselect.h"
 #include "standalone/_formbasemenu.h"
-
-#include <cstdint>
 
 class QLabel;
 
 namespace client {
 class TLabelButton;
 class TPanel;
-} // namespace client
+}  // namespace client
 
 namespace holm {
 
 struct TrainingMenuSlot {
-    int32_t Tag; // 0: the slot is empty
+    int32_t Tag;  // 0: the slot is empty
     const char* Caption;
     const char* Hint;
 };
@@ -34,7 +34,7 @@ extern int32_t LastMenuPage;
 class TFormMenuPlay : public TFormBaseMenu {
     Q_OBJECT
 public:
-    static constexpr int PageTagBase = 100; // page buttons: 101 ... 104
+    static constexpr int PageTagBase = 100;  // page buttons: 101 ... 104
 
     explicit TFormMenuPlay(QWidget* owner);
 
@@ -54,4 +54,4 @@ protected:
     void FormShow() override;
 };
 
-} // namespace holm
+}  // namespace holm

@@ -1,15 +1,15 @@
 #include "standalone/_formseiseki.h"
 
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeWidget>
+
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
 #include "standalone/Dbmain.h"
-
-#include <QDateTime>
-#include <QHeaderView>
-#include <QLabel>
-#include <QTreeWidget>
 
 namespace holm {
 
@@ -19,39 +19,43 @@ const struct {
     uint16_t Tag;
     const char* Caption;
 } PickerDefs[14] = {
-    {1, "　クリック１２３"},         {2, "　丸を数える"},     {4, "　計算（暗算三択）"},
-    {5, "　計算（暗算）"},           {6, "　１００マス計算"}, {7, "　ねずみはどこ"},
-    {8, "　出現場所を覚える"},       {9, "　出現順序を覚える"}, {10, "　同じ図形はどれ"},
-    {11, "　次の図形はどれ"},        {16, "　クリックあいうえお"}, {17, "　文字ならびかえ（初級）"},
+    {1, "　クリック１２３"},          {2, "　丸を数える"},
+    {4, "　計算（暗算三択）"},        {5, "　計算（暗算）"},
+    {6, "　１００マス計算"},          {7, "　ねずみはどこ"},
+    {8, "　出現場所を覚える"},        {9, "　出現順序を覚える"},
+    {10, "　同じ図形はどれ"},         {11, "　次の図形はどれ"},
+    {16, "　クリックあいうえお"},     {17, "　文字ならびかえ（初級）"},
     {18, "　文字ならびかえ（上級）"}, {19, "　かなひろい"},
 };
 
-const char* const CalcKinds[] = {"足し算（＋）", "引き算（－）",   "掛け算（×）", "割り算（÷）",
+const char* const CalcKinds[] = {"足し算（＋）", "引き算（－）",  "掛け算（×）", "割り算（÷）",
                                  "混合（＋－）", "混合（＋－×）", "混合（四則）"};
-const char* const MasuKinds[] = {"足し算50マス",  "引き算50マス",  "掛け算50マス",  "三則混合50マス",
-                                 "足し算100マス", "引き算100マス", "掛け算100マス", "三則混合100マス"};
+const char* const MasuKinds[] = {"足し算50マス",   "引き算50マス",   "掛け算50マス",
+                                 "三則混合50マス", "足し算100マス",  "引き算100マス",
+                                 "掛け算100マス",  "三則混合100マス"};
 const char* const NezumiKinds[] = {"①ネズミ", "②ネズミとネコ"};
 const char* const ReibunKinds[] = {"例文１", "例文２", "例文３", "例文４", "例文５", "例文６"};
 const char* const MojiLevels[] = {"３文字", "４文字", "５文字", "６文字", "７文字"};
 const char* const KanaLevels[] = {"あ行", "か行", "さ行", "た行"};
 
 template <size_t N>
-bool Pick(const char* const (&texts)[N], int index, QString& out)
-{
+bool Pick(const char* const (&texts)[N], int index, QString& out) {
     // A stored index outside the table falls back to its number.
     if (index < 0 || index >= static_cast<int>(N)) return false;
     out = QString::fromUtf8(texts[index]);
     return true;
 }
 
-const char* const Headers[TFormSeiseki::ColumnCount] = {"", "日付", "種別", "レベル", "速度", "点数", "時間（秒）", ""};
+const char* const Headers[TFormSeiseki::ColumnCount] = {"",     "日付", "種別",       "レベル",
+                                                        "速度", "点数", "時間（秒）", ""};
 
 bool ShowsScore(uint16_t id) { return id == 2 || (id >= 4 && id <= 11) || (id >= 17 && id <= 19); }
-bool ShowsTime(uint16_t id) { return id == 1 || id == 4 || id == 5 || id == 10 || id == 11 || (id >= 16 && id <= 18); }
+bool ShowsTime(uint16_t id) {
+    return id == 1 || id == 4 || id == 5 || id == 10 || id == 11 || (id >= 16 && id <= 18);
+}
 
-client::TLabelButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w,
-                                 int h, uint32_t color, int px)
-{
+client::TLabelButton* MakeButton(QWidget* parent, const QString& name, const QString& caption,
+                                 int x, int y, int w, int h, uint32_t color, int px) {
     auto* b = new client::TLabelButton(parent, name);
     b->SetCaption(caption);
     b->SetColor(color);
@@ -61,10 +65,9 @@ client::TLabelButton* MakeButton(QWidget* parent, const QString& name, const QSt
     return b;
 }
 
-} // namespace
+}  // namespace
 
-TFormSeiseki::TFormSeiseki(QWidget* owner) : TFormBase(owner)
-{
+TFormSeiseki::TFormSeiseki(QWidget* owner) : TFormBase(owner) {
     setObjectName(QStringLiteral("FormSeiseki"));
     SetBackground(12288);
 
@@ -76,10 +79,12 @@ TFormSeiseki::TFormSeiseki(QWidget* owner) : TFormBase(owner)
     Label1->setFont(platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -30));
     Label1->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     Label1->setGeometry(12, 8, 260, 38);
-    LabelButtonTrainingName = MakeButton(Panel1, QStringLiteral("LabelButtonTrainingName"),
-                                         QString::fromUtf8(PickerDefs[0].Caption), 279, 4, 620, 46, 16544, 32);
+    LabelButtonTrainingName =
+        MakeButton(Panel1, QStringLiteral("LabelButtonTrainingName"),
+                   QString::fromUtf8(PickerDefs[0].Caption), 279, 4, 620, 46, 16544, 32);
     LabelButtonTrainingName->SetAlignment(client::taLeftJustify);
-    connect(LabelButtonTrainingName, &client::TLabelButton::clicked, this, [this] { LabelButtonTrainingNameClick(); });
+    connect(LabelButtonTrainingName, &client::TLabelButton::clicked, this,
+            [this] { LabelButtonTrainingNameClick(); });
 
     PanelList = new client::TPanel(this, QStringLiteral("PanelList"));
     PanelList->setGeometry(8, 72, 905, 497);
@@ -100,21 +105,22 @@ TFormSeiseki::TFormSeiseki(QWidget* owner) : TFormBase(owner)
     ListViewSeiseki->header()->setStretchLastSection(false);
     ListViewSeiseki->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ListViewSeiseki->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListViewSeiseki->setStyleSheet(QStringLiteral("QTreeWidget::item { border-right: 1px solid #c0c0c0; "
-                                                  "border-bottom: 1px solid #c0c0c0; }"));
+    ListViewSeiseki->setStyleSheet(
+        QStringLiteral("QTreeWidget::item { border-right: 1px solid #c0c0c0; "
+                       "border-bottom: 1px solid #c0c0c0; }"));
     const int designWidths[ColumnCount] = {0, 200, 80, 80, 80, 80, 150, 0};
     for (int c = 0; c < ColumnCount; ++c) ListViewSeiseki->setColumnWidth(c, designWidths[c]);
 
-    LabelButtonPagePrev = MakeButton(this, QStringLiteral("LabelButtonPagePrev"), QStringLiteral("前ページ"), 8, 576,
-                                     140, 46, 8421504, 30);
+    LabelButtonPagePrev = MakeButton(this, QStringLiteral("LabelButtonPagePrev"),
+                                     QStringLiteral("前ページ"), 8, 576, 140, 46, 8421504, 30);
     LabelButtonPagePrev->Tag = 2;
     PanelPageNo = new client::TPanel(this, QStringLiteral("PanelPageNo"));
     PanelPageNo->SetColor(0xFFFFFF);
     PanelPageNo->SetFontColor(0x000000);
     PanelPageNo->setFont(platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -30));
     PanelPageNo->setGeometry(156, 579, 180, 40);
-    LabelButtonPageNext = MakeButton(this, QStringLiteral("LabelButtonPageNext"), QStringLiteral("次ページ"), 344, 576,
-                                     140, 46, 8421504, 30);
+    LabelButtonPageNext = MakeButton(this, QStringLiteral("LabelButtonPageNext"),
+                                     QStringLiteral("次ページ"), 344, 576, 140, 46, 8421504, 30);
     LabelButtonPageNext->Tag = 1;
     for (client::TLabelButton* b : {LabelButtonPagePrev, LabelButtonPageNext})
         b->OnMouseDown = [this](client::TLabelButton* s, Qt::MouseButton button, int x, int y) {
@@ -127,12 +133,14 @@ TFormSeiseki::TFormSeiseki(QWidget* owner) : TFormBase(owner)
     LabelDefSize->setGeometry(0, 0, 30, 30);
     LabelDefSize->hide();
 
-    LabelButtonDelete = MakeButton(this, QStringLiteral("LabelButtonDelete"), QStringLiteral("全消去"), 600, 576, 120,
-                                   46, 47974, 30);
-    connect(LabelButtonDelete, &client::TLabelButton::clicked, this, [this] { LabelButtonDeleteClick(); });
-    LabelButtonExit = MakeButton(this, QStringLiteral("LabelButtonExit"), QStringLiteral("戻る"), 752, 576, 160, 46,
-                                 47974, 30);
-    connect(LabelButtonExit, &client::TLabelButton::clicked, this, [this] { LabelButtonExitClick(); });
+    LabelButtonDelete = MakeButton(this, QStringLiteral("LabelButtonDelete"),
+                                   QStringLiteral("全消去"), 600, 576, 120, 46, 47974, 30);
+    connect(LabelButtonDelete, &client::TLabelButton::clicked, this,
+            [this] { LabelButtonDeleteClick(); });
+    LabelButtonExit = MakeButton(this, QStringLiteral("LabelButtonExit"), QStringLiteral("戻る"),
+                                 752, 576, 160, 46, 47974, 30);
+    connect(LabelButtonExit, &client::TLabelButton::clicked, this,
+            [this] { LabelButtonExitClick(); });
 
     PanelSelect = new client::TPanel(this, QStringLiteral("PanelSelect"));
     PanelSelect->SetColor(0x808080);
@@ -141,9 +149,10 @@ TFormSeiseki::TFormSeiseki(QWidget* owner) : TFormBase(owner)
     for (int i = 0; i < 14; ++i) {
         const int col = i / 7;
         const int row = i % 7;
-        auto* b = MakeButton(PanelSelect, QStringLiteral("LabelButtonMenu%1").arg(i + 1, 2, 10, QLatin1Char('0')),
-                             QString::fromUtf8(PickerDefs[i].Caption), 12 + col * 354, 10 + row * 48, 340, 44, 16544,
-                             28);
+        auto* b = MakeButton(
+            PanelSelect, QStringLiteral("LabelButtonMenu%1").arg(i + 1, 2, 10, QLatin1Char('0')),
+            QString::fromUtf8(PickerDefs[i].Caption), 12 + col * 354, 10 + row * 48, 340, 44, 16544,
+            28);
         b->SetAlignment(client::taLeftJustify);
         b->Tag = PickerDefs[i].Tag;
         connect(b, &client::TLabelButton::clicked, this, [this, b] { LabelButtonMenuClick(b); });
@@ -151,20 +160,19 @@ TFormSeiseki::TFormSeiseki(QWidget* owner) : TFormBase(owner)
     }
     LabelButtonSelectClose = MakeButton(PanelSelect, QStringLiteral("LabelButtonSelectClose"),
                                         QStringLiteral("閉じる"), 546, 348, 160, 44, 47974, 30);
-    connect(LabelButtonSelectClose, &client::TLabelButton::clicked, this, [this] { LabelButtonSelectCloseClick(); });
+    connect(LabelButtonSelectClose, &client::TLabelButton::clicked, this,
+            [this] { LabelButtonSelectCloseClick(); });
     PanelSelect->hide();
 }
 
 void TFormSeiseki::FormShow() { LabelButtonMenuClick(LabelButtonMenu[0]); }
 
-void TFormSeiseki::SetPageButton(client::TLabelButton* b, bool enabled)
-{
+void TFormSeiseki::SetPageButton(client::TLabelButton* b, bool enabled) {
     b->setEnabled(enabled);
     b->SetColor(enabled ? 47872 : 8421504);
 }
 
-void TFormSeiseki::LabelButtonMenuClick(client::TLabelButton* sender)
-{
+void TFormSeiseki::LabelButtonMenuClick(client::TLabelButton* sender) {
     LabelButtonTrainingName->SetCaption(sender->Caption());
     LabelButtonSelectCloseClick();
     TrainingID = static_cast<uint16_t>(sender->Tag);
@@ -174,8 +182,7 @@ void TFormSeiseki::LabelButtonMenuClick(client::TLabelButton* sender)
     ShowSeisekiPage();
 }
 
-void TFormSeiseki::LabelButtonTrainingNameClick()
-{
+void TFormSeiseki::LabelButtonTrainingNameClick() {
     if (PanelSelect->isVisible()) {
         LabelButtonSelectCloseClick();
         return;
@@ -189,8 +196,7 @@ void TFormSeiseki::LabelButtonTrainingNameClick()
     PanelSelect->show();
 }
 
-void TFormSeiseki::LabelButtonSelectCloseClick()
-{
+void TFormSeiseki::LabelButtonSelectCloseClick() {
     if (!PanelSelect->isVisible()) return;
     PanelSelect->hide();
     LabelButtonExit->setEnabled(true);
@@ -198,8 +204,8 @@ void TFormSeiseki::LabelButtonSelectCloseClick()
     LabelButtonPageNext->setEnabled(SavedNextEnabled);
 }
 
-void TFormSeiseki::LabelButtonPageMouseDown(client::TLabelButton* sender, Qt::MouseButton button, int x, int y)
-{
+void TFormSeiseki::LabelButtonPageMouseDown(client::TLabelButton* sender, Qt::MouseButton button,
+                                            int x, int y) {
     sender->FMouseDown(sender, button, x, y);
     if (button != Qt::LeftButton) return;
     // Guards the range also when called while a button is disabled.
@@ -212,58 +218,58 @@ void TFormSeiseki::LabelButtonPageMouseDown(client::TLabelButton* sender, Qt::Mo
     ShowSeisekiPage();
 }
 
-QString TFormSeiseki::KindText(const TrainingBlockTemplate& t, int index)
-{
+QString TFormSeiseki::KindText(const TrainingBlockTemplate& t, int index) {
     QString s;
     switch (t.TrainingID) {
-    case 4:
-    case 5:
-        if (Pick(CalcKinds, index, s)) return s;
-        break;
-    case 6:
-        if (Pick(MasuKinds, index, s)) return s;
-        break;
-    case 7:
-        if (Pick(NezumiKinds, index, s)) return s;
-        break;
-    case 19:
-        if (Pick(ReibunKinds, index, s)) return s;
-        break;
-    default:
-        break;
+        case 4:
+        case 5:
+            if (Pick(CalcKinds, index, s)) return s;
+            break;
+        case 6:
+            if (Pick(MasuKinds, index, s)) return s;
+            break;
+        case 7:
+            if (Pick(NezumiKinds, index, s)) return s;
+            break;
+        case 19:
+            if (Pick(ReibunKinds, index, s)) return s;
+            break;
+        default:
+            break;
     }
     return t.Kinds > 1 ? QString::number(index + 1) : QString();
 }
 
-QString TFormSeiseki::LevelText(const TrainingBlockTemplate& t, int index)
-{
+QString TFormSeiseki::LevelText(const TrainingBlockTemplate& t, int index) {
     QString s;
     switch (t.TrainingID) {
-    case 17:
-    case 18:
-        if (Pick(MojiLevels, index, s)) return s;
-        break;
-    case 19:
-        if (Pick(KanaLevels, index, s)) return s;
-        break;
-    default:
-        break;
+        case 17:
+        case 18:
+            if (Pick(MojiLevels, index, s)) return s;
+            break;
+        case 19:
+            if (Pick(KanaLevels, index, s)) return s;
+            break;
+        default:
+            break;
     }
     return t.Levels > 1 ? QString::number(index + 1) : QString();
 }
 
-int TFormSeiseki::HeaderWidth(int column) const
-{
+int TFormSeiseki::HeaderWidth(int column) const {
     const QFontMetrics fm(ListViewSeiseki->header()->font());
     return fm.horizontalAdvance(QString::fromUtf8(Headers[column])) + 2 * fm.averageCharWidth() + 8;
 }
 
-int TFormSeiseki::ScoreColumnWidth(uint16_t trainingId) const { return ShowsScore(trainingId) ? HeaderWidth(ColScore) : 0; }
+int TFormSeiseki::ScoreColumnWidth(uint16_t trainingId) const {
+    return ShowsScore(trainingId) ? HeaderWidth(ColScore) : 0;
+}
 
-int TFormSeiseki::TimeColumnWidth(uint16_t trainingId) const { return ShowsTime(trainingId) ? HeaderWidth(ColTime) : 0; }
+int TFormSeiseki::TimeColumnWidth(uint16_t trainingId) const {
+    return ShowsTime(trainingId) ? HeaderWidth(ColTime) : 0;
+}
 
-void TFormSeiseki::ShowSeisekiPage()
-{
+void TFormSeiseki::ShowSeisekiPage() {
     for (int c = 0; c < ColNone7; ++c) ListViewSeiseki->setColumnWidth(c, 0);
     ListViewSeiseki->clear();
     QFont f = ListViewSeiseki->font();
@@ -293,7 +299,8 @@ void TFormSeiseki::ShowSeisekiPage()
             const SeisekiRecord& r = records[i];
             auto* item = new QTreeWidgetItem;
             const QDate d = QDateTime::fromSecsSinceEpoch(r.Time).toLocalTime().date();
-            item->setText(ColDate, QString::asprintf("%04d/%02d/%02d", d.year(), d.month(), d.day()));
+            item->setText(ColDate,
+                          QString::asprintf("%04d/%02d/%02d", d.year(), d.month(), d.day()));
             item->setText(ColKind, KindText(*t, r.Kind));
             item->setText(ColLevel, LevelText(*t, r.Level));
             item->setText(ColSpeed, QString::number(r.Speed + 1));
@@ -313,11 +320,11 @@ void TFormSeiseki::ShowSeisekiPage()
     PanelPageNo->SetCaption(QString::asprintf("%d ／ %d", Page, PageCount));
 }
 
-void TFormSeiseki::LabelButtonDeleteClick()
-{
-    if (platform::ShowMessageBox(this, QStringLiteral("全成績データを削除します。\n本当によろしいですか？"),
-                                 QStringLiteral("確認"), platform::MsgIcon::Warning,
-                                 platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
+void TFormSeiseki::LabelButtonDeleteClick() {
+    if (platform::ShowMessageBox(
+            this, QStringLiteral("全成績データを削除します。\n本当によろしいですか？"),
+            QStringLiteral("確認"), platform::MsgIcon::Warning,
+            platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
         return;
     Total = 0;
     if (Store) {
@@ -328,10 +335,10 @@ void TFormSeiseki::LabelButtonDeleteClick()
     ShowSeisekiPage();
     // Deleting reports nothing itself; what is still on disk tells.
     if (Total > 0)
-        platform::ShowMessageBox(this, QStringLiteral("成績データを削除できませんでした。"), QStringLiteral("エラー"),
-                                 platform::MsgIcon::Error);
+        platform::ShowMessageBox(this, QStringLiteral("成績データを削除できませんでした。"),
+                                 QStringLiteral("エラー"), platform::MsgIcon::Error);
 }
 
 void TFormSeiseki::LabelButtonExitClick() { PostCommand(HC_BACK); }
 
-} // namespace holm
+}  // namespace holm

@@ -1,11 +1,11 @@
 #pragma once
 // The results browser: the saved runs of one training, newest first, a page
 // at a time, and the deletion of all results.
-#include "standalone/Dbseiseki.h"
-#include "standalone/_formbase.h"
-
 #include <QString>
 #include <cstdint>
+
+#include "standalone/Dbseiseki.h"
+#include "standalone/_formbase.h"
 
 class QLabel;
 class QTreeWidget;
@@ -13,7 +13,7 @@ class QTreeWidget;
 namespace client {
 class TLabelButton;
 class TPanel;
-} // namespace client
+}  // namespace client
 
 namespace holm {
 
@@ -22,15 +22,26 @@ struct TrainingBlockTemplate;
 class TFormSeiseki : public TFormBase {
     Q_OBJECT
 public:
-    static constexpr int MaxRowsPerPage = 30; // the read buffer
-    enum Column { ColNone0, ColDate, ColKind, ColLevel, ColSpeed, ColScore, ColTime, ColNone7, ColumnCount };
+    static constexpr int MaxRowsPerPage = 30;  // the read buffer
+    enum Column {
+        ColNone0,
+        ColDate,
+        ColKind,
+        ColLevel,
+        ColSpeed,
+        ColScore,
+        ColTime,
+        ColNone7,
+        ColumnCount
+    };
 
     explicit TFormSeiseki(QWidget* owner);
 
     void LabelButtonMenuClick(client::TLabelButton* sender);
     void LabelButtonTrainingNameClick();
     void LabelButtonSelectCloseClick();
-    void LabelButtonPageMouseDown(client::TLabelButton* sender, Qt::MouseButton button, int x, int y);
+    void LabelButtonPageMouseDown(client::TLabelButton* sender, Qt::MouseButton button, int x,
+                                  int y);
     void LabelButtonDeleteClick();
     void LabelButtonExitClick();
     void ShowSeisekiPage();
@@ -71,4 +82,4 @@ private:
     int HeaderWidth(int column) const;
 };
 
-} // namespace holm
+}  // namespace holm

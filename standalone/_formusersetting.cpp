@@ -1,5 +1,9 @@
 #include "standalone/_formusersetting.h"
 
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "platform/Clock.h"
@@ -7,18 +11,14 @@
 #include "platform/MessageBox.h"
 #include "standalone/Dbmain.h"
 
-#include <QDate>
-#include <QLabel>
-#include <QLineEdit>
-
 namespace holm {
 
 namespace {
 
 QFont Face(int px) { return platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -px); }
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w, int h)
-{
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w,
+                  int h) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     l->setFont(Face(36));
@@ -27,8 +27,8 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int
     return l;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const QString& name, int maxLength, int x, int y, int w, int h)
-{
+QLineEdit* MakeEdit(QWidget* parent, const QString& name, int maxLength, int x, int y, int w,
+                    int h) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setMaxLength(maxLength);
@@ -39,9 +39,8 @@ QLineEdit* MakeEdit(QWidget* parent, const QString& name, int maxLength, int x, 
     return e;
 }
 
-client::TLabelButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w,
-                                 int h, uint32_t color)
-{
+client::TLabelButton* MakeButton(QWidget* parent, const QString& name, const QString& caption,
+                                 int x, int y, int w, int h, uint32_t color) {
     auto* b = new client::TLabelButton(parent, name);
     b->SetCaption(caption);
     b->SetColor(color);
@@ -52,8 +51,7 @@ client::TLabelButton* MakeButton(QWidget* parent, const QString& name, const QSt
 }
 
 // A field left empty is "not set" (0); anything else must be a whole number.
-bool ParseField(const QString& text, int* value)
-{
+bool ParseField(const QString& text, int* value) {
     const QString t = text.trimmed();
     if (t.isEmpty()) {
         *value = 0;
@@ -64,18 +62,19 @@ bool ParseField(const QString& text, int* value)
     return ok;
 }
 
-} // namespace
+}  // namespace
 
-TFormUserSetting::TFormUserSetting(QWidget* owner) : TFormBase(owner)
-{
+TFormUserSetting::TFormUserSetting(QWidget* owner) : TFormBase(owner) {
     setObjectName(QStringLiteral("FormUserSetting"));
     SetBackground(12288);
-    Label7 = MakeLabel(this, QStringLiteral("Label7"), QStringLiteral("あなたの情報を入力してください。"), 40, 30, 844, 50);
+    Label7 = MakeLabel(this, QStringLiteral("Label7"),
+                       QStringLiteral("あなたの情報を入力してください。"), 40, 30, 844, 50);
 
     Panel2 = new client::TPanel(this, QStringLiteral("Panel2"));
     Panel2->SetColor(20480);
     Panel2->setGeometry(40, 110, 844, 130);
-    Label2 = MakeLabel(Panel2, QStringLiteral("Label2"), QStringLiteral("生年月日"), 20, 40, 170, 50);
+    Label2 =
+        MakeLabel(Panel2, QStringLiteral("Label2"), QStringLiteral("生年月日"), 20, 40, 170, 50);
     Label3 = MakeLabel(Panel2, QStringLiteral("Label3"), QStringLiteral("西暦"), 200, 40, 80, 50);
     EditYear = MakeEdit(Panel2, QStringLiteral("EditYear"), 4, 280, 38, 130, 54);
     Label4 = MakeLabel(Panel2, QStringLiteral("Label4"), QStringLiteral("年"), 416, 40, 50, 50);
@@ -88,11 +87,11 @@ TFormUserSetting::TFormUserSetting(QWidget* owner) : TFormBase(owner)
     Panel1->SetColor(20480);
     Panel1->setGeometry(40, 260, 844, 130);
     Label1 = MakeLabel(Panel1, QStringLiteral("Label1"), QStringLiteral("性別"), 20, 40, 170, 50);
-    LabelButtonSex1 = MakeButton(Panel1, QStringLiteral("LabelButtonSex1"), QStringLiteral("男性"), 280, 25, 200, 80,
-                                 client::CLabelButtonSelect::UnselectedColor);
+    LabelButtonSex1 = MakeButton(Panel1, QStringLiteral("LabelButtonSex1"), QStringLiteral("男性"),
+                                 280, 25, 200, 80, client::CLabelButtonSelect::UnselectedColor);
     LabelButtonSex1->Tag = 1;
-    LabelButtonSex2 = MakeButton(Panel1, QStringLiteral("LabelButtonSex2"), QStringLiteral("女性"), 510, 25, 200, 80,
-                                 client::CLabelButtonSelect::UnselectedColor);
+    LabelButtonSex2 = MakeButton(Panel1, QStringLiteral("LabelButtonSex2"), QStringLiteral("女性"),
+                                 510, 25, 200, 80, client::CLabelButtonSelect::UnselectedColor);
     LabelButtonSex2->Tag = 2;
     for (client::TLabelButton* b : {LabelButtonSex1, LabelButtonSex2}) {
         SexSelect.Add(b);
@@ -101,15 +100,16 @@ TFormUserSetting::TFormUserSetting(QWidget* owner) : TFormBase(owner)
         };
     }
 
-    LabelButtonOK = MakeButton(this, QStringLiteral("LabelButtonOK"), QStringLiteral("決定"), 462, 450, 200, 100, 47974);
+    LabelButtonOK = MakeButton(this, QStringLiteral("LabelButtonOK"), QStringLiteral("決定"), 462,
+                               450, 200, 100, 47974);
     connect(LabelButtonOK, &client::TLabelButton::clicked, this, [this] { LabelButtonOKClick(); });
-    LabelButtonCancel =
-        MakeButton(this, QStringLiteral("LabelButtonCancel"), QStringLiteral("やめる"), 684, 480, 200, 70, 47974);
-    connect(LabelButtonCancel, &client::TLabelButton::clicked, this, [this] { LabelButtonCancelClick(); });
+    LabelButtonCancel = MakeButton(this, QStringLiteral("LabelButtonCancel"),
+                                   QStringLiteral("やめる"), 684, 480, 200, 70, 47974);
+    connect(LabelButtonCancel, &client::TLabelButton::clicked, this,
+            [this] { LabelButtonCancelClick(); });
 }
 
-void TFormUserSetting::AttachStore(CDBMain* store)
-{
+void TFormUserSetting::AttachStore(CDBMain* store) {
     TFormBase::AttachStore(store);
     if (!store) return;
     const CDBUser& u = store->User;
@@ -120,32 +120,32 @@ void TFormUserSetting::AttachStore(CDBMain* store)
     SexSelect.Select(u.Sex() <= 2 ? u.Sex() : 0);
 }
 
-void TFormUserSetting::LabelButtonSexMouseDown(client::TLabelButton* sender, Qt::MouseButton button, int, int)
-{
+void TFormUserSetting::LabelButtonSexMouseDown(client::TLabelButton* sender, Qt::MouseButton button,
+                                               int, int) {
     if (button == Qt::LeftButton) SexSelect.Select(sender->Tag);
 }
 
-QString TFormUserSetting::CheckBirthday(const QString& year, const QString& month, const QString& day, int thisYear,
-                                        int* y, int* m, int* d)
-{
+QString TFormUserSetting::CheckBirthday(const QString& year, const QString& month,
+                                        const QString& day, int thisYear, int* y, int* m, int* d) {
     const QString bad = QStringLiteral("生年月日を正しく入力してください。");
     if (!ParseField(year, y) || !ParseField(month, m) || !ParseField(day, d)) return bad;
     if (*y != 0 && (*y < 1900 || *y > thisYear)) return bad;
     if (*m != 0 && (*m < 1 || *m > 12)) return bad;
     if (*d != 0 && (*d < 1 || *d > 31)) return bad;
     if (*y != 0 && *m != 0 && *d != 0 && !QDate::isValid(*y, *m, *d)) return bad;
-    if (*y == 0 && *m != 0 && *d != 0 && !QDate::isValid(2000, *m, *d)) return bad; // leap year allows 2/29
+    if (*y == 0 && *m != 0 && *d != 0 && !QDate::isValid(2000, *m, *d))
+        return bad;  // leap year allows 2/29
     return QString();
 }
 
-void TFormUserSetting::LabelButtonOKClick()
-{
+void TFormUserSetting::LabelButtonOKClick() {
     if (!Store) return;
     int y = 0, m = 0, d = 0;
     const QString problem = CheckBirthday(EditYear->text(), EditMonth->text(), EditDay->text(),
                                           platform::LocalNow().date().year(), &y, &m, &d);
     if (!problem.isEmpty()) {
-        platform::ShowMessageBox(this, problem, QStringLiteral("エラー"), platform::MsgIcon::Warning);
+        platform::ShowMessageBox(this, problem, QStringLiteral("エラー"),
+                                 platform::MsgIcon::Warning);
         return;
     }
     CDBUser& u = Store->User;
@@ -153,8 +153,8 @@ void TFormUserSetting::LabelButtonOKClick()
     u.SetSex(static_cast<uint8_t>(SexSelect.Selected));
     if (u.SaveUser() != 0) {
         // What was typed stays on the screen, so it can be tried again.
-        platform::ShowMessageBox(this, QStringLiteral("設定を保存できませんでした。"), QStringLiteral("エラー"),
-                                 platform::MsgIcon::Error);
+        platform::ShowMessageBox(this, QStringLiteral("設定を保存できませんでした。"),
+                                 QStringLiteral("エラー"), platform::MsgIcon::Error);
         return;
     }
     PostCommand(HC_BACK);
@@ -162,4 +162,4 @@ void TFormUserSetting::LabelButtonOKClick()
 
 void TFormUserSetting::LabelButtonCancelClick() { PostCommand(HC_BACK); }
 
-} // namespace holm
+}  // namespace holm

@@ -9,7 +9,7 @@ class QLineEdit;
 namespace client {
 class TLabelButton;
 class TPanel;
-} // namespace client
+}  // namespace client
 
 namespace holm {
 
@@ -19,13 +19,14 @@ public:
     explicit TFormUserSetting(QWidget* owner);
 
     void AttachStore(CDBMain* store) override;
-    void LabelButtonSexMouseDown(client::TLabelButton* sender, Qt::MouseButton button, int x, int y);
+    void LabelButtonSexMouseDown(client::TLabelButton* sender, Qt::MouseButton button, int x,
+                                 int y);
     void LabelButtonOKClick();
     void LabelButtonCancelClick();
 
     // Checks the typed date; the message for the user, empty when it is acceptable.
-    static QString CheckBirthday(const QString& year, const QString& month, const QString& day, int thisYear,
-                                 int* y, int* m, int* d);
+    static QString CheckBirthday(const QString& year, const QString& month, const QString& day,
+                                 int thisYear, int* y, int* m, int* d);
 
     QLabel* Label7;
     client::TPanel* Panel2;
@@ -46,4 +47,4 @@ public:
     client::CLabelButtonSelect SexSelect;
 };
 
-} // namespace holm
+}  // namespace holm

@@ -7,12 +7,11 @@ namespace holm {
 namespace {
 constexpr uint32_t ButtonColor = 47974;
 constexpr uint32_t GreyColor = 8421504;
-} // namespace
+}  // namespace
 
 TFrameLevelNext::TFrameLevelNext(QWidget* owner, const QString& name)
-    : TFrameBase(owner, name.isEmpty() ? QStringLiteral("FrameLevelNext") : name)
-{
-    setAutoFillBackground(false); // the parent's colour shows through
+    : TFrameBase(owner, name.isEmpty() ? QStringLiteral("FrameLevelNext") : name) {
+    setAutoFillBackground(false);  // the parent's colour shows through
     const struct {
         const char* name;
         const char* caption;
@@ -23,8 +22,9 @@ TFrameLevelNext::TFrameLevelNext(QWidget* owner, const QString& name)
                  {"LabelButton4", "やめる", TagQuit}};
     client::TLabelButton* buttons[4];
     for (int i = 0; i < 4; ++i) {
-        auto* b = MakeButton(this, QString::fromUtf8(defs[i].name), QString::fromUtf8(defs[i].caption), i * 208, 0,
-                             200, 60, ButtonColor, 37);
+        auto* b =
+            MakeButton(this, QString::fromUtf8(defs[i].name), QString::fromUtf8(defs[i].caption),
+                       i * 208, 0, 200, 60, ButtonColor, 37);
         b->Tag = defs[i].tag;
         connect(b, &client::TLabelButton::clicked, this, [this, b] { LabelButtonClick(b); });
         buttons[i] = b;
@@ -36,16 +36,16 @@ TFrameLevelNext::TFrameLevelNext(QWidget* owner, const QString& name)
     resize(824, 60);
 }
 
-void TFrameLevelNext::LabelButtonClick(client::TLabelButton* sender) { NotifyFrameEvent(sender->Tag); }
+void TFrameLevelNext::LabelButtonClick(client::TLabelButton* sender) {
+    NotifyFrameEvent(sender->Tag);
+}
 
-void TFrameLevelNext::SetMaxLevel(int max)
-{
+void TFrameLevelNext::SetMaxLevel(int max) {
     MaxLevel = max;
     if (max < CurrentLevel) SetLevel(max);
 }
 
-void TFrameLevelNext::SetLevel(int level)
-{
+void TFrameLevelNext::SetLevel(int level) {
     if (level > MaxLevel) return;
     CurrentLevel = level;
     const bool up = CurrentLevel < MaxLevel;
@@ -53,4 +53,4 @@ void TFrameLevelNext::SetLevel(int level)
     LabelButton2->SetColor(up ? ButtonColor : GreyColor);
 }
 
-} // namespace holm
+}  // namespace holm

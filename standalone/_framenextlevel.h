@@ -1,8 +1,8 @@
 #pragma once
 // The four buttons at the end of a run: again, next level, choose a level, stop.
-#include "client/components/_framebase.h"
-
 #include <cstdint>
+
+#include "client/components/_framebase.h"
 
 namespace client {
 class TLabelButton;
@@ -30,4 +30,4 @@ public:
     int32_t MaxLevel = 10;
 };
 
-} // namespace holm
+}  // namespace holm

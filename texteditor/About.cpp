@@ -27,8 +27,8 @@ QIcon TokeditIcon() {
         p.setBrush(Qt::white);
         p.drawPolygon(page);
         p.setBrush(QColor(210, 210, 210));
-        p.drawPolygon(QPolygonF({QPointF(21 * s, 2 * s), QPointF(21 * s, 8 * s),
-                                 QPointF(27 * s, 8 * s)}));
+        p.drawPolygon(
+            QPolygonF({QPointF(21 * s, 2 * s), QPointF(21 * s, 8 * s), QPointF(27 * s, 8 * s)}));
         p.setPen(QPen(QColor(30, 80, 180), qMax(1.0, 2 * s)));
         for (int i = 0; i < 5; ++i) {
             const qreal y = (12 + 4 * i) * s;
@@ -79,4 +79,4 @@ void TAboutBox::showEvent(QShowEvent* e) {
     }
 }
 
-} // namespace tokedit
+}  // namespace tokedit

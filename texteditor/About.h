@@ -29,4 +29,4 @@ protected:
 
 extern TAboutBox* AboutBox;
 
-} // namespace tokedit
+}  // namespace tokedit

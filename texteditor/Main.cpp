@@ -1,11 +1,5 @@
 #include "texteditor/Main.h"
 
-#include "platform/Cp932.h"
-#include "platform/Fonts.h"
-#include "platform/MessageBox.h"
-#include "platform/Paths.h"
-#include "texteditor/About.h"
-
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -35,6 +29,12 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include "platform/Cp932.h"
+#include "platform/Fonts.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "texteditor/About.h"
 
 namespace tokedit {
 
@@ -79,7 +79,7 @@ TForm1::PrintDialogHandler& PrintHandler() {
     return h;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Byte rules
@@ -183,16 +183,19 @@ QString LoadTextFile(const QString& path) {
         throw EFileError(Utf8(QString("\"%1\" はフォルダです。ファイルを開けません。").arg(path)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(Utf8(QString("ファイル \"%1\" を開けません。\n%2").arg(path, file.errorString())));
+        throw EFileError(
+            Utf8(QString("ファイル \"%1\" を開けません。\n%2").arg(path, file.errorString())));
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EFileError(Utf8(QString("ファイル \"%1\" を読み込めません。\n%2").arg(path, file.errorString())));
+        throw EFileError(
+            Utf8(QString("ファイル \"%1\" を読み込めません。\n%2").arg(path, file.errorString())));
     std::string utf8;
-    if (!platform::TryFromCp932(std::string_view(data.constData(), static_cast<size_t>(data.size())),
-                                utf8))
-        throw EFileError(Utf8(QString("ファイル \"%1\" は Shift_JIS (CP932) のテキストとして読めません。\n"
-                                      "ファイルは開かれず、何も変更されていません。")
-                                  .arg(path)));
+    if (!platform::TryFromCp932(
+            std::string_view(data.constData(), static_cast<size_t>(data.size())), utf8))
+        throw EFileError(
+            Utf8(QString("ファイル \"%1\" は Shift_JIS (CP932) のテキストとして読めません。\n"
+                         "ファイルは開かれず、何も変更されていません。")
+                     .arg(path)));
     QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     text.replace("\r\n", "\n");
     text.replace('\r', '\n');
@@ -366,9 +369,10 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     connect(Memo1, &TMemo::KeyUp, this, &TForm1::Memo1KeyUp);
     connect(Memo1, &TMemo::MouseDown, this, &TForm1::Memo1MouseDown);
     connect(Memo1, &TMemo::FilesDropped, this, &TForm1::WMDropFiles);
-    connect(Memo1->document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
-        if (!internalEdit_ && (removed || added)) searchStale_ = true;
-    });
+    connect(Memo1->document(), &QTextDocument::contentsChange, this,
+            [this](int, int removed, int added) {
+                if (!internalEdit_ && (removed || added)) searchStale_ = true;
+            });
 
     FindDialog1 = new TFindDialog(this, false);
     ReplaceDialog1 = new TFindDialog(this, true);
@@ -388,12 +392,15 @@ TForm1::~TForm1() {
     if (Form1 == this) Form1 = nullptr;
 }
 
-void TForm1::SetPrintDialogHandler(PrintDialogHandler handler) { PrintHandler() = std::move(handler); }
+void TForm1::SetPrintDialogHandler(PrintDialogHandler handler) {
+    PrintHandler() = std::move(handler);
+}
 
 void TForm1::BuildMenus() {
     QMenuBar* bar = menuBar();
     bar->setObjectName("MainMenu1");
-    auto item = [this](QMenu* menu, const char* name, const QString& caption, void (TForm1::*slot)()) {
+    auto item = [this](QMenu* menu, const char* name, const QString& caption,
+                       void (TForm1::*slot)()) {
         QAction* a = menu->addAction(caption);
         a->setObjectName(name);
         if (slot) connect(a, &QAction::triggered, this, slot);
@@ -442,9 +449,12 @@ void TForm1::BuildMenus() {
         return a;
     };
     Action1 = action("Action1", "次を検索(&N)", QStyle::SP_ArrowForward, &TForm1::Action1Execute);
-    Action2 = action("Action2", "置換し検索(&R)", QStyle::SP_BrowserReload, &TForm1::Action2Execute);
-    Action3 = action("Action3", "上書き保存(&S)", QStyle::SP_DialogSaveButton, &TForm1::Action3Execute);
-    Action4 = action("Action4", "ファイルを開く(&O)", QStyle::SP_DialogOpenButton, &TForm1::Action4Execute);
+    Action2 =
+        action("Action2", "置換し検索(&R)", QStyle::SP_BrowserReload, &TForm1::Action2Execute);
+    Action3 =
+        action("Action3", "上書き保存(&S)", QStyle::SP_DialogSaveButton, &TForm1::Action3Execute);
+    Action4 = action("Action4", "ファイルを開く(&O)", QStyle::SP_DialogOpenButton,
+                     &TForm1::Action4Execute);
 
     ActionMainMenuBar1 = addToolBar("ActionMainMenuBar1");
     ActionMainMenuBar1->setObjectName("ActionMainMenuBar1");
@@ -529,16 +539,16 @@ bool TForm1::FormClose() {
 
 void TForm1::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-        focusNextPrevChild(false);
-        return;
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-        focusNextPrevChild(true);
-        return;
-    default:
-        QMainWindow::keyPressEvent(e);
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            focusNextPrevChild(false);
+            return;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            focusNextPrevChild(true);
+            return;
+        default:
+            QMainWindow::keyPressEvent(e);
     }
 }
 
@@ -597,8 +607,9 @@ QString TForm1::AskSaveFileName() {
 
 TForm1::SaveFirst TForm1::AskSaveFirst(const QString& prompt) {
     if (!Memo1->document()->isModified()) return SaveFirst::NotAsked;
-    const platform::MsgResult r = platform::ShowMessageBox(
-        this, prompt, kConfirmCaption, platform::MsgIcon::Question, platform::MsgButtons::YesNoCancel);
+    const platform::MsgResult r =
+        platform::ShowMessageBox(this, prompt, kConfirmCaption, platform::MsgIcon::Question,
+                                 platform::MsgButtons::YesNoCancel);
     if (r == platform::MsgResult::No) return SaveFirst::NotSaved;
     if (r != platform::MsgResult::Yes) return SaveFirst::Abandon;
     const QString path = AskSaveFileName();
@@ -610,7 +621,8 @@ TForm1::SaveFirst TForm1::AskSaveFirst(const QString& prompt) {
 }
 
 void TForm1::Message(const QString& text) {
-    platform::ShowMessageBox(this, text, kCaption, platform::MsgIcon::None, platform::MsgButtons::Ok);
+    platform::ShowMessageBox(this, text, kCaption, platform::MsgIcon::None,
+                             platform::MsgButtons::Ok);
 }
 
 bool TForm1::Confirm(const QString& text) {
@@ -619,7 +631,8 @@ bool TForm1::Confirm(const QString& text) {
 }
 
 void TForm1::ShowError(const QString& text) {
-    platform::ShowMessageBox(this, text, kCaption, platform::MsgIcon::Error, platform::MsgButtons::Ok);
+    platform::ShowMessageBox(this, text, kCaption, platform::MsgIcon::Error,
+                             platform::MsgButtons::Ok);
 }
 
 void TForm1::Memo1Enter() {
@@ -677,19 +690,19 @@ void TForm1::N13Click() {
 
 void TForm1::O1Click() {
     switch (AskSaveFirst("テキストが編集されています\nまず保存しますか？")) {
-    case SaveFirst::Abandon:
-        return;
-    case SaveFirst::Saved:
-        Message("保存しました。\n次にファイルを開きます。");
-        break;
-    case SaveFirst::DialogCancelled:
-        Message("保存を中止し、次のファイルを開きます。");
-        break;
-    case SaveFirst::NotSaved:
-        Message("保存せず次のファイルを開きます。");
-        break;
-    case SaveFirst::NotAsked:
-        break;
+        case SaveFirst::Abandon:
+            return;
+        case SaveFirst::Saved:
+            Message("保存しました。\n次にファイルを開きます。");
+            break;
+        case SaveFirst::DialogCancelled:
+            Message("保存を中止し、次のファイルを開きます。");
+            break;
+        case SaveFirst::NotSaved:
+            Message("保存せず次のファイルを開きます。");
+            break;
+        case SaveFirst::NotAsked:
+            break;
     }
     const QString dir = FilePath.isEmpty() ? QString() : QFileInfo(FilePath).absolutePath();
     const QString path = platform::GetOpenFileName(this, "開く", dir, kFilter);
@@ -1040,9 +1053,9 @@ void TForm1::Action2Execute() {
     if (Confirm("置換しました。このままでよろしいか？\nそれとも置換をキャンセルしますか？")) {
         Offset = start + ReplLen;
     } else {
-        ReplaceBytes(start, ReplLen, hit); // Offset again marks the end of the restored hit
+        ReplaceBytes(start, ReplLen, hit);  // Offset again marks the end of the restored hit
     }
     if (!Step()) NotFound();
 }
 
-} // namespace tokedit
+}  // namespace tokedit

@@ -5,7 +5,6 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QStringList>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,7 +52,7 @@ public:
 
 private:
     std::string bytes_;
-    std::vector<int> qpos_; // one per byte, plus the end
+    std::vector<int> qpos_;  // one per byte, plus the end
 };
 
 // What is still to be searched. It holds the text as it was when the search
@@ -125,8 +124,8 @@ public:
     QString FindText() const;
     QString ReplaceText() const;
     bool MatchCase() const;
-    void Execute();     // show modeless and bring to the front
-    void CloseDialog(); // hide
+    void Execute();      // show modeless and bring to the front
+    void CloseDialog();  // hide
 
 signals:
     void Find();
@@ -155,7 +154,7 @@ public:
     using PrintDialogHandler = std::function<bool(QPrinter& printer)>;
     static void SetPrintDialogHandler(PrintDialogHandler handler);
 
-    QString PanelText(int index) const; // status panels 0..4
+    QString PanelText(int index) const;  // status panels 0..4
 
     // Fields
     QString FilePath;
@@ -163,7 +162,7 @@ public:
 
     // Search fields
     CWorkText WorkText;
-    std::string Pattern;   // CP932, folded unless MatchCase
+    std::string Pattern;  // CP932, folded unless MatchCase
     QString ReplaceText;
     bool MatchCase = false;
     bool ReplaceAll = false;
@@ -175,32 +174,32 @@ public:
 
     // Handlers
     void FormCreate(const QStringList& arguments);
-    bool FormClose(); // false keeps the window open
+    bool FormClose();  // false keeps the window open
     void Memo1Enter();
     void Memo1KeyUp();
     void Memo1MouseDown();
     void WMDropFiles(const QStringList& paths);
     void PrintLine(const QString& line);
 
-    void N13Click(); // new text
-    void O1Click();  // open
-    void N1Click();  // save
-    void S1Click();  // save as
-    void P2Click();  // print
-    void N2Click();  // printer set-up
-    void X1Click();  // exit
-    void U1Click();  // undo
-    void N4Click();  // select all
-    void H1Click();  // cut
-    void C1Click();  // copy
-    void P1Click();  // paste
-    void N9Click();  // version box
-    void N8Click();  // font
-    void N10Click(); // no word wrap
-    void N11Click(); // word wrap at the right edge
-    void C2Click();  // background colour
-    void N3Click();  // search
-    void N14Click(); // replace
+    void N13Click();  // new text
+    void O1Click();   // open
+    void N1Click();   // save
+    void S1Click();   // save as
+    void P2Click();   // print
+    void N2Click();   // printer set-up
+    void X1Click();   // exit
+    void U1Click();   // undo
+    void N4Click();   // select all
+    void H1Click();   // cut
+    void C1Click();   // copy
+    void P1Click();   // paste
+    void N9Click();   // version box
+    void N8Click();   // font
+    void N10Click();  // no word wrap
+    void N11Click();  // word wrap at the right edge
+    void C2Click();   // background colour
+    void N3Click();   // search
+    void N14Click();  // replace
     void Action1Execute();
     void Action2Execute();
     void Action3Execute();
@@ -233,7 +232,7 @@ private:
     void BuildMenus();
     void BuildStatusBar();
     void SetTitle();
-    void ShowFile(const QString& path); // FilePath, FileName, title, panel 5
+    void ShowFile(const QString& path);  // FilePath, FileName, title, panel 5
     void SetEditText(const QString& text);
     bool LoadInto(const QString& path);  // false: error shown, nothing changed
     bool WriteTo(const QString& path);   // false: error shown, nothing written
@@ -241,21 +240,21 @@ private:
     SaveFirst AskSaveFirst(const QString& prompt);
     void ShowCaret();
     void Message(const QString& text);
-    bool Confirm(const QString& text); // OK / Cancel
+    bool Confirm(const QString& text);  // OK / Cancel
     void ShowError(const QString& text);
 
     // Search helpers
     void TakeWorkText();
     void SyncSearchWithEdits();
     bool ReadDialog(TFindDialog* dialog);
-    bool Step(); // search step on the stored pattern
+    bool Step();  // search step on the stored pattern
     void SelectBytes(int32_t start, int32_t length);
     void ReplaceBytes(int32_t start, int32_t length, const QString& with);
     void NotFound();
 
     QLabel* panels_[5] = {};
     std::unique_ptr<QPrinter> printer_;
-    QPrinter* printing_ = nullptr; // PrintLine's page while a job runs
+    QPrinter* printing_ = nullptr;  // PrintLine's page while a job runs
     QPainter* painter_ = nullptr;
     int printY_ = 0, printL_ = 0, printT_ = 0, printU_ = 0;
     bool enteredOnce_ = false;
@@ -263,9 +262,9 @@ private:
     bool internalEdit_ = false;  // text changes made by the search itself
     bool searchStale_ = false;   // the text was edited behind the search
     bool selecting_ = false;
-    int32_t hitLen_ = 0;         // bytes of the hit that ends at Offset
+    int32_t hitLen_ = 0;  // bytes of the hit that ends at Offset
 };
 
 extern TForm1* Form1;
 
-} // namespace tokedit
+}  // namespace tokedit

@@ -1,11 +1,10 @@
 // Tokedit: the plain-text editor shipped with Solvane.
+#include <QApplication>
+#include <exception>
+
 #include "platform/MessageBox.h"
 #include "texteditor/About.h"
 #include "texteditor/Main.h"
-
-#include <QApplication>
-
-#include <exception>
 
 namespace tokedit {
 
@@ -29,6 +28,6 @@ int WinMain(int argc, char** argv) {
     }
 }
 
-} // namespace tokedit
+}  // namespace tokedit
 
 int main(int argc, char** argv) { return tokedit::WinMain(argc, argv); }

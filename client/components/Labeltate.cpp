@@ -1,14 +1,13 @@
 #include "client/components/Labeltate.h"
 
-#include "client/components/Verticaltext.h"
-#include "platform/Colors.h"
-#include "platform/Fonts.h"
-
 #include <QPainter>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+
+#include "client/components/Verticaltext.h"
+#include "platform/Colors.h"
+#include "platform/Fonts.h"
 
 namespace client {
 
@@ -141,7 +140,7 @@ void Walk(const QString& text, int rows, int columns, Place place, Full full) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void TLabelTate::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -187,4 +186,4 @@ int TLabelTate::CalcPageInfo(const QString& text, std::vector<int>& pageStarts) 
     return static_cast<int>(pageStarts.size());
 }
 
-} // namespace client
+}  // namespace client

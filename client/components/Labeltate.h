@@ -4,7 +4,6 @@
 // the grid comes from the size. "＃" in the caption ends a column, "＄" the text.
 #include <QString>
 #include <QWidget>
-
 #include <cstdint>
 #include <vector>
 
@@ -57,4 +56,4 @@ private:
 // "%d,%d": both numbers or false.
 bool ParseHintNumbers(const QString& hint, int& first, int& second);
 
-} // namespace client
+}  // namespace client

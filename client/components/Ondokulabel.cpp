@@ -1,39 +1,40 @@
 #include "client/components/Ondokulabel.h"
 
+#include <QPainter>
+#include <algorithm>
+#include <climits>
+#include <set>
+
 #include "client/components/Verticaltext.h"
 #include "platform/Colors.h"
 #include "platform/Cp932.h"
 #include "platform/Fonts.h"
 
-#include <QPainter>
-
-#include <algorithm>
-#include <climits>
-#include <set>
-
 namespace client {
 namespace {
 
-constexpr int kBar = 0x8162;      // ｜
-constexpr int kOpen = 0x8173;     // 《
-constexpr int kClose = 0x8174;    // 》
-constexpr int kNoteOpen = 0x816D; // ［
+constexpr int kBar = 0x8162;       // ｜
+constexpr int kOpen = 0x8173;      // 《
+constexpr int kClose = 0x8174;     // 》
+constexpr int kNoteOpen = 0x816D;  // ［
 constexpr int kNoteClose = 0x816E;
-constexpr int kSharp = 0x8194;    // ＃
-constexpr int kNoma = 0x8158;     // 々
-constexpr int kKome = 0x81A6;     // ※
+constexpr int kSharp = 0x8194;  // ＃
+constexpr int kNoma = 0x8158;   // 々
+constexpr int kKome = 0x81A6;   // ※
 const std::string kDashes = "----------";
 
 std::set<int> CodesOf(const char* utf8) {
     std::set<int> codes;
     const std::string bytes = platform::ToCp932(utf8);
-    for (int i = 0; i < static_cast<int>(bytes.size());) codes.insert(TOndokuLabel::GetMojiFwd(bytes, i));
+    for (int i = 0; i < static_cast<int>(bytes.size());)
+        codes.insert(TOndokuLabel::GetMojiFwd(bytes, i));
     return codes;
 }
 
 const std::set<int>& TopNG() {
     static const std::set<int> codes = CodesOf(
-        "、。，．・：；？！゛゜ヽヾゝゞ々ー’”）〕］｝〉》」』】°′″℃￠％ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ");
+        "、。，．・：；？！゛゜ヽヾゝゞ々ー’”）〕］｝〉》」』】°′″℃￠％ぁぃぅぇぉっゃゅょゎァィゥェ"
+        "ォッャュョヮヵヶ");
     return codes;
 }
 
@@ -56,7 +57,8 @@ std::string LineToCp932(const std::string& utf8) {
     for (int i = 0; i < text.size(); ++i) {
         const int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         std::string one;
-        out += platform::TryToCp932(text.mid(i, n).toStdString(), one) ? one : platform::ToCp932("？");
+        out +=
+            platform::TryToCp932(text.mid(i, n).toStdString(), one) ? one : platform::ToCp932("？");
         i += n - 1;
     }
     return out;
@@ -81,7 +83,7 @@ bool IsDoubleByteNonKanji(int code) {
     return code >= 0x8140 && code <= 0x889E && platform::IsTrailByte(code & 0xFF);
 }
 
-} // namespace
+}  // namespace
 
 TOndokuLabel::TOndokuLabel(QWidget* owner)
     : QWidget(owner), RubiColor(platform::clYellow), Color(platform::clBlack) {
@@ -182,7 +184,7 @@ void TOndokuLabel::Preprocess(const std::vector<std::string>& lines) {
                 state = 1;
                 buf += ch;
             } else if (code == kNoteOpen && i + 4 < len && GetMoji(line, i) == kSharp) {
-                GetMojiFwd(line, i); // the "＃"
+                GetMojiFwd(line, i);  // the "＃"
                 while (i < len && GetMojiFwd(line, i) != kNoteClose) {
                 }
             } else {
@@ -440,4 +442,4 @@ void TOndokuLabel::MojiPosToPageNo(int pos, int& page) {
     if (next < static_cast<int>(Columns.size())) page = next / ColumnsPerPage;
 }
 
-} // namespace client
+}  // namespace client

@@ -7,7 +7,6 @@
 #include <QFont>
 #include <QStringList>
 #include <QWidget>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,10 +14,10 @@
 namespace client {
 
 struct TRubiInfo {
-    int Column = 0;    // column where the base starts
-    int Offset = 0;    // bytes of that column before the base
-    int BaseBytes = 0; // bytes of the base
-    std::string Ruby;  // the reading (CP932)
+    int Column = 0;     // column where the base starts
+    int Offset = 0;     // bytes of that column before the base
+    int BaseBytes = 0;  // bytes of the base
+    std::string Ruby;   // the reading (CP932)
 };
 
 class TOndokuLabel : public QWidget {
@@ -55,8 +54,8 @@ public:
     static bool IsCharTopNG(int code);
     static bool IsCharBtmNG(int code);
 
-    std::vector<std::string> SourceLines; // CP932, after preprocessing
-    std::vector<std::string> Columns;     // CP932, one per column
+    std::vector<std::string> SourceLines;  // CP932, after preprocessing
+    std::vector<std::string> Columns;      // CP932, one per column
     std::vector<TRubiInfo> RubyList;
     QFont MainFont;
     QFont RubyFont;
@@ -81,4 +80,4 @@ private:
     uint32_t Color;
 };
 
-} // namespace client
+}  // namespace client

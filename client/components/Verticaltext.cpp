@@ -8,22 +8,19 @@ namespace client {
 namespace {
 
 bool Turned(char16_t u) {
-    static const QString turned = QStringLiteral(
-        "ー－―‐～〜…‥「」『』（）［］｛｝〔〕〈〉《》【】＝｜＜＞≪≫：；");
+    static const QString turned =
+        QStringLiteral("ー－―‐～〜…‥「」『』（）［］｛｝〔〕〈〉《》【】＝｜＜＞≪≫：；");
     return turned.contains(QChar(u));
 }
 
-bool Corner(char16_t u) {
-    return u == u'、' || u == u'。' || u == u'，' || u == u'．';
-}
+bool Corner(char16_t u) { return u == u'、' || u == u'。' || u == u'，' || u == u'．'; }
 
 bool Small(char16_t u) {
-    static const QString small =
-        QStringLiteral("ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ");
+    static const QString small = QStringLiteral("ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ");
     return small.contains(QChar(u));
 }
 
-} // namespace
+}  // namespace
 
 bool IsHalfWidthChar(QChar ch) {
     const char16_t u = ch.unicode();
@@ -51,4 +48,4 @@ void DrawVerticalChar(QPainter& p, QChar ch, int xRight, int yTop, int width, in
     p.drawText(cell, Qt::AlignCenter, s);
 }
 
-} // namespace client
+}  // namespace client

@@ -14,4 +14,4 @@ void DrawVerticalChar(QPainter& painter, QChar ch, int xRight, int yTop, int wid
 
 bool IsHalfWidthChar(QChar ch);
 
-} // namespace client
+}  // namespace client

@@ -2,8 +2,6 @@
 
 namespace client {
 
-int CDBKanahiroi::Load() {
-    return LoadOneList("./sysdata/kanahiroi.txt", 6, 330, Config, Texts);
-}
+int CDBKanahiroi::Load() { return LoadOneList("./sysdata/kanahiroi.txt", 6, 330, Config, Texts); }
 
-} // namespace client
+}  // namespace client

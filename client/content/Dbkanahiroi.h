@@ -16,4 +16,4 @@ public:
     ContentConfig Config;
 };
 
-} // namespace client
+}  // namespace client

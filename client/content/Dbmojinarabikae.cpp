@@ -19,12 +19,11 @@ int CDBMojiNarabikae::Load() {
         }
         return code;
     };
-    const int code = loadAll([](int n) {
-        return LoadLinesFromFile("./sysdata/word" + std::to_string(n) + ".txt");
-    });
+    const int code = loadAll(
+        [](int n) { return LoadLinesFromFile("./sysdata/word" + std::to_string(n) + ".txt"); });
     if (code == 0 || Config == ContentConfig::Standalone) return code;
     // All five lists come from the built-in data, also those whose files were fine.
     return loadAll([](int n) { return LoadLinesFromResource(320 + (n - MinLetters)); });
 }
 
-} // namespace client
+}  // namespace client

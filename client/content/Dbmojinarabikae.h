@@ -1,8 +1,8 @@
 #pragma once
 // Word lists of the letter-ordering exercise: Words[n - 3] holds words of n kana (n = 3 ... 7).
-#include "client/content/Textlines.h"
-
 #include <array>
+
+#include "client/content/Textlines.h"
 
 namespace client {
 
@@ -21,4 +21,4 @@ public:
     ContentConfig Config;
 };
 
-} // namespace client
+}  // namespace client

@@ -17,4 +17,4 @@ public:
     ContentConfig Config;
 };
 
-} // namespace client
+}  // namespace client

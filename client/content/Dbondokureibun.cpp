@@ -1,13 +1,14 @@
 #include "client/content/Dbondokureibun.h"
 
-#include "platform/IniFile.h"
-#include "platform/Paths.h"
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
 
 namespace client {
 namespace {
@@ -60,7 +61,7 @@ bool ParseTwoNumbers(const std::string& text, int& first, int& second) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 CDBOndokuReibun::~CDBOndokuReibun() { Clear(); }
 
@@ -207,4 +208,4 @@ void CDBOndokuReibun::Sync(IReadingTextSource& source) {
     }
 }
 
-} // namespace client
+}  // namespace client

@@ -4,11 +4,11 @@
 // one body file per text, refreshed from the shared database once a start.
 // The stand-alone trainer reads its own index layout (four lines a text) and
 // never refreshes.
-#include "client/content/Textlines.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "client/content/Textlines.h"
 
 namespace client {
 
@@ -75,7 +75,7 @@ private:
     int EntryLines() const { return Kind == 0 ? LinesPerEntry : StandaloneLinesPerEntry; }
     void Reset(const std::string& directory);
 
-    int Kind = 0; // 0 for the client's layout, else the stand-alone kind
+    int Kind = 0;  // 0 for the client's layout, else the stand-alone kind
 };
 
-} // namespace client
+}  // namespace client

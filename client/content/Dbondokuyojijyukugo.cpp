@@ -3,8 +3,9 @@
 namespace client {
 
 int CDBOndokuYojijyukugo::Load() {
-    static const CTwoListSource source{"./sysdata/yojijyukugo.txt", 3000, "./sysdata/yojijyukugoYaku.txt", 1000, 340, 341, false};
+    static const CTwoListSource source{
+        "./sysdata/yojijyukugo.txt", 3000, "./sysdata/yojijyukugoYaku.txt", 1000, 340, 341, false};
     return LoadTwoLists(source, Config, Texts, Meanings);
 }
 
-} // namespace client
+}  // namespace client

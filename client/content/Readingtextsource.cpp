@@ -16,7 +16,7 @@ struct DisconnectAtEnd {
     }
 };
 
-} // namespace
+}  // namespace
 
 std::vector<ReadingTextRow> CReadingTextSourceDB::ListReadingTexts(int32_t trainingID) {
     DisconnectAtEnd closer{DataModule};
@@ -68,4 +68,4 @@ void SyncReadingCopies(CDBOndokuReibun& reibun, CDBOndokuReibun& dokusyo) {
     dokusyo.Sync(source);
 }
 
-} // namespace client
+}  // namespace client

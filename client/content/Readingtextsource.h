@@ -22,4 +22,4 @@ private:
 // Refreshes both copies from the process-wide data module (nothing when there is none).
 void SyncReadingCopies(CDBOndokuReibun& reibun, CDBOndokuReibun& dokusyo);
 
-} // namespace client
+}  // namespace client

@@ -1,12 +1,12 @@
 #include "client/content/Textlines.h"
 
-#include "platform/Cp932.h"
-#include "platform/Paths.h"
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QString>
 
-#include <sys/stat.h>
+#include "platform/Cp932.h"
+#include "platform/Paths.h"
 
 namespace client {
 
@@ -120,4 +120,4 @@ int LoadOneList(const char* file, size_t lines, int item, ContentConfig config, 
     return attempt([&] { return LoadLinesFromResource(item); });
 }
 
-} // namespace client
+}  // namespace client

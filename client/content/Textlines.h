@@ -41,7 +41,7 @@ struct CTwoListSource {
     size_t SecondLines;
     int FirstItem;
     int SecondItem;
-    bool StandaloneAtLeast; // the stand-alone trainer accepts longer files
+    bool StandaloneAtLeast;  // the stand-alone trainer accepts longer files
 };
 
 // The stores' codes: 0 loaded, 1 a file or item could not be read, 2 the
@@ -51,4 +51,4 @@ int LoadTwoLists(const CTwoListSource& source, ContentConfig config, CStringList
 // One list of exactly `lines` lines (the kana-picking texts).
 int LoadOneList(const char* file, size_t lines, int item, ContentConfig config, CStringList& list);
 
-} // namespace client
+}  // namespace client

@@ -1,10 +1,10 @@
 #include "exercises/core/Calc100Masu.h"
 
-#include "platform/Fonts.h"
-
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+
+#include "platform/Fonts.h"
 
 namespace exercises {
 
@@ -18,7 +18,7 @@ const MasuRange Ranges[CCalc100MasuGame::KindCount][CCalc100MasuGame::LevelMax] 
 };
 
 const int AddLayouts[CCalc100MasuGame::LayoutCount][3] = {
-    {0, 10, 11}, {0, 1, 2},  {0, 10, 1},   {0, 11, 2}, {-1, 0, 1}, {1, 0, 2},
+    {0, 10, 11}, {0, 1, 2},  {0, 10, 1},  {0, 11, 2}, {-1, 0, 1}, {1, 0, 2},
     {1, 0, 10},  {1, 0, -1}, {10, -1, 0}, {11, 2, 0}, {2, 1, 0},  {10, 1, 0},
 };
 
@@ -28,53 +28,48 @@ const int MulLayouts[CCalc100MasuGame::LayoutCount][3] = {
 };
 
 const QColor Navy(0x00, 0x00, 0x80);
-const QColor LineColor(0x80, 0x80, 0xFF); // 0xFF8080 in the forms' BGR notation
+const QColor LineColor(0x80, 0x80, 0xFF);  // 0xFF8080 in the forms' BGR notation
 const QColor Yellow(0xFF, 0xFF, 0x00);
 const QColor Red(0xFF, 0x00, 0x00);
 
-} // namespace
+}  // namespace
 
-MasuRange CCalc100MasuGame::Range(int kind, int level)
-{
+MasuRange CCalc100MasuGame::Range(int kind, int level) {
     return Ranges[std::clamp(kind, 1, KindCount) - 1][std::clamp(level, 1, LevelMax) - 1];
 }
 
-QString CCalc100MasuGame::KindName(int kind)
-{
+QString CCalc100MasuGame::KindName(int kind) {
     static const char16_t* const Names[KindCount] = {u"足し算", u"引き算", u"掛け算", u"三則混合"};
     return QString::fromUtf16(Names[std::clamp(kind, 1, KindCount) - 1]);
 }
 
-QString CCalc100MasuGame::OperatorSymbol(int op)
-{
+QString CCalc100MasuGame::OperatorSymbol(int op) {
     static const char16_t* const Symbols[3] = {u"＋", u"－", u"×"};
     return QString::fromUtf16(Symbols[std::clamp(op, 0, 2)]);
 }
 
-int CCalc100MasuGame::LimitMs(int speed)
-{
+int CCalc100MasuGame::LimitMs(int speed) {
     static const int Limits[SpeedMax] = {15000, 10000, 5000, 3000, 1000};
     return Limits[std::clamp(speed, 1, SpeedMax) - 1];
 }
 
-QString CCalc100MasuGame::LimitText(int speed)
-{
+QString CCalc100MasuGame::LimitText(int speed) {
     const int ms = LimitMs(speed);
     if (ms % 1000 == 0) return QString::asprintf("%d", ms / 1000);
     return QString::asprintf("%3.1lf", ms / 1000.0);
 }
 
-QString CCalc100MasuGame::SpeedCaption(int speed) { return LimitText(speed) + QStringLiteral("秒"); }
+QString CCalc100MasuGame::SpeedCaption(int speed) {
+    return LimitText(speed) + QStringLiteral("秒");
+}
 
-int CCalc100MasuGame::LayoutEntry(int op, int row, int button)
-{
+int CCalc100MasuGame::LayoutEntry(int op, int row, int button) {
     const int r = std::clamp(row, 0, LayoutCount - 1);
     const int b = std::clamp(button, 0, 2);
     return op == 2 ? MulLayouts[r][b] : AddLayouts[r][b];
 }
 
-void CCalc100MasuGame::Build(int kind, int level, int rows, const Draw& top, const Draw& side)
-{
+void CCalc100MasuGame::Build(int kind, int level, int rows, const Draw& top, const Draw& side) {
     Kind = std::clamp(kind, 1, KindCount);
     Rows = std::clamp(rows, 1, MaxRows);
     const MasuRange r = Range(Kind, level);
@@ -82,37 +77,43 @@ void CCalc100MasuGame::Build(int kind, int level, int rows, const Draw& top, con
         Operators[c] = Kind <= 3 ? Kind - 1 : c % 3;
         Top[c] = top(r.MaxT - r.MinT + 1) + r.MinT;
     }
-    for (int row = 0; row < MaxRows; ++row) Side[row] = row < Rows ? side(r.MaxS - r.MinS + 1) + r.MinS : 0;
+    for (int row = 0; row < MaxRows; ++row)
+        Side[row] = row < Rows ? side(r.MaxS - r.MinS + 1) + r.MinS : 0;
     Cells.assign(static_cast<size_t>(Rows * Columns), MasuCell{});
     for (int k = 0; k < Count(); ++k) {
         const int t = Top[ColumnOf(k)];
         const int s = Side[RowOf(k)];
         switch (OperatorOfCell(k)) {
-        case 0: Cells[k].Answer = t + s; break;
-        case 1: Cells[k].Answer = t - s; break;
-        default: Cells[k].Answer = t * s; break;
+            case 0:
+                Cells[k].Answer = t + s;
+                break;
+            case 1:
+                Cells[k].Answer = t - s;
+                break;
+            default:
+                Cells[k].Answer = t * s;
+                break;
         }
     }
     Current = -1;
 }
 
-QString CCalc100MasuGame::QuestionText(int k) const
-{
+QString CCalc100MasuGame::QuestionText(int k) const {
     if (k < 0 || k >= Count()) return QString();
-    return QString::asprintf("%d %s %d ＝", Top[ColumnOf(k)], OperatorSymbol(OperatorOfCell(k)).toUtf8().constData(),
+    return QString::asprintf("%d %s %d ＝", Top[ColumnOf(k)],
+                             OperatorSymbol(OperatorOfCell(k)).toUtf8().constData(),
                              Side[RowOf(k)]);
 }
 
-bool CCalc100MasuGame::AnswerCell(int k, int value)
-{
+bool CCalc100MasuGame::AnswerCell(int k, int value) {
     if (k < 0 || k >= Count()) return false;
     Cells[k].UserAnswer = value;
     Cells[k].Answered = true;
     return value == Cells[k].Answer;
 }
 
-void CCalc100MasuGame::Paint(QPainter& painter, QSize size, const QColor& background, bool result) const
-{
+void CCalc100MasuGame::Paint(QPainter& painter, QSize size, const QColor& background,
+                             bool result) const {
     const int cw = (size.width() - 1) / 11;
     const int ch = (size.height() - 1) / 11;
     painter.save();
@@ -128,10 +129,12 @@ void CCalc100MasuGame::Paint(QPainter& painter, QSize size, const QColor& backgr
     {
         const QFontMetrics fm(font);
         for (int c = 0; c < Columns; ++c)
-            widest = std::max(widest, fm.horizontalAdvance((Kind == 4 ? OperatorSymbol(Operators[c]) : QString()) +
-                                                           QString::number(Top[c])));
+            widest = std::max(widest, fm.horizontalAdvance(
+                                          (Kind == 4 ? OperatorSymbol(Operators[c]) : QString()) +
+                                          QString::number(Top[c])));
         for (const MasuCell& cell : Cells)
-            widest = std::max(widest, fm.horizontalAdvance(QString::number(std::max(cell.Answer, cell.UserAnswer))));
+            widest = std::max(widest, fm.horizontalAdvance(
+                                          QString::number(std::max(cell.Answer, cell.UserAnswer))));
     }
     if (widest > cw - 4) font.setPixelSize(std::max(1, (ch - 2) * (cw - 4) / widest));
     painter.setFont(font);
@@ -147,7 +150,8 @@ void CCalc100MasuGame::Paint(QPainter& painter, QSize size, const QColor& backgr
         if (Kind == 4) head = OperatorSymbol(Operators[c]) + head;
         painter.drawText(cellRect(c + 1, 0), Qt::AlignCenter, head);
     }
-    for (int r = 0; r < Rows; ++r) painter.drawText(cellRect(0, r + 1), Qt::AlignCenter, QString::number(Side[r]));
+    for (int r = 0; r < Rows; ++r)
+        painter.drawText(cellRect(0, r + 1), Qt::AlignCenter, QString::number(Side[r]));
 
     for (int k = 0; k < Count(); ++k) {
         const QRect rc = cellRect(ColumnOf(k) + 1, RowOf(k) + 1);
@@ -180,4 +184,4 @@ void CCalc100MasuGame::Paint(QPainter& painter, QSize size, const QColor& backgr
     painter.restore();
 }
 
-} // namespace exercises
+}  // namespace exercises

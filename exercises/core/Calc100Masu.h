@@ -38,9 +38,9 @@ public:
     // Kinds, levels and speeds outside their range read as the nearest.
     static MasuRange Range(int kind, int level);
     static QString KindName(int kind);
-    static QString OperatorSymbol(int op); // 0 +, 1 -, 2 x
+    static QString OperatorSymbol(int op);  // 0 +, 1 -, 2 x
     static int LimitMs(int speed);
-    static QString LimitText(int speed); // seconds, "%d" or "%3.1lf"
+    static QString LimitText(int speed);  // seconds, "%d" or "%3.1lf"
     static QString SpeedCaption(int speed);
     // Added to the correct answer for button 0-2; x has rows of its own.
     static int LayoutEntry(int op, int row, int button);
@@ -64,7 +64,7 @@ public:
     int Operators[Columns] = {};
     int Side[MaxRows] = {};
     std::vector<MasuCell> Cells;
-    int Current = -1; // the highlighted cell, -1 none
+    int Current = -1;  // the highlighted cell, -1 none
 };
 
-} // namespace exercises
+}  // namespace exercises

@@ -31,64 +31,57 @@ const int Table[CCalcDrill::LevelMax][12] = {
 };
 
 const int Layouts[CCalcDrill::LayoutCount][3] = {
-    {0, 10, 11}, {0, 1, 2},  {0, 10, 1},   {0, 11, 2}, {-1, 0, 1}, {1, 0, 2},
+    {0, 10, 11}, {0, 1, 2},  {0, 10, 1},  {0, 11, 2}, {-1, 0, 1}, {1, 0, 2},
     {1, 0, 10},  {1, 0, -1}, {10, -1, 0}, {11, 2, 0}, {2, 1, 0},  {10, 1, 0},
 };
 
-} // namespace
+}  // namespace
 
 int CCalcDrill::ClampKind(int kind) { return std::clamp(kind, 1, KindCount); }
 int CCalcDrill::ClampLevel(int level) { return std::clamp(level, 1, LevelMax); }
 
-OperandRange CCalcDrill::Range(int op, int level)
-{
+OperandRange CCalcDrill::Range(int op, int level) {
     const int* row = Table[ClampLevel(level) - 1];
     const int col = op == OP_ADD ? 0 : (op == OP_SUB ? 4 : 8);
     return {row[col], row[col + 1], row[col + 2], row[col + 3]};
 }
 
-int CCalcDrill::OperatorOf(int kind, int index)
-{
+int CCalcDrill::OperatorOf(int kind, int index) {
     kind = ClampKind(kind);
     if (kind <= 4) return kind - 1;
     return index % (kind - 3);
 }
 
-QString CCalcDrill::OperatorSymbol(int op)
-{
+QString CCalcDrill::OperatorSymbol(int op) {
     static const char16_t* const Symbols[4] = {u"＋", u"－", u"×", u"÷"};
     return QString::fromUtf16(Symbols[std::clamp(op, 0, 3)]);
 }
 
-QString CCalcDrill::KindName(int kind)
-{
-    static const char16_t* const Names[KindCount] = {u"足し算",   u"引き算",   u"掛け算",  u"割り算",
-                                                     u"混合２則", u"混合３則", u"混合４則"};
+QString CCalcDrill::KindName(int kind) {
+    static const char16_t* const Names[KindCount] = {
+        u"足し算", u"引き算", u"掛け算", u"割り算", u"混合２則", u"混合３則", u"混合４則"};
     return QString::fromUtf16(Names[ClampKind(kind) - 1]);
 }
 
-QString CCalcDrill::KindCaption(int kind)
-{
-    static const char16_t* const Captions[KindCount] = {u"足し算（＋）", u"引き算（－）", u"掛け算（×）",
-                                                        u"割り算（÷）", u"混合（＋－）", u"混合（＋－×）",
-                                                        u"混合（四則）"};
+QString CCalcDrill::KindCaption(int kind) {
+    static const char16_t* const Captions[KindCount] = {
+        u"足し算（＋）", u"引き算（－）",  u"掛け算（×）", u"割り算（÷）",
+        u"混合（＋－）", u"混合（＋－×）", u"混合（四則）"};
     return QString::fromUtf16(Captions[ClampKind(kind) - 1]);
 }
 
-int CCalcDrill::LayoutEntry(int row, int button)
-{
+int CCalcDrill::LayoutEntry(int row, int button) {
     return Layouts[std::clamp(row, 0, LayoutCount - 1)][std::clamp(button, 0, 2)];
 }
 
-int CCalcDrill::RightButton(int row)
-{
+int CCalcDrill::RightButton(int row) {
     for (int b = 0; b < 3; ++b)
         if (LayoutEntry(row, b) == 0) return b;
     return 0;
 }
 
-std::vector<CalcQuestion> CCalcDrill::Build(int kind, int level, int count, CalcDrawer& first, CalcDrawer& second)
-{
+std::vector<CalcQuestion> CCalcDrill::Build(int kind, int level, int count, CalcDrawer& first,
+                                            CalcDrawer& second) {
     count = std::clamp(count, 1, MaxQuestions);
     std::vector<CalcQuestion> list;
     list.reserve(static_cast<size_t>(count));
@@ -107,26 +100,41 @@ std::vector<CalcQuestion> CCalcDrill::Build(int kind, int level, int count, Calc
         CalcQuestion q;
         q.Operator = op;
         switch (op) {
-        case OP_ADD: q.Left = a; q.Right = b; q.Answer = a + b; break;
-        case OP_SUB: q.Left = a; q.Right = b; q.Answer = a - b; break;
-        case OP_MUL: q.Left = a; q.Right = b; q.Answer = a * b; break;
-        default: q.Left = a * b; q.Right = a; q.Answer = b; break;
+            case OP_ADD:
+                q.Left = a;
+                q.Right = b;
+                q.Answer = a + b;
+                break;
+            case OP_SUB:
+                q.Left = a;
+                q.Right = b;
+                q.Answer = a - b;
+                break;
+            case OP_MUL:
+                q.Left = a;
+                q.Right = b;
+                q.Answer = a * b;
+                break;
+            default:
+                q.Left = a * b;
+                q.Right = a;
+                q.Answer = b;
+                break;
         }
         list.push_back(q);
     }
     return list;
 }
 
-QString CCalcDrill::QuestionText(const CalcQuestion& q)
-{
-    return QString::asprintf("%d %s %d ＝ ", q.Left, OperatorSymbol(q.Operator).toUtf8().constData(), q.Right);
+QString CCalcDrill::QuestionText(const CalcQuestion& q) {
+    return QString::asprintf("%d %s %d ＝ ", q.Left,
+                             OperatorSymbol(q.Operator).toUtf8().constData(), q.Right);
 }
 
-int CCalcDrill::ParseAnswer(const QString& text)
-{
+int CCalcDrill::ParseAnswer(const QString& text) {
     bool ok = false;
     const int v = text.toInt(&ok, 10);
     return ok && v >= 0 ? v : -1;
 }
 
-} // namespace exercises
+}  // namespace exercises

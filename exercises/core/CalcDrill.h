@@ -57,7 +57,8 @@ public:
     static int RightButton(int row);
 
     // Count questions (clamped to 1-100) of the kind and level.
-    static std::vector<CalcQuestion> Build(int kind, int level, int count, CalcDrawer& first, CalcDrawer& second);
+    static std::vector<CalcQuestion> Build(int kind, int level, int count, CalcDrawer& first,
+                                           CalcDrawer& second);
     // The list row's text of a question: "(%2d) " of its number, etc.
     static QString NumberText(int index) { return QString::asprintf("(%2d) ", index + 1); }
     static QString QuestionText(const CalcQuestion& q);
@@ -65,4 +66,4 @@ public:
     static int ParseAnswer(const QString& text);
 };
 
-} // namespace exercises
+}  // namespace exercises

@@ -1,22 +1,20 @@
 #include "exercises/core/Click123.h"
 
-#include "platform/Fonts.h"
-
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QRect>
 
+#include "platform/Fonts.h"
+
 namespace exercises {
 
-int CClick123Game::MinPercent(int level)
-{
+int CClick123Game::MinPercent(int level) {
     if (level > 5 || level <= 0) return 0;
     return (100 / level) / 2 + 50;
 }
 
-int CClick123Game::DrawPercent(int level, const Draw& sizes)
-{
+int CClick123Game::DrawPercent(int level, const Draw& sizes) {
     if (level > 5) return (2 * sizes(4) + 4) * 10;
     const int m = MinPercent(level);
     int p = 0;
@@ -27,8 +25,7 @@ int CClick123Game::DrawPercent(int level, const Draw& sizes)
 }
 
 bool CClick123Game::Layout(int level, int width, int height, int refDiameter, const Draw& positions,
-                           const Draw& sizes)
-{
+                           const Draw& sizes) {
     const int count = CircleCount(level);
     const int wa = width - 2 * Margin;
     const int ha = height - 2 * Margin;
@@ -38,7 +35,7 @@ bool CClick123Game::Layout(int level, int width, int height, int refDiameter, co
     if (count <= 0) return true;
     if (wa <= 0 || ha <= 0) return false;
 
-    std::vector<QRect> placed; // the region of squares taken so far
+    std::vector<QRect> placed;  // the region of squares taken so far
     placed.reserve(count);
     int failures = 0;
     while (static_cast<int>(Circles.size()) < count) {
@@ -66,15 +63,13 @@ bool CClick123Game::Layout(int level, int width, int height, int refDiameter, co
     return true;
 }
 
-bool CClick123Game::Inside(const Click123Circle& c, QPoint p)
-{
+bool CClick123Game::Inside(const Click123Circle& c, QPoint p) {
     const long dx = p.x() - (c.Left + c.Radius);
     const long dy = p.y() - (c.Top + c.Radius);
     return dx * dx + dy * dy <= static_cast<long>(c.Radius) * c.Radius;
 }
 
-CClick123Game::Touch CClick123Game::TouchAt(QPoint p)
-{
+CClick123Game::Touch CClick123Game::TouchAt(QPoint p) {
     if (Finished()) return Touch::None;
     if (Inside(Circles[Progress], p)) {
         ++Progress;
@@ -86,13 +81,13 @@ CClick123Game::Touch CClick123Game::TouchAt(QPoint p)
     return Touch::None;
 }
 
-void CClick123Game::Paint(QPainter& painter, const QImage& circlePicture, const QColor& background) const
-{
+void CClick123Game::Paint(QPainter& painter, const QImage& circlePicture,
+                          const QColor& background) const {
     painter.save();
     painter.fillRect(painter.viewport(), background);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QColor text = QColor(0xC0, 0x40, 0x00); // 16576 in the forms' BGR notation
+    const QColor text = QColor(0xC0, 0x40, 0x00);  // 16576 in the forms' BGR notation
     for (int i = Progress; i < Count(); ++i) {
         const Click123Circle& c = Circles[i];
         const int d = c.Diameter();
@@ -116,8 +111,7 @@ void CClick123Game::Paint(QPainter& painter, const QImage& circlePicture, const 
     painter.restore();
 }
 
-QImage MakeClick123CirclePicture(int size)
-{
+QImage MakeClick123CirclePicture(int size) {
     QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
@@ -133,4 +127,4 @@ QImage MakeClick123CirclePicture(int size)
     return img;
 }
 
-} // namespace exercises
+}  // namespace exercises

@@ -25,9 +25,9 @@ public:
 
     enum class Touch { None, Hit, Wrong };
 
-    static constexpr int Margin = 20;              // border kept free on each side
-    static constexpr int FailuresBeforeRestart = 10001; // retried; one more starts over
-    static constexpr int MaxRestarts = 200;        // a board that can never fill gives up
+    static constexpr int Margin = 20;                    // border kept free on each side
+    static constexpr int FailuresBeforeRestart = 10001;  // retried; one more starts over
+    static constexpr int MaxRestarts = 200;              // a board that can never fill gives up
 
     static int CircleCount(int level) { return level * 5; }
     // Smallest size percent accepted at a level (levels above 5 have none).
@@ -59,4 +59,4 @@ public:
 // The circle picture the board stretches over each square (our own drawing).
 QImage MakeClick123CirclePicture(int size = 105);
 
-} // namespace exercises
+}  // namespace exercises

@@ -39,4 +39,4 @@ public:
 
 QImage Make100KazoeCirclePicture(int size = 105);
 
-} // namespace exercises
+}  // namespace exercises

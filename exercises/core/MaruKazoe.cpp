@@ -14,27 +14,26 @@ const MaruLevel Levels[CMaruKazoeGame::LevelMax] = {
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-} // namespace
+}  // namespace
 
 MaruLevel CMaruKazoeGame::LevelRow(int level) { return Levels[Clamp(level, 1, LevelMax) - 1]; }
 
-int CMaruKazoeGame::Diameter(int level, int refWidth) { return 2 * LevelRow(level).RadiusPercent * refWidth / 100; }
+int CMaruKazoeGame::Diameter(int level, int refWidth) {
+    return 2 * LevelRow(level).RadiusPercent * refWidth / 100;
+}
 
-int CMaruKazoeGame::ShowTimeMs(int level, int speed)
-{
+int CMaruKazoeGame::ShowTimeMs(int level, int speed) {
     return (3000 * Clamp(level, 1, LevelMax) + 2000) / Clamp(speed, 1, SpeedMax);
 }
 
-int CMaruKazoeGame::ParseAnswer(const QString& text)
-{
+int CMaruKazoeGame::ParseAnswer(const QString& text) {
     bool ok = false;
     const int v = text.toInt(&ok, 10);
     return ok && v >= 0 ? v : -1;
 }
 
-bool CMaruKazoeGame::NewQuestion(int level, int width, int height, int refWidth, const Draw& positions,
-                                 const Draw& counts)
-{
+bool CMaruKazoeGame::NewQuestion(int level, int width, int height, int refWidth,
+                                 const Draw& positions, const Draw& counts) {
     const MaruLevel row = LevelRow(level);
     Number = counts(row.Max - row.Min + 1) + row.Min;
     Squares.clear();
@@ -70,8 +69,8 @@ bool CMaruKazoeGame::NewQuestion(int level, int width, int height, int refWidth,
     return true;
 }
 
-void CMaruKazoeGame::Paint(QPainter& painter, const QImage& circlePicture, const QColor& background) const
-{
+void CMaruKazoeGame::Paint(QPainter& painter, const QImage& circlePicture,
+                           const QColor& background) const {
     painter.save();
     painter.fillRect(painter.viewport(), background);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -79,8 +78,7 @@ void CMaruKazoeGame::Paint(QPainter& painter, const QImage& circlePicture, const
     painter.restore();
 }
 
-QImage MakeMaruKazoeCirclePicture(int size)
-{
+QImage MakeMaruKazoeCirclePicture(int size) {
     QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
@@ -96,4 +94,4 @@ QImage MakeMaruKazoeCirclePicture(int size)
     return img;
 }
 
-} // namespace exercises
+}  // namespace exercises

@@ -15,7 +15,7 @@ namespace exercises {
 struct MaruLevel {
     int Min;
     int Max;
-    int RadiusPercent; // of the reference width
+    int RadiusPercent;  // of the reference width
 };
 
 class CMaruKazoeGame {
@@ -51,4 +51,4 @@ public:
 // Our circle picture for this exercise.
 QImage MakeMaruKazoeCirclePicture(int size = 105);
 
-} // namespace exercises
+}  // namespace exercises

@@ -4,21 +4,22 @@
 // name, second name), ".fpr" records templates (user, finger, bytes); a later
 // template for the same user and finger replaces the earlier one. A file that
 // does not read back whole counts as damaged and will not open.
-#include "fingerprint/sdk/Features.h"
-#include "fingerprint/sdk/FingerSdk.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <cstring>
-#include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
+
+#include "fingerprint/sdk/Features.h"
+#include "fingerprint/sdk/FingerSdk.h"
 
 namespace fingersdk {
 namespace {
@@ -64,14 +65,20 @@ struct Reader {
     size_t pos = 0;
     bool ok = true;
     uint32_t U32() {
-        if (pos + 4 > b.size()) { ok = false; return 0; }
+        if (pos + 4 > b.size()) {
+            ok = false;
+            return 0;
+        }
         uint32_t v = 0;
         for (int i = 0; i < 4; ++i) v |= uint32_t(b[pos + i]) << (8 * i);
         pos += 4;
         return v;
     }
     uint16_t U16() {
-        if (pos + 2 > b.size()) { ok = false; return 0; }
+        if (pos + 2 > b.size()) {
+            ok = false;
+            return 0;
+        }
         const uint16_t v = static_cast<uint16_t>(b[pos] | (b[pos + 1] << 8));
         pos += 2;
         return v;
@@ -179,8 +186,8 @@ std::u16string FromZ(const char16_t* s) {
     return out;
 }
 
-} // namespace
-} // namespace fingersdk
+}  // namespace
+}  // namespace fingersdk
 
 using namespace fingersdk;
 
@@ -193,7 +200,7 @@ struct DbDatabase {
     std::string usersPath, recordsPath;
     uint32_t templateLength = 0;
     int usersFd = -1, recordsFd = -1;
-    std::vector<User> users; // in number order
+    std::vector<User> users;  // in number order
     std::unordered_map<uint32_t, size_t> byNumber;
     std::unordered_map<std::u16string, uint32_t> byName;
 
@@ -447,4 +454,4 @@ DB_RETCODE DB_readUserData(DB_HANDLE db, uint32_t user, char16_t* name, int32_t,
     return DB_OK;
 }
 
-} // extern "C"
+}  // extern "C"

@@ -1,13 +1,13 @@
 #include "fingerprint/sdk/Features.h"
 
-#include "fingerprint/sdk/FingerSdk.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "fingerprint/sdk/FingerSdk.h"
 
 namespace fingersdk {
 namespace {
@@ -32,7 +32,7 @@ void PutU32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-} // namespace
+}  // namespace
 
 uint64_t Mix(uint64_t x) {
     x ^= x >> 30;
@@ -47,7 +47,9 @@ std::vector<uint8_t> SynthesizeFinger(int fingerId, int rows, int columns) {
     // A smooth pressure map of a few blobs under ridges circling a core:
     // the blobs make prints of different fingers tell apart.
     Rng rng{Mix(static_cast<uint64_t>(fingerId) * 0x51ED2701ull + 17)};
-    struct Blob { double x, y, s, a; };
+    struct Blob {
+        double x, y, s, a;
+    };
     Blob blobs[14];
     for (auto& b : blobs)
         b = {rng.Range(-0.05, 1.05), rng.Range(-0.05, 1.05), rng.Range(0.06, 0.16),
@@ -105,7 +107,7 @@ bool LoadPgm(const std::string& path, int rows, int columns, std::vector<uint8_t
     in >> maxv;
     if (magic != "P5" || w <= 0 || h <= 0 || w > 4096 || h > 4096 || maxv <= 0 || maxv > 255)
         return false;
-    in.get(); // the single blank after the header
+    in.get();  // the single blank after the header
     std::vector<uint8_t> src(static_cast<size_t>(w) * h);
     if (!in.read(reinterpret_cast<char*>(src.data()), static_cast<std::streamsize>(src.size())))
         return false;
@@ -205,4 +207,4 @@ bool ReadTemplate(const uint8_t* templ, const uint8_t** meanCells) {
     return true;
 }
 
-} // namespace fingersdk
+}  // namespace fingersdk

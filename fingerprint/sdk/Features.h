@@ -12,7 +12,7 @@ constexpr int kCells = kGrid * kGrid;
 // Largest mean cell difference that still counts as the same finger.
 constexpr int kMatchThreshold = 7;
 
-using Descriptor = std::vector<uint8_t>; // kCells
+using Descriptor = std::vector<uint8_t>;  // kCells
 
 // A print of finger `fingerId`, top row first, rows x columns.
 std::vector<uint8_t> SynthesizeFinger(int fingerId, int rows, int columns);
@@ -34,4 +34,4 @@ bool ReadTemplate(const uint8_t* templ, const uint8_t** meanCells);
 
 uint64_t Mix(uint64_t x);
 
-} // namespace fingersdk
+}  // namespace fingersdk

@@ -37,17 +37,17 @@ enum : int32_t { FT_REGISTRATION_FEATURES = 1, FT_VERIFICATION_FEATURES = 2 };
 // Result byte of FT_register and the values of FT_acquireFeatures.
 enum : uint8_t {
     FT_CAPTURE_OK = 0,
-    FT_CAPTURE_CANCELLED = 1,     // the UI link answered false
-    FT_CAPTURE_READER_GONE = 2,   // the reader was removed during the capture
-    FT_CAPTURE_BAD_SAMPLE = 3,    // the reader could not take the finger
-    FT_CAPTURE_MISMATCH = 4,      // enrolment samples of different fingers
-    FT_CAPTURE_SETUP = 5,         // no link, wrong buffer or length
+    FT_CAPTURE_CANCELLED = 1,    // the UI link answered false
+    FT_CAPTURE_READER_GONE = 2,  // the reader was removed during the capture
+    FT_CAPTURE_BAD_SAMPLE = 3,   // the reader could not take the finger
+    FT_CAPTURE_MISMATCH = 4,     // enrolment samples of different fingers
+    FT_CAPTURE_SETUP = 5,        // no link, wrong buffer or length
 };
 
 // User-interface message codes sent through the UI link during a capture.
 enum : int32_t {
-    FT_UI_PLACE_FINGER = 0,     // prompt: put the finger on the sensor
-    FT_UI_WAITING = 1,          // sent periodically while waiting; ignore
+    FT_UI_PLACE_FINGER = 0,  // prompt: put the finger on the sensor
+    FT_UI_WAITING = 1,       // sent periodically while waiting; ignore
     FT_UI_FINGER_TOUCHED = 2,
     FT_UI_FINGER_LIFTED = 3,
     FT_UI_LIFT_FINGER = 4,      // prompt: lift the finger for the next sample
@@ -75,17 +75,17 @@ typedef struct FtContext* FT_HANDLE;
 // Device record filled by FT_getDeviceList. Callers that only know the
 // offsets (8/12 device id, 160/164 image size, 168 sensor kind) read those.
 struct FT_DEVICE_RECORD {
-    uint32_t recordSize;     // 0
-    uint32_t flags;          // 4
-    uint32_t deviceIdLow;    // 8
-    uint32_t deviceIdHigh;   // 12
-    char16_t name[64];       // 16
-    uint32_t vendorId;       // 144
-    uint32_t productId;      // 148
-    uint32_t serial[2];      // 152
-    int32_t imageRows;       // 160: first dimension of the sensor image
-    int32_t imageColumns;    // 164: second dimension
-    uint8_t sensorKind;      // 168
+    uint32_t recordSize;    // 0
+    uint32_t flags;         // 4
+    uint32_t deviceIdLow;   // 8
+    uint32_t deviceIdHigh;  // 12
+    char16_t name[64];      // 16
+    uint32_t vendorId;      // 144
+    uint32_t productId;     // 148
+    uint32_t serial[2];     // 152
+    int32_t imageRows;      // 160: first dimension of the sensor image
+    int32_t imageColumns;   // 164: second dimension
+    uint8_t sensorKind;     // 168
     uint8_t reserved[7];
 };
 
@@ -157,8 +157,8 @@ enum : DB_RETCODE {
     DB_OK = 0,
     DB_ERR_NOT_INITIALISED = 1,
     DB_ERR_INVALID_ARGUMENT = 2,
-    DB_ERR_NOT_FOUND = 3,       // no such database files
-    DB_ERR_DAMAGED = 4,         // files exist but do not read back
+    DB_ERR_NOT_FOUND = 3,  // no such database files
+    DB_ERR_DAMAGED = 4,    // files exist but do not read back
     DB_ERR_IO = 5,
     DB_ERR_NO_MORE_USERS = 258,
     DB_ERR_NO_SUCH_USER = 259,
@@ -177,27 +177,26 @@ FINGERSDK_API void DB_terminate();
 FINGERSDK_API DB_RETCODE DB_createDBA(const char* directory, const char* name, int32_t r1,
                                       int32_t r2, int32_t r3, int32_t r4, int32_t r5,
                                       int32_t templateLength, int32_t r6, DB_HANDLE* handle);
-FINGERSDK_API DB_RETCODE DB_openDBA(const char* directory, const char* name, int32_t r1,
-                                    int32_t r2, int32_t r3, DB_HANDLE* handle);
+FINGERSDK_API DB_RETCODE DB_openDBA(const char* directory, const char* name, int32_t r1, int32_t r2,
+                                    int32_t r3, DB_HANDLE* handle);
 FINGERSDK_API DB_RETCODE DB_deleteDBA(const char* directory, const char* name);
 FINGERSDK_API DB_RETCODE DB_saveDB(DB_HANDLE handle);
 FINGERSDK_API DB_RETCODE DB_closeDB(DB_HANDLE handle);
 FINGERSDK_API DB_RETCODE DB_getUserId(DB_HANDLE handle, const char16_t* name, int32_t reserved,
                                       uint32_t* user);
-FINGERSDK_API DB_RETCODE DB_newUser(DB_HANDLE handle, int32_t r1, int32_t r2,
-                                    const char16_t* name, int32_t r3, const char16_t* secondName,
-                                    int32_t r4, int32_t r5, uint32_t* user, int32_t r6,
-                                    int32_t r7);
+FINGERSDK_API DB_RETCODE DB_newUser(DB_HANDLE handle, int32_t r1, int32_t r2, const char16_t* name,
+                                    int32_t r3, const char16_t* secondName, int32_t r4, int32_t r5,
+                                    uint32_t* user, int32_t r6, int32_t r7);
 FINGERSDK_API DB_RETCODE DB_addFinger(DB_HANDLE handle, uint32_t user, int32_t reserved,
                                       int32_t finger, const uint8_t* templateData);
 FINGERSDK_API DB_RETCODE DB_topUser(DB_HANDLE handle, uint32_t* first);
 FINGERSDK_API DB_RETCODE DB_nextUser(DB_HANDLE handle, uint32_t user, uint32_t* next, int32_t r1,
                                      int32_t r2, int32_t r3, int32_t r4, int32_t r5);
-FINGERSDK_API DB_RETCODE DB_authenticate(DB_HANDLE handle, uint32_t user, int32_t r1,
-                                         int32_t level, const uint8_t* features, int32_t r2,
-                                         int32_t r3, int32_t r4, uint8_t* matchKind, int32_t r5,
+FINGERSDK_API DB_RETCODE DB_authenticate(DB_HANDLE handle, uint32_t user, int32_t r1, int32_t level,
+                                         const uint8_t* features, int32_t r2, int32_t r3,
+                                         int32_t r4, uint8_t* matchKind, int32_t r5,
                                          int32_t* matched);
 FINGERSDK_API DB_RETCODE DB_readUserData(DB_HANDLE handle, uint32_t user, char16_t* name,
                                          int32_t r1, int32_t r2, int32_t r3, int32_t r4);
 
-} // extern "C"
+}  // extern "C"

@@ -1,11 +1,6 @@
 // Capture calls over the active reader driver. UI-link messages are sent on
 // the thread that runs FT_register / FT_acquireFeatures; plug-and-play events
 // are delivered on the monitor's own thread.
-#include "fingerprint/sdk/Features.h"
-#include "fingerprint/sdk/FingerSdk.h"
-#include "fingerprint/sdk/ReaderDriver.h"
-#include "fingerprint/sdk/SimReader.h"
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -15,6 +10,11 @@
 #include <new>
 #include <thread>
 #include <vector>
+
+#include "fingerprint/sdk/Features.h"
+#include "fingerprint/sdk/FingerSdk.h"
+#include "fingerprint/sdk/ReaderDriver.h"
+#include "fingerprint/sdk/SimReader.h"
 
 static_assert(sizeof(FT_DEVICE_RECORD) == 176);
 static_assert(offsetof(FT_DEVICE_RECORD, deviceIdLow) == 8);
@@ -52,7 +52,8 @@ class PnpMonitor {
 public:
     PnpMonitor() {
         thread_ = std::thread([this] { Run(); });
-        ActiveDriver().SetPnpSink([this](uint8_t e, uint32_t lo, uint32_t hi) { Raise(e, lo, hi); });
+        ActiveDriver().SetPnpSink(
+            [this](uint8_t e, uint32_t lo, uint32_t hi) { Raise(e, lo, hi); });
     }
     ~PnpMonitor() {
         ActiveDriver().SetPnpSink(nullptr);
@@ -167,9 +168,7 @@ void WriteImage(FtContext* ctx, const Sample& s) {
         for (int r = 0; r < rows; ++r) {
             const int y = srcRows - 1 - r;
             buffer[static_cast<size_t>(c) * rows + r] =
-                (y >= 0 && c < srcColumns)
-                    ? s.picture[static_cast<size_t>(y) * srcColumns + c]
-                    : 0;
+                (y >= 0 && c < srcColumns) ? s.picture[static_cast<size_t>(y) * srcColumns + c] : 0;
         }
 }
 
@@ -179,11 +178,13 @@ enum class Take { Sample, Cancelled, Gone };
 Take TakeSample(FtContext* ctx, Sample& s) {
     for (;;) {
         switch (ActiveDriver().NextSample(ctx->device, kPollInterval, s)) {
-        case SampleWait::Sample: return Take::Sample;
-        case SampleWait::Gone: return Take::Gone;
-        case SampleWait::Timeout:
-            if (!Send(ctx, FT_UI_WAITING, 0)) return Take::Cancelled;
-            break;
+            case SampleWait::Sample:
+                return Take::Sample;
+            case SampleWait::Gone:
+                return Take::Gone;
+            case SampleWait::Timeout:
+                if (!Send(ctx, FT_UI_WAITING, 0)) return Take::Cancelled;
+                break;
         }
     }
 }
@@ -204,8 +205,8 @@ bool ReadyForCapture(FtContext* ctx) {
     return ctx->connected && ctx->linkSet;
 }
 
-} // namespace
-} // namespace fingersdk
+}  // namespace
+}  // namespace fingersdk
 
 using namespace fingersdk;
 
@@ -347,9 +348,14 @@ FT_RETCODE FT_register(FT_HANDLE context, int32_t kind, int32_t length, uint8_t*
         }
         Sample s;
         switch (TakeSample(context, s)) {
-        case Take::Cancelled: *result = FT_CAPTURE_CANCELLED; return FT_OK;
-        case Take::Gone: *result = FT_CAPTURE_READER_GONE; return FT_OK;
-        case Take::Sample: break;
+            case Take::Cancelled:
+                *result = FT_CAPTURE_CANCELLED;
+                return FT_OK;
+            case Take::Gone:
+                *result = FT_CAPTURE_READER_GONE;
+                return FT_OK;
+            case Take::Sample:
+                break;
         }
         if (s.failure) {
             Send(context, FT_UI_SAMPLE_REJECTED, s.failure);
@@ -357,20 +363,21 @@ FT_RETCODE FT_register(FT_HANDLE context, int32_t kind, int32_t length, uint8_t*
             return FT_OK;
         }
         WriteImage(context, s);
-        const bool goOn = Send(context, FT_UI_IMAGE_READY, 0) &&
-                          Send(context, FT_UI_SAMPLE_QUALITY, s.quality);
+        const bool goOn =
+            Send(context, FT_UI_IMAGE_READY, 0) && Send(context, FT_UI_SAMPLE_QUALITY, s.quality);
         if (!goOn) {
             *result = FT_CAPTURE_CANCELLED;
             return FT_OK;
         }
-        samples.push_back(Describe(s.picture.data(), context->device.rows, context->device.columns));
+        samples.push_back(
+            Describe(s.picture.data(), context->device.rows, context->device.columns));
     }
     *result = WriteTemplate(samples, templateOut) ? FT_CAPTURE_OK : FT_CAPTURE_MISMATCH;
     return FT_OK;
 }
 
-FT_RETCODE FT_acquireFeatures(FT_HANDLE context, int32_t kind, int32_t length,
-                              uint8_t* featuresOut, uint8_t* a, uint8_t* b, uint8_t* c) {
+FT_RETCODE FT_acquireFeatures(FT_HANDLE context, int32_t kind, int32_t length, uint8_t* featuresOut,
+                              uint8_t* a, uint8_t* b, uint8_t* c) {
     if (!a || !b || !c) return FT_ERR_INVALID_ARGUMENT;
     *a = *b = 0;
     *c = FT_CAPTURE_SETUP;
@@ -387,9 +394,14 @@ FT_RETCODE FT_acquireFeatures(FT_HANDLE context, int32_t kind, int32_t length,
     }
     Sample s;
     switch (TakeSample(context, s)) {
-    case Take::Cancelled: *a = FT_CAPTURE_CANCELLED; return FT_OK;
-    case Take::Gone: *c = FT_CAPTURE_READER_GONE; return FT_OK;
-    case Take::Sample: break;
+        case Take::Cancelled:
+            *a = FT_CAPTURE_CANCELLED;
+            return FT_OK;
+        case Take::Gone:
+            *c = FT_CAPTURE_READER_GONE;
+            return FT_OK;
+        case Take::Sample:
+            break;
     }
     if (s.failure) {
         Send(context, FT_UI_SAMPLE_REJECTED, s.failure);
@@ -406,8 +418,8 @@ FT_RETCODE FT_acquireFeatures(FT_HANDLE context, int32_t kind, int32_t length,
     return FT_OK;
 }
 
-} // extern "C"
+}  // extern "C"
 
 namespace fingersdk::sim {
 void WaitForPnpEvents() { Monitor().WaitIdle(); }
-} // namespace fingersdk::sim
+}  // namespace fingersdk::sim

@@ -20,8 +20,8 @@ struct DeviceInfo {
 
 struct Sample {
     int32_t quality = 0;
-    uint8_t failure = 0;          // FT_CAPTURE_* when the reader could not take it
-    std::vector<uint8_t> picture; // rows x columns grey levels, top row first
+    uint8_t failure = 0;           // FT_CAPTURE_* when the reader could not take it
+    std::vector<uint8_t> picture;  // rows x columns grey levels, top row first
 };
 
 enum class SampleWait { Sample, Timeout, Gone };
@@ -43,4 +43,4 @@ public:
 // The driver the FT_ calls use.
 IReaderDriver& ActiveDriver();
 
-} // namespace fingersdk
+}  // namespace fingersdk

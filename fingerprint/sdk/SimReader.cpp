@@ -1,19 +1,20 @@
 #include "fingerprint/sdk/SimReader.h"
 
-#include "fingerprint/sdk/Features.h"
-#include "fingerprint/sdk/FingerSdk.h"
-#include "fingerprint/sdk/ReaderDriver.h"
+#include <sys/stat.h>
 
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
-#include <sys/stat.h>
+
+#include "fingerprint/sdk/Features.h"
+#include "fingerprint/sdk/FingerSdk.h"
+#include "fingerprint/sdk/ReaderDriver.h"
 
 namespace fingersdk {
 namespace {
 
-constexpr uint32_t kSimIdLow = 0x53564E31; // "SVN1"
+constexpr uint32_t kSimIdLow = 0x53564E31;  // "SVN1"
 constexpr uint32_t kSimIdHigh = 1;
 
 bool IsDirectory(const std::string& path) {
@@ -169,7 +170,7 @@ SimReader& Sim() {
     return reader;
 }
 
-} // namespace
+}  // namespace
 
 IReaderDriver& ActiveDriver() { return Sim(); }
 
@@ -205,5 +206,5 @@ void MakeTemplate(int fingerId, uint8_t* out) {
     WriteTemplate(samples, out);
 }
 
-} // namespace sim
-} // namespace fingersdk
+}  // namespace sim
+}  // namespace fingersdk

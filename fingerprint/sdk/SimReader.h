@@ -42,8 +42,9 @@ FINGERSDK_API void WaitForPnpEvents();
 
 // Features of finger `fingerId` as a verification capture would give them
 // for its `sampleIndex`-th reading (no reader needed); for benchmarks.
-FINGERSDK_API void MakeFeatures(int fingerId, uint64_t sampleIndex, uint8_t* out /*FT_FEATURES_LENGTH*/);
+FINGERSDK_API void MakeFeatures(int fingerId, uint64_t sampleIndex,
+                                uint8_t* out /*FT_FEATURES_LENGTH*/);
 // A template as an enrolment of that finger would give it.
 FINGERSDK_API void MakeTemplate(int fingerId, uint8_t* out /*FT_TEMPLATE_LENGTH*/);
 
-} // namespace fingersdk::sim
+}  // namespace fingersdk::sim

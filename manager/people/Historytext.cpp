@@ -1,8 +1,8 @@
 #include "manager/people/Historytext.h"
 
-#include "platform/CommaText.h"
-
 #include <cstdio>
+
+#include "platform/CommaText.h"
 
 namespace manager {
 
@@ -97,4 +97,4 @@ double TimeAxisMaximum(double t) {
     return 5000;
 }
 
-} // namespace manager
+}  // namespace manager

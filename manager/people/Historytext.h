@@ -7,8 +7,8 @@
 
 namespace manager {
 
-extern const char* const kMmseMarker;      // "[--MMSEDetailScore--]", 5 items
-extern const char* const kTeachTimeMarker; // "[--TeachStartStopTime--]", 7 items
+extern const char* const kMmseMarker;       // "[--MMSEDetailScore--]", 5 items
+extern const char* const kTeachTimeMarker;  // "[--TeachStartStopTime--]", 7 items
 
 // Lines split at CR LF, CR or LF; a final line break ends the last line.
 std::vector<std::string> SplitLines(const std::string& text);
@@ -16,9 +16,9 @@ std::vector<std::string> SplitLines(const std::string& text);
 std::string JoinLinesCrLf(const std::vector<std::string>& lines);
 
 struct MarkedComment {
-    std::vector<std::string> Lines;  // the comment without the record line
-    std::vector<std::string> Record; // the record's items; empty when none
-    std::string RecordLine;          // the record line as stored
+    std::vector<std::string> Lines;   // the comment without the record line
+    std::vector<std::string> Record;  // the record's items; empty when none
+    std::string RecordLine;           // the record line as stored
 };
 // The last line counts as the record only with exactly `items` items and
 // the marker first.
@@ -30,12 +30,12 @@ std::string CsvLine(const std::vector<std::string>& fields);
 
 // Pages of `size` rows: rounded up, 0 without rows.
 int PageCountOf(long long rows, int size);
-long long PageOffset(int page, int size); // never below 0
-std::string PageLabel(int page, int count); // "002/013"
+long long PageOffset(int page, int size);    // never below 0
+std::string PageLabel(int page, int count);  // "002/013"
 
-std::string SlashDate(const std::string& yyyymmdd); // "YYYY/MM/DD"
+std::string SlashDate(const std::string& yyyymmdd);  // "YYYY/MM/DD"
 
 // Right-axis maximum of the training graph for the longest best time.
 double TimeAxisMaximum(double maxSeconds);
 
-} // namespace manager
+}  // namespace manager

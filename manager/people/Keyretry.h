@@ -17,4 +17,4 @@ void RunWithKeyRetry(CDatabase& db, Fn&& fn, int attempts = 4) {
     }
 }
 
-} // namespace manager
+}  // namespace manager

@@ -23,8 +23,8 @@ TrainingDetailFactory& DetailFactory() {
 }
 
 // Stands in until the report folder registers its dialog.
-bool BuiltInDateRange(QWidget* owner, const QString& caption, const QString& groupCaption, QDate& start,
-                      QDate& end) {
+bool BuiltInDateRange(QWidget* owner, const QString& caption, const QString& groupCaption,
+                      QDate& start, QDate& end) {
     QDialog dlg(owner);
     dlg.setWindowTitle(caption);
     dlg.setFixedSize(330, 130);
@@ -60,17 +60,19 @@ bool BuiltInDateRange(QWidget* owner, const QString& caption, const QString& gro
     end = e->date();
     return true;
 }
-} // namespace
+}  // namespace
 
 void RegisterDateRangeDialog(DateRangeRunner runner) { RangeRunner() = std::move(runner); }
 
-bool RunDateRangeDialog(QWidget* owner, const QString& caption, const QString& groupCaption, QDate& start,
-                        QDate& end) {
+bool RunDateRangeDialog(QWidget* owner, const QString& caption, const QString& groupCaption,
+                        QDate& start, QDate& end) {
     if (RangeRunner()) return RangeRunner()(owner, caption, groupCaption, start, end);
     return BuiltInDateRange(owner, caption, groupCaption, start, end);
 }
 
-void RegisterProgressPrintConf(ProgressConfFactory factory) { ProgressFactory() = std::move(factory); }
+void RegisterProgressPrintConf(ProgressConfFactory factory) {
+    ProgressFactory() = std::move(factory);
+}
 IProgressPrintConf* CreateProgressPrintConf(QWidget* owner) {
     return ProgressFactory() ? ProgressFactory()(owner) : nullptr;
 }
@@ -80,4 +82,4 @@ QWidget* CreateTrainingDetail(QWidget* owner, const std::string& patientUserId) 
     return DetailFactory() ? DetailFactory()(owner, patientUserId) : nullptr;
 }
 
-} // namespace manager
+}  // namespace manager

@@ -5,7 +5,6 @@
 // training-menu editor of the "指導内容" tab.
 #include <QDate>
 #include <QString>
-
 #include <functional>
 #include <string>
 
@@ -15,16 +14,16 @@ namespace manager {
 
 // Date-range dialog: caption and group-box caption as given, both dates
 // preset by the caller; true when closed with OK.
-using DateRangeRunner = std::function<bool(QWidget* owner, const QString& caption, const QString& groupCaption,
-                                           QDate& start, QDate& end)>;
-void RegisterDateRangeDialog(DateRangeRunner runner); // empty = the built-in one
-bool RunDateRangeDialog(QWidget* owner, const QString& caption, const QString& groupCaption, QDate& start,
-                        QDate& end);
+using DateRangeRunner = std::function<bool(QWidget* owner, const QString& caption,
+                                           const QString& groupCaption, QDate& start, QDate& end)>;
+void RegisterDateRangeDialog(DateRangeRunner runner);  // empty = the built-in one
+bool RunDateRangeDialog(QWidget* owner, const QString& caption, const QString& groupCaption,
+                        QDate& start, QDate& end);
 
 struct ProgressOptions {
     QDate CountDate;
     QString StaffName;
-    int Period = 1; // 0 thirty days, 1 three months, 2 six months
+    int Period = 1;  // 0 thirty days, 1 three months, 2 six months
     QString Comment;
     bool ShowLevel = false;
 };
@@ -36,12 +35,13 @@ public:
 };
 using ProgressConfFactory = std::function<IProgressPrintConf*(QWidget* owner)>;
 void RegisterProgressPrintConf(ProgressConfFactory factory);
-IProgressPrintConf* CreateProgressPrintConf(QWidget* owner); // null when none is registered
+IProgressPrintConf* CreateProgressPrintConf(QWidget* owner);  // null when none is registered
 
 // The training-menu editor docked into the menu tab: builds it as a child
 // of owner and loads the patient's own menu; null when none is registered.
-using TrainingDetailFactory = std::function<QWidget*(QWidget* owner, const std::string& patientUserId)>;
+using TrainingDetailFactory =
+    std::function<QWidget*(QWidget* owner, const std::string& patientUserId)>;
 void RegisterTrainingDetail(TrainingDetailFactory factory);
 QWidget* CreateTrainingDetail(QWidget* owner, const std::string& patientUserId);
 
-} // namespace manager
+}  // namespace manager

@@ -28,8 +28,8 @@ inline QLabel* Label(QWidget* parent, const QString& text, int x, int y, const c
     return l;
 }
 
-inline QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int x, int y, int w = 90,
-                           int h = 28) {
+inline QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int x, int y,
+                           int w = 90, int h = 28) {
     auto* b = Make<QPushButton>(parent, name, x, y, w, h);
     b->setText(caption);
     return b;
@@ -60,8 +60,9 @@ inline void SetupReportList(QTreeWidget* list) {
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setUniformRowHeights(true);
     list->header()->setStretchLastSection(false);
-    list->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; "
-                                       "border-bottom: 1px solid #d0d0d0; }"));
+    list->setStyleSheet(
+        QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; "
+                       "border-bottom: 1px solid #d0d0d0; }"));
 }
 
 struct Column {
@@ -94,7 +95,9 @@ inline QTreeWidgetItem* AddRow(QTreeWidget* list, const QStringList& cells, cons
     return item;
 }
 
-inline int ComboValue(const QComboBox* c) { return c->currentIndex() < 0 ? 0 : c->currentData().toInt(); }
+inline int ComboValue(const QComboBox* c) {
+    return c->currentIndex() < 0 ? 0 : c->currentData().toInt();
+}
 inline void SelectByData(QComboBox* c, int value) { c->setCurrentIndex(c->findData(value)); }
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -108,4 +111,4 @@ inline QString TrimmedText(const QString& s) {
     return s.mid(a, b - a);
 }
 
-} // namespace manager::ui
+}  // namespace manager::ui

@@ -14,14 +14,17 @@ void RegisterPeopleScreens() {
         int kind;
         int mode;
     };
-    for (Kind k : {Kind{cfkAdminSetup, usmStaff}, Kind{cfkUserSetup, usmUsers}, Kind{cfkKarte, usmKarte}}) {
-        RegisterChildForm(k.kind, [mode = k.mode](QWidget* owner, IMainForm* main, const QString& caption) -> TFormBase* {
-            auto* form = new TFormUserSetup(owner, main);
-            form->SetCaption(caption);
-            form->SetMode(mode);
-            return form;
-        });
+    for (Kind k :
+         {Kind{cfkAdminSetup, usmStaff}, Kind{cfkUserSetup, usmUsers}, Kind{cfkKarte, usmKarte}}) {
+        RegisterChildForm(
+            k.kind,
+            [mode = k.mode](QWidget* owner, IMainForm* main, const QString& caption) -> TFormBase* {
+                auto* form = new TFormUserSetup(owner, main);
+                form->SetCaption(caption);
+                form->SetMode(mode);
+                return form;
+            });
     }
 }
 
-} // namespace manager
+}  // namespace manager

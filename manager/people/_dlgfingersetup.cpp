@@ -1,11 +1,5 @@
 #include "manager/people/_dlgfingersetup.h"
 
-#include "manager/people/Peopleui.h"
-#include "manager/shell/Commonfunc.h"
-#include "manager/shell/Dbmain.h"
-#include "manager/shell/_datamoduledb.h"
-#include "manager/shell/_datamodulemsg.h"
-
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -14,8 +8,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
-
 #include <string>
+
+#include "manager/people/Peopleui.h"
+#include "manager/shell/Commonfunc.h"
+#include "manager/shell/Dbmain.h"
+#include "manager/shell/_datamoduledb.h"
+#include "manager/shell/_datamodulemsg.h"
 
 namespace manager {
 namespace {
@@ -25,7 +24,7 @@ constexpr int kImageWidth = 129;
 constexpr int kImageHeight = 161;
 constexpr QRgb kGrey = 0x808080;
 
-} // namespace
+}  // namespace
 
 TDlgFingerSetup::TDlgFingerSetup(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("DlgFingerSetup"));
@@ -75,12 +74,18 @@ TDlgFingerSetup::~TDlgFingerSetup() {
 
 QString TDlgFingerSetup::QualityName(int code) {
     switch (code) {
-    case 0: return QStringLiteral("高品質");
-    case 1: return QStringLiteral("特徴点不足");
-    case 2: return QStringLiteral("中心点未検出");
-    case 3: return QStringLiteral("品質決定不能");
-    case 4: return QStringLiteral("指紋エリアが狭い");
-    default: return QStringLiteral("不明");
+        case 0:
+            return QStringLiteral("高品質");
+        case 1:
+            return QStringLiteral("特徴点不足");
+        case 2:
+            return QStringLiteral("中心点未検出");
+        case 3:
+            return QStringLiteral("品質決定不能");
+        case 4:
+            return QStringLiteral("指紋エリアが狭い");
+        default:
+            return QStringLiteral("不明");
     }
 }
 
@@ -161,7 +166,8 @@ void TDlgFingerSetup::DrawSensorImage() {
         for (int y = 0; y < bh; ++y) {
             // bottom row first
             const uint8_t* src = bmp->bits.data() + static_cast<size_t>(bh - 1 - y) * bw * 3;
-            for (int x = 0; x < bw; ++x) img.setPixel(x, y, qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]));
+            for (int x = 0; x < bw; ++x)
+                img.setPixel(x, y, qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]));
         }
         QPainter p(&canvas_);
         p.drawImage(canvas_.rect(), img);
@@ -186,8 +192,9 @@ void TDlgFingerSetup::StoreEnrolment(int32_t result, const std::vector<uint8_t>&
         uint32_t number = 0;
         // Stored only for the person the dialog was opened for, and "done"
         // only when the database really holds it.
-        if (openedFor_ > 0 && !templ.empty() && main->IsOpen() && main->AddUser(name.c_str(), &number) &&
-            main->AddFinger(number, templ) && DataModuleDB &&
+        if (openedFor_ > 0 && !templ.empty() && main->IsOpen() &&
+            main->AddUser(name.c_str(), &number) && main->AddFinger(number, templ) &&
+            DataModuleDB &&
             DataModuleDB->SaveFingerprint(openedFor_, templ.data(), static_cast<int>(templ.size())))
             message = QStringLiteral("指紋登録完了");
     }
@@ -198,41 +205,42 @@ void TDlgFingerSetup::StoreEnrolment(int32_t result, const std::vector<uint8_t>&
 
 void TDlgFingerSetup::WndProc(platform::WindowMessage& msg) {
     switch (msg.id) {
-    case WM_FINGER_PROMPT:
-        if (DeviceCount() != 0) PanelMessage->setText(QStringLiteral("指紋をセンサー上に置いてください。"));
-        break;
-    case WM_FINGER_IMAGE:
-        DrawSensorImage();
-        break;
-    case WM_FINGER_SAMPLE:
-        PanelMessage->setText(QStringLiteral("%1 回目　指紋読み取り完了（品質＝%2)")
-                                  .arg(msg.lParam)
-                                  .arg(QualityName(static_cast<int>(msg.wParam))));
-        break;
-    case WM_FINGER_ENROLLED: {
-        EnrolRecord rec;
-        {
-            std::lock_guard lock(templatesMutex_);
-            auto it = templates_.find(msg.lParam);
-            if (it == templates_.end()) break;
-            rec = std::move(it->second);
-            templates_.erase(it);
+        case WM_FINGER_PROMPT:
+            if (DeviceCount() != 0)
+                PanelMessage->setText(QStringLiteral("指紋をセンサー上に置いてください。"));
+            break;
+        case WM_FINGER_IMAGE:
+            DrawSensorImage();
+            break;
+        case WM_FINGER_SAMPLE:
+            PanelMessage->setText(QStringLiteral("%1 回目　指紋読み取り完了（品質＝%2)")
+                                      .arg(msg.lParam)
+                                      .arg(QualityName(static_cast<int>(msg.wParam))));
+            break;
+        case WM_FINGER_ENROLLED: {
+            EnrolRecord rec;
+            {
+                std::lock_guard lock(templatesMutex_);
+                auto it = templates_.find(msg.lParam);
+                if (it == templates_.end()) break;
+                rec = std::move(it->second);
+                templates_.erase(it);
+            }
+            StoreEnrolment(rec.result, rec.templ);
+            break;
         }
-        StoreEnrolment(rec.result, rec.templ);
-        break;
-    }
-    case WM_FINGER_ATTACHED:
-        if (PanelMessage->text() == kNotConnected) PanelMessage->clear();
-        if (!BitBtnStart->isEnabled() && openedFor_ > 0) {
-            FillCanvasGrey();
-            StartEnrolCapture();
-        }
-        break;
-    case WM_FINGER_DETACHED:
-        PanelMessage->setText(kNotConnected);
-        break;
-    default:
-        break;
+        case WM_FINGER_ATTACHED:
+            if (PanelMessage->text() == kNotConnected) PanelMessage->clear();
+            if (!BitBtnStart->isEnabled() && openedFor_ > 0) {
+                FillCanvasGrey();
+                StartEnrolCapture();
+            }
+            break;
+        case WM_FINGER_DETACHED:
+            PanelMessage->setText(kNotConnected);
+            break;
+        default:
+            break;
     }
 }
 
@@ -261,4 +269,4 @@ void TDlgFingerSetup::OnDeviceAttached() { platform::PostMessageTo(this, WM_FING
 
 void TDlgFingerSetup::OnDeviceDetached() { platform::PostMessageTo(this, WM_FINGER_DETACHED); }
 
-} // namespace manager
+}  // namespace manager

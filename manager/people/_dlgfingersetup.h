@@ -1,17 +1,16 @@
 #pragma once
 // Enrolment of one person's fingerprint from the user screen: start a
 // capture, put the finger on the reader a few times, or delete the stored one.
-#include "fingerprint/Fingrel.h"
-#include "platform/WindowMessage.h"
-
 #include <QDialog>
 #include <QImage>
 #include <QString>
-
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <vector>
+
+#include "fingerprint/Fingrel.h"
+#include "platform/WindowMessage.h"
 
 class QLabel;
 class QPushButton;
@@ -32,7 +31,7 @@ public:
     explicit TDlgFingerSetup(QWidget* owner);
     ~TDlgFingerSetup() override;
 
-    int UserID = 0; // set by the caller before the dialog is shown
+    int UserID = 0;  // set by the caller before the dialog is shown
 
     QLabel* ImageFinger;
     QLabel* PanelMessage;
@@ -93,4 +92,4 @@ private:
     intptr_t nextTemplate_ = 1;
 };
 
-} // namespace manager
+}  // namespace manager

@@ -1,9 +1,9 @@
 #include "manager/people/_dlginstitution.h"
 
+#include <QListWidget>
+
 #include "manager/people/Peopleui.h"
 #include "manager/shell/_datamoduledb.h"
-
-#include <QListWidget>
 
 namespace manager {
 
@@ -28,15 +28,18 @@ TDlgInstitution::TDlgInstitution(QWidget* owner) : QDialog(owner) {
         try {
             DataModuleDB->OpenInstitutions();
             for (q.First(); !q.Eof(); q.Next()) {
-                auto* item = new QListWidgetItem(ui::Q(q.FieldByName("Name").AsString()), ListBoxInstitution);
+                auto* item = new QListWidgetItem(ui::Q(q.FieldByName("Name").AsString()),
+                                                 ListBoxInstitution);
                 item->setData(Qt::UserRole, q.FieldByName("InstitutionID").AsInteger());
             }
         } catch (...) {
             ShowErrorFor(std::current_exception());
         }
     }
-    connect(ListBoxInstitution, &QListWidget::currentRowChanged, this, [this] { UpdateInstitutionButtons(); });
-    connect(ListBoxInstitutionAdd, &QListWidget::currentRowChanged, this, [this] { UpdateInstitutionButtons(); });
+    connect(ListBoxInstitution, &QListWidget::currentRowChanged, this,
+            [this] { UpdateInstitutionButtons(); });
+    connect(ListBoxInstitutionAdd, &QListWidget::currentRowChanged, this,
+            [this] { UpdateInstitutionButtons(); });
     connect(BitBtnAdd, &QPushButton::clicked, this, [this] { BitBtnAddClick(); });
     connect(BitBtnDelete, &QPushButton::clicked, this, [this] { BitBtnDeleteClick(); });
     connect(BitBtnSet, &QPushButton::clicked, this, [this] { BitBtnSetClick(); });
@@ -82,4 +85,4 @@ void TDlgInstitution::BitBtnSetClick() {
     accept();
 }
 
-} // namespace manager
+}  // namespace manager

@@ -12,8 +12,9 @@ class TDlgInstitution : public QDialog {
 public:
     explicit TDlgInstitution(QWidget* owner);
 
-    QListWidget* ListBoxInstitutionAdd; // the trainer's institutions (text Name, data InstitutionID)
-    QListWidget* ListBoxInstitution;    // every institution
+    QListWidget*
+        ListBoxInstitutionAdd;        // the trainer's institutions (text Name, data InstitutionID)
+    QListWidget* ListBoxInstitution;  // every institution
     QPushButton* BitBtnAdd;
     QPushButton* BitBtnDelete;
     QPushButton* BitBtnSet;
@@ -29,4 +30,4 @@ protected:
     void showEvent(QShowEvent* e) override;
 };
 
-} // namespace manager
+}  // namespace manager

@@ -1,17 +1,16 @@
 #include "manager/people/_dlgrehahistdetail.h"
 
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <cmath>
+#include <cstdio>
+
 #include "manager/people/Historytext.h"
 #include "manager/people/Peopleui.h"
 #include "manager/shell/Commonfunc.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/CommaText.h"
-
-#include <QGroupBox>
-#include <QPlainTextEdit>
-
-#include <cmath>
-#include <cstdio>
 
 namespace manager {
 
@@ -52,13 +51,15 @@ TDlgRehaHistDetail::TDlgRehaHistDetail(QWidget* owner)
             MemoComment->moveCursor(QTextCursor::End);
         }
     });
-    ButtonCommentUpd = Button(this, "ButtonCommentUpd", QStringLiteral("評価コメント更新"), 440, 424, 120);
+    ButtonCommentUpd =
+        Button(this, "ButtonCommentUpd", QStringLiteral("評価コメント更新"), 440, 424, 120);
     BitBtnClose = Button(this, "BitBtnClose", QStringLiteral("閉じる"), 566, 424);
     connect(ButtonCommentUpd, &QPushButton::clicked, this, [this] { ButtonCommentUpdClick(); });
     connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TDlgRehaHistDetail::ShowGroupTraining(const std::string& userId, const std::string& groupHistoryNo) {
+void TDlgRehaHistDetail::ShowGroupTraining(const std::string& userId,
+                                           const std::string& groupHistoryNo) {
     UserID = userId;
     GroupHistoryNo = groupHistoryNo;
     TeachTimeLine.clear();
@@ -77,27 +78,33 @@ void TDlgRehaHistDetail::ShowGroupTraining(const std::string& userId, const std:
                 count = Query1.FieldByName("CountName3").AsString();
             if (count == "0問") count.clear();
             QString score, time;
-            if (Query1.FieldByName("ResultMarkFlg").AsBoolean()) score = Q(Query1.FieldByName("ResultMark").AsString());
+            if (Query1.FieldByName("ResultMarkFlg").AsBoolean())
+                score = Q(Query1.FieldByName("ResultMark").AsString());
             if (Query1.FieldByName("ResultTimeFlg").AsBoolean()) {
                 char buf[32];
-                std::snprintf(buf, sizeof buf, "%.1f秒", std::round(Query1.FieldByName("ResultMs").AsFloat() / 100.0) / 10.0);
+                std::snprintf(buf, sizeof buf, "%.1f秒",
+                              std::round(Query1.FieldByName("ResultMs").AsFloat() / 100.0) / 10.0);
                 time = Q(buf);
             }
             AddRow(ListRehabiliHist,
                    {Q(Query1.FieldByName("TrainingName").AsString()),
-                    Q(Query1.FieldByName("Kind1Name").AsString() + " " + Query1.FieldByName("Kind2Name").AsString()),
-                    Q(Query1.FieldByName("LevelName").AsString()), Q(Query1.FieldByName("SpeedName").AsString()), Q(count),
-                    score, time},
+                    Q(Query1.FieldByName("Kind1Name").AsString() + " " +
+                      Query1.FieldByName("Kind2Name").AsString()),
+                    Q(Query1.FieldByName("LevelName").AsString()),
+                    Q(Query1.FieldByName("SpeedName").AsString()), Q(count), score, time},
                    QVariant());
         }
         Query1.Close();
-        Query1.SQL = "SELECT Comment, (TrainingSecond / 60) || ' 分 ' || (TrainingSecond % 60) || ' 秒' AS TrainingMin "
-                     "FROM tbl_TrainingGroupHistory WHERE UserID = CAST(? AS integer) AND "
-                     "GroupHistoryNo = CAST(? AS integer)";
+        Query1.SQL =
+            "SELECT Comment, (TrainingSecond / 60) || ' 分 ' || (TrainingSecond % 60) || ' 秒' AS "
+            "TrainingMin "
+            "FROM tbl_TrainingGroupHistory WHERE UserID = CAST(? AS integer) AND "
+            "GroupHistoryNo = CAST(? AS integer)";
         Query1.SetParams({userId, groupHistoryNo});
         Query1.Open();
         if (Query1.IsEmpty()) return;
-        MarkedComment m = SplitMarkedComment(Query1.FieldByName("Comment").AsString(), kTeachTimeMarker, 7);
+        MarkedComment m =
+            SplitMarkedComment(Query1.FieldByName("Comment").AsString(), kTeachTimeMarker, 7);
         LabelStartTime->clear();
         LabelStopTime->clear();
         if (!m.Record.empty()) {
@@ -123,8 +130,10 @@ void TDlgRehaHistDetail::ButtonCommentUpdClick() {
     try {
         RunInTransaction(DataModuleDB->Database, [&] {
             Query1.Close();
-            Query1.SQL = "UPDATE tbl_TrainingGroupHistory SET Comment = ? WHERE UserID = CAST(? AS integer) AND "
-                         "GroupHistoryNo = CAST(? AS integer)";
+            Query1.SQL =
+                "UPDATE tbl_TrainingGroupHistory SET Comment = ? WHERE UserID = CAST(? AS integer) "
+                "AND "
+                "GroupHistoryNo = CAST(? AS integer)";
             Query1.SetParams({comment, UserID, GroupHistoryNo});
             if (Query1.ExecSQL() != 1) throw EDatabaseError("the guided training is gone");
         });
@@ -134,4 +143,4 @@ void TDlgRehaHistDetail::ButtonCommentUpdClick() {
     }
 }
 
-} // namespace manager
+}  // namespace manager

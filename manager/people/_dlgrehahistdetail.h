@@ -1,9 +1,9 @@
 #pragma once
 // One guided training of a user: its trainings, times and the trainer's
 // comment, which can be rewritten here.
-#include "manager/shell/Dbaccess.h"
-
 #include <QDialog>
+
+#include "manager/shell/Dbaccess.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -35,4 +35,4 @@ public:
     void ButtonCommentUpdClick();
 };
 
-} // namespace manager
+}  // namespace manager

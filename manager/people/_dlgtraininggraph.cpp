@@ -1,5 +1,10 @@
 #include "manager/people/_dlgtraininggraph.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QSignalBlocker>
+
 #include "manager/people/Historytext.h"
 #include "manager/people/Peopleui.h"
 #include "manager/people/_dlgwritetestgraph.h"
@@ -7,11 +12,6 @@
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/Clock.h"
-
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateEdit>
-#include <QSignalBlocker>
 
 namespace manager {
 
@@ -122,15 +122,18 @@ TDlgTrainingGraph::TDlgTrainingGraph(QWidget* owner) : QDialog(owner) {
     connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TDlgTrainingGraph::SetupGraph(const std::string& userId, const std::string& userName, int trainingId) {
+void TDlgTrainingGraph::SetupGraph(const std::string& userId, const std::string& userName,
+                                   int trainingId) {
     UserID = userId;
     UserName = userName;
     ComboTraining->clear();
     try {
         DataModuleDB->OpenTrainings();
         for (CQuery& q = DataModuleDB->QueryTraining; !q.Eof(); q.Next())
-            if (q.FieldByName("ResultMarkFlg").AsBoolean() || q.FieldByName("ResultTimeFlg").AsBoolean())
-                ComboTraining->addItem(Q(q.FieldByName("TrainingName").AsString()), q.FieldByName("TrainingID").AsInteger());
+            if (q.FieldByName("ResultMarkFlg").AsBoolean() ||
+                q.FieldByName("ResultTimeFlg").AsBoolean())
+                ComboTraining->addItem(Q(q.FieldByName("TrainingName").AsString()),
+                                       q.FieldByName("TrainingID").AsInteger());
     } catch (...) {
         ShowErrorFor(std::current_exception());
     }
@@ -172,7 +175,8 @@ void TDlgTrainingGraph::ComboTrainingChange() {
         if (!found) return;
         HasScore = q.FieldByName("ResultMarkFlg").AsBoolean();
         HasTime = q.FieldByName("ResultTimeFlg").AsBoolean();
-        const bool flags[3] = {q.FieldByName("Kind1Flg").AsBoolean(), q.FieldByName("Kind2Flg").AsBoolean(),
+        const bool flags[3] = {q.FieldByName("Kind1Flg").AsBoolean(),
+                               q.FieldByName("Kind2Flg").AsBoolean(),
                                q.FieldByName("LevelFlg").AsBoolean()};
         chart::Chart& c = DBChartTrainingHist->GetChart();
         c.MarginLeft = HasScore ? 3 : 8;
@@ -183,16 +187,27 @@ void TDlgTrainingGraph::ComboTrainingChange() {
         for (int i = 0; i < 3; ++i) {
             QComboBox* cb = combos[i];
             cb->setEnabled(flags[i]);
-            cb->setStyleSheet(flags[i] ? QString() : QStringLiteral("QComboBox { background: #d4d0c8; }"));
+            cb->setStyleSheet(flags[i] ? QString()
+                                       : QStringLiteral("QComboBox { background: #d4d0c8; }"));
             cb->clear();
             if (!flags[i]) continue;
             const std::string tid = std::to_string(id);
             CQuery* para = nullptr;
-            if (i == 0) { DataModuleDB->OpenTrainingKind1(tid); para = &DataModuleDB->QueryTrainingKind1; }
-            if (i == 1) { DataModuleDB->OpenTrainingKind2(tid); para = &DataModuleDB->QueryTrainingKind2; }
-            if (i == 2) { DataModuleDB->OpenTrainingLevel(tid); para = &DataModuleDB->QueryTrainingLevel; }
+            if (i == 0) {
+                DataModuleDB->OpenTrainingKind1(tid);
+                para = &DataModuleDB->QueryTrainingKind1;
+            }
+            if (i == 1) {
+                DataModuleDB->OpenTrainingKind2(tid);
+                para = &DataModuleDB->QueryTrainingKind2;
+            }
+            if (i == 2) {
+                DataModuleDB->OpenTrainingLevel(tid);
+                para = &DataModuleDB->QueryTrainingLevel;
+            }
             for (para->First(); !para->Eof(); para->Next())
-                cb->addItem(Q(para->FieldByName("Name").AsString()), para->FieldByName("No").AsInteger());
+                cb->addItem(Q(para->FieldByName("Name").AsString()),
+                            para->FieldByName("No").AsInteger());
             if (cb->count() > 0) cb->setCurrentIndex(0);
         }
     } catch (...) {
@@ -231,7 +246,7 @@ std::string TimeSql(const std::string& where) {
            "MIN(ROUND(ResultTime / 1000.0, 1)) FROM tbl_TrainingHistory" +
            where + " GROUP BY TrainingDate ORDER BY TrainingDate";
 }
-} // namespace
+}  // namespace
 
 void TDlgTrainingGraph::LoadGraphScale() {
     try {
@@ -250,9 +265,10 @@ void TDlgTrainingGraph::LoadGraphScale() {
         if (HasTime) {
             QueryTrainingHistTime.Database = &DataModuleDB->Database;
             QueryTrainingHistTime.Close();
-            QueryTrainingHistTime.SQL = "SELECT COALESCE(MAX(t), 0) AS MaxTime FROM (SELECT ROUND(MIN(ResultTime) / "
-                                        "1000.0, 1) AS t FROM tbl_TrainingHistory" +
-                                        where + " GROUP BY TrainingDate) d";
+            QueryTrainingHistTime.SQL =
+                "SELECT COALESCE(MAX(t), 0) AS MaxTime FROM (SELECT ROUND(MIN(ResultTime) / "
+                "1000.0, 1) AS t FROM tbl_TrainingHistory" +
+                where + " GROUP BY TrainingDate) d";
             QueryTrainingHistTime.SetParams(p);
             QueryTrainingHistTime.Open();
             MaxTime = static_cast<float>(QueryTrainingHistTime.FieldByName("MaxTime").AsFloat());
@@ -288,7 +304,8 @@ void TDlgTrainingGraph::LoadGraphPage(int page) {
             QueryTrainingHistScore.SQL = ScoreSql(where) + paging;
             QueryTrainingHistScore.SetParams(p);
             QueryTrainingHistScore.Open();
-            for (QueryTrainingHistScore.First(); !QueryTrainingHistScore.Eof(); QueryTrainingHistScore.Next())
+            for (QueryTrainingHistScore.First(); !QueryTrainingHistScore.Eof();
+                 QueryTrainingHistScore.Next())
                 c.SeriesList[0].Add(QueryTrainingHistScore.FieldByName("MaxResult").AsFloat(),
                                     Q(QueryTrainingHistScore.FieldByName("DispDate").AsString()));
             anyRows = anyRows || !QueryTrainingHistScore.IsEmpty();
@@ -298,7 +315,8 @@ void TDlgTrainingGraph::LoadGraphPage(int page) {
             QueryTrainingHistTime.SQL = TimeSql(where) + paging;
             QueryTrainingHistTime.SetParams(p);
             QueryTrainingHistTime.Open();
-            for (QueryTrainingHistTime.First(); !QueryTrainingHistTime.Eof(); QueryTrainingHistTime.Next())
+            for (QueryTrainingHistTime.First(); !QueryTrainingHistTime.Eof();
+                 QueryTrainingHistTime.Next())
                 c.SeriesList[1].Add(QueryTrainingHistTime.FieldByName("MIN").AsFloat(),
                                     Q(QueryTrainingHistTime.FieldByName("DispDate").AsString()));
             anyRows = anyRows || !QueryTrainingHistTime.IsEmpty();
@@ -343,4 +361,4 @@ void TDlgTrainingGraph::ButtonNextClick() {
 void TDlgTrainingGraph::ButtonExportClick() { ExportChart(this, DBChartTrainingHist); }
 void TDlgTrainingGraph::ButtonGraphPrintClick() { PrintChart(this, DBChartTrainingHist); }
 
-} // namespace manager
+}  // namespace manager

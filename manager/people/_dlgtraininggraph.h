@@ -1,9 +1,9 @@
 #pragma once
 // One user's training history for one training as a chart: the best score
 // of each day as a bar, the best time as a line, ten days a page.
-#include "manager/shell/Dbaccess.h"
-
 #include <QDialog>
+
+#include "manager/shell/Dbaccess.h"
 
 class QCheckBox;
 class QComboBox;
@@ -59,11 +59,11 @@ public:
     void ButtonGraphPrintClick();
 
 protected:
-    void showEvent(QShowEvent* e) override; // FormShow
+    void showEvent(QShowEvent* e) override;  // FormShow
 
 private:
     std::string CommonWhere(std::vector<std::optional<std::string>>& params) const;
     void UpdatePaging();
 };
 
-} // namespace manager
+}  // namespace manager

@@ -1,18 +1,18 @@
 #include "manager/people/_dlgwritetestgraph.h"
 
-#include "manager/people/Historytext.h"
-#include "manager/people/Peopleui.h"
-#include "manager/people/chart/Chartpainter.h"
-#include "manager/shell/_datamoduledb.h"
-#include "manager/shell/_datamodulemsg.h"
-#include "platform/MessageBox.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+
+#include "manager/people/Historytext.h"
+#include "manager/people/Peopleui.h"
+#include "manager/people/chart/Chartpainter.h"
+#include "manager/shell/_datamoduledb.h"
+#include "manager/shell/_datamodulemsg.h"
+#include "platform/MessageBox.h"
 
 namespace manager {
 
@@ -26,8 +26,8 @@ void ExportChart(QWidget* owner, chart::TChartView* view) {
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
     if (!view->GetChart().SaveImage(path, view->size()))
-        platform::ShowMessageBox(owner, QStringLiteral("画像を保存できませんでした。"), QStringLiteral("エラー"),
-                                 platform::MsgIcon::Error);
+        platform::ShowMessageBox(owner, QStringLiteral("画像を保存できませんでした。"),
+                                 QStringLiteral("エラー"), platform::MsgIcon::Error);
     view->update();
 }
 
@@ -103,19 +103,23 @@ TDlgWriteTestGraph::TDlgWriteTestGraph(QWidget* owner) : QDialog(owner) {
     });
     connect(BitBtnPrev, &QPushButton::clicked, this, [this] { ButtonPrevClick(); });
     connect(BitBtnNext, &QPushButton::clicked, this, [this] { ButtonNextClick(); });
-    connect(BitBtnExport, &QPushButton::clicked, this, [this] { ExportChart(this, DBChartWriteTestHist); });
-    connect(BitBtnGraphPrint, &QPushButton::clicked, this, [this] { PrintChart(this, DBChartWriteTestHist); });
+    connect(BitBtnExport, &QPushButton::clicked, this,
+            [this] { ExportChart(this, DBChartWriteTestHist); });
+    connect(BitBtnGraphPrint, &QPushButton::clicked, this,
+            [this] { PrintChart(this, DBChartWriteTestHist); });
     connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TDlgWriteTestGraph::SetupWriteTestGraph(const std::string& userId, const std::string& userName) {
+void TDlgWriteTestGraph::SetupWriteTestGraph(const std::string& userId,
+                                             const std::string& userName) {
     UserID = userId;
     UserName = userName;
     ComboWriteTest->clear();
     try {
         DataModuleDB->OpenWriteTests();
         for (CQuery& q = DataModuleDB->QueryWriteTest; !q.Eof(); q.Next())
-            ComboWriteTest->addItem(Q(q.FieldByName("WriteTestName").AsString()), q.FieldByName("WriteTestID").AsInteger());
+            ComboWriteTest->addItem(Q(q.FieldByName("WriteTestName").AsString()),
+                                    q.FieldByName("WriteTestID").AsInteger());
         DataModuleDB->QueryWriteTest.First();
     } catch (...) {
         ShowErrorFor(std::current_exception());
@@ -149,9 +153,11 @@ void TDlgWriteTestGraph::ComboWriteTestChange() {
         if (DataModuleDB->QueryWriteTest.IsEmpty() || ComboWriteTest->currentIndex() < 0) return;
         QueryWriteTestHist.Database = &DataModuleDB->Database;
         QueryWriteTestHist.Close();
-        QueryWriteTestHist.SQL = "SELECT COUNT(*) FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer) AND "
-                                 "WriteTestID = CAST(? AS integer)";
-        QueryWriteTestHist.SetParams({UserID, std::to_string(ComboWriteTest->currentData().toInt())});
+        QueryWriteTestHist.SQL =
+            "SELECT COUNT(*) FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer) AND "
+            "WriteTestID = CAST(? AS integer)";
+        QueryWriteTestHist.SetParams(
+            {UserID, std::to_string(ComboWriteTest->currentData().toInt())});
         QueryWriteTestHist.Open();
         const long long count = QueryWriteTestHist.FieldByName("COUNT").AsInt64();
         QueryWriteTestHist.Close();
@@ -171,8 +177,10 @@ void TDlgWriteTestGraph::ShowWriteTestPage(int page) {
         const std::string testId = std::to_string(ComboWriteTest->currentData().toInt());
         QueryWriteTestHist.Close();
         QueryWriteTestHist.SQL =
-            "SELECT to_char(to_date(WriteTestDate, 'YYYYMMDD'), 'YY/MM/DD') AS WriteTestDate, WriteTestID, No, "
-            "ResultMark FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer) AND WriteTestID = CAST(? AS integer) "
+            "SELECT to_char(to_date(WriteTestDate, 'YYYYMMDD'), 'YY/MM/DD') AS WriteTestDate, "
+            "WriteTestID, No, "
+            "ResultMark FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer) AND "
+            "WriteTestID = CAST(? AS integer) "
             "ORDER BY tbl_WriteTestHistory.WriteTestDate OFFSET CAST(? AS bigint) LIMIT 10";
         QueryWriteTestHist.SetParams({UserID, testId, std::to_string(PageOffset(page, 10))});
         QueryWriteTestHist.Open();
@@ -184,7 +192,8 @@ void TDlgWriteTestGraph::ShowWriteTestPage(int page) {
                       Q(QueryWriteTestHist.FieldByName("WriteTestDate").AsString()));
         }
         c.Bottom.Labels = !QueryWriteTestHist.IsEmpty();
-        c.Title = ComboWriteTest->currentText() + QStringLiteral("  筆記試験履歴　（") + Q(UserName) + QStringLiteral("）　");
+        c.Title = ComboWriteTest->currentText() + QStringLiteral("  筆記試験履歴　（") +
+                  Q(UserName) + QStringLiteral("）　");
         c.Bottom.Maximum = 10;
         c.Left.Title = QStringLiteral("結果点数");
         c.Left.Automatic = false;
@@ -213,4 +222,4 @@ void TDlgWriteTestGraph::ButtonNextClick() {
     UpdatePaging();
 }
 
-} // namespace manager
+}  // namespace manager

@@ -1,8 +1,8 @@
 #pragma once
 // One user's results of one written test as a chart, ten results a page.
-#include "manager/shell/Dbaccess.h"
-
 #include <QDialog>
+
+#include "manager/shell/Dbaccess.h"
 
 class QCheckBox;
 class QComboBox;
@@ -46,7 +46,7 @@ public:
     void ButtonNextClick();
 
 protected:
-    void showEvent(QShowEvent* e) override; // FormShow
+    void showEvent(QShowEvent* e) override;  // FormShow
 
 private:
     void UpdatePaging();
@@ -56,4 +56,4 @@ private:
 void ExportChart(QWidget* owner, chart::TChartView* view);
 void PrintChart(QWidget* owner, chart::TChartView* view);
 
-} // namespace manager
+}  // namespace manager

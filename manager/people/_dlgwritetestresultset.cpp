@@ -1,19 +1,20 @@
 #include "manager/people/_dlgwritetestresultset.h"
 
-#include "manager/people/Peopleui.h"
-#include "manager/shell/_datamoduledb.h"
-#include "manager/shell/_datamodulemsg.h"
-
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 
+#include "manager/people/Peopleui.h"
+#include "manager/shell/_datamoduledb.h"
+#include "manager/shell/_datamodulemsg.h"
+
 namespace manager {
 
 using namespace ui;
 
-TDlgPaperTestResultSet::TDlgPaperTestResultSet(QWidget* owner, int mode) : QDialog(owner), Mode(mode) {
+TDlgPaperTestResultSet::TDlgPaperTestResultSet(QWidget* owner, int mode)
+    : QDialog(owner), Mode(mode) {
     setObjectName("DlgPaperTestResultSet");
     setWindowTitle(QStringLiteral("筆記試験結果登録"));
     setFixedSize(562, 324);
@@ -44,7 +45,8 @@ TDlgPaperTestResultSet::TDlgPaperTestResultSet(QWidget* owner, int mode) : QDial
     EditResult3 = Make<QLineEdit>(g, "EditResult3", 470, 86, 40, 24);
     EditResult4 = Make<QLineEdit>(g, "EditResult4", 470, 118, 40, 24);
     for (QLineEdit* e : {EditResult1, EditResult2, EditResult3, EditResult4}) e->setMaxLength(2);
-    for (QLineEdit* e : {EditResultMark, EditResult1, EditResult2, EditResult3, EditResult4}) AllowOnly(e, "0-9");
+    for (QLineEdit* e : {EditResultMark, EditResult1, EditResult2, EditResult3, EditResult4})
+        AllowOnly(e, "0-9");
     Label(g, QStringLiteral("評価コメント"), 14, 152);
     MemoComment = Make<QPlainTextEdit>(g, "MemoComment", 110, 150, 420, 112);
     MemoComment->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -55,7 +57,7 @@ TDlgPaperTestResultSet::TDlgPaperTestResultSet(QWidget* owner, int mode) : QDial
             MemoComment->moveCursor(QTextCursor::End);
         }
     });
-    PanelMMSEHide = Make<QWidget>(g, "PanelMMSEHide", 330, 300, 200, 10); // below the visible area
+    PanelMMSEHide = Make<QWidget>(g, "PanelMMSEHide", 330, 300, 200, 10);  // below the visible area
     BitBtnSet = Button(this, "BitBtnSet", QStringLiteral("OK"), 366, 288);
     BitBtnCancel = Button(this, "BitBtnCancel", QStringLiteral("キャンセル"), 464, 288);
     BitBtnCancel->setShortcut(Qt::Key_Escape);
@@ -64,7 +66,8 @@ TDlgPaperTestResultSet::TDlgPaperTestResultSet(QWidget* owner, int mode) : QDial
         CQuery& q = DataModuleDB->QueryWriteTest;
         if (q.Active())
             for (q.First(); !q.Eof(); q.Next())
-                ComboWriteTest->addItem(Q(q.FieldByName("WriteTestName").AsString()), q.FieldByName("WriteTestID").AsInteger());
+                ComboWriteTest->addItem(Q(q.FieldByName("WriteTestName").AsString()),
+                                        q.FieldByName("WriteTestID").AsInteger());
     }
     ComboWriteTest->setCurrentIndex(-1);
     connect(ComboWriteTest, &QComboBox::activated, this, [this] { ComboWriteTestChange(); });
@@ -76,8 +79,9 @@ void TDlgPaperTestResultSet::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (DataModuleDB) {
         try {
-            PanelMMSEHide->setVisible(QString::fromStdString(DataModuleDB->GetWriteTestName("1")).trimmed().toUpper() !=
-                                      QLatin1String("MMSE"));
+            PanelMMSEHide->setVisible(
+                QString::fromStdString(DataModuleDB->GetWriteTestName("1")).trimmed().toUpper() !=
+                QLatin1String("MMSE"));
         } catch (...) {
             ShowErrorFor(std::current_exception());
         }
@@ -89,8 +93,9 @@ void TDlgPaperTestResultSet::ComboWriteTestChange() {
     const int id = ComboWriteTest->currentIndex() < 0 ? 0 : ComboWriteTest->currentData().toInt();
     PerfectMark = DataModuleDB ? DataModuleDB->GetWriteTestPerfectMark(std::to_string(id)) : 0;
     const bool mmse = id == 1;
-    for (QWidget* w : std::initializer_list<QWidget*>{LabelResult1, LabelResult2, LabelResult3, LabelResult4,
-                                                      EditResult1, EditResult2, EditResult3, EditResult4})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{LabelResult1, LabelResult2, LabelResult3, LabelResult4,
+                                         EditResult1, EditResult2, EditResult3, EditResult4})
         w->setVisible(mmse);
     if (!mmse)
         for (QLineEdit* e : {EditResult1, EditResult2, EditResult3, EditResult4}) e->clear();
@@ -129,7 +134,9 @@ bool TDlgPaperTestResultSet::CheckResultInput() {
             valid = false;
         }
     }
-    if (!errors.empty()) Msg().ShowMsg("以下のエラーが発生しました。\n\n" + errors + "\n該当項目を修正してください。");
+    if (!errors.empty())
+        Msg().ShowMsg("以下のエラーが発生しました。\n\n" + errors +
+                      "\n該当項目を修正してください。");
     return valid;
 }
 
@@ -141,4 +148,4 @@ void TDlgPaperTestResultSet::BitBtnSetClick() {
     accept();
 }
 
-} // namespace manager
+}  // namespace manager

@@ -14,7 +14,7 @@ namespace manager {
 class TDlgPaperTestResultSet : public QDialog {
     Q_OBJECT
 public:
-    TDlgPaperTestResultSet(QWidget* owner, int mode); // 1 new, 2 change
+    TDlgPaperTestResultSet(QWidget* owner, int mode);  // 1 new, 2 change
 
     QComboBox* ComboWriteTest;
     QDateEdit* DateTimePicker;
@@ -41,7 +41,7 @@ public:
     void BitBtnSetClick();
 
 protected:
-    void showEvent(QShowEvent* e) override; // FormShow
+    void showEvent(QShowEvent* e) override;  // FormShow
 };
 
-} // namespace manager
+}  // namespace manager

@@ -1,15 +1,15 @@
 #include "manager/people/_formhomesetup.h"
 
-#include "manager/people/Keyretry.h"
-#include "manager/people/Peopleui.h"
-#include "manager/shell/_datamoduledb.h"
-#include "manager/shell/_datamodulemsg.h"
-
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+
+#include "manager/people/Keyretry.h"
+#include "manager/people/Peopleui.h"
+#include "manager/shell/_datamoduledb.h"
+#include "manager/shell/_datamodulemsg.h"
 
 namespace manager {
 
@@ -17,14 +17,18 @@ using namespace ui;
 
 namespace {
 const char* const kListSelect =
-    "SELECT a.InstitutionID, a.InstitutionCode, a.Name, a.ZipCode, substr(a.ZipCode, 1, 3) AS Zip1, "
-    "substr(a.ZipCode, 5, 4) AS Zip2, a.PrefectureCD, a.Address1, a.Address2, a.Tel, a.Fax, a.Deleted, "
+    "SELECT a.InstitutionID, a.InstitutionCode, a.Name, a.ZipCode, substr(a.ZipCode, 1, 3) AS "
+    "Zip1, "
+    "substr(a.ZipCode, 5, 4) AS Zip2, a.PrefectureCD, a.Address1, a.Address2, a.Tel, a.Fax, "
+    "a.Deleted, "
     "b.Name AS PrefectureName, b.Name || a.Address1 || a.Address2 AS Address "
-    "FROM mst_Institution a INNER JOIN mst_CdName b ON b.CodeGroup = 'PREFECTURE_ID' AND b.Code = a.PrefectureCD "
+    "FROM mst_Institution a INNER JOIN mst_CdName b ON b.CodeGroup = 'PREFECTURE_ID' AND b.Code = "
+    "a.PrefectureCD "
     "WHERE a.Deleted = false AND a.InstitutionID <> 0";
 }
 
-TFormHomeSetup::TFormHomeSetup(QWidget* owner) : TFormBase(owner), Query1(DataModuleDB ? &DataModuleDB->Database : nullptr) {
+TFormHomeSetup::TFormHomeSetup(QWidget* owner)
+    : TFormBase(owner), Query1(DataModuleDB ? &DataModuleDB->Database : nullptr) {
     setObjectName("FormHomeSetup");
     SetCaption(QStringLiteral("施設登録"));
     resize(DesignWidth, DesignHeight);
@@ -92,7 +96,8 @@ TFormHomeSetup::TFormHomeSetup(QWidget* owner) : TFormBase(owner), Query1(DataMo
         CQuery& q = DataModuleDB->QueryPrefecture;
         if (q.Active())
             for (q.First(); !q.Eof(); q.Next())
-                ComboPrefecture->addItem(Q(q.FieldByName("Name").AsString()), q.FieldByName("Code").AsInteger());
+                ComboPrefecture->addItem(Q(q.FieldByName("Name").AsString()),
+                                         q.FieldByName("Code").AsInteger());
     }
 
     connect(BitBtnIns, &QPushButton::clicked, this, [this] { ChangeState(hsNew); });
@@ -118,8 +123,9 @@ void TFormHomeSetup::ListHomeDblClick() {
 }
 
 void TFormHomeSetup::SetFieldsEnabled(bool on) {
-    for (QWidget* w : std::initializer_list<QWidget*>{EditCode, EditName, EditZip1, EditZip2, ComboPrefecture,
-                                                      EditAddress1, EditAddress2, EditTel, EditFax})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{EditCode, EditName, EditZip1, EditZip2, ComboPrefecture,
+                                         EditAddress1, EditAddress2, EditTel, EditFax})
         w->setEnabled(on);
 }
 
@@ -135,8 +141,10 @@ void TFormHomeSetup::ChangeState(int state) {
             ListHome->clear();
             for (Query1.First(); !Query1.Eof(); Query1.Next())
                 AddRow(ListHome,
-                       {Q(Query1.FieldByName("InstitutionCode").AsString()), Q(Query1.FieldByName("Name").AsString()),
-                        Q(Query1.FieldByName("ZipCode").AsString()), Q(Query1.FieldByName("Address").AsString())},
+                       {Q(Query1.FieldByName("InstitutionCode").AsString()),
+                        Q(Query1.FieldByName("Name").AsString()),
+                        Q(Query1.FieldByName("ZipCode").AsString()),
+                        Q(Query1.FieldByName("Address").AsString())},
                        Query1.FieldByName("InstitutionID").AsInteger());
             UpdateListButtons();
             PanelList->show();
@@ -152,7 +160,8 @@ void TFormHomeSetup::ChangeState(int state) {
                 return;
             }
             selectedId_.clear();
-            for (QLineEdit* e : {EditCode, EditName, EditZip1, EditZip2, EditAddress1, EditAddress2, EditTel, EditFax})
+            for (QLineEdit* e : {EditCode, EditName, EditZip1, EditZip2, EditAddress1, EditAddress2,
+                                 EditTel, EditFax})
                 e->clear();
             ComboPrefecture->setCurrentIndex(-1);
             SetFieldsEnabled(true);
@@ -169,7 +178,8 @@ void TFormHomeSetup::ChangeState(int state) {
             selectedId_ = std::to_string(item->data(0, Qt::UserRole).toInt());
             LoadDetail();
             SetFieldsEnabled(state == hsEdit);
-            LabelDetailTitle->setText(state == hsEdit ? QStringLiteral("施設情報編集") : QStringLiteral("施設情報削除"));
+            LabelDetailTitle->setText(state == hsEdit ? QStringLiteral("施設情報編集")
+                                                      : QStringLiteral("施設情報削除"));
             BitBtnExec->setText(state == hsEdit ? QStringLiteral("登録") : QStringLiteral("削除"));
             PanelList->hide();
             PanelDetail->show();
@@ -200,7 +210,8 @@ bool TFormHomeSetup::ValidateInstitution() {
     std::vector<std::string> failed;
     if (TrimmedText(EditCode->text()).isEmpty()) failed.push_back("E011");
     if (TrimmedText(EditName->text()).isEmpty()) failed.push_back("E012");
-    if (platform::Cp932Length(S(EditZip1->text())) != 3 || platform::Cp932Length(S(EditZip2->text())) != 4)
+    if (platform::Cp932Length(S(EditZip1->text())) != 3 ||
+        platform::Cp932Length(S(EditZip2->text())) != 4)
         failed.push_back("E013");
     if (ComboPrefecture->currentIndex() < 0) failed.push_back("E014");
     if (TrimmedText(EditAddress1->text()).isEmpty()) failed.push_back("E015");
@@ -209,9 +220,12 @@ bool TFormHomeSetup::ValidateInstitution() {
 
 void TFormHomeSetup::BitBtnExecClick() {
     try {
-        if (state_ == hsNew) ExecNew();
-        else if (state_ == hsEdit) ExecEdit();
-        else if (state_ == hsDelete) ExecDelete();
+        if (state_ == hsNew)
+            ExecNew();
+        else if (state_ == hsEdit)
+            ExecEdit();
+        else if (state_ == hsDelete)
+            ExecDelete();
     } catch (...) {
         // RunInTransaction has rolled back already
         ShowErrorFor(std::current_exception());
@@ -221,10 +235,12 @@ void TFormHomeSetup::BitBtnExecClick() {
 void TFormHomeSetup::ExecNew() {
     if (!ValidateInstitution()) return;
     if (Msg().ShowMsg("Q011") != mrYes) return;
-    const std::string code = S(TrimmedText(EditCode->text())), name = S(TrimmedText(EditName->text()));
+    const std::string code = S(TrimmedText(EditCode->text())),
+                      name = S(TrimmedText(EditName->text()));
     const std::string zip = S(EditZip1->text()) + "-" + S(EditZip2->text());
     const std::string pref = std::to_string(ComboValue(ComboPrefecture));
-    const std::string a1 = S(TrimmedText(EditAddress1->text())), a2 = S(TrimmedText(EditAddress2->text()));
+    const std::string a1 = S(TrimmedText(EditAddress1->text())),
+                      a2 = S(TrimmedText(EditAddress2->text()));
     const std::string tel = S(EditTel->text()), fax = S(EditFax->text());
     std::string newId;
     RunWithKeyRetry(DataModuleDB->Database, [&] {
@@ -234,9 +250,11 @@ void TFormHomeSetup::ExecNew() {
         Query1.Open();
         newId = Query1.FieldByName("ID").AsString();
         Query1.Close();
-        Query1.SQL = "INSERT INTO mst_Institution (InstitutionID, InstitutionCode, Name, ZipCode, PrefectureCD, "
-                     "Address1, Address2, Tel, Fax, Deleted) VALUES (CAST(? AS integer), ?, ?, ?, "
-                     "CAST(? AS integer), ?, ?, ?, ?, false)";
+        Query1.SQL =
+            "INSERT INTO mst_Institution (InstitutionID, InstitutionCode, Name, ZipCode, "
+            "PrefectureCD, "
+            "Address1, Address2, Tel, Fax, Deleted) VALUES (CAST(? AS integer), ?, ?, ?, "
+            "CAST(? AS integer), ?, ?, ?, ?, false)";
         Query1.SetParams({newId, code, name, zip, pref, a1, a2, tel, fax});
         Query1.ExecSQL();
     });
@@ -250,14 +268,18 @@ void TFormHomeSetup::ExecEdit() {
     if (Msg().ShowMsg("Q012") != mrYes) return;
     RunInTransaction(DataModuleDB->Database, [&] {
         Query1.Close();
-        Query1.SQL = "UPDATE mst_Institution SET InstitutionCode = ?, Name = ?, ZipCode = ?, "
-                     "PrefectureCD = CAST(? AS integer), Address1 = ?, Address2 = ?, Tel = ?, Fax = ? "
-                     "WHERE InstitutionID = CAST(? AS integer)";
+        Query1.SQL =
+            "UPDATE mst_Institution SET InstitutionCode = ?, Name = ?, ZipCode = ?, "
+            "PrefectureCD = CAST(? AS integer), Address1 = ?, Address2 = ?, Tel = ?, Fax = ? "
+            "WHERE InstitutionID = CAST(? AS integer)";
         Query1.SetParams({S(TrimmedText(EditCode->text())), S(TrimmedText(EditName->text())),
-                          S(EditZip1->text()) + "-" + S(EditZip2->text()), std::to_string(ComboValue(ComboPrefecture)),
-                          S(TrimmedText(EditAddress1->text())), S(TrimmedText(EditAddress2->text())),
-                          S(EditTel->text()), S(EditFax->text()), selectedId_});
-        if (Query1.ExecSQL() != 1) throw EDatabaseError("the institution " + selectedId_ + " is gone");
+                          S(EditZip1->text()) + "-" + S(EditZip2->text()),
+                          std::to_string(ComboValue(ComboPrefecture)),
+                          S(TrimmedText(EditAddress1->text())),
+                          S(TrimmedText(EditAddress2->text())), S(EditTel->text()),
+                          S(EditFax->text()), selectedId_});
+        if (Query1.ExecSQL() != 1)
+            throw EDatabaseError("the institution " + selectedId_ + " is gone");
     });
     Msg().ShowMsg("I011");
     ChangeState(hsList);
@@ -266,14 +288,18 @@ void TFormHomeSetup::ExecEdit() {
 void TFormHomeSetup::ExecDelete() {
     if (!ValidateInstitution()) return;
     Query1.Close();
-    Query1.SQL = "SELECT COUNT(*) AS Cnt FROM mst_User WHERE Deleted = false AND InstitutionID = CAST(? AS integer)";
+    Query1.SQL =
+        "SELECT COUNT(*) AS Cnt FROM mst_User WHERE Deleted = false AND InstitutionID = CAST(? AS "
+        "integer)";
     Query1.SetParams({selectedId_});
     Query1.Open();
     int used = Query1.FieldByName("Cnt").AsInteger();
     if (used == 0) {
         Query1.Close();
-        Query1.SQL = "SELECT COUNT(*) AS Cnt FROM mst_TrainerInstitution a INNER JOIN mst_User b "
-                     "ON a.TrainerUserID = b.UserID WHERE b.Deleted = false AND a.InstitutionID = CAST(? AS integer)";
+        Query1.SQL =
+            "SELECT COUNT(*) AS Cnt FROM mst_TrainerInstitution a INNER JOIN mst_User b "
+            "ON a.TrainerUserID = b.UserID WHERE b.Deleted = false AND a.InstitutionID = CAST(? AS "
+            "integer)";
         Query1.SetParams({selectedId_});
         Query1.Open();
         used = Query1.FieldByName("Cnt").AsInteger();
@@ -285,7 +311,8 @@ void TFormHomeSetup::ExecDelete() {
     if (Msg().ShowMsg("Q013") != mrYes) return;
     RunInTransaction(DataModuleDB->Database, [&] {
         Query1.Close();
-        Query1.SQL = "UPDATE mst_Institution SET Deleted = true WHERE InstitutionID = CAST(? AS integer)";
+        Query1.SQL =
+            "UPDATE mst_Institution SET Deleted = true WHERE InstitutionID = CAST(? AS integer)";
         Query1.SetParams({selectedId_});
         Query1.ExecSQL();
     });
@@ -293,4 +320,4 @@ void TFormHomeSetup::ExecDelete() {
     ChangeState(hsList);
 }
 
-} // namespace manager
+}  // namespace manager

@@ -60,4 +60,4 @@ private:
     std::string selectedId_;
 };
 
-} // namespace manager
+}  // namespace manager

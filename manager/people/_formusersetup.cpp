@@ -29,7 +29,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
-
 #include <stdexcept>
 
 namespace manager {
@@ -41,7 +40,8 @@ TFormUserSetup::TFormUserSetup(QWidget* owner, IMainForm* mainForm)
     setObjectName("FormUserSetup");
     resize(DesignWidth, DesignHeight);
     CDatabase* db = DataModuleDB ? &DataModuleDB->Database : nullptr;
-    for (CQuery* q : {&QueryUser, &QueryTrainingHist, &QueryWriteTestHist, &QueryRehabiliHist, &Query1})
+    for (CQuery* q :
+         {&QueryUser, &QueryTrainingHist, &QueryWriteTestHist, &QueryRehabiliHist, &Query1})
         q->Database = db;
     BuildList();
     PanelDetail = Make<QWidget>(this, "PanelDetail", 0, 0, DesignWidth, DesignHeight);
@@ -87,7 +87,8 @@ void TFormUserSetup::BuildList() {
     ComboListInstitution = Make<QComboBox>(PanelSelect, "ComboListInstitution", 76, 8, 220, 24);
     ComboListInstitution->setMaxVisibleItems(30);
     TabUserSelect = Make<QTabBar>(PanelSelect, "TabUserSelect", 8, 40, 622, 26);
-    for (const char* t : {"全", "あ行", "か行", "さ行", "た行", "な行", "は行", "ま行", "や行", "ら行", "わ行", "他"})
+    for (const char* t : {"全", "あ行", "か行", "さ行", "た行", "な行", "は行", "ま行", "や行",
+                          "ら行", "わ行", "他"})
         TabUserSelect->addTab(QString::fromUtf8(t));
     TabUserSelect->setExpanding(false);
     ListUser = Make<QTreeWidget>(PanelSelect, "ListUser", 8, 66, 622, 300);
@@ -122,7 +123,8 @@ void TFormUserSetup::BuildInfoTab() {
     }
     LabelFinger = Make<QLabel>(GroupBoxLogin, "LabelFinger", 250, 22, 90, 18);
     LabelFinger->setText(QStringLiteral("指紋未登録"));
-    ButtonFingerPrint = Button(GroupBoxLogin, "ButtonFingerPrint", QStringLiteral("指紋情報登録"), 336, 18, 86, 24);
+    ButtonFingerPrint =
+        Button(GroupBoxLogin, "ButtonFingerPrint", QStringLiteral("指紋情報登録"), 336, 18, 86, 24);
     LabelFingerInsMsg1 = Make<QLabel>(GroupBoxLogin, "LabelFingerInsMsg1", 250, 46, 176, 16);
     LabelFingerInsMsg1->setText(QStringLiteral("指紋情報登録は新規登録"));
     LabelFingerInsMsg2 = Make<QLabel>(GroupBoxLogin, "LabelFingerInsMsg2", 250, 62, 176, 16);
@@ -189,7 +191,8 @@ void TFormUserSetup::BuildInfoTab() {
     BitBtnUserUpd = Button(t, "BitBtnUserUpd", QStringLiteral("登録"), 436, 320);
     BitBtnUserDel = Button(t, "BitBtnUserDel", QStringLiteral("削除"), 532, 320);
     BitBtnKartePrint = Button(t, "BitBtnKartePrint", QStringLiteral("カルテ印刷"), 300, 320, 110);
-    BitBtnProgressPrint = Button(t, "BitBtnProgressPrint", QStringLiteral("経過報告印刷"), 420, 320, 110);
+    BitBtnProgressPrint =
+        Button(t, "BitBtnProgressPrint", QStringLiteral("経過報告印刷"), 420, 320, 110);
 
     connect(EditMonth, &QLineEdit::editingFinished, this,
             [this] { EditMonth->setText(QStringLiteral("00%1").arg(EditMonth->text()).right(2)); });
@@ -204,7 +207,8 @@ void TFormUserSetup::BuildInfoTab() {
     connect(BitBtnUserUpd, &QPushButton::clicked, this, [this] { BitBtnUserUpdClick(); });
     connect(BitBtnUserDel, &QPushButton::clicked, this, [this] { BitBtnUserDelClick(); });
     connect(BitBtnKartePrint, &QPushButton::clicked, this, [this] { BitBtnKartePrintClick(); });
-    connect(BitBtnProgressPrint, &QPushButton::clicked, this, [this] { BitBtnProgressPrintClick(); });
+    connect(BitBtnProgressPrint, &QPushButton::clicked, this,
+            [this] { BitBtnProgressPrintClick(); });
 }
 
 void TFormUserSetup::SetMode(int mode) {
@@ -219,8 +223,9 @@ void TFormUserSetup::SetMode(int mode) {
             ListUser->setColumnWidth(6, 50);
             ListUser->setColumnWidth(7, 65);
         }
-        const Qt::Alignment aligns[] = {Qt::AlignLeft,    Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignLeft,
-                                        Qt::AlignHCenter, Qt::AlignLeft,    Qt::AlignHCenter, Qt::AlignHCenter};
+        const Qt::Alignment aligns[] = {Qt::AlignLeft,    Qt::AlignHCenter, Qt::AlignHCenter,
+                                        Qt::AlignLeft,    Qt::AlignHCenter, Qt::AlignLeft,
+                                        Qt::AlignHCenter, Qt::AlignHCenter};
         for (int i = 0; i < ListUser->columnCount(); ++i) {
             ListUser->headerItem()->setTextAlignment(i, aligns[i] | Qt::AlignVCenter);
             ListUser->headerItem()->setData(i, Qt::UserRole, static_cast<int>(aligns[i]));
@@ -243,13 +248,15 @@ void TFormUserSetup::SetMode(int mode) {
         ComboTraining->addItem(QStringLiteral("すべてのトレーニング"), 0);
         DataModuleDB->OpenTrainings();
         for (CQuery& q = DataModuleDB->QueryTraining; !q.Eof(); q.Next())
-            ComboTraining->addItem(Q(q.FieldByName("TrainingName").AsString()), q.FieldByName("TrainingID").AsInteger());
+            ComboTraining->addItem(Q(q.FieldByName("TrainingName").AsString()),
+                                   q.FieldByName("TrainingID").AsInteger());
         DataModuleDB->QueryTraining.First();
         ComboWriteTest->clear();
         ComboWriteTest->addItem(QStringLiteral("すべての試験"), 0);
         DataModuleDB->OpenWriteTests();
         for (CQuery& q = DataModuleDB->QueryWriteTest; !q.Eof(); q.Next())
-            ComboWriteTest->addItem(Q(q.FieldByName("WriteTestName").AsString()), q.FieldByName("WriteTestID").AsInteger());
+            ComboWriteTest->addItem(Q(q.FieldByName("WriteTestName").AsString()),
+                                    q.FieldByName("WriteTestID").AsInteger());
         DataModuleDB->QueryWriteTest.First();
     } catch (...) {
         ShowErrorFor(std::current_exception());
@@ -264,12 +271,16 @@ void TFormUserSetup::FillInstitutionChoices() {
     ComboInstitution->clear();
     if (mode_ == usmKarte) {
         Query1.Close();
-        Query1.SQL = "SELECT a.InstitutionID, a.Name FROM mst_Institution a INNER JOIN mst_TrainerInstitution b "
-                     "ON a.InstitutionID = b.InstitutionID WHERE b.TrainerUserID = CAST(? AS integer) ORDER BY a.Name";
+        Query1.SQL =
+            "SELECT a.InstitutionID, a.Name FROM mst_Institution a INNER JOIN "
+            "mst_TrainerInstitution b "
+            "ON a.InstitutionID = b.InstitutionID WHERE b.TrainerUserID = CAST(? AS integer) ORDER "
+            "BY a.Name";
         Query1.SetParams({DataModuleDB->UserID.empty() ? std::string("0") : DataModuleDB->UserID});
         Query1.Open();
         allInstitutionsEntry_ = Query1.RecordCount() > 1;
-        if (allInstitutionsEntry_) ComboListInstitution->addItem(QStringLiteral("すべての施設"), -1);
+        if (allInstitutionsEntry_)
+            ComboListInstitution->addItem(QStringLiteral("すべての施設"), -1);
         for (Query1.First(); !Query1.Eof(); Query1.Next()) {
             const QString name = Q(Query1.FieldByName("Name").AsString());
             const int id = Query1.FieldByName("InstitutionID").AsInteger();
@@ -295,13 +306,13 @@ void TFormUserSetup::ApplyMode() {
     const bool users = mode_ == usmUsers, staff = mode_ == usmStaff, karte = mode_ == usmKarte;
     BitBtnUserAdd->setVisible(!karte);
     BitBtnUserSelect->setText(karte ? QStringLiteral("選択") : QStringLiteral("編集"));
-    for (QWidget* w : std::initializer_list<QWidget*>{ButtonPhotoAdd, ButtonPhotoRmv, LabelFingerInsMsg1,
-                                                      LabelFingerInsMsg2})
+    for (QWidget* w : std::initializer_list<QWidget*>{ButtonPhotoAdd, ButtonPhotoRmv,
+                                                      LabelFingerInsMsg1, LabelFingerInsMsg2})
         w->setVisible(!karte);
     ButtonFingerPrint->setVisible(true);
     ButtonFingerPrint->setEnabled(false);
-    for (QLineEdit* e : {EditName1, EditName2, EditKana1, EditKana2, EditYear, EditMonth, EditDay, EditLoginID,
-                         EditPasswd, EditPasswdConfirm})
+    for (QLineEdit* e : {EditName1, EditName2, EditKana1, EditKana2, EditYear, EditMonth, EditDay,
+                         EditLoginID, EditPasswd, EditPasswdConfirm})
         e->setReadOnly(karte);
     ComboSex->setVisible(!karte);
     EditSex->setVisible(karte);
@@ -350,14 +361,16 @@ void TFormUserSetup::PageChange() {
 
 void TFormUserSetup::ChangeState(int state) {
     try {
-        if (state == 1) LoadList();
+        if (state == 1)
+            LoadList();
         else if (state == 2) {
-            if (mode_ == usmKarte) return; // karte mode makes no new record
+            if (mode_ == usmKarte) return;  // karte mode makes no new record
             Query1.Close();
-            Query1.SQL = mode_ == usmStaff ? "SELECT COUNT(*) AS Cnt FROM mst_User WHERE Deleted = false AND "
-                                             "(AdminFlg = true OR TrainerFlg = true)"
-                                           : "SELECT COUNT(*) AS Cnt FROM mst_User WHERE Deleted = false AND "
-                                             "AdminFlg = false AND TrainerFlg = false";
+            Query1.SQL = mode_ == usmStaff
+                             ? "SELECT COUNT(*) AS Cnt FROM mst_User WHERE Deleted = false AND "
+                               "(AdminFlg = true OR TrainerFlg = true)"
+                             : "SELECT COUNT(*) AS Cnt FROM mst_User WHERE Deleted = false AND "
+                               "AdminFlg = false AND TrainerFlg = false";
             Query1.Params.clear();
             Query1.Open();
             const int count = Query1.FieldByName("Cnt").AsInteger();
@@ -385,13 +398,14 @@ void TFormUserSetup::LoadList() {
     selectedFullName_.clear();
     if (mode_ == usmKarte && mainForm_) mainForm_->SetTitle("カルテ");
     UserListSql s = CCommonFunc::BuildUserListSql();
-    std::string sql = s.Select +
-                      ", CASE WHEN EXISTS (SELECT 1 FROM mst_FingerPrint fp WHERE fp.UserID = a.UserID) "
-                      "THEN '○' ELSE '' END AS FingerMark, "
-                      "(SELECT string_agg(ti.Name, ', ' ORDER BY ti.Name) FROM mst_TrainerInstitution tl "
-                      "INNER JOIN mst_Institution ti ON ti.InstitutionID = tl.InstitutionID "
-                      "WHERE tl.TrainerUserID = a.UserID) AS TrainerInstitutions" +
-                      s.FromWhere;
+    std::string sql =
+        s.Select +
+        ", CASE WHEN EXISTS (SELECT 1 FROM mst_FingerPrint fp WHERE fp.UserID = a.UserID) "
+        "THEN '○' ELSE '' END AS FingerMark, "
+        "(SELECT string_agg(ti.Name, ', ' ORDER BY ti.Name) FROM mst_TrainerInstitution tl "
+        "INNER JOIN mst_Institution ti ON ti.InstitutionID = tl.InstitutionID "
+        "WHERE tl.TrainerUserID = a.UserID) AS TrainerInstitutions" +
+        s.FromWhere;
     std::vector<std::optional<std::string>> params;
     sql += mode_ == usmStaff ? " AND (a.AdminFlg = true OR a.TrainerFlg = true)"
                              : " AND a.AdminFlg = false AND a.TrainerFlg = false";
@@ -401,8 +415,9 @@ void TFormUserSetup::LoadList() {
     if ((idx > 0 && allInstitutionsEntry_) || (mode_ == usmKarte && !allInstitutionsEntry_)) {
         const std::string id = std::to_string(ComboListInstitution->itemData(idx).toInt());
         if (mode_ == usmStaff)
-            sql += " AND a.UserID IN (SELECT TrainerUserID FROM mst_TrainerInstitution "
-                   "WHERE InstitutionID = CAST(? AS integer))";
+            sql +=
+                " AND a.UserID IN (SELECT TrainerUserID FROM mst_TrainerInstitution "
+                "WHERE InstitutionID = CAST(? AS integer))";
         else
             sql += " AND a.InstitutionID = CAST(? AS integer)";
         params.push_back(id);
@@ -420,13 +435,16 @@ void TFormUserSetup::LoadList() {
         const std::string b = QueryUser.FieldByName("Birthday").AsString();
         QString age;
         if (b.size() == 8 && b.find_first_not_of("0123456789") == std::string::npos)
-            age = QString::number(CCommonFunc::CalcAge(std::stoi(b.substr(0, 4)), std::stoi(b.substr(4, 2)),
-                                                       std::stoi(b.substr(6, 2))));
-        QStringList cells{Q(QueryUser.FieldByName("FullName").AsString()), Q(QueryUser.FieldByName("SexName").AsString()),
-                          age, Q(QueryUser.FieldByName("LoginID").AsString()),
-                          Q(QueryUser.FieldByName("FingerMark").AsString()),
-                          Q(mode_ == usmStaff ? QueryUser.FieldByName("TrainerInstitutions").AsString()
-                                              : QueryUser.FieldByName("InstitutionName").AsString())};
+            age = QString::number(CCommonFunc::CalcAge(
+                std::stoi(b.substr(0, 4)), std::stoi(b.substr(4, 2)), std::stoi(b.substr(6, 2))));
+        QStringList cells{
+            Q(QueryUser.FieldByName("FullName").AsString()),
+            Q(QueryUser.FieldByName("SexName").AsString()),
+            age,
+            Q(QueryUser.FieldByName("LoginID").AsString()),
+            Q(QueryUser.FieldByName("FingerMark").AsString()),
+            Q(mode_ == usmStaff ? QueryUser.FieldByName("TrainerInstitutions").AsString()
+                                : QueryUser.FieldByName("InstitutionName").AsString())};
         if (mode_ == usmStaff)
             cells << Q(QueryUser.FieldByName("AdminFlgName").AsString())
                   << Q(QueryUser.FieldByName("TrainerFlgName").AsString());
@@ -452,10 +470,11 @@ void TFormUserSetup::OpenNewRecord() {
     BitBtnUserUpd->hide();
     BitBtnUserDel->hide();
     ButtonFingerPrint->setEnabled(false);
-    for (QLineEdit* e : {EditName1, EditName2, EditKana1, EditKana2, EditSex, EditSchool, EditHand, EditInstitution,
-                         EditYear, EditMonth, EditDay})
+    for (QLineEdit* e : {EditName1, EditName2, EditKana1, EditKana2, EditSex, EditSchool, EditHand,
+                         EditInstitution, EditYear, EditMonth, EditDay})
         e->clear();
-    for (QComboBox* c : {ComboSex, ComboSchool, ComboHand, ComboInstitution}) c->setCurrentIndex(-1);
+    for (QComboBox* c : {ComboSex, ComboSchool, ComboHand, ComboInstitution})
+        c->setCurrentIndex(-1);
     for (QLineEdit* e : {EditLoginID, EditPasswd, EditPasswdConfirm}) {
         e->setEnabled(true);
         e->clear();
@@ -469,7 +488,8 @@ void TFormUserSetup::OpenNewRecord() {
     if (mode_ == usmUsers) {
         int filter = ComboListInstitution->currentIndex() - 1;
         if (ComboInstitution->count() == 1) filter = 0;
-        ComboInstitution->setCurrentIndex(filter >= 0 && filter < ComboInstitution->count() ? filter : -1);
+        ComboInstitution->setCurrentIndex(filter >= 0 && filter < ComboInstitution->count() ? filter
+                                                                                            : -1);
     }
     ListInstitution->clear();
     if (mode_ == usmStaff) CheckTrainerClick();
@@ -488,7 +508,8 @@ void TFormUserSetup::OpenRecord() {
     QueryUser.SQL = s.Select + s.FromWhere + " AND a.UserID = CAST(? AS integer)";
     QueryUser.SetParams({selectedUserId_});
     QueryUser.Open();
-    if (QueryUser.IsEmpty()) throw EDatabaseError("the person " + selectedUserId_ + " is no longer listed");
+    if (QueryUser.IsEmpty())
+        throw EDatabaseError("the person " + selectedUserId_ + " is no longer listed");
     BitBtnUserIns->hide();
     BitBtnUserUpd->show();
     BitBtnUserDel->show();
@@ -527,12 +548,16 @@ void TFormUserSetup::OpenRecord() {
     ListInstitution->clear();
     if (CheckTrainer->isChecked()) {
         Query1.Close();
-        Query1.SQL = "SELECT a.InstitutionID, a.Name FROM mst_Institution a INNER JOIN mst_TrainerInstitution b "
-                     "ON a.InstitutionID = b.InstitutionID WHERE b.TrainerUserID = CAST(? AS integer) ORDER BY a.Name";
+        Query1.SQL =
+            "SELECT a.InstitutionID, a.Name FROM mst_Institution a INNER JOIN "
+            "mst_TrainerInstitution b "
+            "ON a.InstitutionID = b.InstitutionID WHERE b.TrainerUserID = CAST(? AS integer) ORDER "
+            "BY a.Name";
         Query1.SetParams({selectedUserId_});
         Query1.Open();
         for (Query1.First(); !Query1.Eof(); Query1.Next()) {
-            auto* item = new QListWidgetItem(Q(Query1.FieldByName("Name").AsString()), ListInstitution);
+            auto* item =
+                new QListWidgetItem(Q(Query1.FieldByName("Name").AsString()), ListInstitution);
             item->setData(Qt::UserRole, Query1.FieldByName("InstitutionID").AsInteger());
         }
         Query1.Close();
@@ -540,10 +565,11 @@ void TFormUserSetup::OpenRecord() {
     try {
         CCommonFunc::ShowPhoto(ImagePhoto, photo_);
     } catch (const std::runtime_error&) {
-        ImagePhoto->hide(); // a stored picture that does not decode is not shown
+        ImagePhoto->hide();  // a stored picture that does not decode is not shown
     }
-    LabelFinger->setText(gCommonFunc.HasFingerPrint(selectedUserId_) ? QStringLiteral("指紋登録済み")
-                                                                     : QStringLiteral("指紋未登録"));
+    LabelFinger->setText(gCommonFunc.HasFingerPrint(selectedUserId_)
+                             ? QStringLiteral("指紋登録済み")
+                             : QStringLiteral("指紋未登録"));
     const bool adminRecord = EditLoginID->text() == QLatin1String("admin");
     BitBtnUserDel->setEnabled(!adminRecord);
     EditLoginID->setEnabled(!adminRecord);
@@ -580,7 +606,8 @@ void TFormUserSetup::OpenRecord() {
     Page->setCurrentWidget(TabSheetInfo);
 }
 
-int TFormUserSetup::CheckBirthday(const std::string& year, const std::string& month, const std::string& day) {
+int TFormUserSetup::CheckBirthday(const std::string& year, const std::string& month,
+                                  const std::string& day) {
     if (year.size() < 4 || month.empty() || day.empty()) return 0;
     auto num = [](const std::string& t, int& v) {
         if (t.find_first_not_of("0123456789") != std::string::npos || t.size() > 9) return false;
@@ -604,16 +631,20 @@ bool TFormUserSetup::ValidateUser() {
     if (TrimmedText(EditName1->text()).isEmpty()) failed.push_back("E023");
     if (TrimmedText(EditName2->text()).isEmpty()) failed.push_back("E024");
     if (ComboSex->currentIndex() < 0) failed.push_back("E025");
-    if (CheckBirthday(S(EditYear->text()), S(EditMonth->text()), S(EditDay->text())) != 1) failed.push_back("E026");
+    if (CheckBirthday(S(EditYear->text()), S(EditMonth->text()), S(EditDay->text())) != 1)
+        failed.push_back("E026");
     if (mode_ == usmUsers && ComboSchool->currentIndex() < 0) failed.push_back("E027");
     if (mode_ == usmUsers && ComboHand->currentIndex() < 0) failed.push_back("E028");
-    if (staff ? (CheckTrainer->isChecked() && ListInstitution->count() == 0) : ComboInstitution->currentIndex() < 0)
+    if (staff ? (CheckTrainer->isChecked() && ListInstitution->count() == 0)
+              : ComboInstitution->currentIndex() < 0)
         failed.push_back("E029");
     if (EditLoginID->text().isEmpty()) failed.push_back("E030");
     // A stored record keeps its password when both edits stay blank.
     const bool newRecord = selectedUserId_.empty();
-    if (staff && newRecord && EditPasswd->text().isEmpty()) failed.push_back("E031");
-    else if (EditPasswd->text() != EditPasswdConfirm->text()) failed.push_back("E032");
+    if (staff && newRecord && EditPasswd->text().isEmpty())
+        failed.push_back("E031");
+    else if (EditPasswd->text() != EditPasswdConfirm->text())
+        failed.push_back("E032");
     if (staff && !CheckAdmin->isChecked() && !CheckTrainer->isChecked()) failed.push_back("E033");
     bool ok = true;
     try {
@@ -621,8 +652,10 @@ bool TFormUserSetup::ValidateUser() {
         QueryUser.SQL = newRecord ? "SELECT COUNT(*) AS Cnt FROM mst_User WHERE LoginID = ?"
                                   : "SELECT COUNT(*) AS Cnt FROM mst_User WHERE LoginID = ? AND "
                                     "UserID <> CAST(? AS integer)";
-        if (newRecord) QueryUser.SetParams({S(EditLoginID->text())});
-        else QueryUser.SetParams({S(EditLoginID->text()), selectedUserId_});
+        if (newRecord)
+            QueryUser.SetParams({S(EditLoginID->text())});
+        else
+            QueryUser.SetParams({S(EditLoginID->text()), selectedUserId_});
         QueryUser.Open();
         if (QueryUser.FieldByName("Cnt").AsInteger() > 0) failed.push_back("E034");
         QueryUser.Close();
@@ -640,9 +673,12 @@ std::string TFormUserSetup::BirthdayText() const {
 void TFormUserSetup::InsertTrainerLinks(const std::string& userId) {
     for (int i = 0; i < ListInstitution->count(); ++i) {
         Query1.Close();
-        Query1.SQL = "INSERT INTO mst_TrainerInstitution (TrainerUserID, InstitutionID) VALUES (CAST(? AS integer), "
-                     "CAST(? AS integer))";
-        Query1.SetParams({userId, std::to_string(ListInstitution->item(i)->data(Qt::UserRole).toInt())});
+        Query1.SQL =
+            "INSERT INTO mst_TrainerInstitution (TrainerUserID, InstitutionID) VALUES (CAST(? AS "
+            "integer), "
+            "CAST(? AS integer))";
+        Query1.SetParams(
+            {userId, std::to_string(ListInstitution->item(i)->data(Qt::UserRole).toInt())});
         Query1.ExecSQL();
     }
 }
@@ -658,13 +694,16 @@ void TFormUserSetup::BitBtnUserInsClick() {
         const std::string admin = !users && CheckAdmin->isChecked() ? "true" : "false";
         const std::string trainer = !users && CheckTrainer->isChecked() ? "true" : "false";
         // hashed once, outside the retried transaction
-        const std::string pw = EditPasswd->text().isEmpty() ? std::string() : platform::HashPassword(S(EditPasswd->text()));
+        const std::string pw = EditPasswd->text().isEmpty()
+                                   ? std::string()
+                                   : platform::HashPassword(S(EditPasswd->text()));
         std::string newId;
         RunWithKeyRetry(DataModuleDB->Database, [&] {
             newId = gCommonFunc.GetNextUserID();
-            gCommonFunc.InsertUser(newId, S(EditLoginID->text()), pw, inst, S(EditKana1->text()), S(EditKana2->text()),
-                                   S(EditName1->text()), S(EditName2->text()), BirthdayText(),
-                                   std::to_string(ComboValue(ComboSex)), school, admin, trainer, hand, "2", photo_);
+            gCommonFunc.InsertUser(newId, S(EditLoginID->text()), pw, inst, S(EditKana1->text()),
+                                   S(EditKana2->text()), S(EditName1->text()), S(EditName2->text()),
+                                   BirthdayText(), std::to_string(ComboValue(ComboSex)), school,
+                                   admin, trainer, hand, "2", photo_);
             if (mode_ == usmStaff && CheckTrainer->isChecked()) InsertTrainerLinks(newId);
         });
         selectedUserId_ = newId;
@@ -680,18 +719,28 @@ void TFormUserSetup::BitBtnUserUpdClick() {
     if (Msg().ShowMsg("Q012") != mrYes) return;
     try {
         const bool users = mode_ == usmUsers;
-        const std::string pw = EditPasswd->text().isEmpty() ? std::string() : platform::HashPassword(S(EditPasswd->text()));
+        const std::string pw = EditPasswd->text().isEmpty()
+                                   ? std::string()
+                                   : platform::HashPassword(S(EditPasswd->text()));
         RunInTransaction(DataModuleDB->Database, [&] {
             Query1.Close();
-            std::string sql = "UPDATE mst_User SET LoginID = ?, InstitutionID = CAST(? AS integer), FamilyNameKana = ?, "
-                              "NameKana = ?, FamilyName = ?, Name = ?, Birthday = ?, Sex = CAST(? AS integer), "
-                              "AdminFlg = CAST(? AS boolean), TrainerFlg = CAST(? AS boolean), PhotoFile = ?";
+            std::string sql =
+                "UPDATE mst_User SET LoginID = ?, InstitutionID = CAST(? AS integer), "
+                "FamilyNameKana = ?, "
+                "NameKana = ?, FamilyName = ?, Name = ?, Birthday = ?, Sex = CAST(? AS integer), "
+                "AdminFlg = CAST(? AS boolean), TrainerFlg = CAST(? AS boolean), PhotoFile = ?";
             std::vector<std::optional<std::string>> p = {
-                S(EditLoginID->text()), users ? std::to_string(ComboValue(ComboInstitution)) : "0",
-                S(EditKana1->text()), S(EditKana2->text()), S(EditName1->text()), S(EditName2->text()),
-                BirthdayText(), std::to_string(ComboValue(ComboSex)),
+                S(EditLoginID->text()),
+                users ? std::to_string(ComboValue(ComboInstitution)) : "0",
+                S(EditKana1->text()),
+                S(EditKana2->text()),
+                S(EditName1->text()),
+                S(EditName2->text()),
+                BirthdayText(),
+                std::to_string(ComboValue(ComboSex)),
                 !users && CheckAdmin->isChecked() ? "true" : "false",
-                !users && CheckTrainer->isChecked() ? "true" : "false", photo_};
+                !users && CheckTrainer->isChecked() ? "true" : "false",
+                photo_};
             if (!pw.empty()) {
                 sql += ", Passwd = ?";
                 p.push_back(pw);
@@ -705,10 +754,12 @@ void TFormUserSetup::BitBtnUserUpdClick() {
             p.push_back(selectedUserId_);
             Query1.SQL = sql;
             Query1.SetParams(p);
-            if (Query1.ExecSQL() != 1) throw EDatabaseError("the person " + selectedUserId_ + " is gone");
+            if (Query1.ExecSQL() != 1)
+                throw EDatabaseError("the person " + selectedUserId_ + " is gone");
             if (mode_ == usmStaff) {
                 Query1.Close();
-                Query1.SQL = "DELETE FROM mst_TrainerInstitution WHERE TrainerUserID = CAST(? AS integer)";
+                Query1.SQL =
+                    "DELETE FROM mst_TrainerInstitution WHERE TrainerUserID = CAST(? AS integer)";
                 Query1.SetParams({selectedUserId_});
                 Query1.ExecSQL();
                 if (CheckTrainer->isChecked()) InsertTrainerLinks(selectedUserId_);
@@ -734,10 +785,12 @@ void TFormUserSetup::BitBtnUserDelClick() {
             Query1.SetParams({selectedUserId_});
             Query1.Open();
             bool hasHistory = false;
-            for (const char* table : {"tbl_TrainingHistory", "tbl_TrainingGroupHistory", "tbl_WriteTestHistory"}) {
+            for (const char* table :
+                 {"tbl_TrainingHistory", "tbl_TrainingGroupHistory", "tbl_WriteTestHistory"}) {
                 if (hasHistory) break;
                 Query1.Close();
-                Query1.SQL = std::string("SELECT COUNT(*) AS Cnt FROM ") + table + " WHERE UserID = CAST(? AS integer)";
+                Query1.SQL = std::string("SELECT COUNT(*) AS Cnt FROM ") + table +
+                             " WHERE UserID = CAST(? AS integer)";
                 Query1.SetParams({selectedUserId_});
                 Query1.Open();
                 hasHistory = Query1.FieldByName("Cnt").AsInteger() > 0;
@@ -749,13 +802,16 @@ void TFormUserSetup::BitBtnUserDelClick() {
                 Query1.ExecSQL();
                 return;
             }
-            Query1.SQL = "DELETE FROM mst_Patient WHERE TrainingGroupID IN (SELECT TrainingGroupID FROM mst_Patient "
-                         "WHERE PatientUserID = CAST(? AS integer))";
+            Query1.SQL =
+                "DELETE FROM mst_Patient WHERE TrainingGroupID IN (SELECT TrainingGroupID FROM "
+                "mst_Patient "
+                "WHERE PatientUserID = CAST(? AS integer))";
             Query1.SetParams({selectedUserId_});
             Query1.ExecSQL();
             if (mode_ == usmStaff) {
                 Query1.Close();
-                Query1.SQL = "DELETE FROM mst_TrainerInstitution WHERE TrainerUserID = CAST(? AS integer)";
+                Query1.SQL =
+                    "DELETE FROM mst_TrainerInstitution WHERE TrainerUserID = CAST(? AS integer)";
                 Query1.SetParams({selectedUserId_});
                 Query1.ExecSQL();
             }
@@ -777,7 +833,8 @@ void TFormUserSetup::BitBtnBackClick() {
 }
 
 void TFormUserSetup::BitBtnKartePrintClick() {
-    if (mainForm_ && !selectedUserId_.empty()) mainForm_->RequestKartePrint(std::stoi(selectedUserId_));
+    if (mainForm_ && !selectedUserId_.empty())
+        mainForm_->RequestKartePrint(std::stoi(selectedUserId_));
 }
 
 void TFormUserSetup::BitBtnProgressPrintClick() {
@@ -785,9 +842,11 @@ void TFormUserSetup::BitBtnProgressPrintClick() {
     ProgressOptions o;
     if (!progressConf_->Run(o)) return;
     char date[16];
-    std::snprintf(date, sizeof date, "%04d%02d%02d", o.CountDate.year(), o.CountDate.month(), o.CountDate.day());
+    std::snprintf(date, sizeof date, "%04d%02d%02d", o.CountDate.year(), o.CountDate.month(),
+                  o.CountDate.day());
     const int period = o.Period == 1 || o.Period == 2 ? o.Period : 0;
-    mainForm_->RequestProgressPrint(std::stoi(selectedUserId_), date, S(o.StaffName), period, S(o.Comment), o.ShowLevel);
+    mainForm_->RequestProgressPrint(std::stoi(selectedUserId_), date, S(o.StaffName), period,
+                                    S(o.Comment), o.ShowLevel);
 }
 
 void TFormUserSetup::CheckTrainerClick() {
@@ -799,7 +858,8 @@ void TFormUserSetup::CheckTrainerClick() {
 void TFormUserSetup::ButtonInstitutionClick() {
     TDlgInstitution dlg(this);
     for (int i = 0; i < ListInstitution->count(); ++i) {
-        auto* item = new QListWidgetItem(ListInstitution->item(i)->text(), dlg.ListBoxInstitutionAdd);
+        auto* item =
+            new QListWidgetItem(ListInstitution->item(i)->text(), dlg.ListBoxInstitutionAdd);
         item->setData(Qt::UserRole, ListInstitution->item(i)->data(Qt::UserRole));
     }
     dlg.UpdateInstitutionButtons();
@@ -807,7 +867,8 @@ void TFormUserSetup::ButtonInstitutionClick() {
     if (!dlg.Accepted) return;
     ListInstitution->clear();
     for (int i = 0; i < dlg.ListBoxInstitutionAdd->count(); ++i) {
-        auto* item = new QListWidgetItem(dlg.ListBoxInstitutionAdd->item(i)->text(), ListInstitution);
+        auto* item =
+            new QListWidgetItem(dlg.ListBoxInstitutionAdd->item(i)->text(), ListInstitution);
         item->setData(Qt::UserRole, dlg.ListBoxInstitutionAdd->item(i)->data(Qt::UserRole));
     }
 }
@@ -822,8 +883,9 @@ void TFormUserSetup::ButtonFingerPrintClick() {
     }
 #endif
     try {
-        LabelFinger->setText(gCommonFunc.HasFingerPrint(selectedUserId_) ? QStringLiteral("指紋登録済み")
-                                                                         : QStringLiteral("指紋未登録"));
+        LabelFinger->setText(gCommonFunc.HasFingerPrint(selectedUserId_)
+                                 ? QStringLiteral("指紋登録済み")
+                                 : QStringLiteral("指紋未登録"));
     } catch (...) {
         ShowErrorFor(std::current_exception());
     }
@@ -831,7 +893,8 @@ void TFormUserSetup::ButtonFingerPrintClick() {
 
 void TFormUserSetup::ButtonPhotoAddClick() {
     const QString cwd = QDir::currentPath();
-    const QString path = platform::GetOpenFileName(this, QString(), QString(), QStringLiteral("JPEG (*.jpg)"));
+    const QString path =
+        platform::GetOpenFileName(this, QString(), QString(), QStringLiteral("JPEG (*.jpg)"));
     QDir::setCurrent(cwd);
     if (path.isEmpty()) return;
     QFile f(path);
@@ -841,13 +904,14 @@ void TFormUserSetup::ButtonPhotoAddClick() {
     }
     const QByteArray bytes = f.readAll();
     const std::string hex =
-        TDataModuleDB::BinToHex(reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+        TDataModuleDB::BinToHex(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                static_cast<size_t>(bytes.size()));
     try {
         CCommonFunc::ShowPhoto(ImagePhoto, hex);
     } catch (const std::runtime_error&) {
         // not a JPEG picture: the photo stays as it was
-        platform::ShowMessageBox(this, QStringLiteral("JPEG 画像として読み込めません。"), QStringLiteral("エラー"),
-                                 platform::MsgIcon::Error);
+        platform::ShowMessageBox(this, QStringLiteral("JPEG 画像として読み込めません。"),
+                                 QStringLiteral("エラー"), platform::MsgIcon::Error);
         try {
             CCommonFunc::ShowPhoto(ImagePhoto, photo_);
         } catch (...) {
@@ -864,4 +928,4 @@ void TFormUserSetup::ButtonPhotoRmvClick() {
     photo_.clear();
 }
 
-} // namespace manager
+}  // namespace manager

@@ -2,13 +2,13 @@
 // The user screen in its three modes: users (patients), staff and the
 // karte, with the person list, one record and, in the karte, the user's
 // training menu and histories.
-#include "manager/shell/Dbaccess.h"
-#include "manager/shell/_formbase.h"
-
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "manager/shell/Dbaccess.h"
+#include "manager/shell/_formbase.h"
 
 class QCheckBox;
 class QComboBox;
@@ -34,7 +34,7 @@ class TFormUserSetup : public TFormBase {
     Q_OBJECT
 public:
     TFormUserSetup(QWidget* owner, IMainForm* mainForm);
-    ~TFormUserSetup() override; // FormDestroy
+    ~TFormUserSetup() override;  // FormDestroy
 
     // List
     QWidget* PanelSelect;
@@ -146,7 +146,8 @@ public:
     void SetMode(int mode);
     void ChangeState(int state);
     bool ValidateUser();
-    static int CheckBirthday(const std::string& year, const std::string& month, const std::string& day);
+    static int CheckBirthday(const std::string& year, const std::string& month,
+                             const std::string& day);
     void UpdateSelectButton();
 
     int Mode() const { return mode_; }
@@ -203,7 +204,7 @@ public:
     static const int kTrainingColumnWidths[11];
 
 protected:
-    void closeEvent(QCloseEvent* e) override; // FormClose
+    void closeEvent(QCloseEvent* e) override;  // FormClose
 
 private:
     void BuildList();
@@ -246,4 +247,4 @@ private:
     const std::vector<std::pair<int, std::string>>& Paras(int trainingId, int attribute);
 };
 
-} // namespace manager
+}  // namespace manager

@@ -1,22 +1,4 @@
 // The karte's three history tabs of the user screen.
-#include "manager/people/_formusersetup.h"
-
-#include "manager/people/Historytext.h"
-#include "manager/people/Keyretry.h"
-#include "manager/people/Peoplehooks.h"
-#include "manager/people/Peopleui.h"
-#include "manager/people/_dlgrehahistdetail.h"
-#include "manager/people/_dlgtraininggraph.h"
-#include "manager/people/_dlgwritetestgraph.h"
-#include "manager/people/_dlgwritetestresultset.h"
-#include "manager/shell/Commonfunc.h"
-#include "manager/shell/_datamoduledb.h"
-#include "manager/shell/_datamodulemsg.h"
-#include "manager/shell/_formmain.h"
-#include "platform/Clock.h"
-#include "platform/CommaText.h"
-#include "platform/MessageBox.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -28,8 +10,24 @@
 #include <QSaveFile>
 #include <QSignalBlocker>
 #include <QTreeWidget>
-
 #include <cstdio>
+
+#include "manager/people/Historytext.h"
+#include "manager/people/Keyretry.h"
+#include "manager/people/Peoplehooks.h"
+#include "manager/people/Peopleui.h"
+#include "manager/people/_dlgrehahistdetail.h"
+#include "manager/people/_dlgtraininggraph.h"
+#include "manager/people/_dlgwritetestgraph.h"
+#include "manager/people/_dlgwritetestresultset.h"
+#include "manager/people/_formusersetup.h"
+#include "manager/shell/Commonfunc.h"
+#include "manager/shell/_datamoduledb.h"
+#include "manager/shell/_datamodulemsg.h"
+#include "manager/shell/_formmain.h"
+#include "platform/Clock.h"
+#include "platform/CommaText.h"
+#include "platform/MessageBox.h"
 
 namespace manager {
 
@@ -58,12 +56,14 @@ void WriteCsv(const std::string& path, const std::vector<std::string>& lines) {
     std::string body;
     for (const auto& l : lines) body += platform::ToCp932(l) + "\r\n";
     QSaveFile f(Q(path));
-    if (!f.open(QIODevice::WriteOnly) || f.write(body.data(), static_cast<qint64>(body.size())) != static_cast<qint64>(body.size()) ||
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write(body.data(), static_cast<qint64>(body.size())) !=
+            static_cast<qint64>(body.size()) ||
         !f.commit())
         throw std::runtime_error("cannot write " + path);
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- building
 
@@ -84,8 +84,10 @@ void TFormUserSetup::BuildTrainingHistTab() {
     PanelTHPage->setAlignment(Qt::AlignCenter);
     PanelTHPage->setFrameShape(QFrame::Panel);
     BitBtnTHNext = Button(t, "BitBtnTHNext", QStringLiteral("次ページ"), 162, 312, 80);
-    BitBtnGraphTrainingHist = Button(t, "BitBtnGraphTrainingHist", QStringLiteral("グラフ表示"), 432, 312);
-    BitBtnTrainingHistSaveCsv = Button(t, "BitBtnTrainingHistSaveCsv", QStringLiteral("CSV出力"), 528, 312);
+    BitBtnGraphTrainingHist =
+        Button(t, "BitBtnGraphTrainingHist", QStringLiteral("グラフ表示"), 432, 312);
+    BitBtnTrainingHistSaveCsv =
+        Button(t, "BitBtnTrainingHistSaveCsv", QStringLiteral("CSV出力"), 528, 312);
 
     connect(ComboTraining, &QComboBox::activated, this, [this] { ComboTrainingChange(); });
     connect(CheckBoxTHDate, &QCheckBox::clicked, this, [this] {
@@ -94,25 +96,27 @@ void TFormUserSetup::BuildTrainingHistTab() {
         ComboTrainingChange();
     });
     connect(DateTimePickerTHStart, &QDateEdit::userDateChanged, this, [this] {
-        if (DateTimePickerTHStart->date() > DateTimePickerTHEnd->date())
-            {
-                QSignalBlocker quiet(DateTimePickerTHEnd);
-                DateTimePickerTHEnd->setDate(DateTimePickerTHStart->date());
-            }
+        if (DateTimePickerTHStart->date() > DateTimePickerTHEnd->date()) {
+            QSignalBlocker quiet(DateTimePickerTHEnd);
+            DateTimePickerTHEnd->setDate(DateTimePickerTHStart->date());
+        }
         ComboTrainingChange();
     });
     connect(DateTimePickerTHEnd, &QDateEdit::userDateChanged, this, [this] {
-        if (DateTimePickerTHStart->date() > DateTimePickerTHEnd->date())
-            {
-                QSignalBlocker quiet(DateTimePickerTHStart);
-                DateTimePickerTHStart->setDate(DateTimePickerTHEnd->date());
-            }
+        if (DateTimePickerTHStart->date() > DateTimePickerTHEnd->date()) {
+            QSignalBlocker quiet(DateTimePickerTHStart);
+            DateTimePickerTHStart->setDate(DateTimePickerTHEnd->date());
+        }
         ComboTrainingChange();
     });
-    connect(BitBtnTHPrev, &QPushButton::clicked, this, [this] { LoadTrainingHistPage(thPage_ - 1); });
-    connect(BitBtnTHNext, &QPushButton::clicked, this, [this] { LoadTrainingHistPage(thPage_ + 1); });
-    connect(BitBtnTrainingHistSaveCsv, &QPushButton::clicked, this, [this] { BitBtnTrainingHistSaveCsvClick(); });
-    connect(BitBtnGraphTrainingHist, &QPushButton::clicked, this, [this] { ButtonGraphTrainingHistClick(); });
+    connect(BitBtnTHPrev, &QPushButton::clicked, this,
+            [this] { LoadTrainingHistPage(thPage_ - 1); });
+    connect(BitBtnTHNext, &QPushButton::clicked, this,
+            [this] { LoadTrainingHistPage(thPage_ + 1); });
+    connect(BitBtnTrainingHistSaveCsv, &QPushButton::clicked, this,
+            [this] { BitBtnTrainingHistSaveCsvClick(); });
+    connect(BitBtnGraphTrainingHist, &QPushButton::clicked, this,
+            [this] { ButtonGraphTrainingHistClick(); });
 }
 
 void TFormUserSetup::BuildWriteTestHistTab() {
@@ -128,21 +132,31 @@ void TFormUserSetup::BuildWriteTestHistTab() {
     PanelWHPage->setAlignment(Qt::AlignCenter);
     PanelWHPage->setFrameShape(QFrame::Panel);
     BitBtnWHNext = Button(t, "BitBtnWHNext", QStringLiteral("次ページ"), 162, 312, 80);
-    BitBtnGraphWriteTestHist = Button(t, "BitBtnGraphWriteTestHist", QStringLiteral("グラフ表示"), 432, 312);
-    BitBtnWriteTestSaveCsv = Button(t, "BitBtnWriteTestSaveCsv", QStringLiteral("CSV出力"), 528, 312);
+    BitBtnGraphWriteTestHist =
+        Button(t, "BitBtnGraphWriteTestHist", QStringLiteral("グラフ表示"), 432, 312);
+    BitBtnWriteTestSaveCsv =
+        Button(t, "BitBtnWriteTestSaveCsv", QStringLiteral("CSV出力"), 528, 312);
 
     connect(ComboWriteTest, &QComboBox::activated, this, [this] { CountWriteTestHist(wtpFirst); });
-    connect(BitBtnWHPrev, &QPushButton::clicked, this, [this] { LoadWriteTestHistPage(whPage_ - 1); });
-    connect(BitBtnWHNext, &QPushButton::clicked, this, [this] { LoadWriteTestHistPage(whPage_ + 1); });
-    connect(ButtonWriteTestHistAdd, &QPushButton::clicked, this, [this] { ButtonWriteTestHistAddClick(); });
-    connect(ButtonWriteTestHistMod, &QPushButton::clicked, this, [this] { ButtonWriteTestHistModClick(); });
-    connect(ButtonWriteTestHistRmv, &QPushButton::clicked, this, [this] { ButtonWriteTestHistRmvClick(); });
+    connect(BitBtnWHPrev, &QPushButton::clicked, this,
+            [this] { LoadWriteTestHistPage(whPage_ - 1); });
+    connect(BitBtnWHNext, &QPushButton::clicked, this,
+            [this] { LoadWriteTestHistPage(whPage_ + 1); });
+    connect(ButtonWriteTestHistAdd, &QPushButton::clicked, this,
+            [this] { ButtonWriteTestHistAddClick(); });
+    connect(ButtonWriteTestHistMod, &QPushButton::clicked, this,
+            [this] { ButtonWriteTestHistModClick(); });
+    connect(ButtonWriteTestHistRmv, &QPushButton::clicked, this,
+            [this] { ButtonWriteTestHistRmvClick(); });
     connect(ListWriteTestHist, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (!ListWriteTestHist->selectedItems().isEmpty()) ButtonWriteTestHistModClick();
     });
-    connect(ListWriteTestHist, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateWriteTestButtons(); });
-    connect(BitBtnWriteTestSaveCsv, &QPushButton::clicked, this, [this] { BitBtnWriteTestSaveCsvClick(); });
-    connect(BitBtnGraphWriteTestHist, &QPushButton::clicked, this, [this] { ButtonGraphWriteTestHistClick(); });
+    connect(ListWriteTestHist, &QTreeWidget::itemSelectionChanged, this,
+            [this] { UpdateWriteTestButtons(); });
+    connect(BitBtnWriteTestSaveCsv, &QPushButton::clicked, this,
+            [this] { BitBtnWriteTestSaveCsvClick(); });
+    connect(BitBtnGraphWriteTestHist, &QPushButton::clicked, this,
+            [this] { ButtonGraphWriteTestHistClick(); });
 }
 
 void TFormUserSetup::BuildRehaHistTab() {
@@ -174,19 +188,17 @@ void TFormUserSetup::BuildRehaHistTab() {
         CountRehaHist();
     });
     connect(DateTimePickerRHStart, &QDateEdit::userDateChanged, this, [this] {
-        if (DateTimePickerRHStart->date() > DateTimePickerRHEnd->date())
-            {
-                QSignalBlocker quiet(DateTimePickerRHEnd);
-                DateTimePickerRHEnd->setDate(DateTimePickerRHStart->date());
-            }
+        if (DateTimePickerRHStart->date() > DateTimePickerRHEnd->date()) {
+            QSignalBlocker quiet(DateTimePickerRHEnd);
+            DateTimePickerRHEnd->setDate(DateTimePickerRHStart->date());
+        }
         CountRehaHist();
     });
     connect(DateTimePickerRHEnd, &QDateEdit::userDateChanged, this, [this] {
-        if (DateTimePickerRHStart->date() > DateTimePickerRHEnd->date())
-            {
-                QSignalBlocker quiet(DateTimePickerRHStart);
-                DateTimePickerRHStart->setDate(DateTimePickerRHEnd->date());
-            }
+        if (DateTimePickerRHStart->date() > DateTimePickerRHEnd->date()) {
+            QSignalBlocker quiet(DateTimePickerRHStart);
+            DateTimePickerRHStart->setDate(DateTimePickerRHEnd->date());
+        }
         CountRehaHist();
     });
     connect(BitBtnRHPrev, &QPushButton::clicked, this, [this] { LoadRehaHistPage(rhPage_ - 1); });
@@ -195,20 +207,24 @@ void TFormUserSetup::BuildRehaHistTab() {
     connect(ListRehabiliHist, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (!ListRehabiliHist->selectedItems().isEmpty()) BitBtnRehaDetailClick();
     });
-    connect(ListRehabiliHist, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateRehaButtons(); });
-    connect(BitBtnRehaHistPrint, &QPushButton::clicked, this, [this] { BitBtnRehaHistPrintClick(); });
+    connect(ListRehabiliHist, &QTreeWidget::itemSelectionChanged, this,
+            [this] { UpdateRehaButtons(); });
+    connect(BitBtnRehaHistPrint, &QPushButton::clicked, this,
+            [this] { BitBtnRehaHistPrintClick(); });
 }
 
 void TFormUserSetup::PrepareHistoryTabs() {
     const QDate today = platform::LocalNow().date();
     for (QCheckBox* c : {CheckBoxTHDate, CheckBoxRHDate}) c->setChecked(false);
-    for (QDateEdit* d : {DateTimePickerTHStart, DateTimePickerTHEnd, DateTimePickerRHStart, DateTimePickerRHEnd}) {
+    for (QDateEdit* d :
+         {DateTimePickerTHStart, DateTimePickerTHEnd, DateTimePickerRHStart, DateTimePickerRHEnd}) {
         QSignalBlocker quiet(d);
         d->setDate(today);
         d->setEnabled(false);
     }
-    for (QPushButton* b : {BitBtnTHPrev, BitBtnTHNext, BitBtnWHPrev, BitBtnWHNext, BitBtnRHPrev, BitBtnRHNext,
-                           ButtonWriteTestHistMod, ButtonWriteTestHistRmv, BitBtnRehaDetail})
+    for (QPushButton* b :
+         {BitBtnTHPrev, BitBtnTHNext, BitBtnWHPrev, BitBtnWHNext, BitBtnRHPrev, BitBtnRHNext,
+          ButtonWriteTestHistMod, ButtonWriteTestHistRmv, BitBtnRehaDetail})
         b->setEnabled(false);
     for (QLabel* l : {PanelTHPage, PanelWHPage, PanelRHPage}) l->setText(QStringLiteral("000/000"));
     LayoutTrainingColumns(true, 0);
@@ -216,18 +232,34 @@ void TFormUserSetup::PrepareHistoryTabs() {
 
 // ---------------------------------------------------------------- training history
 
-const std::vector<std::pair<int, std::string>>& TFormUserSetup::Paras(int trainingId, int attribute) {
+const std::vector<std::pair<int, std::string>>& TFormUserSetup::Paras(int trainingId,
+                                                                      int attribute) {
     auto& byAttr = paraCache_[trainingId];
     auto it = byAttr.find(attribute);
     if (it != byAttr.end()) return it->second;
     const std::string id = std::to_string(trainingId);
     CQuery* q = nullptr;
     switch (attribute) {
-    case 1: DataModuleDB->OpenTrainingKind1(id); q = &DataModuleDB->QueryTrainingKind1; break;
-    case 2: DataModuleDB->OpenTrainingKind2(id); q = &DataModuleDB->QueryTrainingKind2; break;
-    case 3: DataModuleDB->OpenTrainingLevel(id); q = &DataModuleDB->QueryTrainingLevel; break;
-    case 4: DataModuleDB->OpenTrainingSpeed(id); q = &DataModuleDB->QueryTrainingSpeed; break;
-    default: DataModuleDB->OpenTrainingCount(id); q = &DataModuleDB->QueryTrainingCount; break;
+        case 1:
+            DataModuleDB->OpenTrainingKind1(id);
+            q = &DataModuleDB->QueryTrainingKind1;
+            break;
+        case 2:
+            DataModuleDB->OpenTrainingKind2(id);
+            q = &DataModuleDB->QueryTrainingKind2;
+            break;
+        case 3:
+            DataModuleDB->OpenTrainingLevel(id);
+            q = &DataModuleDB->QueryTrainingLevel;
+            break;
+        case 4:
+            DataModuleDB->OpenTrainingSpeed(id);
+            q = &DataModuleDB->QueryTrainingSpeed;
+            break;
+        default:
+            DataModuleDB->OpenTrainingCount(id);
+            q = &DataModuleDB->QueryTrainingCount;
+            break;
     }
     std::vector<std::pair<int, std::string>> values;
     for (q->First(); !q->Eof(); q->Next())
@@ -235,11 +267,13 @@ const std::vector<std::pair<int, std::string>>& TFormUserSetup::Paras(int traini
     return byAttr[attribute] = std::move(values);
 }
 
-bool TFormUserSetup::TrainingFlags(int trainingId, std::map<std::string, bool>& flags, std::string& name) {
+bool TFormUserSetup::TrainingFlags(int trainingId, std::map<std::string, bool>& flags,
+                                   std::string& name) {
     CQuery& q = DataModuleDB->QueryTraining;
     for (q.First(); !q.Eof(); q.Next()) {
         if (q.FieldByName("TrainingID").AsInteger() != trainingId) continue;
-        for (const char* f : {"Kind1Flg", "Kind2Flg", "LevelFlg", "SpeedFlg", "CountFlg", "ResultMarkFlg", "ResultTimeFlg"})
+        for (const char* f : {"Kind1Flg", "Kind2Flg", "LevelFlg", "SpeedFlg", "CountFlg",
+                              "ResultMarkFlg", "ResultTimeFlg"})
             flags[f] = q.FieldByName(f).AsBoolean();
         name = q.FieldByName("TrainingName").AsString();
         return true;
@@ -250,15 +284,16 @@ bool TFormUserSetup::TrainingFlags(int trainingId, std::map<std::string, bool>& 
 }
 
 void TFormUserSetup::LayoutTrainingColumns(bool all, int trainingId) {
-    static const Column cols[11] = {{"日付", 80, Qt::AlignLeft},       {"トレーニング名", 150, Qt::AlignLeft},
-                                    {"種類１", 90, Qt::AlignHCenter},  {"種類２", 90, Qt::AlignHCenter},
-                                    {"難易度", 90, Qt::AlignHCenter},  {"速度", 60, Qt::AlignHCenter},
-                                    {"点数", 60, Qt::AlignHCenter},    {"消費時間", 70, Qt::AlignHCenter},
-                                    {"問題数", 60, Qt::AlignHCenter},  {"正解数", 60, Qt::AlignHCenter},
-                                    {"不正解数", 60, Qt::AlignHCenter}};
-    static const char* const flagOf[11] = {nullptr,       nullptr,         "Kind1Flg",      "Kind2Flg",
-                                           "LevelFlg",    "SpeedFlg",      "ResultMarkFlg", "ResultTimeFlg",
-                                           "CountFlg",    "ResultMarkFlg", "ResultMarkFlg"};
+    static const Column cols[11] = {
+        {"日付", 80, Qt::AlignLeft},       {"トレーニング名", 150, Qt::AlignLeft},
+        {"種類１", 90, Qt::AlignHCenter},  {"種類２", 90, Qt::AlignHCenter},
+        {"難易度", 90, Qt::AlignHCenter},  {"速度", 60, Qt::AlignHCenter},
+        {"点数", 60, Qt::AlignHCenter},    {"消費時間", 70, Qt::AlignHCenter},
+        {"問題数", 60, Qt::AlignHCenter},  {"正解数", 60, Qt::AlignHCenter},
+        {"不正解数", 60, Qt::AlignHCenter}};
+    static const char* const flagOf[11] = {
+        nullptr,         nullptr,         "Kind1Flg", "Kind2Flg",      "LevelFlg",     "SpeedFlg",
+        "ResultMarkFlg", "ResultTimeFlg", "CountFlg", "ResultMarkFlg", "ResultMarkFlg"};
     std::map<std::string, bool> flags;
     std::string name;
     if (!all) TrainingFlags(trainingId, flags, name);
@@ -266,7 +301,7 @@ void TFormUserSetup::LayoutTrainingColumns(bool all, int trainingId) {
     ListTrainingHist->setColumnCount(all ? 11 : 10);
     int col = 0;
     for (int i = 0; i < 11; ++i) {
-        if (!all && i == 1) continue; // the training-name column is removed
+        if (!all && i == 1) continue;  // the training-name column is removed
         ListTrainingHist->headerItem()->setText(col, QString::fromUtf8(cols[i].Caption));
         ListTrainingHist->headerItem()->setTextAlignment(col, cols[i].Align | Qt::AlignVCenter);
         ListTrainingHist->headerItem()->setData(col, Qt::UserRole, static_cast<int>(cols[i].Align));
@@ -295,10 +330,12 @@ std::vector<std::string> TFormUserSetup::TrainingCells(const CQuery& q, bool for
     cells.push_back(paraName("Kind2Flg", 2, "Kind2"));
     cells.push_back(paraName("LevelFlg", 3, "Level"));
     cells.push_back(paraName("SpeedFlg", 4, "Speed"));
-    cells.push_back(flags["ResultMarkFlg"] ? q.FieldByName("ResultMark").AsString() : std::string());
+    cells.push_back(flags["ResultMarkFlg"] ? q.FieldByName("ResultMark").AsString()
+                                           : std::string());
     if (flags["ResultTimeFlg"]) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, forCsv ? "%0.1f" : "%0.1f 秒", q.FieldByName("ResultTime").AsFloat() / 1000.0);
+        std::snprintf(buf, sizeof buf, forCsv ? "%0.1f" : "%0.1f 秒",
+                      q.FieldByName("ResultTime").AsFloat() / 1000.0);
         cells.push_back(buf);
     } else {
         cells.emplace_back();
@@ -319,15 +356,18 @@ std::vector<std::string> TFormUserSetup::TrainingCells(const CQuery& q, bool for
         }
     }
     cells.push_back(count);
-    cells.push_back(flags["ResultMarkFlg"] ? q.FieldByName("ResultAnswer").AsString() : std::string());
-    cells.push_back(flags["ResultMarkFlg"] ? q.FieldByName("ResultUnAnswer").AsString() : std::string());
+    cells.push_back(flags["ResultMarkFlg"] ? q.FieldByName("ResultAnswer").AsString()
+                                           : std::string());
+    cells.push_back(flags["ResultMarkFlg"] ? q.FieldByName("ResultUnAnswer").AsString()
+                                           : std::string());
     return cells;
 }
 
 namespace {
 const char* const kTrainingSelect =
     "SELECT TrainingDate, TrainingTime, TrainingID, Kind1, Kind2, Level, Speed, "
-    "CAST(FLOOR(ResultMark) AS integer) AS ResultMark, ResultTime, Count, ResultAnswer, ResultUnAnswer "
+    "CAST(FLOOR(ResultMark) AS integer) AS ResultMark, ResultTime, Count, ResultAnswer, "
+    "ResultUnAnswer "
     "FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer)";
 }
 
@@ -336,8 +376,10 @@ void TFormUserSetup::ComboTrainingChange() {
         if (selectedUserId_.empty()) return;
         if (DataModuleDB->QueryTraining.IsEmpty()) return;
         paraCache_.clear();
-        const int trainingId = ComboTraining->currentIndex() > 0 ? ComboTraining->currentData().toInt() : 0;
-        std::string sql = "SELECT COUNT(*) AS Cnt FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer)";
+        const int trainingId =
+            ComboTraining->currentIndex() > 0 ? ComboTraining->currentData().toInt() : 0;
+        std::string sql =
+            "SELECT COUNT(*) AS Cnt FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer)";
         std::vector<std::optional<std::string>> p = {selectedUserId_};
         if (CheckBoxTHDate->isChecked()) {
             sql += " AND TrainingDate BETWEEN ? AND ?";
@@ -368,7 +410,8 @@ void TFormUserSetup::ComboTrainingChange() {
 
 void TFormUserSetup::LoadTrainingHistPage(int page) {
     try {
-        const int trainingId = ComboTraining->currentIndex() > 0 ? ComboTraining->currentData().toInt() : 0;
+        const int trainingId =
+            ComboTraining->currentIndex() > 0 ? ComboTraining->currentData().toInt() : 0;
         std::string sql = kTrainingSelect;
         std::vector<std::optional<std::string>> p = {selectedUserId_};
         if (trainingId) {
@@ -407,22 +450,25 @@ void TFormUserSetup::LoadTrainingHistPage(int page) {
 std::string TFormUserSetup::CsvFileName(const QString& caption) {
     (void)caption;
     const QString cwd = QDir::currentPath();
-    QString path = platform::GetSaveFileName(this, QString(), QString(), QStringLiteral("CSVファイル (*.csv)"));
+    QString path = platform::GetSaveFileName(this, QString(), QString(),
+                                             QStringLiteral("CSVファイル (*.csv)"));
     QDir::setCurrent(cwd);
-    if (!path.isEmpty() && !path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) path += QStringLiteral(".csv");
+    if (!path.isEmpty() && !path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        path += QStringLiteral(".csv");
     return S(path);
 }
 
 void TFormUserSetup::BitBtnTrainingHistSaveCsvClick() {
     QDate start = platform::LocalNow().date(), end = start;
-    if (!RunDateRangeDialog(this, QStringLiteral("トレーニング履歴"), QStringLiteral("CSV出力する履歴の日付範囲"), start,
-                            end))
+    if (!RunDateRangeDialog(this, QStringLiteral("トレーニング履歴"),
+                            QStringLiteral("CSV出力する履歴の日付範囲"), start, end))
         return;
     const std::string path = CsvFileName(QString());
     if (path.empty()) return;
     try {
         paraCache_.clear();
-        const int trainingId = ComboTraining->currentIndex() > 0 ? ComboTraining->currentData().toInt() : 0;
+        const int trainingId =
+            ComboTraining->currentIndex() > 0 ? ComboTraining->currentData().toInt() : 0;
         std::string sql = kTrainingSelect;
         std::vector<std::optional<std::string>> p = {selectedUserId_};
         if (trainingId) {
@@ -436,9 +482,11 @@ void TFormUserSetup::BitBtnTrainingHistSaveCsvClick() {
         Query1.SQL = sql;
         Query1.SetParams(p);
         Query1.Open();
-        std::vector<std::string> lines = {CsvLine({"日付", "トレーニング名", "種類１", "種類２", "難易度", "速度", "点数",
-                                                   "消費時間(秒)", "問題数", "正解数", "不正解数"})};
-        for (Query1.First(); !Query1.Eof(); Query1.Next()) lines.push_back(CsvLine(TrainingCells(Query1, true)));
+        std::vector<std::string> lines = {
+            CsvLine({"日付", "トレーニング名", "種類１", "種類２", "難易度", "速度", "点数",
+                     "消費時間(秒)", "問題数", "正解数", "不正解数"})};
+        for (Query1.First(); !Query1.Eof(); Query1.Next())
+            lines.push_back(CsvLine(TrainingCells(Query1, true)));
         Query1.Close();
         WriteCsv(path, lines);
     } catch (...) {
@@ -448,7 +496,8 @@ void TFormUserSetup::BitBtnTrainingHistSaveCsvClick() {
 
 void TFormUserSetup::ButtonGraphTrainingHistClick() {
     TDlgTrainingGraph dlg(this);
-    const int trainingId = ComboTraining->currentIndex() > 0 ? ComboTraining->currentData().toInt() : 0;
+    const int trainingId =
+        ComboTraining->currentIndex() > 0 ? ComboTraining->currentData().toInt() : 0;
     dlg.SetupGraph(selectedUserId_, selectedFullName_, trainingId);
     dlg.exec();
 }
@@ -466,9 +515,11 @@ void TFormUserSetup::CountWriteTestHist(int choice) {
         if (selectedUserId_.empty()) return;
         if (DataModuleDB->QueryWriteTest.IsEmpty()) return;
         const int before = whPage_;
-        const int testId = ComboWriteTest->currentIndex() > 0 ? ComboWriteTest->currentData().toInt() : 0;
+        const int testId =
+            ComboWriteTest->currentIndex() > 0 ? ComboWriteTest->currentData().toInt() : 0;
         QueryWriteTestHist.Close();
-        QueryWriteTestHist.SQL = "SELECT COUNT(*) AS Cnt FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer)";
+        QueryWriteTestHist.SQL =
+            "SELECT COUNT(*) AS Cnt FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer)";
         QueryWriteTestHist.SetParams({selectedUserId_});
         if (testId) {
             QueryWriteTestHist.SQL += " AND WriteTestID = CAST(? AS integer)";
@@ -503,23 +554,30 @@ void TFormUserSetup::CountWriteTestHist(int choice) {
 
 void TFormUserSetup::LoadWriteTestHistPage(int page) {
     try {
-        const int testId = ComboWriteTest->currentIndex() > 0 ? ComboWriteTest->currentData().toInt() : 0;
-        std::string sql = "SELECT a.WriteTestDate, a.WriteTestID, a.No, a.ResultMark, a.TrainerUserID, a.Comment, "
-                          "b.FamilyName || '　' || b.Name AS FullName FROM tbl_WriteTestHistory a "
-                          "LEFT OUTER JOIN mst_User b ON a.TrainerUserID = b.UserID WHERE a.UserID = CAST(? AS integer)";
+        const int testId =
+            ComboWriteTest->currentIndex() > 0 ? ComboWriteTest->currentData().toInt() : 0;
+        std::string sql =
+            "SELECT a.WriteTestDate, a.WriteTestID, a.No, a.ResultMark, a.TrainerUserID, "
+            "a.Comment, "
+            "b.FamilyName || '　' || b.Name AS FullName FROM tbl_WriteTestHistory a "
+            "LEFT OUTER JOIN mst_User b ON a.TrainerUserID = b.UserID WHERE a.UserID = CAST(? AS "
+            "integer)";
         std::vector<std::optional<std::string>> p = {selectedUserId_};
         if (testId) {
             sql += " AND a.WriteTestID = CAST(? AS integer)";
             p.push_back(std::to_string(testId));
         }
-        sql += " ORDER BY a.WriteTestDate DESC OFFSET CAST(? AS bigint) LIMIT " + std::to_string(kWriteTestPageSize);
+        sql += " ORDER BY a.WriteTestDate DESC OFFSET CAST(? AS bigint) LIMIT " +
+               std::to_string(kWriteTestPageSize);
         p.push_back(std::to_string(PageOffset(page, kWriteTestPageSize)));
         QueryWriteTestHist.Close();
         QueryWriteTestHist.SQL = sql;
         QueryWriteTestHist.SetParams(p);
         QueryWriteTestHist.Open();
-        if (whPageCount_ > 0) whPage_ = std::clamp(page, 1, whPageCount_);
-        else whPage_ = 0;
+        if (whPageCount_ > 0)
+            whPage_ = std::clamp(page, 1, whPageCount_);
+        else
+            whPage_ = 0;
         ListWriteTestHist->clear();
         for (QueryWriteTestHist.First(); !QueryWriteTestHist.Eof(); QueryWriteTestHist.Next()) {
             const CQuery& q = QueryWriteTestHist;
@@ -528,12 +586,16 @@ void TFormUserSetup::LoadWriteTestHistPage(int page) {
                 std::string name;
                 CQuery& t = DataModuleDB->QueryWriteTest;
                 for (t.First(); !t.Eof(); t.Next())
-                    if (t.FieldByName("WriteTestID").AsInteger() == q.FieldByName("WriteTestID").AsInteger())
+                    if (t.FieldByName("WriteTestID").AsInteger() ==
+                        q.FieldByName("WriteTestID").AsInteger())
                         name = t.FieldByName("WriteTestName").AsString();
                 row << Q(name);
             }
-            row << Q(q.FieldByName("ResultMark").AsString()) << Q(q.FieldByName("FullName").AsString())
-                << Q(JoinLinesCrLf(SplitMarkedComment(q.FieldByName("Comment").AsString(), kMmseMarker, 5).Lines));
+            row << Q(q.FieldByName("ResultMark").AsString())
+                << Q(q.FieldByName("FullName").AsString())
+                << Q(JoinLinesCrLf(
+                       SplitMarkedComment(q.FieldByName("Comment").AsString(), kMmseMarker, 5)
+                           .Lines));
             AddRow(ListWriteTestHist, row, q.FieldByName("No").AsInteger());
         }
         UpdateWriteTestButtons();
@@ -547,15 +609,17 @@ void TFormUserSetup::LoadWriteTestHistPage(int page) {
 
 std::string TFormUserSetup::WriteTestCommentWithRecord(TDlgPaperTestResultSet& dlg) {
     std::vector<std::string> lines = SplitLines(S(dlg.MemoComment->toPlainText()));
-    lines.push_back(platform::ToCommaText({kMmseMarker, S(dlg.EditResult1->text()), S(dlg.EditResult2->text()),
-                                           S(dlg.EditResult3->text()), S(dlg.EditResult4->text())}));
+    lines.push_back(
+        platform::ToCommaText({kMmseMarker, S(dlg.EditResult1->text()), S(dlg.EditResult2->text()),
+                               S(dlg.EditResult3->text()), S(dlg.EditResult4->text())}));
     return JoinLinesCrLf(lines);
 }
 
 void TFormUserSetup::ButtonWriteTestHistAddClick() {
     TDlgPaperTestResultSet dlg(this, 1);
     const int idx = ComboWriteTest->currentIndex();
-    dlg.ComboWriteTest->setCurrentIndex(idx > 0 ? idx - 1 : (dlg.ComboWriteTest->count() > 0 ? 0 : -1));
+    dlg.ComboWriteTest->setCurrentIndex(idx > 0 ? idx - 1
+                                                : (dlg.ComboWriteTest->count() > 0 ? 0 : -1));
     dlg.DateTimePicker->setDate(platform::LocalNow().date());
     dlg.EditResultMark->setText(QStringLiteral("0"));
     dlg.exec();
@@ -566,10 +630,12 @@ void TFormUserSetup::ButtonWriteTestHistAddClick() {
         const int testId = dlg.ComboWriteTest->currentData().toInt();
         RunWithKeyRetry(DataModuleDB->Database, [&] {
             const std::string no = gCommonFunc.GetNextWriteTestNo();
-            gCommonFunc.InsertWriteTestHistory(selectedUserId_, date, no, std::to_string(testId), "0",
-                                               S(dlg.EditResultMark->text()), DataModuleDB->UserID, comment);
+            gCommonFunc.InsertWriteTestHistory(selectedUserId_, date, no, std::to_string(testId),
+                                               "0", S(dlg.EditResultMark->text()),
+                                               DataModuleDB->UserID, comment);
         });
-        const int shown = ComboWriteTest->currentIndex() > 0 ? ComboWriteTest->currentData().toInt() : 0;
+        const int shown =
+            ComboWriteTest->currentIndex() > 0 ? ComboWriteTest->currentData().toInt() : 0;
         if (shown == 0 || shown == testId) CountWriteTestHist(wtpFirst);
     } catch (...) {
         ShowErrorFor(std::current_exception());
@@ -588,9 +654,10 @@ void TFormUserSetup::ButtonWriteTestHistModClick() {
         found = true;
         SelectByData(dlg.ComboWriteTest, q.FieldByName("WriteTestID").AsInteger());
         const std::string d = q.FieldByName("WriteTestDate").AsString();
-        if (d.size() >= 8) dlg.DateTimePicker->setDate(QDate(std::atoi(d.substr(0, 4).c_str()),
-                                                             std::atoi(d.substr(4, 2).c_str()),
-                                                             std::atoi(d.substr(6, 2).c_str())));
+        if (d.size() >= 8)
+            dlg.DateTimePicker->setDate(QDate(std::atoi(d.substr(0, 4).c_str()),
+                                              std::atoi(d.substr(4, 2).c_str()),
+                                              std::atoi(d.substr(6, 2).c_str())));
         dlg.EditResultMark->setText(Q(q.FieldByName("ResultMark").AsString()));
         MarkedComment m = SplitMarkedComment(q.FieldByName("Comment").AsString(), kMmseMarker, 5);
         if (!m.Record.empty()) {
@@ -611,12 +678,17 @@ void TFormUserSetup::ButtonWriteTestHistModClick() {
         const std::string comment = WriteTestCommentWithRecord(dlg);
         RunInTransaction(DataModuleDB->Database, [&] {
             Query1.Close();
-            Query1.SQL = "UPDATE tbl_WriteTestHistory SET WriteTestDate = ?, WriteTestID = CAST(? AS integer), "
-                         "ResultMark = CAST(? AS integer), TrainerUserID = CAST(? AS integer), Comment = ? "
-                         "WHERE No = CAST(? AS integer)";
-            Query1.SetParams({Ymd(dlg.DateTimePicker->date()), std::to_string(dlg.ComboWriteTest->currentData().toInt()),
-                              S(dlg.EditResultMark->text()), DataModuleDB->UserID, comment, std::to_string(no)});
-            if (Query1.ExecSQL() != 1) throw EDatabaseError("the result " + std::to_string(no) + " is gone");
+            Query1.SQL =
+                "UPDATE tbl_WriteTestHistory SET WriteTestDate = ?, WriteTestID = CAST(? AS "
+                "integer), "
+                "ResultMark = CAST(? AS integer), TrainerUserID = CAST(? AS integer), Comment = ? "
+                "WHERE No = CAST(? AS integer)";
+            Query1.SetParams({Ymd(dlg.DateTimePicker->date()),
+                              std::to_string(dlg.ComboWriteTest->currentData().toInt()),
+                              S(dlg.EditResultMark->text()), DataModuleDB->UserID, comment,
+                              std::to_string(no)});
+            if (Query1.ExecSQL() != 1)
+                throw EDatabaseError("the result " + std::to_string(no) + " is gone");
         });
         LoadWriteTestHistPage(whPage_);
     } catch (...) {
@@ -644,17 +716,22 @@ void TFormUserSetup::ButtonWriteTestHistRmvClick() {
 
 void TFormUserSetup::BitBtnWriteTestSaveCsvClick() {
     QDate start = platform::LocalNow().date(), end = start;
-    if (!RunDateRangeDialog(this, QStringLiteral("筆記試験履歴"), QStringLiteral("CSV出力する履歴の日付範囲"), start, end))
+    if (!RunDateRangeDialog(this, QStringLiteral("筆記試験履歴"),
+                            QStringLiteral("CSV出力する履歴の日付範囲"), start, end))
         return;
     const std::string path = CsvFileName(QString());
     if (path.empty()) return;
     try {
-        const int testId = ComboWriteTest->currentIndex() > 0 ? ComboWriteTest->currentData().toInt() : 0;
-        std::string sql = "SELECT a.WriteTestDate, a.WriteTestID, a.No, a.ResultMark, a.TrainerUserID, a.Comment, "
-                          "c.WriteTestName, b.FamilyName || '　' || b.Name AS FullName FROM tbl_WriteTestHistory a "
-                          "LEFT OUTER JOIN mst_User b ON a.TrainerUserID = b.UserID "
-                          "INNER JOIN mst_WriteTest c ON a.WriteTestID = c.WriteTestID "
-                          "WHERE a.UserID = CAST(? AS integer) AND a.WriteTestDate BETWEEN ? AND ?";
+        const int testId =
+            ComboWriteTest->currentIndex() > 0 ? ComboWriteTest->currentData().toInt() : 0;
+        std::string sql =
+            "SELECT a.WriteTestDate, a.WriteTestID, a.No, a.ResultMark, a.TrainerUserID, "
+            "a.Comment, "
+            "c.WriteTestName, b.FamilyName || '　' || b.Name AS FullName FROM tbl_WriteTestHistory "
+            "a "
+            "LEFT OUTER JOIN mst_User b ON a.TrainerUserID = b.UserID "
+            "INNER JOIN mst_WriteTest c ON a.WriteTestID = c.WriteTestID "
+            "WHERE a.UserID = CAST(? AS integer) AND a.WriteTestDate BETWEEN ? AND ?";
         std::vector<std::optional<std::string>> p = {selectedUserId_, Ymd(start), Ymd(end)};
         if (testId) {
             sql += " AND a.WriteTestID = CAST(? AS integer)";
@@ -665,14 +742,17 @@ void TFormUserSetup::BitBtnWriteTestSaveCsvClick() {
         Query1.SQL = sql;
         Query1.SetParams(p);
         Query1.Open();
-        std::vector<std::string> lines = {CsvLine({"試験日付", "試験名称", "結果点数", "指導担当者", "評価コメント"})};
+        std::vector<std::string> lines = {
+            CsvLine({"試験日付", "試験名称", "結果点数", "指導担当者", "評価コメント"})};
         for (Query1.First(); !Query1.Eof(); Query1.Next())
-            lines.push_back(CsvLine({SlashDate(Query1.FieldByName("WriteTestDate").AsString()),
-                                     Query1.FieldByName("WriteTestName").AsString(),
-                                     Query1.FieldByName("ResultMark").AsString(), Query1.FieldByName("FullName").AsString(),
-                                     JoinLinesCrLf(SplitMarkedComment(Query1.FieldByName("Comment").AsString(),
-                                                                      kMmseMarker, 5)
-                                                       .Lines)}));
+            lines.push_back(
+                CsvLine({SlashDate(Query1.FieldByName("WriteTestDate").AsString()),
+                         Query1.FieldByName("WriteTestName").AsString(),
+                         Query1.FieldByName("ResultMark").AsString(),
+                         Query1.FieldByName("FullName").AsString(),
+                         JoinLinesCrLf(SplitMarkedComment(Query1.FieldByName("Comment").AsString(),
+                                                          kMmseMarker, 5)
+                                           .Lines)}));
         Query1.Close();
         WriteCsv(path, lines);
     } catch (...) {
@@ -688,14 +768,18 @@ void TFormUserSetup::ButtonGraphWriteTestHistClick() {
 
 // ---------------------------------------------------------------- rehabilitation history
 
-void TFormUserSetup::UpdateRehaButtons() { BitBtnRehaDetail->setEnabled(!ListRehabiliHist->selectedItems().isEmpty()); }
+void TFormUserSetup::UpdateRehaButtons() {
+    BitBtnRehaDetail->setEnabled(!ListRehabiliHist->selectedItems().isEmpty());
+}
 
 void TFormUserSetup::CountRehaHist() {
     try {
         if (selectedUserId_.empty()) return;
         if (DataModuleDB->QueryTraining.IsEmpty()) return;
         QueryRehabiliHist.Close();
-        QueryRehabiliHist.SQL = "SELECT COUNT(*) AS Cnt FROM tbl_TrainingGroupHistory WHERE UserID = CAST(? AS integer)";
+        QueryRehabiliHist.SQL =
+            "SELECT COUNT(*) AS Cnt FROM tbl_TrainingGroupHistory WHERE UserID = CAST(? AS "
+            "integer)";
         QueryRehabiliHist.SetParams({selectedUserId_});
         if (CheckBoxRHDate->isChecked()) {
             QueryRehabiliHist.SQL += " AND TrainingDate BETWEEN ? AND ?";
@@ -730,26 +814,31 @@ void TFormUserSetup::LoadRehaHistPage(int page) {
             p.push_back(Ymd(DateTimePickerRHStart->date()));
             p.push_back(Ymd(DateTimePickerRHEnd->date()));
         }
-        sql += " ORDER BY a.TrainingDate DESC, a.TrainingTime DESC OFFSET CAST(? AS bigint) LIMIT " +
-               std::to_string(kRehaPageSize);
+        sql +=
+            " ORDER BY a.TrainingDate DESC, a.TrainingTime DESC OFFSET CAST(? AS bigint) LIMIT " +
+            std::to_string(kRehaPageSize);
         p.push_back(std::to_string(PageOffset(page, kRehaPageSize)));
         QueryRehabiliHist.Close();
         QueryRehabiliHist.SQL = sql;
         QueryRehabiliHist.SetParams(p);
         QueryRehabiliHist.Open();
-        if (rhPageCount_ > 0) rhPage_ = std::clamp(page, 1, rhPageCount_);
-        else rhPage_ = 0;
+        if (rhPageCount_ > 0)
+            rhPage_ = std::clamp(page, 1, rhPageCount_);
+        else
+            rhPage_ = 0;
         ListRehabiliHist->clear();
         for (QueryRehabiliHist.First(); !QueryRehabiliHist.Eof(); QueryRehabiliHist.Next()) {
             const CQuery& q = QueryRehabiliHist;
-            MarkedComment m = SplitMarkedComment(q.FieldByName("Comment").AsString(), kTeachTimeMarker, 7);
+            MarkedComment m =
+                SplitMarkedComment(q.FieldByName("Comment").AsString(), kTeachTimeMarker, 7);
             QString startT, stopT;
             if (!m.Record.empty()) {
                 startT = Q(m.Record[1] + ":" + m.Record[2] + ":" + m.Record[3]);
                 stopT = Q(m.Record[4] + ":" + m.Record[5] + ":" + m.Record[6]);
             }
             AddRow(ListRehabiliHist,
-                   {Q(q.FieldByName("TrainingDate").AsString()), startT, stopT, Q(q.FieldByName("TrainingMin").AsString()),
+                   {Q(q.FieldByName("TrainingDate").AsString()), startT, stopT,
+                    Q(q.FieldByName("TrainingMin").AsString()),
                     Q(q.FieldByName("TrainerFullName").AsString()), Q(JoinLinesCrLf(m.Lines))},
                    q.FieldByName("GroupHistoryNo").AsInteger());
         }
@@ -767,7 +856,8 @@ void TFormUserSetup::BitBtnRehaDetailClick() {
     if (sel.isEmpty()) return;
     {
         TDlgRehaHistDetail dlg(this);
-        dlg.ShowGroupTraining(selectedUserId_, std::to_string(sel.front()->data(0, Qt::UserRole).toInt()));
+        dlg.ShowGroupTraining(selectedUserId_,
+                              std::to_string(sel.front()->data(0, Qt::UserRole).toInt()));
         dlg.exec();
     }
     LoadRehaHistPage(rhPage_);
@@ -775,11 +865,11 @@ void TFormUserSetup::BitBtnRehaDetailClick() {
 
 void TFormUserSetup::BitBtnRehaHistPrintClick() {
     QDate start = platform::LocalNow().date(), end = start;
-    if (!RunDateRangeDialog(this, QStringLiteral("認知症リハビリ履歴"), QStringLiteral("印刷する履歴の日付範囲"), start,
-                            end))
+    if (!RunDateRangeDialog(this, QStringLiteral("認知症リハビリ履歴"),
+                            QStringLiteral("印刷する履歴の日付範囲"), start, end))
         return;
     if (mainForm_ && !selectedUserId_.empty())
         mainForm_->RequestRehaHistPrint(std::stoi(selectedUserId_), Ymd(start), Ymd(end));
 }
 
-} // namespace manager
+}  // namespace manager

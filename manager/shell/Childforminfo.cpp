@@ -1,9 +1,9 @@
 #include "manager/shell/Childforminfo.h"
 
+#include <map>
+
 #include "manager/shell/_formbase.h"
 #include "manager/shell/_formwelcome.h"
-
-#include <map>
 
 namespace manager {
 namespace {
@@ -11,20 +11,30 @@ std::map<int, ChildFormFactory>& Factories() {
     static std::map<int, ChildFormFactory> f;
     return f;
 }
-} // namespace
+}  // namespace
 
-void RegisterChildForm(int kind, ChildFormFactory factory) { Factories()[kind] = std::move(factory); }
+void RegisterChildForm(int kind, ChildFormFactory factory) {
+    Factories()[kind] = std::move(factory);
+}
 
 QString ChildFormCaption(int kind) {
     switch (kind) {
-    case cfkAdminSetup: return QStringLiteral("管理者登録");
-    case cfkUserSetup: return QStringLiteral("ユーザ登録");
-    case cfkKarte: return QStringLiteral("カルテ");
-    case cfkTraining: return QStringLiteral("トレーニング管理");
-    case cfkReadingText: return QStringLiteral("文章登録");
-    case cfkOption: return QStringLiteral("環境設定");
-    case cfkExchange: return QStringLiteral("データ移行");
-    default: return {};
+        case cfkAdminSetup:
+            return QStringLiteral("管理者登録");
+        case cfkUserSetup:
+            return QStringLiteral("ユーザ登録");
+        case cfkKarte:
+            return QStringLiteral("カルテ");
+        case cfkTraining:
+            return QStringLiteral("トレーニング管理");
+        case cfkReadingText:
+            return QStringLiteral("文章登録");
+        case cfkOption:
+            return QStringLiteral("環境設定");
+        case cfkExchange:
+            return QStringLiteral("データ移行");
+        default:
+            return {};
     }
 }
 
@@ -41,4 +51,4 @@ TFormBase* CreateChildForm(QWidget* owner, int kind, IMainForm* mainForm) {
     return form;
 }
 
-} // namespace manager
+}  // namespace manager

@@ -3,7 +3,6 @@
 // folders register their factory for their kind; a kind without one makes
 // no screen.
 #include <QString>
-
 #include <functional>
 
 class QWidget;
@@ -29,7 +28,8 @@ enum ChildFormKind {
 // Builds the screen with the given owner; caption is what the screen must
 // show (empty for screens that set their own); the user screen sets it
 // before its mode.
-using ChildFormFactory = std::function<TFormBase*(QWidget* owner, IMainForm* mainForm, const QString& caption)>;
+using ChildFormFactory =
+    std::function<TFormBase*(QWidget* owner, IMainForm* mainForm, const QString& caption)>;
 void RegisterChildForm(int kind, ChildFormFactory factory);
 
 // The caption a kind's screen gets ("" for screens with their own).
@@ -37,4 +37,4 @@ QString ChildFormCaption(int kind);
 
 TFormBase* CreateChildForm(QWidget* owner, int kind, IMainForm* mainForm);
 
-} // namespace manager
+}  // namespace manager

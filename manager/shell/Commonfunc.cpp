@@ -37,9 +37,10 @@ std::vector<std::string> SplitChars(const std::string& utf8) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
-std::string CCommonFunc::ReadFirst(const std::string& sql, std::vector<std::optional<std::string>> params,
+std::string CCommonFunc::ReadFirst(const std::string& sql,
+                                   std::vector<std::optional<std::string>> params,
                                    const char* field) {
     query_.Close();
     query_.SQL = sql;
@@ -58,7 +59,8 @@ void CCommonFunc::Exec(const std::string& sql, std::vector<std::optional<std::st
 
 std::string CCommonFunc::GetServerDateTime() {
     query_.Close();
-    query_.SQL = "SELECT to_char(now(), 'YYYYMMDD') AS NowDate, to_char(now(), 'HH24MISS') AS NowTime";
+    query_.SQL =
+        "SELECT to_char(now(), 'YYYYMMDD') AS NowDate, to_char(now(), 'HH24MISS') AS NowTime";
     query_.Params.clear();
     query_.Open();
     return query_.FieldByName("NowDate").AsString() + query_.FieldByName("NowTime").AsString();
@@ -69,46 +71,61 @@ std::string CCommonFunc::GetNextUserID() {
 }
 
 bool CCommonFunc::HasFingerPrint(const std::string& userId) {
-    return ReadFirst("SELECT COUNT(*) AS Cnt FROM mst_FingerPrint WHERE UserID = CAST(? AS integer)", {userId},
-                     "Cnt") != "0";
+    return ReadFirst(
+               "SELECT COUNT(*) AS Cnt FROM mst_FingerPrint WHERE UserID = CAST(? AS integer)",
+               {userId}, "Cnt") != "0";
 }
 
 std::string CCommonFunc::GetNextTrainingGroupID() {
-    return ReadFirst("SELECT COALESCE(MAX(TrainingGroupID), 0) + 1 AS ID FROM mst_TrainingGroup", {}, "ID");
+    return ReadFirst("SELECT COALESCE(MAX(TrainingGroupID), 0) + 1 AS ID FROM mst_TrainingGroup",
+                     {}, "ID");
 }
 
 std::string CCommonFunc::GetNextTrainingGroupSortNo(const std::string& attribute) {
-    return ReadFirst("SELECT COALESCE(MAX(SortNo), 0) + 1 AS ID FROM mst_TrainingGroup "
-                     "WHERE TrainingAttribute = CAST(? AS integer) AND Deleted = false",
-                     {attribute}, "ID");
+    return ReadFirst(
+        "SELECT COALESCE(MAX(SortNo), 0) + 1 AS ID FROM mst_TrainingGroup "
+        "WHERE TrainingAttribute = CAST(? AS integer) AND Deleted = false",
+        {attribute}, "ID");
 }
 
 std::string CCommonFunc::GetNextWriteTestNo() {
     return ReadFirst("SELECT COALESCE(MAX(No), 0) + 1 AS ID FROM tbl_WriteTestHistory", {}, "ID");
 }
 
-void CCommonFunc::InsertUser(const std::string& userId, const std::string& loginId, const std::string& passwd,
-                             const std::string& institutionId, const std::string& familyNameKana,
-                             const std::string& nameKana, const std::string& familyName, const std::string& name,
+void CCommonFunc::InsertUser(const std::string& userId, const std::string& loginId,
+                             const std::string& passwd, const std::string& institutionId,
+                             const std::string& familyNameKana, const std::string& nameKana,
+                             const std::string& familyName, const std::string& name,
                              const std::string& birthday, const std::string& sex,
                              const std::string& schoolEducation, const std::string& adminFlg,
                              const std::string& trainerFlg, const std::string& dominantHand,
                              const std::string& textFontSize, const std::string& photoFile) {
-    std::string stored = passwd.empty() || platform::IsPasswordHash(passwd) ? passwd : platform::HashPassword(passwd);
-    Exec("INSERT INTO mst_User (UserID, LoginID, Passwd, CardID, InstitutionID, FamilyNameKana, NameKana, "
-         "FamilyName, Name, Birthday, Sex, SchoolEducation, ZipCode, PrefectureCD, Address1, Address2, Tel1, "
-         "Tel1Note, Tel2, Tel2Note, AdminFlg, TrainerFlg, DominantHand, TextFontSize, PhotoFile, Deleted) "
-         "VALUES (CAST(? AS integer), ?, ?, '', CAST(? AS integer), ?, ?, ?, ?, ?, CAST(? AS integer), "
-         "CAST(? AS integer), '', 0, '', '', '', '', '', '', CAST(? AS boolean), CAST(? AS boolean), "
-         "CAST(? AS integer), CAST(? AS integer), ?, false)",
-         {userId, loginId, stored, institutionId, familyNameKana, nameKana, familyName, name, birthday, sex,
-          schoolEducation, adminFlg, trainerFlg, dominantHand, textFontSize, photoFile});
+    std::string stored = passwd.empty() || platform::IsPasswordHash(passwd)
+                             ? passwd
+                             : platform::HashPassword(passwd);
+    Exec(
+        "INSERT INTO mst_User (UserID, LoginID, Passwd, CardID, InstitutionID, FamilyNameKana, "
+        "NameKana, "
+        "FamilyName, Name, Birthday, Sex, SchoolEducation, ZipCode, PrefectureCD, Address1, "
+        "Address2, Tel1, "
+        "Tel1Note, Tel2, Tel2Note, AdminFlg, TrainerFlg, DominantHand, TextFontSize, PhotoFile, "
+        "Deleted) "
+        "VALUES (CAST(? AS integer), ?, ?, '', CAST(? AS integer), ?, ?, ?, ?, ?, CAST(? AS "
+        "integer), "
+        "CAST(? AS integer), '', 0, '', '', '', '', '', '', CAST(? AS boolean), CAST(? AS "
+        "boolean), "
+        "CAST(? AS integer), CAST(? AS integer), ?, false)",
+        {userId, loginId, stored, institutionId, familyNameKana, nameKana, familyName, name,
+         birthday, sex, schoolEducation, adminFlg, trainerFlg, dominantHand, textFontSize,
+         photoFile});
     Exec("INSERT INTO mst_UserStatus (UserID) VALUES (CAST(? AS integer))", {userId});
 }
 
 void CCommonFunc::InsertFingerPrint(const std::string& userId, const std::string& hexTemplate) {
-    Exec("INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData) VALUES (CAST(? AS integer), 1, ?)",
-         {userId, hexTemplate});
+    Exec(
+        "INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData) VALUES (CAST(? AS integer), 1, "
+        "?)",
+        {userId, hexTemplate});
 }
 
 void CCommonFunc::DeleteFingerPrint(const std::string& userId) {
@@ -118,55 +135,71 @@ void CCommonFunc::DeleteFingerPrint(const std::string& userId) {
 void CCommonFunc::InsertTrainingGroup(const std::string& groupId, const std::string& sortNo,
                                       const std::string& name, const std::string& note,
                                       const std::string& attribute, const std::string& used) {
-    Exec("INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, Name2, Note, TrainingAttribute, Used, "
-         "Deleted) VALUES (CAST(? AS integer), CAST(? AS integer), ?, '', ?, CAST(? AS integer), "
-         "CAST(? AS boolean), false)",
-         {groupId, sortNo, name, note, attribute, used});
+    Exec(
+        "INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, Name2, Note, "
+        "TrainingAttribute, Used, "
+        "Deleted) VALUES (CAST(? AS integer), CAST(? AS integer), ?, '', ?, CAST(? AS integer), "
+        "CAST(? AS boolean), false)",
+        {groupId, sortNo, name, note, attribute, used});
 }
 
 void CCommonFunc::DeleteTrainingGroup(const std::string& groupId) {
-    Exec("UPDATE mst_TrainingGroup SET Deleted = true WHERE TrainingGroupID = CAST(? AS integer)", {groupId});
+    Exec("UPDATE mst_TrainingGroup SET Deleted = true WHERE TrainingGroupID = CAST(? AS integer)",
+         {groupId});
 }
 
-void CCommonFunc::InsertTrainingGroupDetail(const std::string& groupId, const std::string& detailNo,
-                                            const std::string& trainingId, const std::string& kind1,
-                                            const std::string& kind2, const std::string& level,
-                                            const std::string& speed, const std::string& count,
-                                            const std::string& loopCondition, const std::string& loop,
-                                            const std::string& levelupLevel, const std::string& levelupSpeed) {
-    Exec("INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, TrainingID, Kind1, Kind2, Level, "
-         "Speed, Count, LoopCondition, Loop, LevelupLevel, LevelupSpeed) VALUES (CAST(? AS integer), "
-         "CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), "
-         "CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), "
-         "CAST(? AS integer))",
-         {groupId, detailNo, trainingId, kind1, kind2, level, speed, count, loopCondition, loop, levelupLevel,
-          levelupSpeed});
+void CCommonFunc::InsertTrainingGroupDetail(
+    const std::string& groupId, const std::string& detailNo, const std::string& trainingId,
+    const std::string& kind1, const std::string& kind2, const std::string& level,
+    const std::string& speed, const std::string& count, const std::string& loopCondition,
+    const std::string& loop, const std::string& levelupLevel, const std::string& levelupSpeed) {
+    Exec(
+        "INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, TrainingID, Kind1, Kind2, "
+        "Level, "
+        "Speed, Count, LoopCondition, Loop, LevelupLevel, LevelupSpeed) VALUES (CAST(? AS "
+        "integer), "
+        "CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS "
+        "integer), "
+        "CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS "
+        "integer), "
+        "CAST(? AS integer))",
+        {groupId, detailNo, trainingId, kind1, kind2, level, speed, count, loopCondition, loop,
+         levelupLevel, levelupSpeed});
 }
 
-void CCommonFunc::SetPatientTrainingGroup(const std::string& patientUserId, const std::string& groupId) {
-    std::string found = ReadFirst("SELECT COUNT(*) AS Cnt FROM mst_Patient WHERE PatientUserID = CAST(? AS integer)",
-                                  {patientUserId}, "Cnt");
+void CCommonFunc::SetPatientTrainingGroup(const std::string& patientUserId,
+                                          const std::string& groupId) {
+    std::string found = ReadFirst(
+        "SELECT COUNT(*) AS Cnt FROM mst_Patient WHERE PatientUserID = CAST(? AS integer)",
+        {patientUserId}, "Cnt");
     if (found == "0")
-        Exec("INSERT INTO mst_Patient (PatientUserID, TrainingGroupID) VALUES (CAST(? AS integer), "
-             "CAST(? AS integer))",
-             {patientUserId, groupId});
+        Exec(
+            "INSERT INTO mst_Patient (PatientUserID, TrainingGroupID) VALUES (CAST(? AS integer), "
+            "CAST(? AS integer))",
+            {patientUserId, groupId});
     else
-        Exec("UPDATE mst_Patient SET TrainingGroupID = CAST(? AS integer) WHERE PatientUserID = CAST(? AS integer)",
-             {groupId, patientUserId});
+        Exec(
+            "UPDATE mst_Patient SET TrainingGroupID = CAST(? AS integer) WHERE PatientUserID = "
+            "CAST(? AS integer)",
+            {groupId, patientUserId});
 }
 
 void CCommonFunc::DeletePatient(const std::string& patientUserId) {
     Exec("DELETE FROM mst_Patient WHERE PatientUserID = CAST(? AS integer)", {patientUserId});
 }
 
-void CCommonFunc::InsertWriteTestHistory(const std::string& userId, const std::string& writeTestDate,
-                                         const std::string& no, const std::string& writeTestId,
-                                         const std::string& institutionId, const std::string& resultMark,
-                                         const std::string& trainerUserId, const std::string& comment) {
-    Exec("INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, InstitutionID, ResultMark, "
-         "TrainerUserID, Comment) VALUES (CAST(? AS integer), ?, CAST(? AS integer), CAST(? AS integer), "
-         "CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), ?)",
-         {userId, writeTestDate, no, writeTestId, institutionId, resultMark, trainerUserId, comment});
+void CCommonFunc::InsertWriteTestHistory(
+    const std::string& userId, const std::string& writeTestDate, const std::string& no,
+    const std::string& writeTestId, const std::string& institutionId, const std::string& resultMark,
+    const std::string& trainerUserId, const std::string& comment) {
+    Exec(
+        "INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, InstitutionID, "
+        "ResultMark, "
+        "TrainerUserID, Comment) VALUES (CAST(? AS integer), ?, CAST(? AS integer), CAST(? AS "
+        "integer), "
+        "CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), ?)",
+        {userId, writeTestDate, no, writeTestId, institutionId, resultMark, trainerUserId,
+         comment});
 }
 
 UserListSql CCommonFunc::BuildUserListSql() {
@@ -175,8 +208,10 @@ UserListSql CCommonFunc::BuildUserListSql() {
     s.Select =
         "SELECT a.UserID, a.LoginID, a.CardID, a.InstitutionID, a.FamilyNameKana, a.NameKana, "
         "a.FamilyNameKana || '　' || a.NameKana AS FullNameKana, a.FamilyName, a.Name, "
-        "a.FamilyName || '　' || a.Name AS FullName, a.Birthday, a.Sex, a.SchoolEducation, a.ZipCode, "
-        "a.PrefectureCD, a.Address1, a.Address2, a.Tel1, a.Tel1Note, a.Tel2, a.Tel2Note, a.AdminFlg, "
+        "a.FamilyName || '　' || a.Name AS FullName, a.Birthday, a.Sex, a.SchoolEducation, "
+        "a.ZipCode, "
+        "a.PrefectureCD, a.Address1, a.Address2, a.Tel1, a.Tel1Note, a.Tel2, a.Tel2Note, "
+        "a.AdminFlg, "
         "a.TrainerFlg, a.DominantHand, a.TextFontSize, a.Deleted, "
         "CASE WHEN a.AdminFlg THEN '○' ELSE '' END AS AdminFlgName, "
         "CASE WHEN a.TrainerFlg THEN '○' ELSE '' END AS TrainerFlgName, "
@@ -186,7 +221,8 @@ UserListSql CCommonFunc::BuildUserListSql() {
         " FROM mst_User a"
         " INNER JOIN mst_Institution b ON a.InstitutionID = b.InstitutionID"
         " INNER JOIN mst_CdName c ON c.CodeGroup = 'SEX' AND a.Sex = c.Code"
-        " LEFT OUTER JOIN mst_CdName d ON d.CodeGroup = 'SCHOOL_EDUCATION' AND a.SchoolEducation = d.Code"
+        " LEFT OUTER JOIN mst_CdName d ON d.CodeGroup = 'SCHOOL_EDUCATION' AND a.SchoolEducation = "
+        "d.Code"
         " LEFT OUTER JOIN mst_CdName e ON e.CodeGroup = 'PREFECTURE_ID' AND a.PrefectureCD = e.Code"
         " LEFT OUTER JOIN mst_CdName f ON f.CodeGroup = 'DOMINANT_HAND' AND a.DominantHand = f.Code"
         " WHERE a.Deleted = false";
@@ -218,10 +254,12 @@ TrainingHistorySql CCommonFunc::BuildTrainingHistorySql(const std::string& userI
                                                         const std::string& groupHistoryNo) {
     TrainingHistorySql s;
     s.Select =
-        "SELECT to_char(to_date(a.TrainingDate, 'YYYYMMDD'), 'YYYY/MM/DD') AS TrainingDate, a.TrainingID, "
+        "SELECT to_char(to_date(a.TrainingDate, 'YYYYMMDD'), 'YYYY/MM/DD') AS TrainingDate, "
+        "a.TrainingID, "
         "b.TrainingName, a.TrainingSecond || '秒' AS TrainingSecond, "
         "CAST(FLOOR(a.ResultMark) AS integer) AS ResultMark, "
-        "ROUND(a.ResultTime / 1000.0, 1) || '秒' AS ResultTime, b.CountFlg, b.ResultMarkFlg, b.ResultTimeFlg, "
+        "ROUND(a.ResultTime / 1000.0, 1) || '秒' AS ResultTime, b.CountFlg, b.ResultMarkFlg, "
+        "b.ResultTimeFlg, "
         "COALESCE(c.Name, '') AS Kind1Name, COALESCE(c.Name2, '') AS Kind1Name2, "
         "COALESCE(d.Name, '') AS Kind2Name, COALESCE(d.Name2, '') AS Kind2Name2, "
         "COALESCE(e.Name, '') AS LevelName, COALESCE(e.Name2, '') AS LevelName2, "
@@ -231,11 +269,16 @@ TrainingHistorySql CCommonFunc::BuildTrainingHistorySql(const std::string& userI
     s.FromOrder =
         " FROM tbl_TrainingHistory a"
         " INNER JOIN mst_Training b ON a.TrainingID = b.TrainingID"
-        " LEFT OUTER JOIN mst_TrainingPara c ON c.TrainingID = a.TrainingID AND c.ParaAttribute = 1 AND c.No = a.Kind1"
-        " LEFT OUTER JOIN mst_TrainingPara d ON d.TrainingID = a.TrainingID AND d.ParaAttribute = 2 AND d.No = a.Kind2"
-        " LEFT OUTER JOIN mst_TrainingPara e ON e.TrainingID = a.TrainingID AND e.ParaAttribute = 3 AND e.No = a.Level"
-        " LEFT OUTER JOIN mst_TrainingPara f ON f.TrainingID = a.TrainingID AND f.ParaAttribute = 4 AND f.No = a.Speed"
-        " LEFT OUTER JOIN mst_TrainingPara g ON g.TrainingID = a.TrainingID AND g.ParaAttribute = 5 AND g.No = a.Count"
+        " LEFT OUTER JOIN mst_TrainingPara c ON c.TrainingID = a.TrainingID AND c.ParaAttribute = "
+        "1 AND c.No = a.Kind1"
+        " LEFT OUTER JOIN mst_TrainingPara d ON d.TrainingID = a.TrainingID AND d.ParaAttribute = "
+        "2 AND d.No = a.Kind2"
+        " LEFT OUTER JOIN mst_TrainingPara e ON e.TrainingID = a.TrainingID AND e.ParaAttribute = "
+        "3 AND e.No = a.Level"
+        " LEFT OUTER JOIN mst_TrainingPara f ON f.TrainingID = a.TrainingID AND f.ParaAttribute = "
+        "4 AND f.No = a.Speed"
+        " LEFT OUTER JOIN mst_TrainingPara g ON g.TrainingID = a.TrainingID AND g.ParaAttribute = "
+        "5 AND g.No = a.Count"
         " WHERE a.UserID = CAST(? AS integer) AND a.GroupHistoryNo = CAST(? AS integer)"
         " ORDER BY a.TrainingDate, a.TrainingTime";
     s.Params = {userId, groupHistoryNo};
@@ -250,4 +293,4 @@ int CCommonFunc::CalcAge(int year, int month, int day) {
     return y - year;
 }
 
-} // namespace manager
+}  // namespace manager

@@ -3,10 +3,10 @@
 // filter, the runs of one guided training, the server's clock, new keys and
 // the writers. Writers run inside the caller's transaction and let every
 // error reach the caller. Every value is bound as a parameter.
-#include "manager/shell/Dbaccess.h"
-
 #include <string>
 #include <vector>
+
+#include "manager/shell/Dbaccess.h"
 
 class QLabel;
 class QTreeWidget;
@@ -14,20 +14,20 @@ class QTreeWidget;
 namespace manager {
 
 struct UserListSql {
-    std::string Select;    // "SELECT ..."
-    std::string FromWhere; // " FROM ... WHERE a.Deleted = false" (callers append " AND ...")
-    std::string Order;     // " ORDER BY ..."
+    std::string Select;     // "SELECT ..."
+    std::string FromWhere;  // " FROM ... WHERE a.Deleted = false" (callers append " AND ...")
+    std::string Order;      // " ORDER BY ..."
 };
 
 struct SqlCondition {
-    std::string Sql; // "" or " AND (...)"
+    std::string Sql;  // "" or " AND (...)"
     std::vector<std::string> Params;
 };
 
 struct TrainingHistorySql {
     std::string Select;
     std::string FromOrder;
-    std::vector<std::string> Params; // bind in this order
+    std::vector<std::string> Params;  // bind in this order
 };
 
 class CCommonFunc {
@@ -38,7 +38,7 @@ public:
     CQuery& Query() { return query_; }
 
     // Readers
-    std::string GetServerDateTime(); // YYYYMMDDHHMMSS
+    std::string GetServerDateTime();  // YYYYMMDDHHMMSS
     std::string GetNextUserID();
     bool HasFingerPrint(const std::string& userId);
     std::string GetNextTrainingGroupID();
@@ -47,38 +47,44 @@ public:
 
     // Writers. InsertUser also gives the person the mst_UserStatus row the
     // client needs; a password that is not yet a hash is stored hashed.
-    void InsertUser(const std::string& userId, const std::string& loginId, const std::string& passwd,
-                    const std::string& institutionId, const std::string& familyNameKana,
-                    const std::string& nameKana, const std::string& familyName, const std::string& name,
-                    const std::string& birthday, const std::string& sex, const std::string& schoolEducation,
-                    const std::string& adminFlg, const std::string& trainerFlg, const std::string& dominantHand,
+    void InsertUser(const std::string& userId, const std::string& loginId,
+                    const std::string& passwd, const std::string& institutionId,
+                    const std::string& familyNameKana, const std::string& nameKana,
+                    const std::string& familyName, const std::string& name,
+                    const std::string& birthday, const std::string& sex,
+                    const std::string& schoolEducation, const std::string& adminFlg,
+                    const std::string& trainerFlg, const std::string& dominantHand,
                     const std::string& textFontSize, const std::string& photoFile);
     void InsertFingerPrint(const std::string& userId, const std::string& hexTemplate);
     void DeleteFingerPrint(const std::string& userId);
-    void InsertTrainingGroup(const std::string& groupId, const std::string& sortNo, const std::string& name,
-                             const std::string& note, const std::string& attribute, const std::string& used);
+    void InsertTrainingGroup(const std::string& groupId, const std::string& sortNo,
+                             const std::string& name, const std::string& note,
+                             const std::string& attribute, const std::string& used);
     void DeleteTrainingGroup(const std::string& groupId);
     void InsertTrainingGroupDetail(const std::string& groupId, const std::string& detailNo,
                                    const std::string& trainingId, const std::string& kind1,
-                                   const std::string& kind2, const std::string& level, const std::string& speed,
-                                   const std::string& count, const std::string& loopCondition,
-                                   const std::string& loop, const std::string& levelupLevel,
+                                   const std::string& kind2, const std::string& level,
+                                   const std::string& speed, const std::string& count,
+                                   const std::string& loopCondition, const std::string& loop,
+                                   const std::string& levelupLevel,
                                    const std::string& levelupSpeed);
     void SetPatientTrainingGroup(const std::string& patientUserId, const std::string& groupId);
     void DeletePatient(const std::string& patientUserId);
-    void InsertWriteTestHistory(const std::string& userId, const std::string& writeTestDate, const std::string& no,
-                                const std::string& writeTestId, const std::string& institutionId,
-                                const std::string& resultMark, const std::string& trainerUserId,
-                                const std::string& comment);
+    void InsertWriteTestHistory(const std::string& userId, const std::string& writeTestDate,
+                                const std::string& no, const std::string& writeTestId,
+                                const std::string& institutionId, const std::string& resultMark,
+                                const std::string& trainerUserId, const std::string& comment);
 
     // Builders
     static UserListSql BuildUserListSql();
     static SqlCondition BuildKanaRowFilter(const std::string& alias, int row);
-    static TrainingHistorySql BuildTrainingHistorySql(const std::string& userId, const std::string& groupHistoryNo);
+    static TrainingHistorySql BuildTrainingHistorySql(const std::string& userId,
+                                                      const std::string& groupHistoryNo);
 
     // Display
     static void SetUserListColumns(QTreeWidget* list);
-    static void ShowPhoto(QLabel* image, const std::string& photoHex); // throws std::runtime_error on a bad picture
+    static void ShowPhoto(
+        QLabel* image, const std::string& photoHex);  // throws std::runtime_error on a bad picture
     static int CalcAge(int year, int month, int day);
 
 private:
@@ -90,4 +96,4 @@ private:
 
 extern CCommonFunc gCommonFunc;
 
-} // namespace manager
+}  // namespace manager

@@ -1,13 +1,12 @@
 // The display operations of CCommonFunc (the only ones that touch widgets).
-#include "manager/shell/Commonfunc.h"
-#include "manager/shell/_datamoduledb.h"
-
 #include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
 #include <QTreeWidget>
-
 #include <stdexcept>
+
+#include "manager/shell/Commonfunc.h"
+#include "manager/shell/_datamoduledb.h"
 
 namespace manager {
 
@@ -17,9 +16,10 @@ void CCommonFunc::SetUserListColumns(QTreeWidget* list) {
         int width;
         Qt::Alignment align;
     };
-    static const Col cols[] = {{"氏名", 120, Qt::AlignLeft},      {"性別", 40, Qt::AlignHCenter},
-                               {"年齢", 40, Qt::AlignHCenter},    {"ログインID", 80, Qt::AlignLeft},
-                               {"指紋登録", 70, Qt::AlignHCenter}, {"所属施設名", 150, Qt::AlignLeft}};
+    static const Col cols[] = {
+        {"氏名", 120, Qt::AlignLeft},       {"性別", 40, Qt::AlignHCenter},
+        {"年齢", 40, Qt::AlignHCenter},     {"ログインID", 80, Qt::AlignLeft},
+        {"指紋登録", 70, Qt::AlignHCenter}, {"所属施設名", 150, Qt::AlignLeft}};
     list->clear();
     list->setColumnCount(6);
     QStringList labels;
@@ -37,7 +37,8 @@ void CCommonFunc::ShowPhoto(QLabel* image, const std::string& photoHex) {
         return;
     }
     std::vector<unsigned char> bytes;
-    if (!TDataModuleDB::HexToBin(photoHex, bytes)) throw std::runtime_error("the photo does not decode");
+    if (!TDataModuleDB::HexToBin(photoHex, bytes))
+        throw std::runtime_error("the photo does not decode");
     QPixmap pix;
     if (!pix.loadFromData(bytes.data(), static_cast<uint>(bytes.size()), "JPEG"))
         throw std::runtime_error("the photo is not a readable JPEG picture");
@@ -45,4 +46,4 @@ void CCommonFunc::ShowPhoto(QLabel* image, const std::string& photoHex) {
     image->setVisible(true);
 }
 
-} // namespace manager
+}  // namespace manager

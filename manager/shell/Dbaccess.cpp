@@ -1,9 +1,9 @@
 #include "manager/shell/Dbaccess.h"
 
-#include <QString>
 #include <sql.h>
 #include <sqlext.h>
 
+#include <QString>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -14,7 +14,8 @@ namespace {
 
 std::u16string ToUtf16(std::string_view utf8) {
     QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size()));
+    return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()),
+                          static_cast<size_t>(s.size()));
 }
 
 std::string FromUtf16(const char16_t* p, size_t n) {
@@ -30,7 +31,9 @@ std::string FromUtf16(const char16_t* p, size_t n) {
         SQLWCHAR text[1024] = {};
         SQLINTEGER native = 0;
         SQLSMALLINT len = 0;
-        if (!handle || !SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, i, st, &native, text, 1024, &len))) break;
+        if (!handle ||
+            !SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, i, st, &native, text, 1024, &len)))
+            break;
         std::string s = FromUtf16(reinterpret_cast<const char16_t*>(st), 5);
         if (state.empty()) state = s;
         size_t n = std::min<size_t>(static_cast<size_t>(len), 1023);
@@ -52,7 +55,8 @@ std::string FormatReal(double v) {
 bool IEquals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -65,7 +69,7 @@ struct StmtHolder {
     }
 };
 
-} // namespace
+}  // namespace
 
 CDatabase::CDatabase() = default;
 
@@ -89,7 +93,8 @@ void CDatabase::Open() {
         env_ = env;
     }
     SQLHDBC dbc = SQL_NULL_HDBC;
-    Check(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc), SQL_HANDLE_ENV, env_, "cannot allocate a connection");
+    Check(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc), SQL_HANDLE_ENV, env_,
+          "cannot allocate a connection");
     SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(5), 0);
     // Driver options that the readers rely on, whatever the data source says:
     // booleans as "1"/"0", whole result sets, no communication log files.
@@ -97,8 +102,8 @@ void CDatabase::Open() {
     if (!UserName.empty()) cs += "UID=" + UserName + ";";
     cs += "BoolsAsChar=1;UseDeclareFetch=0;CommLog=0;Debug=0;";
     std::u16string wcs = ToUtf16(cs);
-    SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, reinterpret_cast<SQLWCHAR*>(wcs.data()), SQL_NTS, nullptr, 0,
-                                     nullptr, SQL_DRIVER_NOPROMPT);
+    SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, reinterpret_cast<SQLWCHAR*>(wcs.data()), SQL_NTS,
+                                     nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
         try {
             Throw(SQL_HANDLE_DBC, dbc, "cannot connect to the data source");
@@ -127,7 +132,8 @@ void CDatabase::Close() {
 void CDatabase::StartTransaction() {
     if (!dbc_) throw EDatabaseError("not connected");
     if (inTransaction_) throw EDatabaseError("a transaction is already active");
-    Check(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+    Check(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
+                            reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
           SQL_HANDLE_DBC, dbc_, "cannot start a transaction");
     inTransaction_ = true;
 }
@@ -139,18 +145,21 @@ void CDatabase::Commit() {
         // the server has given the transaction up; leave the connection usable
         SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
         inTransaction_ = false;
-        SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+        SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
+                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
         Throw(SQL_HANDLE_DBC, dbc_, "commit failed");
     }
     inTransaction_ = false;
-    SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                      0);
 }
 
 void CDatabase::Rollback() {
     if (!dbc_ || !inTransaction_) throw EDatabaseError("no active transaction");
     SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
     inTransaction_ = false;
-    SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                      0);
     Check(rc, SQL_HANDLE_DBC, dbc_, "rollback failed");
 }
 
@@ -172,7 +181,8 @@ void RunInTransaction(CDatabase& db, const std::function<void()>& fn) {
 
 int CField::AsInteger() const {
     long long v = AsInt64();
-    if (v < INT32_MIN || v > INT32_MAX) throw std::invalid_argument("integer out of range: " + AsString());
+    if (v < INT32_MIN || v > INT32_MAX)
+        throw std::invalid_argument("integer out of range: " + AsString());
     return static_cast<int>(v);
 }
 
@@ -261,7 +271,8 @@ void CQuery::Run(bool keepRows, long* affected) {
     if (!Database || !Database->Connected()) throw EDatabaseError("the database is not connected");
     SQLHDBC dbc = Database->Handle();
     StmtHolder st;
-    Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h), SQL_HANDLE_DBC, dbc, "cannot allocate a statement");
+    Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h), SQL_HANDLE_DBC, dbc,
+          "cannot allocate a statement");
 
     // Parameters go as UTF-16 text; the server coerces them to the column types.
     std::vector<std::u16string> values(Params.size());
@@ -271,8 +282,8 @@ void CQuery::Run(bool keepRows, long* affected) {
         if (!Params[i]) {
             *ind = SQL_NULL_DATA;
             static SQLWCHAR empty[1] = {0};
-            Check(SQLBindParameter(st.h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
-                                   SQL_WVARCHAR, 1, 0, empty, 0, ind),
+            Check(SQLBindParameter(st.h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
+                                   SQL_C_WCHAR, SQL_WVARCHAR, 1, 0, empty, 0, ind),
                   SQL_HANDLE_STMT, st.h, "cannot bind a parameter");
             continue;
         }
@@ -280,8 +291,8 @@ void CQuery::Run(bool keepRows, long* affected) {
         *ind = static_cast<SQLLEN>(values[i].size() * sizeof(char16_t));
         SQLULEN column = std::max<SQLULEN>(1, values[i].size());
         SQLSMALLINT sqlType = values[i].size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-        Check(SQLBindParameter(st.h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR, sqlType,
-                               column, 0, values[i].data(), *ind, ind),
+        Check(SQLBindParameter(st.h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                               sqlType, column, 0, values[i].data(), *ind, ind),
               SQL_HANDLE_STMT, st.h, "cannot bind a parameter");
     }
 
@@ -304,10 +315,11 @@ void CQuery::Run(bool keepRows, long* affected) {
         SQLWCHAR name[256] = {};
         SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        Check(SQLDescribeColW(st.h, static_cast<SQLUSMALLINT>(c), name, 256, &nameLen, &type, &size, &digits,
-                              &nullable),
+        Check(SQLDescribeColW(st.h, static_cast<SQLUSMALLINT>(c), name, 256, &nameLen, &type, &size,
+                              &digits, &nullable),
               SQL_HANDLE_STMT, st.h, "cannot describe the result");
-        names_.push_back(FromUtf16(reinterpret_cast<const char16_t*>(name), std::min<size_t>(nameLen, 255)));
+        names_.push_back(
+            FromUtf16(reinterpret_cast<const char16_t*>(name), std::min<size_t>(nameLen, 255)));
         types[static_cast<size_t>(c - 1)] = type;
     }
     for (;;) {
@@ -321,7 +333,8 @@ void CQuery::Run(bool keepRows, long* affected) {
             if (type == SQL_DOUBLE || type == SQL_FLOAT || type == SQL_REAL) {
                 double d = 0;
                 SQLLEN ind = 0;
-                Check(SQLGetData(st.h, static_cast<SQLUSMALLINT>(c), SQL_C_DOUBLE, &d, sizeof d, &ind),
+                Check(SQLGetData(st.h, static_cast<SQLUSMALLINT>(c), SQL_C_DOUBLE, &d, sizeof d,
+                                 &ind),
                       SQL_HANDLE_STMT, st.h, "cannot read a value");
                 if (ind != SQL_NULL_DATA) cell = FormatReal(d);
                 continue;
@@ -332,7 +345,8 @@ void CQuery::Run(bool keepRows, long* affected) {
             for (;;) {
                 char16_t buf[4096];
                 SQLLEN ind = 0;
-                rc = SQLGetData(st.h, static_cast<SQLUSMALLINT>(c), SQL_C_WCHAR, buf, sizeof buf, &ind);
+                rc = SQLGetData(st.h, static_cast<SQLUSMALLINT>(c), SQL_C_WCHAR, buf, sizeof buf,
+                                &ind);
                 if (rc == SQL_NO_DATA) break;
                 Check(rc, SQL_HANDLE_STMT, st.h, "cannot read a value");
                 if (ind == SQL_NULL_DATA) {
@@ -355,4 +369,4 @@ void CQuery::Run(bool keepRows, long* affected) {
     }
 }
 
-} // namespace manager
+}  // namespace manager

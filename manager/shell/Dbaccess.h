@@ -29,11 +29,11 @@ public:
     CDatabase(const CDatabase&) = delete;
     CDatabase& operator=(const CDatabase&) = delete;
 
-    std::string DatabaseName = "VELMORA"; // the ODBC data source
-    std::string UserName;                 // role; its password comes from the password file
+    std::string DatabaseName = "VELMORA";  // the ODBC data source
+    std::string UserName;                  // role; its password comes from the password file
 
-    void Open();  // no-op when connected; AfterConnect runs after a connect
-    void Close(); // BeforeDisconnect runs first; a transaction still open is rolled back
+    void Open();   // no-op when connected; AfterConnect runs after a connect
+    void Close();  // BeforeDisconnect runs first; a transaction still open is rolled back
     bool Connected() const { return dbc_ != nullptr; }
     void SetConnected(bool on) { on ? Open() : Close(); }
 
@@ -45,7 +45,7 @@ public:
     std::function<void()> AfterConnect;
     std::function<void()> BeforeDisconnect;
 
-    void* Handle() const { return dbc_; } // SQLHDBC
+    void* Handle() const { return dbc_; }  // SQLHDBC
 
 private:
     void* env_ = nullptr;
@@ -60,8 +60,8 @@ public:
         : name_(std::move(name)), value_(value) {}
     const std::string& FieldName() const { return name_; }
     bool IsNull() const { return !value_ || !value_->has_value(); }
-    std::string AsString() const { return IsNull() ? std::string() : **value_; } // NULL = ""
-    int AsInteger() const;   // NULL/"" = 0; not a number throws std::invalid_argument
+    std::string AsString() const { return IsNull() ? std::string() : **value_; }  // NULL = ""
+    int AsInteger() const;  // NULL/"" = 0; not a number throws std::invalid_argument
     long long AsInt64() const;
     double AsFloat() const;
     bool AsBoolean() const;  // any non-zero integer (or "t"/"true") is true
@@ -81,8 +81,8 @@ public:
 
     void SetParams(std::vector<std::optional<std::string>> values) { Params = std::move(values); }
 
-    void Open();      // runs SQL and keeps every row
-    long ExecSQL();   // runs SQL; returns the number of rows affected
+    void Open();     // runs SQL and keeps every row
+    long ExecSQL();  // runs SQL; returns the number of rows affected
     void Close();
     bool Active() const { return active_; }
 
@@ -90,7 +90,9 @@ public:
     bool Eof() const { return !active_ || recNo_ >= rows_.size(); }
     bool IsEmpty() const { return rows_.empty(); }
     void First() { recNo_ = 0; }
-    void Next() { if (recNo_ < rows_.size()) ++recNo_; }
+    void Next() {
+        if (recNo_ < rows_.size()) ++recNo_;
+    }
     int RecNo() const { return static_cast<int>(recNo_); }
 
     int FieldCount() const { return static_cast<int>(names_.size()); }
@@ -114,4 +116,4 @@ private:
 // rethrows on any failure.
 void RunInTransaction(CDatabase& db, const std::function<void()>& fn);
 
-} // namespace manager
+}  // namespace manager

@@ -1,9 +1,9 @@
 #include "manager/shell/Dbmain.h"
 
+#include <cstring>
+
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
-
-#include <cstring>
 
 namespace manager {
 namespace {
@@ -26,10 +26,12 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 #ifndef SOLVANE_HAVE_DBFINGER
-std::unique_ptr<IFingerStore> MakeDefaultFingerStore() { return std::make_unique<CEmptyFingerStore>(); }
+std::unique_ptr<IFingerStore> MakeDefaultFingerStore() {
+    return std::make_unique<CEmptyFingerStore>();
+}
 #endif
 
 CDBGuiState::CDBGuiState() : IniPath(platform::ToNativePath(".\\ZENTManager.ini")) {}
@@ -41,8 +43,10 @@ void CDBGuiState::LoadGuiState() {
 
 void CDBGuiState::SaveGuiState() {
     // a file that cannot be written loses the options; nothing to report
-    platform::WriteIniString(IniPath, "GuiState", "ProgrsPrintKikan", std::to_string(ProgrsPrintKikan));
-    platform::WriteIniString(IniPath, "GuiState", "ProgrsPrintShowLevel", std::to_string(ProgrsPrintShowLevel));
+    platform::WriteIniString(IniPath, "GuiState", "ProgrsPrintKikan",
+                             std::to_string(ProgrsPrintKikan));
+    platform::WriteIniString(IniPath, "GuiState", "ProgrsPrintShowLevel",
+                             std::to_string(ProgrsPrintShowLevel));
 }
 
 void CDBGuiState::GetGuiState(int& period, int& showLevel) const {
@@ -75,4 +79,4 @@ int CDBMain::Init() {
     return 0;
 }
 
-} // namespace manager
+}  // namespace manager

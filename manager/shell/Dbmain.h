@@ -1,12 +1,12 @@
 #pragma once
 // The manager's process-wide object: the database host, the local
 // fingerprint template database and the saved progress-report options.
-#include "manager/shell/Dbserver.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "manager/shell/Dbserver.h"
 
 namespace manager {
 
@@ -36,7 +36,7 @@ public:
     void GetGuiState(int& period, int& showLevel) const;
     void SetGuiState(int period, int showLevel);
 
-    std::string IniPath; // ".\ZENTManager.ini", relative to the working directory
+    std::string IniPath;  // ".\ZENTManager.ini", relative to the working directory
     int ProgrsPrintKikan = 1;
     int ProgrsPrintShowLevel = 0;
 };
@@ -46,14 +46,16 @@ public:
     static CDBMain* Instance();
     static void Release();
 
-    int Init(); // opens the template database, loads the report options; always 0
+    int Init();  // opens the template database, loads the report options; always 0
 
     // The template database (the operations of CDBFinger).
     bool Open() { return finger_->Open(); }
     bool IsOpen() { return finger_->IsOpen(); }
     bool Recreate() { return finger_->Recreate(); }
     bool AddUser(const char* name, uint32_t* userNo) { return finger_->AddUser(name, userNo); }
-    bool AddFinger(uint32_t userNo, const std::vector<unsigned char>& t) { return finger_->AddFinger(userNo, t); }
+    bool AddFinger(uint32_t userNo, const std::vector<unsigned char>& t) {
+        return finger_->AddFinger(userNo, t);
+    }
     bool Identify(const std::vector<unsigned char>& features, char* name) {
         return finger_->Identify(features, name);
     }
@@ -68,4 +70,4 @@ private:
     std::unique_ptr<IFingerStore> finger_;
 };
 
-} // namespace manager
+}  // namespace manager

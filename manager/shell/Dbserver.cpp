@@ -31,4 +31,4 @@ std::string CDBServer::GetDataSourceValue(const std::string& key) const {
     return buf;
 }
 
-} // namespace manager
+}  // namespace manager

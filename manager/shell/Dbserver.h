@@ -19,4 +19,4 @@ public:
     std::string GetDataSourceValue(const std::string& key) const;
 };
 
-} // namespace manager
+}  // namespace manager

@@ -17,10 +17,10 @@ bool CLetterDigitFilter::eventFilter(QObject* watched, QEvent* event) {
         if (key->key() == Qt::Key_Backspace) return false;
         if (!text.isEmpty() && text[0].isPrint() && !(key->modifiers() & Qt::ControlModifier)) {
             for (QChar c : text)
-                if (!c.isLetterOrNumber()) return true; // dropped
+                if (!c.isLetterOrNumber()) return true;  // dropped
         }
     }
     return QObject::eventFilter(watched, event);
 }
 
-} // namespace manager
+}  // namespace manager

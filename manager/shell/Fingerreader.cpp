@@ -1,8 +1,8 @@
 // The fingerprint library's reader behind the main window's reader seam.
+#include <atomic>
+
 #include "fingerprint/Fingrel.h"
 #include "manager/shell/_formmain.h"
-
-#include <atomic>
 
 namespace manager {
 namespace {
@@ -21,7 +21,7 @@ public:
     void FetchImage() override {
         if (!reader_.Impl) return;
         int32_t w = 0, h = 0;
-        delete reader_.Impl->GetImageBitmap(nullptr, &w, &h); // the login panel shows no image
+        delete reader_.Impl->GetImageBitmap(nullptr, &w, &h);  // the login panel shows no image
     }
 
 private:
@@ -36,7 +36,8 @@ private:
         if (auto* e = events_.load()) e->OnSampleCaptured(quality, count);
     }
     void OnEnrolResult(int32_t, const uint8_t*, int32_t) override {}
-    void OnVerifyResult(int32_t r1, int32_t r2, int32_t r3, const uint8_t* features, int32_t length) override {
+    void OnVerifyResult(int32_t r1, int32_t r2, int32_t r3, const uint8_t* features,
+                        int32_t length) override {
         if (auto* e = events_.load()) e->OnVerifyResult(r1, r2, r3, features, length);
     }
     void OnDeviceAttached() override {
@@ -47,11 +48,13 @@ private:
     }
 
     std::atomic<IFingerEvents*> events_{nullptr};
-    CFingrel reader_; // last member: destroyed (capture ended) first
+    CFingrel reader_;  // last member: destroyed (capture ended) first
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<IFingerReader> MakeDefaultFingerReader() { return std::make_unique<CFingrelReader>(); }
+std::unique_ptr<IFingerReader> MakeDefaultFingerReader() {
+    return std::make_unique<CFingrelReader>();
+}
 
-} // namespace manager
+}  // namespace manager

@@ -25,8 +25,8 @@ private:
     client::CDBFinger db_;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<IFingerStore> MakeDefaultFingerStore() { return std::make_unique<CFingerStore>(); }
 
-} // namespace manager
+}  // namespace manager

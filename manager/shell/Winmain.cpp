@@ -1,5 +1,9 @@
 #include "manager/shell/Winmain.h"
 
+#include <QApplication>
+#include <exception>
+#include <memory>
+
 #include "manager/shell/Commonfunc.h"
 #include "manager/shell/Dbmain.h"
 #include "manager/shell/_datamoduledb.h"
@@ -8,17 +12,13 @@
 #include "platform/MessageBox.h"
 #include "platform/NamedMutex.h"
 
-#include <QApplication>
-
-#include <exception>
-#include <memory>
-
 namespace manager {
 
 bool AcquireSingleInstance(platform::NamedMutex& mutex) {
     if (mutex.Acquire()) return true;
-    platform::ShowMessageBox(nullptr, QStringLiteral("アプリケーションを二重起動できません."), QStringLiteral("ソルネ"),
-                             platform::MsgIcon::Warning, platform::MsgButtons::Ok);
+    platform::ShowMessageBox(nullptr, QStringLiteral("アプリケーションを二重起動できません."),
+                             QStringLiteral("ソルネ"), platform::MsgIcon::Warning,
+                             platform::MsgButtons::Ok);
     return false;
 }
 
@@ -34,13 +34,13 @@ public:
             platform::ShowMessageBox(nullptr, QString::fromUtf8(e.what()), applicationDisplayName(),
                                      platform::MsgIcon::Error, platform::MsgButtons::Ok);
         } catch (...) {
-            platform::ShowMessageBox(nullptr, QString(), applicationDisplayName(), platform::MsgIcon::Error,
-                                     platform::MsgButtons::Ok);
+            platform::ShowMessageBox(nullptr, QString(), applicationDisplayName(),
+                                     platform::MsgIcon::Error, platform::MsgButtons::Ok);
         }
         return false;
     }
 };
-} // namespace
+}  // namespace
 
 int WinMain(int argc, char** argv) {
     CManagerApplication app(argc, argv);
@@ -69,4 +69,4 @@ int WinMain(int argc, char** argv) {
     return 0;
 }
 
-} // namespace manager
+}  // namespace manager

@@ -12,4 +12,4 @@ bool AcquireSingleInstance(platform::NamedMutex& mutex);
 
 int WinMain(int argc, char** argv);
 
-} // namespace manager
+}  // namespace manager

@@ -15,8 +15,7 @@
 #include "manager/exchange/Registerexchange.h"
 #endif
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
 #ifdef SOLVANE_HAVE_MANAGER_PEOPLE
     manager::RegisterPeopleScreens();
 #endif

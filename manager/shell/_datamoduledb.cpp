@@ -1,14 +1,14 @@
 #include "manager/shell/_datamoduledb.h"
 
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
 #include "manager/shell/Commonfunc.h"
 #include "manager/shell/Dbmain.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/Cp932.h"
-
-#include <array>
-#include <cstring>
-#include <string_view>
-#include <memory>
 
 namespace manager {
 
@@ -101,9 +101,10 @@ void TDataModuleDB::DatabaseAfterConnect() {
 }
 
 void TDataModuleDB::DatabaseBeforeDisconnect() {
-    for (CQuery* q : {&QueryPrefecture, &QuerySex, &QueryInstitution, &QueryDominantHand, &QuerySchoolEducation,
-                      &QueryTraining, &QueryTrainingKind1, &QueryTrainingKind2, &QueryTrainingLevel,
-                      &QueryTrainingSpeed, &QueryTrainingCount, &QueryWriteTest, &Query1})
+    for (CQuery* q :
+         {&QueryPrefecture, &QuerySex, &QueryInstitution, &QueryDominantHand, &QuerySchoolEducation,
+          &QueryTraining, &QueryTrainingKind1, &QueryTrainingKind2, &QueryTrainingLevel,
+          &QueryTrainingSpeed, &QueryTrainingCount, &QueryWriteTest, &Query1})
         q->Close();
 }
 
@@ -131,17 +132,28 @@ void TDataModuleDB::OpenTrainings() {
 
 void TDataModuleDB::OpenPara(CQuery& q, const std::string& trainingId, int attribute) {
     q.Close();
-    q.SQL = "SELECT * FROM mst_TrainingPara WHERE TrainingID = CAST(? AS integer) AND ParaAttribute = "
-            "CAST(? AS integer) AND Deleted = false ORDER BY SortNO";
+    q.SQL =
+        "SELECT * FROM mst_TrainingPara WHERE TrainingID = CAST(? AS integer) AND ParaAttribute = "
+        "CAST(? AS integer) AND Deleted = false ORDER BY SortNO";
     q.SetParams({trainingId, std::to_string(attribute)});
     q.Open();
 }
 
-void TDataModuleDB::OpenTrainingKind1(const std::string& id) { OpenPara(QueryTrainingKind1, id, 1); }
-void TDataModuleDB::OpenTrainingKind2(const std::string& id) { OpenPara(QueryTrainingKind2, id, 2); }
-void TDataModuleDB::OpenTrainingLevel(const std::string& id) { OpenPara(QueryTrainingLevel, id, 3); }
-void TDataModuleDB::OpenTrainingSpeed(const std::string& id) { OpenPara(QueryTrainingSpeed, id, 4); }
-void TDataModuleDB::OpenTrainingCount(const std::string& id) { OpenPara(QueryTrainingCount, id, 5); }
+void TDataModuleDB::OpenTrainingKind1(const std::string& id) {
+    OpenPara(QueryTrainingKind1, id, 1);
+}
+void TDataModuleDB::OpenTrainingKind2(const std::string& id) {
+    OpenPara(QueryTrainingKind2, id, 2);
+}
+void TDataModuleDB::OpenTrainingLevel(const std::string& id) {
+    OpenPara(QueryTrainingLevel, id, 3);
+}
+void TDataModuleDB::OpenTrainingSpeed(const std::string& id) {
+    OpenPara(QueryTrainingSpeed, id, 4);
+}
+void TDataModuleDB::OpenTrainingCount(const std::string& id) {
+    OpenPara(QueryTrainingCount, id, 5);
+}
 
 int TDataModuleDB::GetWriteTestPerfectMark(const std::string& writeTestId) {
     try {
@@ -163,7 +175,8 @@ std::string TDataModuleDB::GetWriteTestName(const std::string& writeTestId) {
     Query1.SQL = "SELECT WriteTestName FROM mst_WriteTest WHERE WriteTestID = CAST(? AS integer)";
     Query1.SetParams({writeTestId});
     Query1.Open();
-    std::string name = Query1.IsEmpty() ? std::string() : Query1.FieldByName("WriteTestName").AsString();
+    std::string name =
+        Query1.IsEmpty() ? std::string() : Query1.FieldByName("WriteTestName").AsString();
     Query1.Close();
     return name;
 }
@@ -215,12 +228,13 @@ std::string TDataModuleDB::ReadOneValue(const char* sql, const std::string& id) 
     if (!PgConn || PQstatus(PgConn) != CONNECTION_OK)
         throw std::runtime_error(PgConn ? PQerrorMessage(PgConn) : "no connection");
     const char* params[] = {id.c_str()};
-    std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexecParams(PgConn, sql, 1, nullptr, params, nullptr,
-                                                                   nullptr, 0),
-                                                      &PQclear);
-    if (PQresultStatus(res.get()) != PGRES_TUPLES_OK) throw std::runtime_error(PQerrorMessage(PgConn));
+    std::unique_ptr<PGresult, decltype(&PQclear)> res(
+        PQexecParams(PgConn, sql, 1, nullptr, params, nullptr, nullptr, 0), &PQclear);
+    if (PQresultStatus(res.get()) != PGRES_TUPLES_OK)
+        throw std::runtime_error(PQerrorMessage(PgConn));
     if (PQntuples(res.get()) == 0) throw std::out_of_range("no row");
-    return std::string(PQgetvalue(res.get(), 0, 0), static_cast<size_t>(PQgetlength(res.get(), 0, 0)));
+    return std::string(PQgetvalue(res.get(), 0, 0),
+                       static_cast<size_t>(PQgetlength(res.get(), 0, 0)));
 }
 
 std::string TDataModuleDB::GetPhotoFile(const std::string& userId) {
@@ -241,7 +255,8 @@ void TDataModuleDB::ReadingTextBlob(const std::string& readingTextId, std::strin
     if (!col) throw std::invalid_argument("unknown column: " + column);
 
     if (!write) {
-        std::string sql = std::string("SELECT ") + col + " FROM mst_ReadingText WHERE ReadingTextID = $1::integer";
+        std::string sql = std::string("SELECT ") + col +
+                          " FROM mst_ReadingText WHERE ReadingTextID = $1::integer";
         try {
             stream = ReadOneValue(sql.c_str(), readingTextId);
         } catch (const std::out_of_range&) {
@@ -250,7 +265,8 @@ void TDataModuleDB::ReadingTextBlob(const std::string& readingTextId, std::strin
         return;
     }
     CQuery q(&Database);
-    q.SQL = std::string("UPDATE mst_ReadingText SET ") + col + " = ? WHERE ReadingTextID = CAST(? AS integer)";
+    q.SQL = std::string("UPDATE mst_ReadingText SET ") + col +
+            " = ? WHERE ReadingTextID = CAST(? AS integer)";
     q.SetParams({platform::FromCp932(stream), readingTextId});
     long n = q.ExecSQL();
     if (n != 1) throw EDatabaseError("the reading text " + readingTextId + " was not stored");
@@ -260,8 +276,8 @@ bool TDataModuleDB::SaveFingerprint(int userId, const unsigned char* templ, int 
     try {
         Database.StartTransaction();
         gCommonFunc.DeleteFingerPrint(std::to_string(userId));
-        gCommonFunc.InsertFingerPrint(std::to_string(userId),
-                                      BinToHex(templ, length > 0 ? static_cast<size_t>(length) : 0));
+        gCommonFunc.InsertFingerPrint(
+            std::to_string(userId), BinToHex(templ, length > 0 ? static_cast<size_t>(length) : 0));
         Database.Commit();
         return true;
     } catch (...) {
@@ -279,8 +295,9 @@ bool TDataModuleDB::SaveFingerprint(int userId, const unsigned char* templ, int 
 void TDataModuleDB::LoadFingerprints() {
     try {
         Query1.Close();
-        Query1.SQL = "SELECT a.UserID, b.No, b.FingerPrintData FROM mst_User a INNER JOIN mst_FingerPrint b "
-                     "ON a.UserID = b.UserID WHERE a.Deleted = false AND b.No = 1";
+        Query1.SQL =
+            "SELECT a.UserID, b.No, b.FingerPrintData FROM mst_User a INNER JOIN mst_FingerPrint b "
+            "ON a.UserID = b.UserID WHERE a.Deleted = false AND b.No = 1";
         Query1.Params.clear();
         Query1.Open();
         CDBMain* main = CDBMain::Instance();
@@ -299,4 +316,4 @@ void TDataModuleDB::LoadFingerprints() {
     }
 }
 
-} // namespace manager
+}  // namespace manager

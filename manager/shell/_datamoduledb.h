@@ -2,19 +2,19 @@
 // The manager's database service: the ODBC connection every screen runs on,
 // a direct libpq connection for the two large columns, the code and master
 // lists, the logged-in staff member and a few shared operations.
-#include "manager/shell/Dbaccess.h"
-
 #include <libpq-fe.h>
 
 #include <string>
 #include <vector>
 
+#include "manager/shell/Dbaccess.h"
+
 namespace manager {
 
 class TDataModuleDB {
 public:
-    TDataModuleDB();  // DataModuleCreate
-    ~TDataModuleDB(); // DataModuleDestroy
+    TDataModuleDB();   // DataModuleCreate
+    ~TDataModuleDB();  // DataModuleDestroy
     TDataModuleDB(const TDataModuleDB&) = delete;
     TDataModuleDB& operator=(const TDataModuleDB&) = delete;
 
@@ -37,7 +37,7 @@ public:
 
     // The logged-in staff member (empty texts when nobody is logged in).
     std::string UserID;
-    std::string Passwd; // the stored value (a password hash)
+    std::string Passwd;  // the stored value (a password hash)
     std::string LoginID;
     std::string FullName;
     bool AdminFlg = false;
@@ -58,7 +58,7 @@ public:
     void OpenTrainingSpeed(const std::string& trainingId);
     void OpenTrainingCount(const std::string& trainingId);
 
-    int GetWriteTestPerfectMark(const std::string& writeTestId); // shows E002/E001 itself; 0 then
+    int GetWriteTestPerfectMark(const std::string& writeTestId);  // shows E002/E001 itself; 0 then
     std::string GetWriteTestName(const std::string& writeTestId);
 
     // Literal quoting as the server reads it; no statement of the system uses it.
@@ -73,10 +73,10 @@ public:
     // value's CP932 bytes (unchanged when there is no row). Writing runs on
     // Database inside the caller's transaction and throws EDatabaseError
     // unless exactly one row was stored.
-    void ReadingTextBlob(const std::string& readingTextId, std::string& stream, const std::string& column,
-                         bool write);
+    void ReadingTextBlob(const std::string& readingTextId, std::string& stream,
+                         const std::string& column, bool write);
 
-    bool SaveFingerprint(int userId, const unsigned char* templ, int length); // own transaction
+    bool SaveFingerprint(int userId, const unsigned char* templ, int length);  // own transaction
     void LoadFingerprints();
 
 private:
@@ -90,4 +90,4 @@ extern TDataModuleDB* DataModuleDB;
 // Shows "E002" for a failure of the data access, "E001" for any other.
 void ShowErrorFor(const std::exception_ptr& error);
 
-} // namespace manager
+}  // namespace manager

@@ -1,8 +1,8 @@
 #include "manager/shell/_datamodulemsg.h"
 
-#include "platform/MessageBox.h"
-
 #include <QString>
+
+#include "platform/MessageBox.h"
 
 namespace manager {
 
@@ -84,7 +84,9 @@ const MessageEntry MessageCatalogue[] = {
     {"Q041", "パスワードを変更してもよろしいですか？"},
     {"Q051", "指紋データを削除します。よろしいですか？"},
     {"Q061", "印刷を開始します。よろしいですか？"},
-    {"S001", "同一ユーザーが登録済みです。ユーザーデータを上書きしますか？\n\n「いいえ」を選択すると新規ユーザーとして登録します。\n"},
+    {"S001",
+     "同一ユーザーが登録済みです。ユーザーデータを上書きしますか？\n\n「いいえ」を選択すると新規ユ"
+     "ーザーとして登録します。\n"},
     {"I011", "処理が完了しました。"},
     {"I012", "パスワードが変更されました。"},
     {"EOF", ""},
@@ -109,22 +111,27 @@ int TDataModuleMsg::ShowMsg(std::string_view id) const {
     const QString caption = QStringLiteral("ソルヴァーネ");
     const char kind = id.empty() ? '\0' : id.front();
     switch (kind) {
-    case 'I':
-        ShowMessageBox(nullptr, text, caption, MsgIcon::Information, MsgButtons::Ok);
-        return mrOk;
-    case 'Q':
-        return ShowMessageBox(nullptr, text, caption, MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes
-                   ? mrYes
-                   : mrNo;
-    case 'S':
-        switch (ShowMessageBox(nullptr, text, caption, MsgIcon::Question, MsgButtons::YesNoCancel)) {
-        case MsgResult::Yes: return mrYes;
-        case MsgResult::No: return mrNo;
-        default: return mrCancel;
-        }
-    default:
-        ShowMessageBox(nullptr, text, caption, MsgIcon::Error, MsgButtons::Ok);
-        return mrOk;
+        case 'I':
+            ShowMessageBox(nullptr, text, caption, MsgIcon::Information, MsgButtons::Ok);
+            return mrOk;
+        case 'Q':
+            return ShowMessageBox(nullptr, text, caption, MsgIcon::Question, MsgButtons::YesNo) ==
+                           MsgResult::Yes
+                       ? mrYes
+                       : mrNo;
+        case 'S':
+            switch (ShowMessageBox(nullptr, text, caption, MsgIcon::Question,
+                                   MsgButtons::YesNoCancel)) {
+                case MsgResult::Yes:
+                    return mrYes;
+                case MsgResult::No:
+                    return mrNo;
+                default:
+                    return mrCancel;
+            }
+        default:
+            ShowMessageBox(nullptr, text, caption, MsgIcon::Error, MsgButtons::Ok);
+            return mrOk;
     }
 }
 
@@ -142,4 +149,4 @@ bool TDataModuleMsg::ShowValidation(const std::vector<std::string>& ids) const {
     return false;
 }
 
-} // namespace manager
+}  // namespace manager

@@ -44,4 +44,4 @@ extern TDataModuleMsg* DataModuleMsg;
 // classes, which must report even when run alone).
 TDataModuleMsg& Msg();
 
-} // namespace manager
+}  // namespace manager

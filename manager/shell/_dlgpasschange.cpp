@@ -1,18 +1,19 @@
 #include "manager/shell/_dlgpasschange.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include "manager/shell/Editfilter.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/Fonts.h"
 #include "platform/Password.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-
 namespace manager {
 
-TDlgPassChange::TDlgPassChange(QWidget* owner) : QDialog(owner), QueryPasswd(DataModuleDB ? &DataModuleDB->Database : nullptr) {
+TDlgPassChange::TDlgPassChange(QWidget* owner)
+    : QDialog(owner), QueryPasswd(DataModuleDB ? &DataModuleDB->Database : nullptr) {
     setObjectName("DlgPassChange");
     setWindowTitle(QStringLiteral("パスワード変更"));
     setFixedSize(300, 150);
@@ -45,7 +46,8 @@ TDlgPassChange::TDlgPassChange(QWidget* owner) : QDialog(owner), QueryPasswd(Dat
 }
 
 void TDlgPassChange::UpdateOkButton() {
-    BitBtnOK->setEnabled(!EditOldPassword->text().isEmpty() && !EditNewPassword1->text().isEmpty() &&
+    BitBtnOK->setEnabled(!EditOldPassword->text().isEmpty() &&
+                         !EditNewPassword1->text().isEmpty() &&
                          EditNewPassword2->text() == EditNewPassword1->text());
 }
 
@@ -58,7 +60,8 @@ void TDlgPassChange::BitBtnOKClick() {
         Msg().ShowMsg("E041");
     } else if (Msg().ShowMsg("Q041") == mrYes) {
         try {
-            const std::string stored = platform::HashPassword(EditNewPassword1->text().toStdString());
+            const std::string stored =
+                platform::HashPassword(EditNewPassword1->text().toStdString());
             dm.Database.StartTransaction();
             QueryPasswd.Close();
             QueryPasswd.SQL = "UPDATE mst_User SET Passwd = ? WHERE UserID = CAST(? AS integer)";
@@ -78,7 +81,7 @@ void TDlgPassChange::BitBtnOKClick() {
             ShowErrorFor(std::current_exception());
         }
     }
-    accept(); // the button closes the dialog in every case
+    accept();  // the button closes the dialog in every case
 }
 
-} // namespace manager
+}  // namespace manager

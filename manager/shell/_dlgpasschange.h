@@ -1,8 +1,8 @@
 #pragma once
 // The logged-in staff member changes the password.
-#include "manager/shell/Dbaccess.h"
-
 #include <QDialog>
+
+#include "manager/shell/Dbaccess.h"
 
 class QLabel;
 class QLineEdit;
@@ -27,4 +27,4 @@ public:
     CQuery QueryPasswd;
 };
 
-} // namespace manager
+}  // namespace manager

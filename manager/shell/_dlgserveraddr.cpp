@@ -1,12 +1,12 @@
 #include "manager/shell/_dlgserveraddr.h"
 
-#include "manager/shell/_datamodulemsg.h"
-#include "platform/Fonts.h"
-
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include "manager/shell/_datamodulemsg.h"
+#include "platform/Fonts.h"
 
 namespace manager {
 
@@ -63,4 +63,4 @@ void TDlgServerAddr::ButtonSetClick() {
 
 void TDlgServerAddr::ButtonCancelClick() { reject(); }
 
-} // namespace manager
+}  // namespace manager

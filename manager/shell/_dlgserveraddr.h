@@ -26,4 +26,4 @@ public:
     bool Accepted = false;
 };
 
-} // namespace manager
+}  // namespace manager

@@ -18,4 +18,4 @@ TFormBase::~TFormBase() = default;
 
 void TFormBase::SetUserName(const std::string&) {}
 
-} // namespace manager
+}  // namespace manager

@@ -1,7 +1,6 @@
 #pragma once
 // Base of every screen the manager's main window hosts.
 #include <QWidget>
-
 #include <string>
 
 namespace manager {
@@ -22,4 +21,4 @@ public:
     static constexpr int DesignHeight = 420;
 };
 
-} // namespace manager
+}  // namespace manager

@@ -1,16 +1,5 @@
 #include "manager/shell/_formmain.h"
 
-#include "manager/shell/Childforminfo.h"
-#include "manager/shell/Dbmain.h"
-#include "manager/shell/Editfilter.h"
-#include "manager/shell/_datamoduledb.h"
-#include "manager/shell/_datamodulemsg.h"
-#include "manager/shell/_dlgpasschange.h"
-#include "manager/shell/_dlgserveraddr.h"
-#include "platform/Colors.h"
-#include "platform/Fonts.h"
-#include "platform/Password.h"
-
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,9 +10,19 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
-
 #include <map>
 #include <mutex>
+
+#include "manager/shell/Childforminfo.h"
+#include "manager/shell/Dbmain.h"
+#include "manager/shell/Editfilter.h"
+#include "manager/shell/_datamoduledb.h"
+#include "manager/shell/_datamodulemsg.h"
+#include "manager/shell/_dlgpasschange.h"
+#include "manager/shell/_dlgserveraddr.h"
+#include "platform/Colors.h"
+#include "platform/Fonts.h"
+#include "platform/Password.h"
 
 namespace manager {
 namespace {
@@ -84,7 +83,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const 
     return l;
 }
 
-} // namespace
+}  // namespace
 
 void RegisterReportForms(ReportFormsFactory factory) { ReportFactory() = std::move(factory); }
 
@@ -108,23 +107,26 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
         return a;
     };
     ActionExit = makeAction("ActionExit", QStringLiteral("終了"), [this] { ActionExitExecute(); });
-    ActionLogout = makeAction("ActionLogout", QStringLiteral("ログアウト"), [this] { ActionLogoutExecute(); });
-    ActionPassChange =
-        makeAction("ActionPassChange", QStringLiteral("ﾊﾟｽﾜｰﾄﾞ変更"), [this] { ActionPassChangeExecute(); });
+    ActionLogout =
+        makeAction("ActionLogout", QStringLiteral("ログアウト"), [this] { ActionLogoutExecute(); });
+    ActionPassChange = makeAction("ActionPassChange", QStringLiteral("ﾊﾟｽﾜｰﾄﾞ変更"),
+                                  [this] { ActionPassChangeExecute(); });
     ActionTrainingSetup = makeAction("ActionTrainingSetup", QStringLiteral("トレーニング管理"),
                                      [this] { OpenChildForm(cfkTraining, nullptr); });
-    ActionAdminSetup =
-        makeAction("ActionAdminSetup", QStringLiteral("管理者登録"), [this] { OpenChildForm(cfkAdminSetup, this); });
-    ActionUserSetup =
-        makeAction("ActionUserSetup", QStringLiteral("ユーザー登録"), [this] { OpenChildForm(cfkUserSetup, this); });
-    ActionHomeSetup =
-        makeAction("ActionHomeSetup", QStringLiteral("施設登録"), [this] { OpenChildForm(cfkHomeSetup, nullptr); });
+    ActionAdminSetup = makeAction("ActionAdminSetup", QStringLiteral("管理者登録"),
+                                  [this] { OpenChildForm(cfkAdminSetup, this); });
+    ActionUserSetup = makeAction("ActionUserSetup", QStringLiteral("ユーザー登録"),
+                                 [this] { OpenChildForm(cfkUserSetup, this); });
+    ActionHomeSetup = makeAction("ActionHomeSetup", QStringLiteral("施設登録"),
+                                 [this] { OpenChildForm(cfkHomeSetup, nullptr); });
     ActionReadingTextSetup = makeAction("ActionReadingTextSetup", QStringLiteral("音読文章登録"),
                                         [this] { OpenChildForm(cfkReadingText, nullptr); });
-    ActionOption = makeAction("ActionOption", QStringLiteral("環境設定"), [this] { OpenChildForm(cfkOption, nullptr); });
-    ActionExchange =
-        makeAction("ActionExchange", QStringLiteral("データ移行"), [this] { OpenChildForm(cfkExchange, nullptr); });
-    ActionKarte = makeAction("ActionKarte", QStringLiteral("カルテ"), [this] { OpenChildForm(cfkKarte, this); });
+    ActionOption = makeAction("ActionOption", QStringLiteral("環境設定"),
+                              [this] { OpenChildForm(cfkOption, nullptr); });
+    ActionExchange = makeAction("ActionExchange", QStringLiteral("データ移行"),
+                                [this] { OpenChildForm(cfkExchange, nullptr); });
+    ActionKarte = makeAction("ActionKarte", QStringLiteral("カルテ"),
+                             [this] { OpenChildForm(cfkKarte, this); });
     ActionTestResult = makeAction("ActionTestResult", QStringLiteral("筆記試験結果入力"), nullptr);
 
     // Top bar: the actor tabs and the setting, logout and exit buttons.
@@ -191,16 +193,19 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
     connect(EditUserID, &QLineEdit::textChanged, this, [this] { UpdateLoginButton(); });
     connect(EditPassword, &QLineEdit::textChanged, this, [this] { UpdateLoginButton(); });
     connect(EditPassword, &QLineEdit::returnPressed, BitBtnLogin, &QPushButton::click);
-    auto* note = MakeLabel(frame, "LabelNote", QStringLiteral("認証機器により、ログインすることもできます。"),
+    auto* note = MakeLabel(frame, "LabelNote",
+                           QStringLiteral("認証機器により、ログインすることもできます。"),
                            QRect(10, 150, 300, 20));
     note->setAlignment(Qt::AlignCenter);
     SetTextColor(note, Qt::red);
-    LabelFingerConnect = MakeLabel(PanelEntrance, "LabelFingerConnect",
-                                   QStringLiteral("指紋認証機器が接続されています。"), QRect(236, 310, 320, 20));
+    LabelFingerConnect =
+        MakeLabel(PanelEntrance, "LabelFingerConnect",
+                  QStringLiteral("指紋認証機器が接続されています。"), QRect(236, 310, 320, 20));
     LabelFingerConnect->setAlignment(Qt::AlignCenter);
     LabelFingerConnect->hide();
-    LabelICCardConnect = MakeLabel(PanelEntrance, "LabelICCardConnect",
-                                   QStringLiteral("ICカードリーダーが接続されています。"), QRect(236, 332, 320, 20));
+    LabelICCardConnect =
+        MakeLabel(PanelEntrance, "LabelICCardConnect",
+                  QStringLiteral("ICカードリーダーが接続されています。"), QRect(236, 332, 320, 20));
     LabelICCardConnect->hide();
     ImageFinger = MakeLabel(PanelEntrance, "ImageFinger", QString(), QRect(600, 110, 120, 150));
     ImageFinger->hide();
@@ -211,7 +216,8 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
     SetBackground(PanelLeft, QColor(0, 0, 128));
     PanelLogin = MakePanel(PanelLeft, "PanelLogin", QRect(0, 0, 120, 150));
     SetBackground(PanelLogin, kBlue);
-    auto* loginTitle = MakeLabel(PanelLogin, "LabelLoginTitle", QStringLiteral("ﾛｸﾞｲﾝﾕｰｻﾞｰ"), QRect(0, 4, 120, 20));
+    auto* loginTitle = MakeLabel(PanelLogin, "LabelLoginTitle", QStringLiteral("ﾛｸﾞｲﾝﾕｰｻﾞｰ"),
+                                 QRect(0, 4, 120, 20));
     loginTitle->setAlignment(Qt::AlignCenter);
     SetTextColor(loginTitle, Qt::white);
     PanelUserName = MakeLabel(PanelLogin, "PanelUserName", QString(), QRect(4, 28, 112, 24));
@@ -226,7 +232,7 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
     CheckBoxTrainer->setObjectName("CheckBoxTrainer");
     CheckBoxTrainer->setGeometry(8, 80, 108, 20);
     for (QCheckBox* c : {CheckBoxAdmin, CheckBoxTrainer}) {
-        c->setAttribute(Qt::WA_TransparentForMouseEvents); // read-only
+        c->setAttribute(Qt::WA_TransparentForMouseEvents);  // read-only
         c->setFocusPolicy(Qt::NoFocus);
         SetTextColor(c, Qt::white);
     }
@@ -238,7 +244,8 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
     const QRect funcRect(0, 152, 120, body.height() - 152);
     PanelFuncAdmin = MakePanel(PanelLeft, "PanelFuncAdmin", funcRect);
     SetBackground(PanelFuncAdmin, kBlue);
-    auto* adminTitle = MakeLabel(PanelFuncAdmin, "PanelAdminTitle", QStringLiteral("管理者機能"), QRect(0, 4, 120, 20));
+    auto* adminTitle = MakeLabel(PanelFuncAdmin, "PanelAdminTitle", QStringLiteral("管理者機能"),
+                                 QRect(0, 4, 120, 20));
     adminTitle->setAlignment(Qt::AlignCenter);
     SetTextColor(adminTitle, Qt::white);
     int top = 30;
@@ -255,8 +262,8 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
     }
     PanelFuncTrainer = MakePanel(PanelLeft, "PanelFuncTrainer", funcRect);
     SetBackground(PanelFuncTrainer, kBlue);
-    auto* trainerTitle =
-        MakeLabel(PanelFuncTrainer, "PanelTrainerTitle", QStringLiteral("ﾄﾚｰﾅｰ機能"), QRect(0, 4, 120, 20));
+    auto* trainerTitle = MakeLabel(PanelFuncTrainer, "PanelTrainerTitle",
+                                   QStringLiteral("ﾄﾚｰﾅｰ機能"), QRect(0, 4, 120, 20));
     trainerTitle->setAlignment(Qt::AlignCenter);
     SetTextColor(trainerTitle, Qt::white);
     AddFunctionButton(PanelFuncTrainer, ActionKarte, "ButtonKarte", 30);
@@ -292,7 +299,8 @@ TFormMain::~TFormMain() {
     delete hosted_.data();
 }
 
-QPushButton* TFormMain::AddFunctionButton(QFrame* panel, QAction* action, const char* name, int top) {
+QPushButton* TFormMain::AddFunctionButton(QFrame* panel, QAction* action, const char* name,
+                                          int top) {
     auto* b = new QPushButton(action->text(), panel);
     b->setObjectName(name);
     b->setGeometry(6, top, 108, 32);
@@ -314,7 +322,8 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == PanelAdminBtn || watched == PanelTrainerBtn) && event->type() == QEvent::MouseButtonPress) {
+    if ((watched == PanelAdminBtn || watched == PanelTrainerBtn) &&
+        event->type() == QEvent::MouseButtonPress) {
         PanelActorBtnMouseDown(watched->property("Tag").toInt());
         return true;
     }
@@ -333,7 +342,8 @@ void TFormMain::ShowLoggedOut() {
 
 void TFormMain::FormShow() {
     ShowLoggedOut();
-    if (!QueryLogin) QueryLogin = std::make_unique<CQuery>(DataModuleDB ? &DataModuleDB->Database : nullptr);
+    if (!QueryLogin)
+        QueryLogin = std::make_unique<CQuery>(DataModuleDB ? &DataModuleDB->Database : nullptr);
     LabelFingerConnect->setVisible(reader_->GetDeviceCount() != 0);
     ConnectAndArm();
 }
@@ -370,7 +380,8 @@ void TFormMain::BitBtnSettingClick() {
     try {
         TDlgServerAddr dlg(this);
         char host[260];
-        if (CDBMain::Instance()->GetServerName(host, sizeof host)) dlg.EditIPAddr->setText(QString::fromUtf8(host));
+        if (CDBMain::Instance()->GetServerName(host, sizeof host))
+            dlg.EditIPAddr->setText(QString::fromUtf8(host));
         dlg.exec();
         if (dlg.Accepted) {
             TimerFinger->stop();
@@ -479,10 +490,13 @@ void TFormMain::FormClose() {
 
 // ---- report requests -------------------------------------------------------
 
-void TFormMain::RequestKartePrint(int userId) { platform::PostMessageTo(this, WM_KARTE_PRINT, userId, 0); }
+void TFormMain::RequestKartePrint(int userId) {
+    platform::PostMessageTo(this, WM_KARTE_PRINT, userId, 0);
+}
 
-void TFormMain::RequestProgressPrint(int userId, const std::string& countDate, const std::string& staffName,
-                                     int period, const std::string& comment, bool showLevel) {
+void TFormMain::RequestProgressPrint(int userId, const std::string& countDate,
+                                     const std::string& staffName, int period,
+                                     const std::string& comment, bool showLevel) {
     countDate_ = countDate;
     staffName_ = staffName;
     comment_ = comment;
@@ -490,7 +504,8 @@ void TFormMain::RequestProgressPrint(int userId, const std::string& countDate, c
     platform::PostMessageTo(this, WM_PROGRESS_PRINT, userId, period);
 }
 
-void TFormMain::RequestRehaHistPrint(int userId, const std::string& fromDate, const std::string& toDate) {
+void TFormMain::RequestRehaHistPrint(int userId, const std::string& fromDate,
+                                     const std::string& toDate) {
     fromDate_ = fromDate;
     toDate_ = toDate;
     platform::PostMessageTo(this, WM_REHAHIST_PRINT, userId, 0);
@@ -498,7 +513,9 @@ void TFormMain::RequestRehaHistPrint(int userId, const std::string& fromDate, co
 
 void TFormMain::CloseReportDialogs() { platform::PostMessageTo(this, WM_CLOSE_REPORTS, 0, 0); }
 
-void TFormMain::SetTitle(const std::string& title) { LabelTitle->setText(QString::fromStdString(title)); }
+void TFormMain::SetTitle(const std::string& title) {
+    LabelTitle->setText(QString::fromStdString(title));
+}
 
 // ---- fingerprint events (reader threads: post only) -------------------------
 
@@ -529,56 +546,63 @@ void TFormMain::OnDeviceDetached() { platform::PostMessageTo(this, WM_FINGER_DET
 void TFormMain::WndProc(platform::WindowMessage& msg) {
     auto reportError = [] { ShowErrorFor(std::current_exception()); };
     switch (msg.id) {
-    case WM_FINGER_IMAGE: ShowFingerImage(); break;
-    case WM_FINGER_FEATURES: {
-        std::vector<unsigned char> features;
-        {
-            std::lock_guard lock(g_featuresMutex);
-            auto it = g_features.find(msg.wParam);
-            if (it != g_features.end()) {
-                features = std::move(it->second);
-                g_features.erase(it);
+        case WM_FINGER_IMAGE:
+            ShowFingerImage();
+            break;
+        case WM_FINGER_FEATURES: {
+            std::vector<unsigned char> features;
+            {
+                std::lock_guard lock(g_featuresMutex);
+                auto it = g_features.find(msg.wParam);
+                if (it != g_features.end()) {
+                    features = std::move(it->second);
+                    g_features.erase(it);
+                }
             }
+            IdentifyFingerUser(features);
+            break;
         }
-        IdentifyFingerUser(features);
-        break;
-    }
-    case WM_FINGER_FAILED: StartFingerCapture(); break;
-    case WM_FINGER_ATTACHED:
-        StartFingerCapture();
-        LabelFingerConnect->show();
-        break;
-    case WM_FINGER_DETACHED: LabelFingerConnect->hide(); break;
-    case WM_KARTE_PRINT:
-        if (reports_) try {
-                reports_->PrintKarte(std::to_string(msg.wParam));
-            } catch (...) {
-                reportError();
+        case WM_FINGER_FAILED:
+            StartFingerCapture();
+            break;
+        case WM_FINGER_ATTACHED:
+            StartFingerCapture();
+            LabelFingerConnect->show();
+            break;
+        case WM_FINGER_DETACHED:
+            LabelFingerConnect->hide();
+            break;
+        case WM_KARTE_PRINT:
+            if (reports_) try {
+                    reports_->PrintKarte(std::to_string(msg.wParam));
+                } catch (...) {
+                    reportError();
+                }
+            break;
+        case WM_REHAHIST_PRINT:
+            if (reports_) try {
+                    reports_->PrintRehaHist(std::to_string(msg.wParam), fromDate_, toDate_);
+                } catch (...) {
+                    reportError();
+                }
+            break;
+        case WM_PROGRESS_PRINT:
+            if (reports_) try {
+                    reports_->PrintProgress(std::to_string(msg.wParam), countDate_, staffName_,
+                                            static_cast<int>(msg.lParam), comment_, showLevel_);
+                } catch (...) {
+                    reportError();
+                }
+            break;
+        case WM_CLOSE_REPORTS:
+            if (reports_) {
+                reports_->CloseKartePreview();
+                reports_->CloseRehaHistPreview();
+                reports_->CloseProgressPreview();
             }
-        break;
-    case WM_REHAHIST_PRINT:
-        if (reports_) try {
-                reports_->PrintRehaHist(std::to_string(msg.wParam), fromDate_, toDate_);
-            } catch (...) {
-                reportError();
-            }
-        break;
-    case WM_PROGRESS_PRINT:
-        if (reports_) try {
-                reports_->PrintProgress(std::to_string(msg.wParam), countDate_, staffName_,
-                                        static_cast<int>(msg.lParam), comment_, showLevel_);
-            } catch (...) {
-                reportError();
-            }
-        break;
-    case WM_CLOSE_REPORTS:
-        if (reports_) {
-            reports_->CloseKartePreview();
-            reports_->CloseRehaHistPreview();
-            reports_->CloseProgressPreview();
-        }
-        break;
-    default: break; // WM_FINGER_SAMPLE and the rest have no effect
+            break;
+        default:
+            break;  // WM_FINGER_SAMPLE and the rest have no effect
     }
 }
 
@@ -625,8 +649,9 @@ void TFormMain::BitBtnLoginClick(bool bySender) {
     std::string storedPasswd;
     try {
         q.Close();
-        const char* base = "SELECT UserID, LoginID, Passwd, FamilyName, Name, AdminFlg, TrainerFlg FROM mst_User "
-                           "WHERE (AdminFlg = true OR TrainerFlg = true) AND Deleted = false AND ";
+        const char* base =
+            "SELECT UserID, LoginID, Passwd, FamilyName, Name, AdminFlg, TrainerFlg FROM mst_User "
+            "WHERE (AdminFlg = true OR TrainerFlg = true) AND Deleted = false AND ";
         if (bySender) {
             q.SQL = std::string(base) + "LoginID = ?";
             q.SetParams({EditUserID->text().toStdString()});
@@ -641,11 +666,13 @@ void TFormMain::BitBtnLoginClick(bool bySender) {
                 found = true;
             } else {
                 const std::string stored = storedPasswd;
-                const auto check = platform::VerifyPassword(EditPassword->text().toStdString(), stored);
+                const auto check =
+                    platform::VerifyPassword(EditPassword->text().toStdString(), stored);
                 found = check != platform::PasswordCheck::Mismatch;
                 if (check == platform::PasswordCheck::MatchLegacy) {
                     // an older installation's plain value: store its hash now
-                    const std::string hashed = platform::HashPassword(EditPassword->text().toStdString());
+                    const std::string hashed =
+                        platform::HashPassword(EditPassword->text().toStdString());
                     CQuery up(&dm.Database);
                     up.SQL = "UPDATE mst_User SET Passwd = ? WHERE UserID = CAST(? AS integer)";
                     up.SetParams({hashed, q.FieldByName("UserID").AsString()});
@@ -663,7 +690,8 @@ void TFormMain::BitBtnLoginClick(bool bySender) {
         dm.UserID = std::to_string(q.FieldByName("UserID").AsInteger());
         dm.LoginID = q.FieldByName("LoginID").AsString();
         dm.Passwd = storedPasswd;
-        dm.FullName = q.FieldByName("FamilyName").AsString() + " " + q.FieldByName("Name").AsString();
+        dm.FullName =
+            q.FieldByName("FamilyName").AsString() + " " + q.FieldByName("Name").AsString();
         dm.AdminFlg = q.FieldByName("AdminFlg").AsBoolean();
         dm.TrainerFlg = q.FieldByName("TrainerFlg").AsBoolean();
 
@@ -698,4 +726,4 @@ void TFormMain::BitBtnLoginClick(bool bySender) {
     if (!bySender) StartFingerCapture();
 }
 
-} // namespace manager
+}  // namespace manager

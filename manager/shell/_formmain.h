@@ -1,15 +1,14 @@
 #pragma once
 // The manager's main window: the login panel, then the staff member's
 // functions and one hosted screen at a time.
-#include "manager/shell/_formbase.h"
-#include "platform/WindowMessage.h"
-
 #include <QPointer>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "manager/shell/_formbase.h"
+#include "platform/WindowMessage.h"
 
 class QAction;
 class QCheckBox;
@@ -29,9 +28,11 @@ class IMainForm {
 public:
     virtual ~IMainForm() = default;
     virtual void RequestKartePrint(int userId) = 0;
-    virtual void RequestProgressPrint(int userId, const std::string& countDate, const std::string& staffName,
-                                      int period, const std::string& comment, bool showLevel) = 0;
-    virtual void RequestRehaHistPrint(int userId, const std::string& fromDate, const std::string& toDate) = 0;
+    virtual void RequestProgressPrint(int userId, const std::string& countDate,
+                                      const std::string& staffName, int period,
+                                      const std::string& comment, bool showLevel) = 0;
+    virtual void RequestRehaHistPrint(int userId, const std::string& fromDate,
+                                      const std::string& toDate) = 0;
     virtual void CloseReportDialogs() = 0;
     virtual void SetTitle(const std::string& title) = 0;
 };
@@ -85,14 +86,17 @@ public:
     virtual bool StartCapture(bool enrol, IFingerEvents* listener, int uiParam) = 0;
     virtual void StopCapture() = 0;
     virtual int GetDeviceCount() = 0;
-    virtual void FetchImage() = 0; // the sensor image, fetched and released
+    virtual void FetchImage() = 0;  // the sensor image, fetched and released
 };
 using FingerReaderFactory = std::function<std::unique_ptr<IFingerReader>()>;
-void RegisterFingerReader(FingerReaderFactory factory); // empty = the default reader
+void RegisterFingerReader(FingerReaderFactory factory);  // empty = the default reader
 // The fingerprint library's reader when it is linked, else none.
 std::unique_ptr<IFingerReader> MakeDefaultFingerReader();
 
-class TFormMain : public TFormBase, public IMainForm, public IFingerEvents, public platform::MessageTarget {
+class TFormMain : public TFormBase,
+                  public IMainForm,
+                  public IFingerEvents,
+                  public platform::MessageTarget {
     Q_OBJECT
 public:
     explicit TFormMain(QWidget* owner = nullptr);
@@ -100,9 +104,11 @@ public:
 
     // IMainForm
     void RequestKartePrint(int userId) override;
-    void RequestProgressPrint(int userId, const std::string& countDate, const std::string& staffName, int period,
-                              const std::string& comment, bool showLevel) override;
-    void RequestRehaHistPrint(int userId, const std::string& fromDate, const std::string& toDate) override;
+    void RequestProgressPrint(int userId, const std::string& countDate,
+                              const std::string& staffName, int period, const std::string& comment,
+                              bool showLevel) override;
+    void RequestRehaHistPrint(int userId, const std::string& fromDate,
+                              const std::string& toDate) override;
     void CloseReportDialogs() override;
     void SetTitle(const std::string& title) override;
 
@@ -208,4 +214,4 @@ private:
     bool showLevel_ = false;
 };
 
-} // namespace manager
+}  // namespace manager

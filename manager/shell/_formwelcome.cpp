@@ -1,14 +1,15 @@
 #include "manager/shell/_formwelcome.h"
 
-#include "platform/Fonts.h"
-
 #include <QLabel>
 #include <QResizeEvent>
+
+#include "platform/Fonts.h"
 
 namespace manager {
 
 namespace {
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QColor& color, int top) {
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QColor& color,
+                  int top) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     l->setFont(platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -40));
@@ -19,7 +20,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const 
     l->setGeometry(19, top, 600, 56);
     return l;
 }
-} // namespace
+}  // namespace
 
 TFormWelcome::TFormWelcome(QWidget* owner) : TFormBase(owner) {
     setObjectName("FormWelcome");
@@ -33,14 +34,15 @@ void TFormWelcome::SetUserName(const std::string& name) {
     LabelUserName->setText(QString::fromStdString(name) + QStringLiteral(" さん"));
 }
 
-} // namespace manager
+}  // namespace manager
 
 namespace manager {
 
 // Docked into a wider panel, the labels stay centred.
 void TFormWelcome::resizeEvent(QResizeEvent* event) {
     TFormBase::resizeEvent(event);
-    for (QLabel* l : findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) l->move((width() - l->width()) / 2, l->y());
+    for (QLabel* l : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        l->move((width() - l->width()) / 2, l->y());
 }
 
-} // namespace manager
+}  // namespace manager

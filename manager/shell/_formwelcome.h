@@ -18,4 +18,4 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 };
 
-} // namespace manager
+}  // namespace manager

@@ -1,10 +1,10 @@
 // Reads a password from stdin and prints its Argon2id hash (used by the
 // set-up scripts to seed accounts).
-#include "platform/Password.h"
-
 #include <iostream>
 #include <iterator>
 #include <string>
+
+#include "platform/Password.h"
 
 int main() {
     std::string pw((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());

@@ -1,19 +1,18 @@
 #include "standalone/exercises/Countingparts.h"
 
+#include <QLabel>
+#include <QLineEdit>
+
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "platform/Fonts.h"
-
-#include <QLabel>
-#include <QLineEdit>
 
 namespace holm::counting {
 
 QFont Font(int px) { return platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -px); }
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w, int h, int px,
-                  Qt::Alignment align)
-{
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w,
+                  int h, int px, Qt::Alignment align) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     l->setFont(Font(px));
@@ -23,9 +22,8 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int
     return l;
 }
 
-client::TPanel* MakePanel(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w, int h,
-                          uint32_t color, int px)
-{
+client::TPanel* MakePanel(QWidget* parent, const QString& name, const QString& caption, int x,
+                          int y, int w, int h, uint32_t color, int px) {
     auto* p = new client::TPanel(parent, name);
     p->SetColor(color);
     p->SetFontColor(0xFFFFFF);
@@ -35,9 +33,8 @@ client::TPanel* MakePanel(QWidget* parent, const QString& name, const QString& c
     return p;
 }
 
-client::TLabelButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w,
-                                 int h, uint32_t color, int px)
-{
+client::TLabelButton* MakeButton(QWidget* parent, const QString& name, const QString& caption,
+                                 int x, int y, int w, int h, uint32_t color, int px) {
     auto* b = new client::TLabelButton(parent, name);
     b->SetCaption(caption);
     b->SetColor(color);
@@ -47,8 +44,8 @@ client::TLabelButton* MakeButton(QWidget* parent, const QString& name, const QSt
     return b;
 }
 
-QLineEdit* MakeAnswerEdit(QWidget* parent, const QString& name, int x, int y, int w, int h, int px)
-{
+QLineEdit* MakeAnswerEdit(QWidget* parent, const QString& name, int x, int y, int w, int h,
+                          int px) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setFont(Font(px));
@@ -60,11 +57,10 @@ QLineEdit* MakeAnswerEdit(QWidget* parent, const QString& name, int x, int y, in
     return e;
 }
 
-int ScoreOf(int right, int count)
-{
+int ScoreOf(int right, int count) {
     if (count <= 0) return 0;
     const int s = right * 100 / count;
     return s < 0 ? 0 : s;
 }
 
-} // namespace holm::counting
+}  // namespace holm::counting

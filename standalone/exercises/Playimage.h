@@ -1,8 +1,8 @@
 #pragma once
 // The picture of a play page that is drawn on and reports where it was touched.
-#include "client/components/Image.h"
-
 #include <QPoint>
+
+#include "client/components/Image.h"
 
 namespace holm {
 
@@ -22,4 +22,4 @@ private:
     bool down_ = false;
 };
 
-} // namespace holm
+}  // namespace holm

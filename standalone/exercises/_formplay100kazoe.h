@@ -12,7 +12,7 @@ namespace client {
 class TImage;
 class TLabelButton;
 class TPanel;
-} // namespace client
+}  // namespace client
 
 namespace holm {
 
@@ -50,7 +50,7 @@ private:
     void StorePlayMode();
 
     exercises::C100KazoeBoard board_;
-    int phase_ = 0; // 0 counting, 1 finished
+    int phase_ = 0;  // 0 counting, 1 finished
 };
 
-} // namespace holm
+}  // namespace holm

@@ -15,7 +15,7 @@ class TFrame05Select;
 class TImage;
 class TLabelButton;
 class TPanel;
-} // namespace client
+}  // namespace client
 
 namespace holm {
 
@@ -39,7 +39,7 @@ public:
     int Phase() const { return phase_; }
     int Kind = 1;
     int Speed = 1;
-    int Masu = 1; // 1 = 50 cells, 2 = 100 cells
+    int Masu = 1;  // 1 = 50 cells, 2 = 100 cells
     int Wrong = 0;
 
     QLabel* Label1;
@@ -87,4 +87,4 @@ private:
     int phase_ = 0;
 };
 
-} // namespace holm
+}  // namespace holm

@@ -1,13 +1,13 @@
 #pragma once
 // The arithmetic drills on the stand-alone trainer: one screen for both, the
 // answer either chosen from three buttons or typed on the digit pad.
+#include <vector>
+
 #include "client/components/Labelbuttonselect.h"
 #include "client/components/_framebase.h"
 #include "client/content/Random.h"
 #include "exercises/core/CalcDrill.h"
 #include "standalone/_formbaseplay.h"
-
-#include <vector>
 
 class QKeyEvent;
 class QLabel;
@@ -20,7 +20,7 @@ class TFrame20Select;
 class TFrameInputDigit;
 class TLabelButton;
 class TPanel;
-} // namespace client
+}  // namespace client
 
 namespace holm {
 
@@ -48,7 +48,9 @@ public:
     bool EditKotaeKeyPress(QKeyEvent* e);
 
     const std::vector<exercises::CalcQuestion>& Questions() const { return questions_; }
-    const exercises::CalcQuestion& CurrentQuestion() const { return questions_[static_cast<size_t>(Question)]; }
+    const exercises::CalcQuestion& CurrentQuestion() const {
+        return questions_[static_cast<size_t>(Question)];
+    }
     bool Accepting() const { return accepting_; }
     bool SecondPass() const { return secondPass_; }
     uint32_t LastElapsedMs() const { return lastElapsed_; }
@@ -62,10 +64,10 @@ public:
     // Play page.
     client::TPanel* PanelMondaiNo;
     QLabel* LabelComment;
-    client::TPanel* PanelMondai;     // three choices
+    client::TPanel* PanelMondai;  // three choices
     client::TPanel* Panel3Taku;
     client::TLabelButton* LabelButtonAns[3];
-    QLabel* LabelMondai;             // typed answers
+    QLabel* LabelMondai;  // typed answers
     QLineEdit* EditKotae;
     QLabel* LabelKotae;
     client::TFrameInputDigit* FrameInputDigit1;
@@ -101,8 +103,8 @@ private:
     int values_[3] = {};
     bool secondPass_ = false;
     bool accepting_ = false;
-    bool pausing_ = false; // the short pause before the next question
+    bool pausing_ = false;  // the short pause before the next question
     uint32_t lastElapsed_ = 0;
 };
 
-} // namespace holm
+}  // namespace holm

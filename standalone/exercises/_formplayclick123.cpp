@@ -1,5 +1,8 @@
 #include "standalone/exercises/_formplayclick123.h"
 
+#include <QLabel>
+#include <QPainter>
+
 #include "client/components/Image.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
@@ -11,16 +14,13 @@
 #include "standalone/_framenextlevel.h"
 #include "standalone/exercises/Playimage.h"
 
-#include <QLabel>
-#include <QPainter>
-
 namespace holm {
 
 namespace {
 constexpr const char* PlayModeKey = "Click123";
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w, int h, int px)
-{
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w,
+                  int h, int px) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     l->setFont(platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -px));
@@ -29,15 +29,15 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int
     l->setGeometry(x, y, w, h);
     return l;
 }
-} // namespace
+}  // namespace
 
 TFormPlayClick123::TFormPlayClick123(QWidget* owner)
-    : TFormBasePlay(owner), positions_(&Random, 30, false), sizes_(&Random, 10, false)
-{
+    : TFormBasePlay(owner), positions_(&Random, 30, false), sizes_(&Random, 10, false) {
     setObjectName(QStringLiteral("FormPlayClick123"));
 
-    Label1 = MakeLabel(PanelInput, QStringLiteral("Label1"), QStringLiteral("レベルを選択し、スタートしてください。"), 20,
-                       60, 884, 60, 40);
+    Label1 =
+        MakeLabel(PanelInput, QStringLiteral("Label1"),
+                  QStringLiteral("レベルを選択し、スタートしてください。"), 20, 60, 884, 60, 40);
     FrameLevel = new client::TFrame10Select(PanelInput, QStringLiteral("FrameLevel"));
     FrameLevel->setAutoFillBackground(false);
     FrameLevel->move((924 - FrameLevel->width()) / 2, 180);
@@ -54,7 +54,8 @@ TFormPlayClick123::TFormPlayClick123(QWidget* owner)
     LabelDefSize->setGeometry(0, 0, 100, 20);
     LabelDefSize->hide();
 
-    LabelResultTime = MakeLabel(PanelOutput, QStringLiteral("LabelResultTime"), QString(), 22, 180, 880, 80, 60);
+    LabelResultTime =
+        MakeLabel(PanelOutput, QStringLiteral("LabelResultTime"), QString(), 22, 180, 880, 80, 60);
     FrameLevelNext = new TFrameLevelNext(PanelOutput, QStringLiteral("FrameLevelNext"));
     FrameLevelNext->move((924 - FrameLevelNext->width()) / 2, 480);
     FrameLevelNext->SetFrameEvent(this);
@@ -71,15 +72,13 @@ TFormPlayClick123::TFormPlayClick123(QWidget* owner)
 
 TFormPlayClick123::~TFormPlayClick123() { StorePlayMode(); }
 
-void TFormPlayClick123::StorePlayMode()
-{
+void TFormPlayClick123::StorePlayMode() {
     PlayModeMemory& memory = PlayModeOf(PlayModeKey);
     memory.Valid = 1;
     memory.Level = FrameLevel->Select.Selected > 0 ? FrameLevel->Select.Selected : Level;
 }
 
-void TFormPlayClick123::BeginPlay()
-{
+void TFormPlayClick123::BeginPlay() {
     if (FrameLevel->Select.Selected > 0) Level = FrameLevel->Select.Selected;
     ShowPlayPanel();
     positions_.Clear();
@@ -100,41 +99,39 @@ void TFormPlayClick123::BeginPlay()
     Stopwatch.Start();
 }
 
-void TFormPlayClick123::DrawBoard()
-{
+void TFormPlayClick123::DrawBoard() {
     QImage& canvas = ImagePlay->Canvas();
     QPainter p(&canvas);
     game_.Paint(p, ImageMaru->Picture(), platform::FromTColor(PlayColor));
     ImagePlay->update();
 }
 
-void TFormPlayClick123::ImagePlayClick(QPoint pos)
-{
+void TFormPlayClick123::ImagePlayClick(QPoint pos) {
     if (!Playing) return;
     const int due = game_.Progress;
     switch (game_.TouchAt(pos)) {
-    case exercises::CClick123Game::Touch::Hit: {
-        const exercises::Click123Circle& c = game_.Circles[static_cast<size_t>(due)];
-        {
-            QPainter p(&ImagePlay->Canvas());
-            p.fillRect(QRect(c.Left, c.Top, c.Diameter(), c.Diameter()), platform::FromTColor(PlayColor));
+        case exercises::CClick123Game::Touch::Hit: {
+            const exercises::Click123Circle& c = game_.Circles[static_cast<size_t>(due)];
+            {
+                QPainter p(&ImagePlay->Canvas());
+                p.fillRect(QRect(c.Left, c.Top, c.Diameter(), c.Diameter()),
+                           platform::FromTColor(PlayColor));
+            }
+            ImagePlay->update();
+            client::PlayResultSound(true);
+            Question = Correct = game_.Progress;
+            if (game_.Finished()) FinishPlay();
+            break;
         }
-        ImagePlay->update();
-        client::PlayResultSound(true);
-        Question = Correct = game_.Progress;
-        if (game_.Finished()) FinishPlay();
-        break;
-    }
-    case exercises::CClick123Game::Touch::Wrong:
-        client::PlayResultSound(false);
-        break;
-    case exercises::CClick123Game::Touch::None:
-        break;
+        case exercises::CClick123Game::Touch::Wrong:
+            client::PlayResultSound(false);
+            break;
+        case exercises::CClick123Game::Touch::None:
+            break;
     }
 }
 
-void TFormPlayClick123::FinishPlay()
-{
+void TFormPlayClick123::FinishPlay() {
     lastElapsed_ = Stopwatch.Stop();
     Playing = false;
     LabelResultTime->setText(QString::asprintf("時間　%.1f 秒", lastElapsed_ / 1000.0));
@@ -143,9 +140,8 @@ void TFormPlayClick123::FinishPlay()
     SaveResult(TrainingID, 0, lastElapsed_, 0, static_cast<uint8_t>(Level - 1), 0);
 }
 
-void TFormPlayClick123::OnFrameEvent(int tag)
-{
+void TFormPlayClick123::OnFrameEvent(int tag) {
     RunNextLevelAction(tag, MaxLevel, [this](int level) { FrameLevel->SetSelect(level); });
 }
 
-} // namespace holm
+}  // namespace holm

@@ -11,7 +11,7 @@ class QLabel;
 namespace client {
 class TFrame10Select;
 class TImage;
-} // namespace client
+}  // namespace client
 
 namespace holm {
 
@@ -53,4 +53,4 @@ private:
     uint32_t lastElapsed_ = 0;
 };
 
-} // namespace holm
+}  // namespace holm

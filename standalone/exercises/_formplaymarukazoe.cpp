@@ -1,5 +1,11 @@
 #include "standalone/exercises/_formplaymarukazoe.h"
 
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTimer>
+
 #include "client/components/Image.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
@@ -12,12 +18,6 @@
 #include "standalone/exercises/Countingparts.h"
 #include "standalone/exercises/Playimage.h"
 
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPainter>
-#include <QTimer>
-
 namespace holm {
 
 using namespace counting;
@@ -26,29 +26,31 @@ namespace {
 constexpr const char* PlayModeKey = "MaruKazoe";
 constexpr int TopBarHeight = 70;
 constexpr int PauseMs = 250;
-} // namespace
+}  // namespace
 
 TFormPlayMaruKazoe::TFormPlayMaruKazoe(QWidget* owner)
-    : TFormBasePlay(owner), positions_(&Random, 20, false), counts_(&Random, 20, false)
-{
+    : TFormBasePlay(owner), positions_(&Random, 20, false), counts_(&Random, 20, false) {
     setObjectName(QStringLiteral("FormPlayMaruKazoe"));
 
-    Label1 = MakeLabel(PanelInput, QStringLiteral("Label1"), QStringLiteral("レベルを選択してください"), 46, 20, 832,
-                       56);
+    Label1 = MakeLabel(PanelInput, QStringLiteral("Label1"),
+                       QStringLiteral("レベルを選択してください"), 46, 20, 832, 56);
     FrameLevelSelect = new client::TFrame10Select(PanelInput, QStringLiteral("FrameLevelSelect"));
     FrameLevelSelect->setAutoFillBackground(false);
     FrameLevelSelect->move((924 - FrameLevelSelect->width()) / 2, 84);
-    Label2 = MakeLabel(PanelInput, QStringLiteral("Label2"), QStringLiteral("時間制限レベルを選択してください"), 46,
-                       180, 832, 56);
+    Label2 = MakeLabel(PanelInput, QStringLiteral("Label2"),
+                       QStringLiteral("時間制限レベルを選択してください"), 46, 180, 832, 56);
     FrameSpeedSelect = new client::TFrame10Select(PanelInput, QStringLiteral("FrameSpeedSelect"));
     FrameSpeedSelect->setAutoFillBackground(false);
     FrameSpeedSelect->move((924 - FrameSpeedSelect->width()) / 2, 244);
     FrameSpeedSelect->SetCaptions(QStringLiteral("速度"));
     LabelButtonStart->move(362, 420);
 
-    PanelPlayTop = MakePanel(PanelPlay, QStringLiteral("PanelPlayTop"), QString(), 0, 0, 924, TopBarHeight, 0x400000);
-    PanelMondaiNo = MakePanel(PanelPlayTop, QStringLiteral("PanelMondaiNo"), QString(), 8, 5, 200, 60, 0x800000);
-    LabelComment = MakeLabel(PanelPlayTop, QStringLiteral("LabelComment"), QString(), 230, 5, 680, 60);
+    PanelPlayTop = MakePanel(PanelPlay, QStringLiteral("PanelPlayTop"), QString(), 0, 0, 924,
+                             TopBarHeight, 0x400000);
+    PanelMondaiNo = MakePanel(PanelPlayTop, QStringLiteral("PanelMondaiNo"), QString(), 8, 5, 200,
+                              60, 0x800000);
+    LabelComment =
+        MakeLabel(PanelPlayTop, QStringLiteral("LabelComment"), QString(), 230, 5, 680, 60);
 
     ImagePlay = new TPlayImage(PanelPlay, QStringLiteral("ImagePlay"));
     ImagePlay->setGeometry(0, TopBarHeight, 924, 628 - TopBarHeight);
@@ -63,19 +65,19 @@ TFormPlayMaruKazoe::TFormPlayMaruKazoe(QWidget* owner)
 
     PanelAnser = MakePanel(PanelPlay, QStringLiteral("PanelAnser"), QString(), 0, TopBarHeight, 924,
                            628 - TopBarHeight, PlayColor);
-    Label3 = MakeLabel(PanelAnser, QStringLiteral("Label3"), QStringLiteral("丸の数　＝"), 140, 20, 330, 90, 60,
-                       Qt::AlignRight | Qt::AlignVCenter);
+    Label3 = MakeLabel(PanelAnser, QStringLiteral("Label3"), QStringLiteral("丸の数　＝"), 140, 20,
+                       330, 90, 60, Qt::AlignRight | Qt::AlignVCenter);
     EditKotae = MakeAnswerEdit(PanelAnser, QStringLiteral("EditKotae"), 490, 20, 220, 90, 60);
     EditKotae->installEventFilter(this);
-    LabelHantei = MakeLabel(PanelAnser, QStringLiteral("LabelHantei"), QString(), 40, 124, 844, 80, 50,
-                            Qt::AlignCenter);
+    LabelHantei = MakeLabel(PanelAnser, QStringLiteral("LabelHantei"), QString(), 40, 124, 844, 80,
+                            50, Qt::AlignCenter);
     LabelHantei->hide();
     FrameInputDigit1 = new client::TFrameInputDigit(PanelAnser, QStringLiteral("FrameInputDigit1"));
     FrameInputDigit1->move((924 - FrameInputDigit1->width()) / 2, 224);
     PanelAnser->hide();
 
-    LabelResult = MakeLabel(PanelOutput, QStringLiteral("LabelResult"), QString(), 22, 160, 880, 200, 60,
-                            Qt::AlignCenter);
+    LabelResult = MakeLabel(PanelOutput, QStringLiteral("LabelResult"), QString(), 22, 160, 880,
+                            200, 60, Qt::AlignCenter);
     FrameLevelNext = new TFrameLevelNext(PanelOutput, QStringLiteral("FrameLevelNext"));
     FrameLevelNext->move((924 - FrameLevelNext->width()) / 2, 480);
     FrameLevelNext->SetFrameEvent(this);
@@ -100,16 +102,16 @@ TFormPlayMaruKazoe::TFormPlayMaruKazoe(QWidget* owner)
 
 TFormPlayMaruKazoe::~TFormPlayMaruKazoe() { StorePlayMode(); }
 
-void TFormPlayMaruKazoe::StorePlayMode()
-{
+void TFormPlayMaruKazoe::StorePlayMode() {
     PlayModeMemory& memory = PlayModeOf(PlayModeKey);
     memory.Valid = 1;
-    memory.Level = FrameLevelSelect->Select.Selected > 0 ? FrameLevelSelect->Select.Selected : Level;
-    memory.Speed = FrameSpeedSelect->Select.Selected > 0 ? FrameSpeedSelect->Select.Selected : Speed;
+    memory.Level =
+        FrameLevelSelect->Select.Selected > 0 ? FrameLevelSelect->Select.Selected : Level;
+    memory.Speed =
+        FrameSpeedSelect->Select.Selected > 0 ? FrameSpeedSelect->Select.Selected : Speed;
 }
 
-void TFormPlayMaruKazoe::BeginPlay()
-{
+void TFormPlayMaruKazoe::BeginPlay() {
     if (FrameLevelSelect->Select.Selected > 0) Level = FrameLevelSelect->Select.Selected;
     if (FrameSpeedSelect->Select.Selected > 0) Speed = FrameSpeedSelect->Select.Selected;
     ShowPlayPanel();
@@ -123,8 +125,7 @@ void TFormPlayMaruKazoe::BeginPlay()
     NextQuestion();
 }
 
-void TFormPlayMaruKazoe::NextQuestion()
-{
+void TFormPlayMaruKazoe::NextQuestion() {
     ++Question;
     PanelMondaiNo->SetCaption(QString::asprintf("第%d問", Question));
     LabelComment->setText(QStringLiteral("丸の数を覚えてください。"));
@@ -134,7 +135,8 @@ void TFormPlayMaruKazoe::NextQuestion()
 
     auto pos = [this](int n) { return positions_.Random(static_cast<uint32_t>(n)); };
     auto cnt = [this](int n) { return counts_.Random(static_cast<uint32_t>(n)); };
-    game_.NewQuestion(Level, ImagePlay->width(), ImagePlay->height(), LabelDefSize->width(), pos, cnt);
+    game_.NewQuestion(Level, ImagePlay->width(), ImagePlay->height(), LabelDefSize->width(), pos,
+                      cnt);
     {
         QPainter p(&ImagePlay->Canvas());
         game_.Paint(p, ImageMaru->Picture(), platform::FromTColor(PlayColor));
@@ -145,38 +147,36 @@ void TFormPlayMaruKazoe::NextQuestion()
     TimerWait->start(exercises::CMaruKazoeGame::ShowTimeMs(Level, Speed));
 }
 
-void TFormPlayMaruKazoe::TimerWaitTimer()
-{
+void TFormPlayMaruKazoe::TimerWaitTimer() {
     TimerWait->stop();
     if (!Playing) return;
     switch (phase_) {
-    case 0: // the showing time is over; the user has unlimited time to answer
-        LabelComment->setText(QStringLiteral("丸の数はいくつありましたか？"));
-        ImagePlay->hide();
-        PanelAnser->show();
-        FrameInputDigit1->show();
-        EditKotae->clear();
-        EditKotae->setEnabled(true);
-        if (PanelPlay->isVisible()) EditKotae->setFocus();
-        break;
-    case 1:
-        LabelHantei->hide();
-        if (Question < Count) {
-            phase_ = 2;
-            PanelAnser->hide();
-            TimerWait->start(PauseMs);
-        } else {
-            FinishPlay();
-        }
-        break;
-    default:
-        NextQuestion();
-        break;
+        case 0:  // the showing time is over; the user has unlimited time to answer
+            LabelComment->setText(QStringLiteral("丸の数はいくつありましたか？"));
+            ImagePlay->hide();
+            PanelAnser->show();
+            FrameInputDigit1->show();
+            EditKotae->clear();
+            EditKotae->setEnabled(true);
+            if (PanelPlay->isVisible()) EditKotae->setFocus();
+            break;
+        case 1:
+            LabelHantei->hide();
+            if (Question < Count) {
+                phase_ = 2;
+                PanelAnser->hide();
+                TimerWait->start(PauseMs);
+            } else {
+                FinishPlay();
+            }
+            break;
+        default:
+            NextQuestion();
+            break;
     }
 }
 
-void TFormPlayMaruKazoe::Judge()
-{
+void TFormPlayMaruKazoe::Judge() {
     EditKotae->setEnabled(false);
     const int answer = exercises::CMaruKazoeGame::ParseAnswer(EditKotae->text());
     int interval = 1000;
@@ -196,38 +196,37 @@ void TFormPlayMaruKazoe::Judge()
     TimerWait->start(interval);
 }
 
-void TFormPlayMaruKazoe::FinishPlay()
-{
+void TFormPlayMaruKazoe::FinishPlay() {
     Playing = false;
     const int score = ScoreOf(Correct, Count);
-    LabelResult->setText(QString::asprintf("正解 %d 問　間違い %d 問\n%d 点", Correct, Count - Correct, score));
+    LabelResult->setText(
+        QString::asprintf("正解 %d 問　間違い %d 問\n%d 点", Correct, Count - Correct, score));
     FrameLevelNext->SetLevel(Level);
     ShowOutputPanel();
     SaveResult(TrainingID, static_cast<uint16_t>(score), 0, 0, static_cast<uint8_t>(Level - 1),
                static_cast<uint8_t>(Speed - 1));
 }
 
-bool TFormPlayMaruKazoe::EditKotaeKeyPress(QKeyEvent* e)
-{
+bool TFormPlayMaruKazoe::EditKotaeKeyPress(QKeyEvent* e) {
     const int key = e->key();
-    if (key >= Qt::Key_0 && key <= Qt::Key_9 && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-        return false; // the edit types it
+    if (key >= Qt::Key_0 && key <= Qt::Key_9 &&
+        !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;  // the edit types it
     if (key == Qt::Key_Backspace) return false;
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && phase_ == 0 && Playing && !EditKotae->text().isEmpty())
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && phase_ == 0 && Playing &&
+        !EditKotae->text().isEmpty())
         Judge();
     return true;
 }
 
-bool TFormPlayMaruKazoe::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFormPlayMaruKazoe::eventFilter(QObject* watched, QEvent* event) {
     if (watched == EditKotae && event->type() == QEvent::KeyPress)
         return EditKotaeKeyPress(static_cast<QKeyEvent*>(event));
     return TFormBasePlay::eventFilter(watched, event);
 }
 
-void TFormPlayMaruKazoe::OnFrameEvent(int tag)
-{
+void TFormPlayMaruKazoe::OnFrameEvent(int tag) {
     RunNextLevelAction(tag, MaxLevel, [this](int level) { FrameLevelSelect->SetSelect(level); });
 }
 
-} // namespace holm
+}  // namespace holm

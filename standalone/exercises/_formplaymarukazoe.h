@@ -16,7 +16,7 @@ class TFrame10Select;
 class TFrameInputDigit;
 class TImage;
 class TPanel;
-} // namespace client
+}  // namespace client
 
 namespace holm {
 
@@ -73,7 +73,7 @@ private:
     client::CRandomEx positions_;
     client::CRandomEx counts_;
     exercises::CMaruKazoeGame game_;
-    int phase_ = 0; // 0 showing, 1 judged, 2 pause before the next question
+    int phase_ = 0;  // 0 showing, 1 judged, 2 pause before the next question
 };
 
-} // namespace holm
+}  // namespace holm

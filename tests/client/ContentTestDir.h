@@ -1,10 +1,10 @@
 #pragma once
 // A temporary working directory for tests of files named relative to "./".
-#include <QTemporaryDir>
+#include <unistd.h>
 
+#include <QTemporaryDir>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 class ScopedWorkDir {
 public:

@@ -2,10 +2,6 @@
 // Shared by the fingerprint tests of the client: a temp folder, event
 // pumping while the library's threads work, and one capture with the
 // simulated reader.
-#include "fingerprint/Fingrel.h"
-#include "fingerprint/sdk/FingerSdk.h"
-#include "fingerprint/sdk/SimReader.h"
-
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QThread>
@@ -14,6 +10,10 @@
 #include <functional>
 #include <mutex>
 #include <vector>
+
+#include "fingerprint/Fingrel.h"
+#include "fingerprint/sdk/FingerSdk.h"
+#include "fingerprint/sdk/SimReader.h"
 
 namespace fingerhelp {
 
@@ -65,7 +65,7 @@ private:
 // Enrols (enrol true) or verifies one finger with the attached reader.
 inline std::vector<uint8_t> Capture(bool enrol, int finger) {
     OneResult l;
-    CFingrel reader; // goes before its listener
+    CFingrel reader;  // goes before its listener
     if (!reader.Impl->StartCapture(enrol, &l, enrol ? 1000 : 100)) return {};
     for (int i = 0; i < (enrol ? FT_ENROLMENT_SAMPLES : 1); ++i)
         fingersdk::sim::PresentFinger(finger);
@@ -73,4 +73,4 @@ inline std::vector<uint8_t> Capture(bool enrol, int finger) {
     return l.data;
 }
 
-} // namespace fingerhelp
+}  // namespace fingerhelp

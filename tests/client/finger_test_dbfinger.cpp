@@ -1,15 +1,16 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
 #include "client/Dbfinger.h"
 #include "client/Dbmain.h"
 #include "client/_datamoduledb.h"
 #include "finger_helpers.h"
 #include "tests/support/TestDb.h"
-
-#include <QDir>
-#include <filesystem>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <memory>
-#include <unistd.h>
 
 using client::CDBFinger;
 namespace fs = std::filesystem;
@@ -118,8 +119,10 @@ protected:
     std::string Stored(int userId) {
         PGconn* c = db_->adminConnect();
         const std::string v = solvane::test::QueryScalar(
-            c, "SELECT COUNT(*) || ':' || MIN(No) || ':' || MIN(FingerPrintData) FROM mst_FingerPrint "
-               "WHERE UserID = " + std::to_string(userId));
+            c,
+            "SELECT COUNT(*) || ':' || MIN(No) || ':' || MIN(FingerPrintData) FROM mst_FingerPrint "
+            "WHERE UserID = " +
+                std::to_string(userId));
         PQfinish(c);
         return v;
     }
@@ -157,4 +160,4 @@ TEST_F(FingerRoundTrip, EnrolledFingerLogsInAsItsUserAfterTheRebuild) {
     EXPECT_EQ(IdentifyFeatures(local, fingerhelp::Capture(false, 34)), "-") << "never enrolled";
 }
 
-} // namespace
+}  // namespace

@@ -1,9 +1,4 @@
-#include "client/Dbmain.h"
-#include "client/_datamoduledb.h"
-#include "client/_formfingersetup.h"
-#include "client/components/Panel.h"
-#include "finger_helpers.h"
-#include "tests/support/TestDb.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QPushButton>
@@ -11,8 +6,14 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 #include <memory>
+
+#include "client/Dbmain.h"
+#include "client/_datamoduledb.h"
+#include "client/_formfingersetup.h"
+#include "client/components/Panel.h"
+#include "finger_helpers.h"
+#include "tests/support/TestDb.h"
 
 using client::TFormFingerSetup;
 namespace sim = fingersdk::sim;
@@ -238,7 +239,7 @@ TEST_F(FingerSetup, TrainerNeverStoresAnAdministratorsFinger) {
     ClickRow(9202);
     ClickTab(0);
     EXPECT_EQ(form_->PageControl1->currentIndex(), 1);
-    form_->ListViewUser->setCurrentItem(Row(9202)); // even a change that gets through
+    form_->ListViewUser->setCurrentItem(Row(9202));  // even a change that gets through
     EXPECT_EQ(EnrolWith(51), QStringLiteral("指紋登録完了"));
     EXPECT_EQ(StoredRows(9201), 1);
     EXPECT_EQ(StoredRows(9202), 0);
@@ -285,4 +286,4 @@ TEST_F(FingerSetup, ClosingDuringACaptureEndsIt) {
     EXPECT_EQ(StoredRows(9102), 0);
 }
 
-} // namespace
+}  // namespace

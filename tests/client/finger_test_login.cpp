@@ -56,4 +56,4 @@ TEST_F(FingerLogin, PresentedFingerLogsThePatientIn) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
-} // namespace
+}  // namespace

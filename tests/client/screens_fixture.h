@@ -1,6 +1,18 @@
 #pragma once
 // A whole client on a fresh database: the main window with the login screen,
 // the data module, and helpers to click through the screens as a user does.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <string>
+
 #include "client/Dbforminfo.h"
 #include "client/Dbmain.h"
 #include "client/Registerscreens.h"
@@ -16,35 +28,21 @@
 #include "platform/Password.h"
 #include "tests/support/TestDb.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QLabel>
-#include <QMouseEvent>
-#include <QTemporaryDir>
-#include <QTest>
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-
-#include <memory>
-#include <string>
-
 namespace screenstest {
 
-inline void Click(QWidget* w, QPoint pos)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+inline void Click(QWidget* w, QPoint pos) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), w->mapToGlobal(QPointF(pos)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), w->mapToGlobal(QPointF(pos)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
 }
 
 inline void Click(QWidget* w) { Click(w, w->rect().center()); }
 
 // Lets posted window messages (screen closes) arrive.
-inline void Settle()
-{
+inline void Settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
@@ -52,8 +50,7 @@ enum class Mode { Server, Tablet };
 
 class ClientSession {
 public:
-    explicit ClientSession(Mode mode) : mode_(mode)
-    {
+    explicit ClientSession(Mode mode) : mode_(mode) {
         if (mode_ == Mode::Server) {
             db_ = std::make_unique<solvane::test::FreshDatabase>("scr");
             qputenv("SOLVANE_PG_DBNAME", QByteArray::fromStdString(db_->name()));
@@ -76,8 +73,7 @@ public:
         client::DataModuleDB = dataModule_.get();
     }
 
-    ~ClientSession()
-    {
+    ~ClientSession() {
         delete main_;
         Settle();
         client::CDBMain* m = client::CDBMain::Instance();
@@ -94,8 +90,7 @@ public:
 
     // Runs a statement written for PostgreSQL; for the tablet file its
     // booleans become the file's 'True'/'False' texts.
-    bool Exec(std::string sql)
-    {
+    bool Exec(std::string sql) {
         if (mode_ == Mode::Server) return db_->exec(sql);
         ReplaceWord(sql, "true", "'True'");
         ReplaceWord(sql, "false", "'False'");
@@ -108,8 +103,7 @@ public:
         return rc == SQLITE_OK;
     }
 
-    std::string Scalar(const std::string& sql)
-    {
+    std::string Scalar(const std::string& sql) {
         if (mode_ == Mode::Server) {
             PGconn* c = db_->adminConnect();
             std::string v = solvane::test::QueryScalar(c, sql);
@@ -118,7 +112,8 @@ public:
         }
         sqlite3_stmt* st = nullptr;
         std::string v;
-        if (sqlite3_prepare_v2(Sqlite(), sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        if (sqlite3_prepare_v2(Sqlite(), sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
             const unsigned char* t = sqlite3_column_text(st, 0);
             v = t ? reinterpret_cast<const char*>(t) : "";
         }
@@ -126,40 +121,43 @@ public:
         return v;
     }
 
-    int Count(const std::string& table, const std::string& where = "")
-    {
-        return std::stoi(Scalar("SELECT COUNT(*) FROM " + table + (where.empty() ? "" : " WHERE " + where)));
+    int Count(const std::string& table, const std::string& where = "") {
+        return std::stoi(
+            Scalar("SELECT COUNT(*) FROM " + table + (where.empty() ? "" : " WHERE " + where)));
     }
 
     // A patient of institution 1 with a login state row, as statements for Exec.
-    static std::string PatientSql(int userId, const std::string& loginId, const std::string& password,
-                                  const std::string& family, const std::string& name, const std::string& kana,
-                                  const std::string& message = "")
-    {
-        const std::string hash = password.empty() ? std::string() : platform::HashPassword(password);
-        return "INSERT INTO mst_User (UserID, LoginID, Passwd, InstitutionID, FamilyNameKana, NameKana, "
+    static std::string PatientSql(int userId, const std::string& loginId,
+                                  const std::string& password, const std::string& family,
+                                  const std::string& name, const std::string& kana,
+                                  const std::string& message = "") {
+        const std::string hash =
+            password.empty() ? std::string() : platform::HashPassword(password);
+        return "INSERT INTO mst_User (UserID, LoginID, Passwd, InstitutionID, FamilyNameKana, "
+               "NameKana, "
                "FamilyName, Name, AdminFlg, TrainerFlg, TextFontSize, Deleted) VALUES (" +
-               std::to_string(userId) + ", '" + loginId + "', '" + hash + "', 1, '" + kana + "', '', '" + family +
-               "', '" + name + "', false, false, 2, false); " +
-               "INSERT INTO mst_UserStatus (UserID, TrainerMessage, MessageRead, Logined, LoginDate, LoginTime) "
+               std::to_string(userId) + ", '" + loginId + "', '" + hash + "', 1, '" + kana +
+               "', '', '" + family + "', '" + name + "', false, false, 2, false); " +
+               "INSERT INTO mst_UserStatus (UserID, TrainerMessage, MessageRead, Logined, "
+               "LoginDate, LoginTime) "
                "VALUES (" +
-               std::to_string(userId) + ", '" + message + "', " + (message.empty() ? "0" : "1") + ", 0, 0, 0); ";
+               std::to_string(userId) + ", '" + message + "', " + (message.empty() ? "0" : "1") +
+               ", 0, 0, 0); ";
     }
 
-    void AddPatient(int userId, const std::string& loginId, const std::string& password, const std::string& family,
-                    const std::string& name, const std::string& kana, const std::string& message = "")
-    {
+    void AddPatient(int userId, const std::string& loginId, const std::string& password,
+                    const std::string& family, const std::string& name, const std::string& kana,
+                    const std::string& message = "") {
         ASSERT_TRUE(Exec(PatientSql(userId, loginId, password, family, name, kana, message)));
     }
 
-    void LinkStaffToInstitution(int staffId)
-    {
-        ASSERT_TRUE(Exec("INSERT INTO mst_TrainerInstitution (TrainerUserID, InstitutionID) VALUES (" +
-                         std::to_string(staffId) + ", 1)"));
+    void LinkStaffToInstitution(int staffId) {
+        ASSERT_TRUE(
+            Exec("INSERT INTO mst_TrainerInstitution (TrainerUserID, InstitutionID) VALUES (" +
+                 std::to_string(staffId) + ", 1)"));
     }
 
-    client::TFormMain* Start()
-    {
+    client::TFormMain* Start() {
         main_ = new client::TFormMain();
         main_->resize(1024, 768);
         main_->show();
@@ -170,8 +168,7 @@ public:
     client::TFormMain* Main() const { return main_; }
 
     template <class T = QWidget>
-    T* Find(const QString& name) const
-    {
+    T* Find(const QString& name) const {
         // The visible one: hidden screens below the current one share names.
         const auto all = main_->findChildren<T*>(name);
         for (T* w : all)
@@ -179,8 +176,7 @@ public:
         return all.isEmpty() ? nullptr : all.first();
     }
 
-    void ClickButton(const QString& name)
-    {
+    void ClickButton(const QString& name) {
         QWidget* w = Find<QWidget>(name);
         ASSERT_NE(w, nullptr) << name.toStdString();
         ASSERT_TRUE(w->isVisible()) << name.toStdString();
@@ -189,8 +185,7 @@ public:
     }
 
     // The main window's function button 0 (and its confirmation, when asked).
-    void FunctionButton(bool confirm = false, int index = 0)
-    {
+    void FunctionButton(bool confirm = false, int index = 0) {
         client::TLabelButton* b = index == 0 ? main_->LabelButtonFunc : main_->LabelButtonFuncEx;
         ASSERT_TRUE(b->isVisible());
         Click(b);
@@ -202,16 +197,14 @@ public:
         }
     }
 
-    client::TFormPlayClick123* Click123() const
-    {
+    client::TFormPlayClick123* Click123() const {
         for (auto* f : main_->findChildren<client::TFormPlayClick123*>())
             if (f->isVisible()) return f;
         return nullptr;
     }
 
     // Touches every circle in order, the clock advancing ms before the last.
-    void PlayClick123(platform::ScopedFakeClock& clock, uint32_t ms)
-    {
+    void PlayClick123(platform::ScopedFakeClock& clock, uint32_t ms) {
         client::TFormPlayClick123* f = Click123();
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(f->Page, client::PAGE_PLAY);
@@ -225,15 +218,15 @@ public:
         Settle();
     }
 
-
 private:
-    static void ReplaceWord(std::string& s, const std::string& word, const std::string& by)
-    {
+    static void ReplaceWord(std::string& s, const std::string& word, const std::string& by) {
         size_t pos = 0;
         while ((pos = s.find(word, pos)) != std::string::npos) {
-            const bool left = pos == 0 || (!isalnum(static_cast<unsigned char>(s[pos - 1])) && s[pos - 1] != '\'');
+            const bool left = pos == 0 || (!isalnum(static_cast<unsigned char>(s[pos - 1])) &&
+                                           s[pos - 1] != '\'');
             const size_t end = pos + word.size();
-            const bool right = end >= s.size() || (!isalnum(static_cast<unsigned char>(s[end])) && s[end] != '\'');
+            const bool right =
+                end >= s.size() || (!isalnum(static_cast<unsigned char>(s[end])) && s[end] != '\'');
             if (left && right) {
                 s.replace(pos, word.size(), by);
                 pos += by.size();
@@ -243,14 +236,12 @@ private:
         }
     }
 
-    sqlite3* Sqlite()
-    {
+    sqlite3* Sqlite() {
         if (!sqlite_) sqlite3_open((work_.path() + "/velmora.db").toUtf8().constData(), &sqlite_);
         return sqlite_;
     }
 
-    void WriteFile(const char* name, const char* text)
-    {
+    void WriteFile(const char* name, const char* text) {
         FILE* f = fopen(name, "wb");
         fputs(text, f);
         fclose(f);
@@ -265,4 +256,4 @@ private:
     sqlite3* sqlite_ = nullptr;
 };
 
-} // namespace screenstest
+}  // namespace screenstest

@@ -1,4 +1,7 @@
 // The road of one training run: login, menu, Click 1-2-3, result, logout.
+#include <QLineEdit>
+#include <QTreeWidget>
+
 #include "client/_formlogin.h"
 #include "client/_formmenuplay.h"
 #include "client/_formmenurecommend.h"
@@ -8,9 +11,6 @@
 #include "exercises/_formgroupplay.h"
 #include "screens_fixture.h"
 
-#include <QLineEdit>
-#include <QTreeWidget>
-
 using namespace screenstest;
 using client::TLabelButton;
 
@@ -18,12 +18,11 @@ namespace {
 
 QString PanelText(QWidget* w) { return static_cast<client::TPanel*>(w)->Caption(); }
 
-} // namespace
+}  // namespace
 
 class RoadTest : public ::testing::TestWithParam<Mode> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (GetParam() == Mode::Server && !solvane::test::PgConfigured()) {
             solvane::test::SkipOrFailWithoutPg();
             return;
@@ -33,8 +32,7 @@ protected:
     }
     void TearDown() override { session.reset(); }
 
-    void LoginByPassword(const QString& id, const QString& pw)
-    {
+    void LoginByPassword(const QString& id, const QString& pw) {
         session->ClickButton(QStringLiteral("LabelButtonManual"));
         auto* edit = session->Find<QLineEdit>(QStringLiteral("EditUserID"));
         edit->setText(id);
@@ -46,14 +44,13 @@ protected:
     platform::ScopedMessageBoxRecorder boxes;
 };
 
-TEST_P(RoadTest, GuestTrainsClick123WithoutHistory)
-{
+TEST_P(RoadTest, GuestTrainsClick123WithoutHistory) {
     platform::ScopedFakeClock clock(1000);
     session->Start();
     session->ClickButton(QStringLiteral("LabelButtonGuest"));
-    session->ClickButton(QStringLiteral("LabelButtonMenu1")); // 自由トレーニング
+    session->ClickButton(QStringLiteral("LabelButtonMenu1"));  // 自由トレーニング
     ASSERT_NE(session->Find(QStringLiteral("FormMenuPlay")), nullptr);
-    session->ClickButton(QStringLiteral("LabelButtonMenu1")); // クリック１２３
+    session->ClickButton(QStringLiteral("LabelButtonMenu1"));  // クリック１２３
     client::TFormPlayClick123* play = session->Click123();
     ASSERT_NE(play, nullptr);
     EXPECT_EQ(play->Page, client::PAGE_INPUT);
@@ -63,20 +60,20 @@ TEST_P(RoadTest, GuestTrainsClick123WithoutHistory)
     session->PlayClick123(clock, 12345);
     EXPECT_EQ(play->Page, client::PAGE_OUTPUT);
     EXPECT_EQ(play->PanelOutTime->Caption(), QStringLiteral("12.3 秒"));
-    EXPECT_FALSE(play->PanelOutTensuu->isVisible()); // Click 1-2-3 has no score
+    EXPECT_FALSE(play->PanelOutTensuu->isVisible());  // Click 1-2-3 has no score
     EXPECT_FALSE(play->FrameRanking->isVisible());
     EXPECT_EQ(session->Count("tbl_TrainingHistory"), 0);
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
-TEST_P(RoadTest, PatientTrainsSavesRanksRetriesAndLevelsUp)
-{
+TEST_P(RoadTest, PatientTrainsSavesRanksRetriesAndLevelsUp) {
     session->AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ", "今日もがんばりましょう");
     platform::ScopedFakeClock clock(5000);
     session->Start();
     LoginByPassword(QStringLiteral("p1"), QStringLiteral("pw1234"));
     ASSERT_NE(session->Find(QStringLiteral("FormMenuUser")), nullptr);
-    EXPECT_EQ(session->Find<QLabel>(QStringLiteral("LabelUserInfo"))->text(), QStringLiteral("ようこそ、「山田 花子」さん"));
+    EXPECT_EQ(session->Find<QLabel>(QStringLiteral("LabelUserInfo"))->text(),
+              QStringLiteral("ようこそ、「山田 花子」さん"));
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().caption, QStringLiteral("トレーナーからのメッセージ"));
     EXPECT_EQ(boxes.Last().text, QStringLiteral("今日もがんばりましょう"));
@@ -90,9 +87,11 @@ TEST_P(RoadTest, PatientTrainsSavesRanksRetriesAndLevelsUp)
     session->PlayClick123(clock, 20000);
     ASSERT_EQ(play->Page, client::PAGE_OUTPUT);
     ASSERT_EQ(session->Count("tbl_TrainingHistory"), 1);
-    EXPECT_EQ(session->Scalar("SELECT TrainingID || ',' || Level || ',' || Count || ',' || ResultTime || ',' || "
-                              "GroupHistoryNo || ',' || TrainerUserID FROM tbl_TrainingHistory WHERE UserID = 2"),
-              "1,1,5,20000,0,0");
+    EXPECT_EQ(
+        session->Scalar(
+            "SELECT TrainingID || ',' || Level || ',' || Count || ',' || ResultTime || ',' || "
+            "GroupHistoryNo || ',' || TrainerUserID FROM tbl_TrainingHistory WHERE UserID = 2"),
+        "1,1,5,20000,0,0");
     ASSERT_TRUE(play->FrameRanking->isVisible());
     EXPECT_EQ(play->FrameRanking->PanelRankNo[0]->Color(), client::TFrameRanking::CurrentRowColor);
     EXPECT_EQ(PanelText(play->FrameRanking->PanelRankTimeMS[0]), QStringLiteral("20.0 秒"));
@@ -110,26 +109,27 @@ TEST_P(RoadTest, PatientTrainsSavesRanksRetriesAndLevelsUp)
     EXPECT_EQ(play->Conditions.Level, 2);
     EXPECT_EQ(play->Game().Count(), 10);
     session->PlayClick123(clock, 15000);
-    EXPECT_EQ(session->Scalar("SELECT Count FROM tbl_TrainingHistory WHERE UserID = 2 AND Level = 2"), "10");
+    EXPECT_EQ(
+        session->Scalar("SELECT Count FROM tbl_TrainingHistory WHERE UserID = 2 AND Level = 2"),
+        "10");
     EXPECT_EQ(session->Count("tbl_TrainingHistory"), 3);
     EXPECT_EQ(session->Scalar("SELECT MAX(HistoryNo) FROM tbl_TrainingHistory"), "3");
 
     // Back to the menu; the trainer's message is not shown again; logout records the state.
-    session->FunctionButton(true); // 戻る, confirmed
+    session->FunctionButton(true);  // 戻る, confirmed
     ASSERT_NE(session->Find(QStringLiteral("FormMenuPlay")), nullptr);
     EXPECT_EQ(session->Main()->LabelButtonFunc->Caption(), QStringLiteral("戻る"));
-    session->FunctionButton(); // back to the patient menu
+    session->FunctionButton();  // back to the patient menu
     EXPECT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(session->Main()->LabelButtonFunc->Caption(), QStringLiteral("終了"));
-    session->FunctionButton(); // 終了: logout
+    session->FunctionButton();  // 終了: logout
     EXPECT_TRUE(session->Find(QStringLiteral("PanelAuto"))->isVisible());
     EXPECT_FALSE(client::CDBMain::Instance()->IsPatientSet());
     EXPECT_EQ(session->Scalar("SELECT Logined FROM mst_UserStatus WHERE UserID = 2"), "0");
     EXPECT_EQ(session->Scalar("SELECT LoginDate FROM mst_UserStatus WHERE UserID = 2"), "20240401");
 }
 
-TEST_P(RoadTest, WrongPasswordFailsAndBlankIdKeepsButtonDisabled)
-{
+TEST_P(RoadTest, WrongPasswordFailsAndBlankIdKeepsButtonDisabled) {
     session->AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
     session->Start();
     session->ClickButton(QStringLiteral("LabelButtonManual"));
@@ -149,22 +149,24 @@ TEST_P(RoadTest, WrongPasswordFailsAndBlankIdKeepsButtonDisabled)
     EXPECT_EQ(session->Scalar("SELECT Logined FROM mst_UserStatus WHERE UserID = 2"), "0");
 }
 
-TEST_P(RoadTest, RecommendedMenuRunsItemByItemAndSkipsWhatCannotRun)
-{
+TEST_P(RoadTest, RecommendedMenuRunsItemByItemAndSkipsWhatCannotRun) {
     session->AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
     for (int g = 10; g < 17; ++g)
-        ASSERT_TRUE(session->Exec("INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, Name2, Note, "
-                                  "TrainingAttribute, Used, Deleted) VALUES (" +
-                                  std::to_string(g) + ", " + std::to_string(g) + ", 'おすすめ" + std::to_string(g) +
-                                  "', '', 'メモ', 1, true, false)"));
+        ASSERT_TRUE(session->Exec(
+            "INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, Name2, Note, "
+            "TrainingAttribute, Used, Deleted) VALUES (" +
+            std::to_string(g) + ", " + std::to_string(g) + ", 'おすすめ" + std::to_string(g) +
+            "', '', 'メモ', 1, true, false)"));
     // Two Click 1-2-3 items, one training this client has no screen for, one unknown training.
-    const char* items[] = {"(10, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0)", "(10, 2, 1, 0, 0, 2, 0, 0, 0, 1, 0, 0)",
-                           "(10, 3, 2, 0, 0, 1, 1, 10, 0, 1, 0, 0)", "(10, 4, 99, 0, 0, 1, 0, 0, 0, 1, 0, 0)"};
+    const char* items[] = {
+        "(10, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0)", "(10, 2, 1, 0, 0, 2, 0, 0, 0, 1, 0, 0)",
+        "(10, 3, 2, 0, 0, 1, 1, 10, 0, 1, 0, 0)", "(10, 4, 99, 0, 0, 1, 0, 0, 0, 1, 0, 0)"};
     for (const char* v : items)
-        ASSERT_TRUE(session->Exec(std::string("INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, "
-                                              "TrainingID, Kind1, Kind2, Level, Speed, Count, LoopCondition, Loop, "
-                                              "LevelupLevel, LevelupSpeed) VALUES ") +
-                                  v));
+        ASSERT_TRUE(session->Exec(
+            std::string("INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, "
+                        "TrainingID, Kind1, Kind2, Level, Speed, Count, LoopCondition, Loop, "
+                        "LevelupLevel, LevelupSpeed) VALUES ") +
+            v));
     platform::ScopedFakeClock clock(100);
     session->Start();
     LoginByPassword(QStringLiteral("p1"), QStringLiteral("pw1234"));
@@ -211,12 +213,12 @@ TEST_P(RoadTest, RecommendedMenuRunsItemByItemAndSkipsWhatCannotRun)
 
 INSTANTIATE_TEST_SUITE_P(Modes, RoadTest, ::testing::Values(Mode::Server, Mode::Tablet),
                          [](const ::testing::TestParamInfo<Mode>& i) {
-                             return i.param == Mode::Server ? std::string("Server") : std::string("Tablet");
+                             return i.param == Mode::Server ? std::string("Server")
+                                                            : std::string("Tablet");
                          });
 
 // Run on demand (--gtest_also_run_disabled_tests): pictures of the road for looking at.
-TEST(RoadPictures, DISABLED_SaveScreens)
-{
+TEST(RoadPictures, DISABLED_SaveScreens) {
     SOLVANE_REQUIRE_PG_OR_SKIP();
     ClientSession session(Mode::Server);
     session.AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
@@ -239,7 +241,8 @@ TEST(RoadPictures, DISABLED_SaveScreens)
     session.ClickButton(QStringLiteral("LabelButtonPlayStart"));
     client::TFormPlayClick123* play = session.Click123();
     const auto& c = play->Game().Circles;
-    for (int i = 0; i < 3; ++i) Click(play->ImagePlay, QPoint(c[i].Left + c[i].Radius, c[i].Top + c[i].Radius));
+    for (int i = 0; i < 3; ++i)
+        Click(play->ImagePlay, QPoint(c[i].Left + c[i].Radius, c[i].Top + c[i].Radius));
     main->grab().save(dir + "/client-click123-play.png");
     session.PlayClick123(clock, 0);
     session.ClickButton(QStringLiteral("LabelButtonNextActionRetry"));

@@ -1,31 +1,30 @@
 // Staff: patient selection, guided training with its record, and the user selection's rules.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
 #include "client/_formmenuuser.h"
 #include "client/_formuserselect.h"
 #include "screens_fixture.h"
-
-#include <QLineEdit>
-#include <QPlainTextEdit>
 
 using namespace screenstest;
 
 class StaffTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SOLVANE_REQUIRE_PG_OR_SKIP();
         session = std::make_unique<ClientSession>(Mode::Server);
         session->LinkStaffToInstitution(1);
         // 25 patients in the あ row and one in the か row: two pages under 全員.
         std::string sql;
         for (int i = 0; i < 25; ++i)
-            sql += ClientSession::PatientSql(100 + i, "a" + std::to_string(i), "", "青木" + std::to_string(i), "太郎",
+            sql += ClientSession::PatientSql(100 + i, "a" + std::to_string(i), "",
+                                             "青木" + std::to_string(i), "太郎",
                                              "アオキ" + std::string(1, static_cast<char>('A' + i)));
         sql += ClientSession::PatientSql(200, "k1", "", "加藤", "一郎", "カトウ");
         ASSERT_TRUE(session->Exec(sql));
     }
 
-    void LoginAsAdmin()
-    {
+    void LoginAsAdmin() {
         session->ClickButton(QStringLiteral("LabelButtonManual"));
         session->Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("admin"));
         session->Find<QLineEdit>(QStringLiteral("EditPassword"))
@@ -35,14 +34,15 @@ protected:
         ASSERT_TRUE(session->Find(QStringLiteral("FormMenuAdmin"))->isVisible());
     }
 
-    client::TFormUserSelect* Select() { return session->Find<client::TFormUserSelect>(QStringLiteral("FormUserSelect")); }
+    client::TFormUserSelect* Select() {
+        return session->Find<client::TFormUserSelect>(QStringLiteral("FormUserSelect"));
+    }
 
     std::unique_ptr<ClientSession> session;
     platform::ScopedMessageBoxRecorder boxes;
 };
 
-TEST_F(StaffTest, GuidedTrainingIsRecordedWithCommentAndMarkedRuns)
-{
+TEST_F(StaffTest, GuidedTrainingIsRecordedWithCommentAndMarkedRuns) {
     platform::ScopedFakeClock clock(10000, QDateTime(QDate(2024, 4, 1), QTime(9, 5, 0)));
     session->Start();
     LoginAsAdmin();
@@ -54,8 +54,8 @@ TEST_F(StaffTest, GuidedTrainingIsRecordedWithCommentAndMarkedRuns)
     EXPECT_EQ(sel->PageCount, 2);
     EXPECT_TRUE(sel->BtnPageNext->isEnabled());
     session->ClickButton(QStringLiteral("BtnPageNext"));
-    EXPECT_EQ(sel->ShownCount, 2); // 26 patients: 24 + 2
-    session->ClickButton(QStringLiteral("BtnIndex02")); // か
+    EXPECT_EQ(sel->ShownCount, 2);                       // 26 patients: 24 + 2
+    session->ClickButton(QStringLiteral("BtnIndex02"));  // か
     EXPECT_EQ(sel->Page, 0);
     ASSERT_EQ(sel->ShownCount, 1);
     EXPECT_EQ(sel->NameButtons[0]->Caption(), QStringLiteral("加藤 一郎"));
@@ -73,8 +73,8 @@ TEST_F(StaffTest, GuidedTrainingIsRecordedWithCommentAndMarkedRuns)
     session->PlayClick123(clock, 30000);
     session->ClickButton(QStringLiteral("LabelButtonNextActionRetry"));
     session->PlayClick123(clock, 25000);
-    session->FunctionButton(true); // back from the exercise
-    session->FunctionButton();     // back from the free-training menu
+    session->FunctionButton(true);  // back from the exercise
+    session->FunctionButton();      // back from the free-training menu
     auto* menu = session->Find<client::TFormMenuUser>(QStringLiteral("FormMenuUser"));
     ASSERT_TRUE(menu->isVisible());
     EXPECT_EQ(session->Main()->LabelButtonFunc->Tag, client::CMD_TEACH_END);
@@ -86,7 +86,8 @@ TEST_F(StaffTest, GuidedTrainingIsRecordedWithCommentAndMarkedRuns)
     boxes.QueueAnswer(platform::MsgResult::No);
     session->ClickButton(QStringLiteral("LabelButtonClose"));
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("指導時間が20分経過していません。終了してもよろしいですか？"));
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("指導時間が20分経過していません。終了してもよろしいですか？"));
     EXPECT_EQ(boxes.Last().caption, QStringLiteral("警告"));
     EXPECT_TRUE(menu->PanelTeachComment->isVisible());
     EXPECT_EQ(session->Count("tbl_TrainingGroupHistory"), 0);
@@ -95,27 +96,31 @@ TEST_F(StaffTest, GuidedTrainingIsRecordedWithCommentAndMarkedRuns)
 
     // One group row; both runs carry its number and the trainer; the user selection is back.
     ASSERT_EQ(session->Count("tbl_TrainingGroupHistory", "UserID = 200"), 1);
-    const std::string comment = session->Scalar("SELECT Comment FROM tbl_TrainingGroupHistory WHERE UserID = 200");
+    const std::string comment =
+        session->Scalar("SELECT Comment FROM tbl_TrainingGroupHistory WHERE UserID = 200");
     EXPECT_EQ(comment.substr(0, 13), "good\r\ntired\r\n");
     EXPECT_NE(comment.find("[--TeachStartStopTime--],09,05,00,"), std::string::npos) << comment;
     EXPECT_EQ(comment.substr(comment.size() - 2), "\r\n");
-    EXPECT_EQ(session->Scalar("SELECT GroupHistoryNo || ',' || TrainerUserID FROM tbl_TrainingGroupHistory"), "1,1");
-    EXPECT_EQ(session->Count("tbl_TrainingHistory", "UserID = 200 AND GroupHistoryNo = 1 AND TrainerUserID = 1"), 2);
+    EXPECT_EQ(session->Scalar(
+                  "SELECT GroupHistoryNo || ',' || TrainerUserID FROM tbl_TrainingGroupHistory"),
+              "1,1");
+    EXPECT_EQ(session->Count("tbl_TrainingHistory",
+                             "UserID = 200 AND GroupHistoryNo = 1 AND TrainerUserID = 1"),
+              2);
     ASSERT_NE(Select(), nullptr);
     EXPECT_TRUE(Select()->isVisible());
     EXPECT_FALSE(client::CDBMain::Instance()->IsPatientSet());
     EXPECT_TRUE(client::CDBMain::Instance()->IsStaffSet());
 }
 
-TEST_F(StaffTest, EndingWithoutRunsWritesNothingAndCancelReturnsToStaffMenu)
-{
+TEST_F(StaffTest, EndingWithoutRunsWritesNothingAndCancelReturnsToStaffMenu) {
     session->Start();
     LoginAsAdmin();
     session->ClickButton(QStringLiteral("LabelButtonTeachTraining"));
     session->ClickButton(QStringLiteral("BtnUserName01"));
     session->ClickButton(QStringLiteral("BtnEnter"));
     ASSERT_TRUE(session->Find(QStringLiteral("FormMenuUser"))->isVisible());
-    session->FunctionButton(); // 指導終了 with no saved run
+    session->FunctionButton();  // 指導終了 with no saved run
     EXPECT_EQ(session->Count("tbl_TrainingGroupHistory"), 0);
     ASSERT_TRUE(Select()->isVisible());
     session->ClickButton(QStringLiteral("BtnCancel"));
@@ -123,8 +128,7 @@ TEST_F(StaffTest, EndingWithoutRunsWritesNothingAndCancelReturnsToStaffMenu)
     EXPECT_EQ(session->Main()->LabelButtonFunc->Caption(), QStringLiteral("ﾛｸﾞｱｳﾄ"));
 }
 
-TEST_F(StaffTest, SelectionRefusesSomeoneWhoBecameStaff)
-{
+TEST_F(StaffTest, SelectionRefusesSomeoneWhoBecameStaff) {
     session->Start();
     LoginAsAdmin();
     session->ClickButton(QStringLiteral("LabelButtonSelfTraining"));
@@ -138,11 +142,10 @@ TEST_F(StaffTest, SelectionRefusesSomeoneWhoBecameStaff)
     EXPECT_EQ(boxes.Last().text, QStringLiteral("患者の情報取得に失敗しました。"));
     EXPECT_TRUE(sel->isVisible());
     EXPECT_FALSE(client::CDBMain::Instance()->IsPatientSet());
-    EXPECT_EQ(client::CDBMain::Instance()->Staff.UserID, 1); // the logged-in staff member stays
+    EXPECT_EQ(client::CDBMain::Instance()->Staff.UserID, 1);  // the logged-in staff member stays
 }
 
-TEST_F(StaffTest, FailedGroupSaveKeepsSessionAndCommentForAnotherTry)
-{
+TEST_F(StaffTest, FailedGroupSaveKeepsSessionAndCommentForAnotherTry) {
     platform::ScopedFakeClock clock(10000);
     session->Start();
     LoginAsAdmin();
@@ -156,7 +159,7 @@ TEST_F(StaffTest, FailedGroupSaveKeepsSessionAndCommentForAnotherTry)
     session->PlayClick123(clock, 30000);
     session->FunctionButton(true);
     session->FunctionButton();
-    clock.advance(21 * 60 * 1000); // past 20 minutes: no question
+    clock.advance(21 * 60 * 1000);  // past 20 minutes: no question
     session->FunctionButton();
     auto* menu = session->Find<client::TFormMenuUser>(QStringLiteral("FormMenuUser"));
     menu->MemoComment->setPlainText(QStringLiteral("よくできました"));
@@ -174,9 +177,11 @@ TEST_F(StaffTest, FailedGroupSaveKeepsSessionAndCommentForAnotherTry)
 
     ASSERT_TRUE(session->Exec("GRANT INSERT ON tbl_TrainingGroupHistory TO " +
                               solvane::test::Env("SOLVANE_PG_APPUSER", "velmora")));
-    session->FunctionButton(); // 指導終了 again: the panel, then save
+    session->FunctionButton();  // 指導終了 again: the panel, then save
     ASSERT_TRUE(menu->PanelTeachComment->isVisible());
     session->ClickButton(QStringLiteral("LabelButtonClose"));
     EXPECT_EQ(session->Count("tbl_TrainingGroupHistory", "UserID = 200"), 1);
-    EXPECT_NE(session->Scalar("SELECT Comment FROM tbl_TrainingGroupHistory").find("よくできました"), std::string::npos);
+    EXPECT_NE(
+        session->Scalar("SELECT Comment FROM tbl_TrainingGroupHistory").find("よくできました"),
+        std::string::npos);
 }

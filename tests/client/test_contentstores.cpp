@@ -1,4 +1,9 @@
 // The content stores: files under ./sysdata/ with the built-in data as fallback.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QString>
+
 #include "client/content/Dbkanahiroi.h"
 #include "client/content/Dbmojinarabikae.h"
 #include "client/content/Dbondokuhyaku.h"
@@ -7,17 +12,13 @@
 #include "platform/Cp932.h"
 #include "tests/client/ContentTestDir.h"
 
-#include <gtest/gtest.h>
-
-#include <QString>
-#include <sys/stat.h>
-
 using namespace client;
 
 namespace {
 
 // n lines "<tag>0" ... joined by `end`, with `end` after the last unless told.
-std::string Lines(const std::string& tag, int n, const std::string& end = "\r\n", bool lastEnd = true) {
+std::string Lines(const std::string& tag, int n, const std::string& end = "\r\n",
+                  bool lastEnd = true) {
     std::string out;
     for (int i = 0; i < n; ++i) {
         out += platform::ToCp932(tag + std::to_string(i));
@@ -93,7 +94,7 @@ TEST_F(ContentStores, AFaultyFileOfAPairFallsBackForBothLists) {
     struct Case {
         const char* name;
         std::string texts;
-        std::string meanings; // "" = no file
+        std::string meanings;  // "" = no file
     } cases[] = {
         {"meanings missing", Lines("k", 1500), ""},
         {"trailing empty line", Lines("k", 1500) + "\r\n", Lines("m", 500)},
@@ -166,7 +167,7 @@ TEST_F(ContentStores, StandaloneConfigurationReadsFilesOnly) {
     CDBMojiNarabikae moji(ContentConfig::Standalone);
     EXPECT_EQ(moji.Load(), 2);
     EXPECT_EQ(moji.Words[0], CStringList{"w0"});
-    EXPECT_TRUE(moji.Words[2].empty()); // not read after the first failure
+    EXPECT_TRUE(moji.Words[2].empty());  // not read after the first failure
 }
 
-} // namespace
+}  // namespace

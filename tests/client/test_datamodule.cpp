@@ -1,5 +1,25 @@
 // The client's data module on both drivers: the real server of scripts/test
 // (a fresh database per test) and the tablet's real SQLite file.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QDate>
+#include <QDir>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
 #include "client/Cconfig.h"
 #include "client/Dbmain.h"
 #include "client/_datamoduledb.h"
@@ -8,27 +28,6 @@
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
 #include "tests/support/TestDb.h"
-
-#include <QBuffer>
-#include <QDate>
-#include <QDir>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <fstream>
-#include <map>
-#include <mutex>
-#include <set>
-#include <thread>
 
 using namespace client;
 using solvane::test::FreshDatabase;
@@ -55,7 +54,8 @@ public:
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = htons(static_cast<uint16_t>(port_));
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("bind");
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            throw std::runtime_error("bind");
         socklen_t len = sizeof a;
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
         port_ = ntohs(a.sin_port);
@@ -140,8 +140,8 @@ protected:
         }
         oldCwd_ = QDir::currentPath();
         QDir::setCurrent(dir_.path());
-        std::ofstream(ClientIniFile) << "[ClientInfo]\r\nTabletMode=" << (GetParam() == Mode::Tablet ? 1 : 0)
-                                     << "\r\n";
+        std::ofstream(ClientIniFile)
+            << "[ClientInfo]\r\nTabletMode=" << (GetParam() == Mode::Tablet ? 1 : 0) << "\r\n";
         CDBMain::Release();
         dm_ = std::make_unique<TDataModuleDB>();
         ASSERT_EQ(TabletMode, GetParam() == Mode::Tablet ? 1 : 0);
@@ -173,27 +173,30 @@ protected:
         q.SQL.Add(sql);
         (q.Params.Add(values), ...);
         q.Open();
-        if (q.RecordCount == 0) q.RecordCount = 1; // the tablet's count of an aggregate over nothing
+        if (q.RecordCount == 0)
+            q.RecordCount = 1;  // the tablet's count of an aggregate over nothing
         std::string v = q.FieldAsString("v");
         q.Release();
         dm_->Database->Disconnect();
         return v;
     }
     void AddUser(int id, const std::string& kana, bool admin = false, bool trainer = false,
-                 const std::string& loginId = "", const std::string& passwd = "", int institution = 5) {
-        Exec(std::string("INSERT INTO mst_User (UserID, LoginID, Passwd, InstitutionID, FamilyNameKana, NameKana,"
-                         " FamilyName, Name, AdminFlg, TrainerFlg, TextFontSize, Deleted) VALUES ($1, $2, $3, $4,"
+                 const std::string& loginId = "", const std::string& passwd = "",
+                 int institution = 5) {
+        Exec(std::string("INSERT INTO mst_User (UserID, LoginID, Passwd, InstitutionID, "
+                         "FamilyNameKana, NameKana,"
+                         " FamilyName, Name, AdminFlg, TrainerFlg, TextFontSize, Deleted) VALUES "
+                         "($1, $2, $3, $4,"
                          " $5, '', $6, $7, ") +
                  (admin ? "true" : "false") + ", " + (trainer ? "true" : "false") + ", 0, false)",
-             id, loginId.empty() ? "u" + std::to_string(id) : loginId, passwd, institution, kana, "姓" + std::to_string(id),
-             "名");
+             id, loginId.empty() ? "u" + std::to_string(id) : loginId, passwd, institution, kana,
+             "姓" + std::to_string(id), "名");
     }
     void LinkTrainer(int trainer, int institution) {
-        Exec("INSERT INTO mst_TrainerInstitution (TrainerUserID, InstitutionID) VALUES ($1, $2)", trainer, institution);
+        Exec("INSERT INTO mst_TrainerInstitution (TrainerUserID, InstitutionID) VALUES ($1, $2)",
+             trainer, institution);
     }
-    void LoginPatient(int id) {
-        CDBMain::Instance()->SetPatient(id, 5, "p", "姓", "名", "", "");
-    }
+    void LoginPatient(int id) { CDBMain::Instance()->SetPatient(id, 5, "p", "姓", "名", "", ""); }
     bool Pg() const { return GetParam() == Mode::Pg; }
 
     QTemporaryDir dir_;
@@ -208,7 +211,8 @@ protected:
 TEST_P(DataModuleTest, KanaRowFilters) {
     AddUser(900, "", false, true, "trainer");
     LinkTrainer(900, 5);
-    const std::vector<std::string> names = {"やまだ", "ユウキ", "ﾖｼﾀﾞ", "ぎんが", "ガクト", "smith", "", "ャマ"};
+    const std::vector<std::string> names = {"やまだ", "ユウキ", "ﾖｼﾀﾞ", "ぎんが",
+                                            "ガクト", "smith",  "",     "ャマ"};
     for (size_t i = 0; i < names.size(); ++i) AddUser(static_cast<int>(1000 + i), names[i]);
     struct Case {
         int row, pg, tablet;
@@ -220,7 +224,8 @@ TEST_P(DataModuleTest, KanaRowFilters) {
         if (!Pg()) dm_->Query1->Release();
         EXPECT_EQ(count, Pg() ? c.pg : c.tablet) << "row " << c.row;
     }
-    EXPECT_EQ(TDataModuleDB::MakeKanaFilter("", 8), " AND FamilyNameKana SIMILAR TO '(や|ゆ|よ|ヤ|ユ|ヨ|ﾔ|ﾕ|ﾖ)%'");
+    EXPECT_EQ(TDataModuleDB::MakeKanaFilter("", 8),
+              " AND FamilyNameKana SIMILAR TO '(や|ゆ|よ|ヤ|ユ|ヨ|ﾔ|ﾕ|ﾖ)%'");
     const std::string row11 = TDataModuleDB::MakeKanaFilter("us", 11);
     EXPECT_EQ(row11.rfind(" AND NOT (us.FamilyNameKana SIMILAR TO '(あ|", 0), 0u);
     EXPECT_EQ(row11.back(), ')');
@@ -229,7 +234,7 @@ TEST_P(DataModuleTest, KanaRowFilters) {
 TEST_P(DataModuleTest, PatientPaging) {
     AddUser(900, "", false, true, "trainer");
     LinkTrainer(900, 5);
-    AddUser(901, "", true, false, "admin2"); // staff are never listed
+    AddUser(901, "", true, false, "admin2");  // staff are never listed
     for (int i = 0; i < 24; ++i) AddUser(1000 + i, "ア" + std::to_string(100 + i));
     auto pages = [&] {
         const int count = dm_->GetPatientList(900, 0, 0, 0);
@@ -244,7 +249,8 @@ TEST_P(DataModuleTest, PatientPaging) {
     dm_->GetPatientList(900, 0, 1, 24);
     if (Pg()) dm_->Query1->Open();
     std::vector<int> ids;
-    for (; !dm_->Query1->Eof(); dm_->Query1->Next()) ids.push_back(dm_->Query1->FieldAsInteger("UserID"));
+    for (; !dm_->Query1->Eof(); dm_->Query1->Next())
+        ids.push_back(dm_->Query1->FieldAsInteger("UserID"));
     dm_->Query1->Release();
     dm_->Database->Disconnect();
     EXPECT_EQ(ids, std::vector<int>{1024});
@@ -263,21 +269,23 @@ TEST_P(DataModuleTest, LoginByPasswordVerifiesAndUpgradesOldPasswords) {
         EXPECT_EQ(dm_->LoginByPassword("admin", adminPw), 2);
         CDBMain::Instance()->ClearStaff();
     }
-    AddUser(1000, "", false, false, "pat", "plain9"); // an older installation's plain password
+    AddUser(1000, "", false, false, "pat", "plain9");  // an older installation's plain password
     EXPECT_EQ(dm_->LoginByPassword("pat", "wrong"), 0);
     EXPECT_FALSE(CDBMain::Instance()->IsPatientSet());
     EXPECT_EQ(dm_->LoginByPassword("pat", "plain9"), 1);
     EXPECT_EQ(CDBMain::Instance()->Patient.UserID, 1000);
-    EXPECT_EQ(CDBMain::Instance()->Patient.TextFontSize, 2); // stored 0 reads as 2
+    EXPECT_EQ(CDBMain::Instance()->Patient.TextFontSize, 2);  // stored 0 reads as 2
     const std::string stored = Scalar("SELECT Passwd AS v FROM mst_User WHERE UserID = 1000");
     EXPECT_TRUE(platform::IsPasswordHash(stored)) << stored;
-    EXPECT_EQ(dm_->LoginByPassword("pat", "plain9"), 1); // the hash verifies next time
+    EXPECT_EQ(dm_->LoginByPassword("pat", "plain9"), 1);  // the hash verifies next time
 
     AddUser(1001, "", false, true, "tr", platform::HashPassword("s3cret"));
     EXPECT_EQ(dm_->LoginByPassword("tr", "s3cret"), 2);
     EXPECT_EQ(CDBMain::Instance()->Staff.UserID, 1001);
     // A login writes no login state (the login screen does, for patients only).
-    EXPECT_EQ(Scalar("SELECT COUNT(*) AS v FROM mst_UserStatus WHERE Logined <> 0 OR LoginDate <> 0"), "0");
+    EXPECT_EQ(
+        Scalar("SELECT COUNT(*) AS v FROM mst_UserStatus WHERE Logined <> 0 OR LoginDate <> 0"),
+        "0");
 
     Exec("UPDATE mst_User SET Deleted = true WHERE UserID = 1001");
     EXPECT_EQ(dm_->LoginByPassword("tr", "s3cret"), 0);
@@ -287,32 +295,35 @@ TEST_P(DataModuleTest, LoginByPasswordVerifiesAndUpgradesOldPasswords) {
 
 TEST_P(DataModuleTest, LoginStateTextSizeAndTrainerMessage) {
     AddUser(1000, "");
-    Exec("INSERT INTO mst_UserStatus (UserID, TrainerMessage, MessageRead) VALUES ($1, $2, 1)", 1000,
-         "ソ表～がんばって");
+    Exec("INSERT INTO mst_UserStatus (UserID, TrainerMessage, MessageRead) VALUES ($1, $2, 1)",
+         1000, "ソ表～がんばって");
     platform::ScopedFakeClock clock(0, QDateTime(QDate(2024, 4, 1), QTime(9, 5, 7)));
     dm_->SetLogined(1000, 1);
     dm_->SetLoginDateTime(1000, 1);
-    EXPECT_EQ(Scalar("SELECT CAST(Logined AS text) || ',' || CAST(LoginDate AS text) || ',' || CAST(LoginTime AS text)"
+    EXPECT_EQ(Scalar("SELECT CAST(Logined AS text) || ',' || CAST(LoginDate AS text) || ',' || "
+                     "CAST(LoginTime AS text)"
                      " AS v FROM mst_UserStatus WHERE UserID = 1000"),
-              "1,20240401,90507"); // a login before 10:00 has five digits
+              "1,20240401,90507");  // a login before 10:00 has five digits
     dm_->SetLogined(1000, 2);
     dm_->SetLoginDateTime(1000, 2);
     clock.setNow(QDateTime(QDate(2024, 4, 1), QTime(17, 0, 0)));
     dm_->SetLogined(1000, 0);
     dm_->SetLoginDateTime(1000, 0);
-    EXPECT_EQ(Scalar("SELECT CAST(Logined AS text) || ',' || CAST(LoginTime AS text) AS v FROM mst_UserStatus"
+    EXPECT_EQ(Scalar("SELECT CAST(Logined AS text) || ',' || CAST(LoginTime AS text) AS v FROM "
+                     "mst_UserStatus"
                      " WHERE UserID = 1000"),
               "0,170000");
 
-    EXPECT_FALSE(dm_->SetTextFontSize()); // no patient
+    EXPECT_FALSE(dm_->SetTextFontSize());  // no patient
     LoginPatient(1000);
     CDBMain::Instance()->Patient.TextFontSize = 3;
     EXPECT_TRUE(dm_->SetTextFontSize());
-    EXPECT_EQ(Scalar("SELECT CAST(TextFontSize AS text) AS v FROM mst_User WHERE UserID = 1000"), "3");
+    EXPECT_EQ(Scalar("SELECT CAST(TextFontSize AS text) AS v FROM mst_User WHERE UserID = 1000"),
+              "3");
 
     EXPECT_EQ(dm_->GetTrainerMessage(1000), "ソ表～がんばって");
-    EXPECT_EQ(dm_->GetTrainerMessage(1000), ""); // shown once
-    EXPECT_EQ(dm_->GetTrainerMessage(4242), ""); // no row
+    EXPECT_EQ(dm_->GetTrainerMessage(1000), "");  // shown once
+    EXPECT_EQ(dm_->GetTrainerMessage(4242), "");  // no row
     Exec("UPDATE mst_UserStatus SET TrainerMessage = 'next', MessageRead = 1 WHERE UserID = 1000");
     EXPECT_EQ(dm_->GetTrainerMessage(1000), "next");
 }
@@ -344,28 +355,36 @@ TEST_P(DataModuleTest, FingerprintRows) {
     const uint8_t first[] = {0x0F, 0xA0};
     const uint8_t second[] = {0x01, 0x02, 0xFE};
     EXPECT_TRUE(dm_->SaveFingerprint(1000, first, 2));
-    EXPECT_EQ(Scalar("SELECT FingerPrintData AS v FROM mst_FingerPrint WHERE UserID = 1000"), "0FA0");
+    EXPECT_EQ(Scalar("SELECT FingerPrintData AS v FROM mst_FingerPrint WHERE UserID = 1000"),
+              "0FA0");
     EXPECT_TRUE(dm_->SaveFingerprint(1000, second, 3));
-    EXPECT_EQ(Scalar("SELECT CAST(COUNT(*) AS text) || ',' || CAST(MAX(No) AS text) || ',' || MAX(FingerPrintData)"
+    EXPECT_EQ(Scalar("SELECT CAST(COUNT(*) AS text) || ',' || CAST(MAX(No) AS text) || ',' || "
+                     "MAX(FingerPrintData)"
                      " AS v FROM mst_FingerPrint WHERE UserID = 1000"),
               "1,1,0102FE");
 
     // The insertion refused after the deletion: the old template must stay.
     if (Pg()) {
-        Exec("ALTER TABLE mst_FingerPrint ADD CONSTRAINT short_only CHECK (length(FingerPrintData) < 10)");
+        Exec(
+            "ALTER TABLE mst_FingerPrint ADD CONSTRAINT short_only CHECK (length(FingerPrintData) "
+            "< 10)");
     } else {
-        Exec("CREATE TRIGGER short_only BEFORE INSERT ON mst_FingerPrint WHEN length(NEW.FingerPrintData) >= 10"
-             " BEGIN SELECT RAISE(ABORT, 'too long'); END");
+        Exec(
+            "CREATE TRIGGER short_only BEFORE INSERT ON mst_FingerPrint WHEN "
+            "length(NEW.FingerPrintData) >= 10"
+            " BEGIN SELECT RAISE(ABORT, 'too long'); END");
     }
     const uint8_t longer[] = {1, 2, 3, 4, 5, 6};
     EXPECT_FALSE(dm_->SaveFingerprint(1000, longer, 6));
-    EXPECT_EQ(Scalar("SELECT FingerPrintData AS v FROM mst_FingerPrint WHERE UserID = 1000"), "0102FE");
+    EXPECT_EQ(Scalar("SELECT FingerPrintData AS v FROM mst_FingerPrint WHERE UserID = 1000"),
+              "0102FE");
     EXPECT_FALSE(dm_->SaveFingerprint(1000, nullptr, 0));
 
     // Everyone not deleted, with No 0 where no template is stored; the rows outlive the call.
     dm_->GetFingerUserList();
     std::map<int, int> numbers;
-    for (ILibDBQuery& q = *dm_->Query1; !q.Eof(); q.Next()) numbers[q.FieldAsInteger("UserID")] = q.FieldAsInteger("No");
+    for (ILibDBQuery& q = *dm_->Query1; !q.Eof(); q.Next())
+        numbers[q.FieldAsInteger("UserID")] = q.FieldAsInteger("No");
     dm_->Query1->Release();
     EXPECT_EQ(numbers, (std::map<int, int>{{1, 0}, {1000, 1}}));
 
@@ -384,9 +403,10 @@ TEST_P(DataModuleTest, FingerprintRows) {
     EXPECT_EQ(std::set<std::string>(target.users.begin(), target.users.end()),
               (std::set<std::string>{"1000", "1001", "1002", "1003"}));
     EXPECT_EQ(target.fingers.at("1000"), (std::vector<uint8_t>{0x01, 0x02, 0xFE}));
-    EXPECT_EQ(target.fingers.count("1001"), 0u); // lower-case hex is skipped
-    EXPECT_EQ(target.fingers.count("1002"), 0u); // too short
-    EXPECT_EQ(target.fingers.at("1003"), std::vector<uint8_t>{0x0F}); // odd length loses the last digit
+    EXPECT_EQ(target.fingers.count("1001"), 0u);  // lower-case hex is skipped
+    EXPECT_EQ(target.fingers.count("1002"), 0u);  // too short
+    EXPECT_EQ(target.fingers.at("1003"),
+              std::vector<uint8_t>{0x0F});  // odd length loses the last digit
 }
 
 // ---------------------------------------------------------------------------
@@ -415,12 +435,15 @@ TEST_P(DataModuleTest, HistoryNumbersAndStoredValues) {
     PlayResult other = MakeRun(10, 1);
     other.Conditions.TrainingID = 13;
     ASSERT_TRUE(dm_->SaveHistory(1000, 0, other));
-    EXPECT_EQ(Scalar("SELECT CAST(HistoryNo AS text) || ',' || CAST(ResultMark AS text) || ',' ||"
-                     " CAST(GroupHistoryNo AS text) || ',' || CAST(TrainerUserID AS text) || ',' ||"
-                     " CAST(ResultNotAnswer AS text) || ',' || CAST(length(TrainingTime) AS text) AS v"
-                     " FROM tbl_TrainingHistory WHERE UserID = 1000 AND TrainingID = 4"),
-              "1,66.666667,0,0,3,6");
-    EXPECT_EQ(Scalar("SELECT CAST(MAX(HistoryNo) AS text) AS v FROM tbl_TrainingHistory WHERE UserID = 1000"), "2");
+    EXPECT_EQ(
+        Scalar("SELECT CAST(HistoryNo AS text) || ',' || CAST(ResultMark AS text) || ',' ||"
+               " CAST(GroupHistoryNo AS text) || ',' || CAST(TrainerUserID AS text) || ',' ||"
+               " CAST(ResultNotAnswer AS text) || ',' || CAST(length(TrainingTime) AS text) AS v"
+               " FROM tbl_TrainingHistory WHERE UserID = 1000 AND TrainingID = 4"),
+        "1,66.666667,0,0,3,6");
+    EXPECT_EQ(Scalar("SELECT CAST(MAX(HistoryNo) AS text) AS v FROM tbl_TrainingHistory WHERE "
+                     "UserID = 1000"),
+              "2");
 }
 
 TEST_P(DataModuleTest, RankingOrder) {
@@ -435,7 +458,8 @@ TEST_P(DataModuleTest, RankingOrder) {
     const Row rows[] = {
         {"20240101", "090000", 80, 5000, 1, 10},  // older of two equal runs
         {"20240102", "090000", 80, 5000, 1, 10},  // newer: ranks first of the two
-        {"20240103", "090000", 80, 4000, 1, 20},  // same score, shorter: above both; other Count still counts
+        {"20240103", "090000", 80, 4000, 1,
+         20},  // same score, shorter: above both; other Count still counts
         {"20240104", "090000", 90, 9000, 1, 10},  // best
         {"20240105", "090000", 10, 1000, 1, 10},  // sixth: cut off
         {"20240105", "100000", 50, 1000, 1, 10},
@@ -443,9 +467,12 @@ TEST_P(DataModuleTest, RankingOrder) {
     };
     int no = 1;
     for (const Row& r : rows)
-        Exec("INSERT INTO tbl_TrainingHistory (UserID, HistoryNo, TrainingDate, TrainingTime, TrainingID, Kind1,"
-             " Kind2, Level, Speed, Count, ResultMark, ResultTime) VALUES (1000, $1, $2, $3, 4, 1, 2, $4, 1, $5, $6, $7)",
-             no++, r.date, r.time, r.level, r.count, r.mark, r.ms);
+        Exec(
+            "INSERT INTO tbl_TrainingHistory (UserID, HistoryNo, TrainingDate, TrainingTime, "
+            "TrainingID, Kind1,"
+            " Kind2, Level, Speed, Count, ResultMark, ResultTime) VALUES (1000, $1, $2, $3, 4, 1, "
+            "2, $4, 1, $5, $6, $7)",
+            no++, r.date, r.time, r.level, r.count, r.mark, r.ms);
     RankingRow out[5];
     ASSERT_EQ(dm_->GetRanking(1000, MakeRun(0, 0).Conditions, 5, out), 5);
     EXPECT_EQ(out[0].ResultMark, 90);
@@ -455,7 +482,8 @@ TEST_P(DataModuleTest, RankingOrder) {
     EXPECT_EQ(out[4].ResultMark, 50);
     EXPECT_EQ(out[4].TrainingTime, 100000);
     RankingRow more[5];
-    EXPECT_EQ(dm_->GetRanking(1000, MakeRun(0, 0).Conditions, 10, more), 5); // never more than five
+    EXPECT_EQ(dm_->GetRanking(1000, MakeRun(0, 0).Conditions, 10, more),
+              5);  // never more than five
     EXPECT_EQ(dm_->GetRanking(1000, MakeRun(0, 0, 3).Conditions, 5, more), 0);
 }
 
@@ -464,23 +492,33 @@ TEST_P(DataModuleTest, RankingOrder) {
 
 TEST_P(DataModuleTest, TrainingMenus) {
     Exec("INSERT INTO mst_Training (TrainingID, TrainingName) VALUES (99, 'テスト')");
-    Exec("INSERT INTO mst_TrainingPara (TrainingID, ParaAttribute, No, Name) VALUES (99, 1, 1, 'A')");
-    Exec("INSERT INTO mst_TrainingPara (TrainingID, ParaAttribute, No, Name) VALUES (99, 3, 2, 'B')");
+    Exec(
+        "INSERT INTO mst_TrainingPara (TrainingID, ParaAttribute, No, Name) VALUES (99, 1, 1, "
+        "'A')");
+    Exec(
+        "INSERT INTO mst_TrainingPara (TrainingID, ParaAttribute, No, Name) VALUES (99, 3, 2, "
+        "'B')");
     struct G {
         int id, sort, attr;
         bool used, deleted;
     };
-    const G groups[] = {{101, 2, 1, true, false}, {102, 1, 1, true, false}, {103, 0, 1, false, false},
-                        {104, 0, 1, true, true},  {105, 0, 2, true, false}};
+    const G groups[] = {{101, 2, 1, true, false},
+                        {102, 1, 1, true, false},
+                        {103, 0, 1, false, false},
+                        {104, 0, 1, true, true},
+                        {105, 0, 2, true, false}};
     for (const G& g : groups)
-        Exec(std::string("INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, TrainingAttribute, Used, Deleted)"
+        Exec(std::string("INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, "
+                         "TrainingAttribute, Used, Deleted)"
                          " VALUES ($1, $2, $3, $4, ") +
                  (g.used ? "true" : "false") + ", " + (g.deleted ? "true" : "false") + ")",
              g.id, g.sort, "メニュー" + std::to_string(g.id), g.attr);
     for (int detail : {3, 1, 2})
-        Exec("INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, TrainingID, Kind1, Kind2, Level, Speed, Count)"
-             " VALUES (101, $1, 99, 1, 5, 2, 7, $2)",
-             detail, detail * 10);
+        Exec(
+            "INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, TrainingID, Kind1, "
+            "Kind2, Level, Speed, Count)"
+            " VALUES (101, $1, 99, 1, 5, 2, 7, $2)",
+            detail, detail * 10);
     Exec("INSERT INTO mst_Patient (PatientUserID, TrainingGroupID) VALUES (1000, 105)");
 
     dm_->LoadRecommendGroups();
@@ -511,7 +549,7 @@ TEST_P(DataModuleTest, TrainingMenus) {
 TEST_P(DataModuleTest, ReadingPositionsAndBookmarks) {
     bool found = true;
     int32_t pos = -1, date = -1, text = -1;
-    EXPECT_FALSE(dm_->GetReadingPosition(13, 0, found, pos)); // nobody logged in
+    EXPECT_FALSE(dm_->GetReadingPosition(13, 0, found, pos));  // nobody logged in
     EXPECT_FALSE(found);
     EXPECT_FALSE(dm_->SetBookmark(5, 1, 0));
 
@@ -524,7 +562,8 @@ TEST_P(DataModuleTest, ReadingPositionsAndBookmarks) {
     EXPECT_TRUE(dm_->GetReadingPosition(13, 0, found, pos));
     EXPECT_TRUE(found);
     EXPECT_EQ(pos, 9);
-    EXPECT_EQ(Scalar("SELECT CAST(COUNT(*) AS text) || ',' || CAST(MAX(Date) AS text) AS v FROM tbl_ReadingTextPos"
+    EXPECT_EQ(Scalar("SELECT CAST(COUNT(*) AS text) || ',' || CAST(MAX(Date) AS text) AS v FROM "
+                     "tbl_ReadingTextPos"
                      " WHERE UserID = 1000 AND TrainingID = 13"),
               "1," + std::to_string(today));
 
@@ -538,22 +577,25 @@ TEST_P(DataModuleTest, ReadingPositionsAndBookmarks) {
     EXPECT_EQ(date, today);
     EXPECT_TRUE(dm_->GetBookmarkTextID(text, found, 0));
     EXPECT_EQ(text, 7);
-    EXPECT_TRUE(dm_->SetBookmark(3, 1, 26)); // kind 26 is TrainingID 26, like kind 1
+    EXPECT_TRUE(dm_->SetBookmark(3, 1, 26));  // kind 26 is TrainingID 26, like kind 1
     EXPECT_TRUE(dm_->GetBookmarkTextID(text, found, 1));
     EXPECT_EQ(text, 3);
-    EXPECT_EQ(Scalar("SELECT CAST(COUNT(*) AS text) AS v FROM tbl_ReadingTextPos WHERE UserID = 1000"), "3");
+    EXPECT_EQ(
+        Scalar("SELECT CAST(COUNT(*) AS text) AS v FROM tbl_ReadingTextPos WHERE UserID = 1000"),
+        "3");
 }
 
 TEST_P(DataModuleTest, ReadingTextBytes) {
-    Exec("INSERT INTO mst_ReadingText (ReadingTextID, ReadingText) VALUES (3, $1)", "ソ表～\r\n本文");
+    Exec("INSERT INTO mst_ReadingText (ReadingTextID, ReadingText) VALUES (3, $1)",
+         "ソ表～\r\n本文");
     Exec("INSERT INTO mst_ReadingText (ReadingTextID, ReadingText) VALUES (4, '')");
     QBuffer buf;
     buf.open(QIODevice::WriteOnly);
     dm_->GetReadingText("3", buf);
     EXPECT_EQ(buf.data().toStdString(), platform::ToCp932(std::string("ソ表～\r\n本文")));
     const qint64 before = buf.size();
-    dm_->GetReadingText("4", buf);  // empty body
-    dm_->GetReadingText("77", buf); // no such text
+    dm_->GetReadingText("4", buf);   // empty body
+    dm_->GetReadingText("77", buf);  // no such text
     EXPECT_EQ(buf.size(), before);
 }
 
@@ -563,7 +605,7 @@ TEST_P(DataModuleTest, ReadingTextBytes) {
 TEST_P(DataModuleTest, GuidedTraining) {
     platform::ScopedFakeClock clock(1000, QDateTime(QDate(2024, 4, 1), QTime(9, 5, 0)));
     CDBMain& m = *CDBMain::Instance();
-    EXPECT_FALSE(dm_->GetNextGroupHistoryNo()); // no staff, no patient
+    EXPECT_FALSE(dm_->GetNextGroupHistoryNo());  // no staff, no patient
     m.SetStaff(900, 0, "t", "指導", "員", "", "");
     LoginPatient(1000);
     // A run saved earlier under number 3 whose group row was never written.
@@ -571,21 +613,23 @@ TEST_P(DataModuleTest, GuidedTraining) {
     ASSERT_TRUE(dm_->GetNextGroupHistoryNo());
     EXPECT_EQ(m.Teach.GroupHistoryNo, 4);
     EXPECT_TRUE(m.Teach.Running);
-    EXPECT_FALSE(dm_->SaveGroupHistory()); // nothing trained yet: nothing written
+    EXPECT_FALSE(dm_->SaveGroupHistory());  // nothing trained yet: nothing written
     PlayResult r = MakeRun(50, 1000);
     ASSERT_TRUE(dm_->SaveHistory(1000, 0, r));
     EXPECT_EQ(m.Teach.Count, 1);
-    EXPECT_EQ(Scalar("SELECT CAST(GroupHistoryNo AS text) || ',' || CAST(TrainerUserID AS text) AS v"
-                     " FROM tbl_TrainingHistory WHERE UserID = 1000 AND HistoryNo = 2"),
-              "4,900");
+    EXPECT_EQ(
+        Scalar("SELECT CAST(GroupHistoryNo AS text) || ',' || CAST(TrainerUserID AS text) AS v"
+               " FROM tbl_TrainingHistory WHERE UserID = 1000 AND HistoryNo = 2"),
+        "4,900");
     clock.advance(1812 * 1000);
     m.Teach.Comment = "good\r\ntired";
     const std::string startDate = m.Teach.TrainingDate;
     ASSERT_TRUE(dm_->SaveGroupHistory());
-    EXPECT_EQ(Scalar("SELECT TrainingDate || ',' || CAST(TrainingSecond AS text) || ',' ||"
-                     " CAST(TrainerUserID AS text) AS v FROM tbl_TrainingGroupHistory WHERE UserID = 1000"
-                     " AND GroupHistoryNo = 4"),
-              startDate + ",1812,900");
+    EXPECT_EQ(
+        Scalar("SELECT TrainingDate || ',' || CAST(TrainingSecond AS text) || ',' ||"
+               " CAST(TrainerUserID AS text) AS v FROM tbl_TrainingGroupHistory WHERE UserID = 1000"
+               " AND GroupHistoryNo = 4"),
+        startDate + ",1812,900");
     EXPECT_EQ(Scalar("SELECT Comment AS v FROM tbl_TrainingGroupHistory WHERE UserID = 1000"),
               "good\r\ntired\r\n[--TeachStartStopTime--],09,05,00,09,35,12\r\n");
 
@@ -594,7 +638,7 @@ TEST_P(DataModuleTest, GuidedTraining) {
     clock.setNow(QDateTime(QDate(2024, 4, 1), QTime(23, 50, 0)));
     ASSERT_TRUE(dm_->GetNextGroupHistoryNo());
     EXPECT_EQ(m.Teach.GroupHistoryNo, 5);
-    m.Teach.TrainingDate = "20240401"; // the server's date when it began
+    m.Teach.TrainingDate = "20240401";  // the server's date when it began
     ASSERT_TRUE(dm_->SaveHistory(1000, 0, r));
     clock.advance(20 * 60 * 1000);
     m.Teach.Comment = "";
@@ -608,15 +652,19 @@ TEST(TeachComment, LinesEndWithCrLf) {
     struct Case {
         std::string comment, body;
     };
-    const Case cases[] = {{"", ""},        {"a", "a\r\n"},        {"a\r\n", "a\r\n"},
-                          {"a\nb", "a\r\nb\r\n"}, {"a\r\rb", "a\r\n\r\nb\r\n"}};
+    const Case cases[] = {{"", ""},
+                          {"a", "a\r\n"},
+                          {"a\r\n", "a\r\n"},
+                          {"a\nb", "a\r\nb\r\n"},
+                          {"a\r\rb", "a\r\n\r\nb\r\n"}};
     for (const Case& c : cases)
         EXPECT_EQ(TDataModuleDB::BuildTeachComment(c.comment, 9, 5, 0, 9, 35, 12),
                   c.body + "[--TeachStartStopTime--],09,05,00,09,35,12\r\n")
             << c.comment;
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, DataModuleTest, ::testing::Values(Mode::Pg, Mode::Tablet), ModeName);
+INSTANTIATE_TEST_SUITE_P(Drivers, DataModuleTest, ::testing::Values(Mode::Pg, Mode::Tablet),
+                         ModeName);
 
 // ---------------------------------------------------------------------------
 // PostgreSQL only: concurrent savers and an unreachable server
@@ -643,7 +691,7 @@ protected:
 };
 
 TEST_F(DataModulePg, ConcurrentSaversKeepEveryRun) {
-    TDataModuleDB a, b; // two clients
+    TDataModuleDB a, b;  // two clients
     constexpr int kRuns = 25;
     std::atomic<int> saved{0};
     auto work = [&](TDataModuleDB* dm) {
@@ -657,8 +705,10 @@ TEST_F(DataModulePg, ConcurrentSaversKeepEveryRun) {
     t2.join();
     EXPECT_EQ(saved.load(), 2 * kRuns);
     PGconn* c = db_->appConnect();
-    EXPECT_EQ(solvane::test::QueryScalar(c, "SELECT COUNT(DISTINCT HistoryNo) || ',' || MIN(HistoryNo) || ','"
-                                            " || MAX(HistoryNo) FROM tbl_TrainingHistory WHERE UserID = 1000"),
+    EXPECT_EQ(solvane::test::QueryScalar(
+                  c,
+                  "SELECT COUNT(DISTINCT HistoryNo) || ',' || MIN(HistoryNo) || ','"
+                  " || MAX(HistoryNo) FROM tbl_TrainingHistory WHERE UserID = 1000"),
               "50,1,50");
     PQfinish(c);
 }
@@ -685,16 +735,17 @@ TEST_F(DataModulePg, ServerGoneAndBack) {
             const std::string key = ":" + restore.port + ":";
             const size_t at = line.find(key);
             if (at != std::string::npos)
-                out << line.substr(0, at) << ":" << proxy.Port() << ":" << line.substr(at + key.size()) << "\n";
+                out << line.substr(0, at) << ":" << proxy.Port() << ":"
+                    << line.substr(at + key.size()) << "\n";
         }
     }
     ::chmod(proxyPass.c_str(), 0600);
     ::setenv("PGPASSFILE", proxyPass.c_str(), 1);
     ::setenv("PGPORT", std::to_string(proxy.Port()).c_str(), 1);
-    proxy.Stop(); // unreachable when the client starts
+    proxy.Stop();  // unreachable when the client starts
     platform::ScopedMessageBoxRecorder boxes;
     {
-        TDataModuleDB dm; // starts without a message
+        TDataModuleDB dm;  // starts without a message
         EXPECT_EQ(boxes.Count(), 0u);
         CDBMain::Instance()->SetPatient(1, 0, "admin", "", "", "", "");
         PlayResult r = MakeRun(1, 1);
@@ -703,15 +754,15 @@ TEST_F(DataModulePg, ServerGoneAndBack) {
         RankingRow rows[5];
         EXPECT_EQ(dm.GetRanking(1, r.Conditions, 5, rows), 0);
         EXPECT_EQ(dm.GetTrainerMessage(1), "");
-        EXPECT_EQ(boxes.Count(), 0u); // silent failures
+        EXPECT_EQ(boxes.Count(), 0u);  // silent failures
         EXPECT_FALSE(dm.SetReadingPosition(13, 0, 1));
         ASSERT_EQ(boxes.Count(), 1u);
         EXPECT_EQ(boxes.Last().caption, "エラー");
         EXPECT_FALSE(boxes.Last().text.isEmpty());
 
-        proxy.Start(); // the server comes up
+        proxy.Start();  // the server comes up
         EXPECT_EQ(dm.LoginByUserID(1), 2);
-        proxy.Stop(); // and goes away between two operations
+        proxy.Stop();  // and goes away between two operations
         EXPECT_FALSE(dm.SetTextFontSize());
         EXPECT_EQ(boxes.Count(), 2u);
         proxy.Start();
@@ -720,4 +771,4 @@ TEST_F(DataModulePg, ServerGoneAndBack) {
     }
 }
 
-} // namespace
+}  // namespace

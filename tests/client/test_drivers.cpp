@@ -1,23 +1,23 @@
 // Both drivers against the real server of scripts/test and a real tablet file.
-#include "client/Libpqclass.h"
-#include "client/Sqlite3ex.h"
-#include "tests/support/TestDb.h"
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QDate>
 #include <QDir>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <memory>
+
+#include "client/Libpqclass.h"
+#include "client/Sqlite3ex.h"
+#include "tests/support/TestDb.h"
 
 using namespace client;
 using solvane::test::FreshDatabase;
 
 namespace {
 
-const std::string kTricky = "ソ表～"; // 0x5C trail bytes and the CP932 wave
+const std::string kTricky = "ソ表～";  // 0x5C trail bytes and the CP932 wave
 
 class PgDriver : public ::testing::Test {
 protected:
@@ -46,17 +46,19 @@ TEST_F(PgDriver, TextRoundTripsThroughTheSjisConnection) {
     q_.Params.Add(kTricky);
     q_.ExecSQL();
 
-    Sql("SELECT FamilyName, current_setting('client_encoding') AS Enc FROM mst_User WHERE UserID = $1");
+    Sql("SELECT FamilyName, current_setting('client_encoding') AS Enc FROM mst_User WHERE UserID = "
+        "$1");
     q_.Params.Add(500);
     q_.Open();
     ASSERT_EQ(q_.RecordCount, 1);
     EXPECT_EQ(q_.FieldAsString("FamilyName"), kTricky);
-    EXPECT_EQ(q_.FieldLength("FamilyName"), 6); // CP932 bytes
+    EXPECT_EQ(q_.FieldLength("FamilyName"), 6);  // CP932 bytes
     EXPECT_EQ(q_.FieldAsString("Enc"), "SJIS");
 
     // The server holds the right characters, not bytes that merely round-trip.
     PGconn* app = db_->appConnect();
-    EXPECT_EQ(solvane::test::QueryScalar(app, "SELECT FamilyName FROM mst_User WHERE UserID = 500"), kTricky);
+    EXPECT_EQ(solvane::test::QueryScalar(app, "SELECT FamilyName FROM mst_User WHERE UserID = 500"),
+              kTricky);
     PQfinish(app);
 }
 
@@ -66,7 +68,7 @@ TEST_F(PgDriver, FieldReadingRules) {
     q_.Open();
     EXPECT_TRUE(q_.FieldAsBoolean("a"));
     EXPECT_FALSE(q_.FieldAsBoolean("b"));
-    EXPECT_TRUE(q_.FieldAsBoolean("C")); // unquoted names match regardless of case
+    EXPECT_TRUE(q_.FieldAsBoolean("C"));  // unquoted names match regardless of case
     EXPECT_TRUE(q_.FieldAsBoolean("i"));
     EXPECT_EQ(q_.FieldAsInteger("d"), 0);
     EXPECT_EQ(q_.FieldAsInteger("e"), 0);
@@ -94,7 +96,7 @@ TEST_F(PgDriver, FailuresRaiseAndLeaveNoResult) {
     EXPECT_THROW(orphan.ExecSQL(), EDatabaseError);
 
     Sql("INSERT INTO mst_UserStatus (UserID) VALUES (777)");
-    EXPECT_THROW(q_.Open(), EDatabaseError); // a command through Open
+    EXPECT_THROW(q_.Open(), EDatabaseError);  // a command through Open
     EXPECT_EQ(q_.RecordCount, 0);
     EXPECT_TRUE(q_.Eof());
 
@@ -128,9 +130,9 @@ TEST_F(PgDriver, ReconnectsWhenTheServerDropsTheConnection) {
     // What a server restart does to a held connection.
     ASSERT_TRUE(db_->exec("SELECT pg_terminate_backend(" + pid + ")"));
     Sql("SELECT 1 AS one");
-    EXPECT_THROW(q_.Open(), EDatabaseError); // the broken connection shows on use
+    EXPECT_THROW(q_.Open(), EDatabaseError);  // the broken connection shows on use
     Sql("SELECT current_setting('client_encoding') AS enc, pg_backend_pid() AS pid");
-    q_.Open(); // Reconnect resets the handle
+    q_.Open();  // Reconnect resets the handle
     EXPECT_EQ(q_.FieldAsString("enc"), "SJIS");
     EXPECT_NE(q_.FieldAsString("pid"), pid);
 }
@@ -138,7 +140,7 @@ TEST_F(PgDriver, ReconnectsWhenTheServerDropsTheConnection) {
 TEST_F(PgDriver, UnreachableServerFailsCleanly) {
     CLibpqDatabase dead;
     dead.Host = "127.0.0.1";
-    dead.Port = 1; // nothing listens there
+    dead.Port = 1;  // nothing listens there
     dead.DatabaseName = db_->name();
     dead.ConnectTimeout = 1;
     EXPECT_FALSE(dead.TryConnect());
@@ -175,7 +177,8 @@ protected:
     }
     void AddRuns(int user, int n) {
         for (int i = 1; i <= n; ++i) {
-            Sql("INSERT INTO tbl_TrainingHistory (UserID, HistoryNo, ResultMark) VALUES ($1, $2, $3)");
+            Sql("INSERT INTO tbl_TrainingHistory (UserID, HistoryNo, ResultMark) VALUES ($1, $2, "
+                "$3)");
             q_.Params.Add(user);
             q_.Params.Add(i);
             q_.Params.Add(i * 1.5);
@@ -205,7 +208,8 @@ TEST_F(SqliteDriver, TextRoundTripsAndIsStoredAsUtf8) {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open((conn_.DatabaseName + ".db").c_str(), &raw), SQLITE_OK);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(raw, "SELECT FamilyName, Deleted FROM mst_User WHERE UserID = 500", -1, &st, nullptr);
+    sqlite3_prepare_v2(raw, "SELECT FamilyName, Deleted FROM mst_User WHERE UserID = 500", -1, &st,
+                       nullptr);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), kTricky);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))), "False");
@@ -225,21 +229,22 @@ TEST_F(SqliteDriver, BooleansAndTheTabletClock) {
 
 TEST_F(SqliteDriver, RecordCountComesFromTheCountingStatement) {
     AddRuns(7, 30);
-    Sql("SELECT HistoryNo FROM tbl_TrainingHistory WHERE UserID = $1 ORDER BY HistoryNo\r\nOFFSET $2 LIMIT $3");
+    Sql("SELECT HistoryNo FROM tbl_TrainingHistory WHERE UserID = $1 ORDER BY HistoryNo\r\nOFFSET "
+        "$2 LIMIT $3");
     q_.Params.Add(7);
     q_.Params.Add(20);
     q_.Params.Add(5);
     q_.Open();
-    EXPECT_EQ(q_.RecordCount, 10); // rows selected less the offset; the LIMIT does not lower it
+    EXPECT_EQ(q_.RecordCount, 10);  // rows selected less the offset; the LIMIT does not lower it
     std::vector<int> seen;
     for (; !q_.Eof(); q_.Next()) seen.push_back(q_.FieldAsInteger("HistoryNo"));
-    EXPECT_EQ(seen, (std::vector<int>{21, 22, 23, 24, 25})); // never stepped past the end
+    EXPECT_EQ(seen, (std::vector<int>{21, 22, 23, 24, 25}));  // never stepped past the end
 
     Sql("SELECT COUNT(HistoryNo) FROM tbl_TrainingHistory WHERE UserID = $1");
     q_.Params.Add(7);
     q_.Open();
     EXPECT_EQ(q_.RecordCount, 30);
-    EXPECT_EQ(q_.FieldAsInteger("COUNT"), 30); // no such name: the first column
+    EXPECT_EQ(q_.FieldAsInteger("COUNT"), 30);  // no such name: the first column
 
     // An aggregate over no rows reports 0 and is read once the caller says 1.
     Sql("SELECT COALESCE(MAX(HistoryNo), 0)+1 AS No FROM tbl_TrainingHistory WHERE UserID = $1");
@@ -256,7 +261,7 @@ TEST_F(SqliteDriver, ColumnsByBareNameExactCase) {
     Sql("SELECT us.UserID, us.LoginID FROM mst_User AS us WHERE us.UserID = 1");
     q_.Open();
     EXPECT_EQ(q_.FieldAsString("LoginID"), "admin");
-    EXPECT_EQ(q_.FieldAsString("loginid"), "1"); // no match: the first column
+    EXPECT_EQ(q_.FieldAsString("loginid"), "1");  // no match: the first column
 }
 
 TEST_F(SqliteDriver, RowsStayReadableWhileOtherStatementsReconnect) {
@@ -280,7 +285,7 @@ TEST_F(SqliteDriver, RowsStayReadableWhileOtherStatementsReconnect) {
 }
 
 TEST_F(SqliteDriver, FailuresRaise) {
-    Sql("INSERT INTO mst_UserStatus (UserID) VALUES (1)"); // seeded already
+    Sql("INSERT INTO mst_UserStatus (UserID) VALUES (1)");  // seeded already
     try {
         q_.ExecSQL();
         FAIL();
@@ -301,4 +306,4 @@ TEST_F(SqliteDriver, FailuresRaise) {
     empty.Disconnect();
 }
 
-} // namespace
+}  // namespace

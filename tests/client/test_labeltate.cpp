@@ -1,13 +1,12 @@
 // The vertical label: its grid from the hint or the size, line breaking and pages.
-#include "client/components/Labeltate.h"
-#include "platform/Colors.h"
-
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPixmap>
-
 #include <cstdlib>
+
+#include "client/components/Labeltate.h"
+#include "platform/Colors.h"
 
 using namespace client;
 
@@ -57,8 +56,8 @@ TEST(LabelTate, PagesFollowTheColumnRules) {
         std::vector<int> starts;
     } cases[] = {
         {"あいうえおかきくけ", {0, 7}},
-        {"あいうえおかき。け", {0, 6}}, // the 7th moves on before a "。"
-        {"あいうえおか「け", {0, 6}},   // "「" never takes the last cell
+        {"あいうえおかき。け", {0, 6}},  // the 7th moves on before a "。"
+        {"あいうえおか「け", {0, 6}},    // "「" never takes the last cell
         {"あいうえおかき", {0}},
         {"あいう＄えおかきくけこさし", {0}},
         {"あ＃いうえおかきくけ", {0, 2, 9}},
@@ -66,7 +65,8 @@ TEST(LabelTate, PagesFollowTheColumnRules) {
     std::vector<int> starts;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(label.CalcPageInfo(QString::fromUtf8(c.text), starts), static_cast<int>(c.starts.size()));
+        EXPECT_EQ(label.CalcPageInfo(QString::fromUtf8(c.text), starts),
+                  static_cast<int>(c.starts.size()));
         EXPECT_EQ(starts, c.starts);
     }
 }
@@ -96,4 +96,4 @@ TEST(LabelTate, DrawsOnlyWhatFits) {
     EXPECT_EQ(lit(0) + lit(40), 0);
 }
 
-} // namespace
+}  // namespace

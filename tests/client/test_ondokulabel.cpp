@@ -1,11 +1,11 @@
 // Layout of reading texts: notation, line breaking, ruby and pages.
-#include "client/components/Ondokulabel.h"
-#include "platform/Cp932.h"
-
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPixmap>
+
+#include "client/components/Ondokulabel.h"
+#include "platform/Cp932.h"
 
 using namespace client;
 
@@ -33,9 +33,10 @@ protected:
 
 TEST_F(OndokuLayout, NotationIsReducedToWhatIsShown) {
     Lay({"題名", "作者", "-------------------------------------------------------",
-         "【テキスト中に現れる記号について】", "《》：ルビ", "-------------------------------------------------------",
-         "本文［＃「本文」に傍点］です", "［あ］と終［＃］", "吾輩《わがはい》は猫", "ひらがな漢字々《かんじじ》",
-         "abc def《x》", "｜ひらがな《ルビ》"});
+         "【テキスト中に現れる記号について】", "《》：ルビ",
+         "-------------------------------------------------------", "本文［＃「本文」に傍点］です",
+         "［あ］と終［＃］", "吾輩《わがはい》は猫", "ひらがな漢字々《かんじじ》", "abc def《x》",
+         "｜ひらがな《ルビ》"});
     EXPECT_EQ(label.SourceLines,
               Cols({"題名", "作者", "本文です", "［あ］と終［＃］", "｜吾輩《わがはい》は猫",
                     "ひらがな｜漢字々《かんじじ》", "abc ｜def《x》", "｜ひらがな《ルビ》"}));
@@ -49,12 +50,10 @@ TEST_F(OndokuLayout, ColumnEndsFollowTheLineBreakingRules) {
         std::vector<std::string> columns;
     } cases[] = {
         {"あいうえ「お」", Cols({"あいうえ", "「お」"})},  // an opening mark starts the next column
-        {"あいうえお。か", Cols({"あいうえお。", "か"})}, // a closing mark hangs below
-        {"あいうえお。", Cols({"あいうえお。"})},
-        {"あいうえお", Cols({"あいうえお"})},
-        {"あいうえおか", Cols({"あいうえお", "か"})},
-        {"", Cols({""})},
-        {"abcdefghijk", Cols({"abcdefghij", "k"})}, // single-byte characters take half a cell
+        {"あいうえお。か", Cols({"あいうえお。", "か"})},  // a closing mark hangs below
+        {"あいうえお。", Cols({"あいうえお。"})},         {"あいうえお", Cols({"あいうえお"})},
+        {"あいうえおか", Cols({"あいうえお", "か"})},     {"", Cols({""})},
+        {"abcdefghijk", Cols({"abcdefghij", "k"})},  // single-byte characters take half a cell
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -112,7 +111,7 @@ TEST_F(OndokuLayout, PagesAndCharacterPositions) {
     EXPECT_EQ(label.ColumnsPerPage, 2);
     EXPECT_EQ(page, 3);
     page = -1;
-    label.MojiPosToPageNo(41, page); // past the end
+    label.MojiPosToPageNo(41, page);  // past the end
     EXPECT_EQ(page, -1);
 
     TOndokuLabel empty;
@@ -138,14 +137,16 @@ TEST(OndokuPaint, RubyIsDrawnBesideItsBase) {
     label.resize(420, 330);
     label.SetFontHeight(40);
     label.SetStringList(std::vector<std::string>{
-        "吾輩《わがはい》は猫である。名前はまだ無い。", "どこで生《うま》れたかとんと見当《けんとう》がつかぬ。",
+        "吾輩《わがはい》は猫である。名前はまだ無い。",
+        "どこで生《うま》れたかとんと見当《けんとう》がつかぬ。",
         "何でも薄暗《うすぐら》いじめじめした所でニャーニャー泣いていた事だけは記憶している。"});
     const QImage img = label.grab().toImage();
-    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR")) img.save(QString(dir) + "/ondokulabel.png");
+    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+        img.save(QString(dir) + "/ondokulabel.png");
 
     const int cs = label.CharSize;
     const int rs = label.RubySize;
-    const int x0 = 420 - (label.ColumnPitch - cs); // right edge of the first column
+    const int x0 = 420 - (label.ColumnPitch - cs);  // right edge of the first column
     auto count = [&](QRect r, auto pred) {
         int n = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
@@ -161,4 +162,4 @@ TEST(OndokuPaint, RubyIsDrawnBesideItsBase) {
     EXPECT_EQ(count(QRect(x0 - cs, rs, cs, 2 * cs), yellow), 0);
 }
 
-} // namespace
+}  // namespace

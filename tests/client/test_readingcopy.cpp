@@ -1,13 +1,13 @@
 // The local copies of the reading texts, refreshed from a source of rows.
-#include "client/content/Dbondokureibun.h"
-#include "platform/Cp932.h"
-#include "tests/client/ContentTestDir.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <stdexcept>
-#include <sys/stat.h>
+
+#include "client/content/Dbondokureibun.h"
+#include "platform/Cp932.h"
+#include "tests/client/ContentTestDir.h"
 
 using namespace client;
 
@@ -33,7 +33,8 @@ public:
     int lastTraining = 0;
 };
 
-ReadingTextRow Row(int id, int no, const std::string& title, const std::string& stamp, bool used = true) {
+ReadingTextRow Row(int id, int no, const std::string& title, const std::string& stamp,
+                   bool used = true) {
     return ReadingTextRow{id, no, title, "作者", stamp, used};
 }
 
@@ -51,7 +52,8 @@ protected:
         // ED40 and FA5C are one character: only a byte copy keeps ED40.
         src.bodies[7] = "\xED\x40" + platform::ToCp932("吾輩は猫である。\r\n名前はまだ無い。\r\n");
         src.bodies[3] = platform::ToCp932("走れメロス\r\n");
-        src.rows = {Row(3, 1, "走れメロス", "20240101120000"), Row(7, 2, "吾輩は猫である", "20240102120000")};
+        src.rows = {Row(3, 1, "走れメロス", "20240101120000"),
+                    Row(7, 2, "吾輩は猫である", "20240102120000")};
     }
     void SyncFresh() {
         copy.Open(kDir, 14);
@@ -87,9 +89,9 @@ TEST_F(ReadingCopy, FirstStartCreatesTheFolderAndCopiesBodiesByteForByte) {
 TEST_F(ReadingCopy, OnlyNewOrChangedTextsAreFetched) {
     SyncFresh();
     src.fetches.clear();
-    src.rows[0].Title = "新しい題名";          // no new LastDateTime: not taken over
+    src.rows[0].Title = "新しい題名";  // no new LastDateTime: not taken over
     src.rows[1].Title = "改題";
-    src.rows[1].LastDateTime = "20240301000000"; // changed: fetched, entry rewritten
+    src.rows[1].LastDateTime = "20240301000000";  // changed: fetched, entry rewritten
     src.bodies[7] = platform::ToCp932("改訂版\r\n");
     copy.Sync(src);
     EXPECT_EQ(src.fetches.count(3), 0u);
@@ -101,7 +103,7 @@ TEST_F(ReadingCopy, OnlyNewOrChangedTextsAreFetched) {
 
 TEST_F(ReadingCopy, UnusedAndUnlinkedTextsLeaveTheIndexAndTheirFiles) {
     SyncFresh();
-    WriteBytes(kDir + "stray.txt", "x"); // named by no entry: left alone
+    WriteBytes(kDir + "stray.txt", "x");  // named by no entry: left alone
     src.rows[0].Used = false;
     copy.Sync(src);
     ASSERT_EQ(copy.Count, 1);
@@ -173,7 +175,7 @@ TEST_F(ReadingCopy, SelectCodes) {
     EXPECT_EQ(copy.Select(1), 0);
     EXPECT_EQ(copy.Selected, 1);
     EXPECT_EQ(copy.Text.size(), 2u);
-    EXPECT_EQ(copy.Select(0), 3); // empty body
+    EXPECT_EQ(copy.Select(0), 3);  // empty body
     EXPECT_EQ(copy.Selected, -1);
     EXPECT_EQ(copy.Select(2), 1);
     EXPECT_EQ(copy.Select(-1), 1);
@@ -186,15 +188,18 @@ TEST_F(ReadingCopy, IniPositionOfTheSelectedText) {
     SyncFresh();
     int a = -1;
     int b = -1;
-    EXPECT_FALSE(copy.ReadIniPosition(a, b)); // nothing selected
+    EXPECT_FALSE(copy.ReadIniPosition(a, b));  // nothing selected
     ASSERT_EQ(copy.Select(1), 0);
     struct Case {
         const char* value;
         bool ok;
         int first;
         int second;
-    } cases[] = {{"2,15", true, 2, 15}, {" 1, 3", true, 1, 3}, {"2,x", false, 0, 0},
-                 {"2 ,3", false, 0, 0}, {"", false, 0, 0}};
+    } cases[] = {{"2,15", true, 2, 15},
+                 {" 1, 3", true, 1, 3},
+                 {"2,x", false, 0, 0},
+                 {"2 ,3", false, 0, 0},
+                 {"", false, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         WriteBytes("reibun.ini", std::string("[Reibun]\r\n7.txt=") + c.value + "\r\n");
@@ -225,4 +230,4 @@ TEST_F(ReadingCopy, StandaloneIndexHasFourLinesAText) {
     EXPECT_EQ(shortIndex.Open(2), 2);
 }
 
-} // namespace
+}  // namespace

@@ -1,15 +1,15 @@
 // The reading-text copies refreshed from the real shared database.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
 #include "client/Dbmain.h"
 #include "client/_datamoduledb.h"
 #include "client/content/Readingtextsource.h"
 #include "platform/Cp932.h"
 #include "tests/client/ContentTestDir.h"
 #include "tests/support/TestDb.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <memory>
 
 using namespace client;
 
@@ -25,12 +25,15 @@ protected:
         WriteBytes("ZENTClient.ini", "[ClientInfo]\r\nTabletMode=0\r\n");
         ASSERT_TRUE(db->exec(
             "DELETE FROM mst_TrainingReadingText; DELETE FROM mst_ReadingText;"
-            "INSERT INTO mst_ReadingText (ReadingTextID, No, Title, Author, ReadingText, LastDateTime, Used) VALUES"
-            " (11, 2, '吾輩は猫である', '夏目漱石', E'吾輩《わがはい》は猫である。\\r\\n名前はまだ無い。\\r\\n', '20240101000000', true),"
+            "INSERT INTO mst_ReadingText (ReadingTextID, No, Title, Author, ReadingText, "
+            "LastDateTime, Used) VALUES"
+            " (11, 2, '吾輩は猫である', '夏目漱石', "
+            "E'吾輩《わがはい》は猫である。\\r\\n名前はまだ無い。\\r\\n', '20240101000000', true),"
             " (12, 1, '走れメロス', '太宰治', E'メロスは激怒した。\\r\\n', '20240102000000', true),"
             " (13, 3, '没', '', 'x', '20240103000000', false),"
             " (14, 1, '読書', '', '本', '20240104000000', true);"
-            "INSERT INTO mst_TrainingReadingText (TrainingID, ReadingTextID) VALUES (14, 11), (14, 12), (14, 13), (26, 14);"));
+            "INSERT INTO mst_TrainingReadingText (TrainingID, ReadingTextID) VALUES (14, 11), (14, "
+            "12), (14, 13), (26, 14);"));
         CDBMain::Release();
         dm = std::make_unique<TDataModuleDB>();
     }
@@ -55,7 +58,7 @@ TEST_F(ReadingCopyDb, BothCopiesFollowTheirTrainingsLinks) {
     DataModuleDB = saved;
 
     ASSERT_EQ(reibun.Count, 2);
-    EXPECT_EQ(reibun.EntryTitle(0), "走れメロス"); // ordered by No
+    EXPECT_EQ(reibun.EntryTitle(0), "走れメロス");  // ordered by No
     EXPECT_EQ(reibun.EntryAuthor(1), "夏目漱石");
     EXPECT_EQ(ReadBytes("sysdata/reibun/11.txt"),
               platform::ToCp932("吾輩《わがはい》は猫である。\r\n名前はまだ無い。\r\n"));
@@ -89,4 +92,4 @@ TEST_F(ReadingCopyDb, UnreachableServerLeavesTheCopyAsItWas) {
     EXPECT_EQ(ReadBytes("sysdata/reibun/index.txt"), index);
 }
 
-} // namespace
+}  // namespace

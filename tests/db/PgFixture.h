@@ -1,10 +1,10 @@
 #pragma once
 // A fresh database per test and an application-role connection to it.
-#include "tests/support/TestDb.h"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/TestDb.h"
 
 namespace solvane::test {
 
@@ -32,7 +32,8 @@ protected:
         EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << sql << ": " << PQerrorMessage(conn_);
         for (int i = 0; i < PQntuples(r); ++i) {
             std::string row;
-            for (int j = 0; j < PQnfields(r); ++j) row += (j ? "|" : "") + std::string(PQgetvalue(r, i, j));
+            for (int j = 0; j < PQnfields(r); ++j)
+                row += (j ? "|" : "") + std::string(PQgetvalue(r, i, j));
             out.push_back(row);
         }
         PQclear(r);
@@ -43,4 +44,4 @@ protected:
     PGconn* conn_ = nullptr;
 };
 
-} // namespace solvane::test
+}  // namespace solvane::test

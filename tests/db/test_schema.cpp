@@ -1,9 +1,9 @@
-// The shared schema as loaded into PostgreSQL: tables and columns, keys, the spellings the programs use,
-// the writers' column lists, timezone and the SJIS connection.
+// The shared schema as loaded into PostgreSQL: tables and columns, keys, the spellings the programs
+// use, the writers' column lists, timezone and the SJIS connection.
+#include <set>
+
 #include "tests/db/Columns.h"
 #include "tests/db/PgFixture.h"
-
-#include <set>
 
 namespace solvane::test {
 namespace {
@@ -16,47 +16,61 @@ TEST_F(SchemaTest, EveryTableHasItsColumnsInOrderAndAPrimaryKey) {
         expected.insert(Lower(t.table));
         std::string want;
         for (const auto& c : t.columns) want += (want.empty() ? "" : ",") + Lower(c);
-        EXPECT_EQ(Scalar("SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM information_schema.columns"
-                         " WHERE table_schema = 'public' AND table_name = '" + Lower(t.table) + "'"),
+        EXPECT_EQ(Scalar("SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM "
+                         "information_schema.columns"
+                         " WHERE table_schema = 'public' AND table_name = '" +
+                         Lower(t.table) + "'"),
                   want)
             << t.table;
-        EXPECT_EQ(Scalar("SELECT count(*) FROM pg_constraint WHERE contype = 'p' AND conrelid = '" + t.table +
-                         "'::regclass"),
+        EXPECT_EQ(Scalar("SELECT count(*) FROM pg_constraint WHERE contype = 'p' AND conrelid = '" +
+                         t.table + "'::regclass"),
                   "1")
             << t.table << " has no primary key";
     }
     // Nothing beyond the shared tables.
     std::set<std::string> actual;
-    for (const auto& r : Rows("SELECT table_name FROM information_schema.tables WHERE table_schema = 'public'"))
+    for (const auto& r :
+         Rows("SELECT table_name FROM information_schema.tables WHERE table_schema = 'public'"))
         actual.insert(r);
     EXPECT_EQ(actual, expected);
 }
 
 TEST_F(SchemaTest, ColumnKindsFollowTheTables) {
     // Only integer, text, boolean and the one real score column.
-    EXPECT_EQ(Rows("SELECT DISTINCT data_type FROM information_schema.columns WHERE table_schema = 'public'"
+    EXPECT_EQ(Rows("SELECT DISTINCT data_type FROM information_schema.columns WHERE table_schema = "
+                   "'public'"
                    " ORDER BY 1"),
               (std::vector<std::string>{"boolean", "double precision", "integer", "text"}));
     EXPECT_EQ(Rows("SELECT table_name || '.' || column_name FROM information_schema.columns"
                    " WHERE table_schema = 'public' AND data_type = 'double precision'"),
               (std::vector<std::string>{"tbl_traininghistory.resultmark"}));
-    EXPECT_EQ(Scalar("SELECT data_type FROM information_schema.columns WHERE table_name = 'tbl_traininggrouphistory'"
+    EXPECT_EQ(Scalar("SELECT data_type FROM information_schema.columns WHERE table_name = "
+                     "'tbl_traininggrouphistory'"
                      " AND column_name = 'resultmark'"),
               "integer");
 }
 
 TEST_F(SchemaTest, InsertingAnExistingKeyFails) {
     ASSERT_EQ(State("INSERT INTO mst_User (UserID, LoginID) VALUES (500, 'dup500')"), "");
-    ASSERT_EQ(State("INSERT INTO tbl_TrainingHistory (UserID, HistoryNo, TrainingID) VALUES (500, 1, 2)"), "");
-    ASSERT_EQ(State("INSERT INTO tbl_TrainingGroupHistory (UserID, GroupHistoryNo) VALUES (500, 1)"), "");
-    ASSERT_EQ(State("INSERT INTO tbl_ReadingTextPos (UserID, TrainingID, ReadingTextID) VALUES (500, 13, 0)"), "");
+    ASSERT_EQ(
+        State("INSERT INTO tbl_TrainingHistory (UserID, HistoryNo, TrainingID) VALUES (500, 1, 2)"),
+        "");
+    ASSERT_EQ(
+        State("INSERT INTO tbl_TrainingGroupHistory (UserID, GroupHistoryNo) VALUES (500, 1)"), "");
+    ASSERT_EQ(State("INSERT INTO tbl_ReadingTextPos (UserID, TrainingID, ReadingTextID) VALUES "
+                    "(500, 13, 0)"),
+              "");
     ASSERT_EQ(State("INSERT INTO tbl_WriteTestHistory (No, UserID) VALUES (1, 500)"), "");
-    ASSERT_EQ(State("INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData) VALUES (500, 1, '0F')"), "");
+    ASSERT_EQ(
+        State("INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData) VALUES (500, 1, '0F')"),
+        "");
 
     const char* duplicates[] = {
         "INSERT INTO mst_User (UserID, LoginID) VALUES (500, 'other')",
-        "INSERT INTO mst_User (UserID, LoginID) VALUES (501, 'dup500')", // LoginID taken under another UserID
-        "INSERT INTO mst_User (UserID, LoginID) VALUES (502, 'admin')",  // the seeded account's LoginID
+        "INSERT INTO mst_User (UserID, LoginID) VALUES (501, 'dup500')",  // LoginID taken under
+                                                                          // another UserID
+        "INSERT INTO mst_User (UserID, LoginID) VALUES (502, 'admin')",   // the seeded account's
+                                                                          // LoginID
         "INSERT INTO mst_UserStatus (UserID) VALUES (1)",
         "INSERT INTO mst_Institution (InstitutionID, Name) VALUES (0, 'x')",
         "INSERT INTO mst_CdName (CodeGroup, Code, Name) VALUES ('SEX', 1, 'x')",
@@ -82,7 +96,7 @@ TEST_F(SchemaTest, AFailedTransactionLeavesNothing) {
     ASSERT_EQ(State("BEGIN"), "");
     ASSERT_EQ(State("INSERT INTO mst_User (UserID, LoginID) VALUES (600, 'first')"), "");
     EXPECT_EQ(State("INSERT INTO mst_User (UserID, LoginID) VALUES (601, 'admin')"), "23505");
-    State("COMMIT"); // the server turns the aborted transaction's COMMIT into a rollback
+    State("COMMIT");  // the server turns the aborted transaction's COMMIT into a rollback
     EXPECT_EQ(Scalar("SELECT count(*) FROM mst_User WHERE UserID IN (600, 601)"), "0");
 }
 
@@ -104,30 +118,41 @@ TEST_F(SchemaTest, NamesMatchInEverySpellingTheProgramsUse) {
 TEST_F(SchemaTest, TheProgramsInsertsSucceedWithTheirOwnColumnLists) {
     // The statements the client and manager write; columns they leave out take defaults.
     const char* inserts[] = {
-        "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, TrainingID, GroupHistoryNo,"
-        " TrainingGroupID, TrainerUserID, TrainingSecond, Kind1, Kind2, Level, Speed, Count, Loop, LoopCondition,"
-        " LevelupLevel, LevelupSpeed, ResultMark, ResultTime, ResultAnswer, ResultUnAnswer, ResultNotAnswer)"
-        " VALUES (7, '20240101', '090500', 1, 2, 0, 0, 0, 0, 0, 0, 1, 1, 10, 0, 0, 0, 0, 66.666667, 12345, 7, 0, 3)",
-        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, GroupHistoryNo, TrainingGroupID,"
+        "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
+        "TrainingID, GroupHistoryNo,"
+        " TrainingGroupID, TrainerUserID, TrainingSecond, Kind1, Kind2, Level, Speed, Count, Loop, "
+        "LoopCondition,"
+        " LevelupLevel, LevelupSpeed, ResultMark, ResultTime, ResultAnswer, ResultUnAnswer, "
+        "ResultNotAnswer)"
+        " VALUES (7, '20240101', '090500', 1, 2, 0, 0, 0, 0, 0, 0, 1, 1, 10, 0, 0, 0, 0, "
+        "66.666667, 12345, 7, 0, 3)",
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, GroupHistoryNo, "
+        "TrainingGroupID,"
         " TrainerUserID, TrainingSecond, ResultMark, BrainAge, Comment)"
-        " VALUES (7, '20240101', '090500', 1, 0, 1, 1812, 0, 0, E'[--TeachStartStopTime--],09,05,00,09,35,12\\r\\n')",
+        " VALUES (7, '20240101', '090500', 1, 0, 1, 1812, 0, 0, "
+        "E'[--TeachStartStopTime--],09,05,00,09,35,12\\r\\n')",
         "INSERT INTO tbl_ReadingTextPos (UserID, TrainingID, ReadingTextID, Date, Position)"
         " VALUES (7, 26, 3, 20240101, 120)",
         "INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData) VALUES (7, 1, '0FA0')",
-        "INSERT INTO mst_UserStatus (UserID, TrainerMessage, MessageRead, Logined, LoginDate, LoginTime)"
+        "INSERT INTO mst_UserStatus (UserID, TrainerMessage, MessageRead, Logined, LoginDate, "
+        "LoginTime)"
         " VALUES (7, '', 0, 0, 0, 0)",
-        "INSERT INTO mst_ReadingText (ReadingTextID, No, TitleKana, AuthorKana, Title, Author, Note, LastDateTime, Used)"
+        "INSERT INTO mst_ReadingText (ReadingTextID, No, TitleKana, AuthorKana, Title, Author, "
+        "Note, LastDateTime, Used)"
         " VALUES (1, 1, '', '', 't', 'a', '', '20240101090500', true)",
         "INSERT INTO mst_TrainingReadingText (TrainingID, ReadingTextID) VALUES (14, 1)",
         "INSERT INTO mst_Patient (PatientUserID, TrainingGroupID) VALUES (7, 5)",
         "INSERT INTO mst_TrainerInstitution (TrainerUserID, InstitutionID) VALUES (1, 1)",
-        "INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, InstitutionID, ResultMark,"
+        "INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, InstitutionID, "
+        "ResultMark,"
         " TrainerUserID, Comment) VALUES (7, '20240101', 1, 1, 0, 27, 1, '')",
     };
     for (const char* sql : inserts) EXPECT_EQ(State(sql), "") << sql;
 
-    // A row written without the body or the flags reads back as empty text and false, never as null.
-    EXPECT_EQ(Scalar("SELECT ReadingText IS NOT NULL AND ReadingText = '' FROM mst_ReadingText WHERE ReadingTextID = 1"),
+    // A row written without the body or the flags reads back as empty text and false, never as
+    // null.
+    EXPECT_EQ(Scalar("SELECT ReadingText IS NOT NULL AND ReadingText = '' FROM mst_ReadingText "
+                     "WHERE ReadingTextID = 1"),
               "t");
     ASSERT_EQ(State("INSERT INTO mst_TrainingGroup (TrainingGroupID, Name) VALUES (50, 'm')"), "");
     EXPECT_EQ(Scalar("SELECT Used::text || Deleted::text || Name2 || Note FROM mst_TrainingGroup"
@@ -138,7 +163,9 @@ TEST_F(SchemaTest, TheProgramsInsertsSucceedWithTheirOwnColumnLists) {
 
 TEST_F(SchemaTest, HistoryLookupsHaveIndexes) {
     // Leading columns of the indexes on the history table.
-    auto idx = Rows("SELECT indexdef FROM pg_indexes WHERE tablename = 'tbl_traininghistory' ORDER BY indexname");
+    auto idx = Rows(
+        "SELECT indexdef FROM pg_indexes WHERE tablename = 'tbl_traininghistory' ORDER BY "
+        "indexname");
     auto has = [&](const std::string& cols) {
         for (const auto& d : idx)
             if (d.find("(" + cols) != std::string::npos) return true;
@@ -154,9 +181,11 @@ TEST_F(SchemaTest, CopiedDatabaseKeepsTheTemplateTimezone) {
     const std::string templ = Env("SOLVANE_PG_TEMPLATE");
     PGconn* admin = db_->adminConnect();
     ASSERT_EQ(PQstatus(admin), CONNECTION_OK);
-    std::string set = QueryScalar(admin, "SELECT cfg FROM pg_db_role_setting s JOIN pg_database d"
-                                         " ON d.oid = s.setdatabase, unnest(s.setconfig) cfg WHERE d.datname = '" +
-                                             templ + "' AND lower(cfg) LIKE 'timezone=%'");
+    std::string set =
+        QueryScalar(admin,
+                    "SELECT cfg FROM pg_db_role_setting s JOIN pg_database d"
+                    " ON d.oid = s.setdatabase, unnest(s.setconfig) cfg WHERE d.datname = '" +
+                        templ + "' AND lower(cfg) LIKE 'timezone=%'");
     PQfinish(admin);
     ASSERT_FALSE(set.empty()) << "the template has no timezone of its own";
     EXPECT_EQ(Scalar("SHOW timezone"), set.substr(set.find('=') + 1));
@@ -166,18 +195,23 @@ TEST_F(SchemaTest, TextReachesAnSjisClientAsCp932Bytes) {
     PGconn* sjis = Connect(db_->name(), db_->appUser(), "SJIS");
     ASSERT_EQ(PQstatus(sjis), CONNECTION_OK) << PQerrorMessage(sjis);
     // 東京都, and the wave dash of "１～１００数え", which CP932 writes as 81 60.
-    EXPECT_EQ(QueryScalar(sjis, "SELECT Name FROM mst_CdName WHERE CodeGroup = 'PREFECTURE_ID' AND Code = 13"),
-              "\x93\x8c\x8b\x9e\x93\x73");
+    EXPECT_EQ(
+        QueryScalar(sjis,
+                    "SELECT Name FROM mst_CdName WHERE CodeGroup = 'PREFECTURE_ID' AND Code = 13"),
+        "\x93\x8c\x8b\x9e\x93\x73");
     EXPECT_EQ(QueryScalar(sjis, "SELECT TrainingName FROM mst_Training WHERE TrainingID = 3"),
               "\x82\x50\x81\x60\x82\x50\x82\x4f\x82\x4f\x90\x94\x82\xa6");
     // Every seeded text converts (a character without an SJIS form would fail the whole query).
-    EXPECT_EQ(ExecState(sjis, "SELECT * FROM mst_CdName, mst_Training t, mst_WriteTest, mst_Institution, mst_User"
-                              " WHERE t.TrainingID = 3"),
-              "");
+    EXPECT_EQ(
+        ExecState(
+            sjis,
+            "SELECT * FROM mst_CdName, mst_Training t, mst_WriteTest, mst_Institution, mst_User"
+            " WHERE t.TrainingID = 3"),
+        "");
     EXPECT_EQ(ExecState(sjis, "SELECT * FROM mst_TrainingPara"), "");
     EXPECT_EQ(ExecState(sjis, "SELECT * FROM mst_TrainingGroup"), "");
     PQfinish(sjis);
 }
 
-} // namespace
-} // namespace solvane::test
+}  // namespace
+}  // namespace solvane::test

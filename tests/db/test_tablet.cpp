@@ -1,15 +1,15 @@
-// The tablet's SQLite file made by db/make-tablet-db: the client's tables with the shared column lists,
-// booleans as 'True'/'False', the seed rows the client reads, and the statements the client sends in tablet form.
-#include "tests/db/Columns.h"
-#include "tests/support/TestDb.h"
-
-#include "platform/Password.h"
-
+// The tablet's SQLite file made by db/make-tablet-db: the client's tables with the shared column
+// lists, booleans as 'True'/'False', the seed rows the client reads, and the statements the client
+// sends in tablet form.
 #include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+
+#include "platform/Password.h"
+#include "tests/db/Columns.h"
+#include "tests/support/TestDb.h"
 
 namespace solvane::test {
 namespace {
@@ -35,8 +35,8 @@ protected:
     std::vector<std::string> Rows(const std::string& sql) {
         std::vector<std::string> out;
         sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql << ": "
-                                                                                     << sqlite3_errmsg(db_);
+        EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr), SQLITE_OK)
+            << sql << ": " << sqlite3_errmsg(db_);
         while (st && sqlite3_step(st) == SQLITE_ROW) {
             std::string row;
             for (int i = 0; i < sqlite3_column_count(st); ++i) {
@@ -52,7 +52,9 @@ protected:
         auto r = Rows(sql);
         return r.empty() ? "" : r.front().substr(0, r.front().find('|'));
     }
-    int Exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
+    int Exec(const std::string& sql) {
+        return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+    }
 
     std::string dir_, path_, hash_;
     sqlite3* db_ = nullptr;
@@ -65,25 +67,30 @@ TEST_F(TabletDbTest, HoldsTheClientsTablesWithTheSharedColumns) {
         expected.insert(t.table);
         std::string want, got;
         for (const auto& c : t.columns) want += (want.empty() ? "" : ",") + c;
-        for (const auto& r : Rows("SELECT name FROM pragma_table_info('" + t.table + "') ORDER BY cid"))
+        for (const auto& r :
+             Rows("SELECT name FROM pragma_table_info('" + t.table + "') ORDER BY cid"))
             got += (got.empty() ? "" : ",") + r;
         // Same spelling as the shared schema: the client reads result columns by exact name.
         EXPECT_EQ(got, want) << t.table;
     }
-    for (const auto& r : Rows("SELECT name FROM sqlite_master WHERE type = 'table'")) actual.insert(r);
+    for (const auto& r : Rows("SELECT name FROM sqlite_master WHERE type = 'table'"))
+        actual.insert(r);
     EXPECT_EQ(actual, expected);
 }
 
 TEST_F(TabletDbTest, BooleansAreTrueFalseTexts) {
-    EXPECT_EQ(Rows("SELECT AdminFlg, TrainerFlg, Deleted, typeof(AdminFlg), Passwd FROM mst_User WHERE LoginID = 'admin'"),
+    EXPECT_EQ(Rows("SELECT AdminFlg, TrainerFlg, Deleted, typeof(AdminFlg), Passwd FROM mst_User "
+                   "WHERE LoginID = 'admin'"),
               (std::vector<std::string>{"True|False|False|text|" + hash_}));
     // Every boolean column of the seed rows holds exactly 'True' or 'False'.
-    EXPECT_EQ(Scalar("SELECT count(*) FROM mst_Training WHERE GroupFlg NOT IN ('True', 'False')"
-                     " OR CountFlg NOT IN ('True', 'False') OR ResultTimeFlg NOT IN ('True', 'False')"),
-              "0");
+    EXPECT_EQ(
+        Scalar("SELECT count(*) FROM mst_Training WHERE GroupFlg NOT IN ('True', 'False')"
+               " OR CountFlg NOT IN ('True', 'False') OR ResultTimeFlg NOT IN ('True', 'False')"),
+        "0");
     EXPECT_EQ(Scalar("SELECT count(*) FROM mst_TrainingPara WHERE Deleted <> 'False'"), "0");
     // A row written without its flags takes 'False'.
-    ASSERT_EQ(Exec("INSERT INTO mst_TrainingGroup (TrainingGroupID, Name) VALUES (90, 'x')"), SQLITE_OK);
+    ASSERT_EQ(Exec("INSERT INTO mst_TrainingGroup (TrainingGroupID, Name) VALUES (90, 'x')"),
+              SQLITE_OK);
     EXPECT_EQ(Rows("SELECT Used, Deleted FROM mst_TrainingGroup WHERE TrainingGroupID = 90"),
               (std::vector<std::string>{"False|False"}));
 }
@@ -98,22 +105,32 @@ TEST_F(TabletDbTest, CarriesTheSeedRowsTheClientReads) {
 
 TEST_F(TabletDbTest, RunsTheClientsStatementsInTabletForm) {
     // Numbering over no rows, the tablet clock, boolean conditions as the driver rewrites them.
-    EXPECT_EQ(Rows("SELECT COALESCE(MAX(HistoryNo), 0)+1 AS No, length(strftime('%Y%m%d', datetime('now', 'localtime')))"
+    EXPECT_EQ(Rows("SELECT COALESCE(MAX(HistoryNo), 0)+1 AS No, length(strftime('%Y%m%d', "
+                   "datetime('now', 'localtime')))"
                    " FROM tbl_TrainingHistory WHERE UserID = 1"),
               (std::vector<std::string>{"1|8"}));
-    ASSERT_EQ(Exec("INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, TrainingID,"
-                   " GroupHistoryNo, TrainingGroupID, TrainerUserID, TrainingSecond, Kind1, Kind2, Level, Speed, Count,"
-                   " Loop, LoopCondition, LevelupLevel, LevelupSpeed, ResultMark, ResultTime, ResultAnswer,"
-                   " ResultUnAnswer, ResultNotAnswer) VALUES (1, '20240101', '090500', 1, 2, 0, 0, 0, 0, 0, 0, 1, 1,"
+    ASSERT_EQ(Exec("INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, "
+                   "HistoryNo, TrainingID,"
+                   " GroupHistoryNo, TrainingGroupID, TrainerUserID, TrainingSecond, Kind1, Kind2, "
+                   "Level, Speed, Count,"
+                   " Loop, LoopCondition, LevelupLevel, LevelupSpeed, ResultMark, ResultTime, "
+                   "ResultAnswer,"
+                   " ResultUnAnswer, ResultNotAnswer) VALUES (1, '20240101', '090500', 1, 2, 0, 0, "
+                   "0, 0, 0, 0, 1, 1,"
                    " 10, 0, 0, 0, 0, 66.666667, 1000, 7, 0, 3)"),
               SQLITE_OK);
-    EXPECT_EQ(Rows("SELECT ResultMark, typeof(ResultMark) FROM tbl_TrainingHistory WHERE UserID = 1"),
-              (std::vector<std::string>{"66.666667|real"}));
+    EXPECT_EQ(
+        Rows("SELECT ResultMark, typeof(ResultMark) FROM tbl_TrainingHistory WHERE UserID = 1"),
+        (std::vector<std::string>{"66.666667|real"}));
     // The same key twice fails here too.
-    EXPECT_EQ(Exec("INSERT INTO tbl_TrainingHistory (UserID, HistoryNo) VALUES (1, 1)"), SQLITE_CONSTRAINT);
-    EXPECT_EQ(Exec("INSERT INTO mst_User (UserID, LoginID) VALUES (2, 'admin')"), SQLITE_CONSTRAINT);
-    EXPECT_EQ(Rows("SELECT u.UserID, COALESCE(f.No, 0) AS No FROM mst_User AS u LEFT JOIN mst_Fingerprint AS f"
-                   " ON u.UserID = f.UserID WHERE u.Deleted = 'False' ORDER BY u.FamilyNameKana, u.NameKana"),
+    EXPECT_EQ(Exec("INSERT INTO tbl_TrainingHistory (UserID, HistoryNo) VALUES (1, 1)"),
+              SQLITE_CONSTRAINT);
+    EXPECT_EQ(Exec("INSERT INTO mst_User (UserID, LoginID) VALUES (2, 'admin')"),
+              SQLITE_CONSTRAINT);
+    EXPECT_EQ(Rows("SELECT u.UserID, COALESCE(f.No, 0) AS No FROM mst_User AS u LEFT JOIN "
+                   "mst_Fingerprint AS f"
+                   " ON u.UserID = f.UserID WHERE u.Deleted = 'False' ORDER BY u.FamilyNameKana, "
+                   "u.NameKana"),
               (std::vector<std::string>{"1|0"}));
 }
 
@@ -132,5 +149,5 @@ TEST(TabletDbMaker, RefusesAPlainPasswordAndKeepsTheOldFile) {
     fs::remove_all(dir);
 }
 
-} // namespace
-} // namespace solvane::test
+}  // namespace
+}  // namespace solvane::test

@@ -1,4 +1,10 @@
 // The training run of the client's play base, the menu run, and Click 1-2-3 as a screen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTreeWidget>
+
 #include "client/Dbforminfo.h"
 #include "client/Dbmain.h"
 #include "client/Playparamgroup.h"
@@ -12,27 +18,20 @@
 #include "exercises/_formplayclick123.h"
 #include "platform/Clock.h"
 
-#include <QApplication>
-#include <QMouseEvent>
-#include <QTreeWidget>
-#include <gtest/gtest.h>
-
 using namespace client;
 
 namespace {
 
-void Click(QWidget* w, QPoint pos)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+void Click(QWidget* w, QPoint pos) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), w->mapToGlobal(QPointF(pos)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), w->mapToGlobal(QPointF(pos)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
 }
 
-void Settle()
-{
+void Settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
@@ -40,15 +39,17 @@ void Settle()
 // Answer() is one question; with loops set it plays them in one go.
 class TTestPlay : public TFormBasePlay {
 public:
-    explicit TTestPlay(QWidget* owner, bool playsLoops = false) : TFormBasePlay(owner), playsLoops_(playsLoops)
-    {
+    explicit TTestPlay(QWidget* owner, bool playsLoops = false)
+        : TFormBasePlay(owner), playsLoops_(playsLoops) {
         SetCaption(QStringLiteral("test"));
         SetTraining("MaruKazoe");
     }
-    void Answer(bool correct)
-    {
+    void Answer(bool correct) {
         if (!Playing) return;
-        if (correct) ++Result.ResultAnswer; else ++Result.ResultNotAnswer;
+        if (correct)
+            ++Result.ResultAnswer;
+        else
+            ++Result.ResultNotAnswer;
         ++Progress;
         if (Progress < Conditions.Count) {
             StartQuestionWait();
@@ -65,15 +66,13 @@ public:
     std::vector<int> LevelsPlayed;
 
 protected:
-    void BeginPlay() override
-    {
+    void BeginPlay() override {
         ++Begun;
         Playing = true;
         if (LevelsPlayed.empty()) LevelsPlayed.push_back(Conditions.Level);
         Stopwatch.Start();
     }
-    void FinishResult() override
-    {
+    void FinishResult() override {
         ++Finished;
         Playing = false;
     }
@@ -85,22 +84,20 @@ private:
 
 class PlayBase : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ResetTrainingConditions();
         CDBMain::Instance()->ClearPatient();
         root = new TFormBase(nullptr);
         root->resize(924, 628);
         root->show();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete root;
         Settle();
         ClearScreenFactories();
     }
-    static PlayConditions Item(int trainingId, int level, int count, int loop, int levelupLevel = 0)
-    {
+    static PlayConditions Item(int trainingId, int level, int count, int loop,
+                               int levelupLevel = 0) {
         PlayConditions c;
         c.TrainingID = trainingId;
         c.Level = level;
@@ -114,19 +111,18 @@ protected:
     platform::ScopedFakeClock clock{1000};
 };
 
-} // namespace
+}  // namespace
 
-TEST(Score, ModesAndZeroCount)
-{
+TEST(Score, ModesAndZeroCount) {
     struct Case {
         int mode, count, answer, wrong;
         double mark;
         int wrongAfter;
     };
     const Case cases[] = {
-        {1, 10, 7, 0, 70.0, 3},  {2, 3, 2, 0, 200.0 / 3, 0}, {3, 10, 3, 5, 0.0, 5},
-        {3, 10, 6, 2, 40.0, 2},  {1, 0, 0, 0, 0.0, 0},       {2, 0, 0, 0, 0.0, 0},
-        {3, 0, 1, 0, 0.0, 0},    {4, 10, 1, 0, 55.5, 0},
+        {1, 10, 7, 0, 70.0, 3}, {2, 3, 2, 0, 200.0 / 3, 0}, {3, 10, 3, 5, 0.0, 5},
+        {3, 10, 6, 2, 40.0, 2}, {1, 0, 0, 0, 0.0, 0},       {2, 0, 0, 0, 0.0, 0},
+        {3, 0, 1, 0, 0.0, 0},   {4, 10, 1, 0, 55.5, 0},
     };
     for (const Case& c : cases) {
         PlayResult r;
@@ -140,8 +136,7 @@ TEST(Score, ModesAndZeroCount)
     }
 }
 
-TEST_F(PlayBase, ScoreShownTruncatedAndTimeWithOneDecimal)
-{
+TEST_F(PlayBase, ScoreShownTruncatedAndTimeWithOneDecimal) {
     auto* p = new TTestPlay(root);
     p->show();
     PlayConditions c = Item(2, 3, 3, 0);
@@ -157,14 +152,13 @@ TEST_F(PlayBase, ScoreShownTruncatedAndTimeWithOneDecimal)
     ASSERT_EQ(p->Page, PAGE_OUTPUT);
     EXPECT_EQ(p->PanelOutTensuu->Caption(), QStringLiteral("66点"));
     EXPECT_NEAR(p->Result.ResultMark, 66.6667, 1e-3);
-    EXPECT_FALSE(p->PanelOutTime->isVisible()); // MaruKazoe shows no time
-    EXPECT_FALSE(p->FrameRanking->isVisible()); // nobody logged in
+    EXPECT_FALSE(p->PanelOutTime->isVisible());  // MaruKazoe shows no time
+    EXPECT_FALSE(p->FrameRanking->isVisible());  // nobody logged in
     EXPECT_TRUE(p->LabelButtonNextActionSelect->isVisible());
     EXPECT_FALSE(p->LabelButtonNextActionExit->isVisible());
 }
 
-TEST_F(PlayBase, QuestionWaitBlanksThePageAndNeverReachesTheResultPage)
-{
+TEST_F(PlayBase, QuestionWaitBlanksThePageAndNeverReachesTheResultPage) {
     auto* p = new TTestPlay(root);
     p->show();
     PlayConditions c = Item(2, 1, 2, 0);
@@ -178,13 +172,12 @@ TEST_F(PlayBase, QuestionWaitBlanksThePageAndNeverReachesTheResultPage)
     EXPECT_TRUE(p->PanelPagePlay->isVisible());
     EXPECT_EQ(p->Questions, 1);
     p->Answer(true);
-    p->TimerMondaiWaitTimer(); // a wait that ends on the result page does nothing
+    p->TimerMondaiWaitTimer();  // a wait that ends on the result page does nothing
     EXPECT_EQ(p->Questions, 1);
     EXPECT_EQ(p->Page, PAGE_OUTPUT);
 }
 
-TEST_F(PlayBase, LevelButtonsFollowTheAxes)
-{
+TEST_F(PlayBase, LevelButtonsFollowTheAxes) {
     struct Case {
         const char* key;
         int level, speed;
@@ -192,12 +185,12 @@ TEST_F(PlayBase, LevelButtonsFollowTheAxes)
     };
     const Case cases[] = {{"MaruKazoe", 10, 1, true, false, true},
                           {"MaruKazoe", 1, 1, true, true, false},
-                          {"100Kazoe", 0, 3, true, false, true}, // speed axis only
+                          {"100Kazoe", 0, 3, true, false, true},  // speed axis only
                           {"OndokuAiueo", 0, 0, false, false, false}};
     for (const Case& c : cases) {
         auto* p = new TTestPlay(root);
         p->show();
-    p->show();
+        p->show();
         p->SetTraining(c.key);
         p->Conditions.Level = c.level;
         p->Conditions.Speed = c.speed;
@@ -216,8 +209,7 @@ TEST_F(PlayBase, LevelButtonsFollowTheAxes)
     }
 }
 
-TEST_F(PlayBase, LoopCountOnlyForAnExerciseThatPlaysLoops)
-{
+TEST_F(PlayBase, LoopCountOnlyForAnExerciseThatPlaysLoops) {
     // A perfect single pass of an item with Loop 3 is 100 points, and a retry starts from Count 10.
     auto* single = new TTestPlay(root);
     single->show();
@@ -247,11 +239,10 @@ TEST_F(PlayBase, LoopCountOnlyForAnExerciseThatPlaysLoops)
     EXPECT_EQ(looped->Result.Conditions.Count, 30);
     EXPECT_EQ(looped->Result.ResultAnswer, 15);
     EXPECT_EQ(looped->PanelOutTensuu->Caption(), QStringLiteral("50点"));
-    EXPECT_EQ(looped->Conditions.Count, 10); // a retry starts again from the item's Count
+    EXPECT_EQ(looped->Conditions.Count, 10);  // a retry starts again from the item's Count
 }
 
-TEST_F(PlayBase, ShowingTheSavedResultEndsTheAbandonedPass)
-{
+TEST_F(PlayBase, ShowingTheSavedResultEndsTheAbandonedPass) {
     auto* p = new TTestPlay(root);
     p->show();
     PlayConditions c = Item(2, 2, 2, 1);
@@ -265,8 +256,8 @@ TEST_F(PlayBase, ShowingTheSavedResultEndsTheAbandonedPass)
     ASSERT_EQ(p->Finished, 1);
     const QString score = p->PanelOutTensuu->Caption();
     p->LabelButtonNextActionClick(p->LabelButtonNextActionRetry);
-    p->Answer(true); // a question of the new pass is waiting...
-    p->ShowResult(true); // ..."結果へ"
+    p->Answer(true);      // a question of the new pass is waiting...
+    p->ShowResult(true);  // ..."結果へ"
     EXPECT_EQ(p->Page, PAGE_OUTPUT);
     EXPECT_EQ(p->PanelOutTensuu->Caption(), score);
     EXPECT_FALSE(p->Playing);
@@ -277,8 +268,7 @@ TEST_F(PlayBase, ShowingTheSavedResultEndsTheAbandonedPass)
     EXPECT_EQ(p->PanelOutTensuu->Caption(), score);
 }
 
-TEST_F(PlayBase, Click123WrongTouchChangesNothingAndLevelTenHasFiftyCircles)
-{
+TEST_F(PlayBase, Click123WrongTouchChangesNothingAndLevelTenHasFiftyCircles) {
     auto* p = new TFormPlayClick123(root);
     p->show();
     PlayConditions c = Item(1, 1, 0, 0);
@@ -287,11 +277,13 @@ TEST_F(PlayBase, Click123WrongTouchChangesNothingAndLevelTenHasFiftyCircles)
     const auto& circles = p->Game().Circles;
     ASSERT_EQ(circles.size(), 5u);
     const QImage before = p->ImagePlay->Picture();
-    Click(p->ImagePlay, QPoint(circles[2].Left + circles[2].Radius, circles[2].Top + circles[2].Radius));
+    Click(p->ImagePlay,
+          QPoint(circles[2].Left + circles[2].Radius, circles[2].Top + circles[2].Radius));
     EXPECT_EQ(p->Game().Progress, 0);
     EXPECT_EQ(p->ImagePlay->Picture(), before);
     // The edge of the due circle, exactly at its radius, is a hit.
-    Click(p->ImagePlay, QPoint(circles[0].Left + 2 * circles[0].Radius, circles[0].Top + circles[0].Radius));
+    Click(p->ImagePlay,
+          QPoint(circles[0].Left + 2 * circles[0].Radius, circles[0].Top + circles[0].Radius));
     EXPECT_EQ(p->Game().Progress, 1);
     EXPECT_EQ(p->Progress, 1);
 
@@ -309,8 +301,7 @@ TEST_F(PlayBase, Click123WrongTouchChangesNothingAndLevelTenHasFiftyCircles)
     EXPECT_EQ(FindTrainingByKey("Click123")->Current.Count, 10);
 }
 
-TEST_F(PlayBase, MenuRunRestartsBeforeResultAndEmptyMenuEndsAtOnce)
-{
+TEST_F(PlayBase, MenuRunRestartsBeforeResultAndEmptyMenuEndsAtOnce) {
     RegisterExerciseScreens();
     RegisterScreen(QStringLiteral("PlayMaruKazoe"), [](QWidget* o) { return new TTestPlay(o); });
     CPlayParamGroup empty(1, 1, "空", "", "");
@@ -331,7 +322,8 @@ TEST_F(PlayBase, MenuRunRestartsBeforeResultAndEmptyMenuEndsAtOnce)
     ASSERT_NE(first, nullptr);
     first->LabelButtonExplainNextClick();
     first->LabelButtonPlayStartClick();
-    run->Command(CMD_RETRY_OR_RESULT); // やり直し before any result: a new screen, explanation page
+    run->Command(
+        CMD_RETRY_OR_RESULT);  // やり直し before any result: a new screen, explanation page
     auto* again = dynamic_cast<TTestPlay*>(run->CurrentPlay());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->Page, PAGE_EXPLAIN);

@@ -1,28 +1,27 @@
-#include "exercises/core/Click123.h"
-
 #include <gtest/gtest.h>
 
 #include <QRect>
 #include <random>
 
+#include "exercises/core/Click123.h"
+
 using exercises::CClick123Game;
 
 namespace {
 
-CClick123Game::Draw Uniform(std::mt19937& rng)
-{
-    return [&rng](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
+CClick123Game::Draw Uniform(std::mt19937& rng) {
+    return
+        [&rng](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
 }
 
-} // namespace
+}  // namespace
 
-TEST(Click123Core, LevelsGiveCountSizeRangeAndNoOverlapInsideArea)
-{
+TEST(Click123Core, LevelsGiveCountSizeRangeAndNoOverlapInsideArea) {
     struct Case {
         int level, count, minD, maxD;
     };
-    const Case cases[] = {{1, 5, 100, 160}, {2, 10, 80, 160}, {5, 25, 60, 160},
-                          {6, 30, 40, 100}, {10, 50, 40, 100}};
+    const Case cases[] = {
+        {1, 5, 100, 160}, {2, 10, 80, 160}, {5, 25, 60, 160}, {6, 30, 40, 100}, {10, 50, 40, 100}};
     std::mt19937 rng(7);
     for (const Case& c : cases) {
         for (int round = 0; round < 20; ++round) {
@@ -49,8 +48,7 @@ TEST(Click123Core, LevelsGiveCountSizeRangeAndNoOverlapInsideArea)
     }
 }
 
-TEST(Click123Core, MinimumPercentPerLevel)
-{
+TEST(Click123Core, MinimumPercentPerLevel) {
     EXPECT_EQ(CClick123Game::MinPercent(1), 100);
     EXPECT_EQ(CClick123Game::MinPercent(2), 75);
     EXPECT_EQ(CClick123Game::MinPercent(3), 66);
@@ -59,8 +57,7 @@ TEST(Click123Core, MinimumPercentPerLevel)
     EXPECT_EQ(CClick123Game::MinPercent(6), 0);
 }
 
-TEST(Click123Core, StuckLayoutStartsOverWithEmptyBoard)
-{
+TEST(Click123Core, StuckLayoutStartsOverWithEmptyBoard) {
     // The first circle lands at the top left; then every attempt lands on it
     // until the layout gives up and starts over, after which positions spread.
     int calls = 0;
@@ -75,24 +72,22 @@ TEST(Click123Core, StuckLayoutStartsOverWithEmptyBoard)
         }
         return static_cast<int>(rng() % static_cast<unsigned>(n));
     };
-    auto sizes = [](int) { return 2; }; // level 1: 100 %
+    auto sizes = [](int) { return 2; };  // level 1: 100 %
     CClick123Game game;
     ASSERT_TRUE(game.Layout(1, 924, 628, 100, positions, sizes));
     EXPECT_EQ(game.Restarts, 1);
     ASSERT_EQ(game.Count(), 5);
-    EXPECT_EQ(game.Circles[0].Left, 20); // the restart placed circle 0 again at the corner
+    EXPECT_EQ(game.Circles[0].Left, 20);  // the restart placed circle 0 again at the corner
     for (int i = 1; i < 5; ++i) EXPECT_NE(game.Circles[i].Left + game.Circles[i].Top, 40);
 }
 
-TEST(Click123Core, BoardTooSmallGivesUpInsteadOfLooping)
-{
+TEST(Click123Core, BoardTooSmallGivesUpInsteadOfLooping) {
     std::mt19937 rng(1);
     CClick123Game game;
     EXPECT_FALSE(game.Layout(10, 140, 140, 100, Uniform(rng), Uniform(rng)));
 }
 
-TEST(Click123Core, TouchOnRadiusHitsAndWrongCircleChangesNothing)
-{
+TEST(Click123Core, TouchOnRadiusHitsAndWrongCircleChangesNothing) {
     CClick123Game game;
     game.Circles = {{100, 100, 50}, {300, 100, 50}, {500, 100, 50}};
     // Circle 1 centre (150, 150): exactly on the radius to the right.

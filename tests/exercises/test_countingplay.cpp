@@ -1,5 +1,16 @@
 // The counting and arithmetic exercise screens, driven through their widgets
 // with the random source, the clock and the timers in the test's hands.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTreeWidget>
+
 #include "client/Dbforminfo.h"
 #include "client/Dbmain.h"
 #include "client/Dbplayparam.h"
@@ -20,63 +31,48 @@
 #include "exercises/_formplaymarukazoe.h"
 #include "platform/Clock.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QPointer>
-#include <QTreeWidget>
-#include <gtest/gtest.h>
-
 using namespace client;
 
 namespace {
 
-void Press(QWidget* w, QPoint pos)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+void Press(QWidget* w, QPoint pos) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), w->mapToGlobal(QPointF(pos)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
 }
 
-void Click(QWidget* w)
-{
+void Click(QWidget* w) {
     const QPoint pos = w->rect().center();
     Press(w, pos);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), w->mapToGlobal(QPointF(pos)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
 }
 
-void Key(QWidget* w, int key, const QString& text = QString(), Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
+void Key(QWidget* w, int key, const QString& text = QString(),
+         Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QKeyEvent e(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(w, &e);
 }
 
-void Type(QWidget* w, const QString& digits)
-{
+void Type(QWidget* w, const QString& digits) {
     for (QChar c : digits) Key(w, Qt::Key_0 + (c.unicode() - '0'), QString(c));
 }
 
-void Settle()
-{
+void Settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
 // Saves a picture of a page when SOLVANE_GRAB_DIR names a folder.
-void Grab(QWidget* w, const QString& name)
-{
+void Grab(QWidget* w, const QString& name) {
     const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
     if (dir.isEmpty()) return;
     QDir().mkpath(dir);
     w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-template <class T> T* Find(QWidget* form, const char* name)
-{
+template <class T>
+T* Find(QWidget* form, const char* name) {
     T* w = form->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
     return w;
@@ -84,24 +80,21 @@ template <class T> T* Find(QWidget* form, const char* name)
 
 class Counting : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ResetTrainingConditions();
         CDBMain::Instance()->ClearPatient();
         root = new TFormBase(nullptr);
         root->resize(924, 628);
         root->show();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete root;
         Settle();
         CRandomGenerator::SetSource({});
         CDBMain::Instance()->ClearPatient();
         ClearScreenFactories();
     }
-    static PlayConditions Conditions(int id, int kind, int level, int speed, int count)
-    {
+    static PlayConditions Conditions(int id, int kind, int level, int speed, int count) {
         PlayConditions c;
         c.TrainingID = id;
         c.Kind1 = kind;
@@ -110,25 +103,26 @@ protected:
         c.Count = count;
         return c;
     }
-    template <class T> T* Open()
-    {
+    template <class T>
+    T* Open() {
         auto* p = new T(root);
         p->setGeometry(0, 0, 924, 628);
         p->show();
         return p;
     }
-    static void LogInPatient() { CDBMain::Instance()->SetPatient(7, 1, "p7", "山田", "花子", "ヤマダ", "ハナコ"); }
+    static void LogInPatient() {
+        CDBMain::Instance()->SetPatient(7, 1, "p7", "山田", "花子", "ヤマダ", "ハナコ");
+    }
 
     TFormBase* root = nullptr;
     platform::ScopedFakeClock clock{1000};
 };
 
-} // namespace
+}  // namespace
 
 // ---- Count the circles -------------------------------------------------
 
-TEST_F(Counting, MaruKazoeRunOfTenWithSevenRight)
-{
+TEST_F(Counting, MaruKazoeRunOfTenWithSevenRight) {
     auto* p = Open<TFormPlayMaruKazoe>();
     p->StartTraining(nullptr, false);
     ASSERT_EQ(p->Page, PAGE_INPUT);
@@ -149,7 +143,7 @@ TEST_F(Counting, MaruKazoeRunOfTenWithSevenRight)
         EXPECT_GE(n, 1);
         EXPECT_LE(n, 5);
         if (q == 1) Grab(p, QStringLiteral("marukazoe-play"));
-        p->TimerWaitTimer(); // the showing time is over
+        p->TimerWaitTimer();  // the showing time is over
         EXPECT_FALSE(p->ImagePlay->isVisible());
         EXPECT_TRUE(p->PanelAnser->isVisible());
         EXPECT_EQ(p->LabelComment->text(), QStringLiteral("丸の数はいくつありましたか？"));
@@ -165,7 +159,8 @@ TEST_F(Counting, MaruKazoeRunOfTenWithSevenRight)
         }
         const bool right = q <= 7;
         // A leading zero still reads as the number.
-        Type(p->EditKotae, (right ? QStringLiteral("0") : QString()) + QString::number(right ? n : n + 1));
+        Type(p->EditKotae,
+             (right ? QStringLiteral("0") : QString()) + QString::number(right ? n : n + 1));
         if (q == 2) Grab(p, QStringLiteral("marukazoe-answer"));
         Key(p->EditKotae, Qt::Key_Return, QStringLiteral("\r"));
         EXPECT_FALSE(p->EditKotae->isEnabled());
@@ -177,9 +172,9 @@ TEST_F(Counting, MaruKazoeRunOfTenWithSevenRight)
             EXPECT_EQ(p->LabelHantei->text(), QStringLiteral("× 正解は %1 でした").arg(n));
             EXPECT_EQ(p->TimerWait->interval(), 1500);
         }
-        p->TimerWaitTimer(); // the judgement has been shown
+        p->TimerWaitTimer();  // the judgement has been shown
         if (q < 10) {
-            EXPECT_FALSE(p->PanelPagePlay->isVisible()); // the pause before the next question
+            EXPECT_FALSE(p->PanelPagePlay->isVisible());  // the pause before the next question
             p->TimerMondaiWaitTimer();
         }
     }
@@ -190,8 +185,7 @@ TEST_F(Counting, MaruKazoeRunOfTenWithSevenRight)
     Grab(p, QStringLiteral("marukazoe-result"));
 }
 
-TEST_F(Counting, MaruKazoeDigitPadTypesIntoTheAnswer)
-{
+TEST_F(Counting, MaruKazoeDigitPadTypesIntoTheAnswer) {
     auto* p = Open<TFormPlayMaruKazoe>();
     root->activateWindow();
     QApplication::setActiveWindow(root);
@@ -202,7 +196,8 @@ TEST_F(Counting, MaruKazoeDigitPadTypesIntoTheAnswer)
     EXPECT_GE(p->Game().Number, 55);
     EXPECT_LE(p->Game().Number, 65);
     p->TimerWaitTimer();
-    if (QApplication::focusWidget() != p->EditKotae) GTEST_SKIP() << "no keyboard focus on this platform";
+    if (QApplication::focusWidget() != p->EditKotae)
+        GTEST_SKIP() << "no keyboard focus on this platform";
     const QString digits = QString::number(p->Game().Number);
     for (QChar d : digits) Click(p->FrameInputDigit1->LabelButtonDigit[d.unicode() - '0']);
     Settle();
@@ -217,8 +212,7 @@ TEST_F(Counting, MaruKazoeDigitPadTypesIntoTheAnswer)
 
 // ---- Count to one hundred ---------------------------------------------
 
-TEST_F(Counting, Kazoe100CountsToAHundredAtTheChosenPace)
-{
+TEST_F(Counting, Kazoe100CountsToAHundredAtTheChosenPace) {
     auto* p = Open<TFormPlay100Kazoe>();
     p->StartTraining(nullptr, false);
     Press(p->LabelButtonLevel[2], QPoint(5, 5));
@@ -232,7 +226,7 @@ TEST_F(Counting, Kazoe100CountsToAHundredAtTheChosenPace)
         ASSERT_EQ(p->TimerWait->interval(), 900);
         if (k == 37) Grab(p, QStringLiteral("100kazoe-play"));
         p->TimerWaitTimer();
-        ASSERT_FALSE(p->PanelNextAction->isVisible()); // free mode never pauses
+        ASSERT_FALSE(p->PanelNextAction->isVisible());  // free mode never pauses
     }
     EXPECT_EQ(p->LabelNumber->text(), QStringLiteral("100"));
     p->TimerWaitTimer();
@@ -244,13 +238,12 @@ TEST_F(Counting, Kazoe100CountsToAHundredAtTheChosenPace)
     EXPECT_TRUE(p->Label3->isVisible());
     EXPECT_FALSE(p->PanelOutTensuu->isVisible());
     EXPECT_FALSE(p->PanelOutTime->isVisible());
-    p->FrameRanking->show(); // as the base does for a patient
+    p->FrameRanking->show();  // as the base does for a patient
     EXPECT_FALSE(p->FrameRanking->isVisible());
     Grab(p, QStringLiteral("100kazoe-result"));
 }
 
-TEST_F(Counting, Kazoe100MenuItemPausesAndStartsOver)
-{
+TEST_F(Counting, Kazoe100MenuItemPausesAndStartsOver) {
     auto* p = Open<TFormPlay100Kazoe>();
     PlayConditions c = Conditions(3, 0, 1, 2, 100);
     p->StartTraining(&c, true);
@@ -267,7 +260,7 @@ TEST_F(Counting, Kazoe100MenuItemPausesAndStartsOver)
             if (p->Progress == 40 && !restarted) {
                 restarted = true;
                 Grab(p, QStringLiteral("100kazoe-pause"));
-                Click(p->LabelButtonNext[1]); // 最初から
+                Click(p->LabelButtonNext[1]);  // 最初から
                 EXPECT_EQ(p->Progress, 1);
                 // Only the first circle is on the board again.
                 const QRect second = p->Board().CircleRect(2);
@@ -275,7 +268,7 @@ TEST_F(Counting, Kazoe100MenuItemPausesAndStartsOver)
                           QColor(0x00, 0x30, 0x00));
                 pauses.clear();
             } else {
-                Click(p->LabelButtonNext[0]); // 続ける
+                Click(p->LabelButtonNext[0]);  // 続ける
             }
         }
     }
@@ -287,18 +280,17 @@ TEST_F(Counting, Kazoe100MenuItemPausesAndStartsOver)
     p->StartPlay();
     for (int i = 0; i < 10; ++i) p->TimerWaitTimer();
     ASSERT_TRUE(p->PanelNextAction->isVisible());
-    Click(p->LabelButtonNext[2]); // やめる
+    Click(p->LabelButtonNext[2]);  // やめる
     Settle();
     EXPECT_TRUE(guard.isNull());
 }
 
 // ---- Arithmetic drills -------------------------------------------------
 
-TEST_F(Counting, Calc3TakuFirstPassReviseAndResultList)
-{
+TEST_F(Counting, Calc3TakuFirstPassReviseAndResultList) {
     auto* p = Open<TFormPlayCalc3Taku>();
     p->StartTraining(nullptr, false);
-    Press(p->LabelButtonKind[5], QPoint(5, 5)); // 混合（＋－×）
+    Press(p->LabelButtonKind[5], QPoint(5, 5));  // 混合（＋－×）
     Press(p->FrameLevelSelect->Select.Button(3), QPoint(5, 5));
     Grab(p, QStringLiteral("calc3taku-input"));
     Click(p->LabelButtonPlayStart);
@@ -337,8 +329,8 @@ TEST_F(Counting, Calc3TakuFirstPassReviseAndResultList)
         }
         if (q == 1) Grab(p, QStringLiteral("calc3taku-wrong"));
         EXPECT_EQ(p->TimerWait->interval(), 1000);
-        clock.advance(1000); // the judgement time is not counted
-        Click(p->LabelButtonAns[right]); // too late: ignored
+        clock.advance(1000);              // the judgement time is not counted
+        Click(p->LabelButtonAns[right]);  // too late: ignored
         p->TimerWaitTimer();
         if (q < 9) {
             EXPECT_FALSE(p->PanelPagePlay->isVisible());
@@ -356,7 +348,8 @@ TEST_F(Counting, Calc3TakuFirstPassReviseAndResultList)
     EXPECT_EQ(p->Result.ResultTime, static_cast<int32_t>(shown));
     EXPECT_TRUE(p->ListViewKekka->isVisible());
     EXPECT_FALSE(p->FrameRanking->isVisible());
-    EXPECT_FALSE(p->PanelOutputNextRank->isVisible()); // nobody logged in: the buttons are reachable
+    EXPECT_FALSE(
+        p->PanelOutputNextRank->isVisible());  // nobody logged in: the buttons are reachable
     EXPECT_TRUE(p->LabelButtonNextActionRetry->isVisible());
 
     ASSERT_EQ(p->ListViewKekka->topLevelItemCount(), 10);
@@ -376,8 +369,7 @@ TEST_F(Counting, Calc3TakuFirstPassReviseAndResultList)
     Grab(p, QStringLiteral("calc3taku-result"));
 }
 
-TEST_F(Counting, Calc3TakuSecondPassRepeatsWrongQuestionsWithoutScoring)
-{
+TEST_F(Counting, Calc3TakuSecondPassRepeatsWrongQuestionsWithoutScoring) {
     LogInPatient();
     auto* p = Open<TFormPlayCalc3Taku>();
     PlayConditions c = Conditions(4, 1, 1, 0, 4);
@@ -391,9 +383,9 @@ TEST_F(Counting, Calc3TakuSecondPassRepeatsWrongQuestionsWithoutScoring)
         if (p->TimerMondaiWait->isActive()) p->TimerMondaiWaitTimer();
     };
     answer(true);
-    answer(false); // question 2
+    answer(false);  // question 2
     answer(true);
-    answer(false); // question 4
+    answer(false);  // question 4
     ASSERT_TRUE(p->PanelReviseQuery->isVisible());
     EXPECT_EQ(p->LabelReviseCommnet->text(), QStringLiteral("不正解が 2 問ありました。"));
     const uint32_t before = p->Stopwatch.Stop();
@@ -404,7 +396,7 @@ TEST_F(Counting, Calc3TakuSecondPassRepeatsWrongQuestionsWithoutScoring)
     EXPECT_EQ(p->Progress, 1);
     EXPECT_EQ(p->PanelMondaiNo->Caption(), QStringLiteral("第2問"));
     clock.advance(3000);
-    answer(false); // asked again
+    answer(false);  // asked again
     EXPECT_EQ(p->Progress, 1);
     EXPECT_EQ(p->LabelHanteiA->text(), QStringLiteral("不正解です。やり直します。"));
     clock.advance(500);
@@ -425,8 +417,7 @@ TEST_F(Counting, Calc3TakuSecondPassRepeatsWrongQuestionsWithoutScoring)
     EXPECT_TRUE(p->FrameRanking->isVisible());
 }
 
-TEST_F(Counting, Calc3TakuAllRightAsksNoSecondPassAndDivisionLevelOne)
-{
+TEST_F(Counting, Calc3TakuAllRightAsksNoSecondPassAndDivisionLevelOne) {
     auto* p = Open<TFormPlayCalc3Taku>();
     PlayConditions c = Conditions(4, 4, 1, 0, 10);
     p->StartTraining(&c, false);
@@ -447,8 +438,7 @@ TEST_F(Counting, Calc3TakuAllRightAsksNoSecondPassAndDivisionLevelOne)
     EXPECT_EQ(p->PanelOutTensuu->Caption(), QStringLiteral("100点"));
 }
 
-TEST_F(Counting, CalcAnzanTypedAnswersAndQuestionPlacement)
-{
+TEST_F(Counting, CalcAnzanTypedAnswersAndQuestionPlacement) {
     auto* p = Open<TFormPlayCalcAnzan>();
     PlayConditions c = Conditions(5, 3, 5, 0, 2);
     p->StartTraining(&c, false);
@@ -462,7 +452,7 @@ TEST_F(Counting, CalcAnzanTypedAnswersAndQuestionPlacement)
     EXPECT_TRUE(p->FrameInputDigit1->isVisible());
 
     clock.advance(1500);
-    Key(p->EditKotae, Qt::Key_Return, QStringLiteral("\r")); // empty: still open
+    Key(p->EditKotae, Qt::Key_Return, QStringLiteral("\r"));  // empty: still open
     Key(p->EditKotae, Qt::Key_X, QStringLiteral("x"));
     EXPECT_TRUE(p->Accepting());
     EXPECT_TRUE(p->EditKotae->text().isEmpty());
@@ -489,13 +479,12 @@ TEST_F(Counting, CalcAnzanTypedAnswersAndQuestionPlacement)
     Click(p->LabelButtonNextActionReviseCencel);
     ASSERT_EQ(p->Page, PAGE_OUTPUT);
     EXPECT_EQ(p->PanelOutTensuu->Caption(), QStringLiteral("50点"));
-    EXPECT_EQ(p->Result.ResultTime, 2000); // the time the first question was open
+    EXPECT_EQ(p->Result.ResultTime, 2000);  // the time the first question was open
     EXPECT_EQ(p->PanelOutTime->Caption(), QStringLiteral("2.0 秒"));
     Grab(p, QStringLiteral("calcanzan-result"));
 }
 
-TEST_F(Counting, CalcLevelPageNamesTheKind)
-{
+TEST_F(Counting, CalcLevelPageNamesTheKind) {
     auto* p = Open<TFormPlayCalcAnzan>();
     PlayConditions c = Conditions(5, 7, 12, 0, 10);
     p->StartTraining(&c, true);
@@ -511,8 +500,7 @@ TEST_F(Counting, CalcLevelPageNamesTheKind)
 
 // ---- Hundred-cell calculation -----------------------------------------
 
-TEST_F(Counting, Calc100MasuFiftyCellsFortyRightFiveWrongFiveTimedOut)
-{
+TEST_F(Counting, Calc100MasuFiftyCellsFortyRightFiveWrongFiveTimedOut) {
     auto* p = Open<TFormPlayCalc100Masu>();
     p->StartTraining(nullptr, false);
     Press(p->LabelButtonKind[3], QPoint(5, 5));
@@ -549,16 +537,16 @@ TEST_F(Counting, Calc100MasuFiftyCellsFortyRightFiveWrongFiveTimedOut)
         } else if (k < 45) {
             Click(p->LabelButtonAns[(right + 1) % 3]);
         } else {
-            p->TimerWaitTimer(); // the time limit
+            p->TimerWaitTimer();  // the time limit
             EXPECT_FALSE(p->Panel3Taku->isVisible());
             p->TimerWaitTimer();
             continue;
         }
         EXPECT_TRUE(p->Game().Cells[static_cast<size_t>(k)].Answered);
         EXPECT_FALSE(p->LabelButtonAns[0]->isEnabled());
-        Click(p->LabelButtonAns[right]); // a second click counts nothing
-        p->TimerWaitTimer(); // the choice stays for 250 ms
-        p->TimerWaitTimer(); // 250 ms blank
+        Click(p->LabelButtonAns[right]);  // a second click counts nothing
+        p->TimerWaitTimer();              // the choice stays for 250 ms
+        p->TimerWaitTimer();              // 250 ms blank
     }
     ASSERT_EQ(p->Page, PAGE_OUTPUT);
     EXPECT_EQ(p->PanelSeikaiSuu->Caption(), QStringLiteral("40 / 50"));
@@ -569,8 +557,7 @@ TEST_F(Counting, Calc100MasuFiftyCellsFortyRightFiveWrongFiveTimedOut)
     Grab(p, QStringLiteral("calc100masu-result"));
 }
 
-TEST_F(Counting, Calc100MasuMenuRunHasFiftyCellsAndHundredOnChoice)
-{
+TEST_F(Counting, Calc100MasuMenuRunHasFiftyCellsAndHundredOnChoice) {
     LogInPatient();
     auto* p = Open<TFormPlayCalc100Masu>();
     PlayConditions c = Conditions(6, 2, 1, 3, 100);
@@ -603,8 +590,7 @@ TEST_F(Counting, Calc100MasuMenuRunHasFiftyCellsAndHundredOnChoice)
     EXPECT_EQ(p->Game().Count(), 100);
 }
 
-TEST_F(Counting, RegisteredUnderTheirScreenNames)
-{
+TEST_F(Counting, RegisteredUnderTheirScreenNames) {
     RegisterCountingScreens();
     struct Case {
         const char* name;
@@ -622,7 +608,8 @@ TEST_F(Counting, RegisteredUnderTheirScreenNames)
         auto* play = qobject_cast<TFormBasePlay*>(s);
         ASSERT_NE(play, nullptr);
         ASSERT_NE(play->GetTraining(), nullptr);
-        EXPECT_EQ(QStringLiteral("Play") + QString::fromLatin1(play->GetTraining()->Key), QString::fromLatin1(c.name));
+        EXPECT_EQ(QStringLiteral("Play") + QString::fromLatin1(play->GetTraining()->Key),
+                  QString::fromLatin1(c.name));
         delete s;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the fingerprint tests: a recording listener and a temp folder.
-#include "fingerprint/IFingrel.h"
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -9,8 +9,9 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include "fingerprint/IFingrel.h"
 
 namespace fingertest {
 
@@ -19,7 +20,8 @@ struct Event {
     Event(std::string k, int32_t a_ = 0, int32_t b_ = 0, int32_t c_ = 0,
           std::vector<uint8_t> d = {})
         : kind(std::move(k)), a(a_), b(b_), c(c_), data(std::move(d)) {}
-    std::string kind; // "place", "ui4", "image", "ui6", "sample", "enrol", "verify", "attached", "detached"
+    std::string kind;  // "place", "ui4", "image", "ui6", "sample", "enrol", "verify", "attached",
+                       // "detached"
     int32_t a = 0, b = 0, c = 0;
     std::vector<uint8_t> data;
 };
@@ -47,9 +49,8 @@ public:
     // Waits (bounded) until an event of that kind has arrived; returns it.
     bool WaitFor(const std::string& kind, Event* out = nullptr, int nth = 1) {
         std::unique_lock lock(m_);
-        const bool ok = cv_.wait_for(lock, std::chrono::seconds(20), [&] {
-            return CountLocked(kind) >= nth;
-        });
+        const bool ok =
+            cv_.wait_for(lock, std::chrono::seconds(20), [&] { return CountLocked(kind) >= nth; });
         if (ok && out) {
             int seen = 0;
             for (const auto& e : events_)
@@ -108,4 +109,4 @@ private:
     std::string path_;
 };
 
-} // namespace fingertest
+}  // namespace fingertest

@@ -1,11 +1,12 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
 #include "FingerTestSupport.h"
 #include "fingerprint/Fingrel.h"
 #include "fingerprint/sdk/FingerSdk.h"
 #include "fingerprint/sdk/SimReader.h"
-
-#include <fstream>
-#include <gtest/gtest.h>
-#include <memory>
 
 using namespace fingertest;
 namespace sim = fingersdk::sim;
@@ -80,7 +81,7 @@ TEST_F(Capture, NoReaderStartFailsAndLaterAttachReachesThatListener) {
 TEST_F(Capture, EnrolmentReportsEverySampleAndYieldsTemplate) {
     Attach();
     RecordingListener l, l2;
-    CFingrel reader; // goes before its listeners
+    CFingrel reader;  // goes before its listeners
     ASSERT_TRUE(reader.Impl->StartCapture(true, &l, 1000));
     const int qualities[FT_ENROLMENT_SAMPLES] = {0, 2, 1, 4};
     for (int q : qualities) sim::PresentFinger(7, q);
@@ -123,7 +124,7 @@ TEST_F(Capture, FailedOrMixedReadingsGiveNonZeroResults) {
         ASSERT_TRUE(l.WaitFor("enrol", &e));
         EXPECT_EQ(e.a, FT_CAPTURE_BAD_SAMPLE);
         EXPECT_EQ(l.Count("ui6"), 1);
-        reader.Impl->StopCapture(); // before the listener goes
+        reader.Impl->StopCapture();  // before the listener goes
     }
     {
         RecordingListener l;
@@ -175,7 +176,7 @@ TEST_F(Capture, StopAndDestroyDuringCaptureSilenceTheListener) {
 
         ASSERT_TRUE(reader.Impl->StartCapture(true, &l, 1000));
         ASSERT_TRUE(l.WaitFor("place", nullptr, 2));
-    } // destroyed while waiting for a finger
+    }  // destroyed while waiting for a finger
     const size_t before = l.Total();
     for (int i = 0; i < FT_ENROLMENT_SAMPLES; ++i) sim::PresentFinger(5);
     sim::RemoveReader();
@@ -265,4 +266,4 @@ TEST_F(Capture, EnrolledFingerIsIdentifiedAndOthersAreNot) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -1,8 +1,9 @@
-#include "fingerprint/LThread.h"
+#include <gtest/gtest.h>
 
 #include <atomic>
-#include <gtest/gtest.h>
 #include <semaphore>
+
+#include "fingerprint/LThread.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ uint32_t CheckHeld(void* p) {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 TEST(LThread, TimedWaitKeepsRunningThreadAndReleasesEndedOne) {
     Gate gate;
@@ -45,7 +46,7 @@ TEST(LThread, TimedWaitKeepsRunningThreadAndReleasesEndedOne) {
     EXPECT_TRUE(t.Wait(-1));
     EXPECT_TRUE(gate.ran);
     EXPECT_FALSE(t.IsRunning());
-    EXPECT_TRUE(t.Wait(0)); // nothing held
+    EXPECT_TRUE(t.Wait(0));  // nothing held
 }
 
 TEST(LThread, SecondStartRefusedUntilWaitedEvenWhenEnded) {
@@ -73,6 +74,6 @@ TEST(LThread, RoutineRunsOnlyAfterHandleIsHeldAndDestructorWaits) {
 
         ASSERT_TRUE(t.Start(&WaitAtGate, &gate));
         gate.open.release();
-    } // destructor waits for the thread
+    }  // destructor waits for the thread
     EXPECT_TRUE(gate.ran);
 }

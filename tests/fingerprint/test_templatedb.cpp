@@ -1,12 +1,13 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "FingerTestSupport.h"
 #include "fingerprint/Fingrel.h"
 #include "fingerprint/sdk/FingerSdk.h"
 #include "fingerprint/sdk/SimReader.h"
-
-#include <filesystem>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 using namespace fingertest;
 namespace fs = std::filesystem;
@@ -116,21 +117,21 @@ TEST_F(TemplateDb, DamagedFilesDoNotOpen) {
         void (*apply)(const std::string& fpu, const std::string& fpr);
     };
     const Damage cases[] = {
-        {"users truncated", [](const std::string& u, const std::string&) {
-             fs::resize_file(u, fs::file_size(u) - 3);
-         }},
-        {"templates byte flipped", [](const std::string&, const std::string& r) {
+        {"users truncated", [](const std::string& u,
+                               const std::string&) { fs::resize_file(u, fs::file_size(u) - 3); }},
+        {"templates byte flipped",
+         [](const std::string&, const std::string& r) {
              std::fstream f(r, std::ios::in | std::ios::out | std::ios::binary);
              f.seekp(40);
              f.put('\x5A');
          }},
-        {"users garbage", [](const std::string& u, const std::string&) {
+        {"users garbage",
+         [](const std::string& u, const std::string&) {
              std::ofstream(u, std::ios::trunc) << "not a database";
          }},
         {"templates missing", [](const std::string&, const std::string& r) { fs::remove(r); }},
-        {"templates empty", [](const std::string&, const std::string& r) {
-             std::ofstream(r, std::ios::trunc);
-         }},
+        {"templates empty",
+         [](const std::string&, const std::string& r) { std::ofstream(r, std::ios::trunc); }},
     };
     for (const auto& c : cases) {
         {
@@ -150,4 +151,4 @@ TEST_F(TemplateDb, DamagedFilesDoNotOpen) {
     }
 }
 
-} // namespace
+}  // namespace

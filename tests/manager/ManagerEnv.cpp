@@ -1,13 +1,13 @@
 #include "tests/manager/ManagerEnv.h"
 
-#include "manager/shell/Commonfunc.h"
-#include "manager/shell/Dbmain.h"
-
 #include <odbcinst.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+
+#include "manager/shell/Commonfunc.h"
+#include "manager/shell/Dbmain.h"
 
 namespace mtest {
 
@@ -63,7 +63,8 @@ void ManagerEnv::Exec(const std::string& sql) {
 }
 
 std::string Hex(const std::string& bytes) {
-    return manager::TDataModuleDB::BinToHex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return manager::TDataModuleDB::BinToHex(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                            bytes.size());
 }
 
-} // namespace mtest
+}  // namespace mtest

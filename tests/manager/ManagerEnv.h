@@ -1,14 +1,13 @@
 #pragma once
 // A manager set up against a fresh database: a data source of this process's
 // own (ODBCINI in a temp dir) pointing at it, and the global data modules.
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "tests/support/TestDb.h"
-
-#include <QTemporaryDir>
-
-#include <memory>
-#include <string>
 
 namespace mtest {
 
@@ -18,15 +17,15 @@ void WriteDataSource(const std::string& dir, const std::string& host, const std:
 
 class ManagerEnv {
 public:
-    ManagerEnv();  // throws when the server refuses
-    ~ManagerEnv(); // disconnects, clears the globals
+    ManagerEnv();   // throws when the server refuses
+    ~ManagerEnv();  // disconnects, clears the globals
 
-    bool Connect(); // ConnectPq + Database.Open, as the main window does
+    bool Connect();  // ConnectPq + Database.Open, as the main window does
 
     solvane::test::FreshDatabase& Db() { return *db_; }
     manager::TDataModuleDB& Dm() { return *dm_; }
     std::string Dir() const { return dir_.path().toStdString(); }
-    std::string Scalar(const std::string& sql); // as superuser on the fresh database
+    std::string Scalar(const std::string& sql);  // as superuser on the fresh database
     void Exec(const std::string& sql);
 
 private:
@@ -39,4 +38,4 @@ private:
 // Hex text of a few fixed bytes, for photo and template columns.
 std::string Hex(const std::string& bytes);
 
-} // namespace mtest
+}  // namespace mtest

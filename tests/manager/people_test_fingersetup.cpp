@@ -1,18 +1,17 @@
 // The enrolment dialog of the user screen with the simulated reader: enrol,
 // failures of the save and the reader, deleting.
-#include "fingerprint/sdk/FingerSdk.h"
-#include "fingerprint/sdk/SimReader.h"
-#include "manager/people/_dlgfingersetup.h"
-#include "manager/shell/Dbmain.h"
-#include "tests/manager/Peoplefixture.h"
-
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <algorithm>
+
+#include "fingerprint/sdk/FingerSdk.h"
+#include "fingerprint/sdk/SimReader.h"
+#include "manager/people/_dlgfingersetup.h"
+#include "manager/shell/Dbmain.h"
+#include "tests/manager/Peoplefixture.h"
 
 using namespace manager;
 using namespace ptest;
@@ -46,7 +45,7 @@ protected:
         if (!env) return;
         old_ = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(work_.path()));
-        CDBMain::Instance()->Init(); // template database under ./DB/
+        CDBMain::Instance()->Init();  // template database under ./DB/
         ASSERT_TRUE(QDir(work_.path()).mkpath("reader"));
         AddPerson(10, "p10", "アオキ", 0);
         AddPerson(11, "p11", "イノウエ", 0);
@@ -96,11 +95,11 @@ TEST_F(FingerSetupTest, EnrolReplacesTheOpenedPersonsRowWithUpperCaseHex) {
     if (!env) return;
     Attach();
     Open(10);
-    EXPECT_TRUE(dlg->BitBtnDelete->isEnabled()); // the '00' row
+    EXPECT_TRUE(dlg->BitBtnDelete->isEnabled());  // the '00' row
     EXPECT_TRUE(dlg->BitBtnStart->isEnabled());
     QTest::mouseClick(dlg->BitBtnStart, Qt::LeftButton);
     EXPECT_FALSE(dlg->BitBtnStart->isEnabled());
-    dlg->UserID = 11; // a later change of the member does not redirect the capture
+    dlg->UserID = 11;  // a later change of the member does not redirect the capture
     PresentSamples(41);
     ASSERT_TRUE(WaitText(kDone)) << Text().toStdString();
 
@@ -108,7 +107,7 @@ TEST_F(FingerSetupTest, EnrolReplacesTheOpenedPersonsRowWithUpperCaseHex) {
     EXPECT_TRUE(dlg->Shown.contains(QStringLiteral("1 回目　指紋読み取り完了（品質＝高品質)")));
     EXPECT_TRUE(dlg->BitBtnStart->isEnabled());
     EXPECT_TRUE(dlg->BitBtnDelete->isEnabled());
-    EXPECT_NE(dlg->Canvas().pixel(64, 80), QColor(0x808080).rgb()); // a sensor image was drawn
+    EXPECT_NE(dlg->Canvas().pixel(64, 80), QColor(0x808080).rgb());  // a sensor image was drawn
 
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_FingerPrint WHERE UserID = 10"), "1");
     EXPECT_EQ(S("SELECT No FROM mst_FingerPrint WHERE UserID = 10"), "1");
@@ -116,16 +115,17 @@ TEST_F(FingerSetupTest, EnrolReplacesTheOpenedPersonsRowWithUpperCaseHex) {
     EXPECT_EQ(hex.size(), 2u * FT_TEMPLATE_LENGTH);
     EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos) << hex.substr(0, 40);
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_FingerPrint WHERE UserID = 11"), "0");
-    EXPECT_EQ(Identify(41), "10"); // in the local template database at once
+    EXPECT_EQ(Identify(41), "10");  // in the local template database at once
     EXPECT_EQ(rec.Count(), 0u);
 }
 
 TEST_F(FingerSetupTest, AFailedSaveShowsTheFailureAndKeepsTheOldRow) {
     if (!env) return;
-    env->Exec("CREATE FUNCTION refuse_fp() RETURNS trigger LANGUAGE plpgsql AS "
-              "$$BEGIN RAISE EXCEPTION 'refused'; END$$;"
-              "CREATE TRIGGER refuse_fp BEFORE INSERT ON mst_FingerPrint "
-              "FOR EACH ROW EXECUTE FUNCTION refuse_fp()");
+    env->Exec(
+        "CREATE FUNCTION refuse_fp() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$BEGIN RAISE EXCEPTION 'refused'; END$$;"
+        "CREATE TRIGGER refuse_fp BEFORE INSERT ON mst_FingerPrint "
+        "FOR EACH ROW EXECUTE FUNCTION refuse_fp()");
     Attach();
     Open(10);
     dlg->BitBtnStart->click();
@@ -133,9 +133,10 @@ TEST_F(FingerSetupTest, AFailedSaveShowsTheFailureAndKeepsTheOldRow) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->BitBtnStart->isEnabled(); }, 20000));
     EXPECT_EQ(Text(), kSaveFailed);
     EXPECT_FALSE(dlg->Shown.contains(kDone));
-    ASSERT_EQ(rec.Count(), 1u); // the data module's error box
+    ASSERT_EQ(rec.Count(), 1u);  // the data module's error box
     EXPECT_EQ(rec.Last().text.toStdString(), Msg().MessageText("E002"));
-    EXPECT_EQ(S("SELECT FingerPrintData FROM mst_FingerPrint WHERE UserID = 10"), "00"); // rolled back whole
+    EXPECT_EQ(S("SELECT FingerPrintData FROM mst_FingerPrint WHERE UserID = 10"),
+              "00");  // rolled back whole
 }
 
 TEST_F(FingerSetupTest, WithoutAReaderStartWaitsAndAReaderComingBackRestartsTheCapture) {
@@ -150,20 +151,26 @@ TEST_F(FingerSetupTest, WithoutAReaderStartWaitsAndAReaderComingBackRestartsTheC
     ASSERT_TRUE(QTest::qWaitFor([&] { return Text() != kNotConnected; }, 5000));
     sim::PresentFinger(43);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return dlg->Shown.contains(QStringLiteral("1 回目　指紋読み取り完了（品質＝高品質)")); }, 20000));
+        [&] {
+            return dlg->Shown.contains(QStringLiteral("1 回目　指紋読み取り完了（品質＝高品質)"));
+        },
+        20000));
 
     // Gone mid-capture: the not-connected text, and back again a fresh capture.
     sim::RemoveReader();
     sim::WaitForPnpEvents();
     // Both the detach and the capture's failure handled: still waiting for the reader.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return dlg->Got(TDlgFingerSetup::WM_FINGER_DETACHED) && dlg->Got(TDlgFingerSetup::WM_FINGER_ENROLLED);
-    }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return dlg->Got(TDlgFingerSetup::WM_FINGER_DETACHED) &&
+                   dlg->Got(TDlgFingerSetup::WM_FINGER_ENROLLED);
+        },
+        20000));
     EXPECT_EQ(Text(), kNotConnected);
     EXPECT_FALSE(dlg->BitBtnStart->isEnabled());
     Attach();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Text() != kNotConnected; }, 5000));
-    EXPECT_EQ(dlg->Canvas().pixel(64, 80), QColor(0x808080).rgb()); // greyed for the new capture
+    EXPECT_EQ(dlg->Canvas().pixel(64, 80), QColor(0x808080).rgb());  // greyed for the new capture
     PresentSamples(43);
     ASSERT_TRUE(WaitText(kDone)) << Text().toStdString();
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_FingerPrint WHERE UserID = 11"), "1");
@@ -195,4 +202,4 @@ TEST_F(FingerSetupTest, DeleteAsksAndOnlyYesRemovesTheRows) {
     EXPECT_FALSE(dlg->isVisible());
 }
 
-} // namespace
+}  // namespace

@@ -1,21 +1,21 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
 #include "manager/shell/Commonfunc.h"
 #include "platform/Clock.h"
 #include "platform/Password.h"
 #include "tests/manager/ManagerEnv.h"
 
-#include <gtest/gtest.h>
-
-#include <set>
-
 using namespace manager;
 
 TEST(CommonFuncAge, CountsFullYears) {
     platform::ScopedFakeClock clock(0, QDateTime(QDate(2024, 3, 10), QTime(9, 0)));
-    EXPECT_EQ(CCommonFunc::CalcAge(1950, 3, 10), 74); // the birthday itself counts
+    EXPECT_EQ(CCommonFunc::CalcAge(1950, 3, 10), 74);  // the birthday itself counts
     EXPECT_EQ(CCommonFunc::CalcAge(1950, 3, 11), 73);
     EXPECT_EQ(CCommonFunc::CalcAge(1950, 2, 28), 74);
     clock.setNow(QDateTime(QDate(2023, 2, 28), QTime(9, 0)));
-    EXPECT_EQ(CCommonFunc::CalcAge(2000, 2, 29), 22); // born on 29 February: not yet on the 28th
+    EXPECT_EQ(CCommonFunc::CalcAge(2000, 2, 29), 22);  // born on 29 February: not yet on the 28th
 }
 
 TEST(CommonFuncBuilders, KanaRowFilterBindsItsCharacters) {
@@ -27,8 +27,9 @@ TEST(CommonFuncBuilders, KanaRowFilterBindsItsCharacters) {
     EXPECT_NE(c.Sql.find("substr(FamilyNameKana"), std::string::npos);
     EXPECT_EQ(c.Sql.find("a.FamilyNameKana"), std::string::npos);
     EXPECT_EQ(c.Params.size(), 25u);
-    EXPECT_EQ(c.Sql.find("か"), std::string::npos); // the characters are parameters, not text
-    EXPECT_NE(CCommonFunc::BuildKanaRowFilter("a", 2).Sql.find("a.FamilyNameKana"), std::string::npos);
+    EXPECT_EQ(c.Sql.find("か"), std::string::npos);  // the characters are parameters, not text
+    EXPECT_NE(CCommonFunc::BuildKanaRowFilter("a", 2).Sql.find("a.FamilyNameKana"),
+              std::string::npos);
     // No statement part lists the password.
     UserListSql s = CCommonFunc::BuildUserListSql();
     EXPECT_EQ(s.Select.find("Passwd"), std::string::npos);
@@ -50,13 +51,13 @@ protected:
     std::unique_ptr<mtest::ManagerEnv> env;
 };
 
-void AddPerson(CCommonFunc& f, const std::string& id, const std::string& login, const std::string& kana,
-               const std::string& admin = "false") {
-    f.InsertUser(id, login, "pw" + id, "0", kana, "メイ", "姓" + id, "名", "19500102", "1", "1", admin, "false",
-                 "1", "2", "");
+void AddPerson(CCommonFunc& f, const std::string& id, const std::string& login,
+               const std::string& kana, const std::string& admin = "false") {
+    f.InsertUser(id, login, "pw" + id, "0", kana, "メイ", "姓" + id, "名", "19500102", "1", "1",
+                 admin, "false", "1", "2", "");
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(CommonFuncTest, ReadersGiveNextKeysAndTheServerClock) {
     if (!env) return;
@@ -64,9 +65,14 @@ TEST_F(CommonFuncTest, ReadersGiveNextKeysAndTheServerClock) {
     EXPECT_EQ(f.GetNextUserID(), "2");
     EXPECT_EQ(f.GetNextWriteTestNo(), "1");
     const std::string next = f.GetNextTrainingGroupID();
-    EXPECT_EQ(next, std::to_string(std::stoi(env->Scalar("SELECT max(TrainingGroupID) FROM mst_TrainingGroup")) + 1));
-    env->Exec("INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, TrainingAttribute, Deleted) VALUES "
-              "(900, 5, 1, true), (901, 2, 1, false)");
+    EXPECT_EQ(
+        next,
+        std::to_string(
+            std::stoi(env->Scalar("SELECT max(TrainingGroupID) FROM mst_TrainingGroup")) + 1));
+    env->Exec(
+        "INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, TrainingAttribute, Deleted) "
+        "VALUES "
+        "(900, 5, 1, true), (901, 2, 1, false)");
     EXPECT_EQ(f.GetNextTrainingGroupSortNo("1"), "3");
     env->Exec("UPDATE mst_TrainingGroup SET Deleted = true WHERE TrainingAttribute = 1");
     EXPECT_EQ(f.GetNextTrainingGroupSortNo("1"), "1");
@@ -81,8 +87,8 @@ TEST_F(CommonFuncTest, WritersStoreTheirRowsInTheCallersTransaction) {
     CCommonFunc& f = gCommonFunc;
     RunInTransaction(Db(), [&] {
         const std::string id = f.GetNextUserID();
-        f.InsertUser(id, "kim", "secret1", "0", "キム", "ジュン", "金", "順", "19400401", "2", "3", "false", "true",
-                     "1", "2", "ABCD");
+        f.InsertUser(id, "kim", "secret1", "0", "キム", "ジュン", "金", "順", "19400401", "2", "3",
+                     "false", "true", "1", "2", "ABCD");
         f.InsertFingerPrint(id, "0A0B");
         f.InsertTrainingGroup("500", "1", "メニュー", "説明", "2", "true");
         f.InsertTrainingGroupDetail("500", "1", "1", "0", "0", "3", "0", "10", "80", "2", "1", "0");
@@ -90,31 +96,38 @@ TEST_F(CommonFuncTest, WritersStoreTheirRowsInTheCallersTransaction) {
         f.InsertWriteTestHistory(id, "20240401", f.GetNextWriteTestNo(), "1", "0", "27", "1",
                                  "所見\r\n[--MMSEDetailScore--],8,7,6,5\r\n");
     });
-    EXPECT_EQ(env->Scalar("SELECT LoginID || Sex || SchoolEducation || AdminFlg || TrainerFlg || PrefectureCD || "
-                          "Deleted || PhotoFile || CardID FROM mst_User WHERE UserID = 2"),
-              "kim23falsetrue0falseABCD");
+    EXPECT_EQ(
+        env->Scalar(
+            "SELECT LoginID || Sex || SchoolEducation || AdminFlg || TrainerFlg || PrefectureCD || "
+            "Deleted || PhotoFile || CardID FROM mst_User WHERE UserID = 2"),
+        "kim23falsetrue0falseABCD");
     // the client can record the new person's login state
     EXPECT_EQ(env->Scalar("SELECT count(*) FROM mst_UserStatus WHERE UserID = 2"), "1");
     const std::string stored = env->Scalar("SELECT Passwd FROM mst_User WHERE UserID = 2");
     EXPECT_TRUE(platform::IsPasswordHash(stored));
     EXPECT_EQ(platform::VerifyPassword("secret1", stored), platform::PasswordCheck::Match);
     EXPECT_TRUE(f.HasFingerPrint("2"));
-    EXPECT_EQ(env->Scalar("SELECT Name2 || Deleted || Used FROM mst_TrainingGroup WHERE TrainingGroupID = 500"),
-              "falsetrue");
-    EXPECT_EQ(env->Scalar("SELECT LoopCondition || ',' || Loop || ',' || LevelupLevel FROM mst_TrainingGroupDetail "
+    EXPECT_EQ(
+        env->Scalar(
+            "SELECT Name2 || Deleted || Used FROM mst_TrainingGroup WHERE TrainingGroupID = 500"),
+        "falsetrue");
+    EXPECT_EQ(env->Scalar("SELECT LoopCondition || ',' || Loop || ',' || LevelupLevel FROM "
+                          "mst_TrainingGroupDetail "
                           "WHERE TrainingGroupID = 500"),
               "80,2,1");
     EXPECT_EQ(env->Scalar("SELECT Comment FROM tbl_WriteTestHistory WHERE No = 1"),
               "所見\r\n[--MMSEDetailScore--],8,7,6,5\r\n");
 
     RunInTransaction(Db(), [&] {
-        f.SetPatientTrainingGroup("2", "501"); // the second call updates the one row
+        f.SetPatientTrainingGroup("2", "501");  // the second call updates the one row
         f.DeleteTrainingGroup("500");
         f.DeleteFingerPrint("2");
     });
-    EXPECT_EQ(env->Scalar("SELECT count(*) || ':' || max(TrainingGroupID) FROM mst_Patient WHERE PatientUserID = 2"),
+    EXPECT_EQ(env->Scalar("SELECT count(*) || ':' || max(TrainingGroupID) FROM mst_Patient WHERE "
+                          "PatientUserID = 2"),
               "1:501");
-    EXPECT_EQ(env->Scalar("SELECT Deleted FROM mst_TrainingGroup WHERE TrainingGroupID = 500"), "t");
+    EXPECT_EQ(env->Scalar("SELECT Deleted FROM mst_TrainingGroup WHERE TrainingGroupID = 500"),
+              "t");
     EXPECT_FALSE(f.HasFingerPrint("2"));
     RunInTransaction(Db(), [&] { f.DeletePatient("2"); });
     EXPECT_EQ(env->Scalar("SELECT count(*) FROM mst_Patient"), "0");
@@ -127,14 +140,15 @@ TEST_F(CommonFuncTest, AFailingWriterRollsBackEverythingBeforeIt) {
                                   [&] {
                                       AddPerson(f, "10", "newone", "ア");
                                       f.InsertFingerPrint("10", "0A");
-                                      AddPerson(f, "11", "admin", "イ"); // the login ID is taken
+                                      AddPerson(f, "11", "admin", "イ");  // the login ID is taken
                                   }),
                  EDatabaseError);
     EXPECT_EQ(env->Scalar("SELECT count(*) FROM mst_User WHERE UserID IN (10, 11)"), "0");
     EXPECT_EQ(env->Scalar("SELECT count(*) FROM mst_UserStatus WHERE UserID = 10"), "0");
     EXPECT_EQ(env->Scalar("SELECT count(*) FROM mst_FingerPrint"), "0");
     // A number that is not a number is the server's error, also rolled back.
-    EXPECT_THROW(RunInTransaction(Db(), [&] { f.InsertWriteTestHistory("x", "", "1", "1", "0", "1", "1", ""); }),
+    EXPECT_THROW(RunInTransaction(
+                     Db(), [&] { f.InsertWriteTestHistory("x", "", "1", "1", "0", "1", "1", ""); }),
                  EDatabaseError);
 }
 
@@ -149,7 +163,9 @@ TEST_F(CommonFuncTest, PersonListFiltersByKanaRow) {
         AddPerson(f, "24", "u24", "アベ");
         AddPerson(f, "25", "u25", "ガモウ");
     });
-    env->Exec("INSERT INTO mst_User (UserID, LoginID, FamilyNameKana, Sex, InstitutionID) VALUES (26, 'u26', NULL, 1, 0)");
+    env->Exec(
+        "INSERT INTO mst_User (UserID, LoginID, FamilyNameKana, Sex, InstitutionID) VALUES (26, "
+        "'u26', NULL, 1, 0)");
     env->Exec("UPDATE mst_User SET Deleted = true WHERE UserID = 25");
 
     auto list = [&](int row) {
@@ -166,7 +182,7 @@ TEST_F(CommonFuncTest, PersonListFiltersByKanaRow) {
     EXPECT_EQ(list(2), (std::set<int>{20, 21}));
     EXPECT_EQ(list(11), (std::set<int>{22, 23}));
     EXPECT_EQ(list(1), (std::set<int>{24}));
-    EXPECT_EQ(list(0), (std::set<int>{20, 21, 22, 23, 24, 26})); // the deleted one is never listed
+    EXPECT_EQ(list(0), (std::set<int>{20, 21, 22, 23, 24, 26}));  // the deleted one is never listed
 
     UserListSql s = CCommonFunc::BuildUserListSql();
     CQuery q(&Db());
@@ -179,18 +195,20 @@ TEST_F(CommonFuncTest, PersonListFiltersByKanaRow) {
     EXPECT_EQ(q.FieldByName("SexName").AsString(), "男性");
     EXPECT_EQ(q.FieldByName("InstitutionName").AsString(), "スタッフ");
     EXPECT_EQ(q.FieldByName("AdminFlgName").AsString(), "");
-    EXPECT_TRUE(q.FieldByName("PrefectureName").IsNull()); // outer join, code 0
+    EXPECT_TRUE(q.FieldByName("PrefectureName").IsNull());  // outer join, code 0
     EXPECT_FALSE(q.HasField("Passwd"));
     EXPECT_EQ(q.FieldCount(), 33);
 }
 
 TEST_F(CommonFuncTest, GuidedTrainingRunsShowWholeScoresByFloor) {
     if (!env) return;
-    env->Exec("INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, TrainingID, "
-              "GroupHistoryNo, TrainingSecond, Level, Count, ResultMark, ResultTime) VALUES "
-              "(1, '20240402', '101500', 1, 1, 3, 42, 2, 10, 85, 1549),"
-              "(1, '20240402', '101000', 2, 1, 3, 30, 99, 5, 84.99, 2000),"
-              "(1, '20240402', '103000', 3, 1, 4, 30, 1, 5, 10, 2000)");
+    env->Exec(
+        "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
+        "TrainingID, "
+        "GroupHistoryNo, TrainingSecond, Level, Count, ResultMark, ResultTime) VALUES "
+        "(1, '20240402', '101500', 1, 1, 3, 42, 2, 10, 85, 1549),"
+        "(1, '20240402', '101000', 2, 1, 3, 30, 99, 5, 84.99, 2000),"
+        "(1, '20240402', '103000', 3, 1, 4, 30, 1, 5, 10, 2000)");
     TrainingHistorySql s = CCommonFunc::BuildTrainingHistorySql("1", "3");
     CQuery q(&env->Dm().Database);
     q.SQL = s.Select + s.FromOrder;
@@ -199,7 +217,7 @@ TEST_F(CommonFuncTest, GuidedTrainingRunsShowWholeScoresByFloor) {
     ASSERT_EQ(q.RecordCount(), 2);
     // ordered by date and time: the 10:10 run first
     EXPECT_EQ(q.FieldByName("ResultMark").AsString(), "84");
-    EXPECT_EQ(q.FieldByName("LevelName").AsString(), ""); // no such level
+    EXPECT_EQ(q.FieldByName("LevelName").AsString(), "");  // no such level
     EXPECT_EQ(q.FieldByName("CountName3").AsString(), "5問");
     q.Next();
     EXPECT_EQ(q.FieldByName("TrainingDate").AsString(), "2024/04/02");
@@ -208,5 +226,7 @@ TEST_F(CommonFuncTest, GuidedTrainingRunsShowWholeScoresByFloor) {
     EXPECT_EQ(q.FieldByName("ResultTime").AsString(), "1.5秒");
     EXPECT_EQ(q.FieldByName("LevelName").AsString(), "レベル2");
     EXPECT_EQ(q.FieldByName("TrainingName").AsString(), "クリック１２３");
-    EXPECT_EQ(q.FieldByName("ResultMarkFlg").AsString(), env->Scalar("SELECT CASE WHEN ResultMarkFlg THEN 1 ELSE 0 END FROM mst_Training WHERE TrainingID = 1"));
+    EXPECT_EQ(q.FieldByName("ResultMarkFlg").AsString(),
+              env->Scalar("SELECT CASE WHEN ResultMarkFlg THEN 1 ELSE 0 END FROM mst_Training "
+                          "WHERE TrainingID = 1"));
 }

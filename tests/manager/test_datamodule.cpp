@@ -1,11 +1,11 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
 #include "manager/shell/Dbmain.h"
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
 #include "tests/manager/ManagerEnv.h"
-
-#include <gtest/gtest.h>
-
-#include <map>
 
 using namespace manager;
 
@@ -17,7 +17,7 @@ TEST(DataModuleValues, HexConversions) {
     };
     const Case cases[] = {
         {"0A1F", true, {10, 31}},
-        {"ABC", true, {171}}, // a trailing odd character is ignored
+        {"ABC", true, {171}},  // a trailing odd character is ignored
         {"", true, {}},
         {"00FF", true, {0, 255}},
     };
@@ -27,7 +27,7 @@ TEST(DataModuleValues, HexConversions) {
         EXPECT_EQ(out, c.bytes) << c.text;
     }
     std::vector<unsigned char> out;
-    EXPECT_FALSE(TDataModuleDB::HexToBin("0a1f", out)); // lower case fails
+    EXPECT_FALSE(TDataModuleDB::HexToBin("0a1f", out));  // lower case fails
     EXPECT_FALSE(TDataModuleDB::HexToBin("0G", out));
     const unsigned char b[] = {0, 255};
     EXPECT_EQ(TDataModuleDB::BinToHex(b, 2), "00FF");
@@ -75,7 +75,7 @@ protected:
     std::unique_ptr<mtest::ManagerEnv> env;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(DataModuleTest, ConnectOpensTheCodeListsAndTheListsReadByName) {
     if (!env) return;
@@ -86,7 +86,8 @@ TEST_F(DataModuleTest, ConnectOpensTheCodeListsAndTheListsReadByName) {
     EXPECT_GT(dm.QuerySchoolEducation.RecordCount(), 0);
     std::map<int, std::string> sex;
     for (dm.QuerySex.First(); !dm.QuerySex.Eof(); dm.QuerySex.Next())
-        sex[dm.QuerySex.FieldByName("code").AsInteger()] = dm.QuerySex.FieldByName("NAME").AsString();
+        sex[dm.QuerySex.FieldByName("code").AsInteger()] =
+            dm.QuerySex.FieldByName("NAME").AsString();
     EXPECT_EQ(sex[1], "男性");
     EXPECT_EQ(sex[2], "女性");
 
@@ -94,10 +95,11 @@ TEST_F(DataModuleTest, ConnectOpensTheCodeListsAndTheListsReadByName) {
     ASSERT_EQ(dm.QueryWriteTest.RecordCount(), 2);
     EXPECT_EQ(dm.QueryWriteTest.FieldByName("WriteTestName").AsString(), "MMSE");
 
-    env->Exec("INSERT INTO mst_Institution (InstitutionID, Name, Deleted) VALUES (2, 'B施設', false), "
-              "(3, 'A施設', false), (4, 'C施設', true)");
+    env->Exec(
+        "INSERT INTO mst_Institution (InstitutionID, Name, Deleted) VALUES (2, 'B施設', false), "
+        "(3, 'A施設', false), (4, 'C施設', true)");
     dm.OpenInstitutions();
-    ASSERT_EQ(dm.QueryInstitution.RecordCount(), 2); // neither 0 nor the deleted one
+    ASSERT_EQ(dm.QueryInstitution.RecordCount(), 2);  // neither 0 nor the deleted one
     EXPECT_EQ(dm.QueryInstitution.FieldByName("InstitutionID").AsInteger(), 3);
 
     dm.OpenTrainings();
@@ -106,9 +108,10 @@ TEST_F(DataModuleTest, ConnectOpensTheCodeListsAndTheListsReadByName) {
     EXPECT_EQ(dm.QueryTraining.FieldByName("GroupFlg").AsString(), "1");
 
     dm.OpenTrainingLevel("1");
-    EXPECT_EQ(dm.QueryTrainingLevel.RecordCount(),
-              std::stoi(env->Scalar("SELECT count(*) FROM mst_TrainingPara WHERE TrainingID = 1 AND "
-                                    "ParaAttribute = 3 AND NOT Deleted")));
+    EXPECT_EQ(
+        dm.QueryTrainingLevel.RecordCount(),
+        std::stoi(env->Scalar("SELECT count(*) FROM mst_TrainingPara WHERE TrainingID = 1 AND "
+                              "ParaAttribute = 3 AND NOT Deleted")));
     EXPECT_EQ(dm.QueryTrainingLevel.FieldByName("No").AsInteger(), 1);
 
     platform::ScopedMessageBoxRecorder rec;
@@ -118,7 +121,7 @@ TEST_F(DataModuleTest, ConnectOpensTheCodeListsAndTheListsReadByName) {
     EXPECT_EQ(dm.GetWriteTestName("99"), "");
     EXPECT_EQ(rec.Count(), 0u);
 
-    dm.Database.Close(); // closes every dataset first
+    dm.Database.Close();  // closes every dataset first
     EXPECT_FALSE(dm.QuerySex.Active());
     EXPECT_FALSE(dm.QueryTrainingLevel.Active());
 }
@@ -126,15 +129,16 @@ TEST_F(DataModuleTest, ConnectOpensTheCodeListsAndTheListsReadByName) {
 TEST_F(DataModuleTest, NoHostSetMeansNoConnection) {
     if (!env) return;
     mtest::WriteDataSource(env->Dir(), "", env->Db().port(), env->Db().name());
-    EXPECT_FALSE(env->Dm().ConnectPq()); // not the environment's server instead
+    EXPECT_FALSE(env->Dm().ConnectPq());  // not the environment's server instead
     EXPECT_EQ(env->Dm().PgConn, nullptr);
 }
 
 TEST_F(DataModuleTest, ValuesComeAsTheReadersExpect) {
     if (!env) return;
     CQuery q(&env->Dm().Database);
-    q.SQL = "SELECT true AS b1, false AS b0, NULL::text AS n, 0.1::float8 + 0.2::float8 AS r, "
-            "1.0::float8/3 AS third, 85::float8 AS whole, 'ｶﾞ漢字' AS t, 12345678901234::bigint AS big";
+    q.SQL =
+        "SELECT true AS b1, false AS b0, NULL::text AS n, 0.1::float8 + 0.2::float8 AS r, "
+        "1.0::float8/3 AS third, 85::float8 AS whole, 'ｶﾞ漢字' AS t, 12345678901234::bigint AS big";
     q.Open();
     ASSERT_EQ(q.RecordCount(), 1);
     EXPECT_EQ(q.FieldByName("B1").AsString(), "1");
@@ -175,14 +179,16 @@ TEST_F(DataModuleTest, AFailedTransactionRollsBackWhole) {
     if (!env) return;
     CDatabase& db = env->Dm().Database;
     CQuery q(&db);
-    EXPECT_THROW(RunInTransaction(db,
-                                  [&] {
-                                      q.SQL = "INSERT INTO mst_Institution (InstitutionID, Name) VALUES (7, 'X')";
-                                      q.ExecSQL();
-                                      q.SQL = "INSERT INTO mst_Institution (InstitutionID, Name) VALUES (7, 'Y')";
-                                      q.ExecSQL(); // duplicate key
-                                  }),
-                 EDatabaseError);
+    EXPECT_THROW(
+        RunInTransaction(
+            db,
+            [&] {
+                q.SQL = "INSERT INTO mst_Institution (InstitutionID, Name) VALUES (7, 'X')";
+                q.ExecSQL();
+                q.SQL = "INSERT INTO mst_Institution (InstitutionID, Name) VALUES (7, 'Y')";
+                q.ExecSQL();  // duplicate key
+            }),
+        EDatabaseError);
     EXPECT_FALSE(db.InTransaction());
     EXPECT_EQ(env->Scalar("SELECT count(*) FROM mst_Institution WHERE InstitutionID = 7"), "0");
     // Outside a transaction every statement commits at once.
@@ -199,13 +205,15 @@ TEST_F(DataModuleTest, PhotoAndReadingTextGoThroughTheirOwnConnection) {
     EXPECT_EQ(dm.GetPhotoFile("1"), photo);
     EXPECT_EQ(dm.GetPhotoFile("999"), "");
 
-    env->Exec("INSERT INTO mst_ReadingText (ReadingTextID, Title, ReadingText) VALUES (5, 't', 'old')");
-    const std::string body = platform::ToCp932(std::string("吾輩は猫である。\r\n名前はまだ無い。\r\n"));
+    env->Exec(
+        "INSERT INTO mst_ReadingText (ReadingTextID, Title, ReadingText) VALUES (5, 't', 'old')");
+    const std::string body =
+        platform::ToCp932(std::string("吾輩は猫である。\r\n名前はまだ無い。\r\n"));
     std::string stream = body;
     RunInTransaction(dm.Database, [&] { dm.ReadingTextBlob("5", stream, "ReadingText", true); });
     std::string back = "unchanged";
     dm.ReadingTextBlob("5", back, "ReadingText", false);
-    EXPECT_EQ(back, body); // CP932 bytes, as the file had them
+    EXPECT_EQ(back, body);  // CP932 bytes, as the file had them
     EXPECT_EQ(env->Scalar("SELECT ReadingText FROM mst_ReadingText WHERE ReadingTextID = 5"),
               "吾輩は猫である。\r\n名前はまだ無い。\r\n");
 
@@ -213,10 +221,12 @@ TEST_F(DataModuleTest, PhotoAndReadingTextGoThroughTheirOwnConnection) {
     std::string none = "kept";
     dm.ReadingTextBlob("77", none, "ReadingText", false);
     EXPECT_EQ(none, "kept");
-    EXPECT_THROW(RunInTransaction(dm.Database, [&] { dm.ReadingTextBlob("77", stream, "ReadingText", true); }),
+    EXPECT_THROW(RunInTransaction(dm.Database,
+                                  [&] { dm.ReadingTextBlob("77", stream, "ReadingText", true); }),
                  EDatabaseError);
     // The column is never taken from the caller's text.
-    EXPECT_THROW(dm.ReadingTextBlob("5", back, "ReadingText = '' --", false), std::invalid_argument);
+    EXPECT_THROW(dm.ReadingTextBlob("5", back, "ReadingText = '' --", false),
+                 std::invalid_argument);
 
     dm.DisconnectPq();
     EXPECT_THROW(dm.GetPhotoFile("1"), std::runtime_error);
@@ -232,26 +242,33 @@ TEST_F(DataModuleTest, FingerprintsAreSavedAndRebuilt) {
     const unsigned char t1[] = {1, 2, 3, 0xAB};
     ASSERT_TRUE(dm.SaveFingerprint(1, t1, 4));
     const unsigned char t2[] = {9, 8};
-    ASSERT_TRUE(dm.SaveFingerprint(1, t2, 2)); // replaces the first
-    EXPECT_EQ(env->Scalar("SELECT count(*) || ':' || max(FingerPrintData) FROM mst_FingerPrint WHERE UserID = 1"),
-              "1:0908");
+    ASSERT_TRUE(dm.SaveFingerprint(1, t2, 2));  // replaces the first
+    EXPECT_EQ(
+        env->Scalar(
+            "SELECT count(*) || ':' || max(FingerPrintData) FROM mst_FingerPrint WHERE UserID = 1"),
+        "1:0908");
 
-    env->Exec("INSERT INTO mst_User (UserID, LoginID, Deleted) VALUES (2, 'p2', false), (3, 'p3', true), "
-              "(4, 'p4', false), (5, 'p5', false)");
-    env->Exec("INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData) VALUES (2, 1, 'AB'), (3, 1, '0102'), "
-              "(4, 1, 'zz11'), (5, 1, '0A0B0C')");
+    env->Exec(
+        "INSERT INTO mst_User (UserID, LoginID, Deleted) VALUES (2, 'p2', false), (3, 'p3', true), "
+        "(4, 'p4', false), (5, 'p5', false)");
+    env->Exec(
+        "INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData) VALUES (2, 1, 'AB'), (3, 1, "
+        "'0102'), "
+        "(4, 1, 'zz11'), (5, 1, '0A0B0C')");
     users["stale"];
     dm.LoadFingerprints();
     EXPECT_EQ(rec.Count(), 0u);
-    EXPECT_EQ(users.count("stale"), 0u);             // emptied first
-    EXPECT_EQ(users.count("3"), 0u);                 // deleted person
+    EXPECT_EQ(users.count("stale"), 0u);  // emptied first
+    EXPECT_EQ(users.count("3"), 0u);      // deleted person
     EXPECT_EQ(users.at("1"), (std::vector<unsigned char>{9, 8}));
-    EXPECT_TRUE(users.at("2").empty());              // 2 characters: the user without a template
-    EXPECT_TRUE(users.at("4").empty());              // does not decode
+    EXPECT_TRUE(users.at("2").empty());  // 2 characters: the user without a template
+    EXPECT_TRUE(users.at("4").empty());  // does not decode
     EXPECT_EQ(users.at("5"), (std::vector<unsigned char>{10, 11, 12}));
 
     // A failure rolls back and reports "E002"; the old template stays.
-    env->Exec("ALTER TABLE mst_FingerPrint ADD CONSTRAINT short_only CHECK (length(FingerPrintData) < 7)");
+    env->Exec(
+        "ALTER TABLE mst_FingerPrint ADD CONSTRAINT short_only CHECK (length(FingerPrintData) < "
+        "7)");
     const unsigned char t3[] = {1, 2, 3, 4};
     EXPECT_FALSE(dm.SaveFingerprint(1, t3, 4));
     ASSERT_EQ(rec.Count(), 1u);

@@ -1,12 +1,6 @@
 // Staff login by a finger presented to the simulated reader, through the
 // fingerprint library and the manager's own template database.
-#include "fingerprint/sdk/FingerSdk.h"
-#include "fingerprint/sdk/SimReader.h"
-#include "manager/shell/Dbmain.h"
-#include "manager/shell/_formmain.h"
-#include "platform/MessageBox.h"
-#include "platform/Password.h"
-#include "tests/manager/ManagerEnv.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +8,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
+
+#include "fingerprint/sdk/FingerSdk.h"
+#include "fingerprint/sdk/SimReader.h"
+#include "manager/shell/Dbmain.h"
+#include "manager/shell/_formmain.h"
+#include "platform/MessageBox.h"
+#include "platform/Password.h"
+#include "tests/manager/ManagerEnv.h"
 
 using namespace manager;
 namespace sim = fingersdk::sim;
@@ -37,7 +38,7 @@ protected:
         old_ = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(work_.path()));
         env = std::make_unique<mtest::ManagerEnv>();
-        CDBMain::Instance()->Init(); // the manager's template database under ./DB/
+        CDBMain::Instance()->Init();  // the manager's template database under ./DB/
         ASSERT_TRUE(QDir(work_.path()).mkpath("reader"));
         ASSERT_TRUE(sim::AttachReader(work_.filePath("reader").toStdString()));
         sim::WaitForPnpEvents();
@@ -53,12 +54,15 @@ protected:
         QDir::setCurrent(old_);
     }
     void AddPerson(int id, const std::string& login, bool trainer, bool deleted, int finger) {
-        env->Exec("INSERT INTO mst_User (UserID, LoginID, Passwd, FamilyName, Name, Sex, TrainerFlg, Deleted) "
-                  "VALUES (" + std::to_string(id) + ", '" + login + "', '" + platform::HashPassword("pw") +
-                  "', '指', '" + login + "', 1, " + (trainer ? "true" : "false") + ", " +
-                  (deleted ? "true" : "false") + ")");
-        env->Exec("INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData) VALUES (" + std::to_string(id) +
-                  ", 1, '" + TemplateHex(finger) + "')");
+        env->Exec(
+            "INSERT INTO mst_User (UserID, LoginID, Passwd, FamilyName, Name, Sex, TrainerFlg, "
+            "Deleted) "
+            "VALUES (" +
+            std::to_string(id) + ", '" + login + "', '" + platform::HashPassword("pw") +
+            "', '指', '" + login + "', 1, " + (trainer ? "true" : "false") + ", " +
+            (deleted ? "true" : "false") + ")");
+        env->Exec("INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData) VALUES (" +
+                  std::to_string(id) + ", 1, '" + TemplateHex(finger) + "')");
     }
 
     QTemporaryDir work_;
@@ -67,7 +71,7 @@ protected:
     std::unique_ptr<TFormMain> form;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FingerLoginTest, AStaffFingerLogsInPatientsAndDeletedStaffDoNot) {
     if (!env) return;
@@ -79,7 +83,8 @@ TEST_F(FingerLoginTest, AStaffFingerLogsInPatientsAndDeletedStaffDoNot) {
     form->show();
     ASSERT_TRUE(env->Dm().Database.Connected());
     EXPECT_TRUE(form->LabelFingerConnect->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->TimerFinger->isActive(); }, 5000)); // rebuilt, capturing
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->TimerFinger->isActive(); },
+                                5000));  // rebuilt, capturing
     EXPECT_TRUE(QFile::exists("DB/ZENTFingerDBMgr.fpr"));
 
     // The patient's finger, then the deleted trainer's: refused without a word,

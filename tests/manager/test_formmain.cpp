@@ -1,3 +1,18 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
 #include "manager/shell/Childforminfo.h"
 #include "manager/shell/Dbmain.h"
 #include "manager/shell/Winmain.h"
@@ -9,21 +24,6 @@
 #include "platform/NamedMutex.h"
 #include "platform/Password.h"
 #include "tests/manager/ManagerEnv.h"
-
-#include <QApplication>
-#include <QCheckBox>
-#include <QCloseEvent>
-#include <QFrame>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
-#include <QTimer>
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <thread>
 
 using namespace manager;
 using platform::MsgResult;
@@ -102,8 +102,8 @@ struct ReportLog : IReportForms {
     }
     void PrintProgress(const std::string& u, const std::string& d, const std::string& s, int p,
                        const std::string& c, bool l) override {
-        log->push_back("progress " + u + " " + d + " " + s + " " + std::to_string(p) + " " + c + " " +
-                       (l ? "1" : "0"));
+        log->push_back("progress " + u + " " + d + " " + s + " " + std::to_string(p) + " " + c +
+                       " " + (l ? "1" : "0"));
     }
     void CloseKartePreview() override { log->push_back("close karte"); }
     void CloseRehaHistPreview() override { log->push_back("close reha"); }
@@ -145,13 +145,15 @@ protected:
         form->BitBtnLogin->click();
         Pump();
     }
-    void AddStaff(int id, const std::string& login, const std::string& stored, bool admin, bool trainer,
-                  bool deleted = false) {
-        env->Exec("INSERT INTO mst_User (UserID, LoginID, Passwd, FamilyName, Name, Sex, AdminFlg, TrainerFlg, "
-                  "Deleted) VALUES (" +
-                  std::to_string(id) + ", '" + login + "', '" + stored + "', '山田', '花子', 2, " +
-                  (admin ? "true" : "false") + ", " + (trainer ? "true" : "false") + ", " +
-                  (deleted ? "true" : "false") + ")");
+    void AddStaff(int id, const std::string& login, const std::string& stored, bool admin,
+                  bool trainer, bool deleted = false) {
+        env->Exec(
+            "INSERT INTO mst_User (UserID, LoginID, Passwd, FamilyName, Name, Sex, AdminFlg, "
+            "TrainerFlg, "
+            "Deleted) VALUES (" +
+            std::to_string(id) + ", '" + login + "', '" + stored + "', '山田', '花子', 2, " +
+            (admin ? "true" : "false") + ", " + (trainer ? "true" : "false") + ", " +
+            (deleted ? "true" : "false") + ")");
     }
 
     std::unique_ptr<mtest::ManagerEnv> env;
@@ -161,7 +163,7 @@ protected:
     platform::ScopedMessageBoxRecorder rec;
 };
 
-} // namespace
+}  // namespace
 
 TEST(ManagerStartup, ASecondCopyIsRefused) {
     QTemporaryDir locks;
@@ -176,7 +178,7 @@ TEST(ManagerStartup, ASecondCopyIsRefused) {
     EXPECT_EQ(rec.Last().text, QStringLiteral("アプリケーションを二重起動できません."));
     EXPECT_EQ(rec.Last().caption, QStringLiteral("ソルネ"));
     EXPECT_EQ(rec.Last().icon, platform::MsgIcon::Warning);
-    EXPECT_TRUE(first.IsHeld()); // the first copy is untouched
+    EXPECT_TRUE(first.IsHeld());  // the first copy is untouched
 }
 
 TEST_F(FormMainTest, UnreachableServerShowsE087ThenTheDialogsHostIsUsed) {
@@ -218,10 +220,10 @@ TEST_F(FormMainTest, StaffLogInByIdAndPasswordOthersAreRefused) {
     if (!env) return;
     AddStaff(2, "patient", platform::HashPassword("pw2"), false, false);
     AddStaff(3, "gone", platform::HashPassword("pw3"), true, true, true);
-    AddStaff(4, "legacy", "plain4", false, true); // an older installation's value
+    AddStaff(4, "legacy", "plain4", false, true);  // an older installation's value
     Start();
     ASSERT_EQ(rec.Count(), 0u);
-    EXPECT_FALSE(form->BitBtnLogin->isEnabled()); // both edits empty
+    EXPECT_FALSE(form->BitBtnLogin->isEnabled());  // both edits empty
 
     // Blanks and punctuation are not typed.
     QTest::keyClicks(form->EditUserID, "ad min!");
@@ -236,9 +238,10 @@ TEST_F(FormMainTest, StaffLogInByIdAndPasswordOthersAreRefused) {
         rec.Clear();
         Login(r.id, r.pw);
         ASSERT_EQ(rec.Count(), 1u) << r.id;
-        EXPECT_EQ(rec.Last().text, QStringLiteral("ログインできません。ユーザー名パスワードを確認してください。"));
+        EXPECT_EQ(rec.Last().text,
+                  QStringLiteral("ログインできません。ユーザー名パスワードを確認してください。"));
         EXPECT_FALSE(form->LoggedIn());
-        EXPECT_EQ(form->EditUserID->text(), QString::fromUtf8(r.id)); // the edits keep their texts
+        EXPECT_EQ(form->EditUserID->text(), QString::fromUtf8(r.id));  // the edits keep their texts
     }
 
     rec.Clear();
@@ -260,16 +263,18 @@ TEST_F(FormMainTest, AdminLogsInHostsOneScreenAtATimeAndLogsOut) {
     if (!env) return;
     std::vector<std::string> log;
     int made = 0;
-    RegisterChildForm(cfkTraining, [&](QWidget* owner, IMainForm* mf, const QString&) -> TFormBase* {
-        EXPECT_EQ(mf, nullptr);
-        return new ProbeScreen(owner, &log, "T" + std::to_string(++made));
-    });
-    RegisterChildForm(cfkKarte, [&](QWidget* owner, IMainForm* mf, const QString& caption) -> TFormBase* {
-        EXPECT_NE(mf, nullptr);
-        auto* s = new ProbeScreen(owner, &log, "K" + std::to_string(++made));
-        s->SetCaption(caption);
-        return s;
-    });
+    RegisterChildForm(cfkTraining,
+                      [&](QWidget* owner, IMainForm* mf, const QString&) -> TFormBase* {
+                          EXPECT_EQ(mf, nullptr);
+                          return new ProbeScreen(owner, &log, "T" + std::to_string(++made));
+                      });
+    RegisterChildForm(cfkKarte,
+                      [&](QWidget* owner, IMainForm* mf, const QString& caption) -> TFormBase* {
+                          EXPECT_NE(mf, nullptr);
+                          auto* s = new ProbeScreen(owner, &log, "K" + std::to_string(++made));
+                          s->SetCaption(caption);
+                          return s;
+                      });
     Start();
     form->grab().save("/tmp/manager-login.png");
     Login("admin", QString::fromStdString(adminPassword));
@@ -278,7 +283,8 @@ TEST_F(FormMainTest, AdminLogsInHostsOneScreenAtATimeAndLogsOut) {
     auto* welcome = dynamic_cast<TFormWelcome*>(form->HostedScreen());
     ASSERT_NE(welcome, nullptr);
     EXPECT_EQ(welcome->parentWidget(), form->PanelMain);
-    EXPECT_EQ(welcome->LabelUserName->text(), QString::fromStdString(env->Dm().FullName) + QStringLiteral(" さん"));
+    EXPECT_EQ(welcome->LabelUserName->text(),
+              QString::fromStdString(env->Dm().FullName) + QStringLiteral(" さん"));
     EXPECT_EQ(form->LabelTitle->text(), QStringLiteral("ログイン認証成功"));
     TDataModuleDB& dm = env->Dm();
     EXPECT_EQ(dm.UserID, "1");
@@ -300,13 +306,13 @@ TEST_F(FormMainTest, AdminLogsInHostsOneScreenAtATimeAndLogsOut) {
     EXPECT_EQ(form->ScreenKind(), 7);
     EXPECT_EQ(form->LabelTitle->text(), QStringLiteral("トレーニング管理"));
     EXPECT_EQ(form->HostedScreen()->geometry(), form->PanelMain->rect());
-    form->PanelActorBtnMouseDown(1); // the trainer tab opens the karte
+    form->PanelActorBtnMouseDown(1);  // the trainer tab opens the karte
     EXPECT_EQ(form->ScreenKind(), 6);
     EXPECT_EQ(form->LabelTitle->text(), QStringLiteral("カルテ"));
     EXPECT_TRUE(form->PanelFuncTrainer->isVisible());
-    form->findChild<QPushButton*>("ButtonKarte")->click(); // the same screen again: a fresh one
-    EXPECT_EQ(log, (std::vector<std::string>{"close T1 while shown: K2", "freed T1", "close K2 while shown: K3",
-                                             "freed K2"}));
+    form->findChild<QPushButton*>("ButtonKarte")->click();  // the same screen again: a fresh one
+    EXPECT_EQ(log, (std::vector<std::string>{"close T1 while shown: K2", "freed T1",
+                                             "close K2 while shown: K3", "freed K2"}));
     EXPECT_EQ(form->findChildren<TFormBase*>().size(), 1u);
 
     // Logout answered No changes nothing; Yes returns to the login panel.
@@ -347,11 +353,11 @@ TEST_F(FormMainTest, PasswordChangeChecksTheCurrentOneAndStoresAHash) {
         dlg.show();
         QTest::keyClicks(dlg.EditOldPassword, current);
         QTest::keyClicks(dlg.EditNewPassword1, next);
-        EXPECT_FALSE(dlg.BitBtnOK->isEnabled()); // the repetition differs yet
+        EXPECT_FALSE(dlg.BitBtnOK->isEnabled());  // the repetition differs yet
         QTest::keyClicks(dlg.EditNewPassword2, next);
         EXPECT_TRUE(dlg.BitBtnOK->isEnabled());
         dlg.BitBtnOK->click();
-        EXPECT_FALSE(dlg.isVisible()); // closed in every case
+        EXPECT_FALSE(dlg.isVisible());  // closed in every case
     };
 
     rec.Clear();
@@ -397,7 +403,8 @@ TEST_F(FormMainTest, ReportRequestsRunAfterTheHandlerWithOwnedTexts) {
     if (!env) return;
     Start();
     IMainForm* mf = form.get();
-    const std::string longName = "長谷川長谷川長谷川長谷川長谷川 惣一郎惣一郎惣一郎惣一郎"; // far beyond 32 bytes
+    const std::string longName =
+        "長谷川長谷川長谷川長谷川長谷川 惣一郎惣一郎惣一郎惣一郎";  // far beyond 32 bytes
     const std::string longComment(3000, 'c');
     {
         std::string temporary = "20240401";
@@ -408,7 +415,7 @@ TEST_F(FormMainTest, ReportRequestsRunAfterTheHandlerWithOwnedTexts) {
         mf->CloseReportDialogs();
         mf->RequestRehaHistPrint(10, "20240101", "20241231");
     }
-    EXPECT_TRUE(reports.empty()); // nothing runs inside the requesting handler
+    EXPECT_TRUE(reports.empty());  // nothing runs inside the requesting handler
     Pump();
     const std::string second = " 20240501 " + longName + " ";
     ASSERT_EQ(reports.size(), 7u);
@@ -424,7 +431,8 @@ TEST_F(FormMainTest, ReportRequestsRunAfterTheHandlerWithOwnedTexts) {
 
     reports.clear();
     form->close();
-    EXPECT_EQ(reports, (std::vector<std::string>{"close karte", "close progress", "close reha", "close writetest"}));
+    EXPECT_EQ(reports, (std::vector<std::string>{"close karte", "close progress", "close reha",
+                                                 "close writetest"}));
 }
 
 TEST_F(FormMainTest, FingerprintLogsStaffInOnlyWhileNobodyIsLoggedIn) {
@@ -434,7 +442,7 @@ TEST_F(FormMainTest, FingerprintLogsStaffInOnlyWhileNobodyIsLoggedIn) {
     Start();
     Pump();
     QTest::qWait(0);
-    form->TimerFingerTimer(); // the one-shot start, driven directly
+    form->TimerFingerTimer();  // the one-shot start, driven directly
     FakeReader& reader = Reader();
     EXPECT_TRUE(form->LabelFingerConnect->isVisible());
     const int afterTimer = reader.starts;
@@ -443,7 +451,9 @@ TEST_F(FormMainTest, FingerprintLogsStaffInOnlyWhileNobodyIsLoggedIn) {
     auto present = [&](unsigned char userId) {
         std::vector<unsigned char> features = {userId, 42, 43};
         // as the library's capture thread reports it
-        std::thread t([&] { form->OnVerifyResult(0, 0, 0, features.data(), static_cast<int>(features.size())); });
+        std::thread t([&] {
+            form->OnVerifyResult(0, 0, 0, features.data(), static_cast<int>(features.size()));
+        });
         t.join();
     };
 
@@ -475,7 +485,7 @@ TEST_F(FormMainTest, FingerprintLogsStaffInOnlyWhileNobodyIsLoggedIn) {
     rec.QueueAnswer(MsgResult::Yes);
     form->BitBtnLogout->click();
     present(5);
-    Login("admin", QString::fromStdString(adminPassword)); // Login pumps after the click
+    Login("admin", QString::fromStdString(adminPassword));  // Login pumps after the click
     ASSERT_TRUE(form->LoggedIn());
     Pump();
     EXPECT_EQ(env->Dm().UserID, "1");

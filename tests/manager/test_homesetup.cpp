@@ -1,14 +1,14 @@
 // The institution screen and the institution picker, on a real database.
-#include "manager/people/_dlginstitution.h"
-#include "manager/people/_formhomesetup.h"
-#include "tests/manager/Peoplefixture.h"
-
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+
+#include "manager/people/_dlginstitution.h"
+#include "manager/people/_formhomesetup.h"
+#include "tests/manager/Peoplefixture.h"
 
 using namespace manager;
 using namespace ptest;
@@ -17,7 +17,8 @@ namespace {
 
 class HomeSetupTest : public PeopleTest {
 protected:
-    void Fill(TFormHomeSetup& f, const QString& code, const QString& zip1, const QString& zip2, bool pref = true) {
+    void Fill(TFormHomeSetup& f, const QString& code, const QString& zip1, const QString& zip2,
+              bool pref = true) {
         f.EditCode->setText(code);
         f.EditName->setText(QStringLiteral("  ひまわり苑 "));
         f.EditZip1->setText(zip1);
@@ -32,7 +33,7 @@ protected:
 };
 
 TEST_F(HomeSetupTest, NewInstitutionIsStoredTrimmedWithTheNextIdAndListedByCode) {
-    AddInstitution(5, "Z9", "消えた施設", true); // deleted rows still count for the key
+    AddInstitution(5, "Z9", "消えた施設", true);  // deleted rows still count for the key
     AddInstitution(2, "B1", "既存");
     TFormHomeSetup f;
     ASSERT_EQ(f.ListHome->topLevelItemCount(), 1);
@@ -41,11 +42,12 @@ TEST_F(HomeSetupTest, NewInstitutionIsStoredTrimmedWithTheNextIdAndListedByCode)
     Fill(f, QStringLiteral(" A1 "), "160", "0022");
     rec.QueueAnswer(Yes());
     f.BitBtnExec->click();
-    EXPECT_EQ(S("SELECT InstitutionCode || '|' || Name || '|' || ZipCode || '|' || Address1 || '|' || Tel "
+    EXPECT_EQ(S("SELECT InstitutionCode || '|' || Name || '|' || ZipCode || '|' || Address1 || '|' "
+                "|| Tel "
                 "FROM mst_Institution WHERE InstitutionID = 6"),
               "A1|ひまわり苑|160-0022|新宿1-2|03-1234-5678");
     ASSERT_EQ(f.ListHome->topLevelItemCount(), 2);
-    EXPECT_EQ(f.ListHome->topLevelItem(0)->text(0), "A1"); // ordered by code
+    EXPECT_EQ(f.ListHome->topLevelItem(0)->text(0), "A1");  // ordered by code
     EXPECT_EQ(f.ListHome->topLevelItem(0)->text(3), QStringLiteral("東京都新宿1-2"));
     EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
 }
@@ -58,8 +60,8 @@ TEST_F(HomeSetupTest, ValidationListsEveryFailureAndStoresNothing) {
     f.BitBtnExec->click();
     ASSERT_EQ(rec.Count(), 1u);
     const QString t = rec.Last().text;
-    for (const char* id : {"「施設コード」は必須入力です。", "「郵便番号」が不正です。", "「県名」は必須入力です。",
-                           "「住所１」は必須入力です。"})
+    for (const char* id : {"「施設コード」は必須入力です。", "「郵便番号」が不正です。",
+                           "「県名」は必須入力です。", "「住所１」は必須入力です。"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(id))) << id;
     EXPECT_FALSE(t.contains(QStringLiteral("「施設名」")));
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_Institution"), "1");
@@ -67,7 +69,8 @@ TEST_F(HomeSetupTest, ValidationListsEveryFailureAndStoresNothing) {
 }
 
 TEST_F(HomeSetupTest, TenInstitutionsRefuseANewOneUntilOneIsDeleted) {
-    for (int i = 1; i <= 10; ++i) AddInstitution(i, "C" + std::to_string(i), "施設" + std::to_string(i));
+    for (int i = 1; i <= 10; ++i)
+        AddInstitution(i, "C" + std::to_string(i), "施設" + std::to_string(i));
     TFormHomeSetup f;
     f.BitBtnIns->click();
     EXPECT_EQ(rec.Last().text, QStringLiteral("施設が既に10件登録されています。"));
@@ -99,14 +102,17 @@ TEST_F(HomeSetupTest, DeletionIsRefusedWhileAUserOrALiveTrainerUsesIt) {
         EXPECT_FALSE(f.EditCode->isEnabled());
         if (!c.refused) rec.QueueAnswer(Yes());
         f.BitBtnExec->click();
-        EXPECT_EQ(rec.Boxes().front().text == QStringLiteral("トレーナーまたはユーザーが登録されています。削除できません。"),
-                  c.refused)
+        EXPECT_EQ(
+            rec.Boxes().front().text ==
+                QStringLiteral("トレーナーまたはユーザーが登録されています。削除できません。"),
+            c.refused)
             << c.row;
         if (c.refused) f.BitBtnBack->click();
     }
-    EXPECT_EQ(S("SELECT string_agg(InstitutionID::text, ',' ORDER BY InstitutionID) FROM mst_Institution "
-                "WHERE Deleted"),
-              "3");
+    EXPECT_EQ(
+        S("SELECT string_agg(InstitutionID::text, ',' ORDER BY InstitutionID) FROM mst_Institution "
+          "WHERE Deleted"),
+        "3");
 }
 
 TEST_F(HomeSetupTest, EditRewritesTheRowAndKeyFiltersDropOtherCharacters) {
@@ -123,7 +129,8 @@ TEST_F(HomeSetupTest, EditRewritesTheRowAndKeyFiltersDropOtherCharacters) {
     EXPECT_EQ(f.EditZip1->text(), "123");
     rec.QueueAnswer(Yes());
     f.BitBtnExec->click();
-    EXPECT_EQ(S("SELECT ZipCode || '|' || Tel FROM mst_Institution WHERE InstitutionID = 1"), "123-0001|03-1#2*");
+    EXPECT_EQ(S("SELECT ZipCode || '|' || Tel FROM mst_Institution WHERE InstitutionID = 1"),
+              "123-0001|03-1#2*");
 }
 
 TEST_F(HomeSetupTest, PickerAddsEachInstitutionOnceAndOkNeedsOne) {
@@ -148,4 +155,4 @@ TEST_F(HomeSetupTest, PickerAddsEachInstitutionOnceAndOkNeedsOne) {
     EXPECT_FALSE(d.Accepted);
 }
 
-} // namespace
+}  // namespace

@@ -1,15 +1,4 @@
 // The karte: history tabs, result entry, guided-training detail and graphs.
-#include "manager/people/Peoplehooks.h"
-#include "manager/people/_dlgrehahistdetail.h"
-#include "manager/people/_dlgtraininggraph.h"
-#include "manager/people/_dlgwritetestgraph.h"
-#include "manager/people/_dlgwritetestresultset.h"
-#include "manager/people/_formhomesetup.h"
-#include "manager/people/_formusersetup.h"
-#include "manager/people/chart/Chartpainter.h"
-#include "platform/Cp932.h"
-#include "tests/manager/Peoplefixture.h"
-
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -20,6 +9,17 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+
+#include "manager/people/Peoplehooks.h"
+#include "manager/people/_dlgrehahistdetail.h"
+#include "manager/people/_dlgtraininggraph.h"
+#include "manager/people/_dlgwritetestgraph.h"
+#include "manager/people/_dlgwritetestresultset.h"
+#include "manager/people/_formhomesetup.h"
+#include "manager/people/_formusersetup.h"
+#include "manager/people/chart/Chartpainter.h"
+#include "platform/Cp932.h"
+#include "tests/manager/Peoplefixture.h"
 
 using namespace manager;
 using namespace ptest;
@@ -41,12 +41,13 @@ protected:
         AddInstitution(1, "A", "ひまわり苑");
         AddPerson(10, "u1", "ヤマダ", 1);
         env->Exec("INSERT INTO mst_TrainerInstitution VALUES (1, 1)");
-        RegisterDateRangeDialog([this](QWidget*, const QString& c, const QString& g, QDate& s, QDate& e) {
-            rangeCaptions = c + "|" + g;
-            s = QDate(2024, 1, 1);
-            e = QDate(2024, 12, 31);
-            return true;
-        });
+        RegisterDateRangeDialog(
+            [this](QWidget*, const QString& c, const QString& g, QDate& s, QDate& e) {
+                rangeCaptions = c + "|" + g;
+                s = QDate(2024, 1, 1);
+                e = QDate(2024, 12, 31);
+                return true;
+            });
     }
     void TearDown() override {
         RegisterDateRangeDialog(nullptr);
@@ -60,11 +61,16 @@ protected:
         return f;
     }
     void AddRuns(int n, int trainingId, const std::string& firstDate = "2024") {
-        env->Exec("INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, TrainingID, Level, "
-                  "Speed, Count, ResultMark, ResultTime, ResultAnswer, ResultUnAnswer) SELECT 10, '" + firstDate +
-                  "' || lpad((1 + g / 28)::text, 2, '0') || lpad((1 + g % 28)::text, 2, '0'), '100000', g, " +
-                  std::to_string(trainingId) + ", 1, 1, 10, 84.5 + g, 12340 + g * 1000, 9, 1 FROM generate_series(1, " +
-                  std::to_string(n) + ") g");
+        env->Exec(
+            "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
+            "TrainingID, Level, "
+            "Speed, Count, ResultMark, ResultTime, ResultAnswer, ResultUnAnswer) SELECT 10, '" +
+            firstDate +
+            "' || lpad((1 + g / 28)::text, 2, '0') || lpad((1 + g % 28)::text, 2, '0'), '100000', "
+            "g, " +
+            std::to_string(trainingId) +
+            ", 1, 1, 10, 84.5 + g, 12340 + g * 1000, 9, 1 FROM generate_series(1, " +
+            std::to_string(n) + ") g");
     }
     FakeMain main;
     QString rangeCaptions;
@@ -78,10 +84,10 @@ TEST_F(KarteTest, TrainingHistoryPagesNineteenRowsAndNarrowsColumnsForOneTrainin
     EXPECT_EQ(f->PanelTHPage->text(), "001/002");
     EXPECT_EQ(f->ListTrainingHist->topLevelItemCount(), 19);
     EXPECT_TRUE(f->BitBtnTHNext->isEnabled());
-    QTreeWidgetItem* top = f->ListTrainingHist->topLevelItem(0); // newest first: g = 20
+    QTreeWidgetItem* top = f->ListTrainingHist->topLevelItem(0);  // newest first: g = 20
     EXPECT_EQ(top->text(1), QStringLiteral("丸を数える"));
-    EXPECT_EQ(top->text(6), "104");                  // FLOOR, not the half-even cast
-    EXPECT_EQ(top->text(7), "");                     // no time for this training
+    EXPECT_EQ(top->text(6), "104");  // FLOOR, not the half-even cast
+    EXPECT_EQ(top->text(7), "");     // no time for this training
     f->BitBtnTHNext->click();
     EXPECT_EQ(f->PanelTHPage->text(), "002/002");
     EXPECT_EQ(f->ListTrainingHist->topLevelItemCount(), 1);
@@ -90,8 +96,8 @@ TEST_F(KarteTest, TrainingHistoryPagesNineteenRowsAndNarrowsColumnsForOneTrainin
     f->ComboTraining->setCurrentIndex(f->ComboTraining->findData(2));
     f->ComboTrainingChange();
     EXPECT_EQ(f->ListTrainingHist->columnCount(), 10);
-    EXPECT_EQ(f->ListTrainingHist->columnWidth(1), 0);  // 種類１ unused
-    EXPECT_EQ(f->ListTrainingHist->columnWidth(3), 90); // 難易度
+    EXPECT_EQ(f->ListTrainingHist->columnWidth(1), 0);   // 種類１ unused
+    EXPECT_EQ(f->ListTrainingHist->columnWidth(3), 90);  // 難易度
     f->ComboTraining->setCurrentIndex(0);
     f->ComboTrainingChange();
     EXPECT_EQ(f->ListTrainingHist->columnCount(), 11);
@@ -100,7 +106,9 @@ TEST_F(KarteTest, TrainingHistoryPagesNineteenRowsAndNarrowsColumnsForOneTrainin
 
 TEST_F(KarteTest, TrainingCsvUsesTheDialogRangeAndCp932WithCrLf) {
     AddRuns(3, 2);
-    env->Exec("INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, HistoryNo, TrainingID) VALUES (10, '20230101', 99, 2)");
+    env->Exec(
+        "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, HistoryNo, TrainingID) VALUES (10, "
+        "'20230101', 99, 2)");
     auto f = OpenKarte();
     QTemporaryDir dir;
     const QString path = dir.filePath("runs.csv");
@@ -120,8 +128,10 @@ TEST_F(KarteTest, TrainingCsvUsesTheDialogRangeAndCp932WithCrLf) {
         }
         return v;
     }();
-    ASSERT_EQ(lines.size(), 4u); // the 2023 run is outside the range
-    EXPECT_EQ(lines[0], "日付,トレーニング名,種類１,種類２,難易度,速度,点数,消費時間(秒),問題数,正解数,不正解数");
+    ASSERT_EQ(lines.size(), 4u);  // the 2023 run is outside the range
+    EXPECT_EQ(
+        lines[0],
+        "日付,トレーニング名,種類１,種類２,難易度,速度,点数,消費時間(秒),問題数,正解数,不正解数");
     EXPECT_EQ(lines[1].substr(0, 11), "2024/01/04,");
 }
 
@@ -131,10 +141,10 @@ TEST_F(KarteTest, WrittenTestResultsAreAddedWithTheRecordLineAndShownWithoutIt) 
     OnNextModal([](QWidget* w) {
         auto* d = qobject_cast<TDlgPaperTestResultSet*>(w);
         ASSERT_NE(d, nullptr);
-        EXPECT_TRUE(d->EditResult1->isVisible()); // first test is MMSE
+        EXPECT_TRUE(d->EditResult1->isVisible());  // first test is MMSE
         d->EditResultMark->setText("31");
         d->EditResult1->setText("11");
-        d->BitBtnSet->click(); // refused: stays open
+        d->BitBtnSet->click();  // refused: stays open
         d->EditResultMark->setText("30");
         d->EditResult1->setText("10");
         d->MemoComment->setPlainText(QStringLiteral("よくできた\n次回も"));
@@ -146,12 +156,15 @@ TEST_F(KarteTest, WrittenTestResultsAreAddedWithTheRecordLineAndShownWithoutIt) 
     ASSERT_GE(rec.Count(), 2u);
     EXPECT_TRUE(rec.Boxes()[0].text.contains(QStringLiteral("「結果点数」が不正です。")));
     EXPECT_TRUE(rec.Boxes()[0].text.contains(QStringLiteral("見当識の得点は0～10点です。")));
-    EXPECT_EQ(S("SELECT No || '|' || ResultMark || '|' || TrainerUserID || '|' || InstitutionID FROM tbl_WriteTestHistory"),
+    EXPECT_EQ(S("SELECT No || '|' || ResultMark || '|' || TrainerUserID || '|' || InstitutionID "
+                "FROM tbl_WriteTestHistory"),
               "1|30|1|0");
-    EXPECT_EQ(S("SELECT Comment FROM tbl_WriteTestHistory"), "よくできた\r\n次回も\r\n[--MMSEDetailScore--],10,,,\r\n");
+    EXPECT_EQ(S("SELECT Comment FROM tbl_WriteTestHistory"),
+              "よくできた\r\n次回も\r\n[--MMSEDetailScore--],10,,,\r\n");
     ASSERT_EQ(f->ListWriteTestHist->topLevelItemCount(), 1);
     EXPECT_EQ(f->ListWriteTestHist->topLevelItem(0)->text(1), "MMSE");
-    EXPECT_EQ(f->ListWriteTestHist->topLevelItem(0)->text(4), QStringLiteral("よくできた\r\n次回も\r\n"));
+    EXPECT_EQ(f->ListWriteTestHist->topLevelItem(0)->text(4),
+              QStringLiteral("よくできた\r\n次回も\r\n"));
     EXPECT_EQ(f->PanelWHPage->text(), "001/001");
 
     // removing the only result leaves an empty list
@@ -163,10 +176,12 @@ TEST_F(KarteTest, WrittenTestResultsAreAddedWithTheRecordLineAndShownWithoutIt) 
 }
 
 TEST_F(KarteTest, GuidedTrainingShowsItsTimesAndSavingKeepsTheRecordLine) {
-    env->Exec("INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, GroupHistoryNo, TrainerUserID, "
-              "TrainingSecond, Comment) VALUES (10, '20240301', '090530', 1, 1, 3725, "
-              "E'元気\\r\\n[--TeachStartStopTime--],09,05,30,10,07,35\\r\\n'), "
-              "(10, '20240302', '090000', 2, 1, 59, 'a,b')");
+    env->Exec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, GroupHistoryNo, "
+        "TrainerUserID, "
+        "TrainingSecond, Comment) VALUES (10, '20240301', '090530', 1, 1, 3725, "
+        "E'元気\\r\\n[--TeachStartStopTime--],09,05,30,10,07,35\\r\\n'), "
+        "(10, '20240302', '090000', 2, 1, 59, 'a,b')");
     auto f = OpenKarte();
     ASSERT_EQ(f->ListRehabiliHist->topLevelItemCount(), 2);
     QTreeWidgetItem* older = f->ListRehabiliHist->topLevelItem(1);
@@ -192,7 +207,7 @@ TEST_F(KarteTest, GuidedTrainingShowsItsTimesAndSavingKeepsTheRecordLine) {
 }
 
 TEST_F(KarteTest, TrainingGraphPagesTenDaysAndScalesTheTimeAxis) {
-    AddRuns(11, 1); // クリック１２３: time only
+    AddRuns(11, 1);  // クリック１２３: time only
     TDlgTrainingGraph g(nullptr);
     g.SetupGraph("10", "山田　花子", 1);
     g.show();
@@ -203,7 +218,7 @@ TEST_F(KarteTest, TrainingGraphPagesTenDaysAndScalesTheTimeAxis) {
     EXPECT_FALSE(c.SeriesList[0].Active);
     EXPECT_EQ(c.SeriesList[1].Values.size(), 10u);
     EXPECT_DOUBLE_EQ(c.SeriesList[1].Values[0], 13.3);
-    EXPECT_EQ(c.Right.Maximum, 50); // best times up to 23.3 s
+    EXPECT_EQ(c.Right.Maximum, 50);  // best times up to 23.3 s
     EXPECT_EQ(c.MarginLeft, 8);
     g.BitBtnNext->click();
     EXPECT_EQ(g.PanelPage->text(), "002/002");
@@ -212,8 +227,11 @@ TEST_F(KarteTest, TrainingGraphPagesTenDaysAndScalesTheTimeAxis) {
 }
 
 TEST_F(KarteTest, WrittenTestGraphChartsResultsInStoredDateOrder) {
-    env->Exec("INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, ResultMark, Comment) VALUES "
-              "(10, '20010105', 1, 1, 25, ''), (10, '19991220', 2, 1, 22, ''), (10, '20020101', 3, 2, 40, '')");
+    env->Exec(
+        "INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, ResultMark, "
+        "Comment) VALUES "
+        "(10, '20010105', 1, 1, 25, ''), (10, '19991220', 2, 1, 22, ''), (10, '20020101', 3, 2, "
+        "40, '')");
     TDlgWriteTestGraph g(nullptr);
     g.SetupWriteTestGraph("10", "山田　花子");
     g.show();
@@ -251,4 +269,4 @@ TEST_F(KarteTest, PicturesOfTheScreens) {
     Shot(&h, "homesetup");
 }
 
-} // namespace
+}  // namespace

@@ -1,10 +1,10 @@
-#include "manager/shell/_datamodulemsg.h"
-#include "platform/MessageBox.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
+
+#include "manager/shell/_datamodulemsg.h"
+#include "platform/MessageBox.h"
 
 using namespace manager;
 using platform::MsgButtons;
@@ -37,8 +37,8 @@ TEST(MessageCatalogue, LooksUpExactIds) {
               "「いいえ」を選択すると新規ユーザーとして登録します。\n");
     EXPECT_EQ(msg.MessageText("E087"), "データベースサーバーに接続できませんでした。");
     EXPECT_EQ(msg.MessageText("E070"), "「繰返し条件」は１００点までの値を入力してください。");
-    EXPECT_EQ(msg.MessageText("e002"), "e002"); // ids are case-sensitive
-    EXPECT_EQ(msg.MessageText("EOF"), "EOF");   // the terminator is not a message
+    EXPECT_EQ(msg.MessageText("e002"), "e002");  // ids are case-sensitive
+    EXPECT_EQ(msg.MessageText("EOF"), "EOF");    // the terminator is not a message
     EXPECT_EQ(msg.MessageText(""), "");
 }
 
@@ -53,12 +53,15 @@ TEST(MessageCatalogue, BoxKindFollowsTheFirstLetter) {
         const char* text;
     };
     const Case cases[] = {
-        {"Q013", MsgResult::Yes, MsgIcon::Question, MsgButtons::YesNo, mrYes, "削除処理を行います。よろしいですか？"},
-        {"Q001", MsgResult::No, MsgIcon::Question, MsgButtons::YesNo, mrNo, "ソフトウェアを終了します。よろしいですか？"},
+        {"Q013", MsgResult::Yes, MsgIcon::Question, MsgButtons::YesNo, mrYes,
+         "削除処理を行います。よろしいですか？"},
+        {"Q001", MsgResult::No, MsgIcon::Question, MsgButtons::YesNo, mrNo,
+         "ソフトウェアを終了します。よろしいですか？"},
         {"S001", MsgResult::Cancel, MsgIcon::Question, MsgButtons::YesNoCancel, mrCancel, nullptr},
         {"S001", MsgResult::No, MsgIcon::Question, MsgButtons::YesNoCancel, mrNo, nullptr},
         {"I011", MsgResult::Ok, MsgIcon::Information, MsgButtons::Ok, mrOk, "処理が完了しました。"},
-        {"E002", MsgResult::Ok, MsgIcon::Error, MsgButtons::Ok, mrOk, "データベースエラーが発生しました。"},
+        {"E002", MsgResult::Ok, MsgIcon::Error, MsgButtons::Ok, mrOk,
+         "データベースエラーが発生しました。"},
         {"X999", MsgResult::Ok, MsgIcon::Error, MsgButtons::Ok, mrOk, "X999"},
         {"Q999", MsgResult::No, MsgIcon::Question, MsgButtons::YesNo, mrNo, "Q999"},
         {"", MsgResult::Ok, MsgIcon::Error, MsgButtons::Ok, mrOk, ""},

@@ -1,10 +1,11 @@
 // Text rules of the history views and the birthday check.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
 #include "manager/people/Historytext.h"
 #include "manager/people/_formusersetup.h"
 #include "manager/people/chart/Chartpainter.h"
-
-#include <QImage>
-#include <gtest/gtest.h>
 
 using namespace manager;
 
@@ -17,9 +18,9 @@ TEST(PeopleText, MarkerLineCountsOnlyWithExactItemsAndMarkerLast) {
     const Case cases[] = {
         {"good\r\n[--MMSEDetailScore--],1,2,3,4\r\n", 1, true},
         {"[--MMSEDetailScore--],,,,\r\n", 0, true},
-        {"a\nb\r[--MMSEDetailScore--],1,2,3\r\n", 3, false},        // four items
-        {"a\r\n[--MMSEDetailScore--],1,2,3,4,5\r\n", 2, false},     // six items
-        {"[--MMSEDetailScore--],1,2,3,4\r\nlater\r\n", 2, false},   // not the last line
+        {"a\nb\r[--MMSEDetailScore--],1,2,3\r\n", 3, false},       // four items
+        {"a\r\n[--MMSEDetailScore--],1,2,3,4,5\r\n", 2, false},    // six items
+        {"[--MMSEDetailScore--],1,2,3,4\r\nlater\r\n", 2, false},  // not the last line
         {"", 0, false},
     };
     for (const auto& c : cases) {
@@ -27,7 +28,8 @@ TEST(PeopleText, MarkerLineCountsOnlyWithExactItemsAndMarkerLast) {
         EXPECT_EQ(m.Lines.size(), c.lines) << c.comment;
         EXPECT_EQ(!m.Record.empty(), c.record) << c.comment;
     }
-    MarkedComment t = SplitMarkedComment("note\r\n[--TeachStartStopTime--],09,05,30,09,40,02", kTeachTimeMarker, 7);
+    MarkedComment t = SplitMarkedComment("note\r\n[--TeachStartStopTime--],09,05,30,09,40,02",
+                                         kTeachTimeMarker, 7);
     ASSERT_EQ(t.Record.size(), 7u);
     EXPECT_EQ(t.RecordLine, "[--TeachStartStopTime--],09,05,30,09,40,02");
     EXPECT_EQ(JoinLinesCrLf(t.Lines), "note\r\n");
@@ -46,7 +48,7 @@ TEST(PeopleText, PagesLabelsAndTimeAxis) {
     EXPECT_EQ(PageOffset(3, 21), 42);
     EXPECT_EQ(PageLabel(2, 13), "002/013");
     EXPECT_EQ(PageLabel(0, 0), "000/000");
-    const std::pair<double, double> axis[] = {{0, 5},     {5.0, 5},     {5.1, 10},    {20, 20},
+    const std::pair<double, double> axis[] = {{0, 5},       {5.0, 5},       {5.1, 10},   {20, 20},
                                               {2000, 2000}, {2000.1, 5000}, {9000, 5000}};
     for (auto [t, m] : axis) EXPECT_EQ(TimeAxisMaximum(t), m) << t;
 }
@@ -56,13 +58,14 @@ TEST(PeopleText, BirthdayCheck) {
         const char *y, *m, *d;
         int ok;
     };
-    const Case cases[] = {{"2000", "02", "29", 1}, {"2004", "2", "29", 1}, {"1900", "02", "29", 0},
+    const Case cases[] = {{"2000", "02", "29", 1}, {"2004", "2", "29", 1},  {"1900", "02", "29", 0},
                           {"2100", "02", "29", 0}, {"2003", "02", "29", 0}, {"1899", "12", "31", 0},
                           {"2101", "01", "01", 0}, {"999", "01", "01", 0},  {"2000", "04", "31", 0},
                           {"2000", "04", "30", 1}, {"2000", "", "01", 0},   {"2000", "13", "01", 0},
                           {"2099", "12", "31", 1}, {"20x0", "01", "01", 0}};
     for (const auto& c : cases)
-        EXPECT_EQ(TFormUserSetup::CheckBirthday(c.y, c.m, c.d), c.ok) << c.y << "-" << c.m << "-" << c.d;
+        EXPECT_EQ(TFormUserSetup::CheckBirthday(c.y, c.m, c.d), c.ok)
+            << c.y << "-" << c.m << "-" << c.d;
 }
 
 TEST(PeopleChart, BarsAreDrawnInsideThePlotAndOneChartRendersTheSameTwice) {

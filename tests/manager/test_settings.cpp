@@ -1,17 +1,17 @@
-#include "manager/shell/Dbmain.h"
-#include "manager/shell/_dlgserveraddr.h"
-#include "platform/IniFile.h"
-#include "platform/MessageBox.h"
-#include "tests/manager/ManagerEnv.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <sstream>
+
+#include "manager/shell/Dbmain.h"
+#include "manager/shell/_dlgserveraddr.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
+#include "tests/manager/ManagerEnv.h"
 
 using namespace manager;
 
@@ -37,7 +37,7 @@ protected:
     QTemporaryDir dir_;
     QString old_;
 };
-} // namespace
+}  // namespace
 
 TEST_F(InTempDir, GuiStateDefaultsThenSavesBothKeys) {
     CDBGuiState gs;
@@ -78,14 +78,14 @@ TEST_F(InTempDir, ServerNameIsReadAndWrittenInTheDataSourceFile) {
     EXPECT_STREQ(buf, "db-host-1");
     char tiny[5];
     server.GetServerName(tiny, sizeof tiny);
-    EXPECT_STREQ(tiny, "db-h"); // size-1 bytes and the terminator
+    EXPECT_STREQ(tiny, "db-h");  // size-1 bytes and the terminator
 
     server.SetServerName(" other host ");
     const std::string file = ReadAll(dir_.filePath("odbc.ini").toStdString());
     EXPECT_NE(file.find("other host"), std::string::npos);
-    EXPECT_EQ(server.GetDataSourceValue("Port"), "5999"); // the rest of the data source stays
+    EXPECT_EQ(server.GetDataSourceValue("Port"), "5999");  // the rest of the data source stays
     EXPECT_EQ(server.GetDataSourceValue("Database"), "velmora");
-    EXPECT_EQ(server.GetServerName(), "other host"); // the profile reader trims, as Windows does
+    EXPECT_EQ(server.GetServerName(), "other host");  // the profile reader trims, as Windows does
 }
 
 TEST(DlgServerAddr, BlankNameShowsE085AndKeepsTheDialogOpen) {
@@ -105,7 +105,7 @@ TEST(DlgServerAddr, BlankNameShowsE085AndKeepsTheDialogOpen) {
     EXPECT_EQ(rec.Count(), 1u);
     EXPECT_TRUE(dlg.Accepted);
     EXPECT_FALSE(dlg.isVisible());
-    EXPECT_EQ(dlg.EditIPAddr->text(), " host1 "); // stored unchanged by the caller
+    EXPECT_EQ(dlg.EditIPAddr->text(), " host1 ");  // stored unchanged by the caller
 }
 
 TEST(DlgServerAddr, CancelLeavesItUnaccepted) {

@@ -1,8 +1,4 @@
 // The user screen in users and staff modes: list, checks, saving, deleting.
-#include "manager/people/_formusersetup.h"
-#include "platform/Password.h"
-#include "tests/manager/Peoplefixture.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -11,6 +7,10 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
+
+#include "manager/people/_formusersetup.h"
+#include "platform/Password.h"
+#include "tests/manager/Peoplefixture.h"
 
 using namespace manager;
 using namespace ptest;
@@ -33,7 +33,8 @@ protected:
         f.EditYear->setText("1938");
         f.EditMonth->setText("05");
         f.EditDay->setText("07");
-        if (f.ComboSchool->isVisibleTo(&f)) f.ComboSchool->setCurrentIndex(f.ComboSchool->findData(2));
+        if (f.ComboSchool->isVisibleTo(&f))
+            f.ComboSchool->setCurrentIndex(f.ComboSchool->findData(2));
         if (f.ComboHand->isVisibleTo(&f)) f.ComboHand->setCurrentIndex(f.ComboHand->findData(1));
         f.EditLoginID->setText(login);
     }
@@ -50,15 +51,15 @@ TEST_F(UserSetupTest, PatientsAreListedByReadingAndFilteredByInstitutionAndKanaR
     AddPerson(10, "u1", "カワイ", 1);
     AddPerson(11, "u2", "アベ", 2);
     AddPerson(12, "u3", "smith", 1);
-    AddPerson(13, "u4", "イトウ", 1, false, false, true); // deleted
+    AddPerson(13, "u4", "イトウ", 1, false, false, true);  // deleted
     AddPerson(14, "s1", "ウエダ", 1, true, false);         // staff
     auto f = Open(usmUsers);
     ASSERT_EQ(f->ListUser->topLevelItemCount(), 3);
     QStringList logins;
     for (int i = 0; i < 3; ++i) logins << f->ListUser->topLevelItem(i)->text(3);
-    EXPECT_LT(logins.indexOf("u2"), logins.indexOf("u1")); // アベ before カワイ
+    EXPECT_LT(logins.indexOf("u2"), logins.indexOf("u1"));  // アベ before カワイ
     EXPECT_EQ(f->ListUser->topLevelItem(logins.indexOf("u2"))->text(5), QStringLiteral("乙"));
-    f->TabUserSelect->setCurrentIndex(11); // 他
+    f->TabUserSelect->setCurrentIndex(11);  // 他
     ASSERT_EQ(f->ListUser->topLevelItemCount(), 1);
     EXPECT_EQ(f->ListUser->topLevelItem(0)->text(3), "u3");
     f->TabUserSelect->setCurrentIndex(0);
@@ -83,7 +84,8 @@ TEST_F(UserSetupTest, RegisteringAPatientStoresAHashAndTheUsersModeValues) {
     rec.QueueAnswer(Yes());
     f->BitBtnUserIns->click();
     EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
-    EXPECT_EQ(S("SELECT InstitutionID || '|' || Birthday || '|' || SchoolEducation || '|' || AdminFlg || '|' || "
+    EXPECT_EQ(S("SELECT InstitutionID || '|' || Birthday || '|' || SchoolEducation || '|' || "
+                "AdminFlg || '|' || "
                 "TextFontSize || '|' || CardID || '|' || Deleted FROM mst_User WHERE UserID = 41"),
               "1|19380507|2|false|2||false");
     const std::string stored = S("SELECT Passwd FROM mst_User WHERE UserID = 41");
@@ -103,11 +105,11 @@ TEST_F(UserSetupTest, RegisteringAPatientStoresAHashAndTheUsersModeValues) {
 
 TEST_F(UserSetupTest, ValidationReportsAllRulesInOrderAndTheTakenLoginId) {
     AddInstitution(1, "A", "甲");
-    AddInstitution(2, "B", "乙"); // two, so nothing is preselected
+    AddInstitution(2, "B", "乙");  // two, so nothing is preselected
     env->Exec("INSERT INTO mst_User (UserID, LoginID, Deleted) VALUES (40, 'taken', true)");
     auto f = Open(usmUsers);
     f->BitBtnUserAdd->click();
-    f->EditKana1->setText(" ");        // a blank counts as text
+    f->EditKana1->setText(" ");  // a blank counts as text
     f->EditName1->setText(QStringLiteral(" "));
     f->EditYear->setText("2003");
     f->EditMonth->setText("02");
@@ -118,8 +120,10 @@ TEST_F(UserSetupTest, ValidationReportsAllRulesInOrderAndTheTakenLoginId) {
     f->BitBtnUserIns->click();
     ASSERT_EQ(rec.Count(), 1u);
     const QString t = rec.Last().text;
-    const char* expected[] = {"「氏名カナ（名）」", "「氏名（姓）」", "「氏名（名）」", "「性別」", "「生年月日」",
-                              "「最終学歴」", "「利き手」", "「所属施設」", "一致しません", "既に利用されています"};
+    const char* expected[] = {
+        "「氏名カナ（名）」", "「氏名（姓）」",      "「氏名（名）」", "「性別」",
+        "「生年月日」",       "「最終学歴」",        "「利き手」",     "「所属施設」",
+        "一致しません",       "既に利用されています"};
     int pos = -1;
     for (const char* e : expected) {
         int at = t.indexOf(QString::fromUtf8(e));
@@ -153,10 +157,12 @@ TEST_F(UserSetupTest, StaffNeedAPasswordAndRightsAndKeepTheirInstitutionLinks) {
     }
     rec.QueueAnswer(Yes());
     f->BitBtnUserIns->click();
-    EXPECT_EQ(S("SELECT InstitutionID || '|' || SchoolEducation || '|' || DominantHand || '|' || TrainerFlg "
+    EXPECT_EQ(S("SELECT InstitutionID || '|' || SchoolEducation || '|' || DominantHand || '|' || "
+                "TrainerFlg "
                 "FROM mst_User WHERE UserID = 2"),
               "0|0|0|true");
-    EXPECT_EQ(S("SELECT string_agg(InstitutionID::text, ',' ORDER BY InstitutionID) FROM mst_TrainerInstitution "
+    EXPECT_EQ(S("SELECT string_agg(InstitutionID::text, ',' ORDER BY InstitutionID) FROM "
+                "mst_TrainerInstitution "
                 "WHERE TrainerUserID = 2"),
               "1,2");
     // the list shows the linked names; clearing the right drops the links
@@ -191,8 +197,12 @@ TEST_F(UserSetupTest, DeletionIsLogicalWithHistoryAndPhysicalWithout) {
     AddInstitution(1, "A", "甲");
     AddPerson(10, "hist", "アイ", 1);
     AddPerson(11, "none", "カキ", 1);
-    env->Exec("INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, HistoryNo, TrainingID) VALUES (10, '20240101', 1, 2)");
-    env->Exec("INSERT INTO mst_TrainingGroup (TrainingGroupID, Name, TrainingAttribute) VALUES (7, 'm', 2)");
+    env->Exec(
+        "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, HistoryNo, TrainingID) VALUES (10, "
+        "'20240101', 1, 2)");
+    env->Exec(
+        "INSERT INTO mst_TrainingGroup (TrainingGroupID, Name, TrainingAttribute) VALUES (7, 'm', "
+        "2)");
     env->Exec("INSERT INTO mst_Patient (PatientUserID, TrainingGroupID) VALUES (11, 7)");
     auto f = Open(usmUsers);
     for (int i = 0; i < 2; ++i) {
@@ -207,7 +217,9 @@ TEST_F(UserSetupTest, DeletionIsLogicalWithHistoryAndPhysicalWithout) {
 }
 
 TEST_F(UserSetupTest, TheLimitsOfStaffAndUsersCountOnlyLivePersons) {
-    env->Exec("INSERT INTO mst_User (UserID, LoginID, AdminFlg) SELECT g, 's' || g, true FROM generate_series(2, 100) g");
+    env->Exec(
+        "INSERT INTO mst_User (UserID, LoginID, AdminFlg) SELECT g, 's' || g, true FROM "
+        "generate_series(2, 100) g");
     auto f = Open(usmStaff);
     f->BitBtnUserAdd->click();
     EXPECT_EQ(rec.Last().text, QStringLiteral("トレーナーが既に100名登録されています。"));
@@ -217,4 +229,4 @@ TEST_F(UserSetupTest, TheLimitsOfStaffAndUsersCountOnlyLivePersons) {
     EXPECT_EQ(f->State(), 2);
 }
 
-} // namespace
+}  // namespace

@@ -1,11 +1,12 @@
 // Test helper: lock_helper NAME [hold]. Exit 0 and print "held" if the named
 // mutex was acquired (with "hold": then wait until stdin closes or killed),
 // exit 1 if another process holds it.
-#include "platform/NamedMutex.h"
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
+
+#include "platform/NamedMutex.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;

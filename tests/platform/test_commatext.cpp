@@ -1,6 +1,6 @@
-#include "platform/CommaText.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/CommaText.h"
 
 using platform::FromCommaText;
 using platform::ToCommaText;
@@ -36,13 +36,13 @@ TEST(CommaText, ReadsLooseText) {
         std::string text;
         V values;
     } cases[] = {
-        {"  a , b", {"a", "b"}},          // blanks around values are skipped
-        {"a b", {"a", "b"}},              // an unquoted blank separates values
-        {"a, ", {"a"}},                   // a comma followed by blanks adds nothing
-        {"\"open", {"open"}},             // unclosed quote runs to the end
+        {"  a , b", {"a", "b"}},  // blanks around values are skipped
+        {"a b", {"a", "b"}},      // an unquoted blank separates values
+        {"a, ", {"a"}},           // a comma followed by blanks adds nothing
+        {"\"open", {"open"}},     // unclosed quote runs to the end
         {"\"ab\"cd", {"ab", "cd"}},
         {"a,,b", {"a", "", "b"}},
-        {std::string("a,b\0c", 5), {"a", "b"}}, // a NUL ends the text
+        {std::string("a,b\0c", 5), {"a", "b"}},  // a NUL ends the text
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,6 +1,6 @@
-#include "platform/Cp932.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/Cp932.h"
 
 using namespace platform;
 
@@ -25,7 +25,7 @@ const Pair kPairs[] = {
     {"", ""},
 };
 
-} // namespace
+}  // namespace
 
 TEST(Cp932, ConvertsBothWays) {
     for (const auto& p : kPairs) {
@@ -84,7 +84,7 @@ TEST(Cp932, ByteClasses) {
     EXPECT_TRUE(IsLeadByte(0xFC));
     EXPECT_FALSE(IsLeadByte(0x80));
     EXPECT_FALSE(IsLeadByte(0xA0));
-    EXPECT_FALSE(IsLeadByte(0xB1)); // half-width kana are single bytes
+    EXPECT_FALSE(IsLeadByte(0xB1));  // half-width kana are single bytes
     EXPECT_FALSE(IsLeadByte('\\'));
     EXPECT_TRUE(IsTrailByte(0x5C));
     EXPECT_FALSE(IsTrailByte(0x7F));
@@ -92,7 +92,7 @@ TEST(Cp932, ByteClasses) {
 }
 
 TEST(Cp932, CutsNeverSplitACharacter) {
-    const std::string s = ToCp932("aソ表ｱb"); // 61 835C 955C B1 62
+    const std::string s = ToCp932("aソ表ｱb");  // 61 835C 955C B1 62
     struct Case {
         size_t max;
         size_t expect;
@@ -104,8 +104,8 @@ TEST(Cp932, CutsNeverSplitACharacter) {
     struct Utf8Case {
         size_t max;
         const char* expect;
-    } ucases[] = {{0, ""}, {1, "a"}, {2, "a"}, {3, "aソ"}, {4, "aソ"}, {5, "aソ表"},
-                  {6, "aソ表ｱ"}, {7, "aソ表ｱb"}, {50, "aソ表ｱb"}};
+    } ucases[] = {{0, ""},      {1, "a"},      {2, "a"},       {3, "aソ"},     {4, "aソ"},
+                  {5, "aソ表"}, {6, "aソ表ｱ"}, {7, "aソ表ｱb"}, {50, "aソ表ｱb"}};
     for (const auto& c : ucases) {
         SCOPED_TRACE(c.max);
         EXPECT_EQ(CutUtf8ByCp932Bytes("aソ表ｱb", c.max), c.expect);

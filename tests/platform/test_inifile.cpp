@@ -1,10 +1,9 @@
-#include "platform/IniFile.h"
+#include <gtest/gtest.h>
 
 #include "platform/Cp932.h"
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "tests/platform/TempDir.h"
-
-#include <gtest/gtest.h>
 
 using namespace platform;
 
@@ -37,7 +36,7 @@ protected:
     std::string path;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(IniFileTest, ReadsStringsLikeTheProfileApi) {
     EXPECT_EQ(ReadIniString(path, "setting", "SERVERNAME", "def"), "db-host");
@@ -98,7 +97,7 @@ TEST_F(IniFileTest, WriteAddsKeysAndSections) {
     const auto keys = ReadIniSectionKeys(path, "setting");
     ASSERT_FALSE(keys.empty());
     EXPECT_EQ(keys.front(), "ServerName");
-    EXPECT_EQ(keys.back(), "NewKey"); // after the section's last entry, not the blank line
+    EXPECT_EQ(keys.back(), "NewKey");  // after the section's last entry, not the blank line
     EXPECT_TRUE(ReadIniSectionKeys(path, "nothing").empty());
 }
 

@@ -1,4 +1,10 @@
 // Clock, colours, fonts, message-box seam, registry, sound, processes.
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <cstdlib>
+
 #include "platform/Clock.h"
 #include "platform/Colors.h"
 #include "platform/DisplayRotation.h"
@@ -11,12 +17,6 @@
 #include "platform/Sound.h"
 #include "tests/platform/TempDir.h"
 
-#include <QFontDatabase>
-#include <QFontInfo>
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-
 using namespace platform;
 
 TEST(Clock, FakeTickWrapsLikeTheRealCounter) {
@@ -25,7 +25,7 @@ TEST(Clock, FakeTickWrapsLikeTheRealCounter) {
     EXPECT_EQ(start, 0xFFFFFFF0u);
     clock.advance(0x20);
     EXPECT_EQ(TickCount(), 0x10u);
-    EXPECT_EQ(TickCount() - start, 0x20u); // elapsed time survives the wrap
+    EXPECT_EQ(TickCount() - start, 0x20u);  // elapsed time survives the wrap
     EXPECT_EQ(LocalNow(), QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59, 32)));
     clock.advance(968);
     EXPECT_EQ(LocalNow(), QDateTime(QDate(2024, 4, 1), QTime(0, 0)));
@@ -37,7 +37,7 @@ TEST(Clock, RealSourcesComeBackAfterTheFake) {
     { ScopedFakeClock clock(5); }
     const uint32_t a = TickCount();
     const uint32_t b = TickCount();
-    EXPECT_LT(b - a, 1000u); // monotonic: never jumps backwards (which would wrap huge)
+    EXPECT_LT(b - a, 1000u);  // monotonic: never jumps backwards (which would wrap huge)
     EXPECT_LE(std::abs(LocalNow().secsTo(QDateTime::currentDateTime())), 5);
 }
 
@@ -59,9 +59,11 @@ TEST(Fonts, JapaneseNamesMapToInstalledFamilies) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(families.contains(mapped)) << mapped.toStdString();
     }
-    EXPECT_NE(MapFontName(QStringLiteral("ＭＳ ゴシック")), MapFontName(QStringLiteral("ＭＳ Ｐゴシック")));
+    EXPECT_NE(MapFontName(QStringLiteral("ＭＳ ゴシック")),
+              MapFontName(QStringLiteral("ＭＳ Ｐゴシック")));
     bool vertical = false;
-    EXPECT_EQ(MapFontName(QStringLiteral("@ＭＳ 明朝"), &vertical), MapFontName(QStringLiteral("ＭＳ 明朝")));
+    EXPECT_EQ(MapFontName(QStringLiteral("@ＭＳ 明朝"), &vertical),
+              MapFontName(QStringLiteral("ＭＳ 明朝")));
     EXPECT_TRUE(vertical);
     EXPECT_EQ(MapFontName(QStringLiteral("Arial"), &vertical), QStringLiteral("Arial"));
     EXPECT_FALSE(vertical);
@@ -94,7 +96,7 @@ TEST(MessageBoxSeam, RecorderRecordsAndAnswers) {
         ScopedFileDialogAnswers files;
         files.QueueAnswer("/tmp/a.dat");
         EXPECT_EQ(GetOpenFileName(nullptr, "開く", "/tmp", "*.dat"), "/tmp/a.dat");
-        EXPECT_EQ(GetSaveFileName(nullptr, "保存", "/tmp", "*.dat"), QString()); // cancelled
+        EXPECT_EQ(GetSaveFileName(nullptr, "保存", "/tmp", "*.dat"), QString());  // cancelled
         EXPECT_EQ(files.Calls(), 2);
     }
 }
@@ -103,11 +105,13 @@ TEST(RegistryStore, ReadsWhatWasWrittenAndMissingIsEmpty) {
     TempDir dir;
     const std::string file = dir.file("registry.ini");
     setenv("SOLVANE_REGISTRY_FILE", file.c_str(), 1);
-    const std::string key = "HKEY_LOCAL_MACHINE\\SOFTWARE\\PostgreSQL\\Installations\\postgresql-15";
+    const std::string key =
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\PostgreSQL\\Installations\\postgresql-15";
     EXPECT_FALSE(Registry::Read(key, "Base Directory").has_value());
     ASSERT_TRUE(Registry::Write(key, "Base Directory", "/usr/lib/postgresql/15"));
     ASSERT_TRUE(Registry::Write(key, "Empty", ""));
-    EXPECT_EQ(Registry::Read(key, "base directory"), std::optional<std::string>("/usr/lib/postgresql/15"));
+    EXPECT_EQ(Registry::Read(key, "base directory"),
+              std::optional<std::string>("/usr/lib/postgresql/15"));
     EXPECT_EQ(Registry::Read(key, "Empty"), std::optional<std::string>(""));
     EXPECT_FALSE(Registry::Read(key + "\\Other", "Base Directory").has_value());
     unsetenv("SOLVANE_REGISTRY_FILE");
@@ -116,16 +120,27 @@ TEST(RegistryStore, ReadsWhatWasWrittenAndMissingIsEmpty) {
 TEST(SoundPlayerTest, MissingFileFailsAndPlayingIsSilentWithoutDevice) {
     SoundPlayer none;
     EXPECT_FALSE(none.Load("/nonexistent/seikai.wav"));
-    none.Play(); // nothing loaded: no effect, no crash
+    none.Play();  // nothing loaded: no effect, no crash
 
     // A tiny valid WAV: 8 kHz mono 8-bit, 80 samples.
     TempDir dir;
     std::string wav = "RIFF";
-    auto le32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav += char((v >> (8 * i)) & 0xFF); };
-    auto le16 = [&](uint16_t v) { wav += char(v & 0xFF); wav += char(v >> 8); };
+    auto le32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav += char((v >> (8 * i)) & 0xFF);
+    };
+    auto le16 = [&](uint16_t v) {
+        wav += char(v & 0xFF);
+        wav += char(v >> 8);
+    };
     le32(36 + 80);
     wav += "WAVEfmt ";
-    le32(16); le16(1); le16(1); le32(8000); le32(8000); le16(1); le16(8);
+    le32(16);
+    le16(1);
+    le16(1);
+    le32(8000);
+    le32(8000);
+    le16(1);
+    le16(8);
     wav += "data";
     le32(80);
     wav += std::string(80, char(0x80));

@@ -1,15 +1,14 @@
-#include "platform/NamedMutex.h"
-
-#include "platform/Paths.h"
-#include "tests/platform/TempDir.h"
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "platform/NamedMutex.h"
+#include "platform/Paths.h"
+#include "tests/platform/TempDir.h"
 
 using platform::NamedMutex;
 
@@ -17,8 +16,8 @@ namespace {
 
 struct Helper {
     pid_t pid = -1;
-    int toChild = -1;   // closing it ends a holding helper
-    int fromChild = -1; // first line: "held" or "refused"
+    int toChild = -1;    // closing it ends a holding helper
+    int fromChild = -1;  // first line: "held" or "refused"
 
     std::string FirstLine() {
         std::string s;
@@ -76,7 +75,7 @@ protected:
     bool hadOld = false;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(NamedMutexTest, SecondProcessIsRefusedWhileTheFirstHoldsIt) {
     NamedMutex m("ZENTClient");

@@ -1,6 +1,6 @@
-#include "platform/Password.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/Password.h"
 
 using namespace platform;
 
@@ -30,9 +30,9 @@ TEST(Password, PlainStoredValueFromAnOlderInstallation) {
         {"admin", "admin1", PasswordCheck::Mismatch},
         {"admin1", "admin", PasswordCheck::Mismatch},
         {"", "admin", PasswordCheck::Mismatch},
-        {"", "", PasswordCheck::MatchLegacy}, // patients may have no password
+        {"", "", PasswordCheck::MatchLegacy},  // patients may have no password
         {"x", "", PasswordCheck::Mismatch},
-        {"$argon2id$", "$argon2id$", PasswordCheck::Mismatch}, // not a hash, not plain either
+        {"$argon2id$", "$argon2id$", PasswordCheck::Mismatch},  // not a hash, not plain either
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.plain) + " vs " + c.stored);

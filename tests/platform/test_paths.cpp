@@ -1,17 +1,16 @@
-#include "platform/Paths.h"
-
-#include "tests/platform/TempDir.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include "platform/Paths.h"
+#include "tests/platform/TempDir.h"
 
 using namespace platform;
 
 TEST(Paths, PlainFileNames) {
     for (const char* ok : {"12.txt", "0001.txt", "photo.bmp", "ソ.txt", ".hidden"})
         EXPECT_TRUE(IsPlainFileName(ok)) << ok;
-    for (const char* bad : {"", ".", "..", "../x.txt", "a/b.txt", "a\\b.txt", "/etc/passwd",
-                            "x..txt", "C:\\x.txt"})
+    for (const char* bad :
+         {"", ".", "..", "../x.txt", "a/b.txt", "a\\b.txt", "/etc/passwd", "x..txt", "C:\\x.txt"})
         EXPECT_FALSE(IsPlainFileName(bad)) << bad;
     EXPECT_FALSE(IsPlainFileName(std::string_view("a\0b", 3)));
 }
@@ -28,7 +27,7 @@ TEST(Paths, MakeSurePathExistsCreatesDirectoriesUpToTheLastSeparator) {
     struct stat st {};
     EXPECT_EQ(stat(dir.file("a/b").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_NE(stat(dir.file("a/b/c.txt").c_str(), &st), 0); // the file part is not made
+    EXPECT_NE(stat(dir.file("a/b/c.txt").c_str(), &st), 0);  // the file part is not made
     ASSERT_TRUE(MakeSurePathExists(dir.file("d/e/")));
     EXPECT_EQ(stat(dir.file("d/e").c_str(), &st), 0);
     EXPECT_TRUE(MakeSurePathExists("relative-name-only.txt"));

@@ -1,15 +1,15 @@
-#include "platform/WindowMessage.h"
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QThread>
 #include <QWidget>
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/WindowMessage.h"
 
 using namespace platform;
 
@@ -37,7 +37,7 @@ private:
 
 void Drain() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-} // namespace
+}  // namespace
 
 TEST(WindowMessage, PostedMessageArrivesAfterTheHandlerReturns) {
     std::vector<std::string> log;

@@ -1,17 +1,17 @@
 #pragma once
 // A temporary working directory for the trainer's relative paths (./data/, ./sysdata/).
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 class HolmWorkDir {
 public:
-    HolmWorkDir()
-    {
+    HolmWorkDir() {
         char buf[4096];
         old_ = getcwd(buf, sizeof buf) ? buf : ".";
         ok_ = dir_.isValid() && chdir(dir_.path().toLocal8Bit().constData()) == 0;
@@ -21,8 +21,7 @@ public:
     std::string path() const { return dir_.path().toStdString(); }
 
     // The content files the trainer needs to start, with two small reading-text indexes.
-    void InstallContent() const
-    {
+    void InstallContent() const {
         namespace fs = std::filesystem;
         fs::copy(fs::path(SOLVANE_RESOURCES_DIR) / "sysdata", fs::path(path()) / "sysdata",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -39,14 +38,12 @@ private:
     bool ok_ = false;
 };
 
-inline std::string ReadAll(const std::string& path)
-{
+inline std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void WriteAll(const std::string& path, const std::string& bytes)
-{
+inline void WriteAll(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
 }

@@ -1,14 +1,15 @@
 // The screen base, the play base and the level frame.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <vector>
+
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "standalone/_formbase.h"
 #include "standalone/_formbaseplay.h"
 #include "standalone/_framenextlevel.h"
-
-#include <QCoreApplication>
-#include <QTest>
-#include <gtest/gtest.h>
-#include <vector>
 
 namespace {
 
@@ -18,8 +19,7 @@ public:
     RecordingHost() : TFormBase(nullptr) {}
     void Command(int c) override { commands.push_back(c); }
     void ShowTitle(const QString& s) override { titles.push_back(s); }
-    void SetFunctionButton(int index, int16_t command, const QString& caption) override
-    {
+    void SetFunctionButton(int index, int16_t command, const QString& caption) override {
         buttons.push_back({index, command, caption});
     }
     struct Button {
@@ -38,10 +38,9 @@ public:
     std::vector<int> tags;
 };
 
-} // namespace
+}  // namespace
 
-TEST(ScreenBase, CommandsReachTheHostOnlyWhenItIsSet)
-{
+TEST(ScreenBase, CommandsReachTheHostOnlyWhenItIsSet) {
     RecordingHost host;
     holm::TFormBase screen(&host);
     screen.PostCommand(holm::HC_BACK);
@@ -55,8 +54,7 @@ TEST(ScreenBase, CommandsReachTheHostOnlyWhenItIsSet)
     EXPECT_EQ(host.commands, std::vector<int>{holm::HC_BACK});
 }
 
-TEST(ScreenBase, TitleAndFunctionButtonGoToAFormOwnerOnly)
-{
+TEST(ScreenBase, TitleAndFunctionButtonGoToAFormOwnerOnly) {
     RecordingHost host;
     holm::TFormBase screen(&host);
     screen.SetTitle(QStringLiteral("　　[レベル3]"));
@@ -68,14 +66,13 @@ TEST(ScreenBase, TitleAndFunctionButtonGoToAFormOwnerOnly)
 
     QWidget plain;
     holm::TFormBase orphan(&plain);
-    orphan.SetTitle(QStringLiteral("x")); // nothing to call; must not crash
+    orphan.SetTitle(QStringLiteral("x"));  // nothing to call; must not crash
     orphan.SetFunctionButton(0, 1, QStringLiteral("x"));
     holm::TFormBase none(nullptr);
     none.SetTitle(QStringLiteral("x"));
 }
 
-TEST(ScreenBase, ScalesByTheSmallerRatioAndNotForTheSameSize)
-{
+TEST(ScreenBase, ScalesByTheSmallerRatioAndNotForTheSameSize) {
     holm::TFormBase screen(nullptr);
     auto* child = new QWidget(&screen);
     child->setGeometry(100, 50, 200, 100);
@@ -87,7 +84,7 @@ TEST(ScreenBase, ScalesByTheSmallerRatioAndNotForTheSameSize)
     screen.show();
     EXPECT_EQ(child->geometry(), QRect(100, 50, 200, 100));
 
-    screen.resize(1848, 942); // width x2, height x1.5: scaled by 1.5
+    screen.resize(1848, 942);  // width x2, height x1.5: scaled by 1.5
     EXPECT_EQ(child->geometry(), QRect(150, 75, 300, 150));
     EXPECT_EQ(child->font().pixelSize(), 60);
     EXPECT_EQ(screen.LastWidth, 1848);
@@ -98,8 +95,7 @@ TEST(ScreenBase, ScalesByTheSmallerRatioAndNotForTheSameSize)
     EXPECT_EQ(child->geometry(), QRect(150, 75, 300, 150));
 }
 
-TEST(PlayBase, StartShowsThePlayPage)
-{
+TEST(PlayBase, StartShowsThePlayPage) {
     holm::TFormBasePlay play(nullptr);
     play.resize(924, 628);
     play.show();
@@ -111,8 +107,7 @@ TEST(PlayBase, StartShowsThePlayPage)
     EXPECT_TRUE(play.PanelPlay->isVisible());
 }
 
-TEST(LevelFrame, ReportsTagsAndGuardsTheLevel)
-{
+TEST(LevelFrame, ReportsTagsAndGuardsTheLevel) {
     holm::TFrameLevelNext frame;
     Listener listener;
     frame.SetFrameEvent(&listener);
@@ -124,12 +119,12 @@ TEST(LevelFrame, ReportsTagsAndGuardsTheLevel)
     frame.SetMaxLevel(5);
     frame.SetLevel(3);
     EXPECT_TRUE(frame.LabelButton2->isEnabled());
-    frame.SetLevel(6); // above the maximum: unchanged
+    frame.SetLevel(6);  // above the maximum: unchanged
     EXPECT_EQ(frame.CurrentLevel, 3);
     frame.SetLevel(5);
     EXPECT_FALSE(frame.LabelButton2->isEnabled());
     EXPECT_EQ(frame.LabelButton2->Color(), 8421504u);
-    frame.SetMaxLevel(2); // below the current level lowers it
+    frame.SetMaxLevel(2);  // below the current level lowers it
     EXPECT_EQ(frame.CurrentLevel, 2);
     EXPECT_FALSE(frame.LabelButton2->isEnabled());
     frame.SetMaxLevel(10);

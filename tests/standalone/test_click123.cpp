@@ -1,12 +1,12 @@
 // Click 1-2-3 on the stand-alone play base, driven through the host.
+#include <QLabel>
+#include <filesystem>
+
 #include "HostFixture.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "client/components/_frame10select.h"
 #include "platform/Clock.h"
-
-#include <QLabel>
-#include <filesystem>
 #include "standalone/_formmenuplay.h"
 #include "standalone/_framenextlevel.h"
 #include "standalone/exercises/Playimage.h"
@@ -18,21 +18,18 @@ namespace {
 
 class Click123Test : public HostTest {
 protected:
-    TFormPlayClick123* Open()
-    {
+    TFormPlayClick123* Open() {
         host->Command(1);
         host->Command(1);
         return Current<TFormPlayClick123>();
     }
 
-    static QPoint Centre(const exercises::Click123Circle& c)
-    {
+    static QPoint Centre(const exercises::Click123Circle& c) {
         return QPoint(c.Left + c.Radius, c.Top + c.Radius);
     }
 
     // Touches every circle still due, in order, 400 ms apart.
-    void PlayThrough(TFormPlayClick123* s)
-    {
+    void PlayThrough(TFormPlayClick123* s) {
         const auto circles = s->Game().Circles;
         for (size_t i = static_cast<size_t>(s->Game().Progress); i < circles.size(); ++i) {
             clock.advance(400);
@@ -43,17 +40,17 @@ protected:
     platform::ScopedFakeClock clock{1000};
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(Click123Test, ARunIsTimedAndSaved)
-{
+TEST_F(Click123Test, ARunIsTimedAndSaved) {
     Start();
     TFormPlayClick123* s = Open();
     ASSERT_NE(s, nullptr);
     QTest::mousePress(s->FrameLevel->Select.Button(2), Qt::LeftButton);
     Click(s->LabelButtonStart);
     EXPECT_TRUE(s->PanelPlay->isVisible());
-    EXPECT_EQ(host->PanelMainTitle->Caption(), QStringLiteral("【クリック１２３】 トレーニング　　[レベル2]"));
+    EXPECT_EQ(host->PanelMainTitle->Caption(),
+              QStringLiteral("【クリック１２３】 トレーニング　　[レベル2]"));
     ASSERT_EQ(s->Game().Count(), 10);
 
     // A later circle touched first counts for nothing.
@@ -76,27 +73,26 @@ TEST_F(Click123Test, ARunIsTimedAndSaved)
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
-TEST_F(Click123Test, LevelFrameLeadsOn)
-{
+TEST_F(Click123Test, LevelFrameLeadsOn) {
     Start();
     TFormPlayClick123* s = Open();
     Click(s->LabelButtonStart);
     PlayThrough(s);
     ASSERT_TRUE(s->PanelOutput->isVisible());
 
-    Click(s->FrameLevelNext->LabelButton2); // レベル▲
+    Click(s->FrameLevelNext->LabelButton2);  // レベル▲
     EXPECT_EQ(s->Level, 2);
     EXPECT_TRUE(s->PanelPlay->isVisible());
     EXPECT_FALSE(s->PanelOutput->isVisible());
     EXPECT_EQ(s->Game().Count(), 10);
     PlayThrough(s);
 
-    Click(s->FrameLevelNext->LabelButton1); // もう一度
+    Click(s->FrameLevelNext->LabelButton1);  // もう一度
     EXPECT_EQ(s->Level, 2);
     EXPECT_TRUE(s->Playing);
     PlayThrough(s);
 
-    Click(s->FrameLevelNext->LabelButton3); // レベル選択
+    Click(s->FrameLevelNext->LabelButton3);  // レベル選択
     EXPECT_TRUE(s->PanelInput->isVisible());
     EXPECT_EQ(host->PanelMainTitle->Caption(), QStringLiteral("【クリック１２３】 トレーニング"));
     EXPECT_EQ(s->FrameLevel->Select.Selected, 2);
@@ -106,14 +102,13 @@ TEST_F(Click123Test, LevelFrameLeadsOn)
     EXPECT_EQ(total, 3);
 }
 
-TEST_F(Click123Test, QuitGoesBackAndTheLevelIsRemembered)
-{
+TEST_F(Click123Test, QuitGoesBackAndTheLevelIsRemembered) {
     Start();
     TFormPlayClick123* s = Open();
     QTest::mousePress(s->FrameLevel->Select.Button(4), Qt::LeftButton);
     Click(s->LabelButtonStart);
     PlayThrough(s);
-    Click(s->FrameLevelNext->LabelButton4); // やめる
+    Click(s->FrameLevelNext->LabelButton4);  // やめる
     ASSERT_NE(Current<TFormMenuPlay>(), nullptr);
 
     s = Open();
@@ -121,8 +116,7 @@ TEST_F(Click123Test, QuitGoesBackAndTheLevelIsRemembered)
     EXPECT_EQ(s->FrameLevel->Select.Selected, 4);
 }
 
-TEST_F(Click123Test, AtTheTopLevelThereIsNoLevelUp)
-{
+TEST_F(Click123Test, AtTheTopLevelThereIsNoLevelUp) {
     Start();
     TFormPlayClick123* s = Open();
     QTest::mousePress(s->FrameLevel->Select.Button(10), Qt::LeftButton);
@@ -132,8 +126,7 @@ TEST_F(Click123Test, AtTheTopLevelThereIsNoLevelUp)
     EXPECT_FALSE(s->FrameLevelNext->LabelButton2->isEnabled());
 }
 
-TEST_F(Click123Test, AFailedSaveIsToldAndTheTrainingGoesOn)
-{
+TEST_F(Click123Test, AFailedSaveIsToldAndTheTrainingGoesOn) {
     Start();
     TFormPlayClick123* s = Open();
     // The results file cannot be made: a directory stands in its place.

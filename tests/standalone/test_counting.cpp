@@ -1,5 +1,10 @@
 // The counting and arithmetic screens on the stand-alone play base, driven
 // through the host: a run plays to its result and lands in the results file.
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
 #include "HostFixture.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
@@ -7,10 +12,7 @@
 #include "client/components/_frame10select.h"
 #include "client/components/_frame20select.h"
 #include "client/components/_frameinputdigit.h"
-
-#include <QLabel>
-#include <QLineEdit>
-#include <QTimer>
+#include "platform/Clock.h"
 #include "standalone/_formmenuplay.h"
 #include "standalone/_framenextlevel.h"
 #include "standalone/exercises/Playimage.h"
@@ -18,8 +20,6 @@
 #include "standalone/exercises/_formplaycalc100masu.h"
 #include "standalone/exercises/_formplaycalcanzan.h"
 #include "standalone/exercises/_formplaymarukazoe.h"
-#include "platform/Clock.h"
-#include <QTreeWidget>
 
 using namespace holm;
 
@@ -28,16 +28,14 @@ namespace {
 class CountingTest : public HostTest {
 protected:
     template <class T>
-    T* Open(int menuTag)
-    {
+    T* Open(int menuTag) {
         if (!Current<TFormMenuPlay>()) host->Command(1);
         host->Command(menuTag);
         return Current<T>();
     }
 
     // The one record of a training's results file.
-    SeisekiRecord OnlyResult(uint16_t trainingId)
-    {
+    SeisekiRecord OnlyResult(uint16_t trainingId) {
         SeisekiRecord rec[2] = {};
         int total = 0;
         EXPECT_EQ(host->DBMain.User.ReadResults(trainingId, 0, 2, rec, &total), 1);
@@ -45,8 +43,7 @@ protected:
         return rec[0];
     }
 
-    static void Type(QWidget* edit, const QString& text)
-    {
+    static void Type(QWidget* edit, const QString& text) {
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
     }
@@ -54,15 +51,13 @@ protected:
     // Runs the screen's one-shot timer through the judgement and, when one
     // follows, the short pause before the next question.
     template <class T>
-    static void AfterAnswer(T* s)
-    {
+    static void AfterAnswer(T* s) {
         s->TimerWaitTimer();
         if (s->TimerWait->isActive()) s->TimerWaitTimer();
     }
 
     // Answers the current three-choice question right or wrong.
-    static void Choose(TFormPlayCalcAnzan* s, bool right)
-    {
+    static void Choose(TFormPlayCalcAnzan* s, bool right) {
         const int answer = s->CurrentQuestion().Answer;
         for (client::TLabelButton* b : s->LabelButtonAns)
             if ((b->Caption().toInt() == answer) == right) {
@@ -75,17 +70,17 @@ protected:
     platform::ScopedFakeClock clock{1000};
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(CountingTest, MaruKazoeRunIsScoredAndSaved)
-{
+TEST_F(CountingTest, MaruKazoeRunIsScoredAndSaved) {
     Start();
     auto* s = Open<TFormPlayMaruKazoe>(2);
     ASSERT_NE(s, nullptr);
     QTest::mousePress(s->FrameLevelSelect->Select.Button(3), Qt::LeftButton);
     QTest::mousePress(s->FrameSpeedSelect->Select.Button(2), Qt::LeftButton);
     Click(s->LabelButtonStart);
-    EXPECT_EQ(host->PanelMainTitle->Caption(), QStringLiteral("【丸を数える】 トレーニング　　[レベル3, 速度2]"));
+    EXPECT_EQ(host->PanelMainTitle->Caption(),
+              QStringLiteral("【丸を数える】 トレーニング　　[レベル3, 速度2]"));
     EXPECT_EQ(s->TimerWait->interval(), (3000 * 3 + 2000) / 2);
 
     for (int q = 1; q <= 10; ++q) {
@@ -95,19 +90,20 @@ TEST_F(CountingTest, MaruKazoeRunIsScoredAndSaved)
         EXPECT_GE(n, 7);
         EXPECT_LE(n, 11);
         EXPECT_EQ(static_cast<int>(s->Game().Squares.size()), n);
-        s->TimerWaitTimer(); // the showing time is over
+        s->TimerWaitTimer();  // the showing time is over
         ASSERT_TRUE(s->EditKotae->isEnabled());
         // Enter on an empty edit and letters do nothing.
         QTest::keyClick(s->EditKotae, Qt::Key_Return);
         QTest::keyClicks(s->EditKotae, QStringLiteral("ab"));
         ASSERT_EQ(s->Phase(), 0);
         // Seven right (the first with a leading zero), three wrong.
-        Type(s->EditKotae, q == 1 ? QStringLiteral("0") + QString::number(n) : QString::number(q <= 7 ? n : n + 1));
+        Type(s->EditKotae, q == 1 ? QStringLiteral("0") + QString::number(n)
+                                  : QString::number(q <= 7 ? n : n + 1));
         ASSERT_EQ(s->Phase(), 1);
-        EXPECT_EQ(s->LabelHantei->text(),
-                  q <= 7 ? QStringLiteral("○ 正解です。") : QString::asprintf("× 正解は %d でした", n));
-        s->TimerWaitTimer(); // the judgement has been shown
-        if (q < 10) s->TimerWaitTimer(); // the pause before the next question
+        EXPECT_EQ(s->LabelHantei->text(), q <= 7 ? QStringLiteral("○ 正解です。")
+                                                 : QString::asprintf("× 正解は %d でした", n));
+        s->TimerWaitTimer();              // the judgement has been shown
+        if (q < 10) s->TimerWaitTimer();  // the pause before the next question
     }
     EXPECT_FALSE(s->Playing);
     EXPECT_TRUE(s->PanelOutput->isVisible());
@@ -130,19 +126,20 @@ TEST_F(CountingTest, MaruKazoeRunIsScoredAndSaved)
     EXPECT_EQ(s->FrameSpeedSelect->Select.Selected, 2);
 }
 
-TEST_F(CountingTest, Calc3TakuRunWithSecondPassIsTimedAndSaved)
-{
+TEST_F(CountingTest, Calc3TakuRunWithSecondPassIsTimedAndSaved) {
     Start();
     auto* s = Open<TFormPlayCalcAnzan>(11);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->ThreeChoice, 1);
-    QTest::mousePress(s->LabelButtonKind[5], Qt::LeftButton); // 混合（＋－×）
+    QTest::mousePress(s->LabelButtonKind[5], Qt::LeftButton);  // 混合（＋－×）
     QTest::mousePress(s->FrameLevelSelect->Select.Button(11), Qt::LeftButton);
     Click(s->LabelButtonStart);
-    EXPECT_EQ(host->PanelMainTitle->Caption(), QStringLiteral("【計算（暗算三択）】 トレーニング　　[混合３則, レベル11]"));
+    EXPECT_EQ(host->PanelMainTitle->Caption(),
+              QStringLiteral("【計算（暗算三択）】 トレーニング　　[混合３則, レベル11]"));
     ASSERT_EQ(s->Questions().size(), 10u);
     const int ops[10] = {0, 1, 2, 0, 1, 2, 0, 1, 2, 0};
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(s->Questions()[static_cast<size_t>(i)].Operator, ops[i]) << i;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(s->Questions()[static_cast<size_t>(i)].Operator, ops[i]) << i;
     EXPECT_TRUE(s->Panel3Taku->isVisible());
     EXPECT_FALSE(s->EditKotae->isVisible());
 
@@ -154,7 +151,8 @@ TEST_F(CountingTest, Calc3TakuRunWithSecondPassIsTimedAndSaved)
         if (q == 0) {
             int key = 0;
             for (int i = 0; i < 3; ++i)
-                if (s->LabelButtonAns[i]->Caption().toInt() == s->CurrentQuestion().Answer) key = Qt::Key_1 + i;
+                if (s->LabelButtonAns[i]->Caption().toInt() == s->CurrentQuestion().Answer)
+                    key = Qt::Key_1 + i;
             QTest::keyClick(s, static_cast<Qt::Key>(key));
         } else {
             Choose(s, q < 7);
@@ -162,7 +160,8 @@ TEST_F(CountingTest, Calc3TakuRunWithSecondPassIsTimedAndSaved)
         ASSERT_FALSE(s->Accepting());
         EXPECT_EQ(s->LabelHantei->text(), q < 7 ? QStringLiteral("○") : QStringLiteral("×"));
         if (q >= 7) {
-            EXPECT_EQ(s->LabelHanteiA->text(), QString::asprintf("正解は %d", s->CurrentQuestion().Answer));
+            EXPECT_EQ(s->LabelHanteiA->text(),
+                      QString::asprintf("正解は %d", s->CurrentQuestion().Answer));
         }
         AfterAnswer(s);
     }
@@ -173,7 +172,7 @@ TEST_F(CountingTest, Calc3TakuRunWithSecondPassIsTimedAndSaved)
     Click(s->LabelButtonNextActionReviseOK);
     ASSERT_TRUE(s->SecondPass());
     EXPECT_EQ(s->Question, 7);
-    s->TimerWaitTimer(); // the pause before the question
+    s->TimerWaitTimer();  // the pause before the question
     clock.advance(500);
     Choose(s, false);
     EXPECT_EQ(s->LabelHanteiA->text(), QStringLiteral("不正解です。やり直します。"));
@@ -203,15 +202,15 @@ TEST_F(CountingTest, Calc3TakuRunWithSecondPassIsTimedAndSaved)
     EXPECT_EQ(total, 0);
 }
 
-TEST_F(CountingTest, CalcAnzanTypedRunIsSavedWithoutSecondPass)
-{
+TEST_F(CountingTest, CalcAnzanTypedRunIsSavedWithoutSecondPass) {
     Start();
     auto* s = Open<TFormPlayCalcAnzan>(12);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->ThreeChoice, 0);
-    QTest::mousePress(s->LabelButtonKind[3], Qt::LeftButton); // 割り算（÷）
+    QTest::mousePress(s->LabelButtonKind[3], Qt::LeftButton);  // 割り算（÷）
     Click(s->LabelButtonStart);
-    EXPECT_EQ(host->PanelMainTitle->Caption(), QStringLiteral("【計算（暗算）】 トレーニング　　[割り算, レベル1]"));
+    EXPECT_EQ(host->PanelMainTitle->Caption(),
+              QStringLiteral("【計算（暗算）】 トレーニング　　[割り算, レベル1]"));
     EXPECT_FALSE(s->Panel3Taku->isVisible());
     EXPECT_TRUE(s->EditKotae->isVisible());
 
@@ -248,21 +247,21 @@ TEST_F(CountingTest, CalcAnzanTypedRunIsSavedWithoutSecondPass)
     EXPECT_EQ(s->KindSelect.Selected, 4);
 }
 
-TEST_F(CountingTest, Calc100MasuRunCountsRightWrongAndTimedOut)
-{
+TEST_F(CountingTest, Calc100MasuRunCountsRightWrongAndTimedOut) {
     Start();
     auto* s = Open<TFormPlayCalc100Masu>(13);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->MasuSelect.Selected, 1);
-    QTest::mousePress(s->LabelButtonKind[3], Qt::LeftButton); // 三則混合
+    QTest::mousePress(s->LabelButtonKind[3], Qt::LeftButton);  // 三則混合
     QTest::mousePress(s->FrameSpeedSelect->Select.Button(5), Qt::LeftButton);
     Click(s->LabelButtonStart);
-    EXPECT_EQ(host->PanelMainTitle->Caption(), QStringLiteral("【１００マス計算】 トレーニング　[三則混合ﾚﾍﾞﾙ1, 制限1秒]"));
+    EXPECT_EQ(host->PanelMainTitle->Caption(),
+              QStringLiteral("【１００マス計算】 トレーニング　[三則混合ﾚﾍﾞﾙ1, 制限1秒]"));
     ASSERT_EQ(s->Count, 50);
     const int ops[10] = {0, 1, 2, 0, 1, 2, 0, 1, 2, 0};
     for (int c = 0; c < 10; ++c) EXPECT_EQ(s->Game().Operators[c], ops[c]) << c;
 
-    s->TimerWaitTimer(); // the blank before the first cell
+    s->TimerWaitTimer();  // the blank before the first cell
     s->TimerWaitTimer();
     // 40 right (one by the keyboard), 5 wrong, 5 left to the time limit.
     for (int k = 0; k < 50; ++k) {
@@ -272,7 +271,7 @@ TEST_F(CountingTest, Calc100MasuRunCountsRightWrongAndTimedOut)
         EXPECT_EQ(s->TimerWait->interval(), 1000);
         const int answer = s->Game().Cells[static_cast<size_t>(k)].Answer;
         if (k >= 45) {
-            s->TimerWaitTimer(); // the time limit
+            s->TimerWaitTimer();  // the time limit
         } else {
             int pick = -1;
             for (int i = 0; i < 3; ++i)
@@ -282,10 +281,10 @@ TEST_F(CountingTest, Calc100MasuRunCountsRightWrongAndTimedOut)
                 QTest::keyClick(s, static_cast<Qt::Key>(Qt::Key_1 + pick));
             else
                 QTest::mouseClick(s->LabelButtonAns[pick], Qt::LeftButton);
-            ASSERT_EQ(s->Phase(), 1); // showing the choice
+            ASSERT_EQ(s->Phase(), 1);  // showing the choice
             s->TimerWaitTimer();
         }
-        s->TimerWaitTimer(); // the blank, then the next cell or the result
+        s->TimerWaitTimer();  // the blank, then the next cell or the result
     }
     EXPECT_FALSE(s->Playing);
     EXPECT_TRUE(s->PanelOutput->isVisible());
@@ -301,15 +300,15 @@ TEST_F(CountingTest, Calc100MasuRunCountsRightWrongAndTimedOut)
     EXPECT_EQ(r.Speed, 4);
 
     // 100 cells are remembered and recorded in the kind byte.
-    Click(s->FrameLevelNext->LabelButton3); // レベル選択
+    Click(s->FrameLevelNext->LabelButton3);  // レベル選択
     ASSERT_TRUE(s->PanelInput->isVisible());
     QTest::mousePress(s->LabelButtonMasu2, Qt::LeftButton);
-    QTest::mousePress(s->LabelButtonKind[1], Qt::LeftButton); // 引き算
+    QTest::mousePress(s->LabelButtonKind[1], Qt::LeftButton);  // 引き算
     Click(s->LabelButtonStart);
     ASSERT_EQ(s->Count, 100);
     for (int k = 0; k < 100; ++k) {
         const exercises::MasuCell& cell = s->Game().Cells[static_cast<size_t>(k)];
-        EXPECT_GE(cell.Answer, 1); // 6-11 minus 1-5
+        EXPECT_GE(cell.Answer, 1);  // 6-11 minus 1-5
     }
     while (s->Playing || s->PanelPlay->isVisible()) s->TimerWaitTimer();
     SeisekiRecord rec[3] = {};
@@ -324,15 +323,15 @@ TEST_F(CountingTest, Calc100MasuRunCountsRightWrongAndTimedOut)
     EXPECT_EQ(s->MasuSelect.Selected, 2);
 }
 
-TEST_F(CountingTest, Kazoe100CountsToTheEndAndSavesNothing)
-{
+TEST_F(CountingTest, Kazoe100CountsToTheEndAndSavesNothing) {
     Start();
     auto* s = Open<TFormPlay100Kazoe>(3);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->LevelSelect.Selected, 2); // 普通 by default
+    EXPECT_EQ(s->LevelSelect.Selected, 2);  // 普通 by default
     QTest::mousePress(s->LabelButtonLevel[2], Qt::LeftButton);
     Click(s->LabelButtonStart);
-    EXPECT_EQ(host->PanelMainTitle->Caption(), QStringLiteral("【１～１００数え】 トレーニング　　[速く]"));
+    EXPECT_EQ(host->PanelMainTitle->Caption(),
+              QStringLiteral("【１～１００数え】 トレーニング　　[速く]"));
 
     for (int n = 1; n <= 100; ++n) {
         ASSERT_EQ(s->LabelNumber->text(), QString::number(n));
@@ -341,7 +340,8 @@ TEST_F(CountingTest, Kazoe100CountsToTheEndAndSavesNothing)
     }
     // Number 100's circle is on the board: last column, top row.
     const QRect last = s->Board().CircleRect(100);
-    EXPECT_NE(s->ImagePlay->Canvas().pixelColor(last.center()), s->ImagePlay->Canvas().pixelColor(2, 2));
+    EXPECT_NE(s->ImagePlay->Canvas().pixelColor(last.center()),
+              s->ImagePlay->Canvas().pixelColor(2, 2));
     EXPECT_EQ(s->Phase(), 1);
     EXPECT_EQ(s->TimerWait->interval(), 1000);
     EXPECT_TRUE(s->PanelPlay->isVisible());

@@ -1,27 +1,29 @@
 // The trainer's user file and results files, read and written byte for byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
 #include "HolmTestDir.h"
 #include "platform/Clock.h"
 #include "standalone/Dbmain.h"
 #include "standalone/Dbuser.h"
-
-#include <filesystem>
-#include <gtest/gtest.h>
 
 using holm::CDBUser;
 using holm::SeisekiRecord;
 
 namespace {
 
-uint16_t Get16(const std::string& b, size_t at)
-{
-    return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
+uint16_t Get16(const std::string& b, size_t at) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
+                                 (static_cast<unsigned char>(b[at + 1]) << 8));
 }
 
-std::string U16(uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+std::string U16(uint16_t v) {
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
 
 // A header with the given format, birth year and block count.
-std::string Header(uint16_t format, int16_t year, uint16_t blocks)
-{
+std::string Header(uint16_t format, int16_t year, uint16_t blocks) {
     std::string h(CDBUser::HeaderSize, '\0');
     h.replace(0, 2, U16(format));
     h.replace(44, 2, U16(static_cast<uint16_t>(year)));
@@ -32,8 +34,8 @@ std::string Header(uint16_t format, int16_t year, uint16_t blocks)
     return h;
 }
 
-std::string Block(uint16_t id, uint8_t kinds, uint8_t levels, uint8_t speeds, char fill, int sizeDelta = 0)
-{
+std::string Block(uint16_t id, uint8_t kinds, uint8_t levels, uint8_t speeds, char fill,
+                  int sizeDelta = 0) {
     const uint16_t size = static_cast<uint16_t>(kinds * (levels * speeds + 10) + 8 + sizeDelta);
     std::string b = U16(id) + U16(size);
     b += static_cast<char>(kinds);
@@ -50,10 +52,9 @@ protected:
     std::string UserFile() const { return dir.path() + "/data/999999/US999999.dat"; }
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(FileStore, FirstStartCreatesTheUserFileWithTheTemplateBlocks)
-{
+TEST_F(FileStore, FirstStartCreatesTheUserFileWithTheTemplateBlocks) {
     CDBUser user(dir.path());
     ASSERT_EQ(user.OpenUser(999999), 0);
     EXPECT_EQ(user.State, CDBUser::FileState::Created);
@@ -72,8 +73,7 @@ TEST_F(FileStore, FirstStartCreatesTheUserFileWithTheTemplateBlocks)
     EXPECT_EQ(pos, b.size());
 }
 
-TEST_F(FileStore, ProfileSurvivesSaveAndReopen)
-{
+TEST_F(FileStore, ProfileSurvivesSaveAndReopen) {
     {
         CDBUser user(dir.path());
         ASSERT_EQ(user.OpenUser(999999), 0);
@@ -90,8 +90,7 @@ TEST_F(FileStore, ProfileSurvivesSaveAndReopen)
     EXPECT_EQ(again.Sex(), 1);
 }
 
-TEST_F(FileStore, SaveWithoutUserIsRefused)
-{
+TEST_F(FileStore, SaveWithoutUserIsRefused) {
     CDBUser user(dir.path());
     EXPECT_EQ(user.SaveUser(), -1);
     EXPECT_EQ(user.AddResult(1, 0, 10, 0, 0, 0, 0), -1);
@@ -111,8 +110,7 @@ struct DamagedCase {
 
 class DamagedUserFile : public FileStore, public ::testing::WithParamInterface<DamagedCase> {};
 
-TEST_P(DamagedUserFile, IsReportedUntouchedAndKeptOnSave)
-{
+TEST_P(DamagedUserFile, IsReportedUntouchedAndKeptOnSave) {
     const DamagedCase& c = GetParam();
     WriteAll(UserFile(), c.bytes);
     CDBUser user(dir.path());
@@ -134,15 +132,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DamagedCase{"Empty", std::string(), false},
                       DamagedCase{"ShortHeader", Header(1, 1950, 14).substr(0, 100), true},
                       DamagedCase{"OtherFormat", Header(2, 1950, 14), false},
-                      DamagedCase{"CutInABlock", Header(1, 1950, 2) + Block(1, 1, 10, 1, 'a').substr(0, 12), true},
-                      DamagedCase{"BlockSizeBelowHead", Header(1, 1950, 1) + U16(1) + U16(3) + "abcd", true}),
+                      DamagedCase{"CutInABlock",
+                                  Header(1, 1950, 2) + Block(1, 1, 10, 1, 'a').substr(0, 12), true},
+                      DamagedCase{"BlockSizeBelowHead",
+                                  Header(1, 1950, 1) + U16(1) + U16(3) + "abcd", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FileStore, BlocksAreMatchedByTheirWholeHead)
-{
+TEST_F(FileStore, BlocksAreMatchedByTheirWholeHead) {
     // Out of order, an unknown training, a known one with other counts, and one of a wrong size.
-    const std::string file = Header(1, 1950, 5) + Block(99, 1, 3, 1, 'x') + Block(2, 1, 10, 10, 'm') +
-                             Block(1, 1, 9, 1, 'q') + Block(11, 1, 10, 1, 'w', 4) + Block(1, 1, 10, 1, 'c');
+    const std::string file = Header(1, 1950, 5) + Block(99, 1, 3, 1, 'x') +
+                             Block(2, 1, 10, 10, 'm') + Block(1, 1, 9, 1, 'q') +
+                             Block(11, 1, 10, 1, 'w', 4) + Block(1, 1, 10, 1, 'c');
     WriteAll(UserFile(), file);
     CDBUser user(dir.path());
     ASSERT_EQ(user.OpenUser(999999), 0);
@@ -154,11 +154,11 @@ TEST_F(FileStore, BlocksAreMatchedByTheirWholeHead)
     EXPECT_EQ(body(0), std::string(20, 'c'));   // Click123
     EXPECT_EQ(body(1), std::string(110, 'm'));  // MaruKazoe
     EXPECT_EQ(body(9), std::string(20, '\0'));  // ZukeiNext: its block had another size
-    EXPECT_EQ(Get16(std::string(reinterpret_cast<const char*>(user.Header.data()), 1028), 1026), 14);
+    EXPECT_EQ(Get16(std::string(reinterpret_cast<const char*>(user.Header.data()), 1028), 1026),
+              14);
 }
 
-TEST_F(FileStore, BlockCountZeroReadsNoBlocksAndSaveWritesFourteen)
-{
+TEST_F(FileStore, BlockCountZeroReadsNoBlocksAndSaveWritesFourteen) {
     WriteAll(UserFile(), Header(1, 1950, 0));
     CDBUser user(dir.path());
     ASSERT_EQ(user.OpenUser(999999), 0);
@@ -170,8 +170,7 @@ TEST_F(FileStore, BlockCountZeroReadsNoBlocksAndSaveWritesFourteen)
     EXPECT_EQ(Get16(b, 44), 1950);
 }
 
-TEST_F(FileStore, UnreadableUserFileFailsWithoutBeingReplaced)
-{
+TEST_F(FileStore, UnreadableUserFileFailsWithoutBeingReplaced) {
     // A directory where the file should be: opening works, reading does not.
     std::filesystem::create_directories(UserFile());
     CDBUser user(dir.path());
@@ -179,12 +178,12 @@ TEST_F(FileStore, UnreadableUserFileFailsWithoutBeingReplaced)
     EXPECT_TRUE(std::filesystem::is_directory(UserFile()));
 }
 
-TEST_F(FileStore, ResultsAppendReadAndDelete)
-{
+TEST_F(FileStore, ResultsAppendReadAndDelete) {
     platform::ScopedFakeClock clock(0, QDateTime::fromSecsSinceEpoch(1700000000));
     CDBUser user(dir.path());
     ASSERT_EQ(user.OpenUser(999999), 0);
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(user.AddResult(6, static_cast<uint16_t>(10 * i), 1000u + i, 5, 3, 9, 0), 0);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(user.AddResult(6, static_cast<uint16_t>(10 * i), 1000u + i, 5, 3, 9, 0), 0);
     const std::string raw = ReadAll(dir.path() + "/data/999999/SE999999_0006.dat");
     ASSERT_EQ(raw.size(), 5u * 32);
     EXPECT_EQ(Get16(raw, 0), 1);
@@ -194,7 +193,7 @@ TEST_F(FileStore, ResultsAppendReadAndDelete)
     int total = 0;
     EXPECT_EQ(user.ReadResults(6, 0, 0, rec, &total), 0);
     EXPECT_EQ(total, 5);
-    ASSERT_EQ(user.ReadResults(6, 3, 3, rec, &total), 2); // only two left from record 3
+    ASSERT_EQ(user.ReadResults(6, 3, 3, rec, &total), 2);  // only two left from record 3
     EXPECT_EQ(rec[0].Score, 30);
     EXPECT_EQ(rec[1].ElapsedMs, 1004u);
     EXPECT_EQ(rec[1].Time, 1700000000u);
@@ -211,13 +210,12 @@ TEST_F(FileStore, ResultsAppendReadAndDelete)
     EXPECT_EQ(user.DeleteAllResults(), 0) << "nothing left to delete is still success";
 }
 
-TEST_F(FileStore, TornLastRecordIsNotCountedAndTheNextOneRealigns)
-{
+TEST_F(FileStore, TornLastRecordIsNotCountedAndTheNextOneRealigns) {
     CDBUser user(dir.path());
     ASSERT_EQ(user.OpenUser(999999), 0);
     ASSERT_EQ(user.AddResult(1, 0, 111, 0, 0, 0, 0), 0);
     const std::string path = dir.path() + "/data/999999/SE999999_0001.dat";
-    WriteAll(path, ReadAll(path) + std::string(13, '\x7F')); // a crash mid-write
+    WriteAll(path, ReadAll(path) + std::string(13, '\x7F'));  // a crash mid-write
     int total = 0;
     user.ReadResults(1, 0, 0, nullptr, &total);
     EXPECT_EQ(total, 1);
@@ -229,8 +227,7 @@ TEST_F(FileStore, TornLastRecordIsNotCountedAndTheNextOneRealigns)
     EXPECT_EQ(rec[1].Level, 4);
 }
 
-TEST_F(FileStore, AppendRecreatesARemovedUserDirectory)
-{
+TEST_F(FileStore, AppendRecreatesARemovedUserDirectory) {
     CDBUser user(dir.path());
     ASSERT_EQ(user.OpenUser(999999), 0);
     std::filesystem::remove_all(dir.path() + "/data");
@@ -238,8 +235,7 @@ TEST_F(FileStore, AppendRecreatesARemovedUserDirectory)
     EXPECT_EQ(ReadAll(dir.path() + "/data/999999/SE999999_0010.dat").size(), 32u);
 }
 
-TEST_F(FileStore, OpenAllLoadsEverythingOrNamesTheFirstFailure)
-{
+TEST_F(FileStore, OpenAllLoadsEverythingOrNamesTheFirstFailure) {
     ASSERT_TRUE(dir.ok());
     {
         holm::CDBMain main;

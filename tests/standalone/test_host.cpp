@@ -1,4 +1,6 @@
 // The host window: start-up, the screen table, commands and letter-boxing.
+#include <filesystem>
+
 #include "HostFixture.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
@@ -8,12 +10,9 @@
 #include "standalone/_formusersetting.h"
 #include "standalone/exercises/_formplayclick123.h"
 
-#include <filesystem>
-
 using namespace holm;
 
-TEST(ScreenTableRows, EveryKindHasExactlyOneRow)
-{
+TEST(ScreenTableRows, EveryKindHasExactlyOneRow) {
     for (int kind = 0; kind < SK_COUNT; ++kind) {
         int rows = 0;
         for (const auto& r : ScreenTable) rows += r.Kind == kind;
@@ -21,34 +20,35 @@ TEST(ScreenTableRows, EveryKindHasExactlyOneRow)
     }
     EXPECT_EQ(TFormMain::FindScreen(26), -1);
     EXPECT_EQ(TFormMain::FindScreen(-1), -1);
-    EXPECT_EQ(ScreenTable[TFormMain::FindScreen(SK_MARU_KAZOE)].Title, std::string("【丸を数える】 トレーニング"));
+    EXPECT_EQ(ScreenTable[TFormMain::FindScreen(SK_MARU_KAZOE)].Title,
+              std::string("【丸を数える】 トレーニング"));
 }
 
-TEST_F(HostTest, StartsOnTheMainMenuWithTheExitButton)
-{
+TEST_F(HostTest, StartsOnTheMainMenuWithTheExitButton) {
     TFormMain& h = Start();
     EXPECT_EQ(boxes.Count(), 0u);
     ASSERT_NE(Current<TFormMenuMain>(), nullptr);
     EXPECT_EQ(h.PanelMainTitle->Caption(), QStringLiteral("【メイン】 メニュー"));
     EXPECT_TRUE(h.LabelButtonFunc->isVisible());
     EXPECT_EQ(h.LabelButtonFunc->Caption(), QStringLiteral("終了"));
-    EXPECT_FALSE(Current<TFormMenuMain>()->LabelButtonMenu3->isVisible()) << "the profile is not offered";
+    EXPECT_FALSE(Current<TFormMenuMain>()->LabelButtonMenu3->isVisible())
+        << "the profile is not offered";
     EXPECT_TRUE(std::filesystem::exists("data/999999/US999999.dat"));
 }
 
-TEST_F(HostTest, MissingContentShowsTheFatalErrorAndCloses)
-{
+TEST_F(HostTest, MissingContentShowsTheFatalErrorAndCloses) {
     std::filesystem::remove_all("sysdata/reibun");
     TFormMain& h = Start();
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().caption, QStringLiteral("致命的エラー"));
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("アプリケーションが壊れています。\n再インストールする必要があります。"));
+    EXPECT_EQ(
+        boxes.Last().text,
+        QStringLiteral("アプリケーションが壊れています。\n再インストールする必要があります。"));
     EXPECT_FALSE(h.isVisible());
     EXPECT_EQ(h.CurrentScreen, nullptr);
 }
 
-TEST_F(HostTest, DamagedUserFileIsToldAndTheProgramRuns)
-{
+TEST_F(HostTest, DamagedUserFileIsToldAndTheProgramRuns) {
     WriteAll("data/999999/US999999.dat", std::string(10, '\x01'));
     Start();
     ASSERT_EQ(boxes.Count(), 1u);
@@ -57,19 +57,18 @@ TEST_F(HostTest, DamagedUserFileIsToldAndTheProgramRuns)
     EXPECT_EQ(ReadAll("data/999999/US999999.dat"), std::string(10, '\x01'));
 }
 
-TEST_F(HostTest, MenusLeadToScreensAndBackToTheirParents)
-{
+TEST_F(HostTest, MenusLeadToScreensAndBackToTheirParents) {
     TFormMain& h = Start();
     Click(Current<TFormMenuMain>()->LabelButtonMenu1);
     ASSERT_NE(Current<TFormMenuPlay>(), nullptr);
     EXPECT_EQ(h.PanelMainTitle->Caption(), QStringLiteral("【トレーニング】 メニュー"));
     EXPECT_EQ(h.LabelButtonFunc->Caption(), QStringLiteral("戻る"));
 
-    Click(Current<TFormMenuPlay>()->MenuButtons[0]); // クリック１２３
+    Click(Current<TFormMenuPlay>()->MenuButtons[0]);  // クリック１２３
     ASSERT_NE(Current<TFormPlayClick123>(), nullptr);
     EXPECT_EQ(h.PanelMainTitle->Caption(), QStringLiteral("【クリック１２３】 トレーニング"));
 
-    h.Command(2); // a main-menu tag while a training is shown
+    h.Command(2);  // a main-menu tag while a training is shown
     EXPECT_NE(Current<TFormPlayClick123>(), nullptr);
 
     Click(h.LabelButtonFunc);
@@ -83,12 +82,11 @@ TEST_F(HostTest, MenusLeadToScreensAndBackToTheirParents)
     Click(Current<TFormSeiseki>()->LabelButtonExit);
     EXPECT_NE(Current<TFormMenuMain>(), nullptr);
 
-    h.Command(3); // the hidden profile button's tag still opens it
+    h.Command(3);  // the hidden profile button's tag still opens it
     EXPECT_NE(Current<TFormUserSetting>(), nullptr);
 }
 
-TEST_F(HostTest, TrainingsNotInThisBuildOpenNothing)
-{
+TEST_F(HostTest, TrainingsNotInThisBuildOpenNothing) {
     TFormMain& h = Start();
     h.Command(1);
     TFormBase* menu = h.CurrentScreen;
@@ -103,10 +101,9 @@ TEST_F(HostTest, TrainingsNotInThisBuildOpenNothing)
     EXPECT_EQ(h.PanelMainTitle->Caption(), QStringLiteral("【トレーニング】 メニュー"));
 }
 
-TEST_F(HostTest, FunctionButtonFollowsTheScreensRequests)
-{
+TEST_F(HostTest, FunctionButtonFollowsTheScreensRequests) {
     TFormMain& h = Start();
-    h.SetFunctionButton(1, HC_BACK, QStringLiteral("x")); // only index 0 is the host's
+    h.SetFunctionButton(1, HC_BACK, QStringLiteral("x"));  // only index 0 is the host's
     EXPECT_EQ(h.LabelButtonFunc->Caption(), QStringLiteral("終了"));
     h.SetFunctionButton(0, 0, QStringLiteral("戻る"));
     EXPECT_FALSE(h.LabelButtonFunc->isVisible());
@@ -117,15 +114,13 @@ TEST_F(HostTest, FunctionButtonFollowsTheScreensRequests)
     EXPECT_EQ(h.PanelMainTitle->Caption(), QStringLiteral("【メイン】 メニュー　　[x]"));
 }
 
-TEST_F(HostTest, ExitClosesTheWindow)
-{
+TEST_F(HostTest, ExitClosesTheWindow) {
     TFormMain& h = Start();
     Click(h.LabelButtonFunc);
     EXPECT_FALSE(h.isVisible());
 }
 
-TEST_F(HostTest, AtTheReferenceSizeNothingIsRescaled)
-{
+TEST_F(HostTest, AtTheReferenceSizeNothingIsRescaled) {
     TFormMain& h = Start(1024, 768);
     EXPECT_EQ(h.PanelMainClient->size(), QSize(924, 628));
     h.Command(1);
@@ -135,8 +130,7 @@ TEST_F(HostTest, AtTheReferenceSizeNothingIsRescaled)
     EXPECT_EQ(Current<TFormPlayClick123>()->LabelButtonStart->geometry(), QRect(362, 336, 200, 80));
 }
 
-TEST_F(HostTest, OtherSizesLetterBoxTrainingsAndFillWithMenus)
-{
+TEST_F(HostTest, OtherSizesLetterBoxTrainingsAndFillWithMenus) {
     TFormMain& h = Start(1280, 800);
     const QSize panel = h.PanelMainClient->size();
     EXPECT_EQ(h.CurrentScreen->geometry(), QRect(QPoint(0, 0), panel)) << "menus fill the panel";
@@ -148,7 +142,8 @@ TEST_F(HostTest, OtherSizesLetterBoxTrainingsAndFillWithMenus)
     EXPECT_NEAR(static_cast<double>(s->width()) / s->height(), 924.0 / 628.0, 0.01);
     EXPECT_EQ(s->x(), (panel.width() - s->width()) / 2);
     // The screen's controls grew with it.
-    EXPECT_NEAR(Current<TFormPlayClick123>()->LabelButtonStart->width(), 200.0 * s->height() / 628, 2.0);
+    EXPECT_NEAR(Current<TFormPlayClick123>()->LabelButtonStart->width(), 200.0 * s->height() / 628,
+                2.0);
 
     h.resize(1024, 768);
     EXPECT_EQ(h.CurrentScreen->height(), 628);

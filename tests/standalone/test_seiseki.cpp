@@ -1,11 +1,11 @@
 // The results browser over real results files.
+#include <QTreeWidget>
+
 #include "HostFixture.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "platform/Clock.h"
 #include "standalone/_formseiseki.h"
-
-#include <QTreeWidget>
 
 using namespace holm;
 
@@ -14,29 +14,30 @@ namespace {
 class SeisekiTest : public HostTest {
 protected:
     // Saves n runs of a training, one a day, the i-th with ElapsedMs 1000 * i.
-    void Seed(uint16_t trainingId, int n, uint8_t kind = 0, uint8_t level = 0)
-    {
+    void Seed(uint16_t trainingId, int n, uint8_t kind = 0, uint8_t level = 0) {
         for (int i = 1; i <= n; ++i) {
             clock.setNow(QDateTime(QDate(2024, 1, 1).addDays(i - 1), QTime(12, 0)));
-            ASSERT_EQ(host->DBMain.User.AddResult(trainingId, static_cast<uint16_t>(i), 1000u * i, kind, level, 0, 0), 0);
+            ASSERT_EQ(host->DBMain.User.AddResult(trainingId, static_cast<uint16_t>(i), 1000u * i,
+                                                  kind, level, 0, 0),
+                      0);
         }
     }
 
-    TFormSeiseki* OpenResults()
-    {
+    TFormSeiseki* OpenResults() {
         host->Command(2);
         return Current<TFormSeiseki>();
     }
 
-    QString Cell(TFormSeiseki* s, int row, int col) { return s->ListViewSeiseki->topLevelItem(row)->text(col); }
+    QString Cell(TFormSeiseki* s, int row, int col) {
+        return s->ListViewSeiseki->topLevelItem(row)->text(col);
+    }
 
     platform::ScopedFakeClock clock;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(SeisekiTest, PagesShowNewestFirst)
-{
+TEST_F(SeisekiTest, PagesShowNewestFirst) {
     Start();
     TFormSeiseki* s = OpenResults();
     ASSERT_NE(s, nullptr);
@@ -63,14 +64,13 @@ TEST_F(SeisekiTest, PagesShowNewestFirst)
     EXPECT_EQ(Cell(s, 4, TFormSeiseki::ColTime), QStringLiteral("1.0")) << "the oldest run is last";
     EXPECT_EQ(Cell(s, 4, TFormSeiseki::ColDate), QStringLiteral("2024/01/01"));
     EXPECT_FALSE(s->LabelButtonPageNext->isEnabled());
-    Click(s->LabelButtonPageNext); // disabled: no change
+    Click(s->LabelButtonPageNext);  // disabled: no change
     EXPECT_EQ(s->Page, 3);
     Click(s->LabelButtonPagePrev);
     EXPECT_EQ(s->Page, 2);
 }
 
-TEST_F(SeisekiTest, EmptyTrainingAndDeleteAll)
-{
+TEST_F(SeisekiTest, EmptyTrainingAndDeleteAll) {
     Start();
     Seed(1, 3);
     Seed(19, 2);
@@ -95,8 +95,7 @@ TEST_F(SeisekiTest, EmptyTrainingAndDeleteAll)
     EXPECT_EQ(boxes.Count(), 2u);
 }
 
-TEST_F(SeisekiTest, PickerIsModalAndStartsAtPageOne)
-{
+TEST_F(SeisekiTest, PickerIsModalAndStartsAtPageOne) {
     Start();
     TFormSeiseki* s = OpenResults();
     const int rpp = s->RowsPerPage;
@@ -117,7 +116,7 @@ TEST_F(SeisekiTest, PickerIsModalAndStartsAtPageOne)
     EXPECT_TRUE(s->LabelButtonPagePrev->isEnabled()) << "the page buttons get their states back";
 
     Click(s->LabelButtonTrainingName);
-    Click(s->LabelButtonMenu[11]); // 文字ならびかえ（初級）
+    Click(s->LabelButtonMenu[11]);  // 文字ならびかえ（初級）
     EXPECT_FALSE(s->PanelSelect->isVisible());
     EXPECT_EQ(s->TrainingID, 17);
     EXPECT_EQ(s->Page, 1);
@@ -125,24 +124,24 @@ TEST_F(SeisekiTest, PickerIsModalAndStartsAtPageOne)
     EXPECT_EQ(Cell(s, 0, TFormSeiseki::ColLevel), QStringLiteral("５文字"));
 }
 
-TEST_F(SeisekiTest, ColumnsFollowTheTraining)
-{
+TEST_F(SeisekiTest, ColumnsFollowTheTraining) {
     Start();
     TFormSeiseki* s = OpenResults();
     auto widths = [&] {
         std::vector<bool> shown;
-        for (int c = 0; c < TFormSeiseki::ColumnCount; ++c) shown.push_back(s->ListViewSeiseki->columnWidth(c) > 0);
+        for (int c = 0; c < TFormSeiseki::ColumnCount; ++c)
+            shown.push_back(s->ListViewSeiseki->columnWidth(c) > 0);
         return shown;
     };
     const struct {
         int button;
-        std::vector<bool> shown; // none, date, kind, level, speed, score, time, none
+        std::vector<bool> shown;  // none, date, kind, level, speed, score, time, none
     } cases[] = {
-        {0, {false, true, false, true, false, false, true, false}},  // 1 Click123
-        {1, {false, true, false, true, true, true, false, false}},   // 2 MaruKazoe
-        {2, {false, true, true, true, false, true, true, false}},    // 4 Calc three-choice
-        {10, {false, true, false, true, false, false, true, false}}, // 16 ClickAiueo
-        {13, {false, true, true, true, true, true, false, false}},   // 19 KanaHiroi
+        {0, {false, true, false, true, false, false, true, false}},   // 1 Click123
+        {1, {false, true, false, true, true, true, false, false}},    // 2 MaruKazoe
+        {2, {false, true, true, true, false, true, true, false}},     // 4 Calc three-choice
+        {10, {false, true, false, true, false, false, true, false}},  // 16 ClickAiueo
+        {13, {false, true, true, true, true, true, false, false}},    // 19 KanaHiroi
     };
     for (const auto& c : cases) {
         Click(s->LabelButtonTrainingName);
@@ -151,8 +150,7 @@ TEST_F(SeisekiTest, ColumnsFollowTheTraining)
     }
 }
 
-TEST(SeisekiTexts, KindAndLevelCellsAreRangeChecked)
-{
+TEST(SeisekiTexts, KindAndLevelCellsAreRangeChecked) {
     const auto* calc = CDBUser::FindTemplate(4);
     const auto* aiueo = CDBUser::FindTemplate(16);
     const auto* moji = CDBUser::FindTemplate(18);
@@ -160,7 +158,8 @@ TEST(SeisekiTexts, KindAndLevelCellsAreRangeChecked)
     const auto* click = CDBUser::FindTemplate(1);
     ASSERT_TRUE(calc && aiueo && moji && kana && click);
     EXPECT_EQ(TFormSeiseki::KindText(*calc, 6), QStringLiteral("混合（四則）"));
-    EXPECT_EQ(TFormSeiseki::KindText(*calc, 200), QStringLiteral("201")) << "a stray index shows its number";
+    EXPECT_EQ(TFormSeiseki::KindText(*calc, 200), QStringLiteral("201"))
+        << "a stray index shows its number";
     EXPECT_EQ(TFormSeiseki::KindText(*click, 0), QString());
     EXPECT_EQ(TFormSeiseki::LevelText(*moji, 2), QStringLiteral("５文字"));
     EXPECT_EQ(TFormSeiseki::LevelText(*aiueo, 1), QStringLiteral("2"));
@@ -169,8 +168,7 @@ TEST(SeisekiTexts, KindAndLevelCellsAreRangeChecked)
     EXPECT_EQ(CDBUser::FindTemplate(3), nullptr);
 }
 
-TEST_F(SeisekiTest, TimeCellHasOneDecimal)
-{
+TEST_F(SeisekiTest, TimeCellHasOneDecimal) {
     Start();
     ASSERT_EQ(host->DBMain.User.AddResult(1, 0, 12340, 0, 0, 0, 0), 0);
     TFormSeiseki* s = OpenResults();

@@ -1,26 +1,24 @@
 // The profile screen over the real user file.
+#include <QLineEdit>
+
 #include "HostFixture.h"
 #include "client/components/Labelbutton.h"
 #include "standalone/_formmenumain.h"
 #include "standalone/_formusersetting.h"
-
-#include <QLineEdit>
 
 using namespace holm;
 
 namespace {
 class ProfileTest : public HostTest {
 protected:
-    TFormUserSetting* Open()
-    {
+    TFormUserSetting* Open() {
         host->Command(3);
         return Current<TFormUserSetting>();
     }
 };
-} // namespace
+}  // namespace
 
-TEST_F(ProfileTest, LoadsAndSavesTheProfile)
-{
+TEST_F(ProfileTest, LoadsAndSavesTheProfile) {
     Start();
     host->DBMain.User.SetBirthday(1938, 4, 0);
     host->DBMain.User.SetSex(2);
@@ -45,14 +43,17 @@ TEST_F(ProfileTest, LoadsAndSavesTheProfile)
     EXPECT_EQ(reread.Sex(), 1);
 }
 
-TEST_F(ProfileTest, BadDatesAreRefusedAndNothingIsStored)
-{
+TEST_F(ProfileTest, BadDatesAreRefusedAndNothingIsStored) {
     Start();
     const std::string before = ReadAll("data/999999/US999999.dat");
     TFormUserSetting* s = Open();
     const struct {
         const char *y, *m, *d;
-    } bad[] = {{"1950", "13", "1"}, {"19x0", "", ""}, {"1950", "2", "30"}, {"1850", "", ""}, {"", "-1", ""}};
+    } bad[] = {{"1950", "13", "1"},
+               {"19x0", "", ""},
+               {"1950", "2", "30"},
+               {"1850", "", ""},
+               {"", "-1", ""}};
     for (const auto& b : bad) {
         s->EditYear->setText(QString::fromUtf8(b.y));
         s->EditMonth->setText(QString::fromUtf8(b.m));
@@ -68,8 +69,7 @@ TEST_F(ProfileTest, BadDatesAreRefusedAndNothingIsStored)
     EXPECT_EQ(ReadAll("data/999999/US999999.dat"), before);
 }
 
-TEST(ProfileDates, EmptyFieldsMeanNotSet)
-{
+TEST(ProfileDates, EmptyFieldsMeanNotSet) {
     int y, m, d;
     EXPECT_TRUE(TFormUserSetting::CheckBirthday("", "", "", 2026, &y, &m, &d).isEmpty());
     EXPECT_EQ(y + m + d, 0);

@@ -1,18 +1,18 @@
 #include "tests/support/TestDb.h"
 
-#include "platform/Password.h"
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
 #include <thread>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "platform/Password.h"
 
 extern char** environ;
 
@@ -68,20 +68,23 @@ PGconn* ConnectChecked(const std::string& dbname, const std::string& user) {
     return c;
 }
 
-// The timezone the template was given by ALTER DATABASE ... SET timezone; "" when none. Read from the catalogue
-// so that nobody connects to the template (a connection there would block concurrent copies).
+// The timezone the template was given by ALTER DATABASE ... SET timezone; "" when none. Read from
+// the catalogue so that nobody connects to the template (a connection there would block concurrent
+// copies).
 std::string TemplateTimezone(PGconn* conn, const std::string& templ) {
     const char* params[1] = {templ.c_str()};
-    PGresult* r = PQexecParams(conn,
-                               "SELECT cfg FROM pg_db_role_setting s JOIN pg_database d ON d.oid = s.setdatabase, "
-                               "unnest(s.setconfig) AS cfg WHERE d.datname = $1 AND s.setrole = 0",
-                               1, nullptr, params, nullptr, nullptr, 0);
+    PGresult* r = PQexecParams(
+        conn,
+        "SELECT cfg FROM pg_db_role_setting s JOIN pg_database d ON d.oid = s.setdatabase, "
+        "unnest(s.setconfig) AS cfg WHERE d.datname = $1 AND s.setrole = 0",
+        1, nullptr, params, nullptr, nullptr, 0);
     std::string zone;
     if (PQresultStatus(r) == PGRES_TUPLES_OK) {
         for (int i = 0; i < PQntuples(r); ++i) {
             std::string cfg = PQgetvalue(r, i, 0);
             std::string key = cfg.substr(0, cfg.find('='));
-            for (auto& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            for (auto& ch : key)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
             if (key == "timezone") zone = cfg.substr(cfg.find('=') + 1);
         }
     }
@@ -89,7 +92,7 @@ std::string TemplateTimezone(PGconn* conn, const std::string& templ) {
     return zone;
 }
 
-} // namespace
+}  // namespace
 
 std::string Env(const char* name, const std::string& fallback) {
     const char* v = std::getenv(name);
@@ -109,7 +112,8 @@ void SkipOrFailWithoutPg() {
     GTEST_SKIP() << "no PostgreSQL server configured (run scripts/test)";
 }
 
-PGconn* Connect(const std::string& dbname, const std::string& user, const std::string& clientEncoding) {
+PGconn* Connect(const std::string& dbname, const std::string& user,
+                const std::string& clientEncoding) {
     std::string host = Env("PGHOST", "127.0.0.1"), port = Env("PGPORT", "5432");
     std::vector<const char*> keys{"host", "port", "dbname", "user", "connect_timeout"};
     std::vector<const char*> values{host.c_str(), port.c_str(), dbname.c_str(), user.c_str(), "10"};
@@ -128,8 +132,10 @@ FreshDatabase::FreshDatabase(const std::string& prefix) {
     ConnHolder admin{ConnectChecked("postgres", superUser())};
     const std::string templ = Env("SOLVANE_PG_TEMPLATE");
     const std::string create = "CREATE DATABASE " + QuoteIdent(admin.c, name_) + " TEMPLATE " +
-                               QuoteIdent(admin.c, templ) + " OWNER " + QuoteIdent(admin.c, appUser());
-    // Another process may be finishing its own copy's connection to the template; that clears at once.
+                               QuoteIdent(admin.c, templ) + " OWNER " +
+                               QuoteIdent(admin.c, appUser());
+    // Another process may be finishing its own copy's connection to the template; that clears at
+    // once.
     for (int attempt = 0;; ++attempt) {
         PGresult* r = PQexec(admin.c, create.c_str());
         bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
@@ -138,13 +144,14 @@ FreshDatabase::FreshDatabase(const std::string& prefix) {
         std::string err = ErrorText(admin.c);
         PQclear(r);
         if (ok) break;
-        if (!busy || attempt >= 50) throw std::runtime_error("CREATE DATABASE " + name_ + ": " + err);
+        if (!busy || attempt >= 50)
+            throw std::runtime_error("CREATE DATABASE " + name_ + ": " + err);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     const std::string zone = TemplateTimezone(admin.c, templ);
     if (!zone.empty()) {
-        const std::string alter =
-            "ALTER DATABASE " + QuoteIdent(admin.c, name_) + " SET timezone TO " + QuoteLiteral(admin.c, zone);
+        const std::string alter = "ALTER DATABASE " + QuoteIdent(admin.c, name_) +
+                                  " SET timezone TO " + QuoteLiteral(admin.c, zone);
         if (!ExecState(admin.c, alter).empty())
             throw std::runtime_error("ALTER DATABASE " + name_ + ": " + ErrorText(admin.c));
     }
@@ -220,7 +227,8 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output) {
         if (rc == 0) {
             char buf[4096];
             ssize_t n;
-            while ((n = read(fds[0], buf, sizeof buf)) > 0) output->append(buf, static_cast<size_t>(n));
+            while ((n = read(fds[0], buf, sizeof buf)) > 0)
+                output->append(buf, static_cast<size_t>(n));
         }
         close(fds[0]);
     }
@@ -251,8 +259,9 @@ std::string MakeTabletDb(const std::string& dir, const std::string& adminHash) {
     }
     std::string out;
     int rc = RunProgram({DbDir() + "/make-tablet-db", dir, hash}, &out);
-    if (rc != 0) throw std::runtime_error("make-tablet-db failed with status " + std::to_string(rc));
+    if (rc != 0)
+        throw std::runtime_error("make-tablet-db failed with status " + std::to_string(rc));
     return dir + "/velmora.db";
 }
 
-} // namespace solvane::test
+}  // namespace solvane::test

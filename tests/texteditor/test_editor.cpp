@@ -1,9 +1,6 @@
 // The editor window: start-up, files, the save-first prompts, dropping,
 // the caret panels, printing and the version box.
-#include "platform/Cp932.h"
-#include "platform/MessageBox.h"
-#include "texteditor/About.h"
-#include "texteditor/Main.h"
+#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
@@ -18,10 +15,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include "platform/Cp932.h"
+#include "platform/MessageBox.h"
+#include "texteditor/About.h"
+#include "texteditor/Main.h"
 
 using namespace tokedit;
 using platform::MsgResult;
@@ -43,7 +42,7 @@ std::string ReadBytes(const QString& path) {
     return std::string(b.constData(), static_cast<size_t>(b.size()));
 }
 
-} // namespace
+}  // namespace
 
 TEST(CommandLine, FilePathIsTheRestOfTheLineWithoutItsQuotes) {
     struct Case {
@@ -53,11 +52,12 @@ TEST(CommandLine, FilePathIsTheRestOfTheLineWithoutItsQuotes) {
     const Case cases[] = {
         {{"Tokedit"}, ""},
         {{"Tokedit", "/a b/x.txt"}, "/a b/x.txt"},
-        {{"Tokedit", "/a", "b/x.txt"}, "/a b/x.txt"}, // unquoted, split by the shell
+        {{"Tokedit", "/a", "b/x.txt"}, "/a b/x.txt"},  // unquoted, split by the shell
         {{"Tokedit", "\"/a b/x.txt\""}, "/a b/x.txt"},
         {{"Tokedit", "x.txt\""}, "x.txt"},
     };
-    for (const Case& c : cases) EXPECT_EQ(PathFromArguments(c.args), c.path) << c.args.join('|').toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(PathFromArguments(c.args), c.path) << c.args.join('|').toStdString();
 }
 
 class EditorTest : public ::testing::Test {
@@ -104,7 +104,8 @@ protected:
         QMimeData mime;
         mime.setUrls(urls);
         QWidget* target = form->Memo1->viewport();
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
         ASSERT_TRUE(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -199,7 +200,7 @@ TEST_F(EditorTest, OpenOffersToSaveFirst) {
     struct Case {
         MsgResult answer;
         bool saveDialogConfirmed;
-        const char* message; // nullptr: none, nothing opened
+        const char* message;  // nullptr: none, nothing opened
     };
     const Case cases[] = {
         {MsgResult::Yes, true, "保存しました。\n次にファイルを開きます。"},
@@ -215,7 +216,8 @@ TEST_F(EditorTest, OpenOffersToSaveFirst) {
         Type("編集中");
         boxes.Clear();
         boxes.QueueAnswer(c.answer);
-        if (c.answer == MsgResult::Yes) dialogs.QueueAnswer(c.saveDialogConfirmed ? saved : QString());
+        if (c.answer == MsgResult::Yes)
+            dialogs.QueueAnswer(c.saveDialogConfirmed ? saved : QString());
         if (c.message) dialogs.QueueAnswer(next);
         Trigger("O1");
 
@@ -262,7 +264,7 @@ TEST_F(EditorTest, SaveNeedsTextAndAFileName) {
         const char* text;
         bool withPath;
         const char* message;
-        std::string bytes; // file afterwards
+        std::string bytes;  // file afterwards
     };
     const Case cases[] = {
         {"", true, "文章が存在しません。", "old"},
@@ -387,8 +389,8 @@ protected:
         const std::string bytes = ReadBytes(pdf);
         if (bytes == "<missing>") return -1;
         static const QRegularExpression page("/Type\\s*/Page(?![s])");
-        return static_cast<int>(QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()))
-                                    .count(page));
+        return static_cast<int>(
+            QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())).count(page));
     }
     int jobs = 0;
     int calls = 0;
@@ -425,8 +427,8 @@ TEST_F(PrintTest, PagesHoldAsManyLinesAsFitTheUsableHeight) {
         int lines;
         int pages;
     };
-    for (const Case c : {Case{perPage, 1}, Case{perPage + 1, 2}, Case{2 * perPage, 2},
-                         Case{2 * perPage + 1, 3}}) {
+    for (const Case c :
+         {Case{perPage, 1}, Case{perPage + 1, 2}, Case{2 * perPage, 2}, Case{2 * perPage + 1, 3}}) {
         QStringList lines;
         for (int i = 0; i < c.lines; ++i) lines << U("行 %1 あいう").arg(i + 1);
         form->Memo1->setPlainText(lines.join('\n'));

@@ -1,8 +1,6 @@
 // Double-byte-aware find and replace: the byte rules alone, then the find and
 // replace dialogs and the action-bar buttons clicked on a real window.
-#include "platform/Cp932.h"
-#include "platform/MessageBox.h"
-#include "texteditor/Main.h"
+#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
@@ -10,10 +8,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include "platform/Cp932.h"
+#include "platform/MessageBox.h"
+#include "texteditor/Main.h"
 
 using namespace tokedit;
 using platform::MsgResult;
@@ -22,7 +21,7 @@ namespace {
 
 std::string Cp(const char* utf8) { return platform::ToCp932(utf8); }
 
-} // namespace
+}  // namespace
 
 TEST(ByteRules, KindsComeFromTheFirstByteAndFoldingTouchesOnlyCapitals) {
     const std::vector<ByteKind> kinds = ByteKinds(Cp("アAｱ亜"));
@@ -30,12 +29,15 @@ TEST(ByteRules, KindsComeFromTheFirstByteAndFoldingTouchesOnlyCapitals) {
                                         ByteKind::Single, ByteKind::Lead,  ByteKind::Trail};
     EXPECT_EQ(kinds, want);
     // ア is 83 41: its trail byte is folded like the capital it looks like.
-    EXPECT_EQ(FoldCase(Cp("アAbZ[")), std::string("\x83\x61" "abz["));
+    EXPECT_EQ(FoldCase(Cp("アAbZ[")), std::string("\x83\x61"
+                                                  "abz["));
 }
 
 TEST(ByteRules, ByteTextMapsEveryByteToItsCharacter) {
     // a(1) ア(2) an emoji CP932 cannot hold (one stand-in byte, two UTF-16 units) b(1)
-    const CByteText bt(QString::fromUtf8("aア\xF0\x9F\x98\x80" "b"));
+    const CByteText bt(
+        QString::fromUtf8("aア\xF0\x9F\x98\x80"
+                          "b"));
     ASSERT_EQ(bt.Size(), 5);
     EXPECT_EQ(bt.Bytes().substr(0, 3), Cp("aア"));
     EXPECT_EQ(static_cast<unsigned char>(bt.Bytes()[3]), 0xFF);
@@ -46,9 +48,9 @@ TEST(ByteRules, ByteTextMapsEveryByteToItsCharacter) {
 TEST(ByteRules, SearchStepAcceptsOnlyHitsOnWholeCharacters) {
     struct Case {
         const char* text;
-        const char* pattern; // as typed
+        const char* pattern;  // as typed
         bool matchCase;
-        std::vector<int32_t> ends; // Offset after each accepted step
+        std::vector<int32_t> ends;  // Offset after each accepted step
     };
     const Case cases[] = {
         {"アA", "A", true, {3}},
@@ -93,7 +95,8 @@ protected:
         ASSERT_NE(a, nullptr) << name;
         a->trigger();
     }
-    void Fill(TFindDialog* dialog, const char* pattern, bool matchCase, const char* repl = nullptr) {
+    void Fill(TFindDialog* dialog, const char* pattern, bool matchCase,
+              const char* repl = nullptr) {
         dialog->findChild<QLineEdit*>("EditFind")->setText(QString::fromUtf8(pattern));
         dialog->findChild<QCheckBox*>("CheckMatchCase")->setChecked(matchCase);
         if (repl) dialog->findChild<QLineEdit*>("EditReplace")->setText(QString::fromUtf8(repl));
@@ -137,12 +140,9 @@ TEST_F(SearchTest, FindDialogSelectsOnlyWholeCharacters) {
         int start;
     };
     const Case cases[] = {
-        {"アA", "A", false, "A", 2},
-        {"アA", "A", true, "A", 2},
-        {"xAbyab", "ab", false, "Ab", 1},
-        {"xAbyab", "ab", true, "ab", 4},
-        {"翠演陰", "演", false, "演", 2},
-        {"一行目\n二行目の亜", "亜", false, "亜", 15},
+        {"アA", "A", false, "A", 2},      {"アA", "A", true, "A", 2},
+        {"xAbyab", "ab", false, "Ab", 1}, {"xAbyab", "ab", true, "ab", 4},
+        {"翠演陰", "演", false, "演", 2}, {"一行目\n二行目の亜", "亜", false, "亜", 15},
     };
     for (const Case& c : cases) {
         SetText(c.text);
@@ -257,7 +257,8 @@ TEST_F(SearchTest, ReplaceAndFindCancelledPutsTheHitBack) {
     boxes.QueueAnswer(MsgResult::Cancel);
     Trigger("Action2");
     ASSERT_GE(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "置換しました。このままでよろしいか？\nそれとも置換をキャンセルしますか？");
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              "置換しました。このままでよろしいか？\nそれとも置換をキャンセルしますか？");
     EXPECT_EQ(Text(), "abab");
     EXPECT_EQ(SelStart(), 3);
     EXPECT_EQ(Selected(), "b");
@@ -266,7 +267,8 @@ TEST_F(SearchTest, ReplaceAndFindCancelledPutsTheHitBack) {
 TEST_F(SearchTest, ReplaceAndFindNeedsAReplaceSearch) {
     SetText("abab");
     Trigger("Action2");
-    EXPECT_EQ(LastBox(), "上段の「置換」で検索・置換条件を設定し\nダイアローグ中でまず検索してください。");
+    EXPECT_EQ(LastBox(),
+              "上段の「置換」で検索・置換条件を設定し\nダイアローグ中でまず検索してください。");
     Find("b", false);
     Trigger("Action2");
     EXPECT_EQ(LastBox(), "上段の「置換」で検索・置換条件を設定してください。");
@@ -297,7 +299,8 @@ TEST_F(SearchTest, EditingTheTextEndsTheSearchInsteadOfReplacingTheWrongBytes) {
     boxes.Clear();
     Trigger("Action2");
     EXPECT_EQ(Text(), "zzab ab");
-    EXPECT_EQ(LastBox(), "上段の「置換」で検索・置換条件を設定し\nダイアローグ中でまず検索してください。");
+    EXPECT_EQ(LastBox(),
+              "上段の「置換」で検索・置換条件を設定し\nダイアローグ中でまず検索してください。");
     // A new search sees the edited text.
     Click(form->ReplaceDialog1, "ButtonFindNext");
     EXPECT_EQ(SelStart(), 3);

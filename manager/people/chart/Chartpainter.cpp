@@ -3,7 +3,6 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +11,8 @@ namespace chart {
 namespace {
 
 QString ValueText(double v) {
-    if (std::fabs(v - std::round(v)) < 1e-9) return QString::number(static_cast<long long>(std::llround(v)));
+    if (std::fabs(v - std::round(v)) < 1e-9)
+        return QString::number(static_cast<long long>(std::llround(v)));
     return QString::number(v, 'f', 1);
 }
 
@@ -26,7 +26,7 @@ double TickStep(double range) {
     return 10 * p;
 }
 
-} // namespace
+}  // namespace
 
 int Chart::CategoryCount() const {
     size_t n = 0;
@@ -69,8 +69,9 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
     const double lineH = fm.height();
 
     // Frame: margins, title, legend, axis titles and labels.
-    QRectF area = rect.adjusted(rect.width() * MarginLeft / 100.0, rect.height() * MarginTop / 100.0,
-                                -rect.width() * MarginRight / 100.0, -rect.height() * MarginBottom / 100.0);
+    QRectF area =
+        rect.adjusted(rect.width() * MarginLeft / 100.0, rect.height() * MarginTop / 100.0,
+                      -rect.width() * MarginRight / 100.0, -rect.height() * MarginBottom / 100.0);
     if (!Title.isEmpty()) {
         QFont tf = base;
         tf.setBold(true);
@@ -97,10 +98,11 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
     const bool anyRight = std::any_of(SeriesList.begin(), SeriesList.end(),
                                       [](const Series& s) { return s.Active && s.RightAxis; });
     const double labelW = fm.horizontalAdvance(QStringLiteral("00000"));
-    QRectF plot = area.adjusted(labelW + (Left.Title.isEmpty() ? 0 : lineH * 1.2), lineH * 0.5,
-                                -(Right.Visible && anyRight ? labelW + (Right.Title.isEmpty() ? 0 : lineH * 1.2)
-                                                            : lineH * 0.5),
-                                -(lineH * 1.3 + (Bottom.Title.isEmpty() ? 0 : lineH * 1.2)));
+    QRectF plot = area.adjusted(
+        labelW + (Left.Title.isEmpty() ? 0 : lineH * 1.2), lineH * 0.5,
+        -(Right.Visible && anyRight ? labelW + (Right.Title.isEmpty() ? 0 : lineH * 1.2)
+                                    : lineH * 0.5),
+        -(lineH * 1.3 + (Bottom.Title.isEmpty() ? 0 : lineH * 1.2)));
     if (plot.width() < 10 || plot.height() < 10) {
         p.restore();
         return;
@@ -112,8 +114,10 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
     p.setPen(QPen(QColor(160, 160, 160), 1));
     if (View3D) {
         QPolygonF wall;
-        wall << plot.topLeft() << plot.topLeft() + QPointF(depth, -depth) << plot.topRight() + QPointF(depth, -depth)
-             << plot.bottomRight() + QPointF(depth, -depth) << plot.bottomRight() << plot.bottomLeft();
+        wall << plot.topLeft() << plot.topLeft() + QPointF(depth, -depth)
+             << plot.topRight() + QPointF(depth, -depth)
+             << plot.bottomRight() + QPointF(depth, -depth) << plot.bottomRight()
+             << plot.bottomLeft();
         p.setBrush(QColor(245, 245, 245));
         p.drawPolygon(wall);
         p.setBrush(Qt::NoBrush);
@@ -143,14 +147,16 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
             if (!ax.Labels) continue;
             QRectF lr = right ? QRectF(plot.right() + 4, y - lineH / 2, labelW, lineH)
                               : QRectF(plot.left() - labelW - 4, y - lineH / 2, labelW, lineH);
-            p.drawText(lr, (right ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, ValueText(v));
+            p.drawText(lr, (right ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
+                       ValueText(v));
         }
         if (!ax.Title.isEmpty()) {
             p.save();
             double x = right ? plot.right() + labelW + lineH : plot.left() - labelW - lineH * 0.6;
             p.translate(x, plot.center().y());
             p.rotate(right ? 90 : -90);
-            p.drawText(QRectF(-plot.height() / 2, -lineH / 2, plot.height(), lineH), Qt::AlignCenter, ax.Title);
+            p.drawText(QRectF(-plot.height() / 2, -lineH / 2, plot.height(), lineH),
+                       Qt::AlignCenter, ax.Title);
             p.restore();
         }
     };
@@ -180,8 +186,8 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
     }
     if (!Bottom.Title.isEmpty()) {
         p.setPen(Qt::black);
-        p.drawText(QRectF(plot.left(), plot.bottom() + lineH * 1.2, plot.width(), lineH), Qt::AlignCenter,
-                   Bottom.Title);
+        p.drawText(QRectF(plot.left(), plot.bottom() + lineH * 1.2, plot.width(), lineH),
+                   Qt::AlignCenter, Bottom.Title);
     }
 
     // Series.
@@ -191,13 +197,15 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
         if (!s.Active) continue;
         const size_t n = s.Values.size();
         if (s.Kind == SeriesKind::Bar) {
-            const double w = std::max(2.0, slotW * std::clamp(s.BarWidthPercent, 1, 100) / 100.0 * 4.0);
+            const double w =
+                std::max(2.0, slotW * std::clamp(s.BarWidthPercent, 1, 100) / 100.0 * 4.0);
             const double bw = std::min(w, slotW * 0.9);
             for (size_t i = 0; i < n; ++i) {
                 const double x = xOf(static_cast<int>(i));
                 const double y0 = yOf(std::max(0.0, s.RightAxis ? rlo : llo), s.RightAxis);
                 const double y1 = yOf(s.Values[i], s.RightAxis);
-                QRectF bar(QPointF(x - bw / 2, std::min(y0, y1)), QPointF(x + bw / 2, std::max(y0, y1)));
+                QRectF bar(QPointF(x - bw / 2, std::min(y0, y1)),
+                           QPointF(x + bw / 2, std::max(y0, y1)));
                 if (View3D) {
                     QPolygonF top, side;
                     top << bar.topLeft() << bar.topLeft() + QPointF(depth, -depth)
@@ -216,7 +224,8 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
             }
         } else {
             QPolygonF line;
-            for (size_t i = 0; i < n; ++i) line << QPointF(xOf(static_cast<int>(i)), yOf(s.Values[i], s.RightAxis));
+            for (size_t i = 0; i < n; ++i)
+                line << QPointF(xOf(static_cast<int>(i)), yOf(s.Values[i], s.RightAxis));
             if (s.Kind == SeriesKind::FastLine) {
                 p.setPen(QPen(s.Color, View3D ? 3 : 2));
                 p.setBrush(Qt::NoBrush);
@@ -236,7 +245,8 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
             const QString t = ValueText(s.Values[i]);
             const double x = xOf(static_cast<int>(i));
             const double y = yOf(s.Values[i], s.RightAxis) - lineH * 0.3;
-            QRectF box(x - fm.horizontalAdvance(t) / 2 - 3, y - lineH, fm.horizontalAdvance(t) + 6, lineH);
+            QRectF box(x - fm.horizontalAdvance(t) / 2 - 3, y - lineH, fm.horizontalAdvance(t) + 6,
+                       lineH);
             p.setPen(QColor(100, 100, 100));
             p.setBrush(QColor(255, 255, 225));
             p.drawRect(box);
@@ -255,11 +265,13 @@ QImage Chart::Render(const QSize& size) const {
     return img;
 }
 
-bool Chart::SaveImage(const QString& path, const QSize& size) const { return Render(size).save(path); }
+bool Chart::SaveImage(const QString& path, const QSize& size) const {
+    return Render(size).save(path);
+}
 
 void TChartView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     chart_.Paint(p, QRectF(rect()));
 }
 
-} // namespace chart
+}  // namespace chart

@@ -5,7 +5,6 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
-
 #include <vector>
 
 class QPainter;
@@ -17,11 +16,11 @@ enum class SeriesKind { Bar, FastLine, Point };
 struct Axis {
     QString Title;
     bool Visible = true;
-    bool Automatic = true; // range from the data
+    bool Automatic = true;  // range from the data
     double Minimum = 0;
     double Maximum = 0;
-    bool Inverted = false; // bottom axis: categories right to left
-    bool Labels = true;    // category or value labels
+    bool Inverted = false;  // bottom axis: categories right to left
+    bool Labels = true;     // category or value labels
 };
 
 struct Series {
@@ -29,7 +28,7 @@ struct Series {
     QString Title;
     QColor Color = Qt::red;
     bool Active = true;
-    bool Marks = false; // the value written above each point
+    bool Marks = false;  // the value written above each point
     int BarWidthPercent = 15;
     bool RightAxis = false;
     std::vector<QString> Labels;
@@ -57,11 +56,12 @@ public:
 
     void Paint(QPainter& p, const QRectF& rect) const;
     QImage Render(const QSize& size) const;
-    bool SaveImage(const QString& path, const QSize& size) const; // PNG or BMP by the file's suffix
+    bool SaveImage(const QString& path,
+                   const QSize& size) const;  // PNG or BMP by the file's suffix
 
     // The range an axis shows for the series on it.
     void AxisRange(const Axis& axis, bool right, double& lo, double& hi) const;
-    int CategoryCount() const; // slots on the bottom axis
+    int CategoryCount() const;  // slots on the bottom axis
 };
 
 // A widget that shows one chart.
@@ -79,4 +79,4 @@ private:
     Chart chart_;
 };
 
-} // namespace chart
+}  // namespace chart
