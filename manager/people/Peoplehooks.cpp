@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "manager/people/Listparts.h"
+
 namespace manager {
 
 namespace {
@@ -31,22 +33,13 @@ bool BuiltInDateRange(QWidget* owner, const QString& caption, const QString& gro
     auto* group = new QGroupBox(groupCaption, &dlg);
     group->setObjectName("GroupBox1");
     group->setGeometry(8, 8, 314, 70);
-    auto* s = new QDateEdit(start, group);
-    s->setObjectName("DateTimePickerStart");
-    s->setCalendarPopup(true);
-    s->setGeometry(16, 28, 120, 24);
+    auto* s = ui::MakeDatePicker(group, "DateTimePickerStart", 16, 28, 120, 24);
     auto* tilde = new QLabel(QStringLiteral("～"), group);
     tilde->setGeometry(146, 30, 20, 20);
-    auto* e = new QDateEdit(end, group);
-    e->setObjectName("DateTimePickerEnd");
-    e->setCalendarPopup(true);
-    e->setGeometry(176, 28, 120, 24);
-    QObject::connect(s, &QDateEdit::dateChanged, [s, e] {
-        if (s->date() > e->date()) e->setDate(s->date());
-    });
-    QObject::connect(e, &QDateEdit::dateChanged, [s, e] {
-        if (s->date() > e->date()) s->setDate(e->date());
-    });
+    auto* e = ui::MakeDatePicker(group, "DateTimePickerEnd", 176, 28, 120, 24);
+    ui::CDatePair dates(s, e);
+    dates.SetBounds(QDate(1950, 1, 1), QDate(2100, 1, 1));
+    dates.SetDates(start, end);
     auto* ok = new QPushButton(QStringLiteral("OK"), &dlg);
     ok->setObjectName("BitBtnOk");
     ok->setGeometry(150, 90, 80, 28);

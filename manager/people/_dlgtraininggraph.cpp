@@ -32,15 +32,12 @@ TDlgTrainingGraph::TDlgTrainingGraph(QWidget* owner) : QDialog(owner) {
     ComboLevel = Make<QComboBox>(this, "ComboLevel", 120, 40, 110, 24);
     CheckBoxDate = Make<QCheckBox>(this, "CheckBoxDate", 250, 42, 80, 20);
     CheckBoxDate->setText(QStringLiteral("日付指定"));
-    DateTimePickerStart = Make<QDateEdit>(this, "DateTimePickerStart", 332, 40, 120, 24);
+    DateTimePickerStart = ui::MakeDatePicker(this, "DateTimePickerStart", 332, 40, 120, 24);
     Label(this, QStringLiteral("～"), 458, 44);
-    DateTimePickerEnd = Make<QDateEdit>(this, "DateTimePickerEnd", 478, 40, 120, 24);
-    DateTimePickerStart->setDateRange(QDate(1950, 1, 1), QDate(2100, 1, 1));
-    DateTimePickerEnd->setMaximumDate(QDate(2100, 1, 1));
-    for (QDateEdit* d : {DateTimePickerStart, DateTimePickerEnd}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    }
+    DateTimePickerEnd = ui::MakeDatePicker(this, "DateTimePickerEnd", 478, 40, 120, 24);
+    auto* dates =
+        new ui::CDatePair(DateTimePickerStart, DateTimePickerEnd, [this] { LoadGraphScale(); });
+    dates->SetBounds(QDate(1950, 1, 1), QDate(2100, 1, 1));
     CheckBoxMarker = Make<QCheckBox>(this, "CheckBoxMarker", 610, 42, 70, 20);
     CheckBoxMarker->setText(QStringLiteral("マーカ表示"));
     CheckBox3D = Make<QCheckBox>(this, "CheckBox3D", 690, 42, 70, 20);
@@ -73,17 +70,14 @@ TDlgTrainingGraph::TDlgTrainingGraph(QWidget* owner) : QDialog(owner) {
     s2.Marks = true;
     s2.RightAxis = true;
     c.SeriesList = {s1, s2};
-    BitBtnPrev = Button(this, "BitBtnPrev", QStringLiteral("前ページ"), 8, 476, 80);
-    PanelPage = Make<QLabel>(this, "PanelPage", 92, 476, 70, 28);
-    PanelPage->setAlignment(Qt::AlignCenter);
-    PanelPage->setFrameShape(QFrame::Panel);
-    PanelPage->setText(QStringLiteral("000/000"));
-    BitBtnNext = Button(this, "BitBtnNext", QStringLiteral("次ページ"), 166, 476, 80);
+    Pager = new ui::CPager(this, "BitBtnPrev", "PanelPage", "BitBtnNext", 8, 476,
+                           [this](int page) { LoadGraphPage(page); });
+    BitBtnPrev = Pager->Prev;
+    PanelPage = Pager->Label;
+    BitBtnNext = Pager->Next;
     BitBtnExport = Button(this, "BitBtnExport", QStringLiteral("保存"), 470, 476);
     BitBtnGraphPrint = Button(this, "BitBtnGraphPrint", QStringLiteral("印刷"), 566, 476);
     BitBtnClose = Button(this, "BitBtnClose", QStringLiteral("閉じる"), 662, 476);
-    BitBtnPrev->setEnabled(false);
-    BitBtnNext->setEnabled(false);
 
     connect(ComboTraining, &QComboBox::activated, this, [this] { ComboTrainingChange(); });
     for (QComboBox* cb : {ComboKind1, ComboKind2, ComboLevel})
@@ -91,20 +85,6 @@ TDlgTrainingGraph::TDlgTrainingGraph(QWidget* owner) : QDialog(owner) {
     connect(CheckBoxDate, &QCheckBox::clicked, this, [this] {
         DateTimePickerStart->setEnabled(CheckBoxDate->isChecked());
         DateTimePickerEnd->setEnabled(CheckBoxDate->isChecked());
-        LoadGraphScale();
-    });
-    connect(DateTimePickerStart, &QDateEdit::userDateChanged, this, [this] {
-        if (DateTimePickerStart->date() > DateTimePickerEnd->date()) {
-            QSignalBlocker quiet(DateTimePickerEnd);
-            DateTimePickerEnd->setDate(DateTimePickerStart->date());
-        }
-        LoadGraphScale();
-    });
-    connect(DateTimePickerEnd, &QDateEdit::userDateChanged, this, [this] {
-        if (DateTimePickerStart->date() > DateTimePickerEnd->date()) {
-            QSignalBlocker quiet(DateTimePickerStart);
-            DateTimePickerStart->setDate(DateTimePickerEnd->date());
-        }
         LoadGraphScale();
     });
     connect(CheckBoxMarker, &QCheckBox::toggled, this, [this](bool on) {
@@ -115,8 +95,6 @@ TDlgTrainingGraph::TDlgTrainingGraph(QWidget* owner) : QDialog(owner) {
         DBChartTrainingHist->GetChart().View3D = on;
         DBChartTrainingHist->update();
     });
-    connect(BitBtnPrev, &QPushButton::clicked, this, [this] { ButtonPrevClick(); });
-    connect(BitBtnNext, &QPushButton::clicked, this, [this] { ButtonNextClick(); });
     connect(BitBtnExport, &QPushButton::clicked, this, [this] { ButtonExportClick(); });
     connect(BitBtnGraphPrint, &QPushButton::clicked, this, [this] { ButtonGraphPrintClick(); });
     connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);
@@ -158,7 +136,7 @@ void TDlgTrainingGraph::SetupGraph(const std::string& userId, const std::string&
 
 void TDlgTrainingGraph::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (ComboTraining->count() > 0 && CurrentPage == 0 && PageCount == 0) ComboTrainingChange();
+    if (ComboTraining->count() > 0 && Pager->PageCount() == 0) ComboTrainingChange();
 }
 
 void TDlgTrainingGraph::ComboTrainingChange() {
@@ -278,10 +256,7 @@ void TDlgTrainingGraph::LoadGraphScale() {
             QueryTrainingHistTime.Open();
             days = QueryTrainingHistTime.RecordCount();
         }
-        PageCount = PageCountOf(days, 10);
-        CurrentPage = PageCount > 0 ? 1 : 0;
-        BitBtnPrev->setEnabled(false);
-        BitBtnNext->setEnabled(PageCount > 1);
+        Pager->Restart(days, 10);
     } catch (...) {
         ShowErrorFor(std::current_exception());
         return;
@@ -332,30 +307,11 @@ void TDlgTrainingGraph::LoadGraphPage(int page) {
         c.Left.Maximum = 100;
         c.Right.Automatic = false;
         c.Right.Maximum = TimeAxisMaximum(MaxTime);
-        PanelPage->setText(Q(PageLabel(CurrentPage, PageCount)));
+        Pager->Shown(page);
         DBChartTrainingHist->update();
     } catch (...) {
         ShowErrorFor(std::current_exception());
     }
-}
-
-void TDlgTrainingGraph::UpdatePaging() {
-    BitBtnPrev->setEnabled(CurrentPage > 1);
-    BitBtnNext->setEnabled(CurrentPage < PageCount);
-}
-
-void TDlgTrainingGraph::ButtonPrevClick() {
-    if (CurrentPage <= 1) return;
-    --CurrentPage;
-    LoadGraphPage(CurrentPage);
-    UpdatePaging();
-}
-
-void TDlgTrainingGraph::ButtonNextClick() {
-    if (CurrentPage >= PageCount) return;
-    ++CurrentPage;
-    LoadGraphPage(CurrentPage);
-    UpdatePaging();
 }
 
 void TDlgTrainingGraph::ButtonExportClick() { ExportChart(this, DBChartTrainingHist); }

@@ -3,6 +3,7 @@
 // of each day as a bar, the best time as a line, ten days a page.
 #include <QDialog>
 
+#include "manager/people/Listparts.h"
 #include "manager/shell/Dbaccess.h"
 
 class QCheckBox;
@@ -43,8 +44,7 @@ public:
 
     std::string UserID;
     std::string UserName;
-    int PageCount = 0;
-    int CurrentPage = 0;
+    ui::CPager* Pager;
     bool HasScore = false;
     bool HasTime = false;
     float MaxTime = 0;
@@ -53,8 +53,6 @@ public:
     void ComboTrainingChange();
     void LoadGraphScale();
     void LoadGraphPage(int page);
-    void ButtonPrevClick();
-    void ButtonNextClick();
     void ButtonExportClick();
     void ButtonGraphPrintClick();
 
@@ -63,7 +61,6 @@ protected:
 
 private:
     std::string CommonWhere(std::vector<std::optional<std::string>>& params) const;
-    void UpdatePaging();
 };
 
 }  // namespace manager

@@ -79,17 +79,14 @@ TDlgWriteTestGraph::TDlgWriteTestGraph(QWidget* owner) : QDialog(owner) {
     s2.Color = Qt::green;
     s2.Active = false;
     c.SeriesList = {s1, s2};
-    BitBtnPrev = Button(this, "BitBtnPrev", QStringLiteral("前ページ"), 8, 476, 80);
-    PanelPage = Make<QLabel>(this, "PanelPage", 92, 476, 70, 28);
-    PanelPage->setAlignment(Qt::AlignCenter);
-    PanelPage->setFrameShape(QFrame::Panel);
-    PanelPage->setText(QStringLiteral("000/000"));
-    BitBtnNext = Button(this, "BitBtnNext", QStringLiteral("次ページ"), 166, 476, 80);
+    Pager = new ui::CPager(this, "BitBtnPrev", "PanelPage", "BitBtnNext", 8, 476,
+                           [this](int page) { ShowWriteTestPage(page); });
+    BitBtnPrev = Pager->Prev;
+    PanelPage = Pager->Label;
+    BitBtnNext = Pager->Next;
     BitBtnExport = Button(this, "BitBtnExport", QStringLiteral("保存"), 470, 476);
     BitBtnGraphPrint = Button(this, "BitBtnGraphPrint", QStringLiteral("印刷"), 566, 476);
     BitBtnClose = Button(this, "BitBtnClose", QStringLiteral("閉じる"), 662, 476);
-    BitBtnPrev->setEnabled(false);
-    BitBtnNext->setEnabled(false);
 
     connect(ComboWriteTest, &QComboBox::activated, this, [this] { ComboWriteTestChange(); });
     connect(ComboGraphType, &QComboBox::activated, this, [this] { ComboGraphTypeChange(); });
@@ -101,8 +98,6 @@ TDlgWriteTestGraph::TDlgWriteTestGraph(QWidget* owner) : QDialog(owner) {
         DBChartWriteTestHist->GetChart().View3D = on;
         DBChartWriteTestHist->update();
     });
-    connect(BitBtnPrev, &QPushButton::clicked, this, [this] { ButtonPrevClick(); });
-    connect(BitBtnNext, &QPushButton::clicked, this, [this] { ButtonNextClick(); });
     connect(BitBtnExport, &QPushButton::clicked, this,
             [this] { ExportChart(this, DBChartWriteTestHist); });
     connect(BitBtnGraphPrint, &QPushButton::clicked, this,
@@ -135,7 +130,7 @@ void TDlgWriteTestGraph::SetupWriteTestGraph(const std::string& userId,
 void TDlgWriteTestGraph::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     QueryWriteTestHist.Database = DataModuleDB ? &DataModuleDB->Database : nullptr;
-    if (ComboWriteTest->count() > 0 && PageCount == 0 && CurrentPage == 0) {
+    if (ComboWriteTest->count() > 0 && Pager->PageCount() == 0) {
         ComboWriteTest->setCurrentIndex(0);
         ComboWriteTestChange();
     }
@@ -161,10 +156,7 @@ void TDlgWriteTestGraph::ComboWriteTestChange() {
         QueryWriteTestHist.Open();
         const long long count = QueryWriteTestHist.FieldByName("COUNT").AsInt64();
         QueryWriteTestHist.Close();
-        PageCount = PageCountOf(count, 10);
-        CurrentPage = PageCount > 0 ? 1 : 0;
-        BitBtnPrev->setEnabled(false);
-        BitBtnNext->setEnabled(PageCount > 1);
+        Pager->Restart(count, 10);
     } catch (...) {
         ShowErrorFor(std::current_exception());
         return;
@@ -198,28 +190,11 @@ void TDlgWriteTestGraph::ShowWriteTestPage(int page) {
         c.Left.Title = QStringLiteral("結果点数");
         c.Left.Automatic = false;
         c.Left.Maximum = DataModuleDB->GetWriteTestPerfectMark(testId);
-        PanelPage->setText(Q(PageLabel(CurrentPage, PageCount)));
+        Pager->Shown(page);
         DBChartWriteTestHist->update();
     } catch (...) {
         ShowErrorFor(std::current_exception());
     }
-}
-
-void TDlgWriteTestGraph::UpdatePaging() {
-    BitBtnPrev->setEnabled(CurrentPage > 1);
-    BitBtnNext->setEnabled(CurrentPage < PageCount);
-}
-
-void TDlgWriteTestGraph::ButtonPrevClick() {
-    if (CurrentPage <= 1) return;
-    ShowWriteTestPage(--CurrentPage);
-    UpdatePaging();
-}
-
-void TDlgWriteTestGraph::ButtonNextClick() {
-    if (CurrentPage >= PageCount) return;
-    ShowWriteTestPage(++CurrentPage);
-    UpdatePaging();
 }
 
 }  // namespace manager

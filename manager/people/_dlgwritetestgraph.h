@@ -2,6 +2,7 @@
 // One user's results of one written test as a chart, ten results a page.
 #include <QDialog>
 
+#include "manager/people/Listparts.h"
 #include "manager/shell/Dbaccess.h"
 
 class QCheckBox;
@@ -35,21 +36,15 @@ public:
 
     std::string UserID;
     std::string UserName;
-    int PageCount = 0;
-    int CurrentPage = 0;
+    ui::CPager* Pager;
 
     void SetupWriteTestGraph(const std::string& userId, const std::string& userName);
     void ComboWriteTestChange();
     void ComboGraphTypeChange();
     void ShowWriteTestPage(int page);
-    void ButtonPrevClick();
-    void ButtonNextClick();
 
 protected:
     void showEvent(QShowEvent* e) override;  // FormShow
-
-private:
-    void UpdatePaging();
 };
 
 // Saving and printing a chart, shared by both graph dialogs.

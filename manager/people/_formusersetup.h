@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "manager/people/Listparts.h"
 #include "manager/shell/Dbaccess.h"
 #include "manager/shell/_formbase.h"
 
@@ -176,8 +177,8 @@ public:
     void LoadTrainingHistPage(int page);
     void BitBtnTrainingHistSaveCsvClick();
     void ButtonGraphTrainingHistClick();
-    int TrainingPage() const { return thPage_; }
-    int TrainingPageCount() const { return thPageCount_; }
+    int TrainingPage() const { return thPager_->Page(); }
+    int TrainingPageCount() const { return thPager_->PageCount(); }
 
     // Written-test history
     void CountWriteTestHist(int choice);
@@ -188,8 +189,8 @@ public:
     void ButtonWriteTestHistRmvClick();
     void BitBtnWriteTestSaveCsvClick();
     void ButtonGraphWriteTestHistClick();
-    int WriteTestPage() const { return whPage_; }
-    int WriteTestPageCount() const { return whPageCount_; }
+    int WriteTestPage() const { return whPager_->Page(); }
+    int WriteTestPageCount() const { return whPager_->PageCount(); }
 
     // Rehabilitation history
     void CountRehaHist();
@@ -197,8 +198,8 @@ public:
     void UpdateRehaButtons();
     void BitBtnRehaDetailClick();
     void BitBtnRehaHistPrintClick();
-    int RehaPage() const { return rhPage_; }
-    int RehaPageCount() const { return rhPageCount_; }
+    int RehaPage() const { return rhPager_->Page(); }
+    int RehaPageCount() const { return rhPager_->PageCount(); }
 
     // Normal widths of the eleven training-history columns.
     static const int kTrainingColumnWidths[11];
@@ -237,11 +238,11 @@ private:
     IMainForm* mainForm_;
     std::unique_ptr<IProgressPrintConf> progressConf_;
 
-    int thPageCount_ = 0, thPage_ = 0;
+    ui::CPager* thPager_ = nullptr;
     bool allTrainings_ = true;
-    int whPageCount_ = 0, whPage_ = 0;
+    ui::CPager* whPager_ = nullptr;
     bool allTests_ = true;
-    int rhPageCount_ = 0, rhPage_ = 0;
+    ui::CPager* rhPager_ = nullptr;
     // condition names of a training by attribute (1..5): No -> Name, in SortNO order
     std::map<int, std::map<int, std::vector<std::pair<int, std::string>>>> paraCache_;
     const std::vector<std::pair<int, std::string>>& Paras(int trainingId, int attribute);

@@ -14,6 +14,7 @@
 
 #include "manager/people/Historytext.h"
 #include "manager/people/Keyretry.h"
+#include "manager/people/Listparts.h"
 #include "manager/people/Peoplehooks.h"
 #include "manager/people/Peopleui.h"
 #include "manager/people/_dlgrehahistdetail.h"
@@ -43,13 +44,6 @@ constexpr int kRehaPageSize = 21;
 
 std::string Ymd(const QDate& d) { return S(d.toString(QStringLiteral("yyyyMMdd"))); }
 
-QDateEdit* DatePicker(QWidget* parent, const char* name, int x, int y) {
-    auto* p = Make<QDateEdit>(parent, name, x, y, 110, 24);
-    p->setCalendarPopup(true);
-    p->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    return p;
-}
-
 // Writes the lines as CP932, each ended by CR LF, replacing the file only
 // once everything is written.
 void WriteCsv(const std::string& path, const std::vector<std::string>& lines) {
@@ -73,17 +67,17 @@ void TFormUserSetup::BuildTrainingHistTab() {
     ComboTraining->setMaxVisibleItems(40);
     CheckBoxTHDate = Make<QCheckBox>(t, "CheckBoxTHDate", 220, 8, 80, 20);
     CheckBoxTHDate->setText(QStringLiteral("日付指定"));
-    DateTimePickerTHStart = DatePicker(t, "DateTimePickerTHStart", 302, 6);
+    DateTimePickerTHStart = MakeDatePicker(t, "DateTimePickerTHStart", 302, 6);
     Label(t, QStringLiteral("～"), 416, 10);
-    DateTimePickerTHEnd = DatePicker(t, "DateTimePickerTHEnd", 436, 6);
+    DateTimePickerTHEnd = MakeDatePicker(t, "DateTimePickerTHEnd", 436, 6);
     ListTrainingHist = Make<QTreeWidget>(t, "ListTrainingHist", 4, 36, 618, 270);
     SetupReportList(ListTrainingHist);
     ListTrainingHist->header()->setMinimumSectionSize(0);
-    BitBtnTHPrev = Button(t, "BitBtnTHPrev", QStringLiteral("前ページ"), 4, 312, 80);
-    PanelTHPage = Make<QLabel>(t, "PanelTHPage", 88, 312, 70, 28);
-    PanelTHPage->setAlignment(Qt::AlignCenter);
-    PanelTHPage->setFrameShape(QFrame::Panel);
-    BitBtnTHNext = Button(t, "BitBtnTHNext", QStringLiteral("次ページ"), 162, 312, 80);
+    thPager_ = new CPager(t, "BitBtnTHPrev", "PanelTHPage", "BitBtnTHNext", 4, 312,
+                          [this](int page) { LoadTrainingHistPage(page); });
+    BitBtnTHPrev = thPager_->Prev;
+    PanelTHPage = thPager_->Label;
+    BitBtnTHNext = thPager_->Next;
     BitBtnGraphTrainingHist =
         Button(t, "BitBtnGraphTrainingHist", QStringLiteral("グラフ表示"), 432, 312);
     BitBtnTrainingHistSaveCsv =
@@ -95,24 +89,7 @@ void TFormUserSetup::BuildTrainingHistTab() {
         DateTimePickerTHEnd->setEnabled(CheckBoxTHDate->isChecked());
         ComboTrainingChange();
     });
-    connect(DateTimePickerTHStart, &QDateEdit::userDateChanged, this, [this] {
-        if (DateTimePickerTHStart->date() > DateTimePickerTHEnd->date()) {
-            QSignalBlocker quiet(DateTimePickerTHEnd);
-            DateTimePickerTHEnd->setDate(DateTimePickerTHStart->date());
-        }
-        ComboTrainingChange();
-    });
-    connect(DateTimePickerTHEnd, &QDateEdit::userDateChanged, this, [this] {
-        if (DateTimePickerTHStart->date() > DateTimePickerTHEnd->date()) {
-            QSignalBlocker quiet(DateTimePickerTHStart);
-            DateTimePickerTHStart->setDate(DateTimePickerTHEnd->date());
-        }
-        ComboTrainingChange();
-    });
-    connect(BitBtnTHPrev, &QPushButton::clicked, this,
-            [this] { LoadTrainingHistPage(thPage_ - 1); });
-    connect(BitBtnTHNext, &QPushButton::clicked, this,
-            [this] { LoadTrainingHistPage(thPage_ + 1); });
+    new CDatePair(DateTimePickerTHStart, DateTimePickerTHEnd, [this] { ComboTrainingChange(); });
     connect(BitBtnTrainingHistSaveCsv, &QPushButton::clicked, this,
             [this] { BitBtnTrainingHistSaveCsvClick(); });
     connect(BitBtnGraphTrainingHist, &QPushButton::clicked, this,
@@ -127,21 +104,17 @@ void TFormUserSetup::BuildWriteTestHistTab() {
     ButtonWriteTestHistRmv = Button(t, "ButtonWriteTestHistRmv", QStringLiteral("削除"), 528, 4);
     ListWriteTestHist = Make<QTreeWidget>(t, "ListWriteTestHist", 4, 36, 618, 270);
     SetupReportList(ListWriteTestHist);
-    BitBtnWHPrev = Button(t, "BitBtnWHPrev", QStringLiteral("前ページ"), 4, 312, 80);
-    PanelWHPage = Make<QLabel>(t, "PanelWHPage", 88, 312, 70, 28);
-    PanelWHPage->setAlignment(Qt::AlignCenter);
-    PanelWHPage->setFrameShape(QFrame::Panel);
-    BitBtnWHNext = Button(t, "BitBtnWHNext", QStringLiteral("次ページ"), 162, 312, 80);
+    whPager_ = new CPager(t, "BitBtnWHPrev", "PanelWHPage", "BitBtnWHNext", 4, 312,
+                          [this](int page) { LoadWriteTestHistPage(page); });
+    BitBtnWHPrev = whPager_->Prev;
+    PanelWHPage = whPager_->Label;
+    BitBtnWHNext = whPager_->Next;
     BitBtnGraphWriteTestHist =
         Button(t, "BitBtnGraphWriteTestHist", QStringLiteral("グラフ表示"), 432, 312);
     BitBtnWriteTestSaveCsv =
         Button(t, "BitBtnWriteTestSaveCsv", QStringLiteral("CSV出力"), 528, 312);
 
     connect(ComboWriteTest, &QComboBox::activated, this, [this] { CountWriteTestHist(wtpFirst); });
-    connect(BitBtnWHPrev, &QPushButton::clicked, this,
-            [this] { LoadWriteTestHistPage(whPage_ - 1); });
-    connect(BitBtnWHNext, &QPushButton::clicked, this,
-            [this] { LoadWriteTestHistPage(whPage_ + 1); });
     connect(ButtonWriteTestHistAdd, &QPushButton::clicked, this,
             [this] { ButtonWriteTestHistAddClick(); });
     connect(ButtonWriteTestHistMod, &QPushButton::clicked, this,
@@ -163,9 +136,9 @@ void TFormUserSetup::BuildRehaHistTab() {
     QWidget* t = TabSheetRehaHist;
     CheckBoxRHDate = Make<QCheckBox>(t, "CheckBoxRHDate", 8, 8, 80, 20);
     CheckBoxRHDate->setText(QStringLiteral("日付指定"));
-    DateTimePickerRHStart = DatePicker(t, "DateTimePickerRHStart", 92, 6);
+    DateTimePickerRHStart = MakeDatePicker(t, "DateTimePickerRHStart", 92, 6);
     Label(t, QStringLiteral("～"), 206, 10);
-    DateTimePickerRHEnd = DatePicker(t, "DateTimePickerRHEnd", 226, 6);
+    DateTimePickerRHEnd = MakeDatePicker(t, "DateTimePickerRHEnd", 226, 6);
     ListRehabiliHist = Make<QTreeWidget>(t, "ListRehabiliHist", 4, 36, 618, 270);
     SetupReportList(ListRehabiliHist);
     SetColumns(ListRehabiliHist, {{"日付", 80, Qt::AlignLeft},
@@ -174,11 +147,11 @@ void TFormUserSetup::BuildRehaHistTab() {
                                   {"実施時間", 120, Qt::AlignLeft},
                                   {"担当者", 120, Qt::AlignLeft},
                                   {"評価コメント", 150, Qt::AlignLeft}});
-    BitBtnRHPrev = Button(t, "BitBtnRHPrev", QStringLiteral("前ページ"), 4, 312, 80);
-    PanelRHPage = Make<QLabel>(t, "PanelRHPage", 88, 312, 70, 28);
-    PanelRHPage->setAlignment(Qt::AlignCenter);
-    PanelRHPage->setFrameShape(QFrame::Panel);
-    BitBtnRHNext = Button(t, "BitBtnRHNext", QStringLiteral("次ページ"), 162, 312, 80);
+    rhPager_ = new CPager(t, "BitBtnRHPrev", "PanelRHPage", "BitBtnRHNext", 4, 312,
+                          [this](int page) { LoadRehaHistPage(page); });
+    BitBtnRHPrev = rhPager_->Prev;
+    PanelRHPage = rhPager_->Label;
+    BitBtnRHNext = rhPager_->Next;
     BitBtnRehaDetail = Button(t, "BitBtnRehaDetail", QStringLiteral("訓練内容"), 432, 312);
     BitBtnRehaHistPrint = Button(t, "BitBtnRehaHistPrint", QStringLiteral("履歴印刷"), 528, 312);
 
@@ -187,22 +160,7 @@ void TFormUserSetup::BuildRehaHistTab() {
         DateTimePickerRHEnd->setEnabled(CheckBoxRHDate->isChecked());
         CountRehaHist();
     });
-    connect(DateTimePickerRHStart, &QDateEdit::userDateChanged, this, [this] {
-        if (DateTimePickerRHStart->date() > DateTimePickerRHEnd->date()) {
-            QSignalBlocker quiet(DateTimePickerRHEnd);
-            DateTimePickerRHEnd->setDate(DateTimePickerRHStart->date());
-        }
-        CountRehaHist();
-    });
-    connect(DateTimePickerRHEnd, &QDateEdit::userDateChanged, this, [this] {
-        if (DateTimePickerRHStart->date() > DateTimePickerRHEnd->date()) {
-            QSignalBlocker quiet(DateTimePickerRHStart);
-            DateTimePickerRHStart->setDate(DateTimePickerRHEnd->date());
-        }
-        CountRehaHist();
-    });
-    connect(BitBtnRHPrev, &QPushButton::clicked, this, [this] { LoadRehaHistPage(rhPage_ - 1); });
-    connect(BitBtnRHNext, &QPushButton::clicked, this, [this] { LoadRehaHistPage(rhPage_ + 1); });
+    new CDatePair(DateTimePickerRHStart, DateTimePickerRHEnd, [this] { CountRehaHist(); });
     connect(BitBtnRehaDetail, &QPushButton::clicked, this, [this] { BitBtnRehaDetailClick(); });
     connect(ListRehabiliHist, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (!ListRehabiliHist->selectedItems().isEmpty()) BitBtnRehaDetailClick();
@@ -222,11 +180,9 @@ void TFormUserSetup::PrepareHistoryTabs() {
         d->setDate(today);
         d->setEnabled(false);
     }
-    for (QPushButton* b :
-         {BitBtnTHPrev, BitBtnTHNext, BitBtnWHPrev, BitBtnWHNext, BitBtnRHPrev, BitBtnRHNext,
-          ButtonWriteTestHistMod, ButtonWriteTestHistRmv, BitBtnRehaDetail})
+    for (QPushButton* b : {ButtonWriteTestHistMod, ButtonWriteTestHistRmv, BitBtnRehaDetail})
         b->setEnabled(false);
-    for (QLabel* l : {PanelTHPage, PanelWHPage, PanelRHPage}) l->setText(QStringLiteral("000/000"));
+    for (CPager* pager : {thPager_, whPager_, rhPager_}) pager->Clear();
     LayoutTrainingColumns(true, 0);
 }
 
@@ -398,10 +354,7 @@ void TFormUserSetup::ComboTrainingChange() {
         QueryTrainingHist.Close();
         allTrainings_ = trainingId == 0;
         LayoutTrainingColumns(allTrainings_, trainingId);
-        thPageCount_ = PageCountOf(count, kTrainingPageSize);
-        thPage_ = thPageCount_ > 0 ? 1 : 0;
-        BitBtnTHPrev->setEnabled(false);
-        BitBtnTHNext->setEnabled(thPageCount_ > 1);
+        thPager_->Restart(count, kTrainingPageSize);
         LoadTrainingHistPage(1);
     } catch (...) {
         ShowErrorFor(std::current_exception());
@@ -430,7 +383,6 @@ void TFormUserSetup::LoadTrainingHistPage(int page) {
         QueryTrainingHist.SQL = sql;
         QueryTrainingHist.SetParams(p);
         QueryTrainingHist.Open();
-        if (thPageCount_ > 0) thPage_ = std::clamp(page, 1, thPageCount_);
         ListTrainingHist->clear();
         for (QueryTrainingHist.First(); !QueryTrainingHist.Eof(); QueryTrainingHist.Next()) {
             std::vector<std::string> cells = TrainingCells(QueryTrainingHist, false);
@@ -439,9 +391,7 @@ void TFormUserSetup::LoadTrainingHistPage(int page) {
             for (auto& c : cells) row << Q(c);
             AddRow(ListTrainingHist, row, QVariant());
         }
-        PanelTHPage->setText(Q(PageLabel(thPage_, thPageCount_)));
-        BitBtnTHPrev->setEnabled(thPage_ > 1);
-        BitBtnTHNext->setEnabled(thPage_ < thPageCount_);
+        thPager_->Shown(page);
     } catch (...) {
         ShowErrorFor(std::current_exception());
     }
@@ -514,7 +464,7 @@ void TFormUserSetup::CountWriteTestHist(int choice) {
     try {
         if (selectedUserId_.empty()) return;
         if (DataModuleDB->QueryWriteTest.IsEmpty()) return;
-        const int before = whPage_;
+        const int before = whPager_->Page();
         const int testId =
             ComboWriteTest->currentIndex() > 0 ? ComboWriteTest->currentData().toInt() : 0;
         QueryWriteTestHist.Close();
@@ -540,13 +490,8 @@ void TFormUserSetup::CountWriteTestHist(int choice) {
                                            {"点数", 50, Qt::AlignHCenter},
                                            {"担当者", 120, Qt::AlignLeft},
                                            {"評価コメント", 240, Qt::AlignLeft}});
-        whPageCount_ = PageCountOf(count, kWriteTestPageSize);
-        BitBtnWHPrev->setEnabled(false);
-        BitBtnWHNext->setEnabled(whPageCount_ > 1);
-        int page = 1;
-        if (choice == wtpKeep) page = std::min(std::max(before, 1), whPageCount_);
-        whPage_ = whPageCount_ > 0 ? page : 0;
-        LoadWriteTestHistPage(whPage_);
+        LoadWriteTestHistPage(
+            whPager_->Restart(count, kWriteTestPageSize, choice == wtpKeep ? before : 1));
     } catch (...) {
         ShowErrorFor(std::current_exception());
     }
@@ -574,10 +519,6 @@ void TFormUserSetup::LoadWriteTestHistPage(int page) {
         QueryWriteTestHist.SQL = sql;
         QueryWriteTestHist.SetParams(p);
         QueryWriteTestHist.Open();
-        if (whPageCount_ > 0)
-            whPage_ = std::clamp(page, 1, whPageCount_);
-        else
-            whPage_ = 0;
         ListWriteTestHist->clear();
         for (QueryWriteTestHist.First(); !QueryWriteTestHist.Eof(); QueryWriteTestHist.Next()) {
             const CQuery& q = QueryWriteTestHist;
@@ -599,9 +540,7 @@ void TFormUserSetup::LoadWriteTestHistPage(int page) {
             AddRow(ListWriteTestHist, row, q.FieldByName("No").AsInteger());
         }
         UpdateWriteTestButtons();
-        PanelWHPage->setText(Q(PageLabel(whPage_, whPageCount_)));
-        BitBtnWHPrev->setEnabled(whPage_ > 1);
-        BitBtnWHNext->setEnabled(whPage_ < whPageCount_);
+        whPager_->Shown(page);
     } catch (...) {
         ShowErrorFor(std::current_exception());
     }
@@ -690,7 +629,7 @@ void TFormUserSetup::ButtonWriteTestHistModClick() {
             if (Query1.ExecSQL() != 1)
                 throw EDatabaseError("the result " + std::to_string(no) + " is gone");
         });
-        LoadWriteTestHistPage(whPage_);
+        LoadWriteTestHistPage(whPager_->Page());
     } catch (...) {
         ShowErrorFor(std::current_exception());
     }
@@ -790,10 +729,7 @@ void TFormUserSetup::CountRehaHist() {
         const long long count = QueryRehabiliHist.FieldByName("Cnt").AsInt64();
         QueryRehabiliHist.Close();
         ListRehabiliHist->clear();
-        rhPageCount_ = PageCountOf(count, kRehaPageSize);
-        rhPage_ = rhPageCount_ > 0 ? 1 : 0;
-        BitBtnRHPrev->setEnabled(false);
-        BitBtnRHNext->setEnabled(rhPageCount_ > 1);
+        rhPager_->Restart(count, kRehaPageSize);
         LoadRehaHistPage(1);
     } catch (...) {
         ShowErrorFor(std::current_exception());
@@ -822,10 +758,6 @@ void TFormUserSetup::LoadRehaHistPage(int page) {
         QueryRehabiliHist.SQL = sql;
         QueryRehabiliHist.SetParams(p);
         QueryRehabiliHist.Open();
-        if (rhPageCount_ > 0)
-            rhPage_ = std::clamp(page, 1, rhPageCount_);
-        else
-            rhPage_ = 0;
         ListRehabiliHist->clear();
         for (QueryRehabiliHist.First(); !QueryRehabiliHist.Eof(); QueryRehabiliHist.Next()) {
             const CQuery& q = QueryRehabiliHist;
@@ -843,9 +775,7 @@ void TFormUserSetup::LoadRehaHistPage(int page) {
                    q.FieldByName("GroupHistoryNo").AsInteger());
         }
         UpdateRehaButtons();
-        PanelRHPage->setText(Q(PageLabel(rhPage_, rhPageCount_)));
-        BitBtnRHPrev->setEnabled(rhPage_ > 1);
-        BitBtnRHNext->setEnabled(rhPage_ < rhPageCount_);
+        rhPager_->Shown(page);
     } catch (...) {
         ShowErrorFor(std::current_exception());
     }
@@ -860,7 +790,7 @@ void TFormUserSetup::BitBtnRehaDetailClick() {
                               std::to_string(sel.front()->data(0, Qt::UserRole).toInt()));
         dlg.exec();
     }
-    LoadRehaHistPage(rhPage_);
+    LoadRehaHistPage(rhPager_->Page());
 }
 
 void TFormUserSetup::BitBtnRehaHistPrintClick() {

@@ -4,6 +4,7 @@ if(TARGET manager_people)
     main.cpp
     ManagerEnv.cpp
     test_peopletext.cpp
+    test_listparts.cpp
     test_homesetup.cpp
     test_usersetup.cpp
     test_karte.cpp
