@@ -1,0 +1,154 @@
+// Step lateness of the card shuffle animation: every step is armed as a
+// precise one-shot timer that posts the step message, and the handler moves
+// four card images as the screen does. Lateness is the time from the moment a
+// step was due to the moment its handler ran; the goal is well under one
+// 60 Hz frame (16.7 ms).
+#include "exercises/core/NezumiDoko.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPixmap>
+#include <QWidget>
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "platform/OneShotTimer.h"
+#include "platform/WindowMessage.h"
+
+using exercises::CNezumiDokoGame;
+
+namespace {
+
+constexpr unsigned WM_ANIMATION_STEP = platform::WM_USER_BASE + 100;
+
+class Board : public QWidget, public platform::MessageTarget {
+public:
+    explicit Board(int questions) : questions_(questions), rng_(7) {
+        resize(924, 628);
+        const std::array<QRect, 4> homes = {QRect(178, 144, 160, 110), QRect(586, 144, 160, 110),
+                                            QRect(586, 440, 160, 110), QRect(178, 440, 160, 110)};
+        game_.SetLayout(homes, QSize(100, 100),
+                        {QRect(412, 296, 100, 100), QRect(412, 296, 100, 100)},
+                        {QRect(348, 296, 100, 100), QRect(476, 296, 100, 100)});
+        for (auto*& c : cards_) {
+            c = new QLabel(this);
+            c->setScaledContents(true);
+        }
+        for (auto*& a : animals_) {
+            a = new QLabel(this);
+            a->setScaledContents(true);
+        }
+        animals_[0]->setPixmap(QPixmap::fromImage(pictures_.Mouse));
+        animals_[1]->setPixmap(QPixmap::fromImage(pictures_.Cat));
+    }
+
+    void Run(QEventLoop* loop) {
+        loop_ = loop;
+        game_.NewQuestion(2, 10);
+        RunStep();
+    }
+
+    void WndProc(platform::WindowMessage& msg) override {
+        if (msg.id != WM_ANIMATION_STEP || static_cast<uint32_t>(msg.wParam) != timerId_) return;
+        timerId_ = 0;
+        lateness_.push_back(static_cast<double>(clock_.nsecsElapsed() - dueNs_) / 1e6);
+        RunStep();
+    }
+
+    std::vector<double> lateness_;
+
+private:
+    void RunStep() {
+        const auto look = game_.CardAt(0).Shown;
+        const auto out = game_.Step([this](int n) { return static_cast<int>(rng_() % n); });
+        for (int i = 0; i < 4; ++i) {
+            const auto& c = game_.CardAt(i);
+            cards_[static_cast<size_t>(i)]->setGeometry(c.Bounds);
+            cards_[static_cast<size_t>(i)]->setVisible(c.Visible);
+        }
+        // Card faces are redrawn only when their look changes, as the screen does.
+        if (game_.CardAt(0).Shown != look || game_.PhaseStep() == 1) {
+            for (int i = 0; i < 4; ++i)
+                cards_[static_cast<size_t>(i)]->setPixmap(QPixmap::fromImage(
+                    exercises::RenderNezumiCard(game_.CardAt(i), QSize(100, 100), pictures_)));
+        }
+        for (int a = 0; a < 2; ++a) {
+            animals_[static_cast<size_t>(a)]->setGeometry(game_.AnimalRect(a));
+            animals_[static_cast<size_t>(a)]->setVisible(game_.AnimalVisible(a));
+        }
+        if (out.Happened == CNezumiDokoGame::Event::AnswersStart) {
+            // answer at once: the mouse's and the cat's cards
+            int mouse = 0, cat = 0;
+            for (int i = 0; i < 4; ++i) {
+                if (game_.CardAt(i).Content == 1) mouse = i;
+                if (game_.CardAt(i).Content == 2) cat = i;
+            }
+            game_.Choose(mouse);
+            game_.Choose(cat);
+            RunStep();
+            return;
+        }
+        if (out.Happened == CNezumiDokoGame::Event::QuestionOver) {
+            if (--questions_ <= 0) {
+                loop_->quit();
+                return;
+            }
+            game_.NewQuestion(2, 10);
+            RunStep();
+            return;
+        }
+        if (out.DelayMs > 0) {
+            if (!clock_.isValid()) clock_.start();
+            dueNs_ = clock_.nsecsElapsed() + static_cast<qint64>(out.DelayMs) * 1000000;
+            timerId_ =
+                platform::SetOneShot(static_cast<unsigned>(out.DelayMs), this, WM_ANIMATION_STEP);
+        }
+    }
+
+    CNezumiDokoGame game_;
+    exercises::NezumiPictures pictures_;
+    std::array<QLabel*, 4> cards_{};
+    std::array<QLabel*, 2> animals_{};
+    int questions_;
+    std::mt19937 rng_;
+    QEventLoop* loop_ = nullptr;
+    QElapsedTimer clock_;
+    qint64 dueNs_ = 0;
+    uint32_t timerId_ = 0;
+};
+
+void BM_NezumiDokoStepLateness(benchmark::State& state) {
+    std::vector<double> all;
+    for (auto _ : state) {
+        Board board(static_cast<int>(state.range(0)));
+        board.show();
+        QEventLoop loop;
+        board.Run(&loop);
+        loop.exec();
+        all.insert(all.end(), board.lateness_.begin(), board.lateness_.end());
+    }
+    std::sort(all.begin(), all.end());
+    if (all.empty()) return;
+    state.counters["steps"] = static_cast<double>(all.size());
+    state.counters["median_late_ms"] = all[all.size() / 2];
+    state.counters["p99_late_ms"] = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    state.counters["worst_late_ms"] = all.back();
+}
+// Level 10, mouse and cat: 35 swaps of 10 frames of 20 ms per question.
+BENCHMARK(BM_NezumiDokoStepLateness)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
