@@ -1,6 +1,6 @@
-// Step lateness of the card shuffle animation: every step is armed as a
-// precise one-shot timer that posts the step message, and the handler moves
-// four card images as the screen does. Lateness is the time from the moment a
+// Step lateness of the card shuffle animation: the screens' timer chain arms
+// every step as a precise one-shot timer that posts the step message, and the
+// handler moves four card images as the screen does. Lateness is the time from the moment a
 // step was due to the moment its handler ran; the goal is well under one
 // 60 Hz frame (16.7 ms).
 #include "exercises/core/NezumiDoko.h"
@@ -17,18 +17,20 @@
 #include <random>
 #include <vector>
 
-#include "platform/OneShotTimer.h"
-#include "platform/WindowMessage.h"
+#include "exercises/core/NezumiDokoAnimator.h"
 
 using exercises::CNezumiDokoGame;
 
 namespace {
 
-constexpr unsigned WM_ANIMATION_STEP = platform::WM_USER_BASE + 100;
-
-class Board : public QWidget, public platform::MessageTarget {
+class Board : public QWidget {
 public:
-    explicit Board(int questions) : questions_(questions), rng_(7) {
+    explicit Board(int questions)
+        : questions_(questions),
+          rng_(7),
+          animator_(
+              game_, [this](int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); },
+              [this](const CNezumiDokoGame::Outcome& out) { OnStep(out); }) {
         resize(924, 628);
         const std::array<QRect, 4> homes = {QRect(178, 144, 160, 110), QRect(586, 144, 160, 110),
                                             QRect(586, 440, 160, 110), QRect(178, 440, 160, 110)};
@@ -45,34 +47,30 @@ public:
         }
         animals_[0]->setPixmap(QPixmap::fromImage(pictures_.Mouse));
         animals_[1]->setPixmap(QPixmap::fromImage(pictures_.Cat));
+        clock_.start();
     }
 
     void Run(QEventLoop* loop) {
         loop_ = loop;
         game_.NewQuestion(2, 10);
-        RunStep();
-    }
-
-    void WndProc(platform::WindowMessage& msg) override {
-        if (msg.id != WM_ANIMATION_STEP || static_cast<uint32_t>(msg.wParam) != timerId_) return;
-        timerId_ = 0;
-        lateness_.push_back(static_cast<double>(clock_.nsecsElapsed() - dueNs_) / 1e6);
-        RunStep();
+        animator_.RunNow();
     }
 
     std::vector<double> lateness_;
 
 private:
-    void RunStep() {
-        const auto look = game_.CardAt(0).Shown;
-        const auto out = game_.Step([this](int n) { return static_cast<int>(rng_() % n); });
+    void OnStep(const CNezumiDokoGame::Outcome& out) {
+        const qint64 now = clock_.nsecsElapsed();
+        if (dueNs_ != 0) lateness_.push_back(static_cast<double>(now - dueNs_) / 1e6);
+        dueNs_ = out.DelayMs > 0 ? now + static_cast<qint64>(out.DelayMs) * 1000000 : 0;
         for (int i = 0; i < 4; ++i) {
             const auto& c = game_.CardAt(i);
             cards_[static_cast<size_t>(i)]->setGeometry(c.Bounds);
             cards_[static_cast<size_t>(i)]->setVisible(c.Visible);
         }
         // Card faces are redrawn only when their look changes, as the screen does.
-        if (game_.CardAt(0).Shown != look || game_.PhaseStep() == 1) {
+        if (game_.CardAt(0).Shown != look_ || out.Happened == CNezumiDokoGame::Event::Verdict) {
+            look_ = game_.CardAt(0).Shown;
             for (int i = 0; i < 4; ++i)
                 cards_[static_cast<size_t>(i)]->setPixmap(QPixmap::fromImage(
                     exercises::RenderNezumiCard(game_.CardAt(i), QSize(100, 100), pictures_)));
@@ -83,30 +81,17 @@ private:
         }
         if (out.Happened == CNezumiDokoGame::Event::AnswersStart) {
             // answer at once: the mouse's and the cat's cards
-            int mouse = 0, cat = 0;
-            for (int i = 0; i < 4; ++i) {
-                if (game_.CardAt(i).Content == 1) mouse = i;
-                if (game_.CardAt(i).Content == 2) cat = i;
-            }
-            game_.Choose(mouse);
-            game_.Choose(cat);
-            RunStep();
-            return;
-        }
-        if (out.Happened == CNezumiDokoGame::Event::QuestionOver) {
+            for (int animal = 1; animal <= 2; ++animal)
+                for (int i = 0; i < 4; ++i)
+                    if (game_.CardAt(i).Content == animal) game_.Choose(i);
+            animator_.RunNow();
+        } else if (out.Happened == CNezumiDokoGame::Event::QuestionOver) {
             if (--questions_ <= 0) {
                 loop_->quit();
                 return;
             }
             game_.NewQuestion(2, 10);
-            RunStep();
-            return;
-        }
-        if (out.DelayMs > 0) {
-            if (!clock_.isValid()) clock_.start();
-            dueNs_ = clock_.nsecsElapsed() + static_cast<qint64>(out.DelayMs) * 1000000;
-            timerId_ =
-                platform::SetOneShot(static_cast<unsigned>(out.DelayMs), this, WM_ANIMATION_STEP);
+            animator_.RunNow();
         }
     }
 
@@ -114,12 +99,13 @@ private:
     exercises::NezumiPictures pictures_;
     std::array<QLabel*, 4> cards_{};
     std::array<QLabel*, 2> animals_{};
+    CNezumiDokoGame::Look look_ = CNezumiDokoGame::Look::Face;
     int questions_;
     std::mt19937 rng_;
+    exercises::CNezumiDokoAnimator animator_;
     QEventLoop* loop_ = nullptr;
     QElapsedTimer clock_;
     qint64 dueNs_ = 0;
-    uint32_t timerId_ = 0;
 };
 
 void BM_NezumiDokoStepLateness(benchmark::State& state) {

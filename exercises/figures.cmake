@@ -3,6 +3,7 @@
 add_library(exercises_figures_core STATIC
   core/FigurePaint.cpp
   core/NezumiDoko.cpp
+  core/NezumiDokoAnimator.cpp
   core/OnajiZukei.cpp
   core/ZukeiNext.cpp
   core/ZukeiPos.cpp

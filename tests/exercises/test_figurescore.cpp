@@ -2,6 +2,7 @@
 // Tables are written here as the exercises' rules give them.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -12,10 +13,12 @@
 
 #include "client/content/Random.h"
 #include "exercises/core/NezumiDoko.h"
+#include "exercises/core/NezumiDokoAnimator.h"
 #include "exercises/core/OnajiZukei.h"
 #include "exercises/core/ZukeiJun.h"
 #include "exercises/core/ZukeiNext.h"
 #include "exercises/core/ZukeiPos.h"
+#include "platform/OneShotTimer.h"
 
 using namespace exercises;
 
@@ -251,6 +254,50 @@ TEST(NezumiDokoCore, CardPictureShowsAnimalAndVerdict) {
     // The cross's diagonals run through the square of side 96 from 7 below the top.
     EXPECT_TRUE(IsColour(cross.pixel(32 + 3, 7 + 3), Qt::red));
     EXPECT_FALSE(IsColour(face.pixel(32 + 3, 7 + 3), Qt::red));
+}
+
+TEST(NezumiDokoCore, TimerChainRunsOnlyThePendingTimersStep) {
+    platform::ScopedManualOneShots timers;
+    CNezumiDokoGame g;
+    DesignLayout(g);
+    g.NewQuestion(1, 10);
+    std::vector<int> delays;
+    {
+        CNezumiDokoAnimator a(
+            g, [](int) { return 0; },
+            [&](const CNezumiDokoGame::Outcome& out) { delays.push_back(out.DelayMs); });
+        a.RunNow();  // phase 0 at once, then 1000 ms
+        ASSERT_EQ(timers.pending().size(), 1u);
+        EXPECT_EQ(timers.pending()[0].DelayMs, 1000u);
+        EXPECT_EQ(timers.pending()[0].MessageId, platform::WM_USER_BASE + 100);
+        const uint32_t first = a.TimerId();
+        EXPECT_EQ(timers.pending()[0].Id, first);
+        ASSERT_TRUE(timers.fireNext());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(g.Phase(), 1);
+        EXPECT_EQ(g.PhaseStep(), 1);
+        ASSERT_EQ(timers.pending().size(), 1u);
+        EXPECT_EQ(timers.pending()[0].DelayMs, 40u);
+
+        // A step of an earlier timer that arrives late is ignored.
+        platform::PostMessageTo(&a, CNezumiDokoAnimator::WM_ANIMATION_STEP, first);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(g.PhaseStep(), 1);
+
+        // Cancelled (the result page is shown): the posted step changes nothing.
+        const uint32_t pending = a.TimerId();
+        a.Cancel();
+        EXPECT_TRUE(timers.pending().empty());
+        platform::PostMessageTo(&a, CNezumiDokoAnimator::WM_ANIMATION_STEP, pending);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(g.PhaseStep(), 1);
+        a.RunNow();
+        EXPECT_EQ(g.PhaseStep(), 2);
+        EXPECT_EQ(timers.pending().size(), 1u);
+    }
+    // Closing the screen during the animation leaves no timer.
+    EXPECT_EQ(platform::PendingOneShots(), 0);
+    EXPECT_EQ(delays, std::vector<int>({1000, 40, 40}));
 }
 
 // --- same figure ---------------------------------------------------------------
