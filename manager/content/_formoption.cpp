@@ -1,0 +1,116 @@
+#include "manager/content/_formoption.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+#include "manager/content/Contentui.h"
+#include "manager/content/Dbwritetestoption.h"
+#include "manager/shell/_datamoduledb.h"
+#include "manager/shell/_datamodulemsg.h"
+
+namespace manager {
+
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y) {
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(x, y + 3, 60, 18);
+    return l;
+}
+
+// Three digits at most, typed or pasted.
+QLineEdit* MakeMarkEdit(QWidget* parent, const char* name, int y) {
+    MakeLabel(parent, QStringLiteral("満点"), 16, y);
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setGeometry(90, y, 60, 24);
+    e->setMaxLength(3);
+    e->setAttribute(Qt::WA_InputMethodEnabled, false);
+    e->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    MakeLabel(parent, QStringLiteral("点"), 156, y);
+    return e;
+}
+
+// The edit's untrimmed text as a decimal number, 0 when it is not one.
+int Number(const QLineEdit* e) {
+    bool ok = false;
+    const int n = e->text().toInt(&ok);
+    return ok ? n : 0;
+}
+
+}  // namespace
+
+TFormOption::TFormOption(QWidget* owner) : TFormBase(owner) {
+    setObjectName("FormOption");
+    SetCaption(QStringLiteral("環境設定"));
+    resize(DesignWidth, DesignHeight);
+
+    GroupBoxMmse = new QGroupBox(QStringLiteral("認知症検査試験"), this);
+    GroupBoxMmse->setObjectName("GroupBoxMmse");
+    GroupBoxMmse->setGeometry(16, 16, 480, 100);
+    MakeLabel(GroupBoxMmse, QStringLiteral("試験名"), 16, 28);
+    EditTestName = new QLineEdit(GroupBoxMmse);
+    EditTestName->setObjectName("EditTestName");
+    EditTestName->setGeometry(90, 28, 370, 24);
+    content::LimitCp932(EditTestName, 100);
+    EditMmsePerfectMark = MakeMarkEdit(GroupBoxMmse, "EditMmsePerfectMark", 62);
+
+    GroupBoxKana = new QGroupBox(QStringLiteral("かなひろい設定"), this);
+    GroupBoxKana->setObjectName("GroupBoxKana");
+    GroupBoxKana->setGeometry(16, 130, 480, 66);
+    EditKanaPerfectMark = MakeMarkEdit(GroupBoxKana, "EditKanaPerfectMark", 28);
+
+    BitBtnUpd = new QPushButton(QStringLiteral("設定更新"), this);
+    BitBtnUpd->setObjectName("BitBtnUpd");
+    BitBtnUpd->setGeometry(396, 212, 100, 30);
+    connect(BitBtnUpd, &QPushButton::clicked, this, [this] { BitBtnUpdClick(); });
+
+    // Nothing above the screen's creation catches a failure, so it is shown
+    // here and the edits stay empty.
+    try {
+        const CWriteTestOptions o = CDBWriteTestOption(&DataModuleDB->Database).Load();
+        if (o.HasDementia) {
+            EditTestName->setText(QString::fromStdString(o.TestName));
+            EditMmsePerfectMark->setText(QString::number(o.DementiaMark));
+        }
+        if (o.HasKana) EditKanaPerfectMark->setText(QString::number(o.KanaMark));
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+    }
+}
+
+bool TFormOption::ValidateOptions() {
+    std::vector<std::string> failed;
+    if (content::TrimLow(EditTestName->text()).isEmpty()) failed.push_back("E100");
+    const std::pair<QLineEdit*, std::pair<const char*, const char*>> marks[] = {
+        {EditMmsePerfectMark, {"E098", "E099"}}, {EditKanaPerfectMark, {"E093", "E096"}}};
+    for (auto [edit, ids] : marks) {
+        if (content::TrimLow(edit->text()).isEmpty())
+            failed.push_back(ids.first);
+        else if (Number(edit) < 1 || Number(edit) > 999)
+            failed.push_back(ids.second);
+    }
+    std::string refusal = content::Cp932Refusal("試験名", EditTestName->text());
+    if (!refusal.empty()) failed.push_back(refusal);
+    return Msg().ShowValidation(failed);
+}
+
+void TFormOption::BitBtnUpdClick() {
+    if (!ValidateOptions()) return;
+    if (Msg().ShowMsg("Q012") != mrYes) return;
+    try {
+        CDBWriteTestOption(&DataModuleDB->Database)
+            .Update(EditTestName->text().toStdString(), Number(EditMmsePerfectMark),
+                    Number(EditKanaPerfectMark));
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+        return;
+    }
+    Msg().ShowMsg("I011");
+}
+
+}  // namespace manager
