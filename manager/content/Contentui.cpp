@@ -63,7 +63,9 @@ void SetupList(QTreeWidget* list) {
     list->header()->setSectionsMovable(false);
     list->setStyleSheet(
         QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; "
-                       "border-bottom: 1px solid #d0d0d0; }"));
+                       "border-bottom: 1px solid #d0d0d0; }"
+                       // the selection stays visible without focus
+                       "QTreeView::item:selected { background: #3478d4; color: white; }"));
 }
 
 void SetItemColumns(QTreeWidget* list) {
