@@ -178,9 +178,20 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
                 break;
             }
         p.setPen(Qt::black);
+        size_t step = 1;
+        if (labelled && Bottom.ThinLabels) {
+            double widest = 0;
+            for (const QString& l : labelled->Labels)
+                widest = std::max(widest, fm.horizontalAdvance(l));
+            step = static_cast<size_t>(std::max(1.0, std::ceil((widest + 4) / slotW)));
+        }
         if (labelled)
-            for (size_t i = 0; i < labelled->Labels.size(); ++i) {
-                QRectF lr(xOf(static_cast<int>(i)) - slotW / 2, plot.bottom() + 2, slotW, lineH);
+            for (size_t i = 0; i < labelled->Labels.size(); i += step) {
+                const double lw = std::max(slotW, fm.horizontalAdvance(labelled->Labels[i]) + 2);
+                QRectF lr(xOf(static_cast<int>(i)) - lw / 2, plot.bottom() + 2, lw, lineH);
+                // a label at either end stays inside the chart
+                if (lr.right() > rect.right()) lr.moveRight(rect.right());
+                if (lr.left() < rect.left()) lr.moveLeft(rect.left());
                 p.drawText(lr, Qt::AlignHCenter | Qt::AlignTop, labelled->Labels[i]);
             }
     }
@@ -199,7 +210,7 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
         if (s.Kind == SeriesKind::Bar) {
             const double w =
                 std::max(2.0, slotW * std::clamp(s.BarWidthPercent, 1, 100) / 100.0 * 4.0);
-            const double bw = std::min(w, slotW * 0.9);
+            const double bw = s.BarWidthPixels > 0 ? s.BarWidthPixels : std::min(w, slotW * 0.9);
             for (size_t i = 0; i < n; ++i) {
                 const double x = xOf(static_cast<int>(i));
                 const double y0 = yOf(std::max(0.0, s.RightAxis ? rlo : llo), s.RightAxis);

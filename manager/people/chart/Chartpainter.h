@@ -19,8 +19,9 @@ struct Axis {
     bool Automatic = true;  // range from the data
     double Minimum = 0;
     double Maximum = 0;
-    bool Inverted = false;  // bottom axis: categories right to left
-    bool Labels = true;     // category or value labels
+    bool Inverted = false;    // bottom axis: categories right to left
+    bool Labels = true;       // category or value labels
+    bool ThinLabels = false;  // bottom axis: skip labels that would overlap
 };
 
 struct Series {
@@ -30,6 +31,7 @@ struct Series {
     bool Active = true;
     bool Marks = false;  // the value written above each point
     int BarWidthPercent = 15;
+    int BarWidthPixels = 0;  // a fixed width instead of the percentage
     bool RightAxis = false;
     std::vector<QString> Labels;
     std::vector<double> Values;

@@ -1,0 +1,242 @@
+#include "manager/reports/_dlgrehahistprint.h"
+
+#include <stdexcept>
+
+#include "manager/people/Historytext.h"
+#include "manager/reports/Reportparts.h"
+#include "manager/shell/Commonfunc.h"
+#include "manager/shell/_datamoduledb.h"
+
+namespace manager {
+
+using namespace report;
+using rep::Gothic;
+using rep::PGothic;
+using rep::Text;
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QString SlashYmd(const std::string& ymd) {
+    if (ymd.size() < 8) throw std::invalid_argument("not a date: " + ymd);
+    return QString::asprintf("%04d/%02d/%02d", std::stoi(ymd.substr(0, 4)),
+                             std::stoi(ymd.substr(4, 2)), std::stoi(ymd.substr(6, 2)));
+}
+
+QStringList ToLines(const std::vector<std::string>& lines) {
+    QStringList l;
+    for (const auto& s : lines) l << Q(s);
+    return l;
+}
+}  // namespace
+
+std::string GuidedTrainingText(const GuidedTrainingLine& l) {
+    std::string count;
+    if (!l.CountName.empty())
+        count = l.CountName;
+    else if (l.CountFlg && l.CountName3 != "0問")
+        count = l.CountName3;
+    std::string result;
+    if (l.ResultMarkFlg)
+        result = l.ResultMark + "点";
+    else if (l.ResultTimeFlg)
+        result = l.ResultTime;
+    return rep::PadColumns(l.TrainingName, 23) +
+           rep::PadColumns(l.Kind1Name + " " + l.Kind2Name, 18) + rep::PadColumns(l.LevelName, 16) +
+           rep::PadColumns(l.SpeedName, 10) + rep::PadColumns(count, 10) +
+           rep::PadColumns(result, 10);
+}
+
+TDlgRehaHistPrint::TDlgRehaHistPrint(QWidget* owner)
+    : TReportForm(owner, QStringLiteral("認知症リハビリ履歴 印刷プレビュー"), true) {
+    QuickRep.MarginTop = 5;
+    QuickRep.MarginBottom = QuickRep.MarginLeft = QuickRep.MarginRight = 10;
+    const QFont f9 = Gothic(9), f10 = PGothic(10);
+
+    TQRBand* h = QuickRep.AddBand(BandType::PageHeader, "PageHeaderBand1", 25);
+    Text(h, "QRLabel21", QStringLiteral("氏名："), 376, 8, f9);
+    QRLabelHName = Text(h, "QRLabelHName", "", 408, 8, f9);
+    Text(h, "QRLabel22", QStringLiteral("印刷日付："), 488, 8, f9);
+    QRLabelToday = Text(h, "QRLabelToday", "", 544, 8, f9);
+    auto* pageNo = h->Add<TQRSysData>("QRSysData1", 625, 8, 0, 0);
+    pageNo->Font = f9;
+    pageNo->Format = QStringLiteral("%1");
+    QRLabelPageCount = Text(h, "QRLabelPageCount", "", 648, 8, f9);
+
+    TQRBand* t = QuickRep.AddBand(BandType::Title, "TitleBand1", 371);
+    t->FrameTop = t->FrameBottom = t->FrameLeft = t->FrameRight = true;
+    t->AddShape(ShapeKind::Rectangle, 0, 0, 718, 33);
+    Text(t, "QRLabel2", QStringLiteral("ソルヴァーネ　認知症リハビリテーション履歴"), 8, 8,
+         PGothic(12, true));
+    t->AddShape(ShapeKind::Rectangle, 0, 32, 718, 25);
+    Text(t, "QRLabel4", QStringLiteral("[生年月日]"), 8, 40, f10);
+    QRLabelYear = Text(t, "QRLabelYear", "", 88, 40, f10);
+    Text(t, "QRLabel6", QStringLiteral("年"), 128, 40, f10);
+    QRLabelMonth = Text(t, "QRLabelMonth", "", 152, 40, f10);
+    Text(t, "QRLabel7", QStringLiteral("月"), 176, 40, f10);
+    QRLabelDay = Text(t, "QRLabelDay", "", 201, 40, f10);
+    Text(t, "QRLabel8", QStringLiteral("日 生"), 224, 40, f10);
+    Text(t, "QRLabel12", QStringLiteral("[年齢]"), 272, 40, f10);
+    QRLabelAge = Text(t, "QRLabelAge", "", 320, 40, f10);
+    Text(t, "QRLabel15", QStringLiteral("歳"), 344, 40, f10);
+    Text(t, "QRLabel13", QStringLiteral("[性別]"), 384, 40, f10);
+    QRLabelSex = Text(t, "QRLabelSex", "", 432, 40, f10);
+    t->AddShape(ShapeKind::Rectangle, 0, 56, 718, 73);
+    Text(t, "QRLabel3", QStringLiteral("[フリガナ]"), 8, 64, f10);
+    QRLabelNameKana = Text(t, "QRLabelNameKana", "", 88, 64, PGothic(11));
+    t->AddShape(ShapeKind::HorzLine, 0, 72, 717, 25)->PenStyle = Qt::DotLine;
+    Text(t, "QRLabel1", QStringLiteral("[氏名]"), 8, 96, f10);
+    QRLabelName = Text(t, "QRLabelName", "", 88, 96, PGothic(18));
+    t->AddShape(ShapeKind::Rectangle, 0, 128, 718, 49);
+    Text(t, "QRLabel5", QStringLiteral("[施設名]"), 8, 144, f10);
+    QRLabelInstitution = Text(t, "QRLabelInstitution", "", 88, 147, PGothic(12, true));
+    t->AddShape(ShapeKind::Rectangle, 0, 176, 718, 49);
+    QRLabelWriteTest = Text(t, "QRLabelWriteTest", "", 8, 192, f10);
+    QRLabelWriteTestMark = Text(t, "QRLabelWriteTestMark", "", 88, 192, PGothic(18));
+    Text(t, "QRLabel9", QStringLiteral("点"), 128, 200, PGothic(12, true));
+    QRLabelWriteTestDate = Text(t, "QRLabelWriteTestDate", "", 176, 200, PGothic(12));
+    t->AddShape(ShapeKind::Rectangle, 0, 224, 718, 89);
+    Text(t, "QRLabel10", QStringLiteral("[備考]"), 8, 232, f10);
+    t->AddShape(ShapeKind::Rectangle, 0, 312, 718, 25);
+    t->AddShape(ShapeKind::Rectangle, 0, 336, 718, 35);
+    Text(t, "QRLabel11", QStringLiteral("日付の範囲："), 8, 341, f10);
+    QRLabelStartDate = Text(t, "QRLabelStartDate", "", 104, 341, f10);
+    Text(t, "QRLabel14", QStringLiteral("～"), 184, 341, f10);
+    QRLabelEndDate = Text(t, "QRLabelEndDate", "", 208, 341, f10);
+
+    QRGroup = QuickRep.AddBand(BandType::GroupHeader, "QRGroup", 33);
+    QRGroup->FrameLeft = QRGroup->FrameRight = true;
+    QRGroup->Expression = [this] { return Q(Entries[static_cast<size_t>(Row)].HistNo); };
+    auto dbText = [&](const char* name, double x, auto field) {
+        auto* d = QRGroup->Add<TQRDBText>(name, x, 8, 0, 0);
+        d->Font = f9;
+        d->Value = [this, field] { return Q(Entries[static_cast<size_t>(Row)].*field); };
+        return d;
+    };
+    QRDBTextDate = dbText("QRDBTextDate", 48, &RehaEntry::TrainingDate);
+    QRDBTextDetail = dbText("QRDBTextDetail", 632, &RehaEntry::HistNo);
+    QRDBTextDetail->OnPrint = [this](QString& s) { QRDBTextDetailPrint(s); };
+    QRDBTextTime = dbText("QRDBTextTime", 440, &RehaEntry::TrainingMin);
+    QRDBTextTrainer = dbText("QRDBTextTrainer", 600, &RehaEntry::TrainerFullName);
+    Text(QRGroup, "QRLabel17", QStringLiteral("[日付]"), 8, 8, f9, Qt::transparent);
+    QRLabelTime = Text(QRGroup, "QRLabelTime", "", 376, 8, f9, Qt::transparent);
+    Text(QRGroup, "QRLabel18", QStringLiteral("[指導担当者]"), 524, 8, f9, Qt::transparent);
+    QRLabelStartTime = Text(QRGroup, "QRLabelStartTime", "", 124, 8, f9, Qt::transparent);
+    QRLabelStopTime = Text(QRGroup, "QRLabelStopTime", "", 248, 8, f9, Qt::transparent);
+
+    QRBand = QuickRep.AddBand(BandType::Detail, "QRBand", 40);
+    QRBand->FrameLeft = QRBand->FrameRight = true;
+    QRBand->AddShape(ShapeKind::TopLine, 0, 0, 718, 1)->PenStyle = Qt::DotLine;
+    Text(QRBand, "QRLabel19", QStringLiteral("[訓練内容]"), 8, 8, f9, Qt::transparent);
+    QRRichTextTraining = QRBand->Add<TQRRichText>("QRRichTextTraining", 112, 8, 593, 20);
+    QRRichTextTraining->Font = f9;
+    QRRichTextTraining->WordWrap = false;
+
+    ChildBand = QuickRep.AddBand(BandType::Child, "ChildBand", 33);
+    ChildBand->FrameLeft = ChildBand->FrameRight = true;
+    QRBand->ChildBand = ChildBand;
+    Text(ChildBand, "QRLabel20", QStringLiteral("[評価コメント]"), 8, 8, f9, Qt::transparent);
+    QRRichTextComment = ChildBand->Add<TQRRichText>("QRRichTextComment", 112, 8, 593, 20);
+    QRRichTextComment->Font = f9;
+    ChildBand->AddShape(ShapeKind::TopLine, 0, 0, 718, 1)->PenStyle = Qt::DotLine;
+
+    DetailBand = QuickRep.AddBand(BandType::GroupFooter, "DetailBand", 1);
+    DetailBand->AddShape(ShapeKind::TopLine, 0, 0, 718, 1);
+    QRGroup->Footer = DetailBand;
+
+    QuickRep.RowCount = [this] { return static_cast<int>(Entries.size()); };
+    QuickRep.SetRow = [this](int r) { Row = r; };
+}
+
+void TDlgRehaHistPrint::PrintRehaHist(const std::string& userId, const std::string& fromDate,
+                                      const std::string& toDate) {
+    if (Preview->isVisible()) return;
+    try {
+        QRLabelToday->Text = rep::Today();
+        UserID = userId;
+        CReportData data(&DataModuleDB->Database);
+        const std::optional<ReportPerson> p = data.Person(userId);
+        if (!p) throw std::runtime_error("no such user");
+        const std::string& b = p->Birthday;
+        const int year = std::stoi(b.substr(0, 4)), month = std::stoi(b.substr(4, 2)),
+                  day = std::stoi(b.substr(6, 2));
+        QRLabelYear->Text = Q(b.substr(0, 4));
+        QRLabelMonth->Text = QString::number(month);
+        QRLabelDay->Text = QString::number(day);
+        QRLabelAge->Text = QString::number(CCommonFunc::CalcAge(year, month, day));
+        QRLabelSex->Text = Q(p->SexName);
+        QRLabelNameKana->Text = Q(p->FullNameKana);
+        QRLabelName->Text = QRLabelHName->Text = Q(p->FullName);
+        QRLabelInstitution->Text = Q(p->InstitutionName);
+        QRLabelWriteTest->Text = "[" + Q(DataModuleDB->GetWriteTestName("1")) + "]";
+        if (auto latest = data.LatestWriteTest(userId)) {
+            QRLabelWriteTestMark->Text = Q(latest->first);
+            QRLabelWriteTestDate->Text =
+                QStringLiteral("（試験日： ") + SlashYmd(latest->second) + QStringLiteral("）");
+        } else {
+            QRLabelWriteTestMark->Text = QStringLiteral("-");
+            QRLabelWriteTestDate->Text.clear();
+        }
+        QRLabelStartDate->Text = SlashYmd(fromDate);
+        QRLabelEndDate->Text = SlashYmd(toDate);
+        QRRichTextTraining->Lines.clear();
+        QRRichTextComment->Lines.clear();
+        QRBand->Height = 0;
+        ChildBand->Height = 0;
+        Entries = data.RehaHistory(userId, fromDate, toDate);
+        const int pages = QuickRep.Prepare();
+        QRLabelPageCount->Text = QString::asprintf("/ %3d ", pages) + QStringLiteral("ページ");
+        QuickRep.Preview();
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+    }
+}
+
+void TDlgRehaHistPrint::QRDBTextDetailPrint(QString& text) {
+    const QStringList items = text.split(',');
+    text.clear();  // the key is never printed
+    QRRichTextTraining->Lines.clear();
+    QRRichTextComment->Lines.clear();
+    CReportData data(&DataModuleDB->Database);
+    const std::string first = items.value(0).toStdString();
+    if (items.value(0).toInt() != 0) {
+        QRLabelTime->Text = QStringLiteral("[実施時間]");
+        for (const GuidedTrainingLine& l : data.GuidedTrainings(UserID, first))
+            QRRichTextTraining->Lines << Q(GuidedTrainingText(l));
+        // An entry whose row is gone shows no times rather than the previous entry's.
+        QString start, stop;
+        if (auto comment = data.GuidedComment(UserID, first)) {
+            MarkedComment m = SplitMarkedComment(*comment, kTeachTimeMarker, 7);
+            if (!m.Record.empty()) {
+                start = Q(m.Record[1] + ":" + m.Record[2] + ":" + m.Record[3]);
+                stop = Q(m.Record[4] + ":" + m.Record[5] + ":" + m.Record[6]);
+            }
+            QRRichTextComment->Lines = ToLines(m.Lines);
+        }
+        QRLabelStartTime->Text = QStringLiteral("[開始時刻] ") + start;
+        QRLabelStopTime->Text = QStringLiteral("[終了時刻] ") + stop;
+    } else {
+        QRLabelTime->Text.clear();
+        QRLabelStartTime->Text.clear();
+        QRLabelStopTime->Text.clear();
+        if (auto t = data.WriteTest(UserID, items.value(1).toStdString())) {
+            QRRichTextTraining->Lines << Q(rep::PadColumns(t->WriteTestName, 23) +
+                                           rep::PadColumns(t->ResultMark + "点", 10));
+            QRRichTextComment->Lines =
+                ToLines(SplitMarkedComment(t->Comment, kMmseMarker, 5).Lines);
+        }
+    }
+    QRRichTextTraining->Lines << QStringLiteral(" ");
+    QRBand->Height = QRRichTextTraining->Rect.height() - QRRichTextTraining->Rect.top();
+    if (QRRichTextComment->Lines.isEmpty()) QRRichTextComment->Lines << QStringLiteral(" ");
+    ChildBand->Height = QRRichTextComment->Lines.size() == 1
+                            ? QRRichTextComment->Rect.top() + QRRichTextComment->Rect.height()
+                            : QRRichTextComment->Rect.height();
+}
+
+void TDlgRehaHistPrint::QuickRepPreview() {
+    Preview->ShowFirstPage();
+    TReportForm::QuickRepPreview();
+}
+
+}  // namespace manager

@@ -1,0 +1,418 @@
+#include "report/Bandreport.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <algorithm>
+#include <cmath>
+
+namespace report {
+
+QFont FontPx(const QString& family, int px, bool bold) {
+    QFont f(family);
+    f.setPixelSize(std::max(1, px));
+    f.setBold(bold);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+QFont FontPt(const QString& family, double pt, bool bold) {
+    return FontPx(family, static_cast<int>(std::lround(pt * kDesignDpi / 72.0)), bold);
+}
+
+namespace {
+Qt::Alignment QtAlign(Align a) {
+    switch (a) {
+        case Align::Center:
+            return Qt::AlignHCenter;
+        case Align::Right:
+            return Qt::AlignRight;
+        default:
+            return Qt::AlignLeft;
+    }
+}
+}  // namespace
+
+// ---------------------------------------------------------------- items
+
+void TQRLabel::Resolve(const PrintContext&) {
+    if (!AutoSize) return;
+    QFontMetricsF fm(Font);
+    if (WordWrap) {
+        QRectF r = fm.boundingRect(QRectF(0, 0, Rect.width(), 1e6), Qt::TextWordWrap, Text);
+        Rect.setHeight(std::max(fm.height(), r.height()));
+    } else {
+        const double w = fm.horizontalAdvance(Text);
+        if (Alignment == Align::Right) Rect.setLeft(Rect.right() - w);
+        Rect.setWidth(w);
+        Rect.setHeight(fm.height());
+    }
+}
+
+void TQRLabel::Paint(QPainter& p) const {
+    if (Background.alpha() > 0) p.fillRect(Rect, Background);
+    p.setFont(Font);
+    p.setPen(Color);
+    p.drawText(Rect,
+               QtAlign(Alignment) | (VCenter ? Qt::AlignVCenter : Qt::AlignTop) |
+                   (WordWrap ? Qt::TextWordWrap : 0),
+               Text);
+}
+
+void TQRDBText::Fetch() {
+    if (Value) Text = Value();
+    if (OnPrint) OnPrint(Text);
+}
+
+double TQRRichText::TextHeight() const {
+    QFontMetricsF fm(Font);
+    if (!WordWrap) return fm.lineSpacing() * Lines.size();
+    double h = 0;
+    for (const QString& l : Lines) {
+        QRectF r = fm.boundingRect(QRectF(0, 0, Rect.width(), 1e6), Qt::TextWordWrap,
+                                   l.isEmpty() ? QStringLiteral(" ") : l);
+        h += std::max(fm.lineSpacing(), r.height());
+    }
+    return h;
+}
+
+double TQRRichText::StretchedHeight() const {
+    return StretchBand ? std::max(Rect.height(), TextHeight()) : Rect.height();
+}
+
+void TQRRichText::Paint(QPainter& p) const {
+    p.save();
+    p.setFont(Font);
+    p.setPen(Color);
+    QRectF box(Rect.topLeft(), QSizeF(Rect.width(), StretchedHeight()));
+    p.setClipRect(box.adjusted(0, 0, 1, 1));
+    QFontMetricsF fm(Font);
+    double y = box.top();
+    for (const QString& l : Lines) {
+        QRectF r(box.left(), y, box.width(), 1e6);
+        QRectF used;
+        p.drawText(r, Qt::AlignLeft | Qt::AlignTop | (WordWrap ? Qt::TextWordWrap : 0), l, &used);
+        y += std::max(fm.lineSpacing(), l.isEmpty() ? 0.0 : used.height());
+    }
+    p.restore();
+}
+
+void TQRShape::Paint(QPainter& p) const {
+    QPen pen(PenColor, PenWidth, PenStyle);
+    pen.setCapStyle(Qt::FlatCap);
+    p.setPen(pen);
+    p.setBrush(Brush.alpha() > 0 ? QBrush(Brush) : QBrush(Qt::NoBrush));
+    const double h = PenWidth / 2;
+    switch (Kind) {
+        case ShapeKind::Rectangle:
+            p.drawRect(Rect.adjusted(h, h, -h, -h));
+            break;
+        case ShapeKind::HorzLine: {
+            const double y = Rect.center().y();
+            p.drawLine(QPointF(Rect.left(), y), QPointF(Rect.right(), y));
+            break;
+        }
+        case ShapeKind::TopLine:
+            p.drawLine(QPointF(Rect.left(), Rect.top() + h), QPointF(Rect.right(), Rect.top() + h));
+            break;
+        case ShapeKind::VertLine: {
+            const double x = Rect.center().x();
+            p.drawLine(QPointF(x, Rect.top()), QPointF(x, Rect.bottom()));
+            break;
+        }
+    }
+}
+
+void TQRImage::Paint(QPainter& p) const {
+    if (Picture.isNull()) return;
+    if (StretchPicture) {
+        p.drawImage(Rect, Picture);
+        return;
+    }
+    const double w = std::min<double>(Rect.width(), Picture.width());
+    const double h = std::min<double>(Rect.height(), Picture.height());
+    p.drawImage(QRectF(Rect.topLeft(), QSizeF(w, h)), Picture, QRectF(0, 0, w, h));
+}
+
+void TQRSysData::Resolve(const PrintContext& c) {
+    Text = Format;
+    Text.replace(QStringLiteral("%1"), QString::number(c.Page));
+    Text.replace(QStringLiteral("%2"), QString::number(c.PageCount));
+    TQRLabel::Resolve(c);
+}
+
+void TQRPaintBox::Paint(QPainter& p) const {
+    if (!Painter) return;
+    p.save();
+    p.setClipRect(Rect);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::NoBrush);
+    Painter(p, Rect);
+    p.restore();
+}
+
+// ---------------------------------------------------------------- bands
+
+TQRLabel* TQRBand::AddLabel(const QString& text, double x, double y, const QFont& font,
+                            const QString& name) {
+    auto* l = Add<TQRLabel>(name, x, y, 0, 0);
+    l->Text = text;
+    l->Font = font;
+    return l;
+}
+
+TQRShape* TQRBand::AddShape(ShapeKind kind, double x, double y, double w, double h,
+                            const QString& name) {
+    auto* s = Add<TQRShape>(name, x, y, w, h);
+    s->Kind = kind;
+    return s;
+}
+
+void TQRBand::BringToFront(TQRItem* item) {
+    int z = 0;
+    for (auto& i : items_) z = std::max(z, i->Z);
+    item->Z = z + 1;
+}
+
+void TQRBand::SendToBack(TQRItem* item) {
+    int z = 0;
+    for (auto& i : items_) z = std::min(z, i->Z);
+    item->Z = z - 1;
+}
+
+TQRItem* TQRBand::Find(const QString& name) const {
+    for (auto& i : items_)
+        if (i->Name == name) return i.get();
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- report
+
+TQuickRep::TQuickRep() = default;
+TQuickRep::~TQuickRep() = default;
+
+TQRBand* TQuickRep::AddBand(BandType type, const QString& name, double height) {
+    bands_.push_back(std::make_unique<TQRBand>(type, name, height));
+    return bands_.back().get();
+}
+
+TQRBand* TQuickRep::Band(const QString& name) const {
+    for (auto& b : bands_)
+        if (b->Name == name) return b.get();
+    return nullptr;
+}
+
+QSizeF TQuickRep::PagePx() const {
+    return QSizeF(std::round(MmToPx(PageSizeMm.width())), std::round(MmToPx(PageSizeMm.height())));
+}
+
+double TQuickRep::HeaderHeight() const {
+    double h = 0;
+    for (auto& b : bands_)
+        if (b->Type == BandType::PageHeader && b->Enabled) h += b->Height;
+    return h;
+}
+
+void TQuickRep::NewPage() {
+    pages_.emplace_back();
+    ctx_.Page = static_cast<int>(pages_.size());
+    y_ = MmToPx(MarginTop);
+    for (auto& b : bands_)
+        if (b->Type == BandType::PageHeader) {
+            bool open = true;
+            printingHeader_ = true;
+            PrintBand(b.get(), open);
+            printingHeader_ = false;
+        }
+}
+
+void TQuickRep::PrintBand(TQRBand* band, bool& pageOpen) {
+    if (!band || !band->Enabled) return;
+    if (!pageOpen) {
+        NewPage();
+        pageOpen = true;
+    }
+    if (band->BeforePrint) band->BeforePrint(*band);
+    if (!band->Enabled) return;
+    // Data texts fetch first, in their order: their print events may change
+    // any other item before it is copied.
+    for (auto& item : band->Items())
+        if (auto* db = dynamic_cast<TQRDBText*>(item.get()); db && db->Enabled) db->Fetch();
+    PlacedBand placed;
+    double height = band->Height;
+    for (auto& item : band->Items()) {
+        if (!item->Enabled) continue;
+        auto copy = item->Clone();
+        placed.Items.push_back(std::move(copy));
+    }
+    auto resolveAll = [&] {
+        height = band->Height;
+        for (auto& item : placed.Items) {
+            item->Resolve(ctx_);
+            if (item->Stretch())
+                height = std::max(height, item->Rect.top() + item->StretchedHeight());
+        }
+    };
+    resolveAll();
+    const double bottom = PagePx().height() - MmToPx(MarginBottom);
+    if (!printingHeader_ && y_ + height > bottom && !pages_.back().Bands.empty() &&
+        std::any_of(pages_.back().Bands.begin(), pages_.back().Bands.end(),
+                    [](const PlacedBand& b) { return !b.Items.empty() || b.Rect.height() > 0; })) {
+        // A band taller than what a page leaves below its header stays on
+        // that page rather than leaving it empty.
+        const bool onlyHeader = y_ <= MmToPx(MarginTop) + HeaderHeight() + 1e-6;
+        if (!onlyHeader) {
+            NewPage();
+            resolveAll();  // page numbers of the new page
+        }
+    }
+    std::stable_sort(placed.Items.begin(), placed.Items.end(),
+                     [](const auto& a, const auto& b) { return a->Z < b->Z; });
+    const double width = PagePx().width() - MmToPx(MarginLeft) - MmToPx(MarginRight);
+    placed.Rect = QRectF(MmToPx(MarginLeft), y_, width, height);
+    placed.Color = band->Color;
+    placed.FrameTop = band->FrameTop;
+    placed.FrameBottom = band->FrameBottom;
+    placed.FrameLeft = band->FrameLeft;
+    placed.FrameRight = band->FrameRight;
+    placed.FrameColor = band->FrameColor;
+    pages_.back().Bands.push_back(std::move(placed));
+    y_ += height;
+    if (band->ChildBand) PrintBand(band->ChildBand, pageOpen);
+}
+
+int TQuickRep::Prepare() {
+    ctx_.PageCount = static_cast<int>(pages_.size());
+    pages_.clear();
+    bool open = false;
+    auto find = [&](BandType t) -> std::vector<TQRBand*> {
+        std::vector<TQRBand*> v;
+        for (auto& b : bands_)
+            if (b->Type == t) v.push_back(b.get());
+        return v;
+    };
+    NewPage();
+    open = true;
+    for (TQRBand* b : find(BandType::Title)) PrintBand(b, open);
+    const auto groups = find(BandType::GroupHeader);
+    const auto details = find(BandType::Detail);
+    const int rows = RowCount ? RowCount() : -1;
+    if (rows < 0) {
+        for (TQRBand* d : details) PrintBand(d, open);
+    } else {
+        std::vector<QString> last(groups.size());
+        for (int r = 0; r < rows; ++r) {
+            if (SetRow) SetRow(r);
+            for (size_t g = 0; g < groups.size(); ++g) {
+                const QString key = groups[g]->Expression ? groups[g]->Expression() : QString();
+                if (r == 0 || key != last[g]) {
+                    if (r > 0 && groups[g]->Footer) PrintBand(groups[g]->Footer, open);
+                    // A group header never stays alone at the foot of a page.
+                    double need = groups[g]->Height;
+                    for (TQRBand* d : details) need += d->Height;
+                    if (y_ + need > PagePx().height() - MmToPx(MarginBottom) &&
+                        y_ > MmToPx(MarginTop) + HeaderHeight() + 1e-6)
+                        NewPage();
+                    PrintBand(groups[g], open);
+                    last[g] = key;
+                }
+            }
+            for (TQRBand* d : details) PrintBand(d, open);
+        }
+        if (rows > 0)
+            for (TQRBand* g : groups)
+                if (g->Footer) PrintBand(g->Footer, open);
+    }
+    return PageCount();
+}
+
+void TQuickRep::PaintPage(QPainter& p, int index, const QRectF& target) const {
+    if (index < 0 || index >= PageCount()) return;
+    const QSizeF page = PagePx();
+    p.save();
+    p.translate(target.topLeft());
+    p.scale(target.width() / page.width(), target.height() / page.height());
+    p.fillRect(QRectF(QPointF(0, 0), page), Qt::white);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    for (const PlacedBand& b : pages_[static_cast<size_t>(index)].Bands) {
+        if (b.Color.alpha() > 0) p.fillRect(b.Rect, b.Color);
+        p.save();
+        p.translate(b.Rect.topLeft());
+        for (const auto& item : b.Items) item->Paint(p);
+        p.restore();
+        p.setPen(QPen(b.FrameColor, 1));
+        const QRectF r = b.Rect.adjusted(0.5, 0.5, -0.5, -0.5);
+        if (b.FrameTop) p.drawLine(r.topLeft(), r.topRight());
+        if (b.FrameBottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+        if (b.FrameLeft) p.drawLine(r.topLeft(), r.bottomLeft());
+        if (b.FrameRight) p.drawLine(r.topRight(), r.bottomRight());
+    }
+    p.restore();
+}
+
+QImage TQuickRep::RenderPage(int index, double scale) const {
+    const QSizeF page = PagePx() * scale;
+    QImage img(page.toSize(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    PaintPage(p, index, QRectF(QPointF(0, 0), page));
+    return img;
+}
+
+QPrinter& TQuickRep::Printer() {
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer_->setPageSize(QPageSize(QPageSize::A4));
+        printer_->setPageOrientation(QPageLayout::Portrait);
+        printer_->setFullPage(true);
+        printer_->setCopyCount(1);
+        printer_->setDuplex(QPrinter::DuplexNone);
+    }
+    return *printer_;
+}
+
+bool TQuickRep::PrinterSetup(QWidget* parent) {
+    QPrintDialog dlg(&Printer(), parent);
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dlg.setMinMax(1, std::max(1, PageCount()));
+    return dlg.exec() == QDialog::Accepted;
+}
+
+bool TQuickRep::Print(QPrinter& printer) const {
+    if (pages_.empty()) return false;
+    printer.setFullPage(true);
+    int from = 1, to = PageCount();
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = std::max(1, printer.fromPage());
+        to = std::min(PageCount(), printer.toPage() > 0 ? printer.toPage() : PageCount());
+    }
+    if (from > to) return false;
+    QPainter p;
+    if (!p.begin(&printer)) return false;
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    for (int i = from; i <= to; ++i) {
+        if (i > from && !printer.newPage()) return false;
+        PaintPage(p, i - 1, QRectF(0, 0, paper.width(), paper.height()));
+    }
+    return p.end();
+}
+
+bool TQuickRep::Print() { return Print(Printer()); }
+
+bool TQuickRep::ExportPdf(const QString& path) const {
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(path);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageOrientation(QPageLayout::Portrait);
+    return Print(pdf);
+}
+
+void TQuickRep::Preview() {
+    Prepare();
+    if (OnPreview) OnPreview();
+}
+
+}  // namespace report

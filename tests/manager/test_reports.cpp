@@ -1,0 +1,480 @@
+// The printed reports on a seeded database: karte, rehabilitation history,
+// progress report, their dialogs and the preview window.
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "manager/people/_formusersetup.h"
+#include "manager/reports/Registerreports.h"
+#include "manager/reports/Reportparts.h"
+#include "manager/reports/_dlgkarteprint.h"
+#include "manager/reports/_dlgprogressprint.h"
+#include "manager/reports/_dlgprogressprintconf.h"
+#include "manager/reports/_dlgrehahistprint.h"
+#include "manager/reports/_dlgrehahistprintconf.h"
+#include "manager/shell/Dbmain.h"
+#include "platform/IniFile.h"
+#include "report/Qrpreview.h"
+#include "tests/manager/Peoplefixture.h"
+
+using namespace manager;
+using namespace ptest;
+
+namespace {
+
+// Pages and PDFs go here when asked for, to be looked at.
+void SavePages(const TReportForm& f, const char* name) {
+    const char* dir = std::getenv("SOLVANE_PNG_DIR");
+    if (!dir) return;
+    for (int i = 0; i < f.QuickRep.PageCount(); ++i)
+        f.QuickRep.RenderPage(i, 1.5).save(QString("%1/%2-%3.png").arg(dir).arg(name).arg(i + 1));
+    f.QuickRep.ExportPdf(QString("%1/%2.pdf").arg(dir, name));
+}
+
+std::string JpegHex(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(QColor(40, 120, 200));
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPEG");
+    return bytes.toHex().toUpper().toStdString();
+}
+
+// Texts of a named item on a prepared page.
+QStringList Printed(const report::TQuickRep& r, const QString& name, int page = 0) {
+    QStringList t;
+    for (const auto& b : r.Pages()[static_cast<size_t>(page)].Bands)
+        for (const auto& i : b.Items)
+            if (i->Name == name) {
+                if (auto* l = dynamic_cast<const report::TQRLabel*>(i.get()))
+                    t << l->Text;
+                else if (auto* rt = dynamic_cast<const report::TQRRichText*>(i.get()))
+                    t << rt->Lines.join('|');
+            }
+    return t;
+}
+
+// Runs the requests of the user screen straight into the report forms.
+struct DirectMain : FakeMain {
+    TDlgKartePrint* karte = nullptr;
+    TDlgRehaHistPrint* reha = nullptr;
+    TDlgProgressPrint* progress = nullptr;
+    void RequestKartePrint(int u) override { karte->PrintKarte(std::to_string(u)); }
+    void RequestRehaHistPrint(int u, const std::string& f, const std::string& t) override {
+        reha->PrintRehaHist(std::to_string(u), f, t);
+    }
+    void RequestProgressPrint(int u, const std::string& d, const std::string& s, int p,
+                              const std::string& c, bool l) override {
+        progress->PrintProgress(std::to_string(u), d, s, p, c, l);
+    }
+};
+
+class ReportTest : public PeopleTest {
+protected:
+    void SetUp() override {
+        PeopleTest::SetUp();
+        if (!env) return;
+        QDir::setCurrent(QString::fromStdString(env->Dir()));
+        AddInstitution(1, "A", "ひまわり苑");
+        AddPerson(10, "u1", "ヤマダ", 1);
+        AddPerson(2, "t1", "サトウ", 0, false, true);
+        env->Exec("UPDATE mst_User SET Birthday = '19300105' WHERE UserID = 10");
+        env->Exec("UPDATE mst_User SET FamilyName = '佐藤', Name = '一郎' WHERE UserID = 2");
+        DataModuleDB->OpenTrainings();
+    }
+    void AddTest(int no, int test, const std::string& date, int mark,
+                 const std::string& comment = "") {
+        env->Exec(
+            "INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, "
+            "ResultMark, TrainerUserID, Comment) VALUES (10, '" +
+            date + "', " + std::to_string(no) + ", " + std::to_string(test) + ", " +
+            std::to_string(mark) + ", 2, E'" + comment + "')");
+    }
+    void AddRun(int no, int training, const std::string& date, double mark, int ms, int kind1 = 0,
+                int group = 0) {
+        env->Exec(
+            "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, "
+            "HistoryNo, TrainingID, Kind1, Level, Speed, Count, ResultMark, ResultTime, "
+            "GroupHistoryNo) VALUES (10, '" +
+            date + "', '100000', " + std::to_string(no) + ", " + std::to_string(training) + ", " +
+            std::to_string(kind1) + ", 1, 1, 10, " + std::to_string(mark) + ", " +
+            std::to_string(ms) + ", " + std::to_string(group) + ")");
+    }
+    void GiveMenu(std::initializer_list<int> trainings) {
+        env->Exec(
+            "INSERT INTO mst_TrainingGroup (TrainingGroupID, Name, TrainingAttribute) "
+            "VALUES (50, 'menu', 2)");
+        int n = 1;
+        for (int t : trainings)
+            env->Exec(
+                "INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, "
+                "TrainingID, Kind1, Level, Count) VALUES (50, " +
+                std::to_string(n++) + ", " + std::to_string(t) + ", 1, 1, 10)");
+        env->Exec("INSERT INTO mst_Patient VALUES (10, 50)");
+    }
+};
+
+}  // namespace
+
+TEST_F(ReportTest, KarteShowsBirthdayPhotoAndTheLastTenResultsOldestFirst) {
+    env->Exec("UPDATE mst_User SET PhotoFile = '" + JpegHex(300, 200) + "' WHERE UserID = 10");
+    for (int i = 1; i <= 14; ++i)
+        AddTest(i, 1, "202401" + QString::asprintf("%02d", i).toStdString(), i);
+    TDlgKartePrint k(nullptr);
+    k.PrintKarte("10");
+    ASSERT_TRUE(k.Preview->isVisible()) << (rec.Count() ? rec.Last().text.toStdString() : "");
+    EXPECT_EQ(k.Preview->windowTitle(), QStringLiteral("カルテ 印刷プレビュー"));
+    EXPECT_FALSE(k.Preview->BitBtnNext->isVisible());
+    const auto& r = k.QuickRep;
+    EXPECT_EQ(Printed(r, "QRLabelYear"), QStringList{"1930"});
+    EXPECT_EQ(Printed(r, "QRLabelMonth"), QStringList{"1"});
+    EXPECT_EQ(Printed(r, "QRLabelDay"), QStringList{"5"});
+    EXPECT_EQ(k.QRImagePhoto->Picture.size(), QSize(129, 86));
+    const chart::Series& s = k.ChartMMSE.SeriesList[0];
+    ASSERT_EQ(s.Values.size(), 10u);
+    EXPECT_EQ(s.Values.front(), 5);
+    EXPECT_EQ(s.Values.back(), 14);
+    EXPECT_EQ(s.Labels.front(), "24/01/05");
+    EXPECT_EQ(k.ChartMMSE.Left.Maximum, 30);
+    EXPECT_EQ(k.ChartMMSE.Title, QStringLiteral("MMSE　筆記試験履歴"));
+    EXPECT_TRUE(k.ChartKanahiroi.SeriesList[0].Values.empty());
+    EXPECT_FALSE(k.ChartKanahiroi.Bottom.Labels);
+    SavePages(k, "karte");
+
+    // While the preview shows, another request changes nothing.
+    env->Exec("UPDATE mst_User SET PhotoFile = '" + JpegHex(100, 200) + "' WHERE UserID = 10");
+    k.PrintKarte("10");
+    EXPECT_EQ(k.QRImagePhoto->Picture.size(), QSize(129, 86));
+    k.ClosePreview();
+    k.PrintKarte("10");
+    EXPECT_EQ(k.QRImagePhoto->Picture.size(), QSize(129, 258));
+    // Drawn at its own size from the top left, cut at the frame's 161.
+    const QImage page = k.QuickRep.RenderPage(0);
+    const QPointF photo(37.8 + 576, 18.9 + 25 + 40);
+    EXPECT_NE(page.pixelColor((photo + QPointF(60, 150)).toPoint()), QColor(Qt::white));
+    EXPECT_EQ(page.pixelColor((photo + QPointF(60, 165)).toPoint()), QColor(Qt::white));
+
+    // A user without a photo after one with: the frame prints white.
+    env->Exec("UPDATE mst_User SET PhotoFile = '' WHERE UserID = 10");
+    k.ClosePreview();
+    k.PrintKarte("10");
+    EXPECT_EQ(k.QuickRep.RenderPage(0).pixelColor((photo + QPointF(60, 50)).toPoint()),
+              QColor(Qt::white));
+}
+
+TEST_F(ReportTest, KarteOfAMissingUserShowsE001AndNoPreview) {
+    TDlgKartePrint k(nullptr);
+    k.PrintKarte("999");
+    EXPECT_FALSE(k.Preview->isVisible());
+    ASSERT_EQ(rec.Count(), 1u);
+    EXPECT_EQ(rec.Last().text, QStringLiteral("システムエラーが発生しました。"));
+}
+
+TEST_F(ReportTest, RehabilitationHistoryListsEntriesInDateOrderWithTimesAndComments) {
+    env->Exec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
+        "GroupHistoryNo, TrainerUserID, TrainingSecond, Comment) VALUES "
+        "(10, '20240301', '100533', 1, 2, 725, "
+        "E'よくできました\\r\\n[--TeachStartStopTime--],10,05,33,10,41,02\\r\\n'), "
+        "(10, '20240302', '090000', 2, 2, 60, E'a\\r\\n[--TeachStartStopTime--],1,2\\r\\n')");
+    AddRun(1, 2, "20240301", 80.5, 12000, 0, 1);
+    AddRun(2, 1, "20240301", 0, 9300, 0, 1);
+    AddTest(1, 1, "20240301", 24, "落ち着いて\\r\\n[--MMSEDetailScore--],8,6,5,5");
+    TDlgRehaHistPrint r(nullptr);
+    r.PrintRehaHist("10", "20240101", "20241231");
+    ASSERT_TRUE(r.Preview->isVisible()) << (rec.Count() ? rec.Last().text.toStdString() : "");
+    EXPECT_TRUE(r.Preview->BitBtnNext->isVisible());
+    const auto& q = r.QuickRep;
+    ASSERT_EQ(q.PageCount(), 1);
+    EXPECT_EQ(Printed(q, "QRLabelPageCount"), QStringList{QStringLiteral("/   1 ページ")});
+    EXPECT_EQ(Printed(q, "QRDBTextDate"),
+              (QStringList{"2024/03/01", "2024/03/01", "2024/03/02"}));  // the test first
+    EXPECT_EQ(Printed(q, "QRDBTextDetail"), (QStringList{"", "", ""}));
+    EXPECT_EQ(
+        Printed(q, "QRLabelStartTime"),
+        (QStringList{"", QStringLiteral("[開始時刻] 10:05:33"), QStringLiteral("[開始時刻] ")}));
+    EXPECT_EQ(Printed(q, "QRLabelStopTime")[1], QStringLiteral("[終了時刻] 10:41:02"));
+    EXPECT_EQ(Printed(q, "QRDBTextTime")[1], QStringLiteral("12 分 5 秒"));
+    EXPECT_EQ(Printed(q, "QRLabelTime"), (QStringList{"", "[実施時間]", "[実施時間]"}));
+    const QStringList comments = Printed(q, "QRRichTextComment");
+    EXPECT_EQ(comments[0], QStringLiteral("落ち着いて"));
+    EXPECT_EQ(comments[1], QStringLiteral("よくできました"));
+    EXPECT_EQ(comments[2], QStringLiteral("a|[--TeachStartStopTime--],1,2"));
+    const QStringList trainings = Printed(q, "QRRichTextTraining");
+    EXPECT_EQ(trainings[0],
+              QString::fromStdString("MMSE" + std::string(19, ' ') + "24点" + std::string(6, ' ')) +
+                  "| ");
+    // Fixed columns: the score of 80.5 is shown as 80 in the sixth field.
+    QString first;
+    for (const QString& l : trainings[1].split('|'))
+        if (l.startsWith(QStringLiteral("丸を数える"))) first = l;
+    EXPECT_TRUE(first.startsWith(QStringLiteral("丸を数える") + QString(13, ' ')));
+    EXPECT_EQ(rep::Columns(first.section("80点", 0, 0).toStdString()), 23 + 18 + 16 + 10 + 10);
+    EXPECT_EQ(Printed(q, "QRLabelWriteTestMark"), QStringList{"24"});
+    EXPECT_EQ(Printed(q, "QRLabelWriteTestDate"),
+              QStringList{QStringLiteral("（試験日： 2024/03/01）")});
+    SavePages(r, "rehahist");
+}
+
+TEST_F(ReportTest, RehabilitationHistoryOfAnEmptyRangeIsOnePageAndAGoneRowHasNoTimes) {
+    env->Exec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
+        "GroupHistoryNo, TrainerUserID, TrainingSecond, Comment) VALUES "
+        "(10, '20240301', '100533', 1, 2, 725, E'[--TeachStartStopTime--],10,05,33,10,41,02')");
+    TDlgRehaHistPrint r(nullptr);
+    r.PrintRehaHist("10", "20230101", "20231231");
+    EXPECT_EQ(r.QuickRep.PageCount(), 1);
+    EXPECT_EQ(Printed(r.QuickRep, "QRLabelPageCount"), QStringList{QStringLiteral("/   1 ページ")});
+    EXPECT_EQ(Printed(r.QuickRep, "QRLabelWriteTestMark"), QStringList{"-"});
+    r.ClosePreview();
+
+    // The entry's row disappears while the report is prepared.
+    r.PrintRehaHist("10", "20240101", "20241231");
+    EXPECT_EQ(Printed(r.QuickRep, "QRLabelStartTime"),
+              QStringList{QStringLiteral("[開始時刻] 10:05:33")});
+    env->Exec("DELETE FROM tbl_TrainingGroupHistory");
+    r.QuickRep.Prepare();
+    EXPECT_EQ(Printed(r.QuickRep, "QRLabelStartTime"), QStringList{QStringLiteral("[開始時刻] ")});
+}
+
+TEST_F(ReportTest, RehabilitationHistoryOfFiveYearsRunsOverPagesWithTheirCount) {
+    env->Exec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
+        "GroupHistoryNo, TrainerUserID, TrainingSecond, Comment) SELECT 10, "
+        "to_char(date '2020-01-01' + g * 30, 'YYYYMMDD'), '100000', g, 2, 600, 'ok' "
+        "FROM generate_series(1, 60) g");
+    TDlgRehaHistPrint r(nullptr);
+    r.PrintRehaHist("10", "20200101", "20251231");
+    const int pages = r.QuickRep.PageCount();
+    ASSERT_GT(pages, 2);
+    EXPECT_EQ(Printed(r.QuickRep, "QRLabelPageCount", pages - 1),
+              QStringList{QString::asprintf("/ %3d ", pages) + QStringLiteral("ページ")});
+    EXPECT_EQ(Printed(r.QuickRep, "QRSysData1", pages - 1), QStringList{QString::number(pages)});
+    // Paging in the preview stops at both ends.
+    r.Preview->BitBtnPrev->click();
+    EXPECT_EQ(r.Preview->QRPreview->PageNumber(), 1);
+    for (int i = 0; i < pages + 2; ++i) r.Preview->BitBtnNext->click();
+    EXPECT_EQ(r.Preview->QRPreview->PageNumber(), pages);
+    QTest::keyClick(r.Preview, Qt::Key_Escape);
+    EXPECT_FALSE(r.Preview->isVisible());
+    r.PrintRehaHist("10", "20200101", "20251231");
+    EXPECT_EQ(r.Preview->QRPreview->PageNumber(), 1);
+}
+
+TEST_F(ReportTest, PrintingAsksQ061AndNoPrintsNothing) {
+    TDlgKartePrint k(nullptr);
+    k.PrintKarte("10");
+    const QString pdf = QString::fromStdString(env->Dir()) + "/printed.pdf";
+    k.QuickRep.Printer().setOutputFormat(QPrinter::PdfFormat);
+    k.QuickRep.Printer().setOutputFileName(pdf);
+    rec.QueueAnswer(No());
+    k.Preview->BitBtnPrint->click();
+    EXPECT_EQ(rec.Last().text, QStringLiteral("印刷を開始します。よろしいですか？"));
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(k.Preview->isVisible());
+    rec.QueueAnswer(Yes());
+    k.Preview->BitBtnPrint->click();
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_TRUE(k.Preview->isVisible());
+}
+
+TEST_F(ReportTest, ProgressReportChartsOnlyScoredTrainingsAndWidensNamesWithoutLevel) {
+    GiveMenu({2, 3, 4});
+    AddRun(1, 2, "20240331", 80.5, 10000);
+    AddRun(2, 2, "20240131", 60, 20000);
+    AddRun(3, 2, "20240401", 99, 1000);  // after the count date
+    AddRun(4, 4, "20240315", 70, 5000, 1);
+    AddRun(5, 4, "20240316", 10, 5000, 2);  // another Kind1 than the menu's
+    TDlgProgressPrint p(nullptr);
+    p.PrintProgress("10", "20240331", "佐藤 一郎", 1, "", false);
+    ASSERT_TRUE(p.Preview->isVisible()) << (rec.Count() ? rec.Last().text.toStdString() : "");
+    EXPECT_TRUE(p.QRLabelGraphTraName[0]->Text.startsWith(QStringLiteral("1. 丸を数える")));
+    EXPECT_TRUE(p.QRLabelGraphTraName[1]->Text.startsWith(QStringLiteral("3. 計算（暗算三択）")));
+    EXPECT_EQ(p.QRLabelGraphTraName[2]->Text, "");
+    EXPECT_EQ(p.QRLabelTraKind[1]->Text, QStringLiteral("計算"));
+    EXPECT_EQ(p.QRLabelTraName[1]->Text.trimmed(), QStringLiteral("１～１００数え"));
+    // Covered panels lie above their charts, used ones below.
+    EXPECT_GT(p.QRShapeHide[2]->Z, p.QRChartMonth[2]->Z);
+    EXPECT_GT(p.QRShapeHide[3]->Z, p.QRChartMonth[3]->Z);
+    EXPECT_LT(p.QRShapeHide[0]->Z, p.QRChartMonth[0]->Z);
+    const chart::Series& bars = p.ChartMonth[0].SeriesList[0];
+    EXPECT_EQ(bars.Labels, (std::vector<QString>{"3月", "1月"}));
+    EXPECT_EQ(bars.Values, (std::vector<double>{80, 60}));
+    EXPECT_EQ(p.ChartMonth[1].SeriesList[0].Values, std::vector<double>{70});
+    EXPECT_EQ(p.QRShapeTraNameTitle->Rect.width(), 233 + 137);
+    EXPECT_EQ(p.QRLabelTraName[0]->Rect.width(), 229 + 135);
+    EXPECT_EQ(p.QRLabelComment->Text, "");
+    p.ClosePreview();
+    p.PrintProgress("10", "20240331", "佐藤 一郎", 0, "一行目\r\n二行目", true);
+    EXPECT_EQ(p.QRShapeTraNameTitle->Rect.width(), 233);
+    EXPECT_EQ(p.QRLabelComment->Text, QStringLiteral("[コメント]"));
+    EXPECT_EQ(p.QRMemoComment->Lines, (QStringList{"一行目", "二行目"}));
+    EXPECT_EQ(p.ChartMonth[0].SeriesList[0].Labels, std::vector<QString>{"24/03/31"});
+}
+
+TEST_F(ReportTest, ProgressReportDementiaSectionTakesTheLastTenUpToTheCountDate) {
+    GiveMenu({2});
+    for (int i = 1; i <= 14; ++i)
+        AddTest(i, 1, "2024" + QString::asprintf("%02d", i % 12 + 1).toStdString() + "01", i,
+                i == 11 ? "[--MMSEDetailScore--],10,7,6,5" : "");
+    AddTest(15, 1, "20250101", 30);
+    TDlgProgressPrint p(nullptr);
+    p.PrintProgress("10", "20241231", "", 2, "", true);
+    const chart::Series& s = p.ChartMMSE.SeriesList[0];
+    ASSERT_EQ(s.Values.size(), 10u);
+    EXPECT_EQ(s.Labels.front(), "24/12/01");  // newest at position 0, the right end
+    EXPECT_LT(p.QRShapeMMSEHide->Z, p.QRChartMMSE->Z);
+    EXPECT_EQ(p.QRImageGraph->Picture.pixelColor(108, 57), QColor(255, 0, 0));
+    p.ClosePreview();
+    env->Exec("UPDATE mst_WriteTest SET WriteTestName = ' mmse ' WHERE WriteTestID = 1");
+    p.PrintProgress("10", "20241231", "", 2, "", true);
+    EXPECT_LT(p.QRShapeMMSEHide->Z, p.QRChartMMSE->Z);
+    p.ClosePreview();
+    env->Exec("UPDATE mst_WriteTest SET WriteTestName = 'MMSE-J' WHERE WriteTestID = 1");
+    p.PrintProgress("10", "20241231", "", 2, "", true);
+    int top = 0;
+    for (const auto& i : p.QRBand1->Items()) top = std::max(top, i->Z);
+    EXPECT_EQ(p.QRShapeMMSEHide->Z, top);
+}
+
+TEST_F(ReportTest, AUserWithoutAnOwnMenuGetsAnEmptyTableAndCoveredPanels) {
+    TDlgProgressPrint p(nullptr);
+    p.PrintProgress("10", "20241231", "", 1, "", false);
+    ASSERT_TRUE(p.Preview->isVisible());
+    EXPECT_TRUE(rec.Boxes().empty());
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(p.QRLabelTraName[k]->Text, "");
+        EXPECT_GT(p.QRShapeHide[k]->Z, p.QRChartMonth[k]->Z);
+    }
+}
+
+TEST_F(ReportTest, DateRangeDialogKeepsItsEndsInOrderWithinOneRange) {
+    TDlgRehaHistPrintConf d(nullptr);
+    EXPECT_EQ(d.DateTimePickerStart->date(), d.DateTimePickerEnd->date());
+    EXPECT_EQ(d.DateTimePickerEnd->minimumDate(), QDate(1950, 1, 1));
+    EXPECT_EQ(d.DateTimePickerStart->maximumDate(), QDate(2100, 1, 1));
+    d.show();
+    d.DateTimePickerStart->setFocus();
+    QTest::keyClick(d.DateTimePickerStart, Qt::Key_Up);
+    EXPECT_EQ(d.DateTimePickerEnd->date(), d.DateTimePickerStart->date());
+    d.DateTimePickerEnd->setFocus();
+    QTest::keyClick(d.DateTimePickerEnd, Qt::Key_Down);
+    QTest::keyClick(d.DateTimePickerEnd, Qt::Key_Down);
+    EXPECT_EQ(d.DateTimePickerStart->date(), d.DateTimePickerEnd->date());
+    d.BitBtnCancel->click();
+    EXPECT_EQ(d.OkFlag, 0);
+    d.show();
+    d.BitBtnOk->click();
+    EXPECT_EQ(d.OkFlag, 1);
+}
+
+TEST_F(ReportTest, OptionsDialogKeepsThreeLinesAndWritesPeriodAndLevelToTheSettings) {
+    CDBMain::Instance()->GuiState.IniPath = env->Dir() + "/ZENTManager.ini";
+    CDBMain::Instance()->GuiState.SetGuiState(1, 0);
+    TDlgProgressPrintConf d(nullptr);
+    OnNextModal([&](QWidget*) {
+        EXPECT_TRUE(d.RadioButton3Month->isChecked());
+        EXPECT_FALSE(d.CheckBoxShowLevel->isChecked());
+        EXPECT_EQ(d.ComboBoxTrainer->findText(QStringLiteral("佐藤 一郎")) >= 0, true);
+        d.MemoComment->setPlainText("1\n2\n3\n4\n5\n6");
+        EXPECT_EQ(d.MemoComment->toPlainText(), "1\n2\n3");
+        d.MemoComment->setPlainText(QString(200, QChar(0x3042)));
+        EXPECT_EQ(d.MemoComment->toPlainText(), QString(175, QChar(0x3042)));
+        d.MemoComment->setPlainText(QStringLiteral("一\n二\n三\n四"));
+        d.RadioButton6Month->click();
+        d.CheckBoxShowLevel->click();
+        d.BitBtnOk->click();
+    });
+    ProgressOptions o;
+    ASSERT_TRUE(d.Run(o));
+    EXPECT_EQ(o.Period, 2);
+    EXPECT_TRUE(o.ShowLevel);
+    EXPECT_EQ(o.Comment, QStringLiteral("一\r\n二\r\n三"));
+    const std::string ini = CDBMain::Instance()->GuiState.IniPath;
+    EXPECT_EQ(platform::ReadIniInt(ini, "GuiState", "ProgrsPrintKikan", -1), 2);
+    EXPECT_EQ(platform::ReadIniInt(ini, "GuiState", "ProgrsPrintShowLevel", -1), 1);
+    // Cancel after a change saves nothing; the next show starts from the settings.
+    OnNextModal([&](QWidget*) {
+        EXPECT_TRUE(d.RadioButton6Month->isChecked());
+        EXPECT_TRUE(d.MemoComment->toPlainText().isEmpty());
+        d.RadioButton30Day->click();
+        d.BitBtnCancel->click();
+    });
+    EXPECT_FALSE(d.Run(o));
+    EXPECT_EQ(platform::ReadIniInt(ini, "GuiState", "ProgrsPrintKikan", -1), 2);
+}
+
+TEST_F(ReportTest, TheUserScreensButtonsOpenEachReport) {
+    GiveMenu({2, 3, 5});
+    AddRun(1, 2, "20240310", 85, 12000);
+    AddRun(2, 5, "20240311", 70, 30000, 1);
+    AddTest(1, 1, "20240301", 24, "[--MMSEDetailScore--],8,5,4,4");
+    AddTest(2, 1, "20240201", 21, "[--MMSEDetailScore--],7,4,3,3");
+    AddTest(3, 2, "20240301", 40);
+    env->Exec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
+        "GroupHistoryNo, TrainerUserID, TrainingSecond, Comment) VALUES "
+        "(10, '20240310', '100000', 1, 2, 725, "
+        "E'集中して取り組めました\\r\\n[--TeachStartStopTime--],10,00,00,10,12,05\\r\\n')");
+    env->Exec("UPDATE tbl_TrainingHistory SET GroupHistoryNo = 1");
+    env->Exec("INSERT INTO mst_TrainerInstitution VALUES (1, 1)");
+    RegisterReportScreens();
+    DirectMain m;
+    TDlgKartePrint karte(nullptr);
+    TDlgRehaHistPrint reha(nullptr);
+    TDlgProgressPrint progress(nullptr);
+    m.karte = &karte;
+    m.reha = &reha;
+    m.progress = &progress;
+    auto f = std::make_unique<TFormUserSetup>(nullptr, &m);
+    f->SetMode(usmKarte);
+    f->ListUser->topLevelItem(0)->setSelected(true);
+    f->BitBtnUserSelect->click();
+
+    f->BitBtnKartePrint->click();
+    EXPECT_TRUE(karte.Preview->isVisible());
+
+    OnNextModal([](QWidget* w) {
+        auto* d = qobject_cast<TDlgRehaHistPrintConf*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("認知症リハビリ履歴"));
+        d->DateTimePickerStart->setDate(QDate(2024, 1, 1));
+        d->BitBtnOk->click();
+    });
+    f->BitBtnRehaHistPrint->click();
+    EXPECT_TRUE(reha.Preview->isVisible());
+
+    OnNextModal([](QWidget* w) {
+        auto* d = qobject_cast<TDlgProgressPrintConf*>(w);
+        ASSERT_NE(d, nullptr);
+        d->DateTimePickerSyukei->setDate(QDate(2024, 3, 31));
+        d->RadioButton30Day->click();
+        d->CheckBoxShowLevel->setChecked(true);
+        d->MemoComment->setPlainText(
+            QStringLiteral("計算の正答が増えています。\n引き続き見守ります。"));
+        d->BitBtnOk->click();
+    });
+    f->BitBtnProgressPrint->click();
+    EXPECT_TRUE(progress.Preview->isVisible())
+        << (rec.Count() ? rec.Last().text.toStdString() : "");
+    EXPECT_EQ(progress.QRLabelTantou->Text.toStdString(),
+              S("SELECT FamilyName || ' ' || Name FROM mst_User WHERE UserID = 1"));
+    SavePages(karte, "karte-screen");
+    SavePages(reha, "rehahist-screen");
+    SavePages(progress, "progress-screen");
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
+        progress.Preview->grab().save(QString(dir) + "/preview-window.png");
+
+    RegisterDateRangeDialog(nullptr);
+    RegisterProgressPrintConf(nullptr);
+}

@@ -1,0 +1,166 @@
+// The band-report layer: page breaks and headers, groups, stretching texts,
+// print events, z-order, images, and the same pages on a PDF.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "report/Bandreport.h"
+#include "report/Qrpreview.h"
+
+using namespace report;
+
+namespace {
+
+const QString kFamily = QStringLiteral("IPAGothic");
+
+// A list report: page header with "page / pages", a group header per key,
+// a detail band per row.
+struct ListReport {
+    std::vector<QString> keys;
+    int row = 0;
+    TQuickRep rep;
+    TQRBand* header;
+    TQRBand* group;
+    TQRBand* detail;
+    TQRSysData* pageNo;
+    TQRDBText* key;
+    ListReport(int rows, int perKey) {
+        for (int i = 0; i < rows; ++i) keys.push_back(QString::number(i / perKey));
+        rep.MarginTop = rep.MarginBottom = 10;
+        header = rep.AddBand(BandType::PageHeader, "Header", 25);
+        pageNo = header->Add<TQRSysData>("Page", 600, 8, 0, 0);
+        pageNo->Format = QStringLiteral("%1 / %2");
+        pageNo->Font = FontPt(kFamily, 9);
+        group = rep.AddBand(BandType::GroupHeader, "Group", 30);
+        group->Expression = [this] { return keys[static_cast<size_t>(row)]; };
+        key = group->Add<TQRDBText>("Key", 8, 8, 0, 0);
+        key->Font = FontPt(kFamily, 9);
+        key->Value = [this] { return QStringLiteral("key ") + keys[static_cast<size_t>(row)]; };
+        detail = rep.AddBand(BandType::Detail, "Detail", 40);
+        rep.RowCount = [this] { return static_cast<int>(keys.size()); };
+        rep.SetRow = [this](int r) { row = r; };
+    }
+    // Texts of one band kind on a page, in order.
+    std::vector<QString> Texts(int page, const QString& item) const {
+        std::vector<QString> t;
+        for (const auto& b : rep.Pages()[static_cast<size_t>(page)].Bands)
+            for (const auto& i : b.Items)
+                if (i->Name == item) t.push_back(static_cast<const TQRLabel*>(i.get())->Text);
+        return t;
+    }
+};
+
+}  // namespace
+
+TEST(BandReport, BreaksPagesRepeatsThePageHeaderAndCountsPagesOnTheSecondPreparing) {
+    // Body of A4 less 20 mm: 1047 px; header 25; 70 px per row pair.
+    ListReport r(30, 1);
+    const int pages = r.rep.Prepare();
+    EXPECT_EQ(pages, 3);  // 14 rows a page (25 + 14 * 70 = 1005)
+    EXPECT_EQ(r.Texts(0, "Page"), std::vector<QString>{"1 / 0"});
+    EXPECT_EQ(r.rep.Prepare(), 3);
+    EXPECT_EQ(r.Texts(2, "Page"), std::vector<QString>{"3 / 3"});
+    EXPECT_EQ(r.Texts(0, "Key").size(), 14u);
+    EXPECT_EQ(r.Texts(2, "Key").back(), "key 29");
+    for (const auto& p : r.rep.Pages())
+        for (const auto& b : p.Bands) EXPECT_LE(b.Rect.bottom(), r.rep.PagePx().height() - 37);
+}
+
+TEST(BandReport, GroupHeaderPrintsOnceperKeyAndTheFooterClosesEachGroup) {
+    ListReport r(6, 3);
+    TQRBand* footer = r.rep.AddBand(BandType::GroupFooter, "Footer", 1);
+    footer->FrameTop = true;
+    r.group->Footer = footer;
+    r.rep.Prepare();
+    EXPECT_EQ(r.Texts(0, "Key"), (std::vector<QString>{"key 0", "key 1"}));
+    std::vector<QString> order;
+    for (const auto& b : r.rep.Pages()[0].Bands)
+        order.push_back(b.Rect.height() == 1 ? "F" : b.Rect.height() == 30 ? "G" : "x");
+    EXPECT_EQ(order, (std::vector<QString>{"x", "G", "x", "x", "x", "F", "G", "x", "x", "x", "F"}));
+}
+
+TEST(BandReport, EmptyDataStillGivesOnePageWithTitleAndHeader) {
+    ListReport r(0, 1);
+    r.rep.AddBand(BandType::Title, "Title", 371);
+    EXPECT_EQ(r.rep.Prepare(), 1);
+    EXPECT_EQ(r.rep.Pages()[0].Bands.size(), 2u);
+}
+
+TEST(BandReport, APrintEventFillsOtherBandsAndRichTextStretchesItsBand) {
+    ListReport r(2, 1);
+    TQRRichText* text = r.detail->Add<TQRRichText>("Text", 112, 8, 593, 20);
+    text->Font = FontPt(kFamily, 9);
+    TQRLabel* time = r.group->Add<TQRLabel>("Time", 124, 8, 0, 0);
+    time->Font = text->Font;
+    r.key->OnPrint = [&](QString& t) {
+        const bool first = t.endsWith('0');
+        t.clear();  // the key itself never prints
+        time->Text = first ? "10:05:33" : "";
+        text->Lines = first ? QStringList{"a", "b", "c", "d", "e"} : QStringList{"x"};
+        r.detail->Height = 12;
+    };
+    r.rep.Prepare();
+    EXPECT_EQ(r.Texts(0, "Key"), (std::vector<QString>{"", ""}));
+    EXPECT_EQ(r.Texts(0, "Time"), (std::vector<QString>{"10:05:33", ""}));
+    const auto& bands = r.rep.Pages()[0].Bands;
+    const double lh = QFontMetricsF(text->Font).lineSpacing();
+    EXPECT_NEAR(bands[2].Rect.height(), 8 + 5 * lh, 0.01);  // stretched to five lines
+    EXPECT_NEAR(bands[4].Rect.height(), 28, 0.01);          // one line fits the start height
+}
+
+TEST(BandReport, ZOrderImagesAndLinesPaintAsPlaced) {
+    TQuickRep rep;
+    rep.MarginTop = rep.MarginLeft = 0;
+    TQRBand* b = rep.AddBand(BandType::Detail, "D", 300);
+    auto* cover = b->AddShape(ShapeKind::Rectangle, 0, 0, 100, 100);
+    cover->Brush = Qt::blue;
+    cover->PenColor = Qt::blue;
+    auto* under = b->AddShape(ShapeKind::Rectangle, 0, 0, 100, 100);
+    under->Brush = Qt::red;
+    under->PenColor = Qt::red;
+    b->BringToFront(cover);
+    QImage photo(100, 200, QImage::Format_RGB32);
+    photo.fill(Qt::green);
+    auto* img = b->Add<TQRImage>("Photo", 150, 0, 129, 161);
+    img->Picture = photo;  // own size, cut at the frame
+    auto* dotted = b->AddShape(ShapeKind::HorzLine, 0, 200, 300, 20);
+    dotted->PenStyle = Qt::DotLine;
+    rep.Prepare();
+    QImage page = rep.RenderPage(0);
+    EXPECT_EQ(page.pixelColor(50, 50), QColor(Qt::blue));
+    EXPECT_EQ(page.pixelColor(160, 150), QColor(Qt::green));
+    EXPECT_EQ(page.pixelColor(260, 50), QColor(Qt::white));   // beyond the picture's width
+    EXPECT_EQ(page.pixelColor(160, 170), QColor(Qt::white));  // below the frame's 161
+    int dark = 0;
+    for (int x = 0; x < 300; ++x) dark += page.pixelColor(x, 210).lightness() < 128;
+    EXPECT_GT(dark, 60);
+    EXPECT_LT(dark, 240);  // dotted, not solid
+    b->SendToBack(cover);
+    rep.Prepare();
+    EXPECT_EQ(rep.RenderPage(0).pixelColor(50, 50), QColor(Qt::red));
+}
+
+TEST(BandReport, PdfHoldsEveryPageAndPreviewIgnoresPagesOutOfRange) {
+    ListReport r(30, 1);
+    r.rep.Prepare();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.pdf");
+    ASSERT_TRUE(r.rep.ExportPdf(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "),
+              3);
+
+    TQRPreview preview;
+    preview.SetReport(&r.rep);
+    EXPECT_EQ(preview.PageNumber(), 1);
+    preview.SetPageNumber(0);
+    EXPECT_EQ(preview.PageNumber(), 1);
+    preview.SetPageNumber(3);
+    preview.SetPageNumber(4);
+    EXPECT_EQ(preview.PageNumber(), 3);
+}
