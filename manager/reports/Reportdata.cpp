@@ -1,5 +1,7 @@
 #include "manager/reports/Reportdata.h"
 
+#include <stdexcept>
+
 #include "manager/shell/Commonfunc.h"
 
 namespace manager {
@@ -108,6 +110,58 @@ std::vector<RehaEntry> CReportData::RehaHistory(const std::string& userId, const
              q_.FieldByName("TrainingMin").AsString(), q_.FieldByName("TrainerFullName").AsString(),
              q_.FieldByName("HistNo").AsString()});
     return v;
+}
+
+namespace {
+GuidedTrainingLine LineOf(const CQuery& q) {
+    GuidedTrainingLine l;
+    l.TrainingName = q.FieldByName("TrainingName").AsString();
+    l.Kind1Name = q.FieldByName("Kind1Name").AsString();
+    l.Kind2Name = q.FieldByName("Kind2Name").AsString();
+    l.LevelName = q.FieldByName("LevelName").AsString();
+    l.SpeedName = q.FieldByName("SpeedName").AsString();
+    l.CountName = q.FieldByName("CountName").AsString();
+    l.CountName3 = q.FieldByName("CountName3").AsString();
+    l.ResultMark = q.FieldByName("ResultMark").AsString();
+    l.ResultTime = q.FieldByName("ResultTime").AsString();
+    l.CountFlg = q.FieldByName("CountFlg").AsBoolean();
+    l.ResultMarkFlg = q.FieldByName("ResultMarkFlg").AsBoolean();
+    l.ResultTimeFlg = q.FieldByName("ResultTimeFlg").AsBoolean();
+    return l;
+}
+}  // namespace
+
+CReportData::RehaDetails CReportData::RehaHistoryDetails(const std::string& userId,
+                                                         const std::string& from,
+                                                         const std::string& to) {
+    RehaDetails d;
+    // Three statements for the whole range instead of two for every entry.
+    const TrainingHistorySql s = CCommonFunc::BuildTrainingHistorySql(userId, "0");
+    std::string fromOrder = s.FromOrder;
+    const std::string one = "a.GroupHistoryNo = CAST(? AS integer)";
+    const size_t at = fromOrder.find(one);
+    if (at == std::string::npos) throw std::logic_error("trainings statement changed");
+    fromOrder.replace(at, one.size(),
+                      "a.GroupHistoryNo IN (SELECT GroupHistoryNo FROM tbl_TrainingGroupHistory "
+                      "WHERE UserID = CAST(? AS integer) AND TrainingDate BETWEEN ? AND ?)");
+    Run(s.Select + ", a.GroupHistoryNo AS GroupNo" + fromOrder, {userId, userId, from, to});
+    for (q_.First(); !q_.Eof(); q_.Next())
+        d.Trainings[q_.FieldByName("GroupNo").AsString()].push_back(LineOf(q_));
+    Run("SELECT GroupHistoryNo, Comment FROM tbl_TrainingGroupHistory WHERE UserID = CAST(? AS "
+        "integer) AND TrainingDate BETWEEN ? AND ?",
+        {userId, from, to});
+    for (q_.First(); !q_.Eof(); q_.Next())
+        d.Comments[q_.FieldByName("GroupHistoryNo").AsString()] =
+            q_.FieldByName("Comment").AsString();
+    Run("SELECT a.No, a.ResultMark, a.Comment, b.WriteTestName FROM tbl_WriteTestHistory a "
+        "INNER JOIN mst_WriteTest b ON a.WriteTestID = b.WriteTestID WHERE a.UserID = CAST(? AS "
+        "integer) AND a.WriteTestDate BETWEEN ? AND ?",
+        {userId, from, to});
+    for (q_.First(); !q_.Eof(); q_.Next())
+        d.Tests[q_.FieldByName("No").AsString()] = {q_.FieldByName("WriteTestName").AsString(),
+                                                    q_.FieldByName("ResultMark").AsString(),
+                                                    q_.FieldByName("Comment").AsString()};
+    return d;
 }
 
 std::vector<GuidedTrainingLine> CReportData::GuidedTrainings(const std::string& userId,

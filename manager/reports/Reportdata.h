@@ -1,6 +1,7 @@
 #pragma once
 // The statements of the printed reports. Every value is bound; shown whole
 // scores are FLOOR(ResultMark). No widgets, so the rules are tested alone.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +70,14 @@ public:
     std::optional<std::string> GuidedComment(const std::string& userId,
                                              const std::string& groupHistoryNo);
     std::optional<WriteTestEntry> WriteTest(const std::string& userId, const std::string& no);
+    // The same for every entry of a range at once, by GroupHistoryNo and No.
+    struct RehaDetails {
+        std::map<std::string, std::vector<GuidedTrainingLine>> Trainings;
+        std::map<std::string, std::string> Comments;
+        std::map<std::string, WriteTestEntry> Tests;
+    };
+    RehaDetails RehaHistoryDetails(const std::string& userId, const std::string& from,
+                                   const std::string& to);
 
     std::string MenuGroupId(const std::string& userId);  // "" without an own menu
     std::vector<MenuItem> MenuItems(const std::string& groupId);

@@ -184,6 +184,7 @@ void TDlgRehaHistPrint::PrintRehaHist(const std::string& userId, const std::stri
         QRBand->Height = 0;
         ChildBand->Height = 0;
         Entries = data.RehaHistory(userId, fromDate, toDate);
+        Details = data.RehaHistoryDetails(userId, fromDate, toDate);
         const int pages = QuickRep.Prepare();
         QRLabelPageCount->Text = QString::asprintf("/ %3d ", pages) + QStringLiteral("ページ");
         QuickRep.Preview();
@@ -197,16 +198,16 @@ void TDlgRehaHistPrint::QRDBTextDetailPrint(QString& text) {
     text.clear();  // the key is never printed
     QRRichTextTraining->Lines.clear();
     QRRichTextComment->Lines.clear();
-    CReportData data(&DataModuleDB->Database);
-    const std::string first = items.value(0).toStdString();
+    const std::string first = QString::number(items.value(0).toInt()).toStdString();
     if (items.value(0).toInt() != 0) {
         QRLabelTime->Text = QStringLiteral("[実施時間]");
-        for (const GuidedTrainingLine& l : data.GuidedTrainings(UserID, first))
-            QRRichTextTraining->Lines << Q(GuidedTrainingText(l));
+        if (auto t = Details.Trainings.find(first); t != Details.Trainings.end())
+            for (const GuidedTrainingLine& l : t->second)
+                QRRichTextTraining->Lines << Q(GuidedTrainingText(l));
         // An entry whose row is gone shows no times rather than the previous entry's.
         QString start, stop;
-        if (auto comment = data.GuidedComment(UserID, first)) {
-            MarkedComment m = SplitMarkedComment(*comment, kTeachTimeMarker, 7);
+        if (auto comment = Details.Comments.find(first); comment != Details.Comments.end()) {
+            MarkedComment m = SplitMarkedComment(comment->second, kTeachTimeMarker, 7);
             if (!m.Record.empty()) {
                 start = Q(m.Record[1] + ":" + m.Record[2] + ":" + m.Record[3]);
                 stop = Q(m.Record[4] + ":" + m.Record[5] + ":" + m.Record[6]);
@@ -219,7 +220,10 @@ void TDlgRehaHistPrint::QRDBTextDetailPrint(QString& text) {
         QRLabelTime->Text.clear();
         QRLabelStartTime->Text.clear();
         QRLabelStopTime->Text.clear();
-        if (auto t = data.WriteTest(UserID, items.value(1).toStdString())) {
+        const auto found =
+            Details.Tests.find(QString::number(items.value(1).toInt()).toStdString());
+        if (found != Details.Tests.end()) {
+            const WriteTestEntry* t = &found->second;
             QRRichTextTraining->Lines << Q(rep::PadColumns(t->WriteTestName, 23) +
                                            rep::PadColumns(t->ResultMark + "点", 10));
             QRRichTextComment->Lines =

@@ -20,7 +20,8 @@ public:
     void QuickRepPreview() override;
 
     std::string UserID;
-    std::vector<RehaEntry> Entries;  // QueryRehaHist
+    std::vector<RehaEntry> Entries;    // QueryRehaHist
+    CReportData::RehaDetails Details;  // the per-entry rows, read with the entries
     int Row = 0;
 
     report::TQRLabel *QRLabelHName, *QRLabelToday, *QRLabelPageCount, *QRLabelYear, *QRLabelMonth,

@@ -238,13 +238,14 @@ TEST_F(ReportTest, RehabilitationHistoryOfAnEmptyRangeIsOnePageAndAGoneRowHasNoT
     EXPECT_EQ(Printed(r.QuickRep, "QRLabelWriteTestMark"), QStringList{"-"});
     r.ClosePreview();
 
-    // The entry's row disappears while the report is prepared.
+    // An entry listed whose row is gone by the time its details are read.
     r.PrintRehaHist("10", "20240101", "20241231");
     EXPECT_EQ(Printed(r.QuickRep, "QRLabelStartTime"),
               QStringList{QStringLiteral("[開始時刻] 10:05:33")});
-    env->Exec("DELETE FROM tbl_TrainingGroupHistory");
+    r.Entries.push_back({"2024/03/02", "100000", "0 分 0 秒", "", "7,0"});
     r.QuickRep.Prepare();
-    EXPECT_EQ(Printed(r.QuickRep, "QRLabelStartTime"), QStringList{QStringLiteral("[開始時刻] ")});
+    EXPECT_EQ(Printed(r.QuickRep, "QRLabelStartTime"),
+              (QStringList{QStringLiteral("[開始時刻] 10:05:33"), QStringLiteral("[開始時刻] ")}));
 }
 
 TEST_F(ReportTest, RehabilitationHistoryOfFiveYearsRunsOverPagesWithTheirCount) {
