@@ -45,6 +45,17 @@ public:
 
 }  // namespace
 
+void ReportContentFilesNotCp932() {
+#ifdef SOLVANE_HAVE_STORES
+    const std::vector<std::string> files = TakeNotCp932Files();
+    if (files.empty()) return;
+    QString text = QStringLiteral(
+        "次の内容ファイルはシフトJISの文字として読めないため、組み込みのデータを使います。\n");
+    for (const std::string& f : files) text += QStringLiteral("\n") + QString::fromStdString(f);
+    platform::ShowMessageBox(nullptr, text, QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
+#endif
+}
+
 int WinMain(int argc, char** argv) {
     // The application object first: message boxes need it. A test that runs
     // the entry in its own process already has one.
@@ -61,7 +72,9 @@ int WinMain(int argc, char** argv) {
     CSystemParamInfo systemParam;
     systemParam.SetFontSmoothing(1);
 
-    if (CDBMain::Instance()->LoadAll() != 0) {
+    const int loaded = CDBMain::Instance()->LoadAll();
+    ReportContentFilesNotCp932();
+    if (loaded != 0) {
         platform::ShowMessageBox(
             nullptr,
             QStringLiteral("アプリケーションが壊れています。\n再インストールする必要があります。"),

@@ -8,4 +8,8 @@ constexpr const char* ApplicationTitle = "ソルネ・トレーニング";
 // content store failed to load.
 int WinMain(int argc, char** argv);
 
+// Names the content files that were not CP932 text (the built-in data serves
+// in their place); nothing when there were none.
+void ReportContentFilesNotCp932();
+
 }  // namespace client

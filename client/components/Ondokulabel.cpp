@@ -165,20 +165,24 @@ void TOndokuLabel::Preprocess(const std::vector<std::string>& lines) {
                 state = 1;
             } else if (code == kOpen) {
                 // A reading without a marked base: its base is the run before it.
+                // Boundaries come from the start of the line: walking back over
+                // bytes cannot tell a trail byte from a half-width character.
+                std::vector<int> starts;
+                for (int k = 0; k < static_cast<int>(buf.size());) {
+                    starts.push_back(k);
+                    GetMojiFwd(buf, k);
+                }
                 const int p = static_cast<int>(buf.size());
-                int q = p;
-                const int probe = GetMojiRev(buf, q);
-                const bool doubleMode = p >= 2 && probe > 0xFF;
+                const bool doubleMode = !starts.empty() && p - starts.back() == 2;
                 int at = p;
-                while (at > 0) {
-                    int k = at;
-                    const int c = GetMojiRev(buf, k);
+                for (size_t n = starts.size(); n > 0; --n) {
+                    const int c = GetMoji(buf, starts[n - 1]);
                     if (doubleMode) {
                         if (c > 0xFF && IsDoubleByteNonKanji(c) && c != kNoma && c != kKome) break;
                     } else if (c == ' ' || c > 0xFF) {
                         break;
                     }
-                    at = k;
+                    at = starts[n - 1];
                 }
                 buf.insert(static_cast<size_t>(at), std::string("\x81\x62"));
                 state = 1;
@@ -209,7 +213,8 @@ void TOndokuLabel::SetFontHeight(int pixels) {
 }
 
 void TOndokuLabel::CalcMojiSize() {
-    CharSize = (std::abs(FontHeight()) & 0xFFFF) & ~1;
+    // A font of one pixel still lays out: a size of 0 would lay out nothing.
+    CharSize = std::max(1, (std::abs(FontHeight()) & 0xFFFF) & ~1);
     RubySize = CharSize / 2;
     ColumnPitch = CharSize + RubySize + RubySize / 2;
     MainFont = font();
@@ -221,8 +226,9 @@ void TOndokuLabel::CalcMojiSize() {
 
 bool TOndokuLabel::MakeLayout(bool force) {
     CalcMojiSize();
-    const int cpc = CharSize > 0 ? (height() - RubySize) / CharSize - 1 : 0;
-    const int cpp = ColumnPitch > 0 ? (width() - RubySize) / ColumnPitch : 0;
+    // At least one character a column and one column a page, however small the control.
+    const int cpc = std::max(1, (height() - RubySize) / CharSize - 1);
+    const int cpp = std::max(1, (width() - RubySize) / ColumnPitch);
     if (!force && cpc == CharsPerColumn && cpp == ColumnsPerPage) return false;
     CharsPerColumn = cpc;
     ColumnsPerPage = cpp;
@@ -230,8 +236,6 @@ bool TOndokuLabel::MakeLayout(bool force) {
     ClearRubi();
     PageNo = 0;
     PageCount = 0;
-    // Too small for one character: nothing is laid out.
-    if (cpc < 1 || cpp < 1) return true;
     const int capacity = 2 * cpc;
     bool colophon = false;
     for (const std::string& line : SourceLines) {
@@ -325,6 +329,23 @@ void TOndokuLabel::SetColor(uint32_t color) {
     update();
 }
 
+void TOndokuLabel::DrawColumn(QPainter& p, const std::string& column, int x) const {
+    // Each character advances by its CP932 width, the cells the layout counted.
+    const QString text = ColumnText(column);
+    const bool oneUnitEach = text.size() == CharCount(column);
+    int y = RubySize;
+    int n = 0;
+    for (int i = 0; i < static_cast<int>(column.size()); ++n) {
+        const int start = i;
+        GetMojiFwd(column, i);
+        const int bytes = i - start;
+        const QString one = oneUnitEach ? text.mid(n, 1) : ColumnText(column.substr(start, bytes));
+        const int advance = bytes * CharSize / 2;
+        if (!one.isEmpty()) DrawVerticalChar(p, one[0], x, y, CharSize, advance);
+        y += advance;
+    }
+}
+
 int TOndokuLabel::ColumnRight(int c) const {
     return width() - (ColumnPitch - CharSize) - c * ColumnPitch;
 }
@@ -341,12 +362,7 @@ void TOndokuLabel::paintEvent(QPaintEvent*) {
     p.setPen(Qt::white);
     for (int col = first; col < end; ++col) {
         const int x = ColumnRight(col - first);
-        int y = RubySize;
-        for (const QChar u : ColumnText(Columns[col])) {
-            const int advance = u.unicode() < 256 ? CharSize / 2 : CharSize;
-            DrawVerticalChar(p, u, x, y, CharSize, advance);
-            y += advance;
-        }
+        DrawColumn(p, Columns[col], x);
     }
 
     // A base that wrapped from the page before carries its reading over.

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class QPainter;
+
 namespace client {
 
 struct TRubiInfo {
@@ -75,6 +77,7 @@ private:
     void Preprocess(const std::vector<std::string>& cp932Lines);
     void LayoutLine(const std::string& line, int capacity);
     int ColumnRight(int c) const;
+    void DrawColumn(QPainter& p, const std::string& column, int x) const;
     int FontHeight() const;
 
     uint32_t Color;

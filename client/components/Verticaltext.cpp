@@ -23,8 +23,9 @@ bool Small(char16_t u) {
 }  // namespace
 
 bool IsHalfWidthChar(QChar ch) {
+    // The single-byte characters of CP932; "°", "×", "§" and the like are double-byte there.
     const char16_t u = ch.unicode();
-    return u < 0x100 || (u >= 0xFF61 && u <= 0xFF9F);
+    return u < 0x80 || (u >= 0xFF61 && u <= 0xFF9F);
 }
 
 void DrawVerticalChar(QPainter& p, QChar ch, int xRight, int yTop, int width, int height) {

@@ -13,7 +13,8 @@ int CDBMojiNarabikae::Load() {
             try {
                 list = load(n);
                 if (list.empty()) code = 2;
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                NoteIfNotCp932(e);
                 code = 1;
             }
         }

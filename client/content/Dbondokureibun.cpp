@@ -156,49 +156,71 @@ void CDBOndokuReibun::Sync(IReadingTextSource& source) {
         return old[i * LinesPerEntry + line];
     };
 
+    // An entry whose ID line does not parse is skipped, never followed.
+    auto oldId = [&](size_t i, int32_t& id) {
+        try {
+            id = ParseIndexNumber(oldLine(i, 0));
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    auto keepOld = [&](CStringList& fresh, size_t i) {
+        for (int line = 0; line < 5; ++line) fresh.push_back(oldLine(i, line));
+        fresh.emplace_back();
+    };
+
     try {
         const std::vector<ReadingTextRow> rows = source.ListReadingTexts(TrainingID);
         CStringList fresh;
-        if (rows.empty()) {
-            for (size_t i = 0; i < oldCount; ++i) DeleteBody(Directory, oldLine(i, 3));
-        } else {
-            for (size_t i = 0; i < oldCount; ++i) {
-                const int32_t id = ParseIndexNumber(oldLine(i, 0));
-                const ReadingTextRow* row = nullptr;
-                for (const ReadingTextRow& r : rows)
-                    if (r.ReadingTextID == id) {
-                        row = &r;
-                        break;
-                    }
-                if (!row || !row->Used) DeleteBody(Directory, oldLine(i, 3));
-            }
-            for (const ReadingTextRow& row : rows) {
-                if (!row.Used) continue;
-                const std::string id = std::to_string(row.ReadingTextID);
-                const std::string stamp = OneLine(row.LastDateTime);
-                size_t match = oldCount;
-                for (size_t i = 0; i < oldCount; ++i)
-                    if (ParseIndexNumber(oldLine(i, 0)) == row.ReadingTextID) {
-                        match = i;
-                        break;
-                    }
-                if (match < oldCount && oldLine(match, 4) == stamp &&
-                    platform::IsPlainFileName(oldLine(match, 3))) {
-                    for (int line = 0; line < 5; ++line) fresh.push_back(oldLine(match, line));
-                    fresh.emplace_back();
-                    continue;
+        for (size_t i = 0; i < oldCount; ++i) {
+            int32_t id = 0;
+            if (!oldId(i, id)) continue;
+            const ReadingTextRow* row = nullptr;
+            for (const ReadingTextRow& r : rows)
+                if (r.ReadingTextID == id) {
+                    row = &r;
+                    break;
                 }
-                const std::string fileName = id + ".txt";
-                fresh.push_back(id);
-                fresh.push_back(OneLine(row.Title));
-                fresh.push_back(OneLine(row.Author));
-                fresh.push_back(fileName);
-                fresh.push_back(stamp);
-                fresh.emplace_back();
-                if (!platform::WriteFileAtomic(Directory + fileName,
-                                               source.GetReadingText(row.ReadingTextID)))
-                    throw EContentFileError(Directory + fileName + ": cannot be written");
+            if (!row || !row->Used) DeleteBody(Directory, oldLine(i, 3));
+        }
+        for (const ReadingTextRow& row : rows) {
+            if (!row.Used) continue;
+            const std::string id = std::to_string(row.ReadingTextID);
+            const std::string stamp = OneLine(row.LastDateTime);
+            size_t match = oldCount;
+            for (size_t i = 0; i < oldCount; ++i) {
+                int32_t oldID = 0;
+                if (oldId(i, oldID) && oldID == row.ReadingTextID) {
+                    match = i;
+                    break;
+                }
             }
+            const bool oldUsable = match < oldCount && platform::IsPlainFileName(oldLine(match, 3));
+            if (oldUsable && oldLine(match, 4) == stamp) {
+                keepOld(fresh, match);
+                continue;
+            }
+            // Recorded as copied only once its body is written whole; until then
+            // the old copy (with its old stamp, so the next start tries again) stays.
+            const std::string fileName = id + ".txt";
+            bool fetched = true;
+            std::string body;
+            try {
+                body = source.GetReadingText(row.ReadingTextID);
+            } catch (const std::exception&) {
+                fetched = false;
+            }
+            if (!fetched || !platform::WriteFileAtomic(Directory + fileName, body)) {
+                if (oldUsable) keepOld(fresh, match);
+                continue;
+            }
+            fresh.push_back(id);
+            fresh.push_back(OneLine(row.Title));
+            fresh.push_back(OneLine(row.Author));
+            fresh.push_back(fileName);
+            fresh.push_back(stamp);
+            fresh.emplace_back();
         }
         if (!platform::WriteFileAtomic(IndexPath, JoinLinesCp932(fresh)))
             throw EContentFileError(IndexPath + ": cannot be written");

@@ -28,13 +28,31 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
     return lines;
 }
 
+namespace {
+std::vector<std::string> g_notCp932;
+}
+
+std::vector<std::string> TakeNotCp932Files() {
+    std::vector<std::string> files;
+    files.swap(g_notCp932);
+    return files;
+}
+
+void NoteIfNotCp932(const std::exception& e) {
+    if (const auto* bad = dynamic_cast<const ENotCp932*>(&e)) {
+        for (const std::string& f : g_notCp932)
+            if (f == bad->Path) return;
+        g_notCp932.push_back(bad->Path);
+    }
+}
+
 static CStringList DecodeLines(const std::string& bytes, const std::string& what) {
     CStringList lines;
     for (const std::string& raw : SplitLines(bytes)) {
         std::string utf8;
         if (!platform::TryFromCp932(raw, utf8))
-            throw EContentFileError(what + ": not CP932 text (line " +
-                                    std::to_string(lines.size() + 1) + ")");
+            throw ENotCp932(
+                what, what + ": not CP932 text (line " + std::to_string(lines.size() + 1) + ")");
         lines.push_back(std::move(utf8));
     }
     return lines;
@@ -82,7 +100,8 @@ static int TryTwo(const CTwoListSource& s, bool atLeast, LoadFn load, CStringLis
         if (!CountOk(first.size(), s.FirstLines, atLeast)) return 2;
         second = load(false);
         return CountOk(second.size(), s.SecondLines, atLeast) ? 0 : 3;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        NoteIfNotCp932(e);
         return 1;
     }
 }
@@ -110,7 +129,8 @@ int LoadOneList(const char* file, size_t lines, int item, ContentConfig config, 
         try {
             list = load();
             return list.size() == lines ? 0 : 2;
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            NoteIfNotCp932(e);
             return 1;
         }
     };

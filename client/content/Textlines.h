@@ -15,6 +15,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A content file whose bytes are not CP932 text.
+class ENotCp932 : public EContentFileError {
+public:
+    ENotCp932(const std::string& path, const std::string& what)
+        : EContentFileError(what), Path(path) {}
+    std::string Path;
+};
+
+// Content files that a store found not to be CP932 text since the last call,
+// so that the client names them instead of replacing them silently.
+std::vector<std::string> TakeNotCp932Files();
+// Records the file when the exception says it is not CP932 text.
+void NoteIfNotCp932(const std::exception& e);
+
 // A last line without a line end counts; an empty remainder after the last
 // line end does not. Bytes are not converted.
 std::vector<std::string> SplitLines(std::string_view bytes);

@@ -338,6 +338,30 @@ TEST_F(Entry, ContentLoadsFromTheBuiltInTextsAndTheTemplatesOpen) {
 #endif
 }
 
+#ifdef SOLVANE_HAVE_STORES
+TEST_F(Entry, AContentFileThatIsNotCp932IsNamedBeforeTheBuiltInDataServes) {
+    QDir().mkpath(QStringLiteral("sysdata"));
+    QFile bad(dir.filePath(QStringLiteral("sysdata/HyakuYaku.txt")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("\xFF\xFE\r\n");
+    bad.close();
+    QFile hyaku(dir.filePath(QStringLiteral("sysdata/Hyaku.txt")));
+    ASSERT_TRUE(hyaku.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 1400; ++i) hyaku.write("a\r\n");
+    hyaku.close();
+    CDBMain* main = CDBMain::Instance();
+    EXPECT_EQ(main->LoadAll(), 0);
+    ReportContentFilesNotCp932();
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("./sysdata/HyakuYaku.txt")));
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("組み込みのデータ")));
+    EXPECT_EQ(boxes.Last().icon, platform::MsgIcon::Warning);
+    EXPECT_NE(main->Hyaku.Texts[0], "a");  // the built-in poems serve
+    ReportContentFilesNotCp932();
+    EXPECT_EQ(boxes.Count(), 1u);
+}
+#endif
+
 TEST_F(Entry, NormalRunShowsTheMainWindowAndReleasesEverything) {
     QFile ini(dir.filePath(QStringLiteral("ZENTClient.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));

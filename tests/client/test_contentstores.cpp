@@ -114,6 +114,31 @@ TEST_F(ContentStores, AFaultyFileOfAPairFallsBackForBothLists) {
     }
 }
 
+// A file that is not CP932 text is named for the client's message; a file
+// that is merely short is not.
+TEST_F(ContentStores, FilesThatAreNotCp932AreNamed) {
+    TakeNotCp932Files();
+    WriteBytes("sysdata/kotowaza.txt", Lines("k", 1499) + "\xFF\xFF\r\n");
+    WriteBytes("sysdata/kotowazaYaku.txt", Lines("m", 500));
+    WriteBytes("sysdata/Hyaku.txt", Lines("h", 10));
+    WriteBytes("sysdata/kanahiroi.txt", "\x82\r\n" + Lines("t", 5));
+    for (int n = 3; n <= 7; ++n)
+        WriteBytes("sysdata/word" + std::to_string(n) + ".txt", n == 4 ? "\x81\x20" : "あい");
+    CDBOndokuKotowaza kotowaza;
+    CDBOndokuHyaku hyaku;
+    CDBKanahiroi kana;
+    CDBMojiNarabikae moji;
+    EXPECT_EQ(kotowaza.Load(), 0);
+    EXPECT_EQ(kotowaza.Load(), 0);  // named once
+    EXPECT_EQ(hyaku.Load(), 0);
+    EXPECT_EQ(kana.Load(), 0);
+    EXPECT_EQ(moji.Load(), 0);
+    EXPECT_EQ(TakeNotCp932Files(),
+              (std::vector<std::string>{"./sysdata/kotowaza.txt", "./sysdata/kanahiroi.txt",
+                                        "./sysdata/word4.txt"}));
+    EXPECT_TRUE(TakeNotCp932Files().empty());
+}
+
 TEST_F(ContentStores, KanaTextsNeedExactlySixLines) {
     WriteBytes("sysdata/kanahiroi.txt", Lines("t", 6));
     CDBKanahiroi good;

@@ -96,4 +96,29 @@ TEST(LabelTate, DrawsOnlyWhatFits) {
     EXPECT_EQ(lit(0) + lit(40), 0);
 }
 
+// Column ends past the last column: the grid's left of its one column stays empty.
+TEST(LabelTate, ColumnEndsPastTheLastColumnDrawNothingOutsideIt) {
+    TLabelTate label;
+    label.resize(80, 80);
+    label.SetFontHeight(40);
+    label.SetHint("2,1");
+    label.SetColor(platform::clBlack);
+    label.SetFontColor(platform::clWhite);
+    for (const char* caption : {"漢＃字", "漢＃＃字", "漢＃＃＃字仮"}) {
+        SCOPED_TRACE(caption);
+        label.SetCaption(QString::fromUtf8(caption));
+        const QImage img = label.grab().toImage();
+        int right = 0;
+        int left = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (img.pixelColor(x, y).red() > 128) ++(x >= 40 ? right : left);
+        EXPECT_GT(right, 30);
+        EXPECT_EQ(left, 0);
+    }
+    std::vector<int> starts;
+    EXPECT_EQ(label.CalcPageInfo(QStringLiteral("漢＃＃字"), starts), 2);
+    EXPECT_EQ(starts, (std::vector<int>{0, 3}));
+}
+
 }  // namespace

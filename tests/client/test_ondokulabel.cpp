@@ -124,11 +124,34 @@ TEST_F(OndokuLayout, PagesAndCharacterPositions) {
     EXPECT_EQ(empty.PageCount, 0);
 }
 
-TEST_F(OndokuLayout, TooSmallForOneCharacterLaysOutNothing) {
+TEST_F(OndokuLayout, TooSmallStillLaysOutOneCharacterAColumn) {
     label.resize(20, 30);
     Lay({"あいう"});
-    EXPECT_TRUE(label.Columns.empty());
-    EXPECT_EQ(label.PageCount, 0);
+    EXPECT_EQ(label.CharsPerColumn, 1);
+    EXPECT_EQ(label.ColumnsPerPage, 1);
+    EXPECT_EQ(label.Columns, Cols({"あ", "い", "う"}));
+    EXPECT_EQ(label.PageCount, 3);
+
+    // A one-pixel font: its size is 1, not 0.
+    label.resize(115, 130);
+    label.SetFontHeight(1);
+    Lay({"あいう"});
+    EXPECT_EQ(label.CharSize, 1);
+    EXPECT_EQ(label.Columns, Cols({"あいう"}));
+}
+
+// Walking back over bytes would pair 亜's trail byte with ｱ and cut 亜 in two.
+TEST_F(OndokuLayout, RubyBaseSearchKeepsEveryCharacterWhole) {
+    Lay({"梶亜ｱ字《じ》", "かな亜ｱ字《じ》"});
+    EXPECT_EQ(label.SourceLines, Cols({"｜梶亜ｱ字《じ》", "かな｜亜ｱ字《じ》"}));
+    for (const std::string& column : label.Columns) {
+        std::string utf8;
+        EXPECT_TRUE(platform::TryFromCp932(column, utf8));
+    }
+    EXPECT_EQ(label.Columns[0], S("梶亜ｱ字"));
+    ASSERT_EQ(label.RubyList.size(), 2u);
+    EXPECT_EQ(label.RubyList[0].BaseBytes, 7);
+    EXPECT_EQ(label.RubyList[1].Offset, 4);
 }
 
 // Painted page: main characters white left of each column edge, ruby in the band to their right.
@@ -160,6 +183,55 @@ TEST(OndokuPaint, RubyIsDrawnBesideItsBase) {
     EXPECT_GT(count(QRect(x0, rs, rs, 2 * cs), yellow), 20);
     EXPECT_GT(count(QRect(x0 - cs, rs, cs, 2 * cs), white), 20);
     EXPECT_EQ(count(QRect(x0 - cs, rs, cs, 2 * cs), yellow), 0);
+}
+
+// Paint advances each character by its CP932 width, the cells the layout counted.
+class OndokuPaintWidth : public ::testing::Test {
+protected:
+    void SetUp() override {
+        label.resize(115, 130);
+        label.SetFontHeight(20);
+    }
+    int Count(const QImage& img, QRect r, bool (*pred)(QColor)) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (pred(img.pixelColor(x, y))) ++n;
+        return n;
+    }
+    static bool White(QColor c) { return c.red() > 160 && c.green() > 160 && c.blue() > 160; }
+    static bool Yellow(QColor c) { return c.red() > 160 && c.green() > 160 && c.blue() < 80; }
+    TOndokuLabel label;
+};
+
+TEST_F(OndokuPaintWidth, HalfWidthKatakanaColumnEndsInsideTheControl) {
+    // Ten half-width characters fill a column of five cells (10 bytes).
+    label.SetStringList(std::vector<std::string>{"ｱｲｳｴｵｶｷｸｹｺ"});
+    ASSERT_EQ(label.Columns.size(), 1u);
+    const QImage img = label.grab().toImage();
+    const int x0 = 115 - (label.ColumnPitch - label.CharSize);
+    const int bottom = label.RubySize + 5 * label.CharSize;  // 110
+    EXPECT_GT(Count(img, QRect(x0 - 20, 10, 20, bottom - 10), White), 20);
+    EXPECT_EQ(Count(img, QRect(0, bottom, 115, 130 - bottom), White), 0);
+}
+
+TEST_F(OndokuPaintWidth, DoubleByteLatinSignsTakeTwoCellsAndRubyStaysBesideItsBase) {
+    label.SetStringList(std::vector<std::string>{"°×漢《かん》"});
+    ASSERT_EQ(label.Columns, Cols({"°×漢"}));
+    ASSERT_EQ(label.RubyList.size(), 1u);
+    EXPECT_EQ(label.RubyList[0].Offset, 4);
+    const QImage img = label.grab().toImage();
+    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+        img.save(QString(dir) + "/ondokulabel-signs.png");
+    const int cs = label.CharSize;
+    const int rs = label.RubySize;
+    const int x0 = 115 - (label.ColumnPitch - cs);
+    // 漢 in the third cell (rows from RubySize + 2 × CharSize), its reading right of it.
+    const QRect third(x0 - cs, rs + 2 * cs, cs, cs);
+    EXPECT_GT(Count(img, third, White), 20);
+    EXPECT_GT(Count(img, QRect(x0, rs + 2 * cs - rs / 2, rs, cs + rs), Yellow), 10);
+    EXPECT_GT(Count(img, QRect(x0 - cs, rs, cs, cs), White), 3);       // °
+    EXPECT_GT(Count(img, QRect(x0 - cs, rs + cs, cs, cs), White), 3);  // ×
 }
 
 }  // namespace

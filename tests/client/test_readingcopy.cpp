@@ -155,11 +155,15 @@ TEST_F(ReadingCopy, DamagedIndexLinesAreNeverFollowed) {
     EXPECT_EQ(ReadBytes("victim.txt"), "keep");
     EXPECT_EQ(copy.Count, 2);
 
-    // A line that should be a number ends the refresh; the index stays.
-    WriteBytes(kDir + "index.txt", "x\r\nt\r\na\r\n3.txt\r\n1\r\n\r\n");
+    // An entry whose ID line is not a number is skipped (its file is not
+    // touched); the others are refreshed.
+    WriteBytes(kDir + "index.txt", "x\r\nt\r\na\r\nstray.txt\r\n1\r\n\r\n");
+    WriteBytes(kDir + "stray.txt", "keep");
     copy.Open(kDir, 14);
     copy.Sync(src);
-    EXPECT_EQ(ReadBytes(kDir + "index.txt"), "x\r\nt\r\na\r\n3.txt\r\n1\r\n\r\n");
+    ASSERT_EQ(copy.Count, 2);
+    EXPECT_EQ(copy.EntryFileName(0), "3.txt");
+    EXPECT_EQ(ReadBytes(kDir + "stray.txt"), "keep");
 
     // A title with a line break cannot shift the entries.
     src.rows[0].Title = "一行目\r\n二行目";
@@ -167,6 +171,54 @@ TEST_F(ReadingCopy, DamagedIndexLinesAreNeverFollowed) {
     SyncFresh();
     ASSERT_EQ(copy.Count, 2);
     EXPECT_EQ(copy.EntryFileName(1), "7.txt");
+}
+
+// One body that cannot be fetched keeps its old copy and entry; the refresh
+// goes on with the others, and only what was written whole is recorded.
+TEST_F(ReadingCopy, AnUnfetchableBodyKeepsItsOldCopyAndTheOthersGoOn) {
+    class OneFails : public FakeSource {
+    public:
+        std::string GetReadingText(int32_t id) override {
+            if (id == failing) throw std::runtime_error("lost row");
+            return FakeSource::GetReadingText(id);
+        }
+        int32_t failing = 0;
+    } one;
+    one.rows = src.rows;
+    one.bodies = src.bodies;
+    copy.Open(kDir, 14);
+    copy.Sync(one);
+    const std::string oldBody = ReadBytes(kDir + "7.txt");
+
+    one.failing = 7;
+    one.rows[0].LastDateTime = "20250101000000";
+    one.rows[1].LastDateTime = "20250101000000";
+    one.rows.push_back(Row(9, 3, "新しい文", "20250101000000"));
+    one.rows.push_back(Row(11, 4, "もう一つ", "20250101000000"));
+    one.bodies[3] = platform::ToCp932("改訂\r\n");
+    one.bodies[9] = platform::ToCp932("九\r\n");
+    one.bodies[11] = platform::ToCp932("十一\r\n");
+    copy.Sync(one);
+    EXPECT_EQ(ReadBytes(kDir + "3.txt"), one.bodies[3]);
+    EXPECT_EQ(ReadBytes(kDir + "7.txt"), oldBody);
+    EXPECT_EQ(ReadBytes(kDir + "11.txt"), one.bodies[11]);
+    ASSERT_EQ(copy.Count, 4);
+    EXPECT_EQ(copy.Index[4], "20250101000000");
+    EXPECT_EQ(copy.Index[6 + 4], "20240102120000");  // 7: still the old stamp
+    EXPECT_EQ(copy.EntryFileName(2), "9.txt");
+
+    // A new text that fails is not listed at all; the next refresh fetches both.
+    one.failing = 9;
+    ::unlink((kDir + "index.txt").c_str());
+    CDBOndokuReibun fresh;
+    fresh.Open(kDir, 14);
+    fresh.Sync(one);
+    ASSERT_EQ(fresh.Count, 3);
+    for (int i = 0; i < fresh.Count; ++i) EXPECT_NE(fresh.EntryFileName(i), "9.txt");
+    one.failing = 0;
+    copy.Sync(one);
+    EXPECT_EQ(ReadBytes(kDir + "7.txt"), one.bodies[7]);
+    EXPECT_EQ(copy.Index[6 + 4], "20250101000000");
 }
 
 TEST_F(ReadingCopy, SelectCodes) {
