@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QString>
+#include <set>
 
 #include "client/content/Dbkanahiroi.h"
 #include "client/content/Dbmojinarabikae.h"
@@ -72,6 +73,31 @@ TEST(ContentStoresBuiltIn, NoSysdataFolderLoadsEveryStoreFromTheBuiltInData) {
         for (const std::string& w : moji.Words[n - 3])
             EXPECT_EQ(QString::fromStdString(w).size(), n) << w;
     }
+}
+
+// The built-in poems are the whole anthology: no poem or translation twice.
+TEST(ContentStoresBuiltIn, TheHundredPoemsHoldNoRepeatedEntry) {
+    ScopedWorkDir dir;
+    ASSERT_TRUE(dir.ok());
+    CDBOndokuHyaku hyaku;
+    ASSERT_EQ(hyaku.Load(), 0);
+    std::set<std::vector<std::string>> poems;
+    std::set<std::string> poets;
+    for (int i = 0; i < 100; ++i) {
+        const auto at = hyaku.Texts.begin() + 14 * i;
+        poems.insert(std::vector<std::string>(at + 1, at + 6));
+        poets.insert(*at);
+    }
+    EXPECT_EQ(poems.size(), 100u);
+    EXPECT_EQ(std::set<std::string>(hyaku.Meanings.begin(), hyaku.Meanings.end()).size(), 100u);
+    // Every poet of the anthology has one poem.
+    EXPECT_EQ(poets.size(), 100u);
+    // The anthology's order: the first and the last two.
+    EXPECT_EQ(hyaku.Texts[0], "天智天皇");
+    EXPECT_EQ(hyaku.Texts[1], "秋の田の");
+    EXPECT_EQ(hyaku.Texts[14 * 98], "後鳥羽院");
+    EXPECT_EQ(hyaku.Texts[14 * 99], "順徳院");
+    EXPECT_EQ(hyaku.Texts[14 * 99 + 8], "ももしきや");
 }
 
 TEST_F(ContentStores, GoodFilesAreUsedWithAnyLineEnd) {
