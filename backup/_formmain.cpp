@@ -347,8 +347,8 @@ void TMainForm::BitBtnDBDumpClick() {
     const QTime t = now.time();
     const QString defName = QString::asprintf("ZENT%04d%02d%02d%02d%02d%02d.backup", d.year(),
                                               d.month(), d.day(), t.hour(), t.minute(), t.second());
-    const QString chosen =
-        platform::GetSaveFileName(this, QString(), DialogFolder() + "/" + defName, kFilter);
+    const QString chosen = platform::GetSaveFileName(
+        this, QString(), DialogFolder() + "/" + defName, kFilter, QStringLiteral("backup"));
     if (chosen.isEmpty()) return;
     if (platform::ShowMessageBox(
             this, QStringLiteral("データベースのバックアップを開始します。よろしいですか？"),

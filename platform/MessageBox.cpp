@@ -1,7 +1,9 @@
 #include "platform/MessageBox.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace platform {
 namespace {
@@ -115,10 +117,36 @@ QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& 
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
+QString WithDefaultSuffix(const QString& name, const QString& suffix) {
+    if (name.isEmpty() || suffix.isEmpty() || QFileInfo(name).fileName().contains(u'.'))
+        return name;
+    return name + u'.' + suffix;
+}
+
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                        const QString& filter) {
-    if (DialogHandler()) return DialogHandler()(FileDialogKind::Save, caption, dir, filter);
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+                        const QString& filter, const QString& defaultSuffix) {
+    if (DialogHandler())
+        return WithDefaultSuffix(DialogHandler()(FileDialogKind::Save, caption, dir, filter),
+                                 defaultSuffix);
+    if (defaultSuffix.isEmpty()) return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // A desktop's own dialog may ask about the name as typed, before the
+    // suffix is added; ours asks about the completed name.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setDefaultSuffix(defaultSuffix);
+    // The chosen kind of file gives the suffix ("PNG (*.png)" -> "png").
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, defaultSuffix](const QString& chosen) {
+                         static const QRegularExpression ext(QStringLiteral("\\*\\.(\\w+)"));
+                         const QRegularExpressionMatch m = ext.match(chosen);
+                         dialog.setDefaultSuffix(m.hasMatch() ? m.captured(1) : defaultSuffix);
+                     });
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.front();
 }
 
 ScopedFileDialogAnswers::ScopedFileDialogAnswers() {

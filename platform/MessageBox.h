@@ -55,8 +55,14 @@ void SetFileDialogHandler(FileDialogHandler handler);  // empty = real QFileDial
 
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter);
+// defaultSuffix ("csv"): the dialog completes a name typed without any
+// extension, before it asks whether to replace an existing file, so the
+// question is for the file that will be written. Answers of a test handler
+// are completed the same way.
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                        const QString& filter);
+                        const QString& filter, const QString& defaultSuffix = QString());
+// name + "." + suffix when name's file part has no '.'; else name.
+QString WithDefaultSuffix(const QString& name, const QString& suffix);
 
 // Answers file dialogs from a queue (empty string = cancelled) while alive.
 class ScopedFileDialogAnswers {

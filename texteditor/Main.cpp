@@ -100,8 +100,14 @@ std::vector<ByteKind> ByteKinds(std::string_view cp932) {
 
 std::string FoldCase(std::string_view bytes) {
     std::string out(bytes);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    // A trail byte with a capital's value is half of a kana or kanji: folding
+    // it would make ア (83 41) read as ヂ (83 61).
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (platform::IsLeadByte(static_cast<unsigned char>(out[i])))
+            ++i;
+        else if (out[i] >= 'A' && out[i] <= 'Z')
+            out[i] = static_cast<char>(out[i] - 'A' + 'a');
+    }
     return out;
 }
 
@@ -599,9 +605,9 @@ bool TForm1::WriteTo(const QString& path) {
 }
 
 QString TForm1::AskSaveFileName() {
-    QString path = platform::GetSaveFileName(this, "名前を付けて保存", FilePath, kFilter);
+    const QString path =
+        platform::GetSaveFileName(this, "名前を付けて保存", FilePath, kFilter, "txt");
     if (path.isEmpty()) return {};
-    if (QFileInfo(path).suffix().isEmpty()) path += ".txt";
     return QFileInfo(path).absoluteFilePath();
 }
 

@@ -20,11 +20,11 @@ using namespace ui;
 
 void ExportChart(QWidget* owner, chart::TChartView* view) {
     const QString cwd = QDir::currentPath();
-    QString path = platform::GetSaveFileName(owner, QStringLiteral("保存"), QString(),
-                                             QStringLiteral("PNG (*.png);;ビットマップ (*.bmp)"));
+    const QString path = platform::GetSaveFileName(
+        owner, QStringLiteral("保存"), QString(),
+        QStringLiteral("PNG (*.png);;ビットマップ (*.bmp)"), QStringLiteral("png"));
     QDir::setCurrent(cwd);
     if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
     if (!view->GetChart().SaveImage(path, view->size()))
         platform::ShowMessageBox(owner, QStringLiteral("画像を保存できませんでした。"),
                                  QStringLiteral("エラー"), platform::MsgIcon::Error);

@@ -725,13 +725,12 @@ void TFormUserSetup::BitBtnUserUpdClick() {
         RunInTransaction(DataModuleDB->Database, [&] {
             Query1.Close();
             std::string sql =
-                "UPDATE mst_User SET LoginID = ?, InstitutionID = CAST(? AS integer), "
+                "UPDATE mst_User SET LoginID = ?, "
                 "FamilyNameKana = ?, "
                 "NameKana = ?, FamilyName = ?, Name = ?, Birthday = ?, Sex = CAST(? AS integer), "
                 "AdminFlg = CAST(? AS boolean), TrainerFlg = CAST(? AS boolean), PhotoFile = ?";
             std::vector<std::optional<std::string>> p = {
                 S(EditLoginID->text()),
-                users ? std::to_string(ComboValue(ComboInstitution)) : "0",
                 S(EditKana1->text()),
                 S(EditKana2->text()),
                 S(EditName1->text()),
@@ -744,6 +743,12 @@ void TFormUserSetup::BitBtnUserUpdClick() {
             if (!pw.empty()) {
                 sql += ", Passwd = ?";
                 p.push_back(pw);
+            }
+            // The karte shows the institution read-only: the patient stays where
+            // the record says. Staff belong to institution 0.
+            if (mode_ != usmKarte) {
+                sql += ", InstitutionID = CAST(? AS integer)";
+                p.push_back(users ? std::to_string(ComboValue(ComboInstitution)) : "0");
             }
             if (users) {
                 sql += ", SchoolEducation = CAST(? AS integer), DominantHand = CAST(? AS integer)";
@@ -784,14 +789,25 @@ void TFormUserSetup::BitBtnUserDelClick() {
             Query1.SQL = "SELECT UserID FROM mst_User WHERE UserID = CAST(? AS integer) FOR UPDATE";
             Query1.SetParams({selectedUserId_});
             Query1.Open();
+            // A staff member named as the trainer of a row is history too: a
+            // reused id would otherwise appear as that row's trainer.
             bool hasHistory = false;
-            for (const char* table :
-                 {"tbl_TrainingHistory", "tbl_TrainingGroupHistory", "tbl_WriteTestHistory"}) {
+            const struct {
+                const char* table;
+                bool trainerToo;
+            } histories[] = {{"tbl_TrainingHistory", false},
+                             {"tbl_TrainingGroupHistory", true},
+                             {"tbl_WriteTestHistory", true}};
+            for (const auto& h : histories) {
                 if (hasHistory) break;
                 Query1.Close();
-                Query1.SQL = std::string("SELECT COUNT(*) AS Cnt FROM ") + table +
+                Query1.SQL = std::string("SELECT COUNT(*) AS Cnt FROM ") + h.table +
                              " WHERE UserID = CAST(? AS integer)";
                 Query1.SetParams({selectedUserId_});
+                if (h.trainerToo) {
+                    Query1.SQL += " OR TrainerUserID = CAST(? AS integer)";
+                    Query1.Params.push_back(selectedUserId_);
+                }
                 Query1.Open();
                 hasHistory = Query1.FieldByName("Cnt").AsInteger() > 0;
             }
@@ -815,10 +831,15 @@ void TFormUserSetup::BitBtnUserDelClick() {
                 Query1.SetParams({selectedUserId_});
                 Query1.ExecSQL();
             }
-            Query1.Close();
-            Query1.SQL = "DELETE FROM mst_User WHERE UserID = CAST(? AS integer)";
-            Query1.SetParams({selectedUserId_});
-            Query1.ExecSQL();
+            // The next new person may get this id again; it must not inherit
+            // this person's finger or trainer message.
+            for (const char* table : {"mst_UserStatus", "mst_FingerPrint", "mst_User"}) {
+                Query1.Close();
+                Query1.SQL =
+                    std::string("DELETE FROM ") + table + " WHERE UserID = CAST(? AS integer)";
+                Query1.SetParams({selectedUserId_});
+                Query1.ExecSQL();
+            }
         });
         Msg().ShowMsg("I011");
         ChangeState(1);

@@ -314,7 +314,7 @@ std::vector<std::string> TFormUserSetup::TrainingCells(const CQuery& q, bool for
     cells.push_back(count);
     cells.push_back(flags["ResultMarkFlg"] ? q.FieldByName("ResultAnswer").AsString()
                                            : std::string());
-    cells.push_back(flags["ResultMarkFlg"] ? q.FieldByName("ResultUnAnswer").AsString()
+    cells.push_back(flags["ResultMarkFlg"] ? q.FieldByName("ResultNotAnswer").AsString()
                                            : std::string());
     return cells;
 }
@@ -323,7 +323,7 @@ namespace {
 const char* const kTrainingSelect =
     "SELECT TrainingDate, TrainingTime, TrainingID, Kind1, Kind2, Level, Speed, "
     "CAST(FLOOR(ResultMark) AS integer) AS ResultMark, ResultTime, Count, ResultAnswer, "
-    "ResultUnAnswer "
+    "ResultNotAnswer "
     "FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer)";
 }
 
@@ -400,11 +400,9 @@ void TFormUserSetup::LoadTrainingHistPage(int page) {
 std::string TFormUserSetup::CsvFileName(const QString& caption) {
     (void)caption;
     const QString cwd = QDir::currentPath();
-    QString path = platform::GetSaveFileName(this, QString(), QString(),
-                                             QStringLiteral("CSVファイル (*.csv)"));
+    const QString path = platform::GetSaveFileName(
+        this, QString(), QString(), QStringLiteral("CSVファイル (*.csv)"), QStringLiteral("csv"));
     QDir::setCurrent(cwd);
-    if (!path.isEmpty() && !path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
-        path += QStringLiteral(".csv");
     return S(path);
 }
 

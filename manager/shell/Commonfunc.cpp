@@ -118,6 +118,10 @@ void CCommonFunc::InsertUser(const std::string& userId, const std::string& login
         {userId, loginId, stored, institutionId, familyNameKana, nameKana, familyName, name,
          birthday, sex, schoolEducation, adminFlg, trainerFlg, dominantHand, textFontSize,
          photoFile});
+    // A new id is above every person's; rows still under it were left by a
+    // deletion of an older version and belong to nobody.
+    Exec("DELETE FROM mst_UserStatus WHERE UserID = CAST(? AS integer)", {userId});
+    Exec("DELETE FROM mst_FingerPrint WHERE UserID = CAST(? AS integer)", {userId});
     Exec("INSERT INTO mst_UserStatus (UserID) VALUES (CAST(? AS integer))", {userId});
 }
 

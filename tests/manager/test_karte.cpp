@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,6 +21,7 @@
 #include "manager/people/chart/Chartpainter.h"
 #include "platform/Cp932.h"
 #include "tests/manager/Peoplefixture.h"
+#include "tests/support/SaveDialogDriver.h"
 
 using namespace manager;
 using namespace ptest;
@@ -64,12 +66,13 @@ protected:
         env->Exec(
             "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
             "TrainingID, Level, "
-            "Speed, Count, ResultMark, ResultTime, ResultAnswer, ResultUnAnswer) SELECT 10, '" +
+            "Speed, Count, ResultMark, ResultTime, ResultAnswer, ResultNotAnswer, ResultUnAnswer) "
+            "SELECT 10, '" +
             firstDate +
             "' || lpad((1 + g / 28)::text, 2, '0') || lpad((1 + g % 28)::text, 2, '0'), '100000', "
             "g, " +
             std::to_string(trainingId) +
-            ", 1, 1, 10, 84.5 + g, 12340 + g * 1000, 9, 1 FROM generate_series(1, " +
+            ", 1, 1, 10, 84.5 + g, 12340 + g * 1000, 9, 1, 7 FROM generate_series(1, " +
             std::to_string(n) + ") g");
     }
     FakeMain main;
@@ -88,6 +91,8 @@ TEST_F(KarteTest, TrainingHistoryPagesNineteenRowsAndNarrowsColumnsForOneTrainin
     EXPECT_EQ(top->text(1), QStringLiteral("丸を数える"));
     EXPECT_EQ(top->text(6), "104");  // FLOOR, not the half-even cast
     EXPECT_EQ(top->text(7), "");     // no time for this training
+    EXPECT_EQ(top->text(9), "9");    // 正解数
+    EXPECT_EQ(top->text(10), "1");   // 不正解数: the wrong answers the exercise saved
     f->BitBtnTHNext->click();
     EXPECT_EQ(f->PanelTHPage->text(), "002/002");
     EXPECT_EQ(f->ListTrainingHist->topLevelItemCount(), 1);
@@ -102,6 +107,16 @@ TEST_F(KarteTest, TrainingHistoryPagesNineteenRowsAndNarrowsColumnsForOneTrainin
     f->ComboTrainingChange();
     EXPECT_EQ(f->ListTrainingHist->columnCount(), 11);
     EXPECT_EQ(f->ListTrainingHist->columnWidth(1), 150);
+}
+
+TEST_F(KarteTest, SavingFromTheKarteKeepsThePatientInTheInstitution) {
+    auto f = OpenKarte();
+    rec.QueueAnswer(Yes());
+    f->BitBtnUserUpd->click();
+    EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
+    EXPECT_EQ(S("SELECT InstitutionID FROM mst_User WHERE UserID = 10"), "1");
+    ASSERT_EQ(f->ListUser->topLevelItemCount(), 1);  // still in the trainer's list
+    EXPECT_EQ(f->ListUser->topLevelItem(0)->text(3), "u1");
 }
 
 TEST_F(KarteTest, TrainingCsvUsesTheDialogRangeAndCp932WithCrLf) {
@@ -132,7 +147,46 @@ TEST_F(KarteTest, TrainingCsvUsesTheDialogRangeAndCp932WithCrLf) {
     EXPECT_EQ(
         lines[0],
         "日付,トレーニング名,種類１,種類２,難易度,速度,点数,消費時間(秒),問題数,正解数,不正解数");
-    EXPECT_EQ(lines[1].substr(0, 11), "2024/01/04,");
+    // level 1 and speed 1 by name, FLOOR(87.5), no time, count 10 by name, 9 right, 1 wrong
+    EXPECT_EQ(lines[1], "2024/01/04,丸を数える,,,レベル1,速度1,87,,10,9,1");
+}
+
+TEST_F(KarteTest, ExportsAskBeforeReplacingTheFileTheTypedNameBecomes) {
+    AddRuns(3, 2);
+    auto f = OpenKarte();
+    TDlgTrainingGraph graph(nullptr);
+    graph.SetupGraph("10", "山田　花子", 2);
+    const struct {
+        const char* what;
+        QPushButton* button;
+        const char* file;  // exists; the name is typed without its suffix
+    } cases[] = {{"training csv", f->BitBtnTrainingHistSaveCsv, "runs.csv"},
+                 {"written-test csv", f->BitBtnWriteTestSaveCsv, "tests.csv"},
+                 {"graph", graph.BitBtnExport, "graph.png"}};
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(c.file);
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("keep");
+        old.close();
+        auto run = solvane::test::DriveNextSaveDialog(QFileInfo(path).path() + "/" +
+                                                      QFileInfo(path).completeBaseName());
+        c.button->click();
+        EXPECT_TRUE(run->dialogSeen);
+        EXPECT_TRUE(run->question.contains(c.file)) << run->question.toStdString();
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "keep");
+        old.close();
+        // answered Yes, the same name replaces it
+        run = solvane::test::DriveNextSaveDialog(
+            QFileInfo(path).path() + "/" + QFileInfo(path).completeBaseName(), QMessageBox::Yes);
+        c.button->click();
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_NE(old.readAll(), "keep");
+        old.close();
+    }
 }
 
 TEST_F(KarteTest, WrittenTestResultsAreAddedWithTheRecordLineAndShownWithoutIt) {

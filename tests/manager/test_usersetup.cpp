@@ -216,6 +216,85 @@ TEST_F(UserSetupTest, DeletionIsLogicalWithHistoryAndPhysicalWithout) {
     EXPECT_EQ(f->ListUser->topLevelItemCount(), 0);
 }
 
+TEST_F(UserSetupTest, DeletingTheHighestIdLeavesNothingTheNextPersonCouldInherit) {
+    AddInstitution(1, "A", "甲");
+    AddPerson(2, "old", "アイ", 1);
+    env->Exec("INSERT INTO mst_UserStatus (UserID, TrainerMessage) VALUES (2, 'おだいじに')");
+    env->Exec("INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData) VALUES (2, 1, 'AB')");
+    // left under the next id by a deletion of an older version
+    env->Exec("INSERT INTO mst_UserStatus (UserID, TrainerMessage) VALUES (3, 'stale')");
+    auto f = Open(usmUsers);
+    OpenRow(*f, 0);
+    rec.QueueAnswer(Yes());
+    f->BitBtnUserDel->click();
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE UserID = 2"), "0");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_UserStatus WHERE UserID = 2"), "0");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_FingerPrint WHERE UserID = 2"), "0");
+
+    // the freed id is drawn again, and again after that one leaves
+    for (const char* login : {"new1", "new2"}) {
+        SCOPED_TRACE(login);
+        f->BitBtnUserAdd->click();
+        FillPatient(*f, login);
+        f->ComboInstitution->setCurrentIndex(0);
+        rec.QueueAnswer(Yes());
+        f->BitBtnUserIns->click();
+        EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
+        EXPECT_EQ(S(std::string("SELECT UserID FROM mst_User WHERE LoginID = '") + login + "'"),
+                  "2");
+        EXPECT_EQ(S("SELECT TrainerMessage || '|' || Logined FROM mst_UserStatus WHERE UserID = 2"),
+                  "|0");
+        EXPECT_EQ(S("SELECT COUNT(*) FROM mst_FingerPrint WHERE UserID = 2"), "0");
+        ASSERT_EQ(f->ListUser->topLevelItemCount(), 1);
+        OpenRow(*f, 0);
+        rec.QueueAnswer(Yes());
+        f->BitBtnUserDel->click();
+    }
+    // the stale row of id 3 is healed by a registration that draws 3
+    AddPerson(2, "keep", "アイ", 1);
+    f->BitBtnUserAdd->click();
+    FillPatient(*f, "new3");
+    f->ComboInstitution->setCurrentIndex(0);
+    rec.QueueAnswer(Yes());
+    f->BitBtnUserIns->click();
+    EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
+    EXPECT_EQ(S("SELECT TrainerMessage FROM mst_UserStatus WHERE UserID = 3"), "");
+}
+
+TEST_F(UserSetupTest, StaffNamedAsTrainerInAHistoryAreOnlyMarkedDeleted) {
+    AddInstitution(1, "A", "甲");
+    AddPerson(20, "pat", "アイ", 1);
+    const struct {
+        const char* name;
+        const char* row;
+    } cases[] = {
+        {"guided training",
+         "INSERT INTO tbl_TrainingGroupHistory (UserID, GroupHistoryNo, TrainerUserID) VALUES "
+         "(20, 1, 30)"},
+        {"written test",
+         "INSERT INTO tbl_WriteTestHistory (UserID, No, WriteTestID, TrainerUserID) VALUES "
+         "(20, 1, 1, 30)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        env->Exec("DELETE FROM tbl_TrainingGroupHistory");
+        env->Exec("DELETE FROM tbl_WriteTestHistory");
+        env->Exec("DELETE FROM mst_User WHERE UserID = 30");
+        env->Exec("DELETE FROM mst_TrainerInstitution");
+        AddPerson(30, "trainer", "カキ", 0, false, true);
+        env->Exec("INSERT INTO mst_TrainerInstitution VALUES (30, 1)");
+        env->Exec(c.row);
+        auto f = Open(usmStaff);
+        const int row = f->ListUser->topLevelItem(0)->text(3) == "trainer" ? 0 : 1;
+        OpenRow(*f, row);
+        rec.QueueAnswer(Yes());
+        f->BitBtnUserDel->click();
+        EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
+        EXPECT_EQ(S("SELECT Deleted FROM mst_User WHERE UserID = 30"), "t");
+        EXPECT_EQ(S("SELECT COUNT(*) FROM mst_TrainerInstitution WHERE TrainerUserID = 30"), "1");
+    }
+}
+
 TEST_F(UserSetupTest, TheLimitsOfStaffAndUsersCountOnlyLivePersons) {
     env->Exec(
         "INSERT INTO mst_User (UserID, LoginID, AdminFlg) SELECT g, 's' || g, true FROM "

@@ -16,6 +16,7 @@
 #include "platform/Registry.h"
 #include "platform/Sound.h"
 #include "tests/platform/TempDir.h"
+#include "tests/support/SaveDialogDriver.h"
 
 using namespace platform;
 
@@ -99,6 +100,40 @@ TEST(MessageBoxSeam, RecorderRecordsAndAnswers) {
         EXPECT_EQ(GetSaveFileName(nullptr, "保存", "/tmp", "*.dat"), QString());  // cancelled
         EXPECT_EQ(files.Calls(), 2);
     }
+}
+
+TEST(SaveDialog, TheDefaultSuffixIsAddedBeforeTheReplaceQuestion) {
+    const struct {
+        const char* name;
+        const char* suffix;
+        const char* completed;
+    } names[] = {{"/d/a", "csv", "/d/a.csv"},
+                 {"/d/a.txt", "csv", "/d/a.txt"},
+                 {"/d.x/a", "csv", "/d.x/a.csv"},
+                 {"/d/a", "", "/d/a"},
+                 {"", "csv", ""}};
+    for (const auto& n : names)
+        EXPECT_EQ(WithDefaultSuffix(n.name, n.suffix), QString(n.completed)) << n.name;
+
+    TempDir dir;
+    const QString folder = QString::fromStdString(dir.path());
+    ASSERT_TRUE(WriteFileAtomic(dir.file("out.csv"), "keep"));
+    // the real dialog: a name typed without its suffix meets the existing file
+    auto run = solvane::test::DriveNextSaveDialog(folder + "/out");
+    EXPECT_EQ(GetSaveFileName(nullptr, "保存", folder, "CSV (*.csv)", "csv"), QString());
+    EXPECT_TRUE(run->dialogSeen);
+    EXPECT_TRUE(run->question.contains("out.csv")) << run->question.toStdString();
+    run = solvane::test::DriveNextSaveDialog(folder + "/out", QMessageBox::Yes);
+    EXPECT_EQ(GetSaveFileName(nullptr, "保存", folder, "CSV (*.csv)", "csv"), folder + "/out.csv");
+    run = solvane::test::DriveNextSaveDialog(folder + "/fresh");
+    EXPECT_EQ(GetSaveFileName(nullptr, "保存", folder, "CSV (*.csv)", "csv"),
+              folder + "/fresh.csv");
+    EXPECT_TRUE(run->question.isEmpty());
+
+    // a test's answers are completed as the dialog completes them
+    ScopedFileDialogAnswers files;
+    files.QueueAnswer("/tmp/x");
+    EXPECT_EQ(GetSaveFileName(nullptr, "保存", "/tmp", "*.csv", "csv"), "/tmp/x.csv");
 }
 
 TEST(RegistryStore, ReadsWhatWasWrittenAndMissingIsEmpty) {

@@ -19,6 +19,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
+#include "tests/support/SaveDialogDriver.h"
 #include "texteditor/About.h"
 #include "texteditor/Main.h"
 
@@ -461,4 +462,23 @@ TEST_F(EditorTest, VersionBoxShowsProductAndVersion) {
     EXPECT_EQ(title, U("バージョン情報"));
     EXPECT_EQ(product, "Tokeditor");
     EXPECT_EQ(version, "Version 2.05");
+}
+
+TEST_F(EditorTest, SaveAsAsksBeforeReplacingTheFileTheTypedNameBecomes) {
+    const QString existing = Make("x.txt", "元の内容\r\n");
+    Start();
+    Type("新しい文");
+    platform::SetFileDialogHandler({});  // the real dialog
+    auto run = solvane::test::DriveNextSaveDialog(Path("x"));
+    Trigger("S1");
+    EXPECT_TRUE(run->dialogSeen);
+    EXPECT_TRUE(run->question.contains("x.txt")) << run->question.toStdString();
+    EXPECT_EQ(ReadBytes(existing), platform::ToCp932("元の内容\r\n"));
+    EXPECT_FALSE(QFile::exists(Path("x")));
+    EXPECT_EQ(LastBox(), U("テキストの保存はキャンセルされました。"));
+
+    run = solvane::test::DriveNextSaveDialog(Path("x"), QMessageBox::Yes);
+    Trigger("S1");
+    EXPECT_EQ(form->FilePath, existing);
+    EXPECT_EQ(ReadBytes(existing), platform::ToCp932("新しい文\r\n"));
 }

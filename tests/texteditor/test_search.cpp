@@ -28,9 +28,10 @@ TEST(ByteRules, KindsComeFromTheFirstByteAndFoldingTouchesOnlyCapitals) {
     const std::vector<ByteKind> want = {ByteKind::Lead,   ByteKind::Trail, ByteKind::Single,
                                         ByteKind::Single, ByteKind::Lead,  ByteKind::Trail};
     EXPECT_EQ(kinds, want);
-    // ア is 83 41: its trail byte is folded like the capital it looks like.
-    EXPECT_EQ(FoldCase(Cp("アAbZ[")), std::string("\x83\x61"
+    // ア is 83 41: its trail byte is half of the kana and stays as it is.
+    EXPECT_EQ(FoldCase(Cp("アAbZ[")), std::string("\x83\x41"
                                                   "abz["));
+    EXPECT_EQ(FoldCase(Cp("ＡAｱ")), Cp("Ａaｱ"));
 }
 
 TEST(ByteRules, ByteTextMapsEveryByteToItsCharacter) {
@@ -62,6 +63,10 @@ TEST(ByteRules, SearchStepAcceptsOnlyHitsOnWholeCharacters) {
         // and the real 演 overlaps it.
         {"翠演陰", "演", true, {4}},
         {"翠演陰", "A", false, {}},
+        // ヂ is 83 61, ア 83 41: without match case they still differ.
+        {"ヂア", "ア", false, {4}},
+        {"ヂ", "ア", false, {}},
+        {"ア", "ヂ", false, {}},
         {"abc", "", true, {}},
     };
     for (const Case& c : cases) {
@@ -143,6 +148,7 @@ TEST_F(SearchTest, FindDialogSelectsOnlyWholeCharacters) {
         {"アA", "A", false, "A", 2},      {"アA", "A", true, "A", 2},
         {"xAbyab", "ab", false, "Ab", 1}, {"xAbyab", "ab", true, "ab", 4},
         {"翠演陰", "演", false, "演", 2}, {"一行目\n二行目の亜", "亜", false, "亜", 15},
+        {"ヂア", "ア", false, "ア", 2},
     };
     for (const Case& c : cases) {
         SetText(c.text);
