@@ -1,6 +1,7 @@
 #include "backup/_formmain.h"
 
 #include <fcntl.h>
+#include <libpq-fe.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "backup/LRegistry.h"
@@ -32,8 +34,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("ソルヴァーネ");
 const QString kFilter = QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ(*.backup)");
-// Where Debian installs the PostgreSQL programs when no installer key names them.
-const char* const kInstalledPgBin = "/usr/lib/postgresql/15/bin/";
 constexpr size_t kValueBuffer = 256;
 
 std::string ReadValue(const LRegistry& key, const char* name) {
@@ -162,6 +162,43 @@ bool AppendLogFile(const std::string& path, const std::string& line) {
     return platform::WriteFileAtomic(path, bytes);
 }
 
+int AskServerVersion(const InstallSettings& s) {
+    std::vector<const char*> keys, values;
+    auto add = [&](const char* key, const std::string& value) {
+        if (value.empty()) return;
+        keys.push_back(key);
+        values.push_back(value.c_str());
+    };
+    // As for the tools: the environment wins, the settings fill in.
+    if (!std::getenv("PGHOST") || !*std::getenv("PGHOST")) add("host", s.host);
+    if (!std::getenv("PGPORT") || !*std::getenv("PGPORT")) add("port", s.port);
+    add("dbname", s.database);
+    add("user", s.appRole);
+    const std::string timeout = "10", name = "ZENTBackup";
+    add("connect_timeout", timeout);
+    add("fallback_application_name", name);
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    int version = -1;
+    if (PQstatus(conn) == CONNECTION_OK) {
+        PGresult* r = PQexec(conn, "SHOW server_version_num");
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+            version = std::atoi(PQgetvalue(r, 0, 0));
+        PQclear(r);
+    }
+    PQfinish(conn);
+    return version > 0 ? version : -1;
+}
+
+QString DistributionPgBinDir(int serverVersionNum) {
+    const int major = serverVersionNum / 10000;
+    const QString name = major >= 10
+                             ? QString::number(major)
+                             : QStringLiteral("%1.%2").arg(major).arg(serverVersionNum / 100 % 100);
+    return QStringLiteral("/usr/lib/postgresql/%1/bin/").arg(name);
+}
+
 int RunTool(const CToolCommand& command) {
     QProcess p;
     p.setProgram(command.program);
@@ -231,14 +268,34 @@ TMainForm::~TMainForm() {
 QString TMainForm::LogPath() const { return StartDirectory + "/" + kLogFileName; }
 
 QString TMainForm::FindPgBinDir() {
+    PgBinProblem.clear();
     LRegistry key;
     // The installer's keys are only read, so reading rights suffice.
     if (!key.Open(RegistryRoot::LocalMachine, "SOFTWARE\\PostgreSQL\\Services\\pgsql-8.2",
                   KEY_READ)) {
-        // No installer registration: the distribution's own programs.
-        return QFileInfo(QString(kInstalledPgBin) + "pg_dump").isExecutable()
-                   ? QString(kInstalledPgBin)
-                   : QString();
+        // No installer registration: the distribution's programs of the
+        // server's own version; older ones cannot dump a newer server.
+        const int version = ServerVersion(ReadInstallSettings());
+        if (version < 0) {
+            PgBinProblem = QStringLiteral(
+                "データベースサーバーに接続できないため、PostgreSQL "
+                "のバージョンを確認できません。\n"
+                "サーバーが動いているか、設定を確認してください。");
+            return {};
+        }
+        const QString dir = DistributionPgBinDir(version);
+        if (!QFileInfo(dir + "pg_dump").isExecutable() ||
+            !QFileInfo(dir + "pg_restore").isExecutable()) {
+            const QString major = dir.section('/', 4, 4);
+            PgBinProblem = QStringLiteral(
+                               "サーバーの PostgreSQL %1 に合うクライアントプログラム"
+                               "（pg_dump, pg_restore）がインストールされていません。\n"
+                               "%2 にありません。パッケージ postgresql-client-%1 を"
+                               "インストールしてください。")
+                               .arg(major, dir);
+            return {};
+        }
+        return dir;
     }
     const std::string productCode = ReadValue(key, "Product Code");
     key.Close();
@@ -361,7 +418,9 @@ void TMainForm::BitBtnDBDumpClick() {
     lastFolder_ = folder;
     const QString bin = FindPgBinDir();
     if (bin.isEmpty()) {
-        ShowError(this, QStringLiteral("レジストリオープンに失敗しました。"));
+        ShowError(this, PgBinProblem.isEmpty()
+                            ? QStringLiteral("レジストリオープンに失敗しました。")
+                            : PgBinProblem);
         return;
     }
     StartWorker(true, MakeDumpCommand(bin, ReadInstallSettings(), folder, name));
@@ -392,7 +451,9 @@ void TMainForm::BitBtnDBRestoreClick() {
     lastFolder_ = folder;
     const QString bin = FindPgBinDir();
     if (bin.isEmpty()) {
-        ShowError(this, QStringLiteral("レジストリオープンに失敗しました。"));
+        ShowError(this, PgBinProblem.isEmpty()
+                            ? QStringLiteral("レジストリオープンに失敗しました。")
+                            : PgBinProblem);
         return;
     }
     // The very file chosen is restored, whatever its extension.

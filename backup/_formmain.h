@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -63,6 +64,13 @@ std::vector<std::string> LoadLogFile(const std::string& path);
 // Adds one line to the file, keeping every byte already there.
 bool AppendLogFile(const std::string& path, const std::string& line);
 
+// The server's server_version_num (150004 for 15.4), asked with the
+// installation's settings; -1 when the server cannot be asked.
+int AskServerVersion(const InstallSettings& s);
+// Where Debian puts the client programs of a server version
+// ("/usr/lib/postgresql/16/bin/"; 9.6 before version 10).
+QString DistributionPgBinDir(int serverVersionNum);
+
 struct WorkerOutcome {
     bool backup = true;
     int exitCode = -1;  // -1: the tool could not be run or did not end normally
@@ -89,7 +97,12 @@ public:
     QString StartDirectory;
     std::vector<std::string> Log;
 
+    // Empty when the programs cannot be found; PgBinProblem then says why
+    // when no installer key was involved.
     QString FindPgBinDir();
+    QString PgBinProblem;
+    // How the server's version is asked (replaceable for tests).
+    std::function<int(const InstallSettings&)> ServerVersion = AskServerVersion;
     void StartWorker(bool backup, CToolCommand command);
     void WaitWorker();
     static uint32_t RunBackupProcess(void* form);

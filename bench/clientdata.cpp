@@ -2,12 +2,13 @@
 // rows, through the client's data module (a connection per operation, as the client works) and, for
 // comparison, the same statements as libpq prepared statements on one kept connection.
 //
-// Needs a database filled by /work/shared/tools/bulk-history.sql (users=1000 runs=1000), named by
-// SOLVANE_PG_DBNAME; the server from PGHOST/PGPORT, the role from SOLVANE_PG_APPUSER (default
-// velmora), its password from the password file (PGPASSFILE). For example, on a running cluster:
-//   psql -U postgres -d postgres -c 'CREATE DATABASE velmora_bench TEMPLATE velmora_template OWNER
-//   velmora' psql -U velmora -d velmora_bench -v users=1000 -v runs=1000 -f
-//   /work/shared/tools/bulk-history.sql SOLVANE_PG_DBNAME=velmora_bench build/bin/bench_clientdata
+// Needs a database filled by bulk-history.sql (users=1000 runs=1000), which lies in the shared
+// folder beside the project root (../shared/tools/), named by SOLVANE_PG_DBNAME; the server from
+// PGHOST/PGPORT, the role from SOLVANE_PG_APPUSER (default velmora), its password from the password
+// file (PGPASSFILE). For example, from the project root on a running cluster, one command a line:
+//   psql -U postgres -c 'CREATE DATABASE velmora_bench TEMPLATE velmora_template OWNER velmora'
+//   psql -U velmora -d velmora_bench -v users=1000 -v runs=1000 -f ../shared/tools/bulk-history.sql
+//   SOLVANE_PG_DBNAME=velmora_bench build/bin/bench_clientdata
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 

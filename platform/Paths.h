@@ -16,5 +16,10 @@ std::string ToNativePath(std::string_view windowsPath);
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 // Whole file as bytes; false if it can't be read.
 bool ReadFileBytes(const std::string& path, std::string& out);
+// Folder of the running program file, ending in '/'; "" when unknown.
+std::string ProgramDirectory();
+// The user's own data folder for one program: $XDG_DATA_HOME (else
+// ~/.local/share) + "/solvane/" + program + "/"; "" without a home.
+std::string UserDataDirectory(const std::string& program);
 
 }  // namespace platform

@@ -1,7 +1,12 @@
 #include "standalone/Dbmain.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 #include <utility>
+
+#include "platform/Paths.h"
 
 namespace holm {
 
@@ -32,6 +37,28 @@ int CDBMain::OpenAll() {
         }
     }
     return 0;
+}
+
+namespace {
+
+bool UsableBesideProgram(const std::string& programDir) {
+    const std::string data = programDir + "data";
+    struct stat st;
+    if (stat(data.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) && access(data.c_str(), W_OK | X_OK) == 0;
+    return access(programDir.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace
+
+std::string DataBaseDirectory() {
+    const std::string program = platform::ProgramDirectory();
+    if (!program.empty() && UsableBesideProgram(program)) return program;
+    const std::string own = platform::UserDataDirectory("holm");
+    if (own.empty()) return program;
+    // the user file holds a birth date: the folder is the user's alone
+    if (platform::MakeSurePathExists(own)) chmod(own.c_str(), 0700);
+    return own;
 }
 
 }  // namespace holm

@@ -35,4 +35,9 @@ public:
     std::string FailedStep;
 };
 
+// Where the program keeps its data/ folder: beside the program file, or,
+// when that folder cannot be written there, the user's own data folder
+// (created 0700). Never the working directory.
+std::string DataBaseDirectory();
+
 }  // namespace holm

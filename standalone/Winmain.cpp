@@ -24,7 +24,7 @@ int WinMain(int argc, char** argv) {
     int code = 0;
     try {
         QApplication::setApplicationDisplayName(QStringLiteral("ソルネ"));
-        TFormMain form;
+        TFormMain form(nullptr, DataBaseDirectory());
         form.show();
         code = app.exec();
     } catch (const std::exception& e) {

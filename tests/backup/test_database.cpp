@@ -99,9 +99,46 @@ TEST_F(BackupDatabase, WrongAccessCodeRestoresNothing) {
     EXPECT_EQ(Scalar(db, "SELECT count(*) FROM mst_Institution WHERE InstitutionID = 99"), "1");
 }
 
+TEST_F(BackupDatabase, WithoutAnInstallerKeyTheToolsOfTheServersVersionAreUsed) {
+    SOLVANE_REQUIRE_PG_OR_SKIP();
+    FreshDatabase db("backup_version");
+    useDatabase(db);
+    platform::ScopedMessageBoxRecorder boxes;
+    TMainForm form;
+    const int version = std::stoi(Scalar(db, "SHOW server_version_num"));
+    EXPECT_EQ(form.FindPgBinDir(),
+              QStringLiteral("/usr/lib/postgresql/%1/bin/").arg(version / 10000));
+
+    // A server newer than every installed client: said plainly, nothing runs.
+    form.ServerVersion = [](const InstallSettings&) { return 990001; };
+    fileAnswers = {outDir() + "/new.backup"};
+    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2; }));
+    EXPECT_TRUE(boxes.Last().text.contains("PostgreSQL 99")) << boxes.Last().text.toStdString();
+    EXPECT_TRUE(boxes.Last().text.contains("postgresql-client-99"));
+    EXPECT_EQ(boxes.Last().icon, platform::MsgIcon::Error);
+    EXPECT_FALSE(form.Worker.IsRunning());
+    EXPECT_FALSE(QFileInfo::exists(outDir() + "/new.backup"));
+    EXPECT_TRUE(form.Log.empty());
+
+    // A server that cannot be asked is named as the reason.
+    form.ServerVersion = AskServerVersion;
+    setSetting("Database", "no_such_database_here");
+    fileAnswers = {outDir() + "/none.backup"};
+    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 4; }));
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("接続できない")));
+    EXPECT_TRUE(form.Log.empty());
+}
+
 TEST_F(BackupDatabase, FailingToolIsLoggedAsFailure) {
     SOLVANE_REQUIRE_PG_OR_SKIP();
-    setSetting("Database", "no_such_database_here");
+    // a table the application role may not read: pg_dump itself fails
+    FreshDatabase locked("backup_fail");
+    ASSERT_TRUE(
+        locked.exec("CREATE TABLE kept_back (x integer); REVOKE ALL ON kept_back FROM PUBLIC"));
+    setSetting("Database", locked.name());
+    setSetting("ApplicationRole", locked.appUser());
     platform::ScopedMessageBoxRecorder boxes;
     TMainForm form;
     dump(form, boxes, outDir() + "/bad.backup");

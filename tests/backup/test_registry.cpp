@@ -38,9 +38,18 @@ TEST_F(RegistryTest, KeysOpenOnlyWhenPresentAndValuesMustFit) {
 
 TEST_F(RegistryTest, FindPgBinDirFollowsTheInstallerKeys) {
     TMainForm form;
-    // No installer key: the distribution's programs, when installed.
+    // No installer key: the distribution's programs of the server's version.
+    form.ServerVersion = [](const InstallSettings&) { return 150004; };
     const bool installed = QFileInfo("/usr/lib/postgresql/15/bin/pg_dump").isExecutable();
     EXPECT_EQ(form.FindPgBinDir(), installed ? QString("/usr/lib/postgresql/15/bin/") : QString());
+    const struct {
+        int versionNum;
+        const char* dir;
+    } versions[] = {{150004, "/usr/lib/postgresql/15/bin/"},
+                    {160002, "/usr/lib/postgresql/16/bin/"},
+                    {100000, "/usr/lib/postgresql/10/bin/"},
+                    {90624, "/usr/lib/postgresql/9.6/bin/"}};
+    for (const auto& v : versions) EXPECT_EQ(DistributionPgBinDir(v.versionNum), v.dir);
 
     struct Case {
         const char* productCode;  // nullptr: value not set

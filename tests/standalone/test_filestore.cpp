@@ -1,6 +1,9 @@
 // The trainer's user file and results files, read and written byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QDeadlineTimer>
+#include <QProcess>
 #include <filesystem>
 
 #include "HolmTestDir.h"
@@ -253,4 +256,53 @@ TEST_F(FileStore, OpenAllLoadsEverythingOrNamesTheFirstFailure) {
     holm::CDBMain main;
     EXPECT_NE(main.OpenAll(), 0);
     EXPECT_EQ(main.FailedStep, "dokusyo");
+}
+
+// The program itself, started from a folder that is not its own.
+TEST(HolmProgram, KeepsItsDataBesideTheProgramWhereverItIsStarted) {
+    namespace fs = std::filesystem;
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const fs::path root = tmp.path().toStdString();
+    const fs::path prog = root / "prog", elsewhere = root / "elsewhere";
+    fs::create_directories(prog);
+    fs::create_directories(elsewhere);
+    fs::create_directories(root / "locks");
+    fs::copy_file(SOLVANE_HOLM_PROGRAM, prog / "HOLM");
+
+    // Runs until the user file appears at want (or the program gives up).
+    auto startsAndWrites = [&](const fs::path& want) {
+        QProcess p;
+        p.setProgram(QString::fromStdString((prog / "HOLM").string()));
+        p.setWorkingDirectory(QString::fromStdString(elsewhere.string()));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("SOLVANE_LOCK_DIR", QString::fromStdString((root / "locks").string()));
+        env.insert("XDG_DATA_HOME", QString::fromStdString((root / "xdg").string()));
+        p.setProcessEnvironment(env);
+        p.start();
+        if (!p.waitForStarted(30000)) return false;
+        QDeadlineTimer bound(60000);
+        while (!fs::exists(want) && p.state() == QProcess::Running && !bound.hasExpired())
+            p.waitForFinished(50);
+        const bool written = fs::exists(want);
+        p.kill();
+        p.waitForFinished(30000);
+        return written;
+    };
+
+    EXPECT_TRUE(startsAndWrites(prog / "data/999999/US999999.dat"));
+    std::error_code noFile;
+    EXPECT_EQ(fs::file_size(prog / "data/999999/US999999.dat", noFile), 2863u);
+    EXPECT_FALSE(fs::exists(elsewhere / "data"));
+
+    // No usable data folder beside the program: the user's own, for the user alone.
+    fs::remove_all(prog / "data");
+    { std::ofstream(prog / "data") << "not a folder"; }
+    const fs::path own = root / "xdg/solvane/holm";
+    EXPECT_TRUE(startsAndWrites(own / "data/999999/US999999.dat"));
+    struct stat st {};
+    ASSERT_EQ(stat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_FALSE(fs::exists(elsewhere / "data"));
 }

@@ -1,0 +1,15 @@
+# A checkout anywhere finds the bulk data tool in the shared folder beside
+# its root. Run with -DBENCH_PART=<root>/bench/manager.cmake -DWORK=<scratch>.
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/elsewhere/checkout/bench" "${WORK}/elsewhere/shared/tools")
+file(COPY "${BENCH_PART}" DESTINATION "${WORK}/elsewhere/checkout/bench")
+file(WRITE "${WORK}/elsewhere/shared/tools/bulk-history.sql" "-- stand-in\n")
+include("${WORK}/elsewhere/checkout/bench/manager.cmake")
+set(want "${WORK}/elsewhere/shared/tools/bulk-history.sql")
+if(NOT SOLVANE_BULK_HISTORY_SQL STREQUAL want)
+  message(FATAL_ERROR "bulk data tool looked for at ${SOLVANE_BULK_HISTORY_SQL}, not ${want}")
+endif()
+if(NOT EXISTS "${SOLVANE_BULK_HISTORY_SQL}")
+  message(FATAL_ERROR "${SOLVANE_BULK_HISTORY_SQL} not found")
+endif()
+file(REMOVE_RECURSE "${WORK}")
