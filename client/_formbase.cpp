@@ -1,5 +1,6 @@
 #include "client/_formbase.h"
 
+#include <QApplication>
 #include <QResizeEvent>
 #include <cmath>
 #include <utility>
@@ -167,6 +168,11 @@ void TFormBase::showEvent(QShowEvent* e) {
 }
 
 void TFormBase::hideEvent(QHideEvent* e) {
+    // A hidden screen takes no keys: Qt would leave the focus on a hidden
+    // field when no visible one is there to take it.
+    if (QWidget* focus = QApplication::focusWidget();
+        focus && (focus == this || isAncestorOf(focus)))
+        focus->clearFocus();
     QWidget::hideEvent(e);
     if (!e->spontaneous()) FormHide();
 }

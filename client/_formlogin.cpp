@@ -176,6 +176,7 @@ void TFormLogin::FormShow() {
 }
 
 void TFormLogin::FormHide() {
+    TimerFinger->stop();  // its capture would run under the menu
 #ifdef SOLVANE_HAVE_FINGREL
     if (Fingrel.Impl) Fingrel.Impl->StopCapture();
 #endif
@@ -215,7 +216,8 @@ void TFormLogin::EditUserIDKeyPress() { EditPassword->setFocus(); }
 void TFormLogin::EditPasswordKeyPress() { LabelButtonLoginClick(true); }
 
 bool TFormLogin::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
+    // Under a menu the fields take no keys: Return would log in again.
+    if (event->type() == QEvent::KeyPress && isVisible()) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             if (watched == EditUserID) {
@@ -262,6 +264,9 @@ void TFormLogin::LabelButtonGuestClick() { OpenMenu(QStringLiteral("MenuGuest"),
 void TFormLogin::OpenMenu(const QString& name, bool alignClient) {
     CDBMain* m = CDBMain::Instance();
     const int32_t u = m->IsPatientSet() ? m->Patient.UserID : 0;
+    // The typed ID and password are not kept under the menu.
+    EditUserID->clear();
+    EditPassword->clear();
     hide();
     ChildScreen.OpenScreen(this, parentWidget(), name, alignClient);
     if (DataModuleDB) {
@@ -343,7 +348,23 @@ void TFormLogin::IdentifyFingerUser(const uint8_t* features, int length) {
     StartFingerCapture();
 }
 
+bool TFormLogin::AcceptsFinger() const {
+    const CDBMain* m = CDBMain::Instance();
+    return isVisible() && !ChildScreen.Screen() && !m->IsPatientSet() && !m->IsStaffSet();
+}
+
 void TFormLogin::WndProc(platform::WindowMessage& msg) {
+    // A finger event queued before a login hid this screen must neither log
+    // anyone in over the open menu nor restart the capture under it.
+    const bool fingerEvent = msg.id == WM_FINGER_IMAGE || msg.id == WM_FINGER_FEATURES ||
+                             msg.id == WM_FINGER_FAILED || msg.id == WM_FINGER_ATTACHED;
+    if (fingerEvent && !AcceptsFinger()) {
+        if (msg.id == WM_FINGER_FEATURES)
+            delete reinterpret_cast<std::vector<uint8_t>*>(msg.wParam);
+        else if (msg.id == WM_FINGER_ATTACHED)
+            LabelFingerConnect->show();
+        return;
+    }
     switch (msg.id) {
         case WM_FINGER_IMAGE:
             DrawFingerImage();

@@ -111,6 +111,8 @@ protected:
 
 private:
     int DeviceCount();
+    // Finger events act only while this screen is shown and nobody is logged in.
+    bool AcceptsFinger() const;
 };
 
 }  // namespace client

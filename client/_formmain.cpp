@@ -1,5 +1,6 @@
 #include "client/_formmain.h"
 
+#include <QCloseEvent>
 #include <QResizeEvent>
 
 #include "client/Dbmain.h"
@@ -187,6 +188,18 @@ void TFormMain::AlignControls() {
 void TFormMain::FormResize() {
     // Docked screens are fitted again, and each scales its own controls.
     TFormBase::FormResize();
+}
+
+void TFormMain::closeEvent(QCloseEvent* e) {
+    // Closing the window with someone logged in logs them out first, as
+    // closing their menu does: the login screen closes its child and runs
+    // its logout.
+    if (TFormBase* login = ChildScreen.Screen(); login && login->ChildScreen.Screen()) {
+        login->OnChildClosing();
+        login->ChildScreen.CloseChildScreen();
+        login->OnChildClosed();
+    }
+    TFormBase::closeEvent(e);
 }
 
 void TFormMain::resizeEvent(QResizeEvent* e) {

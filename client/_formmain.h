@@ -58,6 +58,7 @@ public:
 protected:
     void FormShow() override;
     void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void ShowCheck(int prompt, int yesCommand);

@@ -18,8 +18,9 @@
 namespace fingerhelp {
 
 // Pumps the GUI thread's events until pred holds (bounded).
-inline bool PumpUntil(const std::function<bool()>& pred) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+inline bool PumpUntil(const std::function<bool()>& pred,
+                      std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + bound;
     while (!pred()) {
         if (std::chrono::steady_clock::now() > end) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -1,5 +1,8 @@
 // End to end with the simulated reader: a finger enrolled in the shared
 // table logs its patient in at the login screen; another finger does not.
+#include <QLineEdit>
+#include <QPointer>
+
 #include "client/_formlogin.h"
 #include "finger_helpers.h"
 #include "screens_fixture.h"
@@ -54,6 +57,72 @@ TEST_F(FingerLogin, PresentedFingerLogsThePatientIn) {
     Settle();
     EXPECT_FALSE(login->isVisible());
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(FingerLogin, FingerEventsQueuedBeforeALoginAreDropped) {
+    enum class Kind { Patient, Staff, Guest };
+    struct Case {
+        Kind kind;
+        const char* menu;
+        int32_t patient;  // who is logged in afterwards (0: nobody)
+    };
+    const Case cases[] = {{Kind::Patient, "FormMenuUser", 9301},
+                          {Kind::Staff, "FormMenuAdmin", 0},
+                          {Kind::Guest, "FormMenuGuest", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        session.reset();
+        session = std::make_unique<ClientSession>(Mode::Server);
+        ASSERT_TRUE(client::CDBMain::Instance()->Finger.Open());
+        session->AddPatient(9301, "p9301", "pw9301", "指紋", "太郎", "ｼ");
+        session->AddPatient(9302, "p9302", "", "別人", "次郎", "ﾍ");
+        const auto templ = fingerhelp::Capture(true, 83);
+        ASSERT_FALSE(templ.empty());
+        ASSERT_TRUE(
+            client::DataModuleDB->SaveFingerprint(9302, templ.data(), int32_t(templ.size())));
+        const auto features = fingerhelp::Capture(false, 83);  // the other patient's finger
+        ASSERT_FALSE(features.empty());
+
+        session->Start();
+        auto* login = session->Find<client::TFormLogin>(QStringLiteral("FormLogin"));
+        ASSERT_NE(login, nullptr);
+        login->TimerFingerTimer();  // templates loaded, capture running
+        if (c.kind != Kind::Guest) {
+            session->ClickButton(QStringLiteral("LabelButtonManual"));
+            const bool staff = c.kind == Kind::Staff;
+            login->EditUserID->setText(staff ? QStringLiteral("admin") : QStringLiteral("p9301"));
+            login->EditPassword->setText(
+                staff ? QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD"))
+                      : QStringLiteral("pw9301"));
+        }
+        // Already in the queue when the login hides the screen.
+        platform::PostMessageTo(login, client::WM_FINGER_FEATURES,
+                                reinterpret_cast<intptr_t>(new std::vector<uint8_t>(features)),
+                                static_cast<intptr_t>(features.size()));
+        platform::PostMessageTo(login, client::WM_FINGER_ATTACHED);
+        session->ClickButton(c.kind == Kind::Guest ? QStringLiteral("LabelButtonGuest")
+                                                   : QStringLiteral("LabelButtonLogin"));
+        QPointer<QWidget> menu = session->Find(QString::fromLatin1(c.menu));
+        ASSERT_FALSE(menu.isNull());
+        Settle();
+
+        client::CDBMain* m = client::CDBMain::Instance();
+        ASSERT_FALSE(menu.isNull()) << "the open menu was replaced";
+        EXPECT_TRUE(menu->isVisible());
+        EXPECT_EQ(m->IsPatientSet() ? m->Patient.UserID : 0, c.patient);
+        EXPECT_EQ(m->IsStaffSet(), c.kind == Kind::Staff);
+        EXPECT_EQ(session->Scalar("SELECT Logined FROM mst_UserStatus WHERE UserID = 9302"), "0");
+
+        // No capture runs under the menu: a finger on the reader stays untaken.
+        sim::PresentFinger(83);
+        EXPECT_FALSE(fingerhelp::PumpUntil([] { return sim::PresentedCount() == 0; },
+                                           std::chrono::milliseconds(1000)));
+        Settle();
+        EXPECT_FALSE(menu.isNull());
+        EXPECT_EQ(m->IsPatientSet() ? m->Patient.UserID : 0, c.patient);
+        sim::ClearPresented();
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
 }
 
 }  // namespace

@@ -5,9 +5,10 @@ if(TARGET client_screens)
     ${CMAKE_CURRENT_LIST_DIR}/screens_fixture.h
     ${CMAKE_CURRENT_LIST_DIR}/screens_test_road.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screens_test_staff.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/screens_test_session.cpp
   )
   target_link_libraries(client_screens_tests PRIVATE client_screens exercises_client testsupport Qt6::Test
-                        GTest::gtest PkgConfig::SQLITE3)
+                        GTest::gtest PkgConfig::SQLITE3 Threads::Threads)
   gtest_discover_tests(client_screens_tests DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endif()
