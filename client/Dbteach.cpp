@@ -27,6 +27,7 @@ void CDBTeach::Start(const std::string& trainingDate, const std::string& trainin
     GroupHistoryNo = groupHistoryNo;
     StartTick = EndTick = platform::TickCount();
     Count = 0;
+    HistoryNos.clear();
     StartTime = LocalSystemTime();
     Running = true;
 }
@@ -41,6 +42,7 @@ void CDBTeach::Reset() {
     StartTick = 0;
     EndTick = 0;
     Count = 0;
+    HistoryNos.clear();
     Running = false;
     StartTime = SystemTime{};
     EndTime = SystemTime{};
@@ -48,6 +50,10 @@ void CDBTeach::Reset() {
 
 void CDBTeach::CountUp() {
     if (Running) ++Count;
+}
+
+void CDBTeach::AddHistoryNo(int32_t historyNo) {
+    if (Running) HistoryNos.push_back(historyNo);
 }
 
 // The tick difference is taken modulo 2^32, so a wrap of the counter is harmless.

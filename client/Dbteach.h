@@ -2,6 +2,7 @@
 // The record of one running guided training.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace client {
 
@@ -28,6 +29,7 @@ public:
     void Stop();
     void Reset();
     void CountUp();
+    void AddHistoryNo(int32_t historyNo);
     int GetSeconds() const;
     int GetSecondsNow() const;
 
@@ -38,6 +40,9 @@ public:
     uint32_t StartTick = 0;
     uint32_t EndTick = 0;
     int32_t Count = 0;
+    // HistoryNo of every run saved during this guided training, so a new
+    // GroupHistoryNo moves exactly these runs.
+    std::vector<int32_t> HistoryNos;
     bool Running = false;
     SystemTime StartTime;
     SystemTime EndTime;

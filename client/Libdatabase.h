@@ -20,6 +20,9 @@ public:
     // reports a key violation as "23505" too.
     std::string SqlState;
     bool IsUniqueViolation() const { return SqlState == "23505"; }
+    // The tablet file stayed locked by another writer past the busy timeout
+    // (the SQLite driver reports it as PostgreSQL's lock_not_available).
+    bool IsBusy() const { return SqlState == "55P03"; }
 };
 
 // One statement value: the i-th fills $i.

@@ -31,6 +31,8 @@ std::string EngineMessage(sqlite3* db) {
 std::string StateOf(int extendedCode) {
     if (extendedCode == SQLITE_CONSTRAINT_PRIMARYKEY || extendedCode == SQLITE_CONSTRAINT_UNIQUE)
         return "23505";
+    const int primary = extendedCode & 0xFF;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return "55P03";
     return {};
 }
 

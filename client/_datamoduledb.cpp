@@ -2,9 +2,11 @@
 
 #include <QIODevice>
 #include <QString>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "client/Cconfig.h"
 #include "client/Dbmain.h"
@@ -22,6 +24,29 @@ namespace {
 
 // Two writers drawing the same MAX + 1 at once: the loser tries again.
 constexpr int kNumberAttempts = 8;
+// A tablet file that another writer holds is tried again for this long.
+constexpr std::chrono::milliseconds kBusyBound{3000};
+constexpr std::chrono::milliseconds kBusyPause{10};
+
+// Decides after a failed attempt of a save whether it tries again: a key
+// clash a few times, a locked tablet file until a time bound.
+class CSaveRetry {
+public:
+    bool Again(const EDatabaseError& e) {
+        if (e.IsUniqueViolation()) return ++clashes_ < kNumberAttempts;
+        if (e.IsBusy() && std::chrono::steady_clock::now() < deadline_) {
+            std::this_thread::sleep_for(kBusyPause);
+            return true;
+        }
+        return false;
+    }
+    int Clashes() const { return clashes_; }
+
+private:
+    int clashes_ = 0;
+    const std::chrono::steady_clock::time_point deadline_ =
+        std::chrono::steady_clock::now() + kBusyBound;
+};
 
 const char* const kNowDate = "to_char(timestamp 'now','YYYYMMDD') AS NowDate";
 const char* const kNowTime = "to_char(timestamp 'now','HH24MISS') AS NowTime";
@@ -467,7 +492,8 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
     // Rounded to six places, as the row keeps it.
     const double mark = std::round(result.ResultMark * 1e6) / 1e6;
     bool saved = false;
-    for (int attempt = 0; attempt < kNumberAttempts && !saved; ++attempt) {
+    CSaveRetry retry;
+    while (!saved) {
         try {
             // The next number and the insert in one transaction; a writer that
             // drew the same number meets the key and tries again.
@@ -527,9 +553,10 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
             Query1->ExecSQL();
             Database->EndTransaction();
             saved = true;
+            teach.AddHistoryNo(no);
         } catch (const EDatabaseError& e) {
             RollbackQuietly();
-            if (!e.IsUniqueViolation()) break;
+            if (!retry.Again(e)) break;
         } catch (const std::exception&) {
             RollbackQuietly();
             break;
@@ -959,24 +986,31 @@ bool TDataModuleDB::SaveGroupHistory() {
     const int32_t reserved = teach.GroupHistoryNo;
     int32_t number = reserved;
     bool saved = false;
-    for (int attempt = 0; attempt < kNumberAttempts && !saved; ++attempt) {
+    CSaveRetry retry;
+    while (!saved) {
         try {
             Database->BeginTransaction();
             number = reserved;
-            if (attempt > 0) {
+            if (retry.Clashes() > 0) {
                 // Another guided training of this patient took the number first:
-                // take a new one and move this training's runs with it.
+                // take a new one and move this training's own runs with it,
+                // named by their HistoryNo (another session of the same trainer
+                // may have saved runs under the same number meanwhile).
                 const int32_t fresh = NextGroupNumber(patient, nullptr, nullptr);
-                NewStatement(*Query1);
-                Query1->SQL.Add("UPDATE tbl_TrainingHistory SET GroupHistoryNo = $1");
-                Query1->SQL.Add("WHERE UserID = $2 AND GroupHistoryNo = $3 AND TrainerUserID = $4");
-                Query1->SQL.Add("  AND TrainingDate || TrainingTime >= $5");
-                Query1->Params.Add(fresh);
-                Query1->Params.Add(patient);
-                Query1->Params.Add(reserved);
-                Query1->Params.Add(staff);
-                Query1->Params.Add(teach.TrainingDate + teach.TrainingTime);
-                Query1->ExecSQL();
+                if (!teach.HistoryNos.empty()) {
+                    NewStatement(*Query1);
+                    Query1->SQL.Add("UPDATE tbl_TrainingHistory SET GroupHistoryNo = $1");
+                    Query1->SQL.Add("WHERE UserID = $2 AND GroupHistoryNo = $3");
+                    std::string list;
+                    for (size_t i = 0; i < teach.HistoryNos.size(); ++i)
+                        list += (i ? ", $" : "$") + std::to_string(i + 4);
+                    Query1->SQL.Add("  AND HistoryNo IN (" + list + ")");
+                    Query1->Params.Add(fresh);
+                    Query1->Params.Add(patient);
+                    Query1->Params.Add(reserved);
+                    for (int32_t no : teach.HistoryNos) Query1->Params.Add(no);
+                    Query1->ExecSQL();
+                }
                 number = fresh;
             }
             NewStatement(*Query1);
@@ -999,7 +1033,7 @@ bool TDataModuleDB::SaveGroupHistory() {
             saved = true;
         } catch (const EDatabaseError& e) {
             RollbackQuietly();
-            if (!e.IsUniqueViolation()) break;
+            if (!retry.Again(e)) break;
         } catch (const std::exception&) {
             RollbackQuietly();
             break;

@@ -94,15 +94,23 @@ void TFormMenuAdmin::OnChildClosed() {
     if (MenuState == 2 || MenuState == 3) {
         if (m->Teach.Running && m->Teach.Count != 0 &&
             !(DataModuleDB && DataModuleDB->SaveGroupHistory())) {
-            platform::ShowMessageBox(this, QStringLiteral("指導訓練記録に失敗しました。"),
-                                     QStringLiteral("エラー"));
-            // Keep the session and the comment: back to the patient menu, where
-            // ending the guided training tries the save again.
-            MenuState = 2;
-            hide();
-            ChildScreen.OpenScreen(this, parentWidget(), QStringLiteral("MenuUser"), true);
-            SetFunctionButton(0, CMD_TEACH_END, QStringLiteral("指導終了"));
-            return;
+            // The trainer chooses: back to the patient menu, where ending the
+            // guided training tries the save again with the kept comment, or
+            // on to the user selection without the record (the server may
+            // stay away; the runs already saved stay in the history).
+            const platform::MsgResult again = platform::ShowMessageBox(
+                this,
+                QStringLiteral("指導訓練記録に失敗しました。\nもう一度記録しますか？\n"
+                               "（「いいえ」でユーザー選択に戻ります。この指導訓練の記録は"
+                               "残りません。）"),
+                QStringLiteral("エラー"), platform::MsgIcon::None, platform::MsgButtons::YesNo);
+            if (again == platform::MsgResult::Yes) {
+                MenuState = 2;
+                hide();
+                ChildScreen.OpenScreen(this, parentWidget(), QStringLiteral("MenuUser"), true);
+                SetFunctionButton(0, CMD_TEACH_END, QStringLiteral("指導終了"));
+                return;
+            }
         }
         m->Teach.Comment.clear();
         if (m->IsPatientSet()) {

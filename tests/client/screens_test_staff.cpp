@@ -5,6 +5,7 @@
 #include "client/_formmenuuser.h"
 #include "client/_formuserselect.h"
 #include "screens_fixture.h"
+#include "tests/support/ServerProxy.h"
 
 using namespace screenstest;
 
@@ -166,9 +167,11 @@ TEST_F(StaffTest, FailedGroupSaveKeepsSessionAndCommentForAnotherTry) {
     // The application role may not write the row for now, so the save fails.
     ASSERT_TRUE(session->Exec("REVOKE INSERT ON tbl_TrainingGroupHistory FROM " +
                               solvane::test::Env("SOLVANE_PG_APPUSER", "velmora")));
+    boxes.QueueAnswer(platform::MsgResult::Yes);  // try again
     session->ClickButton(QStringLiteral("LabelButtonClose"));
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("指導訓練記録に失敗しました。"));
+    EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("指導訓練記録に失敗しました。")));
+    EXPECT_EQ(boxes.Last().buttons, platform::MsgButtons::YesNo);
     menu = session->Find<client::TFormMenuUser>(QStringLiteral("FormMenuUser"));
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->isVisible());
@@ -184,4 +187,43 @@ TEST_F(StaffTest, FailedGroupSaveKeepsSessionAndCommentForAnotherTry) {
     EXPECT_NE(
         session->Scalar("SELECT Comment FROM tbl_TrainingGroupHistory").find("よくできました"),
         std::string::npos);
+}
+
+TEST_F(StaffTest, ServerGoneAtTheEndLetsTheTrainerLeaveToTheUserSelection) {
+    platform::ScopedFakeClock clock(10000);
+    QTemporaryDir passDir;
+    solvane::test::ScopedProxyServer server(passDir.path().toStdString());
+    server.proxy.Start();  // every connection of the client goes through it
+    session->Start();
+    LoginAsAdmin();
+    session->ClickButton(QStringLiteral("LabelButtonTeachTraining"));
+    session->ClickButton(QStringLiteral("BtnIndex02"));
+    session->ClickButton(QStringLiteral("BtnUserName01"));
+    session->ClickButton(QStringLiteral("BtnEnter"));
+    session->ClickButton(QStringLiteral("LabelButtonMenuFree"));
+    session->ClickButton(QStringLiteral("LabelButtonMenu1"));
+    session->ClickButton(QStringLiteral("LabelButtonPlayStart"));
+    session->PlayClick123(clock, 30000);
+    session->FunctionButton(true);
+    session->FunctionButton();
+    clock.advance(21 * 60 * 1000);
+    session->FunctionButton();  // 指導終了: the comment panel
+    auto* menu = session->Find<client::TFormMenuUser>(QStringLiteral("FormMenuUser"));
+    ASSERT_TRUE(menu->PanelTeachComment->isVisible());
+
+    server.proxy.Stop();  // the server goes away before the end
+    boxes.QueueAnswer(platform::MsgResult::No);
+    session->ClickButton(QStringLiteral("LabelButtonClose"));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("指導訓練記録に失敗しました。")));
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("エラー"));
+    ASSERT_NE(Select(), nullptr);
+    EXPECT_TRUE(Select()->isVisible());
+    EXPECT_EQ(session->Main()->LabelButtonFunc->Caption(), QStringLiteral("戻る"));
+    EXPECT_FALSE(client::CDBMain::Instance()->IsPatientSet());
+    EXPECT_FALSE(client::CDBMain::Instance()->Teach.Running);
+
+    server.proxy.Start();
+    EXPECT_EQ(session->Count("tbl_TrainingGroupHistory"), 0);
+    EXPECT_EQ(session->Count("tbl_TrainingHistory", "UserID = 200 AND TrainerUserID = 1"), 1);
 }

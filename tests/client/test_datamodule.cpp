@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -27,6 +29,7 @@
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
+#include "tests/support/ServerProxy.h"
 #include "tests/support/TestDb.h"
 
 using namespace client;
@@ -39,92 +42,6 @@ enum class Mode { Pg, Tablet };
 std::string ModeName(const ::testing::TestParamInfo<Mode>& info) {
     return info.param == Mode::Pg ? "PostgreSQL" : "Tablet";
 }
-
-// Forwards TCP connections to the real server; Stop() is the server going
-// away (listener closed, every connection cut), Start() its coming back.
-class ServerProxy {
-public:
-    ~ServerProxy() { Stop(); }
-    int Port() const { return port_; }
-    void Start() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(port_));
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-            throw std::runtime_error("bind");
-        socklen_t len = sizeof a;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        ::listen(listener_, 16);
-        running_ = true;
-        acceptor_ = std::thread([this] { AcceptLoop(); });
-    }
-    void Stop() {
-        if (!running_) return;
-        running_ = false;
-        ::shutdown(listener_, SHUT_RDWR);
-        acceptor_.join();
-        ::close(listener_);
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
-        }
-        for (auto& t : pumps_) t.join();
-        pumps_.clear();
-        for (int fd : open_) ::close(fd);
-        open_.clear();
-    }
-
-private:
-    void AcceptLoop() {
-        for (;;) {
-            const int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0 || !running_) {
-                if (client >= 0) ::close(client);
-                return;
-            }
-            const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            ::inet_pton(AF_INET, host_.c_str(), &a.sin_addr);
-            a.sin_port = htons(static_cast<uint16_t>(target_));
-            ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a);
-            std::lock_guard<std::mutex> lock(m_);
-            open_.push_back(client);
-            open_.push_back(server);
-            pumps_.emplace_back([client, server] { Pump(client, server); });
-        }
-    }
-    static void Pump(int a, int b) {
-        pollfd fds[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
-        char buf[16384];
-        for (;;) {
-            if (::poll(fds, 2, -1) < 0) return;
-            for (int i = 0; i < 2; ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-                const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-                if (n <= 0) {
-                    ::shutdown(fds[1 - i].fd, SHUT_RDWR);
-                    return;
-                }
-                if (::send(fds[1 - i].fd, buf, static_cast<size_t>(n), MSG_NOSIGNAL) != n) return;
-            }
-        }
-    }
-    const std::string host_ = solvane::test::Env("PGHOST", "127.0.0.1");
-    const int target_ = std::atoi(solvane::test::Env("PGPORT", "5432").c_str());
-    int port_ = 0;
-    int listener_ = -1;
-    std::atomic<bool> running_{false};
-    std::thread acceptor_;
-    std::mutex m_;
-    std::vector<std::thread> pumps_;
-    std::vector<int> open_;
-};
 
 // A working directory with ZENTClient.ini (and, in tablet mode, velmora.db).
 class DataModuleTest : public ::testing::TestWithParam<Mode> {
@@ -713,36 +630,57 @@ TEST_F(DataModulePg, ConcurrentSaversKeepEveryRun) {
     PQfinish(c);
 }
 
+TEST_F(DataModulePg, TwoGuidedSessionsOfOneTrainerForOnePatientKeepTheirOwnRuns) {
+    TDataModuleDB a, b;  // two clients; the guided-training record is swapped per client
+    CDBMain& m = *CDBMain::Instance();
+    m.SetStaff(900, 0, "t", "指導", "員", "", "");
+    m.SetPatient(1000, 5, "p", "姓", "名", "", "");
+    // Both start before either saved a run, so both draw GroupHistoryNo 1.
+    ASSERT_TRUE(a.GetNextGroupHistoryNo());
+    CDBTeach teachA = m.Teach;
+    ASSERT_TRUE(b.GetNextGroupHistoryNo());
+    CDBTeach teachB = m.Teach;
+    ASSERT_EQ(teachA.GroupHistoryNo, 1);
+    ASSERT_EQ(teachB.GroupHistoryNo, 1);
+    auto run = [&](TDataModuleDB& dm, CDBTeach& teach) {
+        m.Teach = teach;
+        PlayResult r = MakeRun(50, 1000);
+        EXPECT_TRUE(dm.SaveHistory(1000, 0, r));
+        teach = m.Teach;
+    };
+    run(a, teachA);  // HistoryNo 1
+    run(b, teachB);  // 2
+    run(b, teachB);  // 3
+    run(a, teachA);  // 4: after the other session started
+    m.Teach = teachA;
+    m.Teach.Comment = "A";
+    ASSERT_TRUE(a.SaveGroupHistory());
+    m.Teach = teachB;
+    m.Teach.Comment = "B";
+    ASSERT_TRUE(b.SaveGroupHistory());  // meets number 1 taken and moves to 2
+    EXPECT_EQ(m.Teach.GroupHistoryNo, 2);
+
+    PGconn* c = db_->appConnect();
+    EXPECT_EQ(solvane::test::QueryScalar(
+                  c,
+                  "SELECT string_agg(GroupHistoryNo || ':' || HistoryNo, ',' ORDER BY HistoryNo)"
+                  " FROM tbl_TrainingHistory WHERE UserID = 1000"),
+              "1:1,2:2,2:3,1:4");
+    EXPECT_EQ(solvane::test::QueryScalar(
+                  c,
+                  "SELECT string_agg(GroupHistoryNo || ':' || split_part(Comment, E'\\r', 1), ','"
+                  " ORDER BY GroupHistoryNo) FROM tbl_TrainingGroupHistory WHERE UserID = 1000"),
+              "1:A,2:B");
+    PQfinish(c);
+    m.Teach.Reset();
+    m.ClearPatient();
+    m.ClearStaff();
+}
+
 TEST_F(DataModulePg, ServerGoneAndBack) {
-    ServerProxy proxy;
-    proxy.Start();
     std::ofstream(ClientIniFile) << "[ServerInfo]\r\nServerName=127.0.0.1\r\n";
-    struct RestoreEnv {
-        std::string port = solvane::test::Env("PGPORT");
-        std::string passFile = solvane::test::Env("PGPASSFILE");
-        ~RestoreEnv() {
-            ::setenv("PGPORT", port.c_str(), 1);
-            ::setenv("PGPASSFILE", passFile.c_str(), 1);
-        }
-    } restore;
-    // The password file names the server's port; the proxy's needs the same entries.
-    const std::string proxyPass = dir_.path().toStdString() + "/pgpass";
-    {
-        std::ifstream in(restore.passFile);
-        std::ofstream out(proxyPass);
-        for (std::string line; std::getline(in, line);) {
-            out << line << "\n";
-            const std::string key = ":" + restore.port + ":";
-            const size_t at = line.find(key);
-            if (at != std::string::npos)
-                out << line.substr(0, at) << ":" << proxy.Port() << ":"
-                    << line.substr(at + key.size()) << "\n";
-        }
-    }
-    ::chmod(proxyPass.c_str(), 0600);
-    ::setenv("PGPASSFILE", proxyPass.c_str(), 1);
-    ::setenv("PGPORT", std::to_string(proxy.Port()).c_str(), 1);
-    proxy.Stop();  // unreachable when the client starts
+    solvane::test::ScopedProxyServer server(dir_.path().toStdString());
+    solvane::test::ServerProxy& proxy = server.proxy;  // unreachable when the client starts
     platform::ScopedMessageBoxRecorder boxes;
     {
         TDataModuleDB dm;  // starts without a message
@@ -768,6 +706,80 @@ TEST_F(DataModulePg, ServerGoneAndBack) {
         proxy.Start();
         EXPECT_TRUE(dm.SaveHistory(1, 0, r));
         EXPECT_TRUE(dm.SetTextFontSize());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Tablet only: another writer holding the file
+
+class DataModuleTablet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::unsetenv("SOLVANE_PG_DBNAME");
+        solvane::test::MakeTabletDb(dir_.path().toStdString());
+        oldCwd_ = QDir::currentPath();
+        QDir::setCurrent(dir_.path());
+        std::ofstream(ClientIniFile) << "[ClientInfo]\r\nTabletMode=1\r\n";
+        CDBMain::Release();
+        dm_ = std::make_unique<TDataModuleDB>();
+    }
+    void TearDown() override {
+        dm_.reset();
+        CDBMain::Release();
+        if (!oldCwd_.isEmpty()) QDir::setCurrent(oldCwd_);
+    }
+    int Runs() {
+        sqlite3* file = nullptr;
+        sqlite3_open("velmora.db", &file);
+        sqlite3_stmt* st = nullptr;
+        int n = -1;
+        if (sqlite3_prepare_v2(file, "SELECT COUNT(*) FROM tbl_TrainingHistory", -1, &st,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close(file);
+        return n;
+    }
+    QTemporaryDir dir_;
+    QString oldCwd_;
+    std::unique_ptr<TDataModuleDB> dm_;
+};
+
+// A second client on the same file keeps its write transaction open far longer
+// than the driver's busy timeout of 100 ms.
+TEST_F(DataModuleTablet, SaveWaitsForAnotherWriterWithinABound) {
+    struct Case {
+        int holdMs;  // -1: until the save has returned
+        bool saved;
+    };
+    const Case cases[] = {{400, true}, {1500, true}, {-1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holdMs);
+        const int before = Runs();
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open("velmora.db", &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other,
+                               "BEGIN IMMEDIATE; INSERT INTO tbl_TrainingHistory (UserID,"
+                               " HistoryNo) VALUES (7, 1000 + (SELECT COUNT(*) FROM"
+                               " tbl_TrainingHistory));",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        std::atomic<bool> saveReturned{false};
+        std::thread holder([&] {
+            if (c.holdMs >= 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs));
+            else
+                while (!saveReturned) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+        });
+        PlayResult r = MakeRun(50, 1000);
+        const bool saved = dm_->SaveHistory(1000, 0, r);
+        saveReturned = true;
+        holder.join();
+        sqlite3_close(other);
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(Runs(), before + 1 + (c.saved ? 1 : 0));  // the other writer's row, and ours
     }
 }
 
