@@ -30,15 +30,17 @@ std::vector<ReadingTextRow> CReadingTextSourceDB::ListReadingTexts(int32_t train
     q.Params.Clear();
     q.Params.Add(trainingID);
     q.Open();
+    // Fields by the names the statement gives them: the tablet driver
+    // matches names by exact case.
     std::vector<ReadingTextRow> rows;
     for (q.First(); !q.Eof(); q.Next()) {
         ReadingTextRow row;
-        row.ReadingTextID = q.FieldAsInteger("readingtextid");
-        row.No = q.FieldAsInteger("no");
-        row.Title = q.FieldAsString("title");
-        row.Author = q.FieldAsString("author");
-        row.LastDateTime = q.FieldAsString("lastdatetime");
-        row.Used = q.FieldAsBoolean("used");
+        row.ReadingTextID = q.FieldAsInteger("ReadingTextID");
+        row.No = q.FieldAsInteger("No");
+        row.Title = q.FieldAsString("Title");
+        row.Author = q.FieldAsString("Author");
+        row.LastDateTime = q.FieldAsString("LastDateTime");
+        row.Used = q.FieldAsBoolean("Used");
         rows.push_back(std::move(row));
     }
     return rows;
@@ -48,14 +50,14 @@ std::string CReadingTextSourceDB::GetReadingText(int32_t readingTextID) {
     DisconnectAtEnd closer{DataModule};
     ILibDBQuery& q = *DataModule.Query2;
     q.SQL.Clear();
-    q.SQL.Add("SELECT readingtext FROM mst_readingtext WHERE readingtextid = $1");
+    q.SQL.Add("SELECT ReadingText FROM mst_ReadingText WHERE ReadingTextID = $1");
     q.Params.Clear();
     q.Params.Add(readingTextID);
     q.Open();
     std::string body;
     if (q.RecordCount > 0) {
         q.First();
-        body = q.FieldAsCp932("readingtext");
+        body = q.FieldAsCp932("ReadingText");
     }
     q.Release();
     return body;
