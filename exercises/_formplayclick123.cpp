@@ -48,10 +48,18 @@ TFormPlayClick123::TFormPlayClick123(QWidget* owner)
 
 TFormPlayClick123::~TFormPlayClick123() { StoreConditions(); }
 
-void TFormPlayClick123::LoadInputPage() { FrameLevel->SetSelect(Conditions.Level); }
+void TFormPlayClick123::LoadInputPage() {
+    Conditions.Level = exercises::CClick123Game::ClampLevel(Conditions.Level);
+    FrameLevel->SetSelect(Conditions.Level);
+}
 
 void TFormPlayClick123::SaveInputPage() {
     if (FrameLevel->Select.Selected > 0) Conditions.Level = FrameLevel->Select.Selected;
+}
+
+// A training menu's item reaches the level page without the conditions page.
+void TFormPlayClick123::BeforeLevelPage() {
+    Conditions.Level = exercises::CClick123Game::ClampLevel(Conditions.Level);
 }
 
 void TFormPlayClick123::BeginPlay() {
@@ -62,6 +70,7 @@ void TFormPlayClick123::BeginPlay() {
     Result.ResultMark = 0.0;
     Progress = 0;
     Playing = true;
+    Conditions.Level = exercises::CClick123Game::ClampLevel(Conditions.Level);
     SetTitle(
         QString::asprintf("%s　　[レベル%d]", Caption().toUtf8().constData(), Conditions.Level));
     Conditions.Count = exercises::CClick123Game::CircleCount(Conditions.Level);

@@ -33,6 +33,7 @@ public:
 protected:
     void LoadInputPage() override;
     void SaveInputPage() override;
+    void BeforeLevelPage() override;
     void BeginPlay() override;
     void FinishResult() override;
 

@@ -26,6 +26,7 @@ int CClick123Game::DrawPercent(int level, const Draw& sizes) {
 
 bool CClick123Game::Layout(int level, int width, int height, int refDiameter, const Draw& positions,
                            const Draw& sizes) {
+    level = ClampLevel(level);
     const int count = CircleCount(level);
     const int wa = width - 2 * Margin;
     const int ha = height - 2 * Margin;

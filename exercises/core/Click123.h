@@ -29,7 +29,12 @@ public:
     static constexpr int FailuresBeforeRestart = 10001;  // retried; one more starts over
     static constexpr int MaxRestarts = 200;              // a board that can never fill gives up
 
-    static int CircleCount(int level) { return level * 5; }
+    static constexpr int LevelMax = 10;
+    // A Level from a menu row or a stored condition read as the nearest of 1-10.
+    static int ClampLevel(int level) {
+        return level < 1 ? 1 : (level > LevelMax ? LevelMax : level);
+    }
+    static int CircleCount(int level) { return ClampLevel(level) * 5; }
     // Smallest size percent accepted at a level (levels above 5 have none).
     static int MinPercent(int level);
     // Size percent of one drawn circle (40 ... 160).

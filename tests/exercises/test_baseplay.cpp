@@ -340,3 +340,26 @@ TEST_F(PlayBase, MenuRunRestartsBeforeResultAndEmptyMenuEndsAtOnce) {
     EXPECT_EQ(run->ListViewOutput->topLevelItem(0)->text(2), QStringLiteral("100"));
     EXPECT_EQ(run->ListViewOutput->topLevelItem(0)->text(3), QStringLiteral("---"));
 }
+
+TEST_F(PlayBase, Click123MenuLevelOutsideOneToTenPlaysTheNearestAndFinishes) {
+    struct Case {
+        int level, played, circles;
+    };
+    const Case cases[] = {{0, 1, 5}, {-1, 1, 5}, {11, 10, 50}, {5000, 10, 50}};
+    for (const Case& c : cases) {
+        auto* p = new TFormPlayClick123(root);
+        p->show();
+        PlayConditions item = Item(1, c.level, 0, 0);
+        p->StartTraining(&item, true);  // as a training menu runs its item
+        p->LabelButtonExplainNextClick();
+        EXPECT_EQ(p->Conditions.Level, c.played) << c.level;  // the level page shows it
+        p->LabelButtonPlayStartClick();
+        ASSERT_EQ(p->Page, PAGE_PLAY) << c.level;
+        const auto circles = p->Game().Circles;
+        ASSERT_EQ(static_cast<int>(circles.size()), c.circles) << c.level;
+        for (const auto& k : circles)
+            Click(p->ImagePlay, QPoint(k.Left + k.Radius, k.Top + k.Radius));
+        EXPECT_EQ(p->Page, PAGE_OUTPUT) << c.level;
+        delete p;
+    }
+}

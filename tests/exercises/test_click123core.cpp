@@ -105,3 +105,18 @@ TEST(Click123Core, TouchOnRadiusHitsAndWrongCircleChangesNothing) {
     EXPECT_TRUE(game.Finished());
     EXPECT_EQ(game.TouchAt(QPoint(550, 150)), CClick123Game::Touch::None);
 }
+
+TEST(Click123Core, LevelOutsideOneToTenReadsAsTheNearest) {
+    struct Case {
+        int level, count;
+    };
+    // Level 1 has 5 circles and level 10 has 50.
+    const Case cases[] = {{0, 5}, {-3, 5}, {1, 5}, {10, 50}, {11, 50}, {100000, 50}};
+    std::mt19937 rng(11);
+    for (const Case& c : cases) {
+        CClick123Game game;
+        ASSERT_TRUE(game.Layout(c.level, 924, 628, 100, Uniform(rng), Uniform(rng))) << c.level;
+        EXPECT_EQ(game.Count(), c.count) << c.level;
+        EXPECT_FALSE(game.Finished()) << c.level;
+    }
+}
