@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include "client/Cconfig.h"
@@ -22,10 +23,17 @@ namespace client {
 TouchKeyboardSetting ReadTouchKeyboardSetting(const std::string& iniPath) {
     TouchKeyboardSetting s;
     s.Program =
-        QString::fromStdString(platform::ReadIniString(iniPath, "TouchKeyboard", "Program", ""));
+        QString::fromStdString(platform::ReadIniString(iniPath, "TouchKeyboard", "Program", ""))
+            .trimmed();
+    s.Configured = !s.Program.isEmpty();
+    if (!s.Configured) s.Program = QString::fromLatin1(DefaultTouchKeyboard);
     s.Arguments = QProcess::splitCommand(
         QString::fromStdString(platform::ReadIniString(iniPath, "TouchKeyboard", "Arguments", "")));
     return s;
+}
+
+bool TouchKeyboardSetting::Available() const {
+    return Configured || !QStandardPaths::findExecutable(Program).isEmpty();
 }
 
 TFormMenuUser::TFormMenuUser(QWidget* owner) : TFormBaseMenu(owner) {
@@ -207,7 +215,7 @@ void TFormMenuUser::Command(int command) {
     PanelTeachComment->show();
     PanelTeachComment->raise();
     MemoComment->setFocus();
-    SpbtnKey->setVisible(TabletMode == 1 && !TouchKeyboard.Program.isEmpty());
+    SpbtnKey->setVisible(TabletMode == 1 && TouchKeyboard.Available());
     TimerTeachingTimer();
 }
 
@@ -232,15 +240,12 @@ void TFormMenuUser::LabelButtonCancelClick() {
 }
 
 void TFormMenuUser::SpbtnKeyClick() {
-    if (TouchKeyboard.Program.isEmpty()) {
-        platform::ShowMessageBox(this, QStringLiteral("タッチキーボードが設定されていません。"),
-                                 QStringLiteral("キーボード表示エラー番号"),
-                                 platform::MsgIcon::Information);
-        return;
-    }
-    QString error;
-    if (!platform::StartProgram(TouchKeyboard.Program, TouchKeyboard.Arguments, &error))
-        platform::ShowMessageBox(this, error.isEmpty() ? TouchKeyboard.Program : error,
+    // The system's own error text is English and names no program: the
+    // trainer is told in Japanese which keyboard program did not start.
+    if (!platform::StartProgram(TouchKeyboard.Program, TouchKeyboard.Arguments))
+        platform::ShowMessageBox(this,
+                                 QStringLiteral("タッチキーボード「%1」を起動できませんでした。")
+                                     .arg(TouchKeyboard.Program),
                                  QStringLiteral("キーボード表示エラー番号"),
                                  platform::MsgIcon::Information);
 }

@@ -17,10 +17,15 @@ class TPanel;
 
 // The touch keyboard program of the settings file: section "TouchKeyboard",
 // keys "Program" and "Arguments" (split like a command line, never run by a
-// shell). Empty program: none configured.
+// shell). Without a program there the distribution's on-screen keyboard is
+// used, when it is installed.
+constexpr const char* DefaultTouchKeyboard = "onboard";
 struct TouchKeyboardSetting {
     QString Program;
     QStringList Arguments;
+    bool Configured = false;  // the settings file names the program
+    // A program is named, or the default one is installed.
+    bool Available() const;
 };
 TouchKeyboardSetting ReadTouchKeyboardSetting(const std::string& iniPath);
 

@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont fonts-noto-cjk
   xvfb xauth
+  onboard
 )
 
 as_root() {

@@ -1,4 +1,5 @@
 // What a login leaves behind: keys typed on a menu, and closing the window with someone logged in.
+#include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -121,6 +122,59 @@ TEST_F(SessionTest, ClosingTheWindowLogsThePatientOut) {
     Settle();
     EXPECT_EQ(session->Scalar("SELECT Logined FROM mst_UserStatus WHERE UserID = 2"), "0");
     EXPECT_FALSE(client::CDBMain::Instance()->IsPatientSet());
+}
+
+// The keyboard button of the guided-training comment panel on a tablet.
+TEST_F(SessionTest, TouchKeyboardButtonShowsForAProgramAndNamesOneThatCannotStart) {
+    QTemporaryDir withDefault, without;
+    {
+        QFile fake(withDefault.filePath(QStringLiteral("onboard")));
+        ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\nexit 0\n");
+        fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    struct Case {
+        const char* ini;  // the settings file's keyboard section
+        QString path;     // where programs are looked up
+        bool shown;
+        const char* name;  // the program a failed start names
+    };
+    const Case cases[] = {
+        {"[TouchKeyboard]\r\nProgram=/nonexistent/kbd\r\n", without.path(), true,
+         "/nonexistent/kbd"},
+        {"[TouchKeyboard]\r\nProgram=no-such-keyboard\r\n", without.path(), true,
+         "no-such-keyboard"},
+        {"", withDefault.path(), true, nullptr},
+        {"", without.path(), false, nullptr},
+    };
+    const QByteArray oldPath = qgetenv("PATH");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        StartSession(Mode::Tablet, c.ini);
+        StartGuidedTraining();
+        qputenv("PATH", c.path.toLocal8Bit());
+        session->ClickButton(QStringLiteral("LabelButtonMenuFree"));
+        client::CDBMain::Instance()->Teach.CountUp();  // as if a run had been saved there
+        session->FunctionButton();                     // back to the patient menu
+        session->FunctionButton();                     // 指導終了: the comment panel
+        auto* panel = session->Find(QStringLiteral("PanelTeachComment"));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->isVisible());
+        QWidget* key = session->Find(QStringLiteral("SpbtnKey"));
+        EXPECT_EQ(key->isVisible(), c.shown);
+        if (c.name) {
+            const size_t before = boxes.Count();
+            session->ClickButton(QStringLiteral("SpbtnKey"));
+            ASSERT_EQ(boxes.Count(), before + 1);
+            EXPECT_EQ(boxes.Last().text,
+                      QStringLiteral("タッチキーボード「%1」を起動できませんでした。")
+                          .arg(QString::fromLatin1(c.name)));
+            EXPECT_EQ(boxes.Last().caption, QStringLiteral("キーボード表示エラー番号"));
+            EXPECT_TRUE(panel->isVisible());
+        }
+        qputenv("PATH", oldPath);
+        session.reset();
+    }
 }
 
 }  // namespace
