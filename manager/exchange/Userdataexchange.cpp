@@ -1,0 +1,153 @@
+#include "manager/exchange/Userdataexchange.h"
+
+#include <array>
+#include <cstring>
+
+#include "platform/CommaText.h"
+#include "platform/Cp932.h"
+
+namespace manager {
+namespace {
+
+struct FieldTable {
+    const char* const* names;
+    int count;
+};
+
+const char* const kUser[] = {
+    "LoginID",  "Passwd",     "CardID",       "FamilyNameKana",  "NameKana", "FamilyName",
+    "Name",     "Birthday",   "Sex",          "SchoolEducation", "ZipCode",  "PrefectureCD",
+    "Address1", "Address2",   "Tel1",         "Tel1Note",        "Tel2",     "Tel2Note",
+    "AdminFlg", "TrainerFlg", "DominantHand", "TextFontSize"};
+const char* const kFingerprint[] = {"FingerprintData"};
+const char* const kGroup[] = {"SortNo", "Name", "Name2", "Note", "Used"};
+// LoopCondition before Loop here, after it in the history: as stored files have it.
+const char* const kDetail[] = {"TrainingID",   "Kind1",       "Kind2",         "Level",
+                               "Speed",        "Count",       "LoopCondition", "Loop",
+                               "LevelupLevel", "LevelupSpeed"};
+const char* const kHistory[] = {
+    "TrainingDate", "TrainingTime",  "HistoryNo",      "TrainingID",     "TrainingSecond",
+    "Kind1",        "Kind2",         "Level",          "Speed",          "Count",
+    "Loop",         "LoopCondition", "LevelupLevel",   "LevelupSpeed",   "ResultMark",
+    "ResultTime",   "ResultAnswer",  "ResultUnAnswer", "ResultNotAnswer"};
+const char* const kWriteTest[] = {"WriteTestDate", "No",         "WriteTestID",
+                                  "InstitutionID", "ResultMark", "Comment"};
+
+template <size_t N>
+constexpr FieldTable Table(const char* const (&names)[N]) {
+    return {names, static_cast<int>(N)};
+}
+
+const std::array<FieldTable, 6> kTables = {Table(kUser),   Table(kFingerprint), Table(kGroup),
+                                           Table(kDetail), Table(kHistory),     Table(kWriteTest)};
+
+void PutInt32(unsigned char* p, int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(u >> (8 * i));
+}
+
+int32_t GetInt32(const unsigned char* p) {
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
+    return static_cast<int32_t>(u);
+}
+
+}  // namespace
+
+CUserDataExchange::~CUserDataExchange() {
+    CloseWrite();
+    CloseRead();
+}
+
+bool CUserDataExchange::OpenWrite(const std::string& path, const CUserDataHeader& h) {
+    CloseWrite();
+    if (!write_.OpenForWrite(path)) return false;
+    unsigned char bytes[24];
+    const int32_t values[6] = {h.hasPhoto,    h.hasFingerprint,       h.hasGroup,
+                               h.detailCount, h.trainingHistoryCount, h.writeTestHistoryCount};
+    for (int i = 0; i < 6; ++i) PutInt32(bytes + 4 * i, values[i]);
+    return WriteBytes(sizeof bytes, bytes);
+}
+
+bool CUserDataExchange::WriteString(const std::string& text) {
+    std::string cp932;
+    if (!platform::TryToCp932(text, cp932)) return false;
+    // A NUL inside would cut the text on reading: refuse it instead.
+    if (cp932.find('\0') != std::string::npos || cp932.size() >= INT32_MAX) return false;
+    unsigned char len[4];
+    PutInt32(len, static_cast<int32_t>(cp932.size() + 1));
+    const bool lenOk = WriteBytes(sizeof len, len);
+    const bool textOk = WriteBytes(cp932.size() + 1, cp932.c_str());
+    return lenOk && textOk;
+}
+
+bool CUserDataExchange::WriteRecord(const std::vector<std::string>& values) {
+    // Comma text of the UTF-8 values maps byte for byte onto the CP932 form:
+    // separators and quotes are ASCII in both, and never inside a character.
+    return WriteString(platform::ToCommaText(values));
+}
+
+void CUserDataExchange::CloseWrite() { write_.Close(); }
+
+bool CUserDataExchange::OpenRead(const std::string& path) {
+    CloseRead();
+    if (!read_.OpenForRead(path)) return false;
+    header_ = {};
+    unsigned char bytes[24];
+    if (!ReadBytes(sizeof bytes, bytes)) return false;
+    header_.hasPhoto = GetInt32(bytes);
+    header_.hasFingerprint = GetInt32(bytes + 4);
+    header_.hasGroup = GetInt32(bytes + 8);
+    header_.detailCount = GetInt32(bytes + 12);
+    header_.trainingHistoryCount = GetInt32(bytes + 16);
+    header_.writeTestHistoryCount = GetInt32(bytes + 20);
+    return true;
+}
+
+bool CUserDataExchange::ReadString(std::string& text) {
+    text.clear();
+    unsigned char len[4];
+    if (!ReadBytes(sizeof len, len)) return false;
+    const int32_t n = GetInt32(len);
+    // Checked against the file before anything is allocated: a damaged
+    // length must not ask for gigabytes.
+    if (n < 1 || static_cast<uint64_t>(n) > read_.BytesLeft()) return false;
+    std::string bytes(static_cast<size_t>(n), '\0');
+    if (!ReadBytes(bytes.size(), bytes.data()) || bytes.back() != '\0') return false;
+    bytes.resize(std::strlen(bytes.c_str()));
+    std::string utf8;
+    if (!platform::TryFromCp932(bytes, utf8)) return false;
+    text = std::move(utf8);
+    return true;
+}
+
+bool CUserDataExchange::ReadRecord(std::vector<std::string>& values) {
+    values.clear();
+    std::string text;
+    if (!ReadString(text)) return false;
+    values = platform::FromCommaText(text);
+    return true;
+}
+
+void CUserDataExchange::CloseRead() { read_.Close(); }
+
+int CUserDataExchange::FieldIndex(const std::string& name, int kind) {
+    if (kind < 0 || kind >= static_cast<int>(kTables.size())) return -1;
+    const FieldTable& t = kTables[static_cast<size_t>(kind)];
+    for (int i = 0; i < t.count; ++i)
+        if (name == t.names[i]) return i;
+    return -1;
+}
+
+int CUserDataExchange::FieldCount(int kind) {
+    if (kind < 0 || kind >= static_cast<int>(kTables.size())) return 0;
+    return kTables[static_cast<size_t>(kind)].count;
+}
+
+bool CUserDataExchange::WriteBytes(size_t count, const void* buffer) {
+    return write_.Write(buffer, count);
+}
+
+bool CUserDataExchange::ReadBytes(size_t count, void* buffer) { return read_.Read(buffer, count); }
+
+}  // namespace manager

@@ -1,0 +1,68 @@
+#pragma once
+// The one-user exchange file (".dat"): a header of six 32-bit little-endian
+// integers, then length-prefixed CP932 strings, each record the comma text of
+// its values in the fixed field order of its kind. Values are UTF-8 here and
+// CP932 in the file. Knows nothing of the database.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/ExclusiveFile.h"
+
+namespace manager {
+
+enum UserDataRecordKind {
+    udkUser = 0,
+    udkFingerprint = 1,
+    udkTrainingGroup = 2,
+    udkTrainingGroupDetail = 3,
+    udkTrainingHistory = 4,
+    udkWriteTestHistory = 5,
+};
+
+struct CUserDataHeader {
+    int32_t hasPhoto = 0;
+    int32_t hasFingerprint = 0;
+    int32_t hasGroup = 0;
+    int32_t detailCount = 0;
+    int32_t trainingHistoryCount = 0;
+    int32_t writeTestHistoryCount = 0;
+};
+
+class CUserDataExchange {
+public:
+    CUserDataExchange() = default;
+    ~CUserDataExchange();
+    CUserDataExchange(const CUserDataExchange&) = delete;
+    CUserDataExchange& operator=(const CUserDataExchange&) = delete;
+
+    bool OpenWrite(const std::string& path, const CUserDataHeader& header);
+    // False for text CP932 cannot hold; nothing is written then.
+    bool WriteString(const std::string& text);
+    bool WriteRecord(const std::vector<std::string>& values);
+    void CloseWrite();
+
+    // False for a missing, held or short (under 24 bytes) file.
+    bool OpenRead(const std::string& path);
+    // False for a length below 1 or beyond the bytes left, a last byte that is
+    // not NUL, or bytes that are not CP932; the text is empty then.
+    bool ReadString(std::string& text);
+    bool ReadRecord(std::vector<std::string>& values);
+    void CloseRead();
+
+    const CUserDataHeader& Header() const { return header_; }
+
+    // The field's place in the kind's table; -1 for an unknown name or kind.
+    static int FieldIndex(const std::string& name, int kind);
+    static int FieldCount(int kind);
+
+private:
+    bool WriteBytes(size_t count, const void* buffer);
+    bool ReadBytes(size_t count, void* buffer);
+
+    platform::ExclusiveFile write_;
+    platform::ExclusiveFile read_;
+    CUserDataHeader header_;
+};
+
+}  // namespace manager
