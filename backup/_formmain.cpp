@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <libpq-fe.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -12,7 +15,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -70,7 +75,6 @@ InstallSettings ReadInstallSettings() {
     if (!key.Open(RegistryRoot::LocalMachine, kSettingsKey, KEY_READ)) return s;
     if (std::string v = ReadValue(key, "Database"); !v.empty()) s.database = v;
     if (std::string v = ReadValue(key, "ApplicationRole"); !v.empty()) s.appRole = v;
-    s.superUserRole = ReadValue(key, "SuperUserRole");
     s.restoreCodeHash = ReadValue(key, "RestoreCodeHash");
     s.host = ReadValue(key, "Host");
     s.port = ReadValue(key, "Port");
@@ -102,15 +106,13 @@ CToolCommand MakeRestoreCommand(const QString& pgBinDir, const InstallSettings& 
     c.program = pgBinDir + "pg_restore";
     // One transaction: a failing restore leaves the database as it was.
     // --if-exists: a restore into an empty database is not a failure.
-    c.arguments = {"-c",
-                   "--if-exists",
-                   "-1",
-                   "-d",
-                   QString::fromStdString(s.database),
-                   "-U",
-                   QString::fromStdString(s.superUserRole),
-                   "-w",
-                   "./" + fileName};
+    // The owner role replays the dump: anything planted in it (a function a
+    // check calls) runs with that role's rights, never a superuser's.
+    c.arguments = {"-c", "--if-exists",
+                   "-1", "--no-owner",
+                   "-d", QString::fromStdString(s.database),
+                   "-U", QString::fromStdString(s.appRole),
+                   "-w", "./" + fileName};
     c.workingDirectory = folder;
     c.environment = ToolEnvironment(s);
     return c;
@@ -199,8 +201,17 @@ QString DistributionPgBinDir(int serverVersionNum) {
     return QStringLiteral("/usr/lib/postgresql/%1/bin/").arg(name);
 }
 
-int RunTool(const CToolCommand& command) {
+int RunTool(const CToolCommand& command, std::atomic<int64_t>* pid) {
     QProcess p;
+    const pid_t parent = getpid();
+    p.setChildProcessModifier([parent] {
+        // A dump holds the whole database with its password hashes.
+        umask(077);
+        // Killed with us, so no restore runs on unseen (and no dump is left
+        // half-written by a tool nobody waits for).
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
+    });
     p.setProgram(command.program);
     p.setArguments(command.arguments);
     p.setWorkingDirectory(command.workingDirectory);
@@ -211,7 +222,9 @@ int RunTool(const CToolCommand& command) {
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start();
     if (!p.waitForStarted(-1)) return -1;
+    if (pid) pid->store(p.processId());
     p.waitForFinished(-1);
+    if (pid) pid->store(0);
     if (p.exitStatus() != QProcess::NormalExit) return -1;
     return p.exitCode();
 }
@@ -332,7 +345,7 @@ uint32_t TMainForm::RunBackupProcess(void* form) {
     const uint32_t start = platform::TickCount();
     WorkerOutcome o;
     o.backup = true;
-    o.exitCode = RunTool(f->CommandLine);
+    o.exitCode = RunTool(f->CommandLine, &f->toolPid_);
     o.seconds = static_cast<int>((platform::TickCount() - start) / 1000);
     o.when = platform::LocalNow();
     f->PostOutcome(o);
@@ -343,7 +356,7 @@ uint32_t TMainForm::RunRestoreProcess(void* form) {
     auto* f = static_cast<TMainForm*>(form);
     WorkerOutcome o;
     o.backup = false;
-    o.exitCode = RunTool(f->CommandLine);
+    o.exitCode = RunTool(f->CommandLine, &f->toolPid_);
     o.when = platform::LocalNow();
     f->PostOutcome(o);
     return 0;
@@ -386,6 +399,8 @@ void TMainForm::HandleOutcome(const WorkerOutcome& o) {
             ShowError(this, QStringLiteral("ファイル ") + LogPath() +
                                 QStringLiteral(" に書き込めません。"));
     }
+    // Ending on a signal: nobody is there to answer a box.
+    if (terminating_) return;
     if (o.exitCode == 0) {
         platform::ShowMessageBox(this, QStringLiteral("正常に終了しました。"), kCaption,
                                  platform::MsgIcon::Information);
@@ -394,6 +409,51 @@ void TMainForm::HandleOutcome(const WorkerOutcome& o) {
                                       : QStringLiteral("リストアに失敗しました。\n\nCode ");
         ShowError(this, head + QString::number(o.exitCode));
     }
+}
+
+void TMainForm::Terminate() {
+    if (terminating_) return;
+    terminating_ = true;
+    if (Worker.IsRunning()) {
+        // The worker may only just be starting the tool: ask until it has ended.
+        do {
+            if (const int64_t pid = toolPid_.load(); pid > 0)
+                ::kill(static_cast<pid_t>(pid), SIGTERM);
+        } while (!Worker.Wait(50));
+        std::optional<WorkerOutcome> o;
+        {
+            std::lock_guard lock(outcomeMutex_);
+            o.swap(pending_);
+        }
+        if (o) HandleOutcome(*o);
+    }
+    close();
+    QCoreApplication::quit();
+}
+
+namespace {
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+}  // namespace
+
+void TMainForm::EndOnSignals(TMainForm* form) {
+    if (g_signalPipe[0] >= 0) return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, form);
+    connect(notifier, &QSocketNotifier::activated, form, [form] {
+        char c;
+        [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &c, 1);
+        form->Terminate();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
 QString TMainForm::DialogFolder() const { return lastFolder_; }
@@ -431,7 +491,7 @@ void TMainForm::BitBtnDBDumpClick() {
 
 void TMainForm::BitBtnDBRestoreClick() {
     const InstallSettings settings = ReadInstallSettings();
-    if (settings.superUserRole.empty() || !platform::IsPasswordHash(settings.restoreCodeHash)) {
+    if (!platform::IsPasswordHash(settings.restoreCodeHash)) {
         ShowError(this, QStringLiteral("リストアの設定がされていません。"));
         return;
     }

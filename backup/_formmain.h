@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -33,7 +34,6 @@ inline constexpr const char* kLogFileName = "ZENTBackup.log";
 struct InstallSettings {
     std::string database = "velmora";
     std::string appRole = "velmora";
-    std::string superUserRole;    // empty: restores are not set up
     std::string restoreCodeHash;  // Argon2id string of the access code
     std::string host;             // empty: PGHOST of the environment
     std::string port;             // empty: PGPORT of the environment
@@ -110,6 +110,12 @@ public:
 
     void WndProc(platform::WindowMessage& msg) override;
 
+    // The program is told to end (SIGTERM, SIGINT, SIGHUP): the running tool
+    // is stopped, its outcome logged without asking anybody, the window closed.
+    void Terminate();
+    // Routes those signals to Terminate of form; once per process.
+    static void EndOnSignals(TMainForm* form);
+
 public slots:
     void BitBtnDBDumpClick();
     void BitBtnDBRestoreClick();
@@ -127,10 +133,14 @@ private:
     uint64_t pendingSerial_ = 0;
     uint64_t nextSerial_ = 0;
     QString lastFolder_;
+    std::atomic<int64_t> toolPid_{0};  // the running tool, 0 when none
+    bool terminating_ = false;
 };
 
 // Runs the tool and waits for it without a time limit; its exit code, or -1
-// when it could not be started or did not end normally.
-int RunTool(const CToolCommand& command);
+// when it could not be started or did not end normally. The tool ends with
+// this process however it ends, and creates its files 0600. With pid given,
+// it holds the tool's process id while it runs.
+int RunTool(const CToolCommand& command, std::atomic<int64_t>* pid = nullptr);
 
 }  // namespace backup

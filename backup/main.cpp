@@ -13,6 +13,7 @@ int WinMain(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("ソルネバックアップツール"));
     try {
         std::unique_ptr<TMainForm> mainForm = std::make_unique<TMainForm>();
+        TMainForm::EndOnSignals(mainForm.get());
         mainForm->show();
         app.exec();
     } catch (const std::exception& e) {

@@ -117,6 +117,26 @@ std::string FromCp932(std::string_view cp932) {
 
 size_t Cp932Length(std::string_view utf8) { return ToCp932(utf8).size(); }
 
+std::string FirstCharNotInCp932(std::string_view utf8) {
+    std::string out;
+    if (TryToCp932(utf8, out)) return {};
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (i + n > utf8.size()) n = utf8.size() - i;
+        const std::string_view ch = utf8.substr(i, n);
+        if (!TryToCp932(ch, out)) return std::string(ch);
+        i += n;
+    }
+    return std::string(utf8.substr(0, 1));  // not UTF-8 at all
+}
+
+std::string Cp932RefusalMessage(std::string_view field, std::string_view character) {
+    return "「" + std::string(field) + "」に Shift_JIS で表せない文字「" + std::string(character) +
+           "」があります。\nこの文字は使えません。別の文字に書き換えてください。";
+}
+
 bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 bool IsTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }

@@ -21,6 +21,13 @@ std::string FromCp932(std::string_view cp932);  // throws EncodingError
 bool TryToCp932(std::string_view utf8, std::string& out);
 bool TryFromCp932(std::string_view cp932, std::string& out);
 
+// The first character of a UTF-8 text that CP932 cannot hold (emoji, CJK
+// extension characters, ...), or "" when it holds them all. Every place where
+// text enters (edits, imports, files) asks this before storing anything.
+std::string FirstCharNotInCp932(std::string_view utf8);
+// The message that refuses such a text, naming its field and the character.
+std::string Cp932RefusalMessage(std::string_view field, std::string_view character);
+
 // Length of the CP932 form of a UTF-8 text (throws EncodingError).
 size_t Cp932Length(std::string_view utf8);
 

@@ -149,7 +149,7 @@ int ReadIniInt(const std::string& path, const std::string& section, const std::s
 }
 
 bool WriteIniString(const std::string& path, const std::string& section, const std::string& key,
-                    const std::string& value) {
+                    const std::string& value, FileMode mode) {
     std::string entry;
     std::string header;
     if (!TryToCp932(key + "=" + value, entry) || !TryToCp932("[" + section + "]", header))
@@ -185,8 +185,8 @@ bool WriteIniString(const std::string& path, const std::string& section, const s
         out += l.raw;
         out += "\r\n";
     }
-    if (!MakeSurePathExists(path)) return false;
-    return WriteFileAtomic(path, out);
+    if (!MakeSurePathExists(path, mode)) return false;
+    return WriteFileAtomic(path, out, mode);
 }
 
 std::vector<std::string> ReadIniSectionKeys(const std::string& path, const std::string& section) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Paths.h"
+
 namespace platform {
 
 // bufferSize 0 = unlimited; otherwise at most bufferSize-1 CP932 bytes,
@@ -17,7 +19,7 @@ int ReadIniInt(const std::string& path, const std::string& section, const std::s
 // Keeps the rest of the file; creates the file/section when missing;
 // written atomically (temp + rename).
 bool WriteIniString(const std::string& path, const std::string& section, const std::string& key,
-                    const std::string& value);
+                    const std::string& value, FileMode mode = FileMode::Shared);
 // Keys of one section in file order (empty when file/section missing).
 std::vector<std::string> ReadIniSectionKeys(const std::string& path, const std::string& section);
 

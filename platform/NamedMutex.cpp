@@ -57,12 +57,15 @@ bool NamedMutex::Acquire() {
         return false;
     }
     const std::string path = LockFilePath();
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // flock needs no write access: every user's programs can lock the file,
+    // but none can write into another user's.
+    int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         lastError_ = "cannot open lock file " + path + ": " + std::strerror(errno);
         return false;
     }
-    fchmod(fd, 0666);  // other users' programs must be able to lock it too
+    fchmod(fd,
+           0644);  // narrows one left writable by an older version; fails harmlessly if not ours
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         close(fd);

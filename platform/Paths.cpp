@@ -19,7 +19,7 @@ bool IsPlainFileName(std::string_view name) {
     return name.find("..") == std::string_view::npos;
 }
 
-bool MakeSurePathExists(const std::string& dirOrFilePath) {
+bool MakeSurePathExists(const std::string& dirOrFilePath, FileMode mode) {
     const size_t last = dirOrFilePath.find_last_of('/');
     if (last == std::string::npos) return true;  // no directory part
     const std::string dir = dirOrFilePath.substr(0, last);
@@ -31,7 +31,9 @@ bool MakeSurePathExists(const std::string& dirOrFilePath) {
         if (!part.empty()) {
             struct stat st {};
             if (stat(part.c_str(), &st) != 0) {
-                if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+                if (mkdir(part.c_str(), mode == FileMode::Private ? 0700 : 0777) != 0 &&
+                    errno != EEXIST)
+                    return false;
             } else if (!S_ISDIR(st.st_mode)) {
                 return false;
             }
@@ -48,7 +50,7 @@ std::string ToNativePath(std::string_view windowsPath) {
     return out;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, FileMode mode) {
     std::string tmpl = path + ".tmpXXXXXX";
     int fd = mkstemp(tmpl.data());
     if (fd < 0) return false;
@@ -65,10 +67,13 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
         p += n;
         left -= static_cast<size_t>(n);
     }
-    // mkstemp creates 0600; give the file the usual mode an ordinary open would.
-    mode_t mask = umask(0);
-    umask(mask);
-    if (ok) ok = fchmod(fd, 0666 & ~mask) == 0;
+    // mkstemp creates 0600, right for a private file; a shared one gets the
+    // mode an ordinary open would give.
+    if (ok && mode == FileMode::Shared) {
+        mode_t mask = umask(0);
+        umask(mask);
+        ok = fchmod(fd, 0666 & ~mask) == 0;
+    }
     if (ok) ok = fsync(fd) == 0;
     if (close(fd) != 0) ok = false;
     if (ok) ok = rename(tmpl.c_str(), path.c_str()) == 0;

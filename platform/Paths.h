@@ -5,15 +5,20 @@
 
 namespace platform {
 
+// Private: secrets and personal data, files 0600 in folders 0700. Shared:
+// what the umask gives.
+enum class FileMode { Shared, Private };
+
 // A bare file name: not empty, no '/', '\\', NUL, not "." and no "..".
 bool IsPlainFileName(std::string_view name);
 // Creates every directory up to the last separator ("a/b/c.txt" -> a/b;
 // "a/b/" -> a/b). True if they exist afterwards.
-bool MakeSurePathExists(const std::string& dirOrFilePath);
+bool MakeSurePathExists(const std::string& dirOrFilePath, FileMode mode = FileMode::Shared);
 // ".\\DB\\x.fpr" -> "./DB/x.fpr"; backslashes become slashes.
 std::string ToNativePath(std::string_view windowsPath);
 // Temp file + fsync + rename: readers see the old file or the whole new one.
-bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+bool WriteFileAtomic(const std::string& path, std::string_view bytes,
+                     FileMode mode = FileMode::Shared);
 // Whole file as bytes; false if it can't be read.
 bool ReadFileBytes(const std::string& path, std::string& out);
 // Folder of the running program file, ending in '/'; "" when unknown.

@@ -26,7 +26,8 @@ std::optional<std::string> Registry::Read(const std::string& keyPath,
 
 bool Registry::Write(const std::string& keyPath, const std::string& valueName,
                      const std::string& value) {
-    return WriteIniString(FilePath(), keyPath, valueName, value);
+    // It holds the restore access code's hash.
+    return WriteIniString(FilePath(), keyPath, valueName, value, FileMode::Private);
 }
 
 }  // namespace platform

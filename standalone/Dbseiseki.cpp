@@ -115,9 +115,11 @@ int CDBSeiseki::AppendResult(uint16_t trainingId, uint16_t score, uint32_t elaps
     const auto bytes = r.Encode();
 
     errno = 0;
-    if (!platform::MakeSurePathExists(UserDirectory)) return ErrnoOr(ENOENT);
+    if (!platform::MakeSurePathExists(UserDirectory, platform::FileMode::Private))
+        return ErrnoOr(ENOENT);
     const std::string path = ResultFilePath(trainingId);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // One person's results: readable by the owner only.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return ErrnoOr(EIO);
     int result = 0;
     struct stat st {};

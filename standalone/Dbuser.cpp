@@ -94,7 +94,8 @@ bool CDBUser::BuildUserDirectory() {
         return false;
     }
     errno = 0;
-    return platform::MakeSurePathExists(UserDirectory);
+    // Personal data: the folders 0700, the files 0600.
+    return platform::MakeSurePathExists(UserDirectory, platform::FileMode::Private);
 }
 
 int CDBUser::OpenUser(int userId) {
@@ -200,7 +201,8 @@ int CDBUser::SaveUser() {
         DamagedCopyPath = copy;
     }
     errno = 0;
-    if (!platform::WriteFileAtomic(UserFilePath, Serialize())) return errno != 0 ? errno : EIO;
+    if (!platform::WriteFileAtomic(UserFilePath, Serialize(), platform::FileMode::Private))
+        return errno != 0 ? errno : EIO;
     if (State == FileState::Damaged) State = FileState::Read;
     return 0;
 }

@@ -183,7 +183,7 @@ QString PathFromArguments(const QStringList& arguments) {
     return path;
 }
 
-QString LoadTextFile(const QString& path) {
+QString LoadTextFile(const QString& path, std::string* original) {
     const QFileInfo info(path);
     if (info.isDir())
         throw EFileError(Utf8(QString("\"%1\" はフォルダです。ファイルを開けません。").arg(path)));
@@ -205,10 +205,30 @@ QString LoadTextFile(const QString& path) {
     QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     text.replace("\r\n", "\n");
     text.replace('\r', '\n');
+    if (original) original->assign(data.constData(), static_cast<size_t>(data.size()));
     return text;
 }
 
+bool HasBytesASaveChanges(std::string_view bytes) {
+    // CR and LF never occur inside a double-byte character, so they can be
+    // looked at and taken out byte by byte.
+    std::string chars;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) return true;
+        if (bytes[i] != '\r' && bytes[i] != '\n') chars += bytes[i];
+    }
+    std::string utf8, again;
+    if (!platform::TryFromCp932(chars, utf8) || !platform::TryToCp932(utf8, again)) return true;
+    return again != chars;
+}
+
 void SaveTextFile(const QString& path, const QString& text) {
+    const std::string bytes = EncodeTextFile(path, text);
+    if (!platform::WriteFileAtomic(QFile::encodeName(path).toStdString(), bytes))
+        throw EFileError(Utf8(QString("ファイル \"%1\" に書き込めません。").arg(path)));
+}
+
+std::string EncodeTextFile(const QString& path, const QString& text) {
     QStringList lines = text.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     QString body;
@@ -218,8 +238,7 @@ void SaveTextFile(const QString& path, const QString& text) {
         throw EFileError(Utf8(QString("「%1」は Shift_JIS (CP932) で表せない文字です。\n"
                                       "ファイル \"%2\" には何も書き込んでいません。")
                                   .arg(FirstUnencodable(body), path)));
-    if (!platform::WriteFileAtomic(QFile::encodeName(path).toStdString(), bytes))
-        throw EFileError(Utf8(QString("ファイル \"%1\" に書き込めません。").arg(path)));
+    return bytes;
 }
 
 // ---------------------------------------------------------------------------
@@ -579,13 +598,21 @@ void TForm1::ShowFile(const QString& path) {
 }
 
 void TForm1::SetEditText(const QString& text) {
+    HasLoaded = false;
+    LoadedBytes.clear();
+    LoadedText.clear();
     Memo1->setPlainText(text);
     Memo1->document()->setModified(false);
 }
 
 bool TForm1::LoadInto(const QString& path) {
     try {
-        SetEditText(LoadTextFile(path));
+        std::string original;
+        const QString text = LoadTextFile(path, &original);
+        SetEditText(text);
+        LoadedBytes = std::move(original);
+        LoadedText = text;
+        HasLoaded = true;
         return true;
     } catch (const EFileError& e) {
         ShowError(QString::fromUtf8(e.what()));
@@ -594,8 +621,31 @@ bool TForm1::LoadInto(const QString& path) {
 }
 
 bool TForm1::WriteTo(const QString& path) {
+    const QString text = Memo1->toPlainText();
     try {
-        SaveTextFile(path, Memo1->toPlainText());
+        std::string bytes;
+        if (HasLoaded && text == LoadedText) {
+            // Unedited: the file's own bytes, duplicate codes and line ends included.
+            bytes = LoadedBytes;
+        } else {
+            bytes = EncodeTextFile(path, text);
+            if (HasLoaded && HasBytesASaveChanges(LoadedBytes) &&
+                platform::ShowMessageBox(
+                    this,
+                    "このファイルには、保存すると別のバイトに置き換わる文字コード（NEC・IBM "
+                    "の重複コード）または CR だけの改行があります。\n"
+                    "保存すると、それらは標準の文字コードと CR LF の改行になります。\n"
+                    "保存しますか？",
+                    kConfirmCaption, platform::MsgIcon::Warning,
+                    platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
+                return false;
+        }
+        if (!platform::WriteFileAtomic(QFile::encodeName(path).toStdString(), bytes))
+            throw EFileError(Utf8(QString("ファイル \"%1\" に書き込めません。").arg(path)));
+        // What the file now holds is what an unedited save writes again.
+        LoadedBytes = std::move(bytes);
+        LoadedText = text;
+        HasLoaded = true;
     } catch (const EFileError& e) {
         ShowError(QString::fromUtf8(e.what()));
         return false;

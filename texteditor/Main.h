@@ -88,8 +88,14 @@ class EFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-QString LoadTextFile(const QString& path);
+// With original given, it receives the file's bytes as read.
+QString LoadTextFile(const QString& path, std::string* original = nullptr);
 void SaveTextFile(const QString& path, const QString& text);
+// The bytes SaveTextFile writes for text; throws EFileError.
+std::string EncodeTextFile(const QString& path, const QString& text);
+// Bytes that a save of their decoded text cannot give back: CP932's duplicate
+// codes (NEC/IBM ED40 for FA5C, 8790 for 81E0) and CRs without LF.
+bool HasBytesASaveChanges(std::string_view bytes);
 
 // ---------------------------------------------------------------------------
 // The edit box: reports entering, key releases, mouse presses and dropped
@@ -159,6 +165,10 @@ public:
     // Fields
     QString FilePath;
     QString FileName;
+    // The file as read, written back as it was while its text is unedited.
+    std::string LoadedBytes;
+    QString LoadedText;
+    bool HasLoaded = false;
 
     // Search fields
     CWorkText WorkText;

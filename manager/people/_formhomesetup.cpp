@@ -207,6 +207,15 @@ void TFormHomeSetup::LoadDetail() {
 }
 
 bool TFormHomeSetup::ValidateInstitution() {
+    // Before anything else: the clients read through an SJIS connection.
+    if (!Msg().CheckCp932({{"施設コード", S(EditCode->text())},
+                           {"施設名", S(EditName->text())},
+                           {"郵便番号", S(EditZip1->text()) + S(EditZip2->text())},
+                           {"住所１", S(EditAddress1->text())},
+                           {"住所２", S(EditAddress2->text())},
+                           {"電話番号", S(EditTel->text())},
+                           {"FAX番号", S(EditFax->text())}}))
+        return false;
     std::vector<std::string> failed;
     if (TrimmedText(EditCode->text()).isEmpty()) failed.push_back("E011");
     if (TrimmedText(EditName->text()).isEmpty()) failed.push_back("E012");

@@ -624,6 +624,14 @@ int TFormUserSetup::CheckBirthday(const std::string& year, const std::string& mo
 }
 
 bool TFormUserSetup::ValidateUser() {
+    // Before anything else: the clients read through an SJIS connection.
+    if (!Msg().CheckCp932(
+            {{"ログインID", S(EditLoginID->text())},
+             {"パスワード", S(EditPasswd->text())},
+             {"氏名カナ", S(EditKana1->text()) + S(EditKana2->text())},
+             {"氏名", S(EditName1->text()) + S(EditName2->text())},
+             {"生年月日", S(EditYear->text()) + S(EditMonth->text()) + S(EditDay->text())}}))
+        return false;
     std::vector<std::string> failed;
     const bool staff = mode_ == usmStaff;
     if (EditKana1->text().isEmpty()) failed.push_back("E021");

@@ -114,10 +114,28 @@ void CDatabase::Open() {
     }
     dbc_ = dbc;
     inTransaction_ = false;
+    lost_ = false;
     if (AfterConnect) AfterConnect();
 }
 
+void CDatabase::MarkLost() {
+    if (!dbc_) return;
+    // Whatever was open on the server is gone; the rows already read stay.
+    inTransaction_ = false;
+    SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    dbc_ = nullptr;
+    lost_ = true;
+}
+
+void CDatabase::EnsureOpen() {
+    if (dbc_) return;
+    if (!lost_) throw EDatabaseError("the database is not connected");
+    Open();
+}
+
 void CDatabase::Close() {
+    lost_ = false;
     if (!dbc_) return;
     if (BeforeDisconnect) BeforeDisconnect();
     if (inTransaction_) {
@@ -130,6 +148,7 @@ void CDatabase::Close() {
 }
 
 void CDatabase::StartTransaction() {
+    if (!dbc_ && lost_) Open();
     if (!dbc_) throw EDatabaseError("not connected");
     if (inTransaction_) throw EDatabaseError("a transaction is already active");
     Check(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
@@ -267,8 +286,35 @@ void CQuery::Close() {
     rows_.clear();
 }
 
+namespace {
+
+// Class 08 (connection exception) and the server's shutdown codes.
+bool IsConnectionLoss(const std::string& state) {
+    return state.rfind("08", 0) == 0 || state == "57P01" || state == "57P02" || state == "57P03";
+}
+
+bool ConnectionDead(SQLHDBC dbc) {
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return SQL_SUCCEEDED(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+           dead == SQL_CD_TRUE;
+}
+
+}  // namespace
+
 void CQuery::Run(bool keepRows, long* affected) {
-    if (!Database || !Database->Connected()) throw EDatabaseError("the database is not connected");
+    if (!Database) throw EDatabaseError("the database is not connected");
+    Database->EnsureOpen();
+    try {
+        RunOnce(keepRows, affected);
+    } catch (const EDatabaseError& e) {
+        if (Database->Connected() &&
+            (IsConnectionLoss(e.SqlState()) || ConnectionDead(Database->Handle())))
+            Database->MarkLost();
+        throw;
+    }
+}
+
+void CQuery::RunOnce(bool keepRows, long* affected) {
     SQLHDBC dbc = Database->Handle();
     StmtHolder st;
     Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h), SQL_HANDLE_DBC, dbc,

@@ -37,6 +37,13 @@ public:
     bool Connected() const { return dbc_ != nullptr; }
     void SetConnected(bool on) { on ? Open() : Close(); }
 
+    // The connection broke (server restarted, network gone): the handle is
+    // dropped and the next action opens a new one; the failed one reports.
+    void MarkLost();
+    bool Lost() const { return lost_; }
+    // Connected, reopening a lost connection; throws EDatabaseError.
+    void EnsureOpen();
+
     void StartTransaction();
     void Commit();
     void Rollback();
@@ -51,6 +58,7 @@ private:
     void* env_ = nullptr;
     void* dbc_ = nullptr;
     bool inTransaction_ = false;
+    bool lost_ = false;
 };
 
 class CField {
@@ -105,6 +113,7 @@ public:
 private:
     int FindIndex(std::string_view name) const;
     void Run(bool keepRows, long* affected);
+    void RunOnce(bool keepRows, long* affected);
 
     bool active_ = false;
     size_t recNo_ = 0;

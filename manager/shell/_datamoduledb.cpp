@@ -225,6 +225,12 @@ bool TDataModuleDB::HexToBin(const std::string& text, std::vector<unsigned char>
 // One value over libpq; libpq failures are not data-access errors of the
 // ODBC layer, so they throw plain text ("E001").
 std::string TDataModuleDB::ReadOneValue(const char* sql, const std::string& id) {
+    // A connection the server dropped is reopened at the next read.
+    if (PgConn && PQstatus(PgConn) != CONNECTION_OK) {
+        PQreset(PgConn);
+        if (PQstatus(PgConn) == CONNECTION_OK)
+            PQclear(PQexec(PgConn, "SET CLIENT_ENCODING TO 'SJIS'"));
+    }
     if (!PgConn || PQstatus(PgConn) != CONNECTION_OK)
         throw std::runtime_error(PgConn ? PQerrorMessage(PgConn) : "no connection");
     const char* params[] = {id.c_str()};

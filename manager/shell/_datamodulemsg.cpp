@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "platform/Cp932.h"
 #include "platform/MessageBox.h"
 
 namespace manager {
@@ -147,6 +148,17 @@ bool TDataModuleMsg::ShowValidation(const std::vector<std::string>& ids) const {
     if (text.empty()) return true;
     ShowMsg(text);
     return false;
+}
+
+bool TDataModuleMsg::CheckCp932(
+    const std::vector<std::pair<std::string, std::string>>& fields) const {
+    for (const auto& [field, text] : fields) {
+        const std::string bad = platform::FirstCharNotInCp932(text);
+        if (bad.empty()) continue;
+        ShowMsg(platform::Cp932RefusalMessage(field, bad));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace manager

@@ -35,6 +35,9 @@ public:
     std::string ValidationMessage(const std::vector<std::string>& ids) const;
     // Shows the composite message when a rule failed; true when none failed.
     bool ShowValidation(const std::vector<std::string>& ids) const;
+    // Refuses the first field (name, UTF-8 text) holding a character CP932
+    // cannot hold, naming both; true when every field can be stored.
+    bool CheckCp932(const std::vector<std::pair<std::string, std::string>>& fields) const;
 };
 
 // The one instance, created at start-up after the database module.

@@ -87,10 +87,7 @@ protected:
     QStringList toolArgs() const { return lines("args"); }
     QStringList toolCalls() const { return lines("calls"); }
 
-    void setUpRestore() {
-        setSetting("SuperUserRole", "su");
-        setSetting("RestoreCodeHash", AccessCodeHash());
-    }
+    void setUpRestore() { setSetting("RestoreCodeHash", AccessCodeHash()); }
 
     std::vector<QString> fileAnswers;
     std::vector<platform::FileDialogKind> dialogKinds;

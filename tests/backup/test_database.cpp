@@ -1,11 +1,15 @@
 // Dumps and restores against the real server of the test run.
+#include <sys/stat.h>
+
 #include <QFileInfo>
+#include <map>
 #include <memory>
 
 #include "ToolFixture.h"
 #include "tests/support/TestDb.h"
 
 using namespace backup;
+using solvane::test::ExecState;
 using solvane::test::FreshDatabase;
 using solvane::test::QueryScalar;
 
@@ -25,13 +29,43 @@ protected:
     void useDatabase(const FreshDatabase& db) {
         setSetting("Database", db.name());
         setSetting("ApplicationRole", db.appUser());
-        setSetting("SuperUserRole", db.superUser());
         setSetting("RestoreCodeHash", AccessCodeHash());
     }
 
     static std::string Scalar(const FreshDatabase& db, const std::string& sql) {
         std::unique_ptr<PGconn, void (*)(PGconn*)> c(db.adminConnect(), PQfinish);
         return QueryScalar(c.get(), sql);
+    }
+
+    static std::string AppExec(const FreshDatabase& db, const std::string& sql) {
+        std::unique_ptr<PGconn, void (*)(PGconn*)> c(db.appConnect(), PQfinish);
+        return ExecState(c.get(), sql);
+    }
+
+    // md5 over the ordered rows of every table of the schema.
+    static std::map<std::string, std::string> Checksums(const FreshDatabase& db) {
+        std::unique_ptr<PGconn, void (*)(PGconn*)> c(db.adminConnect(), PQfinish);
+        std::map<std::string, std::string> sums;
+        PGresult* r = PQexec(c.get(),
+                             "SELECT tablename FROM pg_tables WHERE schemaname = 'public' "
+                             "ORDER BY tablename");
+        for (int i = 0; i < PQntuples(r); ++i) {
+            const std::string t = PQgetvalue(r, i, 0);
+            sums[t] = QueryScalar(c.get(),
+                                  "SELECT count(*) || ':' || md5(coalesce(string_agg(x::text, "
+                                  "E'\\n' ORDER BY x::text), '')) FROM public." +
+                                      t + " x");
+        }
+        PQclear(r);
+        return sums;
+    }
+
+    void restore(TMainForm& form, platform::ScopedMessageBoxRecorder& boxes, const QString& file) {
+        const size_t before = boxes.Count();
+        AnswerAccessCode(&form, "dorlune");
+        fileAnswers = {file};
+        QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return boxes.Count() == before + 2; }));
     }
 
     // Runs one backup through the window; the name of the chosen file.
@@ -57,6 +91,9 @@ TEST_F(BackupDatabase, DumpThenRestoreBringsTheRowsBack) {
     const QFileInfo file(outDir() + "/nightly dump.backup");
     ASSERT_TRUE(file.exists());
     EXPECT_GT(file.size(), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.absoluteFilePath().toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "a dump holds the whole database";
     ASSERT_EQ(form.Log.size(), 1u);
     EXPECT_NE(form.Log[0].find(",成功"), std::string::npos);
     EXPECT_NE(logText().find(platform::ToCp932(",成功")), std::string::npos);
@@ -162,6 +199,64 @@ TEST_F(BackupDatabase, FailingToolIsLoggedAsFailure) {
     ASSERT_TRUE(WaitFor([&] { return boxes.Last().text.startsWith("リストアに失敗しました。"); }));
     EXPECT_NE(trainings, "0");
     EXPECT_EQ(Scalar(db, "SELECT count(*) FROM mst_Training"), trainings);
+}
+
+TEST_F(BackupDatabase, RestoreRunsPlantedCodeWithTheOwnersRightsOnly) {
+    SOLVANE_REQUIRE_PG_OR_SKIP();
+    FreshDatabase db("backup_plant");
+    // What anyone holding the application role's password can plant: a check
+    // that calls a function of theirs, run for every restored row.
+    ASSERT_EQ(AppExec(db,
+                      "CREATE FUNCTION public.planted(v integer) RETURNS boolean LANGUAGE plpgsql "
+                      "AS $$ BEGIN "
+                      "  INSERT INTO public.planted_witness "
+                      "    VALUES (current_user, current_setting('is_superuser')); "
+                      "  RETURN true; "
+                      "EXCEPTION WHEN undefined_table THEN RETURN true; END $$; "
+                      "CREATE TABLE public.planted_rows (v integer CHECK (public.planted(v))); "
+                      "INSERT INTO public.planted_rows VALUES (1), (2);"),
+              "");
+    useDatabase(db);
+    platform::ScopedMessageBoxRecorder boxes;
+    TMainForm form;
+    dump(form, boxes, outDir() + "/planted.backup");
+    ASSERT_EQ(boxes.Last().text, "正常に終了しました。");
+
+    // Not in the dump, so the restore leaves it standing.
+    ASSERT_EQ(AppExec(db, "CREATE TABLE public.planted_witness (who text, superuser text)"), "");
+    restore(form, boxes, outDir() + "/planted.backup");
+    EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
+    EXPECT_EQ(Scalar(db, "SELECT count(*) FROM planted_rows"), "2");
+    EXPECT_EQ(Scalar(db, "SELECT count(*) FROM planted_witness"), "2") << "the check ran";
+    EXPECT_EQ(Scalar(db, "SELECT count(*) FROM planted_witness WHERE superuser <> 'off'"), "0");
+    EXPECT_EQ(Scalar(db, "SELECT string_agg(DISTINCT who, ',') FROM planted_witness"),
+              db.appUser());
+}
+
+TEST_F(BackupDatabase, RoundTripRestoresEveryTableExactly) {
+    SOLVANE_REQUIRE_PG_OR_SKIP();
+    FreshDatabase db("backup_trip");
+    ASSERT_TRUE(db.exec(
+        "INSERT INTO mst_Institution (InstitutionID, Name) VALUES (5, '南の家'), (6, 'a,b \"c\"');"
+        "INSERT INTO mst_User (UserID, LoginID, Name, InstitutionID) "
+        "  VALUES (500, 'p500', '山田 花子', 5), (501, 'p501', 'O''Brien', 6);"));
+    const std::map<std::string, std::string> before = Checksums(db);
+    ASSERT_GT(before.size(), 10u);
+    useDatabase(db);
+    platform::ScopedMessageBoxRecorder boxes;
+    TMainForm form;
+    dump(form, boxes, outDir() + "/trip.backup");
+    ASSERT_EQ(boxes.Last().text, "正常に終了しました。");
+
+    ASSERT_TRUE(
+        db.exec("DELETE FROM mst_User WHERE UserID = 501;"
+                "UPDATE mst_Institution SET Name = 'changed' WHERE InstitutionID = 5;"
+                "INSERT INTO mst_Institution (InstitutionID, Name) VALUES (7, 'new');"
+                "DELETE FROM mst_TrainingPara;"));
+    ASSERT_NE(Checksums(db), before);
+    restore(form, boxes, outDir() + "/trip.backup");
+    EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
+    EXPECT_EQ(Checksums(db), before);
 }
 
 }  // namespace backuptest

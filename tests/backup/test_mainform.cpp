@@ -128,8 +128,8 @@ TEST_F(MainFormTool, RestoreNeedsTheCodeRunsTheChosenFileAndLogsNothing) {
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2; }));
     EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
     EXPECT_EQ(toolCalls(), QStringList{"pg_restore"});
-    EXPECT_EQ(toolArgs(), QStringList({"-c", "--if-exists", "-1", "-d", "velmora", "-U", "su", "-w",
-                                       "./my file.backup"}));
+    EXPECT_EQ(toolArgs(), QStringList({"-c", "--if-exists", "-1", "--no-owner", "-d", "velmora",
+                                       "-U", "velmora", "-w", "./my file.backup"}));
     EXPECT_EQ(lines("cwd"), QStringList{outDir()});
 
     setenv("FAKE_EXIT", "2", 1);

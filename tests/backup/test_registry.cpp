@@ -83,19 +83,16 @@ TEST_F(RegistryTest, InstallSettingsHaveNoBuiltInSecrets) {
     InstallSettings d = ReadInstallSettings();
     EXPECT_EQ(d.database, "velmora");
     EXPECT_EQ(d.appRole, "velmora");
-    EXPECT_TRUE(d.superUserRole.empty());
     EXPECT_TRUE(d.restoreCodeHash.empty());
 
     setSetting("Database", "other");
     setSetting("ApplicationRole", "app");
-    setSetting("SuperUserRole", "admin_role");
     setSetting("RestoreCodeHash", "$argon2id$x");
     setSetting("Host", "db.local");
     setSetting("Port", "6543");
     InstallSettings s = ReadInstallSettings();
     EXPECT_EQ(s.database, "other");
     EXPECT_EQ(s.appRole, "app");
-    EXPECT_EQ(s.superUserRole, "admin_role");
     EXPECT_EQ(s.restoreCodeHash, "$argon2id$x");
     EXPECT_EQ(s.host, "db.local");
     EXPECT_EQ(s.port, "6543");
@@ -125,7 +122,6 @@ private:
 
 TEST(ToolCommands, ArgumentListsCarryNamesWholeAndNoPassword) {
     InstallSettings s;
-    s.superUserRole = "su";
     s.host = "db.local";
     s.port = "6543";
     ScopedEnv host("PGHOST", nullptr);
@@ -141,8 +137,9 @@ TEST(ToolCommands, ArgumentListsCarryNamesWholeAndNoPassword) {
 
     CToolCommand r = MakeRestoreCommand("/pg/bin/", s, "/backups", "x.dump");
     EXPECT_EQ(r.program, "/pg/bin/pg_restore");
-    EXPECT_EQ(r.arguments, QStringList({"-c", "--if-exists", "-1", "-d", "velmora", "-U", "su",
-                                        "-w", "./x.dump"}));
+    EXPECT_EQ(r.arguments, QStringList({"-c", "--if-exists", "-1", "--no-owner", "-d", "velmora",
+                                        "-U", "velmora", "-w", "./x.dump"}))
+        << "the owner role replays the dump, never a superuser";
     for (const QString& a : d.arguments + r.arguments)
         EXPECT_FALSE(a.contains("pass", Qt::CaseInsensitive));
 }

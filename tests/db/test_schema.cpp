@@ -1,6 +1,7 @@
 // The shared schema as loaded into PostgreSQL: tables and columns, keys, the spellings the programs
 // use, the writers' column lists, timezone and the SJIS connection.
 #include <set>
+#include <sstream>
 
 #include "tests/db/Columns.h"
 #include "tests/db/PgFixture.h"
@@ -210,6 +211,54 @@ TEST_F(SchemaTest, TextReachesAnSjisClientAsCp932Bytes) {
         "");
     EXPECT_EQ(ExecState(sjis, "SELECT * FROM mst_TrainingPara"), "");
     EXPECT_EQ(ExecState(sjis, "SELECT * FROM mst_TrainingGroup"), "");
+    PQfinish(sjis);
+}
+
+// One character without an SJIS form would break every client statement that reads its row, so the
+// database refuses it in every text column, whoever writes it.
+TEST_F(SchemaTest, TextSjisCannotHoldIsRefusedInEveryTextColumn) {
+    PGconn* app = db_->appConnect();
+    const std::string columns =
+        QueryScalar(app,
+                    "SELECT string_agg(table_name || '.' || column_name, ' ' ORDER BY 1) FROM "
+                    "information_schema.columns WHERE table_schema = 'public' AND data_type = "
+                    "'text'");
+    ASSERT_FALSE(columns.empty());
+    std::istringstream each(columns);
+    int checked = 0;
+    for (std::string tc; each >> tc;) {
+        const std::string table = tc.substr(0, tc.find('.')), column = tc.substr(tc.find('.') + 1);
+        EXPECT_EQ(QueryScalar(app, "SELECT count(*) FROM pg_constraint WHERE conrelid = '" + table +
+                                       "'::regclass AND contype = 'c' AND "
+                                       "pg_get_constraintdef(oid) LIKE '%sjis_ok(" +
+                                       column + ")%'"),
+                  "1")
+            << tc;
+        ++checked;
+    }
+    EXPECT_GT(checked, 30);
+
+    const struct {
+        const char* sql;
+    } writes[] = {
+        {"INSERT INTO mst_Institution (InstitutionID, Name) VALUES (90, 'ab\xF0\xA0\xAE\xB7')"},
+        {"INSERT INTO mst_User (UserID, LoginID, Name) VALUES (90, 'p90', "
+         "'\xE5\xA4\xAA\xE9\x83\x8E\xF0\x9F\x98\x80')"},
+        {"UPDATE mst_UserStatus SET TrainerMessage = '\xF0\x9F\x98\x80'"},
+        {"UPDATE mst_User SET FamilyName = '\xF0\xA0\xAE\xB7' WHERE LoginID = 'admin'"},
+    };
+    for (const auto& w : writes) EXPECT_EQ(ExecState(app, w.sql), "23514") << w.sql;
+    // What CP932 holds, NEC and IBM extensions included, is stored.
+    EXPECT_EQ(ExecState(app,
+                        "INSERT INTO mst_User (UserID, LoginID, Name) VALUES (91, 'p91', "
+                        "'\xE9\xAB\x99\xEF\xA8\x91\xE2\x91\xA0\xE2\x85\xB0\xEF\xBD\x9E')"),
+              "");
+    PQfinish(app);
+
+    // The clients' SJIS connection still reads every row.
+    PGconn* sjis = Connect(db_->name(), db_->appUser(), "SJIS");
+    EXPECT_EQ(ExecState(sjis, "SELECT * FROM mst_User, mst_UserStatus, mst_Institution"), "");
+    EXPECT_EQ(QueryScalar(sjis, "SELECT count(*) FROM mst_User WHERE LoginID = 'p91'"), "1");
     PQfinish(sjis);
 }
 

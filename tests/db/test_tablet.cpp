@@ -2,6 +2,7 @@
 // lists, booleans as 'True'/'False', the seed rows the client reads, and the statements the client
 // sends in tablet form.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -76,6 +77,12 @@ TEST_F(TabletDbTest, HoldsTheClientsTablesWithTheSharedColumns) {
     for (const auto& r : Rows("SELECT name FROM sqlite_master WHERE type = 'table'"))
         actual.insert(r);
     EXPECT_EQ(actual, expected);
+}
+
+TEST_F(TabletDbTest, FileIsTheOwnersOnly) {
+    struct stat st {};
+    ASSERT_EQ(stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "patients and their password hashes";
 }
 
 TEST_F(TabletDbTest, BooleansAreTrueFalseTexts) {

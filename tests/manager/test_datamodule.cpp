@@ -275,3 +275,35 @@ TEST_F(DataModuleTest, FingerprintsAreSavedAndRebuilt) {
     EXPECT_EQ(rec.Last().text, QStringLiteral("データベースエラーが発生しました。"));
     EXPECT_EQ(env->Scalar("SELECT FingerPrintData FROM mst_FingerPrint WHERE UserID = 1"), "0908");
 }
+
+// A server restart drops every connection: the action that meets the dropped one reports once, the
+// next one works on a new connection, and the code lists read before are still there.
+TEST_F(DataModuleTest, ALostConnectionIsReopenedAtTheNextAction) {
+    if (!env) return;
+    TDataModuleDB& dm = env->Dm();
+    const int prefectures = dm.QueryPrefecture.RecordCount();
+    ASSERT_GT(prefectures, 0);
+    auto dropConnections = [&] {
+        env->Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                  env->Db().name() + "' AND usename = '" + env->Db().appUser() + "'");
+    };
+    auto count = [&] {
+        CQuery q(&dm.Database);
+        q.SQL = "SELECT COUNT(*) AS Cnt FROM mst_Training";
+        q.Open();
+        return q.FieldByName("Cnt").AsInteger();
+    };
+    ASSERT_GT(count(), 0);
+    for (bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "alone");
+        dropConnections();
+        if (inTransaction)
+            EXPECT_THROW(RunInTransaction(dm.Database, [&] { count(); }), EDatabaseError);
+        else
+            EXPECT_THROW(count(), EDatabaseError);
+        EXPECT_FALSE(dm.Database.InTransaction());
+        EXPECT_GT(count(), 0) << "the next action works";
+        RunInTransaction(dm.Database, [&] { EXPECT_GT(count(), 0); });
+        EXPECT_EQ(dm.QueryPrefecture.RecordCount(), prefectures);
+    }
+}

@@ -68,6 +68,44 @@ TEST_F(HomeSetupTest, ValidationListsEveryFailureAndStoresNothing) {
     EXPECT_TRUE(f.PanelDetail->isVisibleTo(&f));
 }
 
+// The clients read through an SJIS connection: one such character would break them for everyone.
+TEST_F(HomeSetupTest, TextShiftJisCannotHoldIsRefusedNamingFieldAndCharacter) {
+    AddInstitution(2, "B1", "既存");
+    const struct {
+        QLineEdit* TFormHomeSetup::*edit;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {&TFormHomeSetup::EditName, "ab\xF0\xA0\xAE\xB7",
+         "「施設名」に Shift_JIS で表せない文字「\xF0\xA0\xAE\xB7」"},
+        {&TFormHomeSetup::EditAddress2, "\xF0\x9F\x98\x80",
+         "「住所２」に Shift_JIS で表せない文字「\xF0\x9F\x98\x80」"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TFormHomeSetup f;
+        f.BitBtnIns->click();
+        Fill(f, "A1", "160", "0022");
+        (f.*c.edit)->setText(QString::fromUtf8(c.text));
+        const size_t before = rec.Count();
+        f.BitBtnExec->click();
+        ASSERT_EQ(rec.Count(), before + 1) << "one message, no question";
+        EXPECT_TRUE(rec.Last().text.startsWith(QString::fromUtf8(c.message)))
+            << rec.Last().text.toStdString();
+        EXPECT_EQ(S("SELECT COUNT(*) FROM mst_Institution WHERE InstitutionID <> 0"), "1");
+
+        // Editing the stored one is refused the same way.
+        TFormHomeSetup g;
+        Select(g, 0);
+        g.BitBtnUpd->click();
+        (g.*c.edit)->setText(QString::fromUtf8(c.text));
+        g.BitBtnExec->click();
+        EXPECT_TRUE(rec.Last().text.startsWith(QString::fromUtf8(c.message)));
+        EXPECT_EQ(S("SELECT Name || '|' || Address2 FROM mst_Institution WHERE InstitutionID = 2"),
+                  "既存|");
+    }
+}
+
 TEST_F(HomeSetupTest, TenInstitutionsRefuseANewOneUntilOneIsDeleted) {
     for (int i = 1; i <= 10; ++i)
         AddInstitution(i, "C" + std::to_string(i), "施設" + std::to_string(i));

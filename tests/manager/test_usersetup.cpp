@@ -103,6 +103,27 @@ TEST_F(UserSetupTest, RegisteringAPatientStoresAHashAndTheUsersModeValues) {
     EXPECT_EQ(S("SELECT Passwd FROM mst_User WHERE UserID = 41"), stored);
 }
 
+TEST_F(UserSetupTest, NamesShiftJisCannotHoldAreRefusedBeforeAnythingIsStored) {
+    AddInstitution(1, "A", "甲");
+    auto f = Open(usmUsers);
+    f->BitBtnUserAdd->click();
+    FillPatient(*f, "sato");
+    f->ComboInstitution->setCurrentIndex(0);
+    f->EditName2->setText(QString::fromUtf8("太郎\xF0\x9F\x98\x80"));
+    f->BitBtnUserIns->click();
+    ASSERT_EQ(rec.Count(), 1u) << "refused before the question";
+    EXPECT_TRUE(rec.Last().text.startsWith(
+        QString::fromUtf8("「氏名」に Shift_JIS で表せない文字「\xF0\x9F\x98\x80」")))
+        << rec.Last().text.toStdString();
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE LoginID = 'sato'"), "0");
+
+    f->EditName2->setText(QStringLiteral("太郎"));
+    f->EditKana1->setText(QString::fromUtf8("\xF0\xA0\xAE\xB7"));
+    f->BitBtnUserIns->click();
+    EXPECT_TRUE(rec.Last().text.startsWith(QString::fromUtf8("「氏名カナ」")));
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE LoginID = 'sato'"), "0");
+}
+
 TEST_F(UserSetupTest, ValidationReportsAllRulesInOrderAndTheTakenLoginId) {
     AddInstitution(1, "A", "甲");
     AddInstitution(2, "B", "乙");  // two, so nothing is preselected

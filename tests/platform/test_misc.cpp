@@ -1,5 +1,6 @@
 // Clock, colours, fonts, message-box seam, registry, sound, processes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -11,6 +12,7 @@
 #include "platform/FontSmoothing.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
+#include "platform/NamedMutex.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
@@ -214,4 +216,43 @@ TEST(DesktopHolders, NeverChangeTheDesktop) {
     EXPECT_FALSE(rot.Rotate(Orientation::Portrait));
     EXPECT_TRUE(rot.Rotate(Orientation::Landscape));
     EXPECT_FALSE(rot.Changed());
+}
+
+// Secrets and personal data: 0600 files in 0700 folders, whatever the umask; lock files usable by
+// every user's programs but writable by their owner only.
+TEST(FileModes, PrivateFilesAndLockFiles) {
+    TempDir dir;
+    const mode_t old = umask(022);
+    setenv("SOLVANE_REGISTRY_FILE", dir.file("registry.ini").c_str(), 1);
+    ASSERT_TRUE(Registry::Write("HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\ZENTBackup",
+                                "RestoreCodeHash", "$argon2id$x"));
+    unsetenv("SOLVANE_REGISTRY_FILE");
+    ASSERT_TRUE(MakeSurePathExists(dir.file("p/q/"), FileMode::Private));
+    ASSERT_TRUE(WriteFileAtomic(dir.file("p/q/secret"), "x", FileMode::Private));
+    ASSERT_TRUE(WriteFileAtomic(dir.file("shared.txt"), "x"));
+    const char* oldLocks = std::getenv("SOLVANE_LOCK_DIR");
+    const std::string savedLocks = oldLocks ? oldLocks : "";
+    setenv("SOLVANE_LOCK_DIR", dir.file("locks").c_str(), 1);
+    {
+        NamedMutex m("Tessaly Solvane");
+        ASSERT_TRUE(m.Acquire());
+        const struct {
+            std::string path;
+            mode_t mode;
+        } expected[] = {
+            {dir.file("registry.ini"), 0600}, {dir.file("p"), 0700},
+            {dir.file("p/q"), 0700},          {dir.file("p/q/secret"), 0600},
+            {dir.file("shared.txt"), 0644},   {m.LockFilePath(), 0644},
+        };
+        for (const auto& e : expected) {
+            struct stat st {};
+            ASSERT_EQ(stat(e.path.c_str(), &st), 0) << e.path;
+            EXPECT_EQ(st.st_mode & 0777, e.mode) << e.path;
+        }
+    }
+    if (oldLocks)
+        setenv("SOLVANE_LOCK_DIR", savedLocks.c_str(), 1);
+    else
+        unsetenv("SOLVANE_LOCK_DIR");
+    umask(old);
 }

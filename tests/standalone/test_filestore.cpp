@@ -258,6 +258,28 @@ TEST_F(FileStore, OpenAllLoadsEverythingOrNamesTheFirstFailure) {
     EXPECT_EQ(main.FailedStep, "dokusyo");
 }
 
+TEST_F(FileStore, UserAndResultFilesAreTheOwnersOnly) {
+    const mode_t old = umask(022);
+    CDBUser user(dir.path());
+    ASSERT_EQ(user.OpenUser(999999), 0);
+    ASSERT_EQ(user.SaveUser(), 0);
+    ASSERT_EQ(user.AddResult(6, 10, 1000, 5, 3, 9, 0), 0);
+    umask(old);
+    const struct {
+        std::string path;
+        mode_t mode;
+    } expected[] = {
+        {dir.path() + "/data/999999", 0700},
+        {UserFile(), 0600},
+        {dir.path() + "/data/999999/SE999999_0006.dat", 0600},
+    };
+    for (const auto& e : expected) {
+        struct stat st {};
+        ASSERT_EQ(stat(e.path.c_str(), &st), 0) << e.path;
+        EXPECT_EQ(st.st_mode & 0777, e.mode) << e.path;
+    }
+}
+
 // The program itself, started from a folder that is not its own.
 TEST(HolmProgram, KeepsItsDataBesideTheProgramWhereverItIsStarted) {
     namespace fs = std::filesystem;

@@ -464,6 +464,62 @@ TEST_F(EditorTest, VersionBoxShowsProductAndVersion) {
     EXPECT_EQ(version, "Version 2.05");
 }
 
+// ED40 and FA5C are one character, as are 8790 and 81E0; a bare CR is a line end.
+TEST_F(EditorTest, UneditedFileIsSavedByteForByteAndAnEditThatChangesBytesAsksFirst) {
+    const std::string bytes =
+        "\xED\x40\r\n\x87\x90"
+        "a\rb\nc";
+    const QString path = Path("dup.txt");
+    WriteBytes(path, bytes);
+    Start({"Tokedit", path});
+    ASSERT_EQ(Text(), U("\xE7\xBA\x8A\n\xE2\x89\x92"
+                        "a\nb\nc"));
+    Trigger("Action3");
+    EXPECT_EQ(LastBox(), U("上書き保存しました。"));
+    EXPECT_EQ(ReadBytes(path), bytes);
+    dialogs.QueueAnswer(Path("copy.txt"));
+    Trigger("S1");
+    EXPECT_EQ(ReadBytes(Path("copy.txt")), bytes);
+    EXPECT_EQ(form->FilePath, Path("copy.txt"));
+    const QString copy = Path("copy.txt");
+
+    Type("d");
+    boxes.QueueAnswer(platform::MsgResult::No);
+    const size_t before = boxes.Count();
+    Trigger("Action3");
+    ASSERT_EQ(boxes.Count(), before + 1);
+    EXPECT_TRUE(boxes.Last().text.contains(U("重複コード"))) << boxes.Last().text.toStdString();
+    EXPECT_EQ(ReadBytes(copy), bytes) << "No leaves the file alone";
+    EXPECT_TRUE(Modified());
+
+    boxes.QueueAnswer(platform::MsgResult::Yes);
+    Trigger("Action3");
+    EXPECT_EQ(ReadBytes(copy),
+              "\xFA\x5C\r\n\x81\xE0"
+              "a\r\nb\r\nc"
+              "d\r\n");
+    EXPECT_EQ(LastBox(), U("上書き保存しました。"));
+    Type("e");
+    const size_t quiet = boxes.Count();
+    Trigger("Action3");
+    EXPECT_EQ(boxes.Count(), quiet + 1) << "nothing left to change: no question";
+}
+
+TEST(SaveChanges, FindsDuplicateCodesAndBareCrsOnly) {
+    const struct {
+        const char* bytes;
+        bool changes;
+    } cases[] = {
+        {"abc\r\n", false},      {"abc", false},
+        {"a\nb\n", false},       {"a\rb", true},
+        {"a\r", true},           {"\xED\x40", true},
+        {"\xFA\x5C", false},     {"\x87\x90", true},
+        {"\x81\xE0\r\n", false}, {"\x82\xA0\x82\xA2", false},
+        {"\xEE\xEF", true},  // NEC-selected IBM row: small roman one, whose own code is FA40
+    };
+    for (const auto& c : cases) EXPECT_EQ(HasBytesASaveChanges(c.bytes), c.changes) << c.bytes;
+}
+
 TEST_F(EditorTest, SaveAsAsksBeforeReplacingTheFileTheTypedNameBecomes) {
     const QString existing = Make("x.txt", "元の内容\r\n");
     Start();

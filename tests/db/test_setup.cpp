@@ -1,0 +1,141 @@
+// The cluster set-up hands passwords to the server's programs only through files of mode 0600 or
+// standard input: stand-ins for initdb and psql, first on the path, record what they are given.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/TestDb.h"
+
+namespace solvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kStandIn = R"sh(#!/bin/sh
+rec=$STUB_RECORD
+me=$(basename "$0")
+data=
+prev=
+for a in "$@"; do
+  printf 'ARG %s %s\n' "$me" "$a" >>"$rec/log"
+  [ "$prev" = "-D" ] && data=$a
+  prev=$a
+  for f in "$a" "${a#*=}"; do
+    if [ -f "$f" ]; then
+      n=$(ls "$rec" | wc -l)
+      cp "$f" "$rec/file$n" 2>/dev/null || echo unreadable >"$rec/file$n"
+      printf 'FILE %s %s\n' "$(stat -c %a "$f")" "$rec/file$n" >>"$rec/log"
+    fi
+  done
+done
+n=$(ls "$rec" | wc -l)
+cat >"$rec/stdin$n"
+[ -n "$data" ] && mkdir -p "$data"
+exit 0
+)sh";
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class ClusterSetUp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "solvane-setup-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        // The set-up runs the server's programs as the server's account when started by root.
+        fs::permissions(dir_, fs::perms(0755));
+        fs::create_directories(dir_ + "/bin");
+        fs::create_directories(dir_ + "/rec");
+        fs::permissions(dir_ + "/rec", fs::perms(0777));
+        for (const char* name : {"initdb", "psql"}) {
+            const std::string p = dir_ + "/bin/" + name;
+            std::ofstream(p) << kStandIn;
+            fs::permissions(p, fs::perms(0755));
+        }
+        pgpass_ = dir_ + "/pgpass";
+        std::ofstream(pgpass_) << "127.0.0.1:5999:*:postgres:" << kSuperPass << "\n"
+                               << "127.0.0.1:5999:*:velmora:" << kAppPass << "\n";
+        fs::permissions(pgpass_, fs::perms(0600));
+        saved_ = {{"PATH", Env("PATH")},
+                  {"PGPASSFILE", Env("PGPASSFILE")},
+                  {"PGBIN", Env("PGBIN")},
+                  {"PGHOST", Env("PGHOST")},
+                  {"PGPORT", Env("PGPORT")}};
+        setenv("PATH", (dir_ + "/bin:" + Env("PATH")).c_str(), 1);
+        setenv("PGPASSFILE", pgpass_.c_str(), 1);
+        setenv("PGBIN", (dir_ + "/bin").c_str(), 1);
+        setenv("STUB_RECORD", (dir_ + "/rec").c_str(), 1);
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
+        unsetenv("STUB_RECORD");
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    int Cluster(const std::string& args) {
+        const std::string script = DbDir() + "/../scripts/pgcluster";
+        return RunProgram(
+            {"/bin/sh", "-c", "exec \"$0\" " + args + " </dev/null >/dev/null", script});
+    }
+
+    static constexpr const char* kSuperPass = "Xy7SuperSecret42";
+    static constexpr const char* kAppPass = "qMuXpaR7";
+    std::string dir_, pgpass_;
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(ClusterSetUp, PasswordsNeverOnACommandLineNorInAFileOthersMayRead) {
+    ASSERT_EQ(Cluster("init '" + dir_ + "/pg' 5999"), 0);
+    ASSERT_EQ(Cluster("load '" + dir_ + "/pg' velmora '$argon2id$v=19$stand-in'"), 0);
+
+    std::istringstream log(ReadAll(dir_ + "/rec/log"));
+    bool superPassGiven = false;
+    int args = 0;
+    for (std::string line; std::getline(log, line);) {
+        SCOPED_TRACE(line);
+        if (line.rfind("ARG ", 0) == 0) {
+            ++args;
+            EXPECT_EQ(line.find(kSuperPass), std::string::npos);
+            EXPECT_EQ(line.find(kAppPass), std::string::npos);
+            EXPECT_EQ(line.find("argon2id"), std::string::npos) << "a hash is a secret too";
+        } else if (line.rfind("FILE ", 0) == 0) {
+            std::istringstream f(line.substr(5));
+            std::string mode, copy;
+            f >> mode >> copy;
+            const std::string text = ReadAll(copy);
+            ASSERT_NE(text, "unreadable\n") << "the program it was meant for cannot read it";
+            if (text.find(kSuperPass) != std::string::npos ||
+                text.find(kAppPass) != std::string::npos) {
+                superPassGiven = superPassGiven || text.find(kSuperPass) != std::string::npos;
+                EXPECT_EQ(mode, "600") << "a password file others may read";
+            }
+        }
+    }
+    EXPECT_GT(args, 5);
+    EXPECT_TRUE(superPassGiven) << "initdb got the superuser's password file";
+
+    // The application role's password still reaches the server, on standard input.
+    bool appPassOnStdin = false;
+    for (const auto& e : fs::directory_iterator(dir_ + "/rec"))
+        if (e.path().filename().string().rfind("stdin", 0) == 0 &&
+            ReadAll(e.path().string()).find(kAppPass) != std::string::npos)
+            appPassOnStdin = true;
+    EXPECT_TRUE(appPassOnStdin);
+}
+
+}  // namespace
+}  // namespace solvane::test
