@@ -7,15 +7,11 @@
 #include "client/Cconfig.h"
 #include "client/Dbmain.h"
 #include "client/Ldupcheck.h"
+#include "client/_datamoduledb.h"
 #include "client/_formmain.h"
 #include "client/content/Systemparaminfo.h"
 #include "platform/DisplayRotation.h"
 #include "platform/MessageBox.h"
-
-#if defined(SOLVANE_HAVE_DATAMODULE) && __has_include("client/_datamoduledb.h")
-#include "client/_datamoduledb.h"
-#define SOLVANE_CREATE_DATAMODULE 1
-#endif
 
 namespace client {
 
@@ -82,9 +78,7 @@ int WinMain(int argc, char** argv) {
     {
         auto formMain = std::make_unique<TFormMain>();
         formMain->setWindowTitle(QString::fromUtf8(ApplicationTitle));
-#ifdef SOLVANE_CREATE_DATAMODULE
         auto dataModule = std::make_unique<TDataModuleDB>();
-#endif
         formMain->show();
         try {
             QApplication::exec();

@@ -436,7 +436,6 @@ void TDataModuleDB::LoadFingerprints(IFingerTemplateTarget& target) {
 }
 
 void TDataModuleDB::LoadFingerprints() {
-#ifdef SOLVANE_HAVE_DBFINGER
     struct FingerTarget : IFingerTemplateTarget {
         CDBFinger& finger;
         explicit FingerTarget(CDBFinger& f) : finger(f) {}
@@ -449,7 +448,6 @@ void TDataModuleDB::LoadFingerprints() {
         }
     } target(Main().Finger);
     LoadFingerprints(target);
-#endif
 }
 
 // ---------------------------------------------------------------------------

@@ -329,13 +329,9 @@ TEST_F(Entry, DamagedContentEndsWithCodeOneAndStillOpensTheTemplates) {
 
 TEST_F(Entry, ContentLoadsFromTheBuiltInTextsAndTheTemplatesOpen) {
     CDBMain* main = CDBMain::Instance();
-#ifdef SOLVANE_HAVE_STORES
     EXPECT_EQ(main->LoadSteps.size(), 7u);
-#endif
     EXPECT_EQ(main->LoadAll(), 0);  // an empty working directory: the built-in texts serve
-#ifdef SOLVANE_HAVE_DBFINGER
     EXPECT_TRUE(main->Finger.IsOpen());
-#endif
 }
 
 TEST_F(Entry, NormalRunShowsTheMainWindowAndReleasesEverything) {
