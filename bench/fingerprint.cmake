@@ -1,5 +1,3 @@
 # Identification against a local template database of many enrolled users.
-if(TARGET Fingrel AND TARGET FingerSdk)
   add_executable(bench_fingerprint ${CMAKE_CURRENT_LIST_DIR}/fingerprint_identify.cpp)
   target_link_libraries(bench_fingerprint PRIVATE Fingrel FingerSdk benchmark::benchmark)
-endif()

@@ -1,9 +1,5 @@
 #include "client/Dbmain.h"
 
-#ifdef SOLVANE_HAVE_READINGCOPY
-#include "client/content/Readingtextsource.h"
-#endif
-
 namespace client {
 
 namespace {
@@ -11,7 +7,6 @@ CDBMain* g_instance = nullptr;
 }
 
 CDBMain::CDBMain() {
-#ifdef SOLVANE_HAVE_STORES
     LoadSteps = {
         [this] { return Kotowaza.Load(); },
         [this] { return Hyaku.Load(); },
@@ -21,13 +16,7 @@ CDBMain::CDBMain() {
         [this] { return Dokusyo.Open("./sysdata/dokusyo/", 26); },
         [this] { return Yojijyukugo.Load(); },
     };
-#endif
-#if defined(SOLVANE_HAVE_STORES) && defined(SOLVANE_HAVE_READINGCOPY)
-    SyncSteps = {[this] { SyncReadingCopies(Reibun, Dokusyo); }};
-#endif
-#ifdef SOLVANE_HAVE_DBFINGER
     OpenFinger = [this] { Finger.Open(); };
-#endif
 }
 
 CDBMain::~CDBMain() = default;
@@ -50,11 +39,6 @@ int CDBMain::LoadAll() {
     }
     if (OpenFinger) OpenFinger();
     return result;
-}
-
-void CDBMain::SyncReadingTexts() {
-    for (const auto& step : SyncSteps)
-        if (step) step();
 }
 
 void CDBMain::SetPatient(int32_t userId, int32_t institutionId, const std::string& loginId,

@@ -1,22 +1,17 @@
 #include "client/Screensaverblock.h"
 
-#include <QtGlobal>
-
-#ifdef SOLVANE_HAVE_DBUS
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#endif
+#include <QtGlobal>
 
 namespace client {
 
 namespace {
-#ifdef SOLVANE_HAVE_DBUS
 const char* const Service = "org.freedesktop.ScreenSaver";
 const char* const Path = "/org/freedesktop/ScreenSaver";
 const char* const Interface = "org.freedesktop.ScreenSaver";
-#endif
 }  // namespace
 
 CScreenSaverBlock::CScreenSaverBlock(QObject* parent) : QObject(parent) {}
@@ -24,7 +19,6 @@ CScreenSaverBlock::CScreenSaverBlock(QObject* parent) : QObject(parent) {}
 CScreenSaverBlock::~CScreenSaverBlock() { Stop(); }
 
 void CScreenSaverBlock::Start() {
-#ifdef SOLVANE_HAVE_DBUS
     if (requested_) return;
     // Without a session bus address there is nobody to ask; don't let the
     // bus library try to launch one.
@@ -42,19 +36,16 @@ void CScreenSaverBlock::Start() {
         if (!reply.isError() && requested_) cookie_ = reply.value();
         w->deleteLater();
     });
-#endif
 }
 
 void CScreenSaverBlock::Stop() {
     requested_ = false;
-#ifdef SOLVANE_HAVE_DBUS
     if (cookie_ == 0) return;
     QDBusMessage call =
         QDBusMessage::createMethodCall(QString::fromLatin1(Service), QString::fromLatin1(Path),
                                        QString::fromLatin1(Interface), QStringLiteral("UnInhibit"));
     call << cookie_;
     QDBusConnection::sessionBus().send(call);
-#endif
     cookie_ = 0;
 }
 

@@ -7,15 +7,11 @@
 #include "client/Cconfig.h"
 #include "client/Dbmain.h"
 #include "client/Ldupcheck.h"
+#include "client/_datamoduledb.h"
 #include "client/_formmain.h"
 #include "client/content/Systemparaminfo.h"
 #include "platform/DisplayRotation.h"
 #include "platform/MessageBox.h"
-
-#if defined(SOLVANE_HAVE_DATAMODULE) && __has_include("client/_datamoduledb.h")
-#include "client/_datamoduledb.h"
-#define SOLVANE_CREATE_DATAMODULE 1
-#endif
 
 namespace client {
 
@@ -46,14 +42,12 @@ public:
 }  // namespace
 
 void ReportContentFilesNotCp932() {
-#ifdef SOLVANE_HAVE_STORES
     const std::vector<std::string> files = TakeNotCp932Files();
     if (files.empty()) return;
     QString text = QStringLiteral(
         "次の内容ファイルはシフトJISの文字として読めないため、組み込みのデータを使います。\n");
     for (const std::string& f : files) text += QStringLiteral("\n") + QString::fromStdString(f);
     platform::ShowMessageBox(nullptr, text, QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
-#endif
 }
 
 int WinMain(int argc, char** argv) {
@@ -95,9 +89,7 @@ int WinMain(int argc, char** argv) {
     {
         auto formMain = std::make_unique<TFormMain>();
         formMain->setWindowTitle(QString::fromUtf8(ApplicationTitle));
-#ifdef SOLVANE_CREATE_DATAMODULE
         auto dataModule = std::make_unique<TDataModuleDB>();
-#endif
         formMain->show();
         try {
             QApplication::exec();

@@ -461,7 +461,6 @@ void TDataModuleDB::LoadFingerprints(IFingerTemplateTarget& target) {
 }
 
 void TDataModuleDB::LoadFingerprints() {
-#ifdef SOLVANE_HAVE_DBFINGER
     struct FingerTarget : IFingerTemplateTarget {
         CDBFinger& finger;
         explicit FingerTarget(CDBFinger& f) : finger(f) {}
@@ -474,7 +473,6 @@ void TDataModuleDB::LoadFingerprints() {
         }
     } target(Main().Finger);
     LoadFingerprints(target);
-#endif
 }
 
 // ---------------------------------------------------------------------------

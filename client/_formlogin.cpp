@@ -155,18 +155,10 @@ TFormLogin::TFormLogin(QWidget* owner) : TFormBase(owner) {
 }
 
 TFormLogin::~TFormLogin() {
-#ifdef SOLVANE_HAVE_FINGREL
     if (Fingrel.Impl) Fingrel.Impl->StopCapture();
-#endif
 }
 
-int TFormLogin::DeviceCount() {
-#ifdef SOLVANE_HAVE_FINGREL
-    return Fingrel.Impl ? Fingrel.Impl->GetDeviceCount() : 0;
-#else
-    return 0;
-#endif
-}
+int TFormLogin::DeviceCount() { return Fingrel.Impl ? Fingrel.Impl->GetDeviceCount() : 0; }
 
 void TFormLogin::FormShow() {
     SetMode(true);
@@ -177,9 +169,7 @@ void TFormLogin::FormShow() {
 
 void TFormLogin::FormHide() {
     TimerFinger->stop();  // its capture would run under the menu
-#ifdef SOLVANE_HAVE_FINGREL
     if (Fingrel.Impl) Fingrel.Impl->StopCapture();
-#endif
 }
 
 void TFormLogin::TimerFingerTimer() {
@@ -189,9 +179,7 @@ void TFormLogin::TimerFingerTimer() {
 }
 
 void TFormLogin::StartFingerCapture() {
-#ifdef SOLVANE_HAVE_FINGREL
     if (Fingrel.Impl) Fingrel.Impl->StartCapture(false, this, 100);
-#endif
 }
 
 void TFormLogin::SetMode(bool fingerprint) {
@@ -310,7 +298,6 @@ void TFormLogin::FrameInputAlpha1LabelButton1Click() {
 }
 
 void TFormLogin::DrawFingerImage() {
-#ifdef SOLVANE_HAVE_FINGREL
     if (!Fingrel.Impl) return;
     int32_t w = 0, h = 0;
     FingrelBitmap* bmp = Fingrel.Impl->GetImageBitmap(nullptr, &w, &h);
@@ -328,11 +315,9 @@ void TFormLogin::DrawFingerImage() {
     delete bmp;
     QPainter p(&ImageFinger->Canvas());
     p.drawImage(0, 0, img);
-#endif
 }
 
 void TFormLogin::IdentifyFingerUser(const uint8_t* features, int length) {
-#ifdef SOLVANE_HAVE_DBFINGER
     char name[80] = {};
     int32_t unused = 0;
     (void)length;
@@ -341,10 +326,6 @@ void TFormLogin::IdentifyFingerUser(const uint8_t* features, int length) {
         LabelButtonLoginClick(false);
         return;
     }
-#else
-    (void)features;
-    (void)length;
-#endif
     StartFingerCapture();
 }
 
@@ -395,7 +376,6 @@ void TFormLogin::WndProc(platform::WindowMessage& msg) {
     }
 }
 
-#ifdef SOLVANE_HAVE_FINGREL
 void TFormLogin::OnImageReady() { platform::PostMessageTo(this, WM_FINGER_IMAGE); }
 
 void TFormLogin::OnSampleCaptured(int32_t quality, int32_t count) {
@@ -416,6 +396,5 @@ void TFormLogin::OnVerifyResult(int32_t r1, int32_t r2, int32_t r3, const uint8_
 void TFormLogin::OnDeviceAttached() { platform::PostMessageTo(this, WM_FINGER_ATTACHED); }
 
 void TFormLogin::OnDeviceDetached() { platform::PostMessageTo(this, WM_FINGER_DETACHED); }
-#endif
 
 }  // namespace client

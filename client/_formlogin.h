@@ -1,14 +1,11 @@
 #pragma once
 // The first screen: login by fingerprint, by ID and password, or as a guest;
 // every logout comes back here.
-#include "client/_formbase.h"
-
-#ifdef SOLVANE_HAVE_FINGREL
-#include "fingerprint/Fingrel.h"
-#endif
-
 #include <QString>
 #include <cstdint>
+
+#include "client/_formbase.h"
+#include "fingerprint/Fingrel.h"
 
 class QLabel;
 class QLineEdit;
@@ -29,12 +26,7 @@ constexpr unsigned WM_FINGER_FAILED = platform::WM_USER_BASE + 13;
 constexpr unsigned WM_FINGER_ATTACHED = platform::WM_USER_BASE + 40;
 constexpr unsigned WM_FINGER_DETACHED = platform::WM_USER_BASE + 41;
 
-class TFormLogin : public TFormBase
-#ifdef SOLVANE_HAVE_FINGREL
-    ,
-                   public IFingrelListener
-#endif
-{
+class TFormLogin : public TFormBase, public IFingrelListener {
     Q_OBJECT
 public:
     explicit TFormLogin(QWidget* owner);
@@ -62,7 +54,6 @@ public:
     void FrameInputAlpha1BtnEnterClick();
     void FrameInputAlpha1LabelButton1Click();
 
-#ifdef SOLVANE_HAVE_FINGREL
     // Listener operations: they run on the library's threads and only post.
     void OnPlaceFinger() override {}
     void OnUiMessage4() override {}
@@ -74,7 +65,6 @@ public:
                         int32_t length) override;
     void OnDeviceAttached() override;
     void OnDeviceDetached() override;
-#endif
 
     TPanel* PanelAuto;
     TPanel* ShapeAuto;
@@ -97,9 +87,7 @@ public:
 
     QTimer* TimerFinger;
 
-#ifdef SOLVANE_HAVE_FINGREL
     CFingrel Fingrel;
-#endif
     int32_t FingerUserID = 0;
     bool EditingPassword = false;
     int32_t LoginResult = 0;

@@ -10,6 +10,7 @@
 #include "client/components/Panel.h"
 #include "client/components/Pictures.h"
 #include "client/components/_framecheck.h"
+#include "client/content/Readingtextsource.h"
 #include "platform/Colors.h"
 #include "platform/Fonts.h"
 
@@ -265,7 +266,8 @@ void TFormMain::FrameCheck1LabelButtonClick(TLabelButton* sender) {
 
 void TFormMain::TimerDBLoadTimer() {
     TimerDBLoad->stop();
-    CDBMain::Instance()->SyncReadingTexts();
+    CDBMain* db = CDBMain::Instance();
+    SyncReadingCopies(db->Reibun, db->Dokusyo);
 }
 
 void TFormMain::ImageWakuClick(QObject* sender) {

@@ -33,13 +33,6 @@ add_library(client_textlabels STATIC
 )
 target_link_libraries(client_textlabels PUBLIC platform Qt6::Widgets)
 
-# Refreshing the copies from the shared database needs the data module, which
-# is defined after this file; decide once the whole folder has been read.
-set(_content_readingcopy_src ${CMAKE_CURRENT_LIST_DIR}/content/Readingtextsource.cpp)
-function(_content_add_readingcopy)
-  if(TARGET client_data AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/_datamoduledb.cpp)
-    add_library(client_readingcopy STATIC ${_content_readingcopy_src})
-    target_link_libraries(client_readingcopy PUBLIC client_stores client_data)
-  endif()
-endfunction()
-cmake_language(DEFER CALL _content_add_readingcopy)
+# Refreshing the copies from the shared database goes through the data module.
+add_library(client_readingcopy STATIC ${CMAKE_CURRENT_LIST_DIR}/content/Readingtextsource.cpp)
+target_link_libraries(client_readingcopy PUBLIC client_stores client_data platform Qt6::Core)

@@ -47,12 +47,9 @@ qt_add_resources(client_components client_sounds
     ${CMAKE_SOURCE_DIR}/resources/client/sounds/wrong.wav
 )
 
-# The frame: start-up, main window, screen framework and the process-wide object.
-find_package(Qt6 QUIET COMPONENTS DBus)
+# The frame: start-up, main window and screen framework.
 add_library(client_core STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/Cconfig.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Ldupcheck.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Dbmain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Dbforminfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/_formbase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/_formbasemenu.h
@@ -60,26 +57,7 @@ add_library(client_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Screensaverblock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Winmain.cpp
 )
-target_link_libraries(client_core PUBLIC client_model client_components platform Qt6::Core Qt6::Gui Qt6::Widgets)
-if(TARGET Qt6::DBus)
-  target_link_libraries(client_core PRIVATE Qt6::DBus)
-  target_compile_definitions(client_core PRIVATE SOLVANE_HAVE_DBUS)
-endif()
-# The data module, the fingerprint cache and the screen libraries may not
-# exist yet; the frame builds without them and uses them once they do.
-if(TARGET client_data)
-  target_link_libraries(client_core PUBLIC client_data)
-  target_compile_definitions(client_core PRIVATE SOLVANE_HAVE_DATAMODULE)
-endif()
-target_link_libraries(client_core PUBLIC
-  $<TARGET_NAME_IF_EXISTS:client_stores>
-  $<TARGET_NAME_IF_EXISTS:client_readingcopy>
-  $<TARGET_NAME_IF_EXISTS:client_dbfinger>)
-target_compile_definitions(client_core PRIVATE
-  $<$<TARGET_EXISTS:client_readingcopy>:SOLVANE_HAVE_READINGCOPY>)
-target_compile_definitions(client_core PUBLIC
-  $<$<TARGET_EXISTS:client_stores>:SOLVANE_HAVE_STORES>
-  $<$<TARGET_EXISTS:client_dbfinger>:SOLVANE_HAVE_DBFINGER>
-  $<$<TARGET_EXISTS:client_screens>:SOLVANE_HAVE_SCREENS>
-  $<$<TARGET_EXISTS:exercises_client>:SOLVANE_HAVE_EXERCISES>
-  $<$<TARGET_EXISTS:client_finger>:SOLVANE_HAVE_FINGER_SCREEN>)
+target_link_libraries(client_core
+  PUBLIC client_state client_data client_readingcopy client_components client_stores
+         client_dbfinger client_model platform Qt6::Core Qt6::Gui Qt6::Widgets
+  PRIVATE Qt6::DBus)

@@ -1,3 +1,11 @@
+# The process state below the data module: the settings file with the
+# tablet-mode flag and the process-wide CDBMain (login, stores, template cache).
+add_library(client_state STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/Cconfig.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Dbmain.cpp
+)
+target_link_libraries(client_state PUBLIC client_model client_stores client_dbfinger platform Qt6::Core)
+
 # Database drivers and the data module: no widgets (message boxes go through the platform seam).
 add_library(client_data STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Libdatabase.cpp
@@ -5,12 +13,5 @@ add_library(client_data STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Sqlite3ex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/_datamoduledb.cpp
 )
-target_link_libraries(client_data PUBLIC platform Qt6::Core PkgConfig::LIBPQ PkgConfig::SQLITE3 client_model)
-# CDBMain and CConfig live in the frame's library (defined after this file), and
-# CDBMain's layout depends on whether the fingerprint cache exists: compile
-# with the same definition the frame uses.
-target_link_libraries(client_data PUBLIC
-  $<TARGET_NAME_IF_EXISTS:client_core>
-  $<TARGET_NAME_IF_EXISTS:client_dbfinger>)
-target_compile_definitions(client_data PUBLIC
-  $<$<TARGET_EXISTS:client_dbfinger>:SOLVANE_HAVE_DBFINGER>)
+target_link_libraries(client_data PUBLIC client_state client_model client_dbfinger platform Qt6::Core
+                      PkgConfig::LIBPQ PkgConfig::SQLITE3)

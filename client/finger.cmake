@@ -2,8 +2,7 @@
 add_library(client_dbfinger STATIC ${CMAKE_CURRENT_LIST_DIR}/Dbfinger.cpp)
 target_link_libraries(client_dbfinger PUBLIC Fingrel platform)
 
-# The enrolment screen needs the frame and the data module.
-if(TARGET client_core AND TARGET client_data)
-  add_library(client_finger STATIC ${CMAKE_CURRENT_LIST_DIR}/_formfingersetup.cpp)
-  target_link_libraries(client_finger PUBLIC client_dbfinger client_core client_data Fingrel)
-endif()
+# The enrolment screen.
+add_library(client_finger STATIC ${CMAKE_CURRENT_LIST_DIR}/_formfingersetup.cpp)
+target_link_libraries(client_finger PUBLIC client_dbfinger client_core client_data client_state
+                      Fingrel platform Qt6::Widgets)

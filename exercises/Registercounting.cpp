@@ -18,8 +18,7 @@ void RegisterCountingScreens() {
                    [](QWidget* owner) { return new TFormPlayCalc3Taku(owner); });
     RegisterScreen(QStringLiteral("PlayCalcAnzan"),
                    [](QWidget* owner) { return new TFormPlayCalcAnzan(owner); });
-    RegisterScreen(QStringLiteral("PlayCalc100Masu"),
-                   [](QWidget* owner) { return new TFormPlayCalc100Masu(owner); });
+    TFormPlayCalc100Masu::Register();
 }
 
 }  // namespace client

@@ -10,59 +10,20 @@
 #include "client/components/Levelimage.h"
 #include "client/components/Panel.h"
 #include "client/components/_frameranking.h"
-#include "platform/Fonts.h"
+#include "exercises/kit/Pagebuilders.h"
+#include "exercises/kit/Score.h"
 
 namespace client {
 
 namespace {
 
-const QString FontFace = QStringLiteral("ＭＳ Ｐゴシック");
+using exercises::kit::MakeButton;
+using exercises::kit::MakeLabel;
+using exercises::kit::MakePanel;
 
-QFont PageFont(int px, bool bold = false) {
-    QFont f = platform::MakeFont(FontFace, -px, bold);
-    return f;
-}
-
-TPanel* MakePage(QWidget* parent, const QString& name) {
-    auto* p = new TPanel(parent, name);
-    p->SetColor(TFormBasePlay::PageColor);
-    p->setGeometry(0, 0, TFormBasePlay::DesignWidth0, TFormBasePlay::DesignHeight0);
-    p->hide();
-    return p;
-}
-
-TPanel* MakePanel(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w,
-                  int h, uint32_t color, int px = 40) {
-    auto* p = new TPanel(parent, name);
-    p->SetColor(color);
-    p->SetFontColor(0xFFFFFF);
-    p->setFont(PageFont(px));
-    p->SetCaption(caption);
-    p->setGeometry(x, y, w, h);
-    return p;
-}
-
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w,
-                  int h, int px = 40, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setFont(PageFont(px));
-    l->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    l->setAlignment(align);
-    l->setWordWrap(false);
-    l->setGeometry(x, y, w, h);
-    return l;
-}
-
-TLabelButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, int x, int y,
-                         int w, int h, uint32_t color, int px = 40) {
-    auto* b = new TLabelButton(parent, name);
-    b->SetCaption(caption);
-    b->SetColor(color);
-    b->SetFontColor(0xFFFFFF);
-    b->setFont(PageFont(px));
-    b->setGeometry(x, y, w, h);
-    return b;
+client::TPanel* MakePage(QWidget* parent, const QString& name) {
+    return exercises::kit::MakePage(parent, name, TFormBasePlay::DesignWidth0,
+                                    TFormBasePlay::DesignHeight0, TFormBasePlay::PageColor);
 }
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -70,17 +31,18 @@ int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 }  // namespace
 
 void ComputeScore(int scoreMode, PlayResult& r) {
+    using exercises::kit::ScoreRule;
     const int count = r.Conditions.Count;
     switch (scoreMode) {
         case 1:
             r.ResultNotAnswer = count - r.ResultAnswer;
             [[fallthrough]];
         case 2:
-            r.ResultMark = count > 0 ? r.ResultAnswer * 100.0 / count : 0.0;
+            r.ResultMark = exercises::kit::ScoreMark(ScoreRule::Share, r.ResultAnswer, 0, count);
             break;
         case 3:
-            r.ResultMark = count > 0 ? (r.ResultAnswer - r.ResultNotAnswer) * 100.0 / count : 0.0;
-            if (r.ResultMark < 0.0) r.ResultMark = 0.0;
+            r.ResultMark = exercises::kit::ScoreMark(ScoreRule::ShareLessWrong, r.ResultAnswer,
+                                                     r.ResultNotAnswer, count);
             break;
         default:
             break;  // 0 and below: no score; 4 and above: the exercise's own
@@ -196,7 +158,8 @@ TFormBasePlay::TFormBasePlay(QWidget* owner) : TFormBase(owner) {
     LabelLevelComment->setText(QStringLiteral("下記の条件で開始します。"));
 }
 
-TFormBasePlay::~TFormBasePlay() = default;
+// The conditions last used stay for the next run of this training since the login.
+TFormBasePlay::~TFormBasePlay() { StoreConditions(); }
 
 void TFormBasePlay::SetTraining(const char* key) {
     Training = FindTrainingByKey(key);
@@ -439,7 +402,7 @@ void TFormBasePlay::ShowResult(bool redisplay) {
     PanelOutTensuu->setVisible(showScore);
     if (showScore)
         PanelOutTensuu->SetCaption(
-            QString::asprintf("%d点", static_cast<int>(std::trunc(Result.ResultMark))));
+            QString::asprintf("%d点", exercises::kit::WholeScore(Result.ResultMark)));
 
     if (!redisplay) {
         FinishResult();

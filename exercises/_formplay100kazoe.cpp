@@ -89,7 +89,7 @@ TFormPlay100Kazoe::TFormPlay100Kazoe(QWidget* owner) : TFormBasePlay(owner) {
     SetTraining("100Kazoe");
 }
 
-TFormPlay100Kazoe::~TFormPlay100Kazoe() { StoreConditions(); }
+TFormPlay100Kazoe::~TFormPlay100Kazoe() = default;
 
 bool TFormPlay100Kazoe::eventFilter(QObject* watched, QEvent* event) {
     // The base shows the ranking for a logged-in patient; this page has none.

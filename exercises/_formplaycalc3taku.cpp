@@ -44,10 +44,7 @@ TFormPlayCalc3Taku::TFormPlayCalc3Taku(QWidget* owner) : TFormPlayCalcBase(owner
     SetTraining("Calc3Taku");
 }
 
-TFormPlayCalc3Taku::~TFormPlayCalc3Taku() {
-    qApp->removeEventFilter(this);
-    StoreConditions();
-}
+TFormPlayCalc3Taku::~TFormPlayCalc3Taku() { qApp->removeEventFilter(this); }
 
 void TFormPlayCalc3Taku::ShowQuestion() {
     const exercises::CalcQuestion& q = Current();

@@ -46,7 +46,7 @@ TFormPlayCalcAnzan::TFormPlayCalcAnzan(QWidget* owner) : TFormPlayCalcBase(owner
     SetTraining("CalcAnzan");
 }
 
-TFormPlayCalcAnzan::~TFormPlayCalcAnzan() { StoreConditions(); }
+TFormPlayCalcAnzan::~TFormPlayCalcAnzan() = default;
 
 void TFormPlayCalcAnzan::ShowQuestion() {
     const exercises::CalcQuestion& q = Current();

@@ -46,7 +46,7 @@ TFormPlayClick123::TFormPlayClick123(QWidget* owner)
     SetTraining("Click123");
 }
 
-TFormPlayClick123::~TFormPlayClick123() { StoreConditions(); }
+TFormPlayClick123::~TFormPlayClick123() = default;
 
 void TFormPlayClick123::LoadInputPage() {
     Conditions.Level = exercises::CClick123Game::ClampLevel(Conditions.Level);

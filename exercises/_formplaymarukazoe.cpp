@@ -80,7 +80,7 @@ TFormPlayMaruKazoe::TFormPlayMaruKazoe(QWidget* owner)
     SetTraining("MaruKazoe");
 }
 
-TFormPlayMaruKazoe::~TFormPlayMaruKazoe() { StoreConditions(); }
+TFormPlayMaruKazoe::~TFormPlayMaruKazoe() = default;
 
 void TFormPlayMaruKazoe::LoadInputPage() {
     FrameLevelSelect->SetSelect(Conditions.Level);

@@ -1,5 +1,7 @@
 #include "standalone/Screentable.h"
 
+#include <map>
+
 #include "standalone/_formbase.h"
 
 namespace holm {
@@ -62,6 +64,24 @@ int TrainingMenuTagToKind(int tag) {
     for (const auto& m : map)
         if (m.tag == tag) return m.kind;
     return -1;
+}
+
+namespace {
+std::map<int, ScreenFactory>& Factories() {
+    static std::map<int, ScreenFactory> factories;
+    return factories;
+}
+}  // namespace
+
+bool RegisterScreen(int kind, ScreenFactory factory) {
+    if (FindScreenRow(kind) < 0 || !factory) return false;
+    Factories()[kind] = std::move(factory);
+    return true;
+}
+
+TFormBase* CreateRegisteredScreen(int kind, QWidget* owner) {
+    const auto it = Factories().find(kind);
+    return it == Factories().end() ? nullptr : it->second(owner);
 }
 
 }  // namespace holm

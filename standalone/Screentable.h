@@ -2,8 +2,13 @@
 // The stand-alone trainer's 26 screens: title, function-button command and
 // the screen to go back to, and the menu tags that open them.
 #include <cstdint>
+#include <functional>
+
+class QWidget;
 
 namespace holm {
+
+class TFormBase;
 
 enum ScreenKind : int {
     SK_MENU_MAIN = 0,
@@ -50,5 +55,13 @@ int FindScreenRow(int kind);
 // The kind a menu tag opens while that menu is shown, or -1 (ignored).
 int MainMenuTagToKind(int tag);
 int TrainingMenuTagToKind(int tag);
+
+// The screens by kind: the shell and every exercise register their own
+// factory, so the host opens a kind without knowing its class.
+using ScreenFactory = std::function<TFormBase*(QWidget* owner)>;
+// A later registration of a kind replaces the earlier one; kinds outside the table are refused.
+bool RegisterScreen(int kind, ScreenFactory factory);
+// Null for a kind without a factory.
+TFormBase* CreateRegisteredScreen(int kind, QWidget* owner);
 
 }  // namespace holm

@@ -9,16 +9,8 @@
 #include "client/components/Pictures.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
+#include "standalone/Registerscreens.h"
 #include "standalone/Screentable.h"
-#include "standalone/_formmenumain.h"
-#include "standalone/_formmenuplay.h"
-#include "standalone/_formseiseki.h"
-#include "standalone/_formusersetting.h"
-#include "standalone/exercises/_formplay100kazoe.h"
-#include "standalone/exercises/_formplaycalc100masu.h"
-#include "standalone/exercises/_formplaycalcanzan.h"
-#include "standalone/exercises/_formplayclick123.h"
-#include "standalone/exercises/_formplaymarukazoe.h"
 
 namespace holm {
 
@@ -36,6 +28,7 @@ int Scaled(int v, double s) { return static_cast<int>(std::lround(v * s)); }
 
 TFormMain::TFormMain(QWidget* owner, const std::string& baseDirectory)
     : TFormBase(owner), DBMain(baseDirectory) {
+    RegisterHolmScreens();
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("ソルネ"));
     SetBackground(0x000000);
@@ -177,32 +170,8 @@ void TFormMain::FormShow() {
 int TFormMain::FindScreen(int kind) { return FindScreenRow(kind); }
 
 TFormBase* TFormMain::CreateScreen(int kind) {
-    switch (kind) {
-        case SK_MENU_MAIN:
-            return new TFormMenuMain(this);
-        case SK_MENU_PLAY:
-            return new TFormMenuPlay(this);
-        case SK_USER_SETTING:
-            return new TFormUserSetting(this);
-        case SK_SEISEKI:
-            return new TFormSeiseki(this);
-        case SK_CLICK123:
-            return new TFormPlayClick123(this);
-        case SK_MARU_KAZOE:
-            return new TFormPlayMaruKazoe(this);
-        case SK_100KAZOE:
-            return new TFormPlay100Kazoe(this);
-        case SK_CALC_100MASU:
-            return new TFormPlayCalc100Masu(this);
-        case SK_CALC_3TAKU:
-        case SK_CALC_ANZAN: {
-            auto* calc = new TFormPlayCalcAnzan(this);
-            calc->ThreeChoice = kind == SK_CALC_3TAKU ? 1 : 0;
-            return calc;
-        }
-        default:
-            return nullptr;  // a training this build does not carry opens nothing
-    }
+    // A training this build does not carry opens nothing.
+    return CreateRegisteredScreen(kind, this);
 }
 
 void TFormMain::ShowScreen(int kind) {

@@ -20,6 +20,7 @@ void CLabelButtonSelect::Select(int n) {
     if (TLabelButton* old = Button(Selected)) old->SetColor(UnselectedColor);
     if (TLabelButton* now = Button(n)) now->SetColor(SelectedColor);
     Selected = n;
+    if (OnSelect) OnSelect(n);
 }
 
 void CLabelButtonSelect::SetCaptions(const QString& prefix) {

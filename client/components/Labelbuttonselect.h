@@ -2,6 +2,7 @@
 // Makes a row of label buttons behave like radio buttons.
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace client {
@@ -21,6 +22,8 @@ public:
 
     std::vector<TLabelButton*> Buttons;  // not owned
     int32_t Selected = 0;                // 1-based, 0 = none
+    // Told the new index whenever the selection changes.
+    std::function<void(int)> OnSelect;
 };
 
 }  // namespace client

@@ -63,6 +63,13 @@ QString CCalc100MasuGame::SpeedCaption(int speed) {
     return LimitText(speed) + QStringLiteral("秒");
 }
 
+QString CCalc100MasuGame::ConditionText(int kind, int level, int speed) {
+    return QStringLiteral("[%1ﾚﾍﾞﾙ%2, 制限%3秒]")
+        .arg(KindName(kind))
+        .arg(level)
+        .arg(LimitText(speed));
+}
+
 int CCalc100MasuGame::LayoutEntry(int op, int row, int button) {
     const int r = std::clamp(row, 0, LayoutCount - 1);
     const int b = std::clamp(button, 0, 2);

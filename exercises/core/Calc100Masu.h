@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "exercises/kit/Randomdraw.h"
+
 class QPainter;
 
 namespace exercises {
@@ -26,7 +28,7 @@ struct MasuCell {
 
 class CCalc100MasuGame {
 public:
-    using Draw = std::function<int(int n)>;
+    using Draw = RandomDraw;
 
     static constexpr int KindCount = 4;
     static constexpr int LevelMax = 5;
@@ -42,6 +44,8 @@ public:
     static int LimitMs(int speed);
     static QString LimitText(int speed);  // seconds, "%d" or "%3.1lf"
     static QString SpeedCaption(int speed);
+    // "[%sﾚﾍﾞﾙ%d, 制限%s秒]": the conditions in the title of a run.
+    static QString ConditionText(int kind, int level, int speed);
     // Added to the correct answer for button 0-2; x has rows of its own.
     static int LayoutEntry(int op, int row, int button);
 

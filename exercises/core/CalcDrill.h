@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "exercises/kit/Randomdraw.h"
+
 namespace exercises {
 
 enum CalcOperator : int32_t { OP_ADD = 0, OP_SUB = 1, OP_MUL = 2, OP_DIV = 3 };
@@ -29,10 +31,8 @@ struct OperandRange {
 };
 
 // A drawer as the drills use it: values 0 ... n-1, and forgetting its history.
-struct CalcDrawer {
-    std::function<int(int n)> Random;
-    std::function<void()> Clear;
-};
+// The two drawers of a drill: left and right operands.
+using CalcDrawer = RandomDraw;
 
 class CCalcDrill {
 public:

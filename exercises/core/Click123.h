@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "exercises/kit/Randomdraw.h"
+
 class QPainter;
 
 namespace exercises {
@@ -21,7 +23,7 @@ struct Click123Circle {
 class CClick123Game {
 public:
     // A random source: value 0 ... n-1.
-    using Draw = std::function<int(int n)>;
+    using Draw = RandomDraw;
 
     enum class Touch { None, Hit, Wrong };
 

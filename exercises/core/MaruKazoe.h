@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "exercises/kit/Randomdraw.h"
+
 class QPainter;
 
 namespace exercises {
@@ -21,7 +23,7 @@ struct MaruLevel {
 class CMaruKazoeGame {
 public:
     // A random source: value 0 ... n-1.
-    using Draw = std::function<int(int n)>;
+    using Draw = RandomDraw;
 
     static constexpr int LevelMax = 10;
     static constexpr int SpeedMax = 10;

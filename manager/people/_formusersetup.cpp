@@ -1,20 +1,5 @@
 #include "manager/people/_formusersetup.h"
 
-#include "manager/people/Keyretry.h"
-#include "manager/people/Peoplehooks.h"
-#include "manager/people/Peopleui.h"
-#include "manager/people/_dlginstitution.h"
-#include "manager/shell/Commonfunc.h"
-#include "manager/shell/Editfilter.h"
-#include "manager/shell/_datamoduledb.h"
-#include "manager/shell/_datamodulemsg.h"
-#include "manager/shell/_formmain.h"
-#include "platform/MessageBox.h"
-#include "platform/Password.h"
-#ifdef SOLVANE_HAVE_FINGERSETUP
-#include "manager/people/_dlgfingersetup.h"
-#endif
-
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -30,6 +15,19 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <stdexcept>
+
+#include "manager/people/Keyretry.h"
+#include "manager/people/Peoplehooks.h"
+#include "manager/people/Peopleui.h"
+#include "manager/people/_dlgfingersetup.h"
+#include "manager/people/_dlginstitution.h"
+#include "manager/shell/Commonfunc.h"
+#include "manager/shell/Editfilter.h"
+#include "manager/shell/_datamoduledb.h"
+#include "manager/shell/_datamodulemsg.h"
+#include "manager/shell/_formmain.h"
+#include "platform/MessageBox.h"
+#include "platform/Password.h"
 
 namespace manager {
 
@@ -904,13 +902,11 @@ void TFormUserSetup::ButtonInstitutionClick() {
 
 void TFormUserSetup::ButtonFingerPrintClick() {
     if (selectedUserId_.empty()) return;
-#ifdef SOLVANE_HAVE_FINGERSETUP
     {
         TDlgFingerSetup dlg(this);
         dlg.UserID = std::stoi(selectedUserId_);
         dlg.exec();
     }
-#endif
     try {
         LabelFinger->setText(gCommonFunc.HasFingerPrint(selectedUserId_)
                                  ? QStringLiteral("指紋登録済み")

@@ -28,12 +28,6 @@ public:
 
 }  // namespace
 
-#ifndef SOLVANE_HAVE_DBFINGER
-std::unique_ptr<IFingerStore> MakeDefaultFingerStore() {
-    return std::make_unique<CEmptyFingerStore>();
-}
-#endif
-
 CDBGuiState::CDBGuiState() : IniPath(platform::ToNativePath(".\\ZENTManager.ini")) {}
 
 void CDBGuiState::LoadGuiState() {

@@ -87,9 +87,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const 
 
 void RegisterReportForms(ReportFormsFactory factory) { ReportFactory() = std::move(factory); }
 
-#ifndef SOLVANE_HAVE_DBFINGER
-std::unique_ptr<IFingerReader> MakeDefaultFingerReader() { return std::make_unique<CNoReader>(); }
-#endif
 void RegisterFingerReader(FingerReaderFactory factory) { ReaderFactory() = std::move(factory); }
 
 TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {

@@ -26,7 +26,7 @@ namespace holm {
 
 class TFrameLevelNext;
 
-class TFormPlayCalcAnzan : public TFormBasePlay, public client::IFrameEvent {
+class TFormPlayCalcAnzan : public TFormBasePlay {
     Q_OBJECT
 public:
     static constexpr int ThreeChoiceTrainingID = 4;

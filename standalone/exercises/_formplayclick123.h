@@ -18,7 +18,7 @@ namespace holm {
 class TFrameLevelNext;
 class TPlayImage;
 
-class TFormPlayClick123 : public TFormBasePlay, public client::IFrameEvent {
+class TFormPlayClick123 : public TFormBasePlay {
     Q_OBJECT
 public:
     static constexpr int TrainingID = 1;

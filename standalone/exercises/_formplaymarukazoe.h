@@ -23,7 +23,7 @@ namespace holm {
 class TFrameLevelNext;
 class TPlayImage;
 
-class TFormPlayMaruKazoe : public TFormBasePlay, public client::IFrameEvent {
+class TFormPlayMaruKazoe : public TFormBasePlay {
     Q_OBJECT
 public:
     static constexpr int TrainingID = 2;

@@ -8,9 +8,7 @@ add_executable(client_content_tests
 )
 target_link_libraries(client_content_tests PRIVATE client_stores client_textlabels
   GTest::gtest Threads::Threads)
-if(TARGET client_readingcopy)
   target_sources(client_content_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/test_readingcopy_db.cpp)
   target_link_libraries(client_content_tests PRIVATE client_readingcopy testsupport)
-endif()
 gtest_discover_tests(client_content_tests DISCOVERY_TIMEOUT 60
   PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -10,14 +10,8 @@ add_executable(client_core_tests
   ${CMAKE_CURRENT_LIST_DIR}/core_test_main.cpp
 )
 target_link_libraries(client_core_tests PRIVATE client_core Qt6::Test GTest::gtest)
-if(TARGET platform_lock_helper)
-  set(CLIENT_CORE_LOCK_HELPER $<TARGET_FILE:platform_lock_helper>)
-else()
-  # The platform tests own the helper; build our own copy when they are not configured.
-  add_executable(client_core_lock_helper ${CMAKE_SOURCE_DIR}/tests/platform/lock_helper.cpp)
-  target_link_libraries(client_core_lock_helper PRIVATE platform)
-  set(CLIENT_CORE_LOCK_HELPER $<TARGET_FILE:client_core_lock_helper>)
-endif()
+# The platform tests build the helper that holds a lock from another process.
+set(CLIENT_CORE_LOCK_HELPER $<TARGET_FILE:platform_lock_helper>)
 target_compile_definitions(client_core_tests PRIVATE
   LOCK_HELPER_PATH="${CLIENT_CORE_LOCK_HELPER}"
   ZENTCLIENT_PATH="$<TARGET_FILE:ZENTClient>")
@@ -34,7 +28,5 @@ foreach(size 1024x768 1280x800)
 endforeach()
 
 # The seeded trainings against the catalogue, on the real server.
-if(TARGET testsupport)
   target_sources(client_core_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/core_test_seed.cpp)
   target_link_libraries(client_core_tests PRIVATE testsupport)
-endif()

@@ -329,16 +329,11 @@ TEST_F(Entry, DamagedContentEndsWithCodeOneAndStillOpensTheTemplates) {
 
 TEST_F(Entry, ContentLoadsFromTheBuiltInTextsAndTheTemplatesOpen) {
     CDBMain* main = CDBMain::Instance();
-#ifdef SOLVANE_HAVE_STORES
     EXPECT_EQ(main->LoadSteps.size(), 7u);
-#endif
     EXPECT_EQ(main->LoadAll(), 0);  // an empty working directory: the built-in texts serve
-#ifdef SOLVANE_HAVE_DBFINGER
     EXPECT_TRUE(main->Finger.IsOpen());
-#endif
 }
 
-#ifdef SOLVANE_HAVE_STORES
 TEST_F(Entry, AContentFileThatIsNotCp932IsNamedBeforeTheBuiltInDataServes) {
     QDir().mkpath(QStringLiteral("sysdata"));
     QFile bad(dir.filePath(QStringLiteral("sysdata/HyakuYaku.txt")));
@@ -360,7 +355,6 @@ TEST_F(Entry, AContentFileThatIsNotCp932IsNamedBeforeTheBuiltInDataServes) {
     ReportContentFilesNotCp932();
     EXPECT_EQ(boxes.Count(), 1u);
 }
-#endif
 
 TEST_F(Entry, NormalRunShowsTheMainWindowAndReleasesEverything) {
     QFile ini(dir.filePath(QStringLiteral("ZENTClient.ini")));

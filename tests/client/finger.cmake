@@ -1,5 +1,4 @@
 # Template cache and enrolment screen, with the simulated reader.
-if(TARGET client_dbfinger AND TARGET client_finger AND TARGET testsupport)
   add_executable(client_finger_tests
     ${CMAKE_CURRENT_LIST_DIR}/finger_main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/finger_test_dbfinger.cpp
@@ -9,10 +8,8 @@ if(TARGET client_dbfinger AND TARGET client_finger AND TARGET testsupport)
     FingerSdk testsupport Qt6::Test GTest::gtest)
   gtest_discover_tests(client_finger_tests DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SOLVANE_FINGER_READER_DIR=")
-endif()
 
 # A patient logs in at the login screen by a presented finger.
-if(TARGET client_screens AND TARGET client_dbfinger AND TARGET testsupport)
   add_executable(client_finger_login_tests
     ${CMAKE_CURRENT_LIST_DIR}/finger_main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/finger_test_login.cpp
@@ -21,4 +18,3 @@ if(TARGET client_screens AND TARGET client_dbfinger AND TARGET testsupport)
     FingerSdk testsupport Qt6::Test GTest::gtest PkgConfig::SQLITE3)
   gtest_discover_tests(client_finger_login_tests DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SOLVANE_FINGER_READER_DIR=")
-endif()

@@ -1,5 +1,4 @@
 # The client's main road (login, menus, training run) on the real server and the tablet file.
-if(TARGET client_screens)
   add_executable(client_screens_tests
     ${CMAKE_CURRENT_LIST_DIR}/screens_main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screens_fixture.h
@@ -11,4 +10,3 @@ if(TARGET client_screens)
                         GTest::gtest PkgConfig::SQLITE3 Threads::Threads)
   gtest_discover_tests(client_screens_tests DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-endif()

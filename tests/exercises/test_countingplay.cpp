@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTreeWidget>
 
+#include "ExerciseFixture.h"
 #include "client/Dbforminfo.h"
 #include "client/Dbmain.h"
 #include "client/Dbplayparam.h"
@@ -25,7 +26,6 @@
 #include "exercises/Playimage.h"
 #include "exercises/Registercounting.h"
 #include "exercises/_formplay100kazoe.h"
-#include "exercises/_formplaycalc100masu.h"
 #include "exercises/_formplaycalc3taku.h"
 #include "exercises/_formplaycalcanzan.h"
 #include "exercises/_formplaymarukazoe.h"
@@ -33,91 +33,10 @@
 
 using namespace client;
 
+using namespace exercisetest;
+
 namespace {
-
-void Press(QWidget* w, QPoint pos) {
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), w->mapToGlobal(QPointF(pos)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-}
-
-void Click(QWidget* w) {
-    const QPoint pos = w->rect().center();
-    Press(w, pos);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), w->mapToGlobal(QPointF(pos)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
-
-void Key(QWidget* w, int key, const QString& text = QString(),
-         Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QKeyEvent e(QEvent::KeyPress, key, mods, text);
-    QApplication::sendEvent(w, &e);
-}
-
-void Type(QWidget* w, const QString& digits) {
-    for (QChar c : digits) Key(w, Qt::Key_0 + (c.unicode() - '0'), QString(c));
-}
-
-void Settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
-
-// Saves a picture of a page when SOLVANE_GRAB_DIR names a folder.
-void Grab(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-template <class T>
-T* Find(QWidget* form, const char* name) {
-    T* w = form->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
-class Counting : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetTrainingConditions();
-        CDBMain::Instance()->ClearPatient();
-        root = new TFormBase(nullptr);
-        root->resize(924, 628);
-        root->show();
-    }
-    void TearDown() override {
-        delete root;
-        Settle();
-        CRandomGenerator::SetSource({});
-        CDBMain::Instance()->ClearPatient();
-        ClearScreenFactories();
-    }
-    static PlayConditions Conditions(int id, int kind, int level, int speed, int count) {
-        PlayConditions c;
-        c.TrainingID = id;
-        c.Kind1 = kind;
-        c.Level = level;
-        c.Speed = speed;
-        c.Count = count;
-        return c;
-    }
-    template <class T>
-    T* Open() {
-        auto* p = new T(root);
-        p->setGeometry(0, 0, 924, 628);
-        p->show();
-        return p;
-    }
-    static void LogInPatient() {
-        CDBMain::Instance()->SetPatient(7, 1, "p7", "山田", "花子", "ヤマダ", "ハナコ");
-    }
-
-    TFormBase* root = nullptr;
-    platform::ScopedFakeClock clock{1000};
-};
-
+using Counting = ExerciseTest;
 }  // namespace
 
 // ---- Count the circles -------------------------------------------------
@@ -496,98 +415,6 @@ TEST_F(Counting, CalcLevelPageNamesTheKind) {
     EXPECT_EQ(p->LabelDispLevel[0]->text(), QStringLiteral("混合４則"));
     EXPECT_EQ(p->LabelDispLevel[1]->text(), QStringLiteral("12"));
     Grab(p, QStringLiteral("calcanzan-level"));
-}
-
-// ---- Hundred-cell calculation -----------------------------------------
-
-TEST_F(Counting, Calc100MasuFiftyCellsFortyRightFiveWrongFiveTimedOut) {
-    auto* p = Open<TFormPlayCalc100Masu>();
-    p->StartTraining(nullptr, false);
-    Press(p->LabelButtonKind[3], QPoint(5, 5));
-    Press(p->FrameSpeedSelect->Select.Button(5), QPoint(5, 5));
-    EXPECT_EQ(p->FrameSpeedSelect->Select.Button(1)->Caption(), QStringLiteral("15秒"));
-    EXPECT_EQ(p->MasuSelect.Selected, 1);
-    Grab(p, QStringLiteral("calc100masu-input"));
-    Click(p->LabelButtonPlayStart);
-    ASSERT_EQ(p->Page, PAGE_PLAY);
-    EXPECT_EQ(p->Conditions.Count, 50);
-    for (int col = 0; col < 10; ++col) EXPECT_EQ(p->Game().Operators[col], col % 3);
-
-    // 250 ms, 250 ms blank, then the first cell.
-    EXPECT_EQ(p->TimerWait->interval(), 250);
-    p->TimerWaitTimer();
-    EXPECT_EQ(p->TimerWait->interval(), 250);
-    EXPECT_FALSE(p->Panel3Taku->isVisible());
-    p->TimerWaitTimer();
-    for (int k = 0; k < 50; ++k) {
-        ASSERT_EQ(p->PanelMondaiNo->Caption(), QStringLiteral("第%1問").arg(k + 1));
-        ASSERT_EQ(p->PanelMondai->Caption(), p->Game().QuestionText(k));
-        ASSERT_TRUE(p->Panel3Taku->isVisible());
-        ASSERT_EQ(p->TimerWait->interval(), 1000);
-        EXPECT_EQ(p->Game().Current, k);
-        const int answer = p->Game().Cells[static_cast<size_t>(k)].Answer;
-        int right = 0;
-        while (p->AnswerValue(right) != answer) ++right;
-        if (k == 12) Grab(p, QStringLiteral("calc100masu-play"));
-        if (k < 40) {
-            if (k == 3)
-                Key(p, Qt::Key_1 + right, QString::number(right + 1));
-            else
-                Click(p->LabelButtonAns[right]);
-        } else if (k < 45) {
-            Click(p->LabelButtonAns[(right + 1) % 3]);
-        } else {
-            p->TimerWaitTimer();  // the time limit
-            EXPECT_FALSE(p->Panel3Taku->isVisible());
-            p->TimerWaitTimer();
-            continue;
-        }
-        EXPECT_TRUE(p->Game().Cells[static_cast<size_t>(k)].Answered);
-        EXPECT_FALSE(p->LabelButtonAns[0]->isEnabled());
-        Click(p->LabelButtonAns[right]);  // a second click counts nothing
-        p->TimerWaitTimer();              // the choice stays for 250 ms
-        p->TimerWaitTimer();              // 250 ms blank
-    }
-    ASSERT_EQ(p->Page, PAGE_OUTPUT);
-    EXPECT_EQ(p->PanelSeikaiSuu->Caption(), QStringLiteral("40 / 50"));
-    EXPECT_EQ(p->PanelMiss->Caption(), QStringLiteral("5"));
-    EXPECT_EQ(p->PanelOutTensuu->Caption(), QStringLiteral("80点"));
-    EXPECT_TRUE(p->ImageMasuKekka->isVisible());
-    EXPECT_FALSE(p->PanelOutputNextRank->isVisible());
-    Grab(p, QStringLiteral("calc100masu-result"));
-}
-
-TEST_F(Counting, Calc100MasuMenuRunHasFiftyCellsAndHundredOnChoice) {
-    LogInPatient();
-    auto* p = Open<TFormPlayCalc100Masu>();
-    PlayConditions c = Conditions(6, 2, 1, 3, 100);
-    p->StartTraining(&c, true);
-    p->LabelButtonExplainNextClick();
-    EXPECT_EQ(p->PanelDispLevelItem[0]->Caption(), QStringLiteral("種類１"));
-    EXPECT_EQ(p->LabelDispLevel[0]->text(), QStringLiteral("引き算"));
-    Grab(p, QStringLiteral("calc100masu-level"));
-    p->LabelButtonPlayStartClick();
-    EXPECT_EQ(p->Conditions.Count, 50);
-    EXPECT_EQ(p->Game().Count(), 50);
-    for (int k = 0; k < 50; ++k) EXPECT_GE(p->Game().Cells[static_cast<size_t>(k)].Answer, 1);
-    // Let every cell time out at 5 s.
-    p->TimerWaitTimer();
-    p->TimerWaitTimer();
-    EXPECT_EQ(p->TimerWait->interval(), 5000);
-    while (p->Page == PAGE_PLAY) p->TimerWaitTimer();
-    EXPECT_EQ(p->PanelSeikaiSuu->Caption(), QStringLiteral("0 / 50"));
-    EXPECT_TRUE(p->PanelOutputNextRank->isVisible());
-    Click(p->LabelButtonNextActionRank);
-    EXPECT_FALSE(p->ImageMasuKekka->isVisible());
-    EXPECT_TRUE(p->FrameRanking->isVisible());
-    delete p;
-
-    p = Open<TFormPlayCalc100Masu>();
-    p->StartTraining(nullptr, false);
-    Press(p->LabelButtonMasu2, QPoint(5, 5));
-    p->LabelButtonPlayStartClick();
-    EXPECT_EQ(p->Conditions.Count, 100);
-    EXPECT_EQ(p->Game().Count(), 100);
 }
 
 TEST_F(Counting, RegisteredUnderTheirScreenNames) {

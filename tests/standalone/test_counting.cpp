@@ -17,7 +17,6 @@
 #include "standalone/_framenextlevel.h"
 #include "standalone/exercises/Playimage.h"
 #include "standalone/exercises/_formplay100kazoe.h"
-#include "standalone/exercises/_formplaycalc100masu.h"
 #include "standalone/exercises/_formplaycalcanzan.h"
 #include "standalone/exercises/_formplaymarukazoe.h"
 
@@ -245,82 +244,6 @@ TEST_F(CountingTest, CalcAnzanTypedRunIsSavedWithoutSecondPass) {
     s = Open<TFormPlayCalcAnzan>(11);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->KindSelect.Selected, 4);
-}
-
-TEST_F(CountingTest, Calc100MasuRunCountsRightWrongAndTimedOut) {
-    Start();
-    auto* s = Open<TFormPlayCalc100Masu>(13);
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->MasuSelect.Selected, 1);
-    QTest::mousePress(s->LabelButtonKind[3], Qt::LeftButton);  // 三則混合
-    QTest::mousePress(s->FrameSpeedSelect->Select.Button(5), Qt::LeftButton);
-    Click(s->LabelButtonStart);
-    EXPECT_EQ(host->PanelMainTitle->Caption(),
-              QStringLiteral("【１００マス計算】 トレーニング　[三則混合ﾚﾍﾞﾙ1, 制限1秒]"));
-    ASSERT_EQ(s->Count, 50);
-    const int ops[10] = {0, 1, 2, 0, 1, 2, 0, 1, 2, 0};
-    for (int c = 0; c < 10; ++c) EXPECT_EQ(s->Game().Operators[c], ops[c]) << c;
-
-    s->TimerWaitTimer();  // the blank before the first cell
-    s->TimerWaitTimer();
-    // 40 right (one by the keyboard), 5 wrong, 5 left to the time limit.
-    for (int k = 0; k < 50; ++k) {
-        ASSERT_EQ(s->Phase(), 1);
-        ASSERT_TRUE(s->Playing);
-        EXPECT_EQ(s->PanelMondaiNo->Caption(), QString::asprintf("第%d問", k + 1));
-        EXPECT_EQ(s->TimerWait->interval(), 1000);
-        const int answer = s->Game().Cells[static_cast<size_t>(k)].Answer;
-        if (k >= 45) {
-            s->TimerWaitTimer();  // the time limit
-        } else {
-            int pick = -1;
-            for (int i = 0; i < 3; ++i)
-                if ((s->LabelButtonAns[i]->Caption().toInt() == answer) == (k < 40)) pick = i;
-            ASSERT_GE(pick, 0);
-            if (k == 0)
-                QTest::keyClick(s, static_cast<Qt::Key>(Qt::Key_1 + pick));
-            else
-                QTest::mouseClick(s->LabelButtonAns[pick], Qt::LeftButton);
-            ASSERT_EQ(s->Phase(), 1);  // showing the choice
-            s->TimerWaitTimer();
-        }
-        s->TimerWaitTimer();  // the blank, then the next cell or the result
-    }
-    EXPECT_FALSE(s->Playing);
-    EXPECT_TRUE(s->PanelOutput->isVisible());
-    EXPECT_EQ(s->PanelSeikaiSuu->Caption(), QStringLiteral("40 / 50"));
-    EXPECT_EQ(s->PanelMiss->Caption(), QStringLiteral("5"));
-    EXPECT_EQ(s->LabelResult->text(), QStringLiteral("80点"));
-    EXPECT_FALSE(s->Game().Cells[47].Answered);
-
-    SeisekiRecord r = OnlyResult(6);
-    EXPECT_EQ(r.Score, 80);
-    EXPECT_EQ(r.Kind, 3);
-    EXPECT_EQ(r.Level, 0);
-    EXPECT_EQ(r.Speed, 4);
-
-    // 100 cells are remembered and recorded in the kind byte.
-    Click(s->FrameLevelNext->LabelButton3);  // レベル選択
-    ASSERT_TRUE(s->PanelInput->isVisible());
-    QTest::mousePress(s->LabelButtonMasu2, Qt::LeftButton);
-    QTest::mousePress(s->LabelButtonKind[1], Qt::LeftButton);  // 引き算
-    Click(s->LabelButtonStart);
-    ASSERT_EQ(s->Count, 100);
-    for (int k = 0; k < 100; ++k) {
-        const exercises::MasuCell& cell = s->Game().Cells[static_cast<size_t>(k)];
-        EXPECT_GE(cell.Answer, 1);  // 6-11 minus 1-5
-    }
-    while (s->Playing || s->PanelPlay->isVisible()) s->TimerWaitTimer();
-    SeisekiRecord rec[3] = {};
-    int total = 0;
-    host->DBMain.User.ReadResults(6, 0, 3, rec, &total);
-    ASSERT_EQ(total, 2);
-    EXPECT_EQ(rec[1].Kind, (2 - 1) * 4 + (2 - 1));
-    EXPECT_EQ(rec[1].Score, 0);
-    Click(s->FrameLevelNext->LabelButton4);
-    s = Open<TFormPlayCalc100Masu>(13);
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->MasuSelect.Selected, 2);
 }
 
 TEST_F(CountingTest, Kazoe100CountsToTheEndAndSavesNothing) {

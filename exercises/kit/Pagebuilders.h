@@ -1,0 +1,57 @@
+#pragma once
+// Builders for the controls of the play pages, in the faces and colours the
+// exercises share; used by both play bases and every exercise's pages.
+#include <QString>
+#include <QStringList>
+#include <Qt>
+#include <cstdint>
+#include <vector>
+
+class QFont;
+class QLabel;
+class QLineEdit;
+class QObject;
+class QTimer;
+class QWidget;
+
+namespace client {
+class CLabelButtonSelect;
+class TLabelButton;
+class TPanel;
+}  // namespace client
+
+namespace exercises::kit {
+
+constexpr uint32_t ButtonColor = 47974;
+
+QFont PageFont(int px, bool bold = false);
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w,
+                  int h, int px = 40, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+client::TPanel* MakePanel(QWidget* parent, const QString& name, const QString& caption, int x,
+                          int y, int w, int h, uint32_t color, int px = 40);
+client::TLabelButton* MakeButton(QWidget* parent, const QString& name, const QString& caption,
+                                 int x, int y, int w, int h, uint32_t color, int px = 40);
+// A one-line answer edit: black on white, large digits, no context menu.
+QLineEdit* MakeAnswerEdit(QWidget* parent, const QString& name, int x, int y, int w, int h, int px);
+// A page panel of the play base: the whole design area, hidden until shown.
+client::TPanel* MakePage(QWidget* parent, const QString& name, int w, int h, uint32_t color);
+// The single-shot timer of a screen.
+QTimer* MakeTimer(QObject* owner, const QString& name);
+
+// Where a row of selection buttons stands: the first button's place and
+// size, the step to the next one, and how many stand in one row.
+struct SelectRow {
+    int X, Y, W, H;
+    int StepX, StepY = 0;
+    int PerRow = 100;
+    int Px = 34;
+};
+// Buttons prefix1 ... prefixN with Tags 1 ... N, grey until chosen, bound to
+// select: a left press selects the pressed one.
+std::vector<client::TLabelButton*> MakeSelectButtons(QWidget* parent,
+                                                     client::CLabelButtonSelect& select,
+                                                     const QString& prefix,
+                                                     const QStringList& captions,
+                                                     const SelectRow& row);
+
+}  // namespace exercises::kit

@@ -1,0 +1,25 @@
+#include "standalone/exercises/Registerexercises.h"
+
+#include "standalone/Screentable.h"
+#include "standalone/exercises/_formplay100kazoe.h"
+#include "standalone/exercises/_formplaycalc100masu.h"
+#include "standalone/exercises/_formplaycalcanzan.h"
+#include "standalone/exercises/_formplayclick123.h"
+#include "standalone/exercises/_formplaymarukazoe.h"
+
+namespace holm {
+
+void RegisterExerciseScreens() {
+    RegisterScreen(SK_CLICK123, [](QWidget* o) { return new TFormPlayClick123(o); });
+    RegisterScreen(SK_MARU_KAZOE, [](QWidget* o) { return new TFormPlayMaruKazoe(o); });
+    RegisterScreen(SK_100KAZOE, [](QWidget* o) { return new TFormPlay100Kazoe(o); });
+    TFormPlayCalc100Masu::Register();
+    for (int kind : {SK_CALC_3TAKU, SK_CALC_ANZAN})
+        RegisterScreen(kind, [kind](QWidget* o) {
+            auto* calc = new TFormPlayCalcAnzan(o);
+            calc->ThreeChoice = kind == SK_CALC_3TAKU ? 1 : 0;
+            return calc;
+        });
+}
+
+}  // namespace holm

@@ -1,0 +1,106 @@
+#pragma once
+// The client's exercise screens driven through their widgets, with the random
+// source, the clock and the timers in the test's hands.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "client/Dbforminfo.h"
+#include "client/Dbmain.h"
+#include "client/Dbplayparam.h"
+#include "client/_formbase.h"
+#include "client/content/Random.h"
+#include "platform/Clock.h"
+
+namespace exercisetest {
+
+using namespace client;
+
+inline void Press(QWidget* w, QPoint pos) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), w->mapToGlobal(QPointF(pos)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+inline void Click(QWidget* w) {
+    const QPoint pos = w->rect().center();
+    Press(w, pos);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), w->mapToGlobal(QPointF(pos)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+inline void Key(QWidget* w, int key, const QString& text = QString(),
+                Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent e(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &e);
+}
+
+inline void Type(QWidget* w, const QString& digits) {
+    for (QChar c : digits) Key(w, Qt::Key_0 + (c.unicode() - '0'), QString(c));
+}
+
+inline void Settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+// Saves a picture of a page when SOLVANE_GRAB_DIR names a folder.
+inline void Grab(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+template <class T>
+T* Find(QWidget* form, const char* name) {
+    T* w = form->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+class ExerciseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetTrainingConditions();
+        CDBMain::Instance()->ClearPatient();
+        root = new TFormBase(nullptr);
+        root->resize(924, 628);
+        root->show();
+    }
+    void TearDown() override {
+        delete root;
+        Settle();
+        CRandomGenerator::SetSource({});
+        CDBMain::Instance()->ClearPatient();
+        ClearScreenFactories();
+    }
+    static PlayConditions Conditions(int id, int kind, int level, int speed, int count) {
+        PlayConditions c;
+        c.TrainingID = id;
+        c.Kind1 = kind;
+        c.Level = level;
+        c.Speed = speed;
+        c.Count = count;
+        return c;
+    }
+    template <class T>
+    T* Open() {
+        auto* p = new T(root);
+        p->setGeometry(0, 0, 924, 628);
+        p->show();
+        return p;
+    }
+    static void LogInPatient() {
+        CDBMain::Instance()->SetPatient(7, 1, "p7", "山田", "花子", "ヤマダ", "ハナコ");
+    }
+
+    TFormBase* root = nullptr;
+    platform::ScopedFakeClock clock{1000};
+};
+
+}  // namespace exercisetest
