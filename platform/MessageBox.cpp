@@ -1,7 +1,10 @@
 #include "platform/MessageBox.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 namespace platform {
 namespace {
@@ -27,7 +30,30 @@ MsgResult FirstButton(MsgButtons b) {
     return MsgResult::Ok;
 }
 
+QString UserFolder() {
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!docs.isEmpty() && QFileInfo(docs).isDir()) return docs;
+    return QDir::homePath();
+}
+
+bool InsideDataFolder(const QString& folder) {
+    QDir d(folder);
+    for (;;) {
+        if (QFileInfo::exists(d.filePath(QStringLiteral("pgpass")))) return true;
+        if (!d.cdUp()) return false;
+    }
+}
+
 }  // namespace
+
+QString FileDialogStart(const QString& dir) {
+    if (dir.isEmpty()) return UserFolder();
+    const QFileInfo fi(QDir::current(), dir);
+    const bool isFolder = fi.isDir();
+    const QString folder = QDir::cleanPath(isFolder ? fi.absoluteFilePath() : fi.absolutePath());
+    if (!InsideDataFolder(folder)) return dir;
+    return isFolder ? UserFolder() : QDir(UserFolder()).filePath(fi.fileName());
+}
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { BoxHandler() = std::move(handler); }
 void SetFileDialogHandler(FileDialogHandler handler) { DialogHandler() = std::move(handler); }
@@ -111,14 +137,16 @@ ScopedMessageBoxRecorder::~ScopedMessageBoxRecorder() { SetMessageBoxHandler({})
 
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter) {
-    if (DialogHandler()) return DialogHandler()(FileDialogKind::Open, caption, dir, filter);
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    const QString start = FileDialogStart(dir);
+    if (DialogHandler()) return DialogHandler()(FileDialogKind::Open, caption, start, filter);
+    return QFileDialog::getOpenFileName(parent, caption, start, filter);
 }
 
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter) {
-    if (DialogHandler()) return DialogHandler()(FileDialogKind::Save, caption, dir, filter);
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    const QString start = FileDialogStart(dir);
+    if (DialogHandler()) return DialogHandler()(FileDialogKind::Save, caption, start, filter);
+    return QFileDialog::getSaveFileName(parent, caption, start, filter);
 }
 
 ScopedFileDialogAnswers::ScopedFileDialogAnswers() {
