@@ -4,23 +4,25 @@
 #include <memory>
 
 #include "backup/_formmain.h"
+#include "platform/Application.h"
 #include "platform/MessageBox.h"
 
 namespace backup {
 
 int WinMain(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ソルネバックアップツール"));
+    platform::InstallJapanese();
+    platform::SetApplicationTitle(QStringLiteral("ソルネバックアップツール"));
     try {
         std::unique_ptr<TMainForm> mainForm = std::make_unique<TMainForm>();
         TMainForm::EndOnSignals(mainForm.get());
         mainForm->show();
         app.exec();
     } catch (const std::exception& e) {
-        platform::ShowMessageBox(nullptr, QString::fromUtf8(e.what()),
-                                 QApplication::applicationName(), platform::MsgIcon::Error);
+        platform::ShowMessageBox(nullptr, QString::fromUtf8(e.what()), platform::ApplicationTitle(),
+                                 platform::MsgIcon::Error);
     } catch (...) {
-        platform::ShowMessageBox(nullptr, QString(), QApplication::applicationName(),
+        platform::ShowMessageBox(nullptr, QString(), platform::ApplicationTitle(),
                                  platform::MsgIcon::Error);
     }
     return 0;

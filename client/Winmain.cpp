@@ -10,6 +10,7 @@
 #include "client/_datamoduledb.h"
 #include "client/_formmain.h"
 #include "client/content/Systemparaminfo.h"
+#include "platform/Application.h"
 #include "platform/DisplayRotation.h"
 #include "platform/MessageBox.h"
 
@@ -55,6 +56,7 @@ int WinMain(int argc, char** argv) {
     // the entry in its own process already has one.
     std::unique_ptr<QApplication> ownApp;
     if (!QApplication::instance()) ownApp = std::make_unique<CClientApplication>(argc, argv);
+    platform::InstallJapanese();
 
     LDupCheck dupCheck;
     if (!dupCheck.Create(ClientMutexName)) {
@@ -85,7 +87,7 @@ int WinMain(int argc, char** argv) {
     platform::DisplayRotationHolder rotation;
     if (TabletMode == 1) rotation.Rotate(platform::Orientation::Landscape);
 
-    QApplication::setApplicationDisplayName(QString::fromUtf8(ApplicationTitle));
+    platform::SetApplicationTitle(QString::fromUtf8(ApplicationTitle));
     {
         auto formMain = std::make_unique<TFormMain>();
         formMain->setWindowTitle(QString::fromUtf8(ApplicationTitle));

@@ -1,9 +1,11 @@
 #include "platform/MessageBox.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace platform {
 namespace {
@@ -29,7 +31,30 @@ MsgResult FirstButton(MsgButtons b) {
     return MsgResult::Ok;
 }
 
+QString UserFolder() {
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!docs.isEmpty() && QFileInfo(docs).isDir()) return docs;
+    return QDir::homePath();
+}
+
+bool InsideDataFolder(const QString& folder) {
+    QDir d(folder);
+    for (;;) {
+        if (QFileInfo::exists(d.filePath(QStringLiteral("pgpass")))) return true;
+        if (!d.cdUp()) return false;
+    }
+}
+
 }  // namespace
+
+QString FileDialogStart(const QString& dir) {
+    if (dir.isEmpty()) return UserFolder();
+    const QFileInfo fi(QDir::current(), dir);
+    const bool isFolder = fi.isDir();
+    const QString folder = QDir::cleanPath(isFolder ? fi.absoluteFilePath() : fi.absolutePath());
+    if (!InsideDataFolder(folder)) return dir;
+    return isFolder ? UserFolder() : QDir(UserFolder()).filePath(fi.fileName());
+}
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { BoxHandler() = std::move(handler); }
 void SetFileDialogHandler(FileDialogHandler handler) { DialogHandler() = std::move(handler); }
@@ -113,8 +138,9 @@ ScopedMessageBoxRecorder::~ScopedMessageBoxRecorder() { SetMessageBoxHandler({})
 
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter) {
-    if (DialogHandler()) return DialogHandler()(FileDialogKind::Open, caption, dir, filter);
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    const QString start = FileDialogStart(dir);
+    if (DialogHandler()) return DialogHandler()(FileDialogKind::Open, caption, start, filter);
+    return QFileDialog::getOpenFileName(parent, caption, start, filter);
 }
 
 QString WithDefaultSuffix(const QString& name, const QString& suffix) {
@@ -125,12 +151,14 @@ QString WithDefaultSuffix(const QString& name, const QString& suffix) {
 
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter, const QString& defaultSuffix) {
+    const QString start = FileDialogStart(dir);
     if (DialogHandler())
-        return WithDefaultSuffix(DialogHandler()(FileDialogKind::Save, caption, dir, filter),
+        return WithDefaultSuffix(DialogHandler()(FileDialogKind::Save, caption, start, filter),
                                  defaultSuffix);
-    if (defaultSuffix.isEmpty()) return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    if (defaultSuffix.isEmpty())
+        return QFileDialog::getSaveFileName(parent, caption, start, filter);
 
-    QFileDialog dialog(parent, caption, dir, filter);
+    QFileDialog dialog(parent, caption, start, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // A desktop's own dialog may ask about the name as typed, before the

@@ -53,6 +53,12 @@ using FileDialogHandler = std::function<QString(FileDialogKind, const QString& c
                                                 const QString& dir, const QString& filter)>;
 void SetFileDialogHandler(FileDialogHandler handler);  // empty = real QFileDialog
 
+// Where a file dialog opens for the folder or file name a caller asks for: the
+// user's documents (else home) folder when none is given, and instead of the
+// installation's data folder (the one holding the password file "pgpass") or
+// anything inside it. A file name asked for is kept.
+QString FileDialogStart(const QString& dir);
+
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter);
 // defaultSuffix ("csv"): the dialog completes a name typed without any

@@ -4,7 +4,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
-  qt6-base-dev qt6-multimedia-dev libgl1-mesa-dev qt6-qpa-plugins
+  qt6-base-dev qt6-multimedia-dev libgl1-mesa-dev qt6-qpa-plugins qt6-translations-l10n
   libpq-dev postgresql-15 postgresql-client-15
   libsqlite3-dev sqlite3
   unixodbc unixodbc-dev odbc-postgresql

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "client/content/Systemparaminfo.h"
+#include "platform/Application.h"
 #include "platform/MessageBox.h"
 #include "platform/NamedMutex.h"
 #include "standalone/_formmain.h"
@@ -12,6 +13,7 @@ namespace holm {
 
 int WinMain(int argc, char** argv) {
     QApplication app(argc, argv);
+    platform::InstallJapanese();
     platform::NamedMutex mutex("Tessaly Solvane");
     if (!mutex.Acquire() && mutex.HeldElsewhere()) {
         platform::ShowMessageBox(nullptr, QStringLiteral("アプリケーションを二重起動できません."),
@@ -23,7 +25,7 @@ int WinMain(int argc, char** argv) {
     fontSmoothing.SetFontSmoothing(1);
     int code = 0;
     try {
-        QApplication::setApplicationDisplayName(QStringLiteral("ソルネ"));
+        platform::SetApplicationTitle(QStringLiteral("ソルネ"));
         TFormMain form(nullptr, DataBaseDirectory());
         form.show();
         code = app.exec();

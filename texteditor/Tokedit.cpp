@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <exception>
 
+#include "platform/Application.h"
 #include "platform/MessageBox.h"
 #include "texteditor/About.h"
 #include "texteditor/Main.h"
@@ -11,6 +12,7 @@ namespace tokedit {
 int WinMain(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationName("Tokedit");
+    platform::InstallJapanese();
     app.setWindowIcon(TokeditIcon());
     try {
         TForm1 form(app.arguments());

@@ -9,6 +9,7 @@
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "manager/shell/_formmain.h"
+#include "platform/Application.h"
 #include "platform/MessageBox.h"
 #include "platform/NamedMutex.h"
 
@@ -31,10 +32,11 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
-            platform::ShowMessageBox(nullptr, QString::fromUtf8(e.what()), applicationDisplayName(),
-                                     platform::MsgIcon::Error, platform::MsgButtons::Ok);
+            platform::ShowMessageBox(nullptr, QString::fromUtf8(e.what()),
+                                     platform::ApplicationTitle(), platform::MsgIcon::Error,
+                                     platform::MsgButtons::Ok);
         } catch (...) {
-            platform::ShowMessageBox(nullptr, QString(), applicationDisplayName(),
+            platform::ShowMessageBox(nullptr, QString(), platform::ApplicationTitle(),
                                      platform::MsgIcon::Error, platform::MsgButtons::Ok);
         }
         return false;
@@ -44,11 +46,12 @@ public:
 
 int WinMain(int argc, char** argv) {
     CManagerApplication app(argc, argv);
+    platform::InstallJapanese();
     platform::NamedMutex mutex("Tessaly Solvane Manager");
     if (!AcquireSingleInstance(mutex)) return 0;
 
     CDBMain::Instance()->Init();
-    app.setApplicationDisplayName(QStringLiteral("ソルネ管理者ツール"));
+    platform::SetApplicationTitle(QStringLiteral("ソルネ管理者ツール"));
     auto form = std::make_unique<TFormMain>();
     auto db = std::make_unique<TDataModuleDB>();
     DataModuleDB = db.get();

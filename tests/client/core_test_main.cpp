@@ -21,6 +21,7 @@
 #include "client/components/_frameinputalpha.h"
 #include "core_helpers.h"
 #include "core_testscreens.h"
+#include "platform/Application.h"
 #include "platform/MessageBox.h"
 #include "platform/NamedMutex.h"
 
@@ -377,7 +378,9 @@ TEST_F(Entry, NormalRunShowsTheMainWindowAndReleasesEverything) {
     });
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(title, QStringLiteral("ソルネ・トレーニング"));
-    EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("ソルネ・トレーニング"));
+    EXPECT_EQ(platform::ApplicationTitle(), QStringLiteral("ソルネ・トレーニング"));
+    // the window system appends Qt's display name to every caption
+    EXPECT_NE(QGuiApplication::applicationDisplayName(), QStringLiteral("ソルネ・トレーニング"));
     EXPECT_TRUE(loginShown);
     EXPECT_EQ(tablet, 1);
     TabletMode = 0;
