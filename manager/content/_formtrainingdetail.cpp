@@ -289,28 +289,25 @@ bool TFormTrainingDetail::ValidateMenu() {
 }
 
 void TFormTrainingDetail::BitBtnInsClick() {
-    if (!ValidateMenu()) return;
-    if (Msg().ShowMsg("Q011") != mrYes) return;
-    std::string id;
-    try {
-        id = CDBTrainingMenu(&DataModuleDB->Database).StoreNew(MenuOnScreen());
-    } catch (...) {
-        ShowErrorFor(std::current_exception());
-        return;
-    }
-    GroupID = id;
-    Msg().ShowMsg("I011");
-    LoadTrainingMenu(Attribute, GroupID, PatientID);
+    StoreMenu("Q011", [](CDBTrainingMenu& db, const CTrainingMenu& m) { return db.StoreNew(m); });
 }
 
 void TFormTrainingDetail::BitBtnUpdClick() {
+    StoreMenu("Q012",
+              [](CDBTrainingMenu& db, const CTrainingMenu& m) { return db.StoreVersion(m); });
+}
+
+void TFormTrainingDetail::StoreMenu(
+    const char* question,
+    const std::function<std::string(CDBTrainingMenu&, const CTrainingMenu&)>& store) {
     if (!ValidateMenu()) return;
-    if (Msg().ShowMsg("Q012") != mrYes) return;
+    if (Msg().ShowMsg(question) != mrYes) return;
     std::string id;
     try {
         // The new id is adopted only once it is committed: after a rollback
         // the screen stays on the version that is still stored.
-        id = CDBTrainingMenu(&DataModuleDB->Database).StoreVersion(MenuOnScreen());
+        CDBTrainingMenu db(&DataModuleDB->Database);
+        id = store(db, MenuOnScreen());
     } catch (...) {
         ShowErrorFor(std::current_exception());
         return;

@@ -3,6 +3,7 @@
 // it is offered, and the ordered items. Docked by the menu list (recommended
 // menus) and by the user screen's "指導内容" tab (a patient's own menu); it
 // stores and deletes by itself and reports nothing back.
+#include <functional>
 #include <string>
 
 #include "manager/content/Dbtrainingmenu.h"
@@ -57,6 +58,9 @@ public:
     void BitBtnDefTrainingMenuClick();
     void BitBtnInsClick();
     void BitBtnUpdClick();
+    // Asks, stores the menu on the screen in one transaction and reloads it.
+    void StoreMenu(const char* question,
+                   const std::function<std::string(CDBTrainingMenu&, const CTrainingMenu&)>& store);
     void BitBtnDelClick();
 
     // The menu as the screen holds it, ready for storing.
