@@ -258,29 +258,3 @@ CREATE INDEX ix_TrainingGroupHistory_UserDate ON tbl_TrainingGroupHistory (UserI
 CREATE INDEX ix_WriteTestHistory_UserDate ON tbl_WriteTestHistory (UserID, WriteTestID, WriteTestDate);
 CREATE INDEX ix_User_Institution ON mst_User (InstitutionID);
 CREATE INDEX ix_TrainingReadingText_Text ON mst_TrainingReadingText (ReadingTextID);
-
--- The clients read through an SJIS connection: a row holding a character SJIS cannot represent
--- (emoji, CJK extension characters) would fail every statement that reads it, so no text column
--- may store one. The programs refuse such text where it enters; this holds for every other path.
-CREATE FUNCTION sjis_ok(t text) RETURNS boolean LANGUAGE plpgsql IMMUTABLE STRICT AS $$
-BEGIN
-  IF t ~ '^[[:ascii:]]*$' THEN
-    RETURN true;
-  END IF;
-  BEGIN
-    PERFORM pg_catalog.convert_to(t, 'SJIS');
-    RETURN true;
-  EXCEPTION WHEN untranslatable_character OR character_not_in_repertoire THEN
-    RETURN false;
-  END;
-END $$;
-
-DO $$
-DECLARE c record;
-BEGIN
-  FOR c IN SELECT table_name, column_name FROM information_schema.columns
-           WHERE table_schema = 'public' AND data_type = 'text' ORDER BY table_name, column_name LOOP
-    EXECUTE format('ALTER TABLE %I ADD CONSTRAINT %I CHECK (public.sjis_ok(%I))',
-                   c.table_name, 'sjis_' || c.table_name || '_' || c.column_name, c.column_name);
-  END LOOP;
-END $$;

@@ -1,5 +1,7 @@
 // The shared schema as loaded into PostgreSQL: tables and columns, keys, the spellings the programs
 // use, the writers' column lists, timezone and the SJIS connection.
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -260,6 +262,78 @@ TEST_F(SchemaTest, TextSjisCannotHoldIsRefusedInEveryTextColumn) {
     EXPECT_EQ(ExecState(sjis, "SELECT * FROM mst_User, mst_UserStatus, mst_Institution"), "");
     EXPECT_EQ(QueryScalar(sjis, "SELECT count(*) FROM mst_User WHERE LoginID = 'p91'"), "1");
     PQfinish(sjis);
+}
+
+// An installation made before the checks may already hold such rows: bringing the checks in names
+// each row (table, column, key) and goes on; the check holds for new rows at once and is validated
+// once the rows are mended.
+TEST_F(SchemaTest, AnOlderInstallationGetsTheChecksAndItsUnreadableRowsNamed) {
+    PGconn* app = db_->appConnect();
+    ASSERT_EQ(ExecState(app, R"(DO $$ DECLARE r record; BEGIN
+        FOR r IN SELECT conrelid::regclass AS t, conname FROM pg_constraint WHERE conname LIKE 'sjis\_%' LOOP
+          EXECUTE format('ALTER TABLE %s DROP CONSTRAINT %I', r.t, r.conname);
+        END LOOP; END $$)"),
+              "");
+    ASSERT_EQ(ExecState(app,
+                        "INSERT INTO mst_User (UserID, LoginID, FamilyName) VALUES (95, 'p95', "
+                        "'\xE5\xA4\xAA\xE9\x83\x8E\xF0\x9F\x98\x80');"
+                        "INSERT INTO mst_Institution (InstitutionID, Name) VALUES (96, "
+                        "'ab\xF0\xA0\xAE\xB7');"
+                        "INSERT INTO mst_User (UserID, LoginID, FamilyName) VALUES (97, 'p97', "
+                        "'\xE9\xAB\x99')"),
+              "");
+
+    // What the set-up knows of the cluster: the folder with its port.
+    std::string cluster = (std::filesystem::temp_directory_path() / "solvane-up-XXXXXX").string();
+    ASSERT_NE(mkdtemp(cluster.data()), nullptr);
+    std::ofstream(cluster + "/port") << Env("PGPORT") << "\n";
+    auto upgrade = [&](std::string* output) {
+        return RunProgram({"/bin/sh", "-c", "exec \"$0\" upgrade \"$1\" \"$2\" 2>&1 </dev/null",
+                           DbDir() + "/../scripts/pgcluster", cluster, db_->name()},
+                          output);
+    };
+    std::string out;
+    ASSERT_EQ(upgrade(&out), 0) << out;
+    EXPECT_NE(out.find("mst_user.familyname: 1 row(s)"), std::string::npos) << out;
+    EXPECT_NE(out.find("userid=95"), std::string::npos) << out;
+    EXPECT_NE(out.find("mst_institution.name: 1 row(s)"), std::string::npos) << out;
+    EXPECT_NE(out.find("institutionid=96"), std::string::npos) << out;
+    EXPECT_EQ(out.find("userid=97"), std::string::npos) << "髙 is CP932: " << out;
+
+    // Every text column has its check again; only the two columns with old rows wait.
+    EXPECT_EQ(QueryScalar(app,
+                          "SELECT count(*) FROM information_schema.columns c WHERE table_schema = "
+                          "'public' AND data_type = 'text' AND NOT EXISTS (SELECT 1 FROM "
+                          "pg_constraint WHERE conname = 'sjis_' || c.table_name || '_' || "
+                          "c.column_name)"),
+              "0");
+    EXPECT_EQ(QueryScalar(app,
+                          "SELECT string_agg(conname, ' ' ORDER BY conname) FROM pg_constraint "
+                          "WHERE conname LIKE 'sjis\\_%' AND NOT convalidated"),
+              "sjis_mst_institution_name sjis_mst_user_familyname");
+    EXPECT_EQ(ExecState(app,
+                        "INSERT INTO mst_User (UserID, LoginID, FamilyName) VALUES (98, "
+                        "'p98', '\xF0\x9F\x98\x80')"),
+              "23514");
+    EXPECT_EQ(ExecState(app, "UPDATE mst_User SET Name = '\xF0\x9F\x98\x80' WHERE UserID = 97"),
+              "23514");
+
+    // Mended: the next run names nothing and validates both checks; a third changes nothing.
+    ASSERT_EQ(ExecState(app,
+                        "UPDATE mst_User SET FamilyName = 'x' WHERE UserID = 95;"
+                        "UPDATE mst_Institution SET Name = 'ab' WHERE InstitutionID = 96"),
+              "");
+    for (int run = 0; run < 2; ++run) {
+        out.clear();
+        ASSERT_EQ(upgrade(&out), 0) << out;
+        EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+        EXPECT_EQ(QueryScalar(app,
+                              "SELECT count(*) FROM pg_constraint WHERE conname LIKE "
+                              "'sjis\\_%' AND NOT convalidated"),
+                  "0");
+    }
+    PQfinish(app);
+    std::filesystem::remove_all(cluster);
 }
 
 }  // namespace

@@ -86,21 +86,29 @@ protected:
         fs::remove_all(dir_, ec);
     }
 
-    int Cluster(const std::string& args) {
+    // Runs the set-up script with args, its standard input from the file input (none when empty).
+    int Cluster(const std::string& args, const std::string& input = "") {
         const std::string script = DbDir() + "/../scripts/pgcluster";
+        const std::string in = input.empty() ? std::string("/dev/null") : input;
         return RunProgram(
-            {"/bin/sh", "-c", "exec \"$0\" " + args + " </dev/null >/dev/null", script});
+            {"/bin/sh", "-c", "exec \"$0\" " + args + " <\"$1\" >/dev/null 2>&1", script, in});
     }
 
     static constexpr const char* kSuperPass = "Xy7SuperSecret42";
     static constexpr const char* kAppPass = "qMuXpaR7";
+    static constexpr const char* kHash = "$argon2id$v=19$m=65536,t=2,p=1$stand-in";
     std::string dir_, pgpass_;
     std::vector<std::pair<std::string, std::string>> saved_;
 };
 
 TEST_F(ClusterSetUp, PasswordsNeverOnACommandLineNorInAFileOthersMayRead) {
     ASSERT_EQ(Cluster("init '" + dir_ + "/pg' 5999"), 0);
-    ASSERT_EQ(Cluster("load '" + dir_ + "/pg' velmora '$argon2id$v=19$stand-in'"), 0);
+    // The first account's hash goes in on standard input too, never as the script's argument.
+    const std::string hashFile = dir_ + "/hash";
+    std::ofstream(hashFile) << kHash << "\n";
+    fs::permissions(hashFile, fs::perms(0600));
+    ASSERT_EQ(Cluster("load '" + dir_ + "/pg' velmora"), 2) << "no hash, no load";
+    ASSERT_EQ(Cluster("load '" + dir_ + "/pg' velmora", hashFile), 0);
 
     std::istringstream log(ReadAll(dir_ + "/rec/log"));
     bool superPassGiven = false;
@@ -129,12 +137,17 @@ TEST_F(ClusterSetUp, PasswordsNeverOnACommandLineNorInAFileOthersMayRead) {
     EXPECT_TRUE(superPassGiven) << "initdb got the superuser's password file";
 
     // The application role's password still reaches the server, on standard input.
-    bool appPassOnStdin = false;
-    for (const auto& e : fs::directory_iterator(dir_ + "/rec"))
-        if (e.path().filename().string().rfind("stdin", 0) == 0 &&
-            ReadAll(e.path().string()).find(kAppPass) != std::string::npos)
-            appPassOnStdin = true;
+    // So do the first account's hash and the seed rows.
+    bool appPassOnStdin = false, hashOnStdin = false;
+    for (const auto& e : fs::directory_iterator(dir_ + "/rec")) {
+        if (e.path().filename().string().rfind("stdin", 0) != 0) continue;
+        const std::string in = ReadAll(e.path().string());
+        appPassOnStdin = appPassOnStdin || in.find(kAppPass) != std::string::npos;
+        hashOnStdin = hashOnStdin ||
+                      in.find(std::string("\\set admin_hash '") + kHash + "'") != std::string::npos;
+    }
     EXPECT_TRUE(appPassOnStdin);
+    EXPECT_TRUE(hashOnStdin);
 }
 
 }  // namespace
