@@ -3,6 +3,8 @@
 #include "client/Dbforminfo.h"
 #include "exercises/_formgroupplay.h"
 #include "exercises/_formplayclick123.h"
+#include "exercises/_formplaymojinarabikaehigh.h"
+#include "exercises/_formplaymojinarabikaelow.h"
 
 namespace client {
 
@@ -11,6 +13,8 @@ void RegisterExerciseScreens() {
                    [](QWidget* owner) { return new TFormGroupPlay(owner, nullptr); });
     RegisterScreen(QStringLiteral("PlayClick123"),
                    [](QWidget* owner) { return new TFormPlayClick123(owner); });
+    TFormPlayMojiNarabikaeLow::Register();
+    TFormPlayMojiNarabikaeHigh::Register();
 }
 
 }  // namespace client

@@ -1,8 +1,19 @@
 #include "client/content/Dbmojinarabikae.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace client {
+
+namespace {
+
+size_t CharacterCount(const std::string& utf8) {
+    return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+}  // namespace
 
 int CDBMojiNarabikae::Load() {
     auto loadAll = [this](const std::function<CStringList(int)>& load) {
@@ -12,6 +23,11 @@ int CDBMojiNarabikae::Load() {
             list.clear();
             try {
                 list = load(n);
+                // The exercise puts letter i of the word on its slots; a word of another
+                // length would read past its end or show a cut word as the answer.
+                std::erase_if(list, [n](const std::string& word) {
+                    return CharacterCount(word) != static_cast<size_t>(n);
+                });
                 if (list.empty()) code = 2;
             } catch (const std::exception& e) {
                 NoteIfNotCp932(e);

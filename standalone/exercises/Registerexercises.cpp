@@ -6,6 +6,7 @@
 #include "standalone/exercises/_formplaycalcanzan.h"
 #include "standalone/exercises/_formplayclick123.h"
 #include "standalone/exercises/_formplaymarukazoe.h"
+#include "standalone/exercises/_formplaymojinarabikae.h"
 
 namespace holm {
 
@@ -14,6 +15,7 @@ void RegisterExerciseScreens() {
     RegisterScreen(SK_MARU_KAZOE, [](QWidget* o) { return new TFormPlayMaruKazoe(o); });
     RegisterScreen(SK_100KAZOE, [](QWidget* o) { return new TFormPlay100Kazoe(o); });
     TFormPlayCalc100Masu::Register();
+    TFormPlayMojiNarabikae::Register();
     for (int kind : {SK_CALC_3TAKU, SK_CALC_ANZAN})
         RegisterScreen(kind, [kind](QWidget* o) {
             auto* calc = new TFormPlayCalcAnzan(o);

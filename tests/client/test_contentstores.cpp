@@ -28,6 +28,18 @@ std::string Lines(const std::string& tag, int n, const std::string& end = "\r\n"
     return out;
 }
 
+// A word list of n-letter words: "w0" ... padded with 'a' to n letters.
+std::string Word(int n, int i) {
+    std::string w = "w" + std::to_string(i);
+    w.resize(static_cast<size_t>(n), 'a');
+    return w;
+}
+std::string WordLines(int n, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += Word(n, i) + "\r\n";
+    return out;
+}
+
 class ContentStores : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -149,7 +161,8 @@ TEST_F(ContentStores, FilesThatAreNotCp932AreNamed) {
     WriteBytes("sysdata/Hyaku.txt", Lines("h", 10));
     WriteBytes("sysdata/kanahiroi.txt", "\x82\r\n" + Lines("t", 5));
     for (int n = 3; n <= 7; ++n)
-        WriteBytes("sysdata/word" + std::to_string(n) + ".txt", n == 4 ? "\x81\x20" : "あい");
+        WriteBytes("sysdata/word" + std::to_string(n) + ".txt",
+                   n == 4 ? "\x81\x20" : WordLines(n, 1));
     CDBOndokuKotowaza kotowaza;
     CDBOndokuHyaku hyaku;
     CDBKanahiroi kana;
@@ -179,17 +192,17 @@ TEST_F(ContentStores, KanaTextsNeedExactlySixLines) {
 
 TEST_F(ContentStores, OneEmptyWordFileReplacesAllFiveLists) {
     for (int n = 3; n <= 7; ++n)
-        WriteBytes("sysdata/word" + std::to_string(n) + ".txt", n == 5 ? "" : Lines("w", 2));
+        WriteBytes("sysdata/word" + std::to_string(n) + ".txt", n == 5 ? "" : WordLines(n, 2));
     CDBMojiNarabikae moji;
     ASSERT_EQ(moji.Load(), 0);
     for (int n = 3; n <= 7; ++n) {
         ASSERT_FALSE(moji.Words[n - 3].empty());
-        EXPECT_NE(moji.Words[n - 3][0], "w0") << n;
+        EXPECT_NE(moji.Words[n - 3][0], Word(n, 0)) << n;
     }
-    WriteBytes("sysdata/word5.txt", Lines("w", 1));
+    WriteBytes("sysdata/word5.txt", WordLines(5, 1));
     CDBMojiNarabikae files;
     ASSERT_EQ(files.Load(), 0);
-    EXPECT_EQ(files.Words[2], CStringList{"w0"});
+    EXPECT_EQ(files.Words[2], CStringList{Word(5, 0)});
 }
 
 // The stand-alone trainer: files only, longer proverb and poem files accepted.
@@ -214,11 +227,32 @@ TEST_F(ContentStores, StandaloneConfigurationReadsFilesOnly) {
     EXPECT_EQ(yoji.Load(), 2);
 
     for (int n = 3; n <= 7; ++n)
-        WriteBytes("sysdata/word" + std::to_string(n) + ".txt", n == 4 ? "" : Lines("w", 1));
+        WriteBytes("sysdata/word" + std::to_string(n) + ".txt", n == 4 ? "" : WordLines(n, 1));
     CDBMojiNarabikae moji(ContentConfig::Standalone);
     EXPECT_EQ(moji.Load(), 2);
-    EXPECT_EQ(moji.Words[0], CStringList{"w0"});
+    EXPECT_EQ(moji.Words[0], CStringList{Word(3, 0)});
     EXPECT_TRUE(moji.Words[2].empty());  // not read after the first failure
+}
+
+// A word of another length than its list's would put no letter (or a cut
+// word) on the exercise's slots: it is refused, the rest of the list stays.
+TEST_F(ContentStores, WordsOfAnotherLengthAreRefused) {
+    for (int n = 3; n <= 7; ++n)
+        WriteBytes("sysdata/word" + std::to_string(n) + ".txt", WordLines(n, 2));
+    WriteBytes("sysdata/word5.txt",
+               platform::ToCp932("りんご\r\nさくらんぼ\r\nかぶとむしだ\r\nかきくけこ\r\n"));
+    CDBMojiNarabikae moji(ContentConfig::Standalone);
+    ASSERT_EQ(moji.Load(), 0);
+    EXPECT_EQ(moji.Words[2], (CStringList{"さくらんぼ", "かきくけこ"}));
+    EXPECT_EQ(moji.Words[0], (CStringList{Word(3, 0), Word(3, 1)}));
+
+    // A list with no word of its length counts as empty.
+    WriteBytes("sysdata/word6.txt", platform::ToCp932("りんご\r\n"));
+    CDBMojiNarabikae none(ContentConfig::Standalone);
+    EXPECT_EQ(none.Load(), 2);
+    CDBMojiNarabikae client;
+    ASSERT_EQ(client.Load(), 0);  // the built-in lists instead
+    for (const std::string& w : client.Words[3]) EXPECT_EQ(QString::fromStdString(w).size(), 6);
 }
 
 }  // namespace
