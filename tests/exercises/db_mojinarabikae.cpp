@@ -30,13 +30,16 @@ protected:
         client::LastMenuPage = 0;
         ASSERT_EQ(client::CDBMain::Instance()->MojiNarabikae.Load(), 0);
         session->AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
+    }
+    void TearDown() override { session.reset(); }
+
+    void LogIn() {
         session->Start();
         session->ClickButton(QStringLiteral("LabelButtonManual"));
         session->Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
         session->Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw1234"));
         session->ClickButton(QStringLiteral("LabelButtonLogin"));
     }
-    void TearDown() override { session.reset(); }
 
     template <class T>
     T* Visible() const {
@@ -60,6 +63,7 @@ protected:
 
 TEST_F(MojiNarabikaeDb, FreeMenuBeginnerRunSavesItsRow) {
     if (!session) return;
+    LogIn();
     session->ClickButton(QStringLiteral("LabelButtonMenuFree"));
     session->ClickButton(QStringLiteral("LabelButtonPage4"));
     session->ClickButton(QStringLiteral("LabelButtonMenu1"));  // 文字並び替え（初級）
@@ -88,6 +92,7 @@ TEST_F(MojiNarabikaeDb, TrainingMenuItemOfTheAdvancedFormSavesItsRow) {
         "INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, TrainingID, Kind1, "
         "Kind2, Level, Speed, Count, LoopCondition, Loop, LevelupLevel, LevelupSpeed) VALUES "
         "(10, 1, 18, 0, 0, 2, 10, 3, 0, 1, 0, 0)"));
+    LogIn();
     session->ClickButton(QStringLiteral("LabelButtonMenuRecommend"));
     session->ClickButton(QStringLiteral("LabelButtonMenu1"));
     session->ClickButton(QStringLiteral("LabelButtonNext"));
