@@ -12,6 +12,7 @@ function(solvane_add_test name)
   if(TEST_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${TEST_DEFINITIONS})
   endif()
+  # Each case carries its program's name as a label: ctest -L exercises_ runs those programs.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name})
 endfunction()

@@ -1,5 +1,6 @@
 #include "exercises/kit/Pagebuilders.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -96,6 +97,14 @@ std::vector<client::TLabelButton*> MakeSelectButtons(QWidget* parent,
         buttons.push_back(b);
     }
     return buttons;
+}
+
+int AnswerKeyIndex(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return -1;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->modifiers() & Qt::KeypadModifier) return -1;
+    const int k = key->key();
+    return k >= Qt::Key_1 && k <= Qt::Key_3 ? k - Qt::Key_1 : -1;
 }
 
 }  // namespace exercises::kit

@@ -3,16 +3,17 @@
 // exercises share; used by both play bases and every exercise's pages.
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <QWidget>
 #include <Qt>
 #include <cstdint>
 #include <vector>
 
+class QEvent;
 class QFont;
 class QLabel;
 class QLineEdit;
 class QObject;
-class QTimer;
-class QWidget;
 
 namespace client {
 class CLabelButtonSelect;
@@ -53,5 +54,19 @@ std::vector<client::TLabelButton*> MakeSelectButtons(QWidget* parent,
                                                      const QString& prefix,
                                                      const QStringList& captions,
                                                      const SelectRow& row);
+
+// The button (0-2) a key press of 1, 2 or 3 of the main keyboard (not the
+// numeric pad) chooses; -1 for every other event.
+int AnswerKeyIndex(const QEvent* event);
+// The form's TimerWait has run out: the run's next step, or its end when the
+// play page has been left.
+template <class Run>
+void TimerWaitStep(QTimer* timer, const QWidget* play, Run& run) {
+    timer->stop();
+    if (play->isHidden())
+        run.Stop();
+    else
+        run.Tick();
+}
 
 }  // namespace exercises::kit

@@ -115,27 +115,16 @@ void TCalc100MasuPages::ShowCounts() {
     PanelMiss->SetCaption(QString::number(run_->Wrong()));
 }
 
-void TCalc100MasuPages::TimerWaitTimer() {
-    TimerWait->stop();
-    if (play_->isHidden()) {  // the run has been left
-        run_->Stop();
-        return;
-    }
-    run_->Tick();
-}
+void TCalc100MasuPages::TimerWaitTimer() { TimerWaitStep(TimerWait, play_, *run_); }
 
 void TCalc100MasuPages::LabelButtonAnsClick(TLabelButton* sender) {
     if (!play_->isHidden()) run_->Answer(sender->Tag);
 }
 
 bool TCalc100MasuPages::AnswerKey(QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !run_->Accepting() || !play_->isVisible())
-        return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() & Qt::KeypadModifier) return false;
-    const int k = key->key();
-    if (k < Qt::Key_1 || k > Qt::Key_3) return false;
-    LabelButtonAnsClick(LabelButtonAns[k - Qt::Key_1]);
+    const int button = AnswerKeyIndex(event);
+    if (button < 0 || !run_->Accepting() || !play_->isVisible()) return false;
+    LabelButtonAnsClick(LabelButtonAns[button]);
     return true;
 }
 

@@ -16,12 +16,7 @@ void RegisterExerciseScreens() {
     RegisterScreen(SK_100KAZOE, [](QWidget* o) { return new TFormPlay100Kazoe(o); });
     TFormPlayCalc100Masu::Register();
     TFormPlayMojiNarabikae::Register();
-    for (int kind : {SK_CALC_3TAKU, SK_CALC_ANZAN})
-        RegisterScreen(kind, [kind](QWidget* o) {
-            auto* calc = new TFormPlayCalcAnzan(o);
-            calc->ThreeChoice = kind == SK_CALC_3TAKU ? 1 : 0;
-            return calc;
-        });
+    TFormPlayCalcAnzan::Register();
 }
 
 }  // namespace holm

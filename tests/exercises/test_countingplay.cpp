@@ -219,13 +219,13 @@ TEST_F(Counting, Calc3TakuFirstPassReviseAndResultList) {
     std::string ops;
     uint32_t shown = 0;
     for (int q = 0; q < 10; ++q) {
-        const auto& question = p->Questions()[static_cast<size_t>(q)];
+        const auto& question = p->Run.Questions()[static_cast<size_t>(q)];
         ops += "+-x/"[question.Operator];
         EXPECT_EQ(p->PanelMondaiNo->Caption(), QStringLiteral("第%1問").arg(q + 1));
         EXPECT_EQ(p->PanelMondai->Caption(), exercises::CCalcDrill::QuestionText(question));
         EXPECT_TRUE(p->LabelComment->isVisible());
-        const int right = exercises::CCalcDrill::RightButton(p->Layout());
-        EXPECT_EQ(p->AnswerValue(right), question.Answer);
+        const int right = exercises::CCalcDrill::RightButton(p->Run.Layout());
+        EXPECT_EQ(p->Run.Value(right), question.Answer);
         clock.advance(2000 + q);
         shown += 2000 + q;
         const bool wrong = q == 1 || q == 4 || q == 8;
@@ -233,12 +233,12 @@ TEST_F(Counting, Calc3TakuFirstPassReviseAndResultList) {
         if (q == 2) {
             // The numeric pad does not answer; the main keyboard's keys do.
             Key(p, Qt::Key_1 + button, QString::number(button + 1), Qt::KeypadModifier);
-            EXPECT_TRUE(p->Accepting());
+            EXPECT_TRUE(p->Run.Accepting());
             Key(p, Qt::Key_1 + button, QString::number(button + 1));
         } else {
             Click(p->LabelButtonAns[button]);
         }
-        EXPECT_FALSE(p->Accepting());
+        EXPECT_FALSE(p->Run.Accepting());
         EXPECT_FALSE(p->LabelButtonAns[0]->isEnabled());
         EXPECT_EQ(p->LabelButtonAns[button]->DisabledFaceColor(), TFormPlayCalc3Taku::ButtonColor);
         EXPECT_EQ(p->LabelButtonAns[(button + 1) % 3]->DisabledFaceColor(), 0x808080u);
@@ -280,8 +280,8 @@ TEST_F(Counting, Calc3TakuFirstPassReviseAndResultList) {
     EXPECT_TRUE(rightRow->text(9).isEmpty());
     EXPECT_EQ(wrongRow->text(7), QStringLiteral("×"));
     EXPECT_EQ(wrongRow->text(8), QStringLiteral(" 正解 "));
-    EXPECT_EQ(wrongRow->text(9), QString::number(p->Questions()[1].Answer));
-    EXPECT_EQ(wrongRow->text(6), QString::number(p->Questions()[1].UserAnswer));
+    EXPECT_EQ(wrongRow->text(9), QString::number(p->Run.Questions()[1].Answer));
+    EXPECT_EQ(wrongRow->text(6), QString::number(p->Run.Questions()[1].UserAnswer));
     EXPECT_EQ(wrongRow->foreground(6).color(), QColor(0, 255, 0));
     EXPECT_EQ(wrongRow->foreground(7).color(), QColor(255, 0, 0));
     EXPECT_EQ(wrongRow->foreground(9).color(), QColor(255, 255, 0));
@@ -295,7 +295,7 @@ TEST_F(Counting, Calc3TakuSecondPassRepeatsWrongQuestionsWithoutScoring) {
     p->StartTraining(&c, false);
     p->LabelButtonPlayStartClick();
     auto answer = [&](bool right) {
-        const int r = exercises::CCalcDrill::RightButton(p->Layout());
+        const int r = exercises::CCalcDrill::RightButton(p->Run.Layout());
         Click(p->LabelButtonAns[right ? r : (r + 1) % 3]);
         clock.advance(1000);
         p->TimerWaitTimer();
@@ -309,18 +309,18 @@ TEST_F(Counting, Calc3TakuSecondPassRepeatsWrongQuestionsWithoutScoring) {
     EXPECT_EQ(p->LabelReviseCommnet->text(), QStringLiteral("不正解が 2 問ありました。"));
     const uint32_t before = p->Stopwatch.Stop();
     Click(p->LabelButtonNextActionReviseOK);
-    EXPECT_TRUE(p->SecondPass());
+    EXPECT_TRUE(p->Run.SecondPass());
     EXPECT_TRUE(p->TimerMondaiWait->isActive());
     p->TimerMondaiWaitTimer();
-    EXPECT_EQ(p->Progress, 1);
+    EXPECT_EQ(p->Run.Progress(), 1);
     EXPECT_EQ(p->PanelMondaiNo->Caption(), QStringLiteral("第2問"));
     clock.advance(3000);
     answer(false);  // asked again
-    EXPECT_EQ(p->Progress, 1);
+    EXPECT_EQ(p->Run.Progress(), 1);
     EXPECT_EQ(p->LabelHanteiA->text(), QStringLiteral("不正解です。やり直します。"));
     clock.advance(500);
     answer(true);
-    EXPECT_EQ(p->Progress, 3);
+    EXPECT_EQ(p->Run.Progress(), 3);
     clock.advance(500);
     answer(true);
     ASSERT_EQ(p->Page, PAGE_OUTPUT);
@@ -342,13 +342,13 @@ TEST_F(Counting, Calc3TakuAllRightAsksNoSecondPassAndDivisionLevelOne) {
     p->StartTraining(&c, false);
     p->LabelButtonPlayStartClick();
     for (int q = 0; q < 10; ++q) {
-        const auto& question = p->Questions()[static_cast<size_t>(q)];
+        const auto& question = p->Run.Questions()[static_cast<size_t>(q)];
         EXPECT_EQ(question.Operator, exercises::OP_DIV);
         EXPECT_GE(question.Right, 1);
         EXPECT_LE(question.Right, 5);
         EXPECT_GE(question.Answer, 1);
         EXPECT_LE(question.Answer, 4);
-        Click(p->LabelButtonAns[exercises::CCalcDrill::RightButton(p->Layout())]);
+        Click(p->LabelButtonAns[exercises::CCalcDrill::RightButton(p->Run.Layout())]);
         p->TimerWaitTimer();
         if (q < 9) p->TimerMondaiWaitTimer();
     }
@@ -363,7 +363,7 @@ TEST_F(Counting, CalcAnzanTypedAnswersAndQuestionPlacement) {
     p->StartTraining(&c, false);
     Grab(p, QStringLiteral("calcanzan-input"));
     p->LabelButtonPlayStartClick();
-    const auto& q = p->Questions()[0];
+    const auto& q = p->Run.Questions()[0];
     EXPECT_EQ(p->LabelMondai->text(), exercises::CCalcDrill::QuestionText(q));
     // A short question ends at the page's centre, the edit right after it.
     EXPECT_EQ(p->LabelMondai->geometry().right() + 1, p->PanelPagePlay->width() / 2);
@@ -373,7 +373,7 @@ TEST_F(Counting, CalcAnzanTypedAnswersAndQuestionPlacement) {
     clock.advance(1500);
     Key(p->EditKotae, Qt::Key_Return, QStringLiteral("\r"));  // empty: still open
     Key(p->EditKotae, Qt::Key_X, QStringLiteral("x"));
-    EXPECT_TRUE(p->Accepting());
+    EXPECT_TRUE(p->Run.Accepting());
     EXPECT_TRUE(p->EditKotae->text().isEmpty());
     clock.advance(500);
     Type(p->EditKotae, QString::number(q.Answer) + QStringLiteral("9"));
@@ -381,7 +381,7 @@ TEST_F(Counting, CalcAnzanTypedAnswersAndQuestionPlacement) {
     EXPECT_EQ(p->EditKotae->text(), QString::number(q.Answer));
     Grab(p, QStringLiteral("calcanzan-play"));
     Key(p->EditKotae, Qt::Key_Enter, QStringLiteral("\r"));
-    EXPECT_FALSE(p->Accepting());
+    EXPECT_FALSE(p->Run.Accepting());
     EXPECT_FALSE(p->EditKotae->isVisible());
     EXPECT_EQ(p->LabelKotae->text(), QString::number(q.Answer));
     EXPECT_EQ(p->LabelHantei->text(), QStringLiteral("○"));
@@ -390,9 +390,10 @@ TEST_F(Counting, CalcAnzanTypedAnswersAndQuestionPlacement) {
     p->TimerMondaiWaitTimer();
     EXPECT_TRUE(p->EditKotae->isVisible());
     EXPECT_TRUE(p->EditKotae->text().isEmpty());
-    Type(p->EditKotae, QString::number(p->Questions()[1].Answer + 1));
+    Type(p->EditKotae, QString::number(p->Run.Questions()[1].Answer + 1));
     Key(p->EditKotae, Qt::Key_Return, QStringLiteral("\r"));
-    EXPECT_EQ(p->LabelHanteiA->text(), QStringLiteral("正解は %1").arg(p->Questions()[1].Answer));
+    EXPECT_EQ(p->LabelHanteiA->text(),
+              QStringLiteral("正解は %1").arg(p->Run.Questions()[1].Answer));
     p->TimerWaitTimer();
     ASSERT_TRUE(p->PanelReviseQuery->isVisible());
     Click(p->LabelButtonNextActionReviseCencel);

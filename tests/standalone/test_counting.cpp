@@ -57,7 +57,7 @@ protected:
 
     // Answers the current three-choice question right or wrong.
     static void Choose(TFormPlayCalcAnzan* s, bool right) {
-        const int answer = s->CurrentQuestion().Answer;
+        const int answer = s->Run.Current().Answer;
         for (client::TLabelButton* b : s->LabelButtonAns)
             if ((b->Caption().toInt() == answer) == right) {
                 QTest::mouseClick(b, Qt::LeftButton);
@@ -135,32 +135,32 @@ TEST_F(CountingTest, Calc3TakuRunWithSecondPassIsTimedAndSaved) {
     Click(s->LabelButtonStart);
     EXPECT_EQ(host->PanelMainTitle->Caption(),
               QStringLiteral("【計算（暗算三択）】 トレーニング　　[混合３則, レベル11]"));
-    ASSERT_EQ(s->Questions().size(), 10u);
+    ASSERT_EQ(s->Run.Questions().size(), 10u);
     const int ops[10] = {0, 1, 2, 0, 1, 2, 0, 1, 2, 0};
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(s->Questions()[static_cast<size_t>(i)].Operator, ops[i]) << i;
+        EXPECT_EQ(s->Run.Questions()[static_cast<size_t>(i)].Operator, ops[i]) << i;
     EXPECT_TRUE(s->Panel3Taku->isVisible());
     EXPECT_FALSE(s->EditKotae->isVisible());
 
     // Seven right (one by the keyboard), three wrong, 500 ms each.
     for (int q = 0; q < 10; ++q) {
-        ASSERT_TRUE(s->Accepting());
+        ASSERT_TRUE(s->Run.Accepting());
         EXPECT_EQ(s->PanelMondaiNo->Caption(), QString::asprintf("第%d問", q + 1));
         clock.advance(500);
         if (q == 0) {
             int key = 0;
             for (int i = 0; i < 3; ++i)
-                if (s->LabelButtonAns[i]->Caption().toInt() == s->CurrentQuestion().Answer)
+                if (s->LabelButtonAns[i]->Caption().toInt() == s->Run.Current().Answer)
                     key = Qt::Key_1 + i;
             QTest::keyClick(s, static_cast<Qt::Key>(key));
         } else {
             Choose(s, q < 7);
         }
-        ASSERT_FALSE(s->Accepting());
+        ASSERT_FALSE(s->Run.Accepting());
         EXPECT_EQ(s->LabelHantei->text(), q < 7 ? QStringLiteral("○") : QStringLiteral("×"));
         if (q >= 7) {
             EXPECT_EQ(s->LabelHanteiA->text(),
-                      QString::asprintf("正解は %d", s->CurrentQuestion().Answer));
+                      QString::asprintf("正解は %d", s->Run.Current().Answer));
         }
         AfterAnswer(s);
     }
@@ -169,16 +169,16 @@ TEST_F(CountingTest, Calc3TakuRunWithSecondPassIsTimedAndSaved) {
 
     // The second pass asks the wrong ones again; a wrong answer repeats the question.
     Click(s->LabelButtonNextActionReviseOK);
-    ASSERT_TRUE(s->SecondPass());
-    EXPECT_EQ(s->Question, 7);
+    ASSERT_TRUE(s->Run.SecondPass());
+    EXPECT_EQ(s->Run.Progress(), 7);
     s->TimerWaitTimer();  // the pause before the question
     clock.advance(500);
     Choose(s, false);
     EXPECT_EQ(s->LabelHanteiA->text(), QStringLiteral("不正解です。やり直します。"));
     AfterAnswer(s);
-    EXPECT_EQ(s->Question, 7);
+    EXPECT_EQ(s->Run.Progress(), 7);
     for (int q = 7; q < 10; ++q) {
-        EXPECT_EQ(s->Question, q);
+        EXPECT_EQ(s->Run.Progress(), q);
         clock.advance(500);
         Choose(s, true);
         AfterAnswer(s);
@@ -214,7 +214,7 @@ TEST_F(CountingTest, CalcAnzanTypedRunIsSavedWithoutSecondPass) {
     EXPECT_TRUE(s->EditKotae->isVisible());
 
     for (int q = 0; q < 10; ++q) {
-        const exercises::CalcQuestion& c = s->CurrentQuestion();
+        const exercises::CalcQuestion& c = s->Run.Current();
         EXPECT_EQ(c.Operator, 3);
         EXPECT_GE(c.Right, 1);
         EXPECT_LE(c.Right, 5);
@@ -225,7 +225,7 @@ TEST_F(CountingTest, CalcAnzanTypedRunIsSavedWithoutSecondPass) {
         // Enter on an empty edit is no answer; letters are not typed.
         QTest::keyClick(s->EditKotae, Qt::Key_Return);
         QTest::keyClicks(s->EditKotae, QStringLiteral("x"));
-        ASSERT_TRUE(s->Accepting());
+        ASSERT_TRUE(s->Run.Accepting());
         Type(s->EditKotae, QString::number(c.Answer));
         EXPECT_EQ(s->LabelKotae->text(), QString::number(c.Answer));
         AfterAnswer(s);
