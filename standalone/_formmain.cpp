@@ -109,7 +109,8 @@ void TFormMain::LayoutFrame() {
     ImageWaku[7]->setGeometry(W - b, 0, b, b);
     Panel1->setFont(
         platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -std::max(1, Scaled(16, s))));
-    Panel1->setGeometry(W - Scaled(85, s), Scaled(12, s), Scaled(73, s), Scaled(25, s));
+    // The version ends where the corner picture begins, so it never covers it.
+    Panel1->setGeometry(W - b - Scaled(77, s), Scaled(12, s), Scaled(73, s), Scaled(25, s));
     // The function button keeps its gap to the right-hand corner.
     LabelButtonFunc->setFont(
         platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -std::max(1, Scaled(26, s))));
@@ -145,6 +146,8 @@ void TFormMain::FormResizeHost() {
 void TFormMain::FormShow() {
     if (started_) return;
     started_ = true;
+    // Maximised before anything else is shown, as the client's main window.
+    setWindowState(windowState() | Qt::WindowMaximized);
     const int r = DBMain.OpenAll();
     if (r != 0) {
         platform::ShowMessageBox(
@@ -162,7 +165,6 @@ void TFormMain::FormShow() {
                 .arg(QString::fromStdString(DBMain.User.UserFilePath),
                      QString::fromStdString(DBMain.User.Problem)),
             QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
-    setWindowState(windowState() | Qt::WindowMaximized);
     CurrentScreen = nullptr;
     ShowScreen(SK_MENU_MAIN);
 }

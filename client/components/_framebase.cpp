@@ -1,10 +1,17 @@
 #include "client/components/_framebase.h"
 
+#include <QFontMetrics>
+
 #include "client/components/Labelbutton.h"
 #include "platform/Colors.h"
 #include "platform/Fonts.h"
 
 namespace client {
+
+namespace {
+constexpr int SelectButtonWidth = 160;
+constexpr int SelectCaptionMargin = 8;  // on each side
+}  // namespace
 
 QFont FrameFont(int px, bool bold) {
     return platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -px, bold);
@@ -55,15 +62,22 @@ QSize SelectFrameSize(int n, int extraGapAfterRow2) {
 
 void BuildSelectButtons(TFrameBase* frame, int n, int extraGapAfterRow2,
                         CLabelButtonSelect& select) {
+    // One face for the whole frame, small enough that the widest caption
+    // ("レベル20") stays clear of its button's border.
+    QFont font = FrameFont(37);
+    const QString widest = QStringLiteral("レベル%1").arg(n);
+    while (font.pixelSize() > 20 && QFontMetrics(font).horizontalAdvance(widest) >
+                                        SelectButtonWidth - 2 * SelectCaptionMargin)
+        font.setPixelSize(font.pixelSize() - 1);
     for (int i = 0; i < n; ++i) {
         const int row = i / 5;
         const int col = i % 5;
         const int y = row * 56 + (row >= 2 ? extraGapAfterRow2 : 0);
         auto* b = new TLabelButton(frame, QStringLiteral("LabelButton%1").arg(i + 1));
-        b->setGeometry(col * 168, y, 160, 50);
+        b->setGeometry(col * 168, y, SelectButtonWidth, 50);
         b->SetColor(platform::clGray);
         b->SetFontColor(platform::clWhite);
-        b->setFont(FrameFont(37));
+        b->setFont(font);
         b->SetCaption(QStringLiteral("レベル%1").arg(i + 1));
         b->Tag = i + 1;
         // Selection happens on the press, so the button never looks pressed.

@@ -25,6 +25,7 @@ namespace {
 constexpr int QuestionTop = 90;
 constexpr int QuestionHeight = 110;
 constexpr int EditWidth = 240;
+constexpr int MinListPx = 18;
 }  // namespace
 
 void TCalcDrillPages::BuildPages(QWidget* form, QWidget* input, QWidget* play, uint32_t pageColor,
@@ -186,7 +187,17 @@ QColor TCalcDrillPages::ListViewKekkaCustomDrawSubItem(int column) {
 }
 
 void TCalcDrillPages::SizeResultList() {
-    ListViewKekka->setFont(LabelDefSize->font());
+    // The ten rows of a run fit without a scroll bar: LabelDefSize's face, or
+    // the largest below it that lets them.
+    QFont font = LabelDefSize->font();
+    ListViewKekka->setFont(font);
+    const int rows = std::min(ListViewKekka->topLevelItemCount(), 10);
+    const int room = ListViewKekka->height() - 2 * ListViewKekka->frameWidth();
+    while (rows > 0 && font.pixelSize() > MinListPx &&
+           rows * ListViewKekka->sizeHintForRow(0) > room) {
+        font.setPixelSize(font.pixelSize() - 1);
+        ListViewKekka->setFont(font);
+    }
     ListViewKekka->setColumnWidth(COL_CAPTION, 24);
     for (int c = COL_NUMBER; c < COL_COUNT; ++c) ListViewKekka->resizeColumnToContents(c);
 }

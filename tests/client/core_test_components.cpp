@@ -2,6 +2,7 @@
 // and keyboards, driven through real widgets.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSignalSpy>
@@ -284,6 +285,26 @@ TEST(SelectFrames, LayoutOfFiveTenAndTwenty) {
     EXPECT_EQ(twenty.Select.Button(6)->geometry(), QRect(0, 56, 160, 50));
     EXPECT_EQ(twenty.Select.Button(11)->y(), 56 + 72);
     EXPECT_EQ(twenty.Select.Button(20)->geometry(), QRect(4 * 168, 56 + 72 + 56, 160, 50));
+}
+
+// Every level caption, "レベル11" to "レベル20" among them, stays clear of its
+// button's border (8 pixels each side), in one face for the whole frame.
+TEST(SelectFrames, EveryCaptionFitsItsButton) {
+    TFrame05Select five;
+    TFrame10Select ten;
+    TFrame20Select twenty;
+    for (CLabelButtonSelect* select : {&five.Select, &ten.Select, &twenty.Select}) {
+        const QFont face = select->Button(1)->font();
+        for (int i = 1; i <= select->Count(); ++i) {
+            TLabelButton* b = select->Button(i);
+            EXPECT_EQ(b->Caption(), QStringLiteral("レベル%1").arg(i));
+            EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->Caption()), b->width() - 16)
+                << b->Caption().toStdString();
+            EXPECT_EQ(b->font(), face);
+        }
+    }
+    // The one-digit frames keep a large face.
+    EXPECT_GE(five.Select.Button(1)->font().pixelSize(), 30);
 }
 
 class Ranking : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include "ExerciseFixture.h"
@@ -355,6 +356,34 @@ TEST_F(Counting, Calc3TakuAllRightAsksNoSecondPassAndDivisionLevelOne) {
     EXPECT_FALSE(p->PanelReviseQuery->isVisible());
     ASSERT_EQ(p->Page, PAGE_OUTPUT);
     EXPECT_EQ(p->PanelOutTensuu->Caption(), QStringLiteral("100点"));
+}
+
+// At 1024 x 768 the play area is the design's 924 x 628: the ten rows of a
+// run, wrong answers with their corrections, show whole without scrolling.
+TEST_F(Counting, Calc3TakuResultListShowsTenRowsWithoutScrolling) {
+    auto* p = Open<TFormPlayCalc3Taku>();
+    PlayConditions c = Conditions(4, 7, 20, 0, 10);  // mixed, the largest numbers
+    p->StartTraining(&c, false);
+    p->LabelButtonPlayStartClick();
+    for (int q = 0; q < 10; ++q) {
+        const int right = exercises::CCalcDrill::RightButton(p->Run.Layout());
+        Click(p->LabelButtonAns[(right + 1) % 3]);
+        p->TimerWaitTimer();
+        if (p->TimerMondaiWait->isActive()) p->TimerMondaiWaitTimer();
+    }
+    Click(p->LabelButtonNextActionReviseCencel);
+    ASSERT_EQ(p->Page, PAGE_OUTPUT);
+    Settle();
+    QTreeWidget* list = p->ListViewKekka;
+    ASSERT_EQ(list->topLevelItemCount(), 10);
+    EXPECT_GE(list->font().pixelSize(), 18);
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+    const QRect last = list->visualItemRect(list->topLevelItem(9));
+    EXPECT_LE(last.bottom(), list->viewport()->height());
+    int width = 0;
+    for (int col = 0; col < list->columnCount(); ++col) width += list->columnWidth(col);
+    EXPECT_LE(width, list->viewport()->width());
+    Grab(p, QStringLiteral("calc3taku-result-ten"));
 }
 
 TEST_F(Counting, CalcAnzanTypedAnswersAndQuestionPlacement) {

@@ -1,7 +1,10 @@
 // The host window: start-up, the screen table, commands and letter-boxing.
+#include <QDir>
+#include <QFontMetrics>
 #include <filesystem>
 
 #include "HostFixture.h"
+#include "client/components/Image.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "standalone/_formmenumain.h"
@@ -34,6 +37,25 @@ TEST_F(HostTest, StartsOnTheMainMenuWithTheExitButton) {
     EXPECT_FALSE(Current<TFormMenuMain>()->LabelButtonMenu3->isVisible())
         << "the profile is not offered";
     EXPECT_TRUE(std::filesystem::exists("data/999999/US999999.dat"));
+}
+
+TEST_F(HostTest, OpensMaximisedWithTheVersionClearOfTheCornerPicture) {
+    for (const QSize size : {QSize(1024, 768), QSize(800, 600), QSize(1280, 800)}) {
+        TFormMain& h = Start(size.width(), size.height());
+        EXPECT_TRUE(h.windowState() & Qt::WindowMaximized);
+        // The version stands on the top edge, left of the top-right corner picture.
+        const QRect version = h.Panel1->geometry();
+        const QRect corner = h.ImageWaku[2]->geometry();
+        EXPECT_EQ(h.Panel1->Caption(), QStringLiteral("Ver.1.4.0"));
+        EXPECT_FALSE(version.intersects(corner)) << size.width();
+        EXPECT_LE(version.right(), corner.left());
+        EXPECT_GE(version.left(), h.ImageWaku[0]->geometry().right());
+        EXPECT_LE(QFontMetrics(h.Panel1->font()).horizontalAdvance(h.Panel1->Caption()),
+                  version.width());
+        const QString grab = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+        if (!grab.isEmpty() && size == QSize(1024, 768))
+            h.grab().save(QDir(grab).filePath(QStringLiteral("holm-host.png")));
+    }
 }
 
 TEST_F(HostTest, MissingContentShowsTheFatalErrorAndCloses) {
