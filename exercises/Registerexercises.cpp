@@ -5,6 +5,7 @@
 #include "exercises/_formplayclick123.h"
 #include "exercises/_formplaymojinarabikaehigh.h"
 #include "exercises/_formplaymojinarabikaelow.h"
+#include "exercises/_formplaynezumidoko.h"
 
 namespace client {
 
@@ -15,6 +16,7 @@ void RegisterExerciseScreens() {
                    [](QWidget* owner) { return new TFormPlayClick123(owner); });
     TFormPlayMojiNarabikaeLow::Register();
     TFormPlayMojiNarabikaeHigh::Register();
+    TFormPlayNezumiDoko::Register();
 }
 
 }  // namespace client

@@ -7,6 +7,7 @@
 #include "standalone/exercises/_formplayclick123.h"
 #include "standalone/exercises/_formplaymarukazoe.h"
 #include "standalone/exercises/_formplaymojinarabikae.h"
+#include "standalone/exercises/_formplaynezumidoko.h"
 
 namespace holm {
 
@@ -17,6 +18,7 @@ void RegisterExerciseScreens() {
     TFormPlayCalc100Masu::Register();
     TFormPlayMojiNarabikae::Register();
     TFormPlayCalcAnzan::Register();
+    TFormPlayNezumiDoko::Register();
 }
 
 }  // namespace holm
