@@ -214,6 +214,13 @@ protected:
 
 TEST_F(NezumiDokoMenus, FreeTrainingAndMenuItemSaveTheirHistoryRows) {
     if (!session) return;
+    // A recommended menu with one item of two questions played twice, read at the login.
+    ASSERT_TRUE(session->Exec(
+        "INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, Name2, Note, "
+        "TrainingAttribute, Used, Deleted) VALUES (10, 10, 'おすすめ', '', '', 1, true, false); "
+        "INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, TrainingID, Kind1, "
+        "Kind2, Level, Speed, Count, LoopCondition, Loop, LevelupLevel, LevelupSpeed) VALUES "
+        "(10, 1, 7, 2, 0, 3, 0, 2, 0, 2, 1, 0)"));
     session->Start();
     Login();
     session->ClickButton(QStringLiteral("LabelButtonMenuFree"));
@@ -231,13 +238,6 @@ TEST_F(NezumiDokoMenus, FreeTrainingAndMenuItemSaveTheirHistoryRows) {
     session->FunctionButton(true);
     session->FunctionButton();
 
-    // A recommended menu with one item of two questions played twice.
-    ASSERT_TRUE(session->Exec(
-        "INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, Name2, Note, "
-        "TrainingAttribute, Used, Deleted) VALUES (10, 10, 'おすすめ', '', '', 1, true, false); "
-        "INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, TrainingID, Kind1, "
-        "Kind2, Level, Speed, Count, LoopCondition, Loop, LevelupLevel, LevelupSpeed) VALUES "
-        "(10, 1, 7, 2, 0, 3, 0, 2, 0, 2, 1, 0)"));
     session->ClickButton(QStringLiteral("LabelButtonMenuRecommend"));
     session->ClickButton(QStringLiteral("LabelButtonMenu1"));
     session->ClickButton(QStringLiteral("LabelButtonNext"));
