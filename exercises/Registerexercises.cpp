@@ -6,6 +6,7 @@
 #include "exercises/_formplaymojinarabikaehigh.h"
 #include "exercises/_formplaymojinarabikaelow.h"
 #include "exercises/_formplaynezumidoko.h"
+#include "exercises/_formplayonajizukei.h"
 
 namespace client {
 
@@ -17,6 +18,7 @@ void RegisterExerciseScreens() {
     TFormPlayMojiNarabikaeLow::Register();
     TFormPlayMojiNarabikaeHigh::Register();
     TFormPlayNezumiDoko::Register();
+    TFormPlayOnajiZukei::Register();
 }
 
 }  // namespace client

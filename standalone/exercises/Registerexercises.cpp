@@ -8,6 +8,7 @@
 #include "standalone/exercises/_formplaymarukazoe.h"
 #include "standalone/exercises/_formplaymojinarabikae.h"
 #include "standalone/exercises/_formplaynezumidoko.h"
+#include "standalone/exercises/_formplayonajizukei.h"
 
 namespace holm {
 
@@ -19,6 +20,7 @@ void RegisterExerciseScreens() {
     TFormPlayMojiNarabikae::Register();
     TFormPlayCalcAnzan::Register();
     TFormPlayNezumiDoko::Register();
+    TFormPlayOnajiZukei::Register();
 }
 
 }  // namespace holm

@@ -1,0 +1,93 @@
+// The same-figure exercise on the stand-alone play base, driven through the
+// host: a run plays to its result, lands in the results file and the browser.
+#include <QDir>
+#include <QLabel>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "HostFixture.h"
+#include "client/components/Image.h"
+#include "client/components/Labelbutton.h"
+#include "client/components/_frame20select.h"
+#include "platform/Clock.h"
+#include "standalone/_formmenuplay.h"
+#include "standalone/_formseiseki.h"
+#include "standalone/_framenextlevel.h"
+#include "standalone/exercises/_formplayonajizukei.h"
+
+using namespace holm;
+using exercises::COnajiZukeiGame;
+
+namespace {
+
+void Grab(QWidget* w, const char* name) {
+    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    w->window()->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+class OnajiZukeiTest : public HostTest {
+protected:
+    TFormPlayOnajiZukei* Open() {
+        if (!Current<TFormMenuPlay>()) host->Command(1);
+        host->Command(31);
+        return Current<TFormPlayOnajiZukei>();
+    }
+    platform::ScopedFakeClock clock{1000};
+};
+
+}  // namespace
+
+TEST_F(OnajiZukeiTest, SevenRightScoresSeventyWithTheTimeAndTheBrowserShowsIt) {
+    Start();
+    auto* s = Open();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->FrameLevelSelect->Select.Selected, 1);
+    QTest::mousePress(s->FrameLevelSelect->Select.Button(6), Qt::LeftButton);
+    Click(s->LabelButtonStart);
+    EXPECT_EQ(host->PanelMainTitle->Caption(),
+              QStringLiteral("【同じ図形はどれ】 トレーニング　　[レベル6]"));
+    for (int q = 0; q < 10; ++q) {
+        const COnajiZukeiGame& g = s->Run.Game();
+        ASSERT_TRUE(s->Run.Accepting()) << q;
+        clock.advance(1500);
+        const int slot = q < 7 ? g.RightSlot : (g.RightSlot + 1) % 5;
+        if (q == 0) Grab(s, "holm-onajizukei-play");
+        QTest::mouseClick(s->ImageAns[static_cast<size_t>(slot)], Qt::LeftButton);
+        clock.advance(5000);  // the sweep and the verdict are not counted
+        while (s->TimerWait->isActive()) s->TimerWaitTimer();
+        if (q < 9) s->TimerWait2Timer();
+    }
+    Click(s->LabelButtonKekka);
+    ASSERT_TRUE(s->PanelOutput->isVisible());
+    EXPECT_EQ(s->LabelResult->text(),
+              QStringLiteral("正解 7 問　間違い 3 問\n70 点　時間 15.0 秒"));
+    Grab(s, "holm-onajizukei-result");
+
+    SeisekiRecord rec[2] = {};
+    int total = 0;
+    ASSERT_EQ(host->DBMain.User.ReadResults(10, 0, 2, rec, &total), 1);
+    EXPECT_EQ(rec[0].TrainingID, 10);
+    EXPECT_EQ(rec[0].Score, 70);
+    EXPECT_EQ(rec[0].ElapsedMs, 15000u);
+    EXPECT_EQ(rec[0].Kind, 0);
+    EXPECT_EQ(rec[0].Level, 5);
+    EXPECT_EQ(rec[0].Speed, 0);
+
+    Click(s->FrameLevelNext->LabelButton4);  // やめる
+    s = Open();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->FrameLevelSelect->Select.Selected, 6);
+    host->Command(9998);
+    QCoreApplication::sendPostedEvents();
+    host->Command(9998);
+    QCoreApplication::sendPostedEvents();
+    host->Command(2);
+    auto* browser = Current<TFormSeiseki>();
+    ASSERT_NE(browser, nullptr);
+    Click(browser->LabelButtonMenu[8]);  // 同じ図形はどれ
+    ASSERT_EQ(browser->ListViewSeiseki->topLevelItemCount(), 1);
+    EXPECT_EQ(browser->ListViewSeiseki->topLevelItem(0)->text(TFormSeiseki::ColScore),
+              QStringLiteral("70"));
+}
