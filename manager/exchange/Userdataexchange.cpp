@@ -144,6 +144,11 @@ int CUserDataExchange::FieldCount(int kind) {
     return kTables[static_cast<size_t>(kind)].count;
 }
 
+std::string CUserDataExchange::FieldName(int kind, int index) {
+    if (index < 0 || index >= FieldCount(kind)) return {};
+    return kTables[static_cast<size_t>(kind)].names[index];
+}
+
 bool CUserDataExchange::WriteBytes(size_t count, const void* buffer) {
     return write_.Write(buffer, count);
 }

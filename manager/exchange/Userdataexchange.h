@@ -41,6 +41,7 @@ public:
     bool WriteString(const std::string& text);
     bool WriteRecord(const std::vector<std::string>& values);
     void CloseWrite();
+    bool WriteOpen() const { return write_.IsOpen(); }
 
     // False for a missing, held or short (under 24 bytes) file.
     bool OpenRead(const std::string& path);
@@ -55,6 +56,8 @@ public:
     // The field's place in the kind's table; -1 for an unknown name or kind.
     static int FieldIndex(const std::string& name, int kind);
     static int FieldCount(int kind);
+    // The name at the place in the kind's table; "" outside it.
+    static std::string FieldName(int kind, int index);
 
 private:
     bool WriteBytes(size_t count, const void* buffer);

@@ -3,6 +3,7 @@
 
 // Each screen library puts its screens into the main window's factory.
 #include "manager/content/Registercontent.h"
+#include "manager/exchange/Registerexchange.h"
 #include "manager/people/Registerpeople.h"
 #include "manager/reports/Registerreports.h"
 
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
     manager::RegisterPeopleScreens();
     manager::RegisterContentScreens();
     manager::RegisterReportScreens();
+    manager::RegisterExchangeScreens();
     return manager::WinMain(argc, argv);
 }

@@ -1,0 +1,540 @@
+#include "manager/exchange/Dbexchange.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <tuple>
+
+#include "manager/people/Keyretry.h"
+#include "manager/shell/Commonfunc.h"
+#include "manager/shell/_datamoduledb.h"
+
+namespace manager {
+namespace {
+
+// The kind's fields as a select list, in table order, so that field i of a
+// result row is value i of the record.
+std::string SelectList(int kind) {
+    std::string s;
+    for (int i = 0; i < CUserDataExchange::FieldCount(kind); ++i)
+        s += (i ? ", " : "") + CUserDataExchange::FieldName(kind, i);
+    return s;
+}
+
+// A record of the kind from the current row: the column texts as the data
+// access gives them (NULL as the empty value).
+std::vector<std::string> RowValues(const CQuery& q, int kind) {
+    std::vector<std::string> v;
+    const int n = CUserDataExchange::FieldCount(kind);
+    v.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) v.push_back(q.Fields(i).AsString());
+    return v;
+}
+
+// A whole number as the file writes it; the empty value (a NULL column) is 0.
+int ToInt(const std::string& text, const char* field) {
+    if (text.empty()) return 0;
+    int v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size())
+        throw EExchangeFile(std::string("not a whole number in ") + field + ": " + text);
+    return v;
+}
+
+double ToReal(const std::string& text, const char* field) {
+    if (text.empty()) return 0;
+    // Decimal forms only: what the writer's general format produces.
+    if (text.find_first_not_of("0123456789+-.eE") != std::string::npos)
+        throw EExchangeFile(std::string("not a number in ") + field + ": " + text);
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(v))
+        throw EExchangeFile(std::string("not a number in ") + field + ": " + text);
+    return v;
+}
+
+// Reads one record of the kind with exactly the kind's number of values.
+std::vector<std::string> ReadKind(CUserDataExchange& file, int kind) {
+    std::vector<std::string> v;
+    if (!file.ReadRecord(v)) throw EExchangeFile("a record cannot be read in full");
+    if (static_cast<int>(v.size()) != CUserDataExchange::FieldCount(kind))
+        throw EExchangeFile("a record has the wrong number of values");
+    return v;
+}
+
+const std::string& Value(const std::vector<std::string>& v, const char* name, int kind) {
+    const int i = CUserDataExchange::FieldIndex(name, kind);
+    if (i < 0 || i >= static_cast<int>(v.size()))
+        throw EExchangeFile(std::string("no field ") + name);
+    return v[static_cast<size_t>(i)];
+}
+
+bool IsHex(const std::string& s) {
+    if (s.size() % 2) return false;
+    return s.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
+}
+
+// A PostgreSQL array literal, bound as one parameter.
+class ArrayText {
+public:
+    void Int(long long v) { Sep() += std::to_string(v); }
+    void Real(double v) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17g", v);
+        Sep() += buf;
+    }
+    void Text(const std::string& v) {
+        std::string& s = Sep();
+        s += '"';
+        for (char c : v) {
+            if (c == '"' || c == '\\') s += '\\';
+            s += c;
+        }
+        s += '"';
+    }
+    std::string Done() const { return "{" + s_ + "}"; }
+
+private:
+    std::string& Sep() {
+        if (!s_.empty()) s_ += ',';
+        return s_;
+    }
+    std::string s_;
+};
+
+// Values of a run, in the order of CImportRun::Values.
+const char* const kRunInts[16] = {
+    "TrainingID",    "TrainingSecond", "Kind1",           "Kind2",
+    "Level",         "Speed",          "Count",           "Loop",
+    "LoopCondition", "LevelupLevel",   "LevelupSpeed",    "ResultTime",
+    "ResultAnswer",  "ResultUnAnswer", "ResultNotAnswer", "HistoryNo"};
+constexpr int kRunColumns = 15;  // HistoryNo is checked, never stored: runs are renumbered
+constexpr size_t kBatch = 10000;
+
+}  // namespace
+
+void CDBExchange::Open(const std::string& sql, std::vector<std::optional<std::string>> params) {
+    query_.Close();
+    query_.SQL = sql;
+    query_.SetParams(std::move(params));
+    query_.Open();
+}
+
+std::vector<CExchangeListRow> CDBExchange::ListPatients(int institutionId, int kanaRow) {
+    const UserListSql s = CCommonFunc::BuildUserListSql();
+    std::string sql = s.Select +
+                      ", CASE WHEN EXISTS (SELECT 1 FROM mst_FingerPrint fp WHERE fp.UserID = "
+                      "a.UserID) THEN 1 ELSE 0 END AS HasFinger" +
+                      s.FromWhere + " AND a.AdminFlg = false AND a.TrainerFlg = false";
+    std::vector<std::optional<std::string>> params;
+    if (institutionId != 0) {
+        sql += " AND a.InstitutionID = CAST(? AS integer)";
+        params.push_back(std::to_string(institutionId));
+    }
+    const SqlCondition kana = CCommonFunc::BuildKanaRowFilter("a", kanaRow);
+    sql += kana.Sql + s.Order;
+    for (const auto& p : kana.Params) params.push_back(p);
+    Open(sql, std::move(params));
+    std::vector<CExchangeListRow> rows;
+    for (query_.First(); !query_.Eof(); query_.Next()) {
+        CExchangeListRow r;
+        r.UserID = query_.FieldByName("UserID").AsInteger();
+        r.FullName = query_.FieldByName("FullName").AsString();
+        r.SexName = query_.FieldByName("SexName").AsString();
+        r.Birthday = query_.FieldByName("Birthday").AsString();
+        r.LoginID = query_.FieldByName("LoginID").AsString();
+        r.HasFingerprint = query_.FieldByName("HasFinger").AsInteger() != 0;
+        r.InstitutionName = query_.FieldByName("InstitutionName").AsString();
+        rows.push_back(std::move(r));
+    }
+    query_.Close();
+    return rows;
+}
+
+bool CDBExchange::WriteRows(int kind, const std::string& sql,
+                            std::vector<std::optional<std::string>> params, CUserDataExchange& file,
+                            int& written) {
+    Open(sql, std::move(params));
+    for (query_.First(); !query_.Eof(); query_.Next()) {
+        if (!file.WriteRecord(RowValues(query_, kind))) return false;
+        ++written;
+    }
+    return true;
+}
+
+bool CDBExchange::Export(const std::string& userId, const std::string& path,
+                         CUserDataExchange& file) {
+    CDatabase& db = *query_.Database;
+    bool begun = false;
+    auto dropFile = [&] {
+        file.CloseWrite();
+        if (begun) std::remove(path.c_str());
+    };
+    db.StartTransaction();
+    try {
+        query_.Close();
+        query_.SQL = "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY";
+        query_.Params.clear();
+        query_.ExecSQL();
+
+        const std::vector<std::optional<std::string>> user{userId};
+        Open(
+            "SELECT u.PhotoFile, "
+            "(SELECT COUNT(*) FROM mst_FingerPrint f WHERE f.UserID = u.UserID) AS Fingers, "
+            "p.TrainingGroupID, "
+            "(SELECT COUNT(*) FROM mst_TrainingGroupDetail d "
+            "WHERE d.TrainingGroupID = p.TrainingGroupID) AS Details, "
+            "(SELECT COUNT(*) FROM tbl_TrainingHistory h WHERE h.UserID = u.UserID) AS Runs, "
+            "(SELECT COUNT(*) FROM tbl_WriteTestHistory w WHERE w.UserID = u.UserID) AS Tests "
+            "FROM mst_User u LEFT OUTER JOIN mst_Patient p ON p.PatientUserID = u.UserID "
+            "WHERE u.UserID = CAST(? AS integer) AND u.Deleted = false",
+            user);
+        if (query_.IsEmpty()) throw std::runtime_error("the patient is no longer registered");
+        const std::string photo = query_.FieldByName("PhotoFile").AsString();
+        const bool hasGroup = !query_.FieldByName("TrainingGroupID").IsNull();
+        const std::string groupId = query_.FieldByName("TrainingGroupID").AsString();
+        CUserDataHeader h;
+        h.hasPhoto = photo.empty() ? 0 : 1;
+        h.hasFingerprint = query_.FieldByName("Fingers").AsInteger() > 0 ? 1 : 0;
+        h.hasGroup = hasGroup ? 1 : 0;
+        h.detailCount = hasGroup ? query_.FieldByName("Details").AsInteger() : 0;
+        h.trainingHistoryCount = query_.FieldByName("Runs").AsInteger();
+        h.writeTestHistoryCount = query_.FieldByName("Tests").AsInteger();
+        query_.Close();
+
+        bool ok = file.OpenWrite(path, h);
+        begun = file.WriteOpen();
+        int written = 0;
+        if (ok)
+            ok = WriteRows(udkUser,
+                           "SELECT " + SelectList(udkUser) +
+                               " FROM mst_User WHERE UserID = CAST(? AS integer)",
+                           user, file, written) &&
+                 written == 1;
+        if (ok && h.hasPhoto) ok = file.WriteString(photo);
+        if (ok && h.hasFingerprint) {
+            written = 0;
+            ok = WriteRows(udkFingerprint,
+                           "SELECT " + SelectList(udkFingerprint) +
+                               " FROM mst_FingerPrint WHERE UserID = CAST(? AS integer) "
+                               "ORDER BY No LIMIT 1",
+                           user, file, written) &&
+                 written == 1;
+        }
+        if (ok && hasGroup) {
+            written = 0;
+            ok = WriteRows(udkTrainingGroup,
+                           "SELECT " + SelectList(udkTrainingGroup) +
+                               " FROM mst_TrainingGroup WHERE TrainingGroupID = CAST(? AS integer)",
+                           {groupId}, file, written) &&
+                 written == 1;
+            written = 0;
+            ok = ok &&
+                 WriteRows(udkTrainingGroupDetail,
+                           "SELECT " + SelectList(udkTrainingGroupDetail) +
+                               " FROM mst_TrainingGroupDetail WHERE TrainingGroupID = CAST(? AS "
+                               "integer) ORDER BY DetailNo",
+                           {groupId}, file, written) &&
+                 written == h.detailCount;
+        }
+        if (ok) {
+            // In pages, so a long history is never held whole; the snapshot
+            // keeps the pages consistent.
+            written = 0;
+            std::string lastDate, lastTime, lastNo;
+            for (bool more = true; ok && more;) {
+                std::string sql = "SELECT " + SelectList(udkTrainingHistory) +
+                                  " FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer)";
+                std::vector<std::optional<std::string>> params{userId};
+                if (!lastNo.empty()) {
+                    sql +=
+                        " AND (TrainingDate, TrainingTime, HistoryNo) > (CAST(? AS text), "
+                        "CAST(? AS text), CAST(? AS integer))";
+                    params.insert(params.end(), {lastDate, lastTime, lastNo});
+                }
+                sql += " ORDER BY TrainingDate, TrainingTime, HistoryNo LIMIT " +
+                       std::to_string(kBatch);
+                Open(sql, std::move(params));
+                more = static_cast<size_t>(query_.RecordCount()) == kBatch;
+                for (query_.First(); ok && !query_.Eof(); query_.Next()) {
+                    const std::vector<std::string> v = RowValues(query_, udkTrainingHistory);
+                    ok = file.WriteRecord(v);
+                    ++written;
+                    lastDate = v[0];
+                    lastTime = v[1];
+                    lastNo = v[2];
+                }
+            }
+            ok = ok && written == h.trainingHistoryCount;
+        }
+        if (ok) {
+            written = 0;
+            ok = WriteRows(udkWriteTestHistory,
+                           "SELECT " + SelectList(udkWriteTestHistory) +
+                               " FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer) "
+                               "ORDER BY WriteTestDate, No",
+                           user, file, written) &&
+                 written == h.writeTestHistoryCount;
+        }
+        query_.Close();
+        db.Commit();
+        if (!ok) {
+            dropFile();
+            return false;
+        }
+        file.CloseWrite();
+        return true;
+    } catch (...) {
+        query_.Close();
+        if (db.InTransaction()) {
+            try {
+                db.Rollback();
+            } catch (...) {
+            }
+        }
+        dropFile();
+        throw;
+    }
+}
+
+std::string CDBExchange::CodeName(const std::string& group, int code, bool& found) {
+    Open("SELECT Name FROM mst_CdName WHERE CodeGroup = ? AND Code = CAST(? AS integer)",
+         {group, std::to_string(code)});
+    found = !query_.IsEmpty();
+    std::string name = found ? query_.FieldByName("Name").AsString() : std::string();
+    query_.Close();
+    return name;
+}
+
+std::string CDBExchange::FindSamePerson(const std::string& familyNameKana,
+                                        const std::string& nameKana, const std::string& familyName,
+                                        const std::string& name, const std::string& birthday) {
+    // Only live patients: a staff account or a deleted user is never
+    // overwritten by a file.
+    Open(
+        "SELECT UserID FROM mst_User WHERE FamilyNameKana = ? AND NameKana = ? AND FamilyName = ? "
+        "AND Name = ? AND Birthday = ? AND Deleted = false AND AdminFlg = false AND TrainerFlg = "
+        "false ORDER BY UserID",
+        {familyNameKana, nameKana, familyName, name, birthday});
+    std::string id = query_.IsEmpty() ? std::string() : query_.FieldByName("UserID").AsString();
+    query_.Close();
+    return id;
+}
+
+bool CDBExchange::LoginIdUsed(const std::string& loginId) {
+    Open("SELECT COUNT(*) AS Cnt FROM mst_User WHERE LoginID = ?", {loginId});
+    const bool used = query_.FieldByName("Cnt").AsInteger() > 0;
+    query_.Close();
+    return used;
+}
+
+CImportPerson CDBExchange::PersonFromRecord(const std::vector<std::string>& v) {
+    if (static_cast<int>(v.size()) != CUserDataExchange::FieldCount(udkUser))
+        throw EExchangeFile("the user record has the wrong number of values");
+    CImportPerson p;
+    p.LoginID = Value(v, "LoginID", udkUser);
+    p.Passwd = Value(v, "Passwd", udkUser);
+    p.FamilyNameKana = Value(v, "FamilyNameKana", udkUser);
+    p.NameKana = Value(v, "NameKana", udkUser);
+    p.FamilyName = Value(v, "FamilyName", udkUser);
+    p.Name = Value(v, "Name", udkUser);
+    p.Birthday = Value(v, "Birthday", udkUser);
+    p.Sex = ToInt(Value(v, "Sex", udkUser), "Sex");
+    p.SchoolEducation = ToInt(Value(v, "SchoolEducation", udkUser), "SchoolEducation");
+    p.DominantHand = ToInt(Value(v, "DominantHand", udkUser), "DominantHand");
+    p.TextFontSize = ToInt(Value(v, "TextFontSize", udkUser), "TextFontSize");
+    return p;
+}
+
+CImportRest CDBExchange::ReadRest(CUserDataExchange& file) {
+    const CUserDataHeader& h = file.Header();
+    CImportRest r;
+    if (h.hasFingerprint != 0) {
+        const auto v = ReadKind(file, udkFingerprint);
+        r.HasFingerprint = true;
+        r.Fingerprint = Value(v, "FingerprintData", udkFingerprint);
+        if (!IsHex(r.Fingerprint)) throw EExchangeFile("the fingerprint is not hexadecimal text");
+    }
+    if (h.hasGroup != 0) {
+        const auto g = ReadKind(file, udkTrainingGroup);
+        r.HasGroup = true;
+        r.SortNo = ToInt(Value(g, "SortNo", udkTrainingGroup), "SortNo");
+        r.GroupName = Value(g, "Name", udkTrainingGroup);
+        r.GroupNote = Value(g, "Note", udkTrainingGroup);
+        r.Used = ToInt(Value(g, "Used", udkTrainingGroup), "Used") != 0;
+        static const char* const kItem[10] = {
+            "TrainingID", "Kind1",         "Kind2", "Level",        "Speed",
+            "Count",      "LoopCondition", "Loop",  "LevelupLevel", "LevelupSpeed"};
+        for (int i = 0; i < h.detailCount; ++i) {
+            const auto v = ReadKind(file, udkTrainingGroupDetail);
+            std::vector<int> item;
+            for (const char* f : kItem)
+                item.push_back(ToInt(Value(v, f, udkTrainingGroupDetail), f));
+            r.Items.push_back(std::move(item));
+        }
+    }
+    // Identical records of the file are counted, so that a genuine repeat is
+    // stored as often as the file holds it and a second import adds nothing.
+    std::map<std::vector<std::string>, int> seen;
+    for (int i = 0; i < h.trainingHistoryCount; ++i) {
+        auto v = ReadKind(file, udkTrainingHistory);
+        CImportRun run;
+        run.TrainingDate = Value(v, "TrainingDate", udkTrainingHistory);
+        run.TrainingTime = Value(v, "TrainingTime", udkTrainingHistory);
+        for (int k = 0; k < 16; ++k)
+            run.Values[k] = ToInt(Value(v, kRunInts[k], udkTrainingHistory), kRunInts[k]);
+        run.ResultMark = ToReal(Value(v, "ResultMark", udkTrainingHistory), "ResultMark");
+        v[static_cast<size_t>(CUserDataExchange::FieldIndex("HistoryNo", udkTrainingHistory))]
+            .clear();
+        run.Occurrence = ++seen[v];
+        r.Runs.push_back(std::move(run));
+    }
+    seen.clear();
+    for (int i = 0; i < h.writeTestHistoryCount; ++i) {
+        const auto v = ReadKind(file, udkWriteTestHistory);
+        CImportWriteTest t;
+        t.WriteTestDate = Value(v, "WriteTestDate", udkWriteTestHistory);
+        ToInt(Value(v, "No", udkWriteTestHistory), "No");
+        t.WriteTestID = ToInt(Value(v, "WriteTestID", udkWriteTestHistory), "WriteTestID");
+        t.InstitutionID = ToInt(Value(v, "InstitutionID", udkWriteTestHistory), "InstitutionID");
+        t.ResultMark = ToInt(Value(v, "ResultMark", udkWriteTestHistory), "ResultMark");
+        t.Comment = Value(v, "Comment", udkWriteTestHistory);
+        t.Occurrence = ++seen[{t.WriteTestDate, std::to_string(t.WriteTestID),
+                               std::to_string(t.ResultMark), t.Comment}];
+        r.WriteTests.push_back(std::move(t));
+    }
+    return r;
+}
+
+CImportResult CDBExchange::Import(const CImportPerson& person, const std::string& existingUserId,
+                                  const CImportRest& rest) {
+    CImportResult result;
+    RunWithKeyRetry(*query_.Database, [&] { result = ImportOnce(person, existingUserId, rest); });
+    return result;
+}
+
+CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string& existingUserId,
+                                      const CImportRest& rest) {
+    CImportResult result;
+    std::string uid = existingUserId;
+    if (uid.empty()) {
+        uid = gCommonFunc.GetNextUserID();
+        // Never an administrator or trainer, whatever the file says.
+        gCommonFunc.InsertUser(
+            uid, p.LoginID, p.Passwd, p.InstitutionID, p.FamilyNameKana, p.NameKana, p.FamilyName,
+            p.Name, p.Birthday, std::to_string(p.Sex), std::to_string(p.SchoolEducation), "false",
+            "false", std::to_string(p.DominantHand), std::to_string(p.TextFontSize), p.PhotoFile);
+    }
+    result.UserID = uid;
+
+    gCommonFunc.DeleteFingerPrint(uid);
+    if (rest.HasFingerprint) gCommonFunc.InsertFingerPrint(uid, rest.Fingerprint);
+
+    Open("SELECT TrainingGroupID FROM mst_Patient WHERE PatientUserID = CAST(? AS integer)", {uid});
+    if (!query_.IsEmpty()) {
+        const std::string old = query_.FieldByName("TrainingGroupID").AsString();
+        query_.Close();
+        gCommonFunc.DeleteTrainingGroup(old);
+        gCommonFunc.DeletePatient(uid);
+    }
+    query_.Close();
+    if (rest.HasGroup) {
+        const std::string gid = gCommonFunc.GetNextTrainingGroupID();
+        gCommonFunc.InsertTrainingGroup(gid, std::to_string(rest.SortNo), rest.GroupName,
+                                        rest.GroupNote, "2", rest.Used ? "true" : "false");
+        int detailNo = 0;
+        for (const auto& it : rest.Items) {
+            auto s = [&](int i) { return std::to_string(it[static_cast<size_t>(i)]); };
+            gCommonFunc.InsertTrainingGroupDetail(gid, std::to_string(++detailNo), s(0), s(1), s(2),
+                                                  s(3), s(4), s(5), s(6), s(7), s(8), s(9));
+        }
+        gCommonFunc.SetPatientTrainingGroup(uid, gid);
+    }
+
+    // Runs: compared on their content with the rows stored before this
+    // import, numbered on after the person's highest number.
+    Open(
+        "SELECT COALESCE(MAX(HistoryNo), 0) AS N FROM tbl_TrainingHistory WHERE UserID = "
+        "CAST(? AS integer)",
+        {uid});
+    const std::string maxBefore = query_.FieldByName("N").AsString();
+    query_.Close();
+    static const char* const kCols[kRunColumns] = {"tid", "sec", "k1", "k2",  "lv",
+                                                   "sp",  "cnt", "lp", "lpc", "lul",
+                                                   "lus", "rt",  "ra", "rua", "rna"};
+    static const char* const kStored[kRunColumns] = {
+        "TrainingID",   "TrainingSecond", "Kind1",        "Kind2",          "Level",
+        "Speed",        "Count",          "Loop",         "LoopCondition",  "LevelupLevel",
+        "LevelupSpeed", "ResultTime",     "ResultAnswer", "ResultUnAnswer", "ResultNotAnswer"};
+    std::string cols, from =
+                          "CAST(? AS integer[]), CAST(? AS integer[]), CAST(? AS text[]), "
+                          "CAST(? AS text[]), CAST(? AS numeric[])";
+    std::string names = "ord, rn, d, t, mark", select, match;
+    for (int k = 0; k < kRunColumns; ++k) {
+        cols += std::string(", ") + kStored[k];
+        from += ", CAST(? AS integer[])";
+        names += std::string(", ") + kCols[k];
+        select += std::string(", f.") + kCols[k];
+        match += std::string(" AND h.") + kStored[k] + " = f." + kCols[k];
+    }
+    const std::string sql =
+        "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
+        "GroupHistoryNo, TrainingGroupID, TrainerUserID, ResultMark" +
+        cols +
+        ") SELECT CAST(? AS integer), f.d, f.t, (SELECT COALESCE(MAX(HistoryNo), 0) FROM "
+        "tbl_TrainingHistory WHERE UserID = CAST(? AS integer)) + row_number() OVER (ORDER BY "
+        "f.ord), 0, 0, 0, CAST(round(f.mark, 6) AS double precision)" +
+        select + " FROM unnest(" + from + ") AS f(" + names +
+        ") WHERE f.rn > (SELECT COUNT(*) FROM tbl_TrainingHistory h WHERE h.UserID = CAST(? AS "
+        "integer) AND h.HistoryNo <= CAST(? AS integer) AND h.TrainingDate = f.d AND "
+        "h.TrainingTime = f.t AND round(CAST(h.ResultMark AS numeric), 6) = round(f.mark, 6)" +
+        match + ")";
+    for (size_t start = 0; start < rest.Runs.size(); start += kBatch) {
+        const size_t end = std::min(rest.Runs.size(), start + kBatch);
+        ArrayText ord, rn, d, t, mark, values[kRunColumns];
+        for (size_t i = start; i < end; ++i) {
+            const CImportRun& r = rest.Runs[i];
+            ord.Int(static_cast<long long>(i));
+            rn.Int(r.Occurrence);
+            d.Text(r.TrainingDate);
+            t.Text(r.TrainingTime);
+            mark.Real(r.ResultMark);
+            for (int k = 0; k < kRunColumns; ++k) values[k].Int(r.Values[k]);
+        }
+        std::vector<std::optional<std::string>> params{uid,      uid,      ord.Done(), rn.Done(),
+                                                       d.Done(), t.Done(), mark.Done()};
+        for (auto& v : values) params.push_back(v.Done());
+        params.push_back(uid);
+        params.push_back(maxBefore);
+        query_.Close();
+        query_.SQL = sql;
+        query_.SetParams(std::move(params));
+        result.RunsAdded += static_cast<int>(query_.ExecSQL());
+    }
+
+    // Written tests: compared on date, test, mark and comment; numbered over
+    // the whole table.
+    Open("SELECT COALESCE(MAX(No), 0) AS N FROM tbl_WriteTestHistory", {});
+    const std::string maxNoBefore = query_.FieldByName("N").AsString();
+    query_.Close();
+    for (const CImportWriteTest& w : rest.WriteTests) {
+        Open(
+            "SELECT COUNT(*) AS Cnt FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer) "
+            "AND WriteTestDate = ? AND WriteTestID = CAST(? AS integer) AND ResultMark = CAST(? AS "
+            "integer) AND Comment = ? AND No <= CAST(? AS integer)",
+            {uid, w.WriteTestDate, std::to_string(w.WriteTestID), std::to_string(w.ResultMark),
+             w.Comment, maxNoBefore});
+        const int stored = query_.FieldByName("Cnt").AsInteger();
+        query_.Close();
+        if (w.Occurrence <= stored) continue;
+        const std::string no = gCommonFunc.GetNextWriteTestNo();
+        gCommonFunc.InsertWriteTestHistory(uid, w.WriteTestDate, no, std::to_string(w.WriteTestID),
+                                           std::to_string(w.InstitutionID),
+                                           std::to_string(w.ResultMark), "0", w.Comment);
+        ++result.WriteTestsAdded;
+    }
+    return result;
+}
+
+}  // namespace manager

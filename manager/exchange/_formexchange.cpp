@@ -1,0 +1,352 @@
+#include "manager/exchange/_formexchange.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPixmap>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <algorithm>
+
+#include "manager/people/Peopleui.h"
+#include "manager/shell/Commonfunc.h"
+#include "manager/shell/Editfilter.h"
+#include "manager/shell/_datamoduledb.h"
+#include "manager/shell/_datamodulemsg.h"
+#include "platform/MessageBox.h"
+
+namespace manager {
+
+using namespace ui;
+
+namespace {
+
+const QString kFilter = QStringLiteral("ユーザーデータファイル(*.dat)");
+
+QLineEdit* ReadOnlyEdit(QWidget* parent, const char* name, int x, int y, int w) {
+    auto* e = Make<QLineEdit>(parent, name, x, y, w, 24);
+    e->setReadOnly(true);
+    return e;
+}
+
+}  // namespace
+
+TFormExchange::TFormExchange(QWidget* owner)
+    : TFormBase(owner), data_(DataModuleDB ? &DataModuleDB->Database : nullptr) {
+    setObjectName("FormExchange");
+    SetCaption(QStringLiteral("データ移行"));
+    PageControl = Make<QTabWidget>(this, "PageControl", 2, 2, DesignWidth - 4, DesignHeight - 4);
+    TabSheetExport = new QWidget;
+    TabSheetExport->setObjectName("TabSheetExport");
+    TabSheetImport = new QWidget;
+    TabSheetImport->setObjectName("TabSheetImport");
+    PageControl->addTab(TabSheetExport, QStringLiteral("エクスポート"));
+    PageControl->addTab(TabSheetImport, QStringLiteral("インポート"));
+    BuildExportPage();
+    BuildImportPage();
+    resize(DesignWidth, DesignHeight);
+
+    CCommonFunc::SetUserListColumns(ListUser);
+    ComboListInstitution->addItem(QStringLiteral("すべての施設"), 0);
+    // Nothing above the screen's creation catches a failure: it is shown
+    // here and the lists stay as far as they were filled.
+    try {
+        CQuery& q = DataModuleDB->QueryInstitution;
+        DataModuleDB->OpenInstitutions();
+        for (q.First(); !q.Eof(); q.Next()) {
+            const QString name = Q(q.FieldByName("Name").AsString());
+            const int id = q.FieldByName("InstitutionID").AsInteger();
+            ComboInstitution->addItem(name, id);
+            ComboListInstitution->addItem(name, id);
+        }
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+    }
+    ComboListInstitution->setCurrentIndex(0);
+    ComboInstitution->setCurrentIndex(-1);
+    BitBtnImport->setEnabled(false);
+    PageControl->setCurrentWidget(TabSheetExport);
+    ListPatients();
+}
+
+TFormExchange::~TFormExchange() {
+    photoText_.clear();
+    // the embedded file object closes whatever it still holds
+}
+
+void TFormExchange::resizeEvent(QResizeEvent* e) {
+    TFormBase::resizeEvent(e);
+    PageControl->setGeometry(rect().adjusted(2, 2, -2, -2));
+    // The list takes the height the main window gives; the button stays below it.
+    const int h = std::max(200, PageControl->height() - 67 - 80);
+    ListUser->setGeometry(4, 67, 620, h);
+    BitBtnExport->move(524, 67 + h + 10);
+}
+
+void TFormExchange::BuildExportPage() {
+    QWidget* p = TabSheetExport;
+    Label1 = Label(p, QStringLiteral("対象施設"), 12, 14, "Label1");
+    ComboListInstitution = Make<QComboBox>(p, "ComboListInstitution", 76, 10, 220, 24);
+    ComboListInstitution->setMaxVisibleItems(30);
+    TabUserSelect = Make<QTabBar>(p, "TabUserSelect", 4, 42, 636, 25);
+    for (const char* t : {"全", "あ行", "か行", "さ行", "た行", "な行", "は行", "ま行", "や行",
+                          "ら行", "わ行", "他"})
+        TabUserSelect->addTab(QString::fromUtf8(t));
+    TabUserSelect->setExpanding(false);
+    TabUserSelect->setUsesScrollButtons(false);
+    TabUserSelect->setStyleSheet(
+        QStringLiteral("QTabBar::tab { width: 51px; height: 23px; padding: 0; }"));
+    TabUserSelect->setAttribute(Qt::WA_Hover, true);
+    ListUser = Make<QTreeWidget>(p, "ListUser", 4, 67, 620, 270);
+    SetupReportList(ListUser);
+    // The chosen row stays marked while the focus is on the button.
+    QPalette pal = ListUser->palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
+    ListUser->setPalette(pal);
+    ListUser->setStyleSheet(ListUser->styleSheet() +
+                            QStringLiteral(" QTreeView::item:selected { background: #0078d7; "
+                                           "color: white; }"));
+    BitBtnExport = Button(p, "BitBtnExport", QStringLiteral("エクスポート"), 524, 346, 100, 30);
+
+    connect(ComboListInstitution, &QComboBox::activated, this, [this] { ListPatients(); });
+    connect(TabUserSelect, &QTabBar::currentChanged, this, [this] { ListPatients(); });
+    connect(ListUser, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateExportButton(); });
+    connect(BitBtnExport, &QPushButton::clicked, this, [this] { BitBtnExportClick(); });
+}
+
+void TFormExchange::BuildImportPage() {
+    QWidget* p = TabSheetImport;
+    GroupBox2 = Make<QGroupBox>(p, "GroupBox2", 4, 4, 620, 236);
+    GroupBox2->setTitle(QStringLiteral("基本情報"));
+    QWidget* g = GroupBox2;
+    Label(g, QStringLiteral("氏名カナ"), 12, 28);
+    EditKana1 = ReadOnlyEdit(g, "EditKana1", 90, 24, 130);
+    EditKana2 = ReadOnlyEdit(g, "EditKana2", 226, 24, 130);
+    Label(g, QStringLiteral("氏名"), 12, 58);
+    EditName1 = ReadOnlyEdit(g, "EditName1", 90, 54, 130);
+    EditName2 = ReadOnlyEdit(g, "EditName2", 226, 54, 130);
+    Label(g, QStringLiteral("所属施設"), 12, 88);
+    ComboInstitution = Make<QComboBox>(g, "ComboInstitution", 90, 84, 266, 24);
+    ComboInstitution->setMaxVisibleItems(30);
+    Label(g, QStringLiteral("性別"), 12, 118);
+    EditSex = ReadOnlyEdit(g, "EditSex", 90, 114, 80);
+    Label(g, QStringLiteral("生年月日"), 12, 148);
+    EditYear = ReadOnlyEdit(g, "EditYear", 90, 144, 52);
+    Label(g, QStringLiteral("年"), 146, 148);
+    EditMonth = ReadOnlyEdit(g, "EditMonth", 166, 144, 36);
+    Label(g, QStringLiteral("月"), 206, 148);
+    EditDay = ReadOnlyEdit(g, "EditDay", 226, 144, 36);
+    Label(g, QStringLiteral("日"), 266, 148);
+    Label(g, QStringLiteral("最終学歴"), 12, 178);
+    EditSchool = ReadOnlyEdit(g, "EditSchool", 90, 174, 160);
+    Label(g, QStringLiteral("利き手"), 12, 208);
+    EditHand = ReadOnlyEdit(g, "EditHand", 90, 204, 80);
+    ImagePhoto = Make<QLabel>(g, "ImagePhoto", 440, 22, 150, 190);
+    ImagePhoto->setAlignment(Qt::AlignCenter);
+    ImagePhoto->hide();
+
+    GroupBox1 = Make<QGroupBox>(p, "GroupBox1", 4, 246, 360, 118);
+    GroupBox1->setTitle(QStringLiteral("ログイン情報"));
+    Label(GroupBox1, QStringLiteral("ログインID"), 12, 28);
+    EditLoginID = Make<QLineEdit>(GroupBox1, "EditLoginID", 120, 24, 160, 24);
+    EditLoginID->setMaxLength(20);
+    EditLoginID->setAttribute(Qt::WA_InputMethodEnabled, false);
+    CLetterDigitFilter::Install(EditLoginID);
+    Label(GroupBox1, QStringLiteral("パスワード"), 12, 58);
+    EditPasswd = ReadOnlyEdit(GroupBox1, "EditPasswd", 120, 54, 160);
+    Label(GroupBox1, QStringLiteral("パスワード確認"), 12, 88);
+    EditPasswdConfirm = ReadOnlyEdit(GroupBox1, "EditPasswdConfirm", 120, 84, 160);
+    for (QLineEdit* e : {EditPasswd, EditPasswdConfirm}) {
+        e->setMaxLength(20);
+        e->setEchoMode(QLineEdit::Password);
+    }
+
+    BitBtnOpen = Button(p, "BitBtnOpen", QStringLiteral("読み込み"), 420, 334, 98, 30);
+    BitBtnImport = Button(p, "BitBtnImport", QStringLiteral("インポート"), 526, 334, 98, 30);
+    connect(BitBtnOpen, &QPushButton::clicked, this, [this] { BitBtnOpenClick(); });
+    connect(BitBtnImport, &QPushButton::clicked, this, [this] { BitBtnImportClick(); });
+}
+
+void TFormExchange::ListPatients() {
+    ListUser->clear();
+    try {
+        const int idx = ComboListInstitution->currentIndex();
+        const int institution = idx > 0 ? ComboListInstitution->itemData(idx).toInt() : 0;
+        for (const CExchangeListRow& r :
+             data_.ListPatients(institution, TabUserSelect->currentIndex())) {
+            const std::string& b = r.Birthday;
+            QString age;
+            if (b.size() == 8 && b.find_first_not_of("0123456789") == std::string::npos)
+                age = QString::number(CCommonFunc::CalcAge(std::stoi(b.substr(0, 4)),
+                                                           std::stoi(b.substr(4, 2)),
+                                                           std::stoi(b.substr(6, 2))));
+            QTreeWidgetItem* item =
+                AddRow(ListUser,
+                       {Q(r.FullName), Q(r.SexName), age, Q(r.LoginID),
+                        r.HasFingerprint ? QStringLiteral("○") : QString(), Q(r.InstitutionName)},
+                       r.UserID);
+            for (int c : {1, 2, 4}) item->setTextAlignment(c, Qt::AlignCenter);
+        }
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+    }
+    UpdateExportButton();
+}
+
+void TFormExchange::UpdateExportButton() {
+    BitBtnExport->setEnabled(!ListUser->selectedItems().isEmpty());
+}
+
+void TFormExchange::BitBtnExportClick() {
+    if (ListUser->selectedItems().isEmpty()) return;
+    const std::string userId =
+        std::to_string(ListUser->selectedItems().front()->data(0, Qt::UserRole).toInt());
+    const QString cwd = QDir::currentPath();
+    const QString path = platform::GetSaveFileName(this, QString(), QString(), kFilter, "dat");
+    QDir::setCurrent(cwd);
+    if (path.isEmpty()) return;
+    try {
+        if (!data_.Export(userId, path.toStdString(), UserDataExchange)) {
+            Msg().ShowMsg("E001");
+            return;
+        }
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+        return;
+    }
+    Msg().ShowMsg("I011");
+}
+
+void TFormExchange::ClearImportPage() {
+    for (QLineEdit* e : {EditKana1, EditKana2, EditName1, EditName2, EditSex, EditYear, EditMonth,
+                         EditDay, EditSchool, EditHand, EditLoginID, EditPasswd, EditPasswdConfirm})
+        e->clear();
+    ComboInstitution->setCurrentIndex(-1);
+    photoText_.clear();
+    person_ = CImportPerson();
+    textFontSize_ = 0;
+    ImagePhoto->clear();
+    ImagePhoto->hide();
+    BitBtnImport->setEnabled(false);
+}
+
+bool TFormExchange::ReadFile(const QString& path) {
+    std::vector<std::string> v;
+    if (!UserDataExchange.OpenRead(path.toStdString()) || !UserDataExchange.ReadRecord(v))
+        throw EExchangeFile("the file cannot be read");
+    CImportPerson p = CDBExchange::PersonFromRecord(v);
+    EditKana1->setText(Q(p.FamilyNameKana));
+    EditKana2->setText(Q(p.NameKana));
+    EditName1->setText(Q(p.FamilyName));
+    EditName2->setText(Q(p.Name));
+    const QString birthday = Q(p.Birthday);
+    EditYear->setText(birthday.mid(0, 4));
+    EditMonth->setText(birthday.mid(4, 2));
+    EditDay->setText(birthday.mid(6, 2));
+    EditLoginID->setText(Q(p.LoginID));
+    // The stored password value travels as it is, but no edit ever holds it.
+    EditPasswd->clear();
+    EditPasswdConfirm->clear();
+    const std::pair<QLineEdit*, std::pair<const char*, int>> codes[] = {
+        {EditSex, {"SEX", p.Sex}},
+        {EditSchool, {"SCHOOL_EDUCATION", p.SchoolEducation}},
+        {EditHand, {"DOMINANT_HAND", p.DominantHand}}};
+    for (const auto& [edit, code] : codes) {
+        bool found = false;
+        const std::string name = data_.CodeName(code.first, code.second, found);
+        if (found) edit->setText(Q(name));
+    }
+    textFontSize_ = p.TextFontSize;
+    photoText_.clear();
+    if (UserDataExchange.Header().hasPhoto != 0 && !UserDataExchange.ReadString(photoText_))
+        throw EExchangeFile("the photo cannot be read");
+    CCommonFunc::ShowPhoto(ImagePhoto, photoText_);
+    if (!photoText_.empty() && !ImagePhoto->pixmap().isNull())
+        ImagePhoto->setPixmap(ImagePhoto->pixmap().scaled(ImagePhoto->size(), Qt::KeepAspectRatio,
+                                                          Qt::SmoothTransformation));
+    p.PhotoFile = photoText_;
+    person_ = std::move(p);
+    return true;
+}
+
+void TFormExchange::BitBtnOpenClick() {
+    const QString cwd = QDir::currentPath();
+    const QString path = platform::GetOpenFileName(this, QString(), QString(), kFilter);
+    QDir::setCurrent(cwd);
+    if (path.isEmpty()) return;
+    BitBtnImport->setEnabled(false);
+    ComboInstitution->setCurrentIndex(-1);
+    try {
+        ReadFile(path);
+    } catch (...) {
+        UserDataExchange.CloseRead();
+        ShowErrorFor(std::current_exception());
+        return;
+    }
+    BitBtnImport->setEnabled(true);
+}
+
+bool TFormExchange::ValidateImport() {
+    std::vector<std::string> failed;
+    if (ComboInstitution->currentIndex() < 0) failed.push_back("E029");
+    const std::string login = S(EditLoginID->text());
+    if (login.empty()) {
+        failed.push_back("E030");
+    } else {
+        try {
+            if (data_.LoginIdUsed(login)) failed.push_back("E034");
+        } catch (...) {
+            ShowErrorFor(std::current_exception());
+            Msg().ShowValidation(failed);
+            return false;
+        }
+    }
+    return Msg().ShowValidation(failed);
+}
+
+void TFormExchange::BitBtnImportClick() {
+    if (!BitBtnImport->isEnabled()) return;
+    std::string existing;
+    try {
+        existing = data_.FindSamePerson(person_.FamilyNameKana, person_.NameKana,
+                                        person_.FamilyName, person_.Name, person_.Birthday);
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+        return;
+    }
+    if (!existing.empty()) {
+        const int answer = Msg().ShowMsg("S001");
+        if (answer == mrCancel) return;
+        if (answer == mrNo) existing.clear();
+    }
+    if (existing.empty() && !ValidateImport()) return;
+
+    CImportPerson p = person_;
+    p.LoginID = S(EditLoginID->text());
+    p.InstitutionID = std::to_string(ComboValue(ComboInstitution));
+    p.TextFontSize = textFontSize_;
+    p.PhotoFile = photoText_;
+    try {
+        // The whole rest of the file is read before anything is stored.
+        const CImportRest rest = CDBExchange::ReadRest(UserDataExchange);
+        data_.Import(p, existing, rest);
+    } catch (...) {
+        // The file's position is lost: it has to be read again.
+        UserDataExchange.CloseRead();
+        BitBtnImport->setEnabled(false);
+        ShowErrorFor(std::current_exception());
+        return;
+    }
+    UserDataExchange.CloseRead();
+    Msg().ShowMsg("I011");
+    ClearImportPage();
+}
+
+}  // namespace manager

@@ -1,0 +1,203 @@
+// The export page: the patient list and the file it writes.
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QTabBar>
+#include <csignal>
+#include <filesystem>
+
+#include "tests/manager/exchange/Exchangefixture.h"
+
+using manager::CUserDataExchange;
+using V = std::vector<std::string>;
+
+namespace {
+
+class ExchangeExport : public xtest::ExchangeTest {};
+
+std::vector<int> Listed(manager::TFormExchange& s) {
+    std::vector<int> ids;
+    for (int i = 0; i < s.ListUser->topLevelItemCount(); ++i)
+        ids.push_back(s.ListUser->topLevelItem(i)->data(0, Qt::UserRole).toInt());
+    return ids;
+}
+
+}  // namespace
+
+TEST_F(ExchangeExport, ListShowsLivePatientsOnlyByInstitutionAndRow) {
+    if (!env) return;
+    AddInstitution(2, "B01", "さくら園");
+    AddPerson(10, "p10", "ヤマダ", 1);
+    AddPerson(11, "p11", "カトウ", 2);
+    AddPerson(12, "p12", "ｱｵｷ", 2);
+    AddPerson(13, "p13", "ABE", 1);  // outside the kana rows
+    AddPerson(20, "adm", "アライ", 1, true);
+    AddPerson(21, "trn", "イトウ", 1, false, true);
+    AddPerson(22, "del", "ウエダ", 1, false, false, true);
+    auto& s = Screen();
+    EXPECT_EQ(s.ComboListInstitution->itemText(0), QStringLiteral("すべての施設"));
+    EXPECT_EQ(s.TabUserSelect->count(), 12);
+    // by reading, as the server orders (half-width kana after the full-width)
+    EXPECT_EQ(Listed(s), (std::vector<int>{13, 11, 10, 12}));
+    EXPECT_FALSE(s.BitBtnExport->isEnabled());
+
+    SelectUser(10);
+    EXPECT_TRUE(s.BitBtnExport->isEnabled());
+    s.ComboListInstitution->setCurrentIndex(s.ComboListInstitution->findData(2));
+    s.ListPatients();
+    EXPECT_EQ(Listed(s), (std::vector<int>{11, 12}));
+    EXPECT_FALSE(s.BitBtnExport->isEnabled()) << "a refilled list has no selection";
+
+    s.ComboListInstitution->setCurrentIndex(0);
+    const std::pair<int, std::vector<int>> tabs[] = {
+        {1, {12}}, {2, {11}}, {8, {10}}, {11, {13}}, {0, {13, 11, 10, 12}}};
+    for (const auto& [tab, ids] : tabs) {
+        s.TabUserSelect->setCurrentIndex(tab);
+        EXPECT_EQ(Listed(s), ids) << "tab " << tab;
+    }
+    // The row's cells: name, sex, age, login, fingerprint mark, institution.
+    AddFinger(10, "0A0B");
+    s.ListPatients();
+    QTreeWidgetItem* row = s.ListUser->topLevelItem(2);
+    EXPECT_EQ(row->text(0), QStringLiteral("山田　花子"));
+    EXPECT_EQ(row->text(1), QStringLiteral("女性"));
+    EXPECT_EQ(row->text(3), QStringLiteral("p10"));
+    EXPECT_EQ(row->text(4), QStringLiteral("○"));
+    EXPECT_EQ(row->text(5), QStringLiteral("あおば苑"));
+    EXPECT_TRUE(rec.Boxes().empty()) << BoxLog();
+}
+
+TEST_F(ExchangeExport, BarePatientIsHeaderOfZerosAndTheUserRecord) {
+    if (!env) return;
+    AddPatient(10, "p10");
+    env->Exec(
+        "UPDATE mst_User SET Passwd = '$argon2id$v=19$m=19456,t=2,p=1$c2FsdA$aGFzaA', "
+        "Address1 = '東京都, \"中央\"', TextFontSize = 3 WHERE UserID = 10");
+    Export(10, Path());
+    EXPECT_EQ(LastBox(), "処理が完了しました。");
+    const std::string bytes = xtest::FileBytes(Path());
+    ASSERT_GE(bytes.size(), 24u);
+    EXPECT_EQ(bytes.substr(0, 24), std::string(24, '\0'));
+    CUserDataExchange x;
+    ASSERT_TRUE(x.OpenRead(Path()));
+    V user;
+    ASSERT_TRUE(x.ReadRecord(user));
+    EXPECT_EQ(user, (V{"p10",
+                       "$argon2id$v=19$m=19456,t=2,p=1$c2FsdA$aGFzaA",
+                       "",
+                       "ヤマダ",
+                       "ハナコ",
+                       "山田",
+                       "花子",
+                       "19400315",
+                       "2",
+                       "1",
+                       "",
+                       "0",
+                       "東京都, \"中央\"",
+                       "",
+                       "",
+                       "",
+                       "",
+                       "",
+                       "0",
+                       "0",
+                       "1",
+                       "3"}));
+    std::string more;
+    EXPECT_FALSE(x.ReadString(more)) << "nothing follows the user record";
+}
+
+TEST_F(ExchangeExport, EveryPartInFileOrderRunsByDateTimeAndNumber) {
+    if (!env) return;
+    AddPatient(10, "p10");
+    AddPhoto(10);
+    AddFinger(10, "00FF10");
+    AddOwnMenu(10, 50, {});  // a menu without items
+    env->Exec(
+        "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
+        "TrainingID, ResultMark) VALUES (10, '20240102', '093000', 1, 1, 85.5), "
+        "(10, '20240101', '150000', 2, 2, 33.333333333333336), "
+        "(10, '20240101', '083000', 4, 3, 0), (10, '20240101', '083000', 3, 4, 1e-05)");
+    AddWriteTest(7, 10, "20240301", 1, 25, "E'一行目\\r\\n二行目, \"引用\"\\r\\n'");
+    AddWriteTest(3, 10, "20240301", 2, 40, "''");
+    Export(10, Path());
+    EXPECT_EQ(LastBox(), "処理が完了しました。");
+
+    CUserDataExchange x;
+    ASSERT_TRUE(x.OpenRead(Path()));
+    const auto& h = x.Header();
+    EXPECT_EQ(std::vector<int>({h.hasPhoto, h.hasFingerprint, h.hasGroup, h.detailCount,
+                                h.trainingHistoryCount, h.writeTestHistoryCount}),
+              std::vector<int>({1, 1, 1, 0, 4, 2}));
+    V v;
+    ASSERT_TRUE(x.ReadRecord(v));
+    std::string photo;
+    ASSERT_TRUE(x.ReadString(photo));
+    EXPECT_EQ(photo, xtest::PhotoHex());
+    ASSERT_TRUE(x.ReadRecord(v));
+    EXPECT_EQ(v, V{"00FF10"});
+    ASSERT_TRUE(x.ReadRecord(v));
+    EXPECT_EQ(v, (V{"1", "自分のメニュー", "", "メモ50", "1"}));
+    std::vector<V> runs(4);
+    for (auto& r : runs) ASSERT_TRUE(x.ReadRecord(r));
+    auto head = [](const V& r) { return r[0] + " " + r[1] + " " + r[2] + " " + r[14]; };
+    EXPECT_EQ(head(runs[0]), "20240101 083000 3 1e-05");
+    EXPECT_EQ(head(runs[1]), "20240101 083000 4 0");
+    EXPECT_EQ(head(runs[2]), "20240101 150000 2 33.3333333333333");
+    EXPECT_EQ(head(runs[3]), "20240102 093000 1 85.5");
+    ASSERT_TRUE(x.ReadRecord(v));
+    EXPECT_EQ(v, (V{"20240301", "3", "2", "1", "40", ""}));
+    ASSERT_TRUE(x.ReadRecord(v));
+    EXPECT_EQ(v, (V{"20240301", "7", "1", "1", "25", "一行目\r\n二行目, \"引用\"\r\n"}));
+    std::string more;
+    EXPECT_FALSE(x.ReadString(more));
+}
+
+TEST_F(ExchangeExport, CancelledDialogWritesNothingAndTheFolderIsKept) {
+    if (!env) return;
+    AddPatient(10, "p10");
+    const QString before = QDir::currentPath();
+    Export(10, "");
+    EXPECT_TRUE(rec.Boxes().empty()) << BoxLog();
+    EXPECT_EQ(QDir::currentPath(), before);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path().toStdString()));
+}
+
+TEST_F(ExchangeExport, FailedOrStoppedExportLeavesNoFile) {
+    if (!env) return;
+    AddPatient(10, "p10");
+    AddRuns(10, 1000);
+    AddWriteTest(1, 10, "20240301", 1, 25, "'c'");
+
+    // The medium fills up after a few kilobytes: "E001", no half file.
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    Export(10, Path("full.dat"));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(LastBox(), "システムエラーが発生しました。");
+    EXPECT_FALSE(std::filesystem::exists(Path("full.dat")));
+
+    // A statement refused half-way: "E002", no half file, nothing changed.
+    const std::string before = Everything();
+    env->Exec("REVOKE SELECT ON tbl_WriteTestHistory FROM velmora");
+    Export(10, Path("db.dat"));
+    env->Exec("GRANT SELECT ON tbl_WriteTestHistory TO velmora");
+    EXPECT_EQ(LastBox(), "データベースエラーが発生しました。");
+    EXPECT_FALSE(std::filesystem::exists(Path("db.dat")));
+    EXPECT_EQ(Everything(), before);
+
+    // A file held by the import side cannot be replaced; it stays as it was.
+    Export(10, Path());
+    ASSERT_EQ(LastBox(), "処理が完了しました。");
+    const std::string file = xtest::FileBytes(Path());
+    Open(Path());
+    Export(10, Path());
+    EXPECT_EQ(LastBox(), "システムエラーが発生しました。");
+    EXPECT_EQ(xtest::FileBytes(Path()), file);
+}
