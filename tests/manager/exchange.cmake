@@ -1,10 +1,12 @@
-# The one-user exchange file.
+# The one-user exchange file, and the inputs the fuzz target once failed on
+# (scripts/fuzz-exchange runs that target; it is not built here).
 solvane_add_test(manager_exchange_tests
-  SOURCES main.cpp exchange/exchange_test_file.cpp
-  LIBRARIES manager_exchange_file Qt6::Widgets)
+  SOURCES main.cpp exchange/exchange_test_file.cpp exchange/exchange_test_fuzzinputs.cpp
+  LIBRARIES manager_exchange_data Qt6::Widgets
+  DEFINITIONS SOLVANE_FUZZ_INPUTS="${CMAKE_CURRENT_SOURCE_DIR}/exchange/fuzz/inputs")
 
 # The data-transfer screen: export, reading and import on the real database.
 solvane_add_test(manager_exchange_screen_tests
   SOURCES main.cpp ManagerEnv.cpp exchange/exchange_test_export.cpp
-          exchange/exchange_test_pictures.cpp
+          exchange/exchange_test_import.cpp exchange/exchange_test_pictures.cpp
   LIBRARIES manager_exchange testsupport Qt6::Widgets Qt6::Test)

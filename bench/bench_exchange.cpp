@@ -1,0 +1,185 @@
+// Export and import of one patient with 100,000 runs through the exchange
+// file, against COPY of the same rows as the floor. The goal is under two
+// seconds each.
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <odbcinst.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "manager/exchange/Dbexchange.h"
+#include "manager/shell/Commonfunc.h"
+#include "manager/shell/_datamoduledb.h"
+#include "manager/shell/_datamodulemsg.h"
+#include "tests/support/TestDb.h"
+
+namespace {
+
+constexpr int kRuns = 100000;
+std::unique_ptr<solvane::test::FreshDatabase> g_db;
+std::unique_ptr<manager::TDataModuleDB> g_dm;
+std::string g_dir;
+
+const std::string kPatient =
+    "INSERT INTO mst_Institution (InstitutionID, InstitutionCode, Name) VALUES (1, 'A', "
+    "'ひまわり苑');"
+    "INSERT INTO mst_User (UserID, LoginID, Passwd, InstitutionID, FamilyNameKana, NameKana, "
+    "FamilyName, Name, Birthday, Sex, SchoolEducation, DominantHand) VALUES (10, 'u10', '', 1, "
+    "'ヤマダ', 'ハナコ', '山田', '花子', '19400315', 2, 1, 1);"
+    "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, TrainingID, "
+    "TrainingSecond, Kind1, Kind2, Level, Speed, Count, Loop, LoopCondition, LevelupLevel, "
+    "LevelupSpeed, ResultMark, ResultTime, ResultAnswer, ResultUnAnswer, ResultNotAnswer) "
+    "SELECT 10, to_char(date '2000-01-01' + g / 8, 'YYYYMMDD'), lpad((g % 86400)::text, 6, '0'), "
+    "g, 1 + g % 20, 60, g % 3, g % 2, 1 + g % 10, 1 + g % 4, 10, 0, 1, 0, 0, (g % 300) / 3.0, "
+    "10000 + g % 20000, 8, 0, 2 FROM generate_series(1, " +
+    std::to_string(kRuns) + ") g;";
+
+bool Setup() {
+    if (!solvane::test::PgConfigured()) {
+        std::fprintf(stderr,
+                     "no database server configured (run under scripts/test's environment)\n");
+        return false;
+    }
+    g_db = std::make_unique<solvane::test::FreshDatabase>("benchxch");
+    if (!g_db->exec(kPatient)) {
+        std::fprintf(stderr, "the history rows were refused\n");
+        return false;
+    }
+    g_dir = "/tmp/bench_exchange_" + std::to_string(getpid());
+    std::filesystem::create_directories(g_dir);
+    const std::string ini = g_dir + "/odbc.ini";
+    std::ofstream(ini).close();
+    setenv("ODBCINI", ini.c_str(), 1);
+    SQLWritePrivateProfileString("VELMORA", "Driver", "PostgreSQL Unicode", "odbc.ini");
+    SQLWritePrivateProfileString("VELMORA", "Servername", g_db->host().c_str(), "odbc.ini");
+    SQLWritePrivateProfileString("VELMORA", "Port", g_db->port().c_str(), "odbc.ini");
+    SQLWritePrivateProfileString("VELMORA", "Database", g_db->name().c_str(), "odbc.ini");
+    SQLWritePrivateProfileString("VELMORA", "Username", g_db->appUser().c_str(), "odbc.ini");
+    g_dm = std::make_unique<manager::TDataModuleDB>();
+    manager::DataModuleDB = g_dm.get();
+    manager::gCommonFunc.AttachDatabase(&g_dm->Database);
+    g_dm->Database.Open();
+    return true;
+}
+
+std::string File() { return g_dir + "/u10.dat"; }
+
+void RemoveOthers() {
+    g_db->exec(
+        "DELETE FROM tbl_TrainingHistory WHERE UserID <> 10; DELETE FROM mst_UserStatus WHERE "
+        "UserID > 10; DELETE FROM mst_User WHERE UserID > 10");
+}
+
+void BM_Export100kRuns(benchmark::State& state) {
+    manager::CDBExchange data(&g_dm->Database);
+    manager::CUserDataExchange file;
+    for (auto _ : state)
+        if (!data.Export("10", File(), file)) state.SkipWithError("the export failed");
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(File()));
+}
+BENCHMARK(BM_Export100kRuns)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// Reading the whole file and storing it as a new person, as the import page does.
+void BM_Import100kRuns(benchmark::State& state) {
+    manager::CDBExchange data(&g_dm->Database);
+    {
+        manager::CUserDataExchange file;
+        data.Export("10", File(), file);
+    }
+    int n = 0;
+    for (auto _ : state) {
+        manager::CUserDataExchange file;
+        std::vector<std::string> user;
+        if (!file.OpenRead(File()) || !file.ReadRecord(user)) state.SkipWithError("unreadable");
+        manager::CImportPerson p = manager::CDBExchange::PersonFromRecord(user);
+        p.LoginID = "copy" + std::to_string(++n);
+        p.InstitutionID = "1";
+        const manager::CImportRest rest = manager::CDBExchange::ReadRest(file);
+        const manager::CImportResult r = data.Import(p, "", rest);
+        if (r.RunsAdded != kRuns) state.SkipWithError("not every run was stored");
+        state.PauseTiming();
+        RemoveOthers();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Import100kRuns)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+const char kColumns[] =
+    "TrainingDate, TrainingTime, HistoryNo, TrainingID, TrainingSecond, Kind1, Kind2, Level, "
+    "Speed, Count, Loop, LoopCondition, LevelupLevel, LevelupSpeed, ResultMark, ResultTime, "
+    "ResultAnswer, ResultUnAnswer, ResultNotAnswer";
+
+std::string CopyOut(PGconn* c) {
+    const std::string sql = std::string("COPY (SELECT ") + kColumns +
+                            " FROM tbl_TrainingHistory WHERE UserID = 10 ORDER BY TrainingDate, "
+                            "TrainingTime, HistoryNo) TO STDOUT";
+    PQclear(PQexec(c, sql.c_str()));
+    std::string all;
+    char* buf = nullptr;
+    int n;
+    while ((n = PQgetCopyData(c, &buf, 0)) > 0) {
+        all.append(buf, static_cast<size_t>(n));
+        PQfreemem(buf);
+    }
+    PQclear(PQgetResult(c));
+    return all;
+}
+
+void BM_CopyOut100kRuns(benchmark::State& state) {
+    PGconn* c = g_db->appConnect();
+    for (auto _ : state) benchmark::DoNotOptimize(CopyOut(c));
+    PQfinish(c);
+}
+BENCHMARK(BM_CopyOut100kRuns)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+void BM_CopyIn100kRuns(benchmark::State& state) {
+    PGconn* c = g_db->appConnect();
+    const std::string rows = CopyOut(c);
+    for (auto _ : state) {
+        const std::string sql =
+            std::string("COPY tbl_TrainingHistory (UserID, ") + kColumns + ") FROM STDIN";
+        PQclear(PQexec(c, "BEGIN"));
+        PQclear(PQexec(c, sql.c_str()));
+        // The same rows under another person: each line gets the UserID first.
+        std::string data;
+        data.reserve(rows.size() + kRuns * 3);
+        size_t start = 0;
+        while (start < rows.size()) {
+            const size_t end = rows.find('\n', start);
+            data += "11\t";
+            data.append(rows, start, end - start + 1);
+            start = end + 1;
+        }
+        PQputCopyData(c, data.data(), static_cast<int>(data.size()));
+        PQputCopyEnd(c, nullptr);
+        PQclear(PQgetResult(c));
+        PQclear(PQexec(c, "COMMIT"));
+        state.PauseTiming();
+        RemoveOthers();
+        state.ResumeTiming();
+    }
+    PQfinish(c);
+}
+BENCHMARK(BM_CopyIn100kRuns)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    manager::TDataModuleMsg msg;
+    manager::DataModuleMsg = &msg;
+    benchmark::Initialize(&argc, argv);
+    if (!Setup()) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    manager::gCommonFunc.AttachDatabase(nullptr);
+    g_dm.reset();
+    g_db.reset();
+    std::filesystem::remove_all(g_dir);
+    return 0;
+}

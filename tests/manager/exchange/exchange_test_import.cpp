@@ -1,0 +1,332 @@
+// The import page: reading a file, the questions and checks, and storing it
+// in another installation in one transaction.
+#include <QLabel>
+#include <QTabWidget>
+
+#include "tests/manager/exchange/Exchangefixture.h"
+
+using manager::CUserDataExchange;
+using manager::CUserDataHeader;
+using V = std::vector<std::string>;
+using ctest::Composite;
+using platform::MsgResult;
+
+namespace {
+
+const char kHash[] = "$argon2id$v=19$m=19456,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNo";
+const char kDone[] = "処理が完了しました。";
+const char kE001[] = "システムエラーが発生しました。";
+const char kE002[] = "データベースエラーが発生しました。";
+
+// The user record of 山田 花子 as a file carries it.
+V UserRecord(const std::string& login = "yamada") {
+    return {login, kHash, "", "ヤマダ", "ハナコ", "山田", "花子", "19400315", "2", "3", "",
+            "0",   "",    "", "",       "",       "",     "",     "0",        "0", "2", "3"};
+}
+
+V RunRecord(const std::string& date, const std::string& no, const std::string& mark) {
+    return {date, "093000", no,  "1", "60", "0",    "0", "1", "1", "10",
+            "0",  "0",      "0", "0", mark, "4200", "8", "0", "2"};
+}
+
+class ExchangeImport : public xtest::ExchangeTest {
+protected:
+    // Patient 10 of a first installation with photo, fingerprint, a
+    // three-item own menu, runs and written tests, exported to Path(); then
+    // a second installation with the same institution 1.
+    void MakeFile(int runs) {
+        AddPatient(10, "yamada");
+        AddPhoto(10);
+        AddFinger(10, "00FF10AB");
+        env->Exec(std::string("UPDATE mst_User SET Passwd = '") + kHash +
+                  "', TextFontSize = 3, SchoolEducation = 3, DominantHand = 2 WHERE UserID = 10");
+        AddOwnMenu(
+            10, 50,
+            {"1, 0, 0, 1, 2, 10, 0, 1", "2, 1, 0, 2, 1, 12, 1, 0", "6, 0, 1, 3, 0, 20, 0, 1"});
+        AddRuns(10, runs);
+        AddWriteTest(1, 10, "20240301", 1, 25,
+                     "E'一行目\\r\\n[--MMSEDetailScore--],5,6,7,7\\r\\n'");
+        AddWriteTest(2, 10, "20240401", 2, 40, "''");
+        runs_ = RunsOf(10);
+        tests_ = TestsOf(10);
+        Export(10, Path());
+        ASSERT_EQ(LastBox(), kDone);
+        rec.Clear();
+        SwitchDatabase();
+        AddInstitution(1, "A01", "あおば苑");
+    }
+    // A file written record by record.
+    void WriteFile(const std::string& path, const CUserDataHeader& h,
+                   const std::vector<V>& records) {
+        CUserDataExchange x;
+        ASSERT_TRUE(x.OpenWrite(path, h));
+        for (const V& r : records) ASSERT_TRUE(x.WriteRecord(r));
+    }
+    int UserOf(const std::string& login) {
+        return std::stoi(S("SELECT UserID FROM mst_User WHERE LoginID = '" + login + "'"));
+    }
+    // Presses "インポート" while no file dialog may open.
+    void ImportNoDialog(const QString& login, int institution = 1,
+                        std::initializer_list<MsgResult> answers = {}) {
+        platform::ScopedFileDialogAnswers none;
+        Import(login, institution, answers);
+        EXPECT_EQ(none.Calls(), 0) << "the file is not read again";
+    }
+
+    std::string runs_, tests_;
+};
+
+}  // namespace
+
+TEST_F(ExchangeImport, RoundTripBetweenInstallationsAndAgainAddsNothing) {
+    if (!env) return;
+    MakeFile(1000);
+    auto& s = Screen();
+    s.PageControl->setCurrentWidget(s.TabSheetImport);
+    Open(Path());
+    ASSERT_TRUE(rec.Boxes().empty()) << BoxLog();
+    EXPECT_EQ(s.EditKana1->text(), QStringLiteral("ヤマダ"));
+    EXPECT_EQ(s.EditName2->text(), QStringLiteral("花子"));
+    EXPECT_EQ(s.EditYear->text() + s.EditMonth->text() + s.EditDay->text(),
+              QStringLiteral("19400315"));
+    EXPECT_EQ(s.EditSex->text(), QStringLiteral("女性"));
+    EXPECT_EQ(s.EditSchool->text(), QStringLiteral("高等学校"));
+    EXPECT_EQ(s.EditHand->text(), QStringLiteral("左"));
+    EXPECT_EQ(s.EditLoginID->text(), QStringLiteral("yamada"));
+    EXPECT_TRUE(s.EditPasswd->text().isEmpty()) << "no edit holds a stored password";
+    EXPECT_TRUE(s.ImagePhoto->isVisibleTo(&s));
+    EXPECT_EQ(s.ComboInstitution->currentIndex(), -1);
+    EXPECT_TRUE(s.BitBtnImport->isEnabled());
+
+    // No institution and no login ID: both rules in one message.
+    const std::string empty = Everything();
+    ImportNoDialog("", 0);
+    EXPECT_EQ(LastBox(),
+              Composite({"「所属施設」は必須入力です。", "「ログインID」は必須入力です。"}));
+    // The login ID is taken here (by a deleted user): "E034"; another one imports.
+    AddPerson(5, "yamada", "サトウ", 1, false, false, true);
+    const std::string taken = Everything();
+    ImportNoDialog("yamada");
+    EXPECT_EQ(
+        LastBox(),
+        Composite({"入力した「ログインID」は既に利用されています。別のIDを指定してください。"}));
+    EXPECT_EQ(Everything(), taken);
+    EXPECT_NE(empty, taken);
+    ImportNoDialog("yamada2");
+    ASSERT_EQ(LastBox(), kDone);
+
+    const std::string uid = std::to_string(UserOf("yamada2"));
+    EXPECT_EQ(RunsOf(std::stoi(uid)), runs_);
+    EXPECT_EQ(TestsOf(std::stoi(uid)), tests_);
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = " + uid), "1000");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = " + uid +
+                " AND (GroupHistoryNo, TrainingGroupID, TrainerUserID) <> (0, 0, 0)"),
+              "0");
+    EXPECT_EQ(S("SELECT MIN(HistoryNo) || '-' || MAX(HistoryNo) FROM tbl_TrainingHistory WHERE "
+                "UserID = " +
+                uid),
+              "1-1000");
+    EXPECT_EQ(S("SELECT string_agg(TrainerUserID || ':' || InstitutionID, ',') FROM "
+                "tbl_WriteTestHistory WHERE UserID = " +
+                uid),
+              "0:1,0:1");
+    EXPECT_EQ(S("SELECT Passwd || ' ' || AdminFlg || TrainerFlg || Deleted || ' ' || InstitutionID "
+                "|| ' ' || TextFontSize || Sex || SchoolEducation || DominantHand FROM mst_User "
+                "WHERE UserID = " +
+                uid),
+              std::string(kHash) + " falsefalsefalse 1 3232");
+    EXPECT_EQ(S("SELECT PhotoFile FROM mst_User WHERE UserID = " + uid), xtest::PhotoHex());
+    EXPECT_EQ(S("SELECT FingerPrintData FROM mst_FingerPrint WHERE UserID = " + uid), "00FF10AB");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_UserStatus WHERE UserID = " + uid), "1");
+    const std::string menu =
+        "SELECT string_agg(concat_ws(' ', g.TrainingAttribute, g.Name, "
+        "g.Note, d.DetailNo, d.TrainingID, d.Count, d.LoopCondition, d.Loop), "
+        "';' ORDER BY d.DetailNo) FROM mst_Patient p JOIN mst_TrainingGroup g "
+        "ON g.TrainingGroupID = p.TrainingGroupID AND g.Deleted = false JOIN "
+        "mst_TrainingGroupDetail d ON d.TrainingGroupID = g.TrainingGroupID "
+        "WHERE p.PatientUserID = " +
+        uid;
+    EXPECT_EQ(S(menu),
+              "2 自分のメニュー メモ50 1 1 10 0 1;2 自分のメニュー メモ50 2 2 12 1 0;"
+              "2 自分のメニュー メモ50 3 6 20 0 1");
+    EXPECT_FALSE(s.BitBtnImport->isEnabled());
+    EXPECT_TRUE(s.EditKana1->text().isEmpty());
+
+    // The same file again: "S001", Yes overwrites and adds no run or test.
+    const std::string user = S("SELECT x::text FROM mst_User x WHERE UserID = " + uid);
+    const std::string oldGroup =
+        S("SELECT TrainingGroupID FROM mst_Patient WHERE PatientUserID = " + uid);
+    Open(Path());
+    rec.Clear();
+    ImportNoDialog("ignored", 0, {MsgResult::Yes});
+    ASSERT_EQ(rec.Count(), 2u) << BoxLog();
+    EXPECT_EQ(rec.Boxes()[0].text.toStdString(),
+              "同一ユーザーが登録済みです。ユーザーデータを上書きしますか？\n\n「いいえ」を選択"
+              "すると新規ユーザーとして登録します。\n");
+    EXPECT_EQ(rec.Boxes()[0].buttons, platform::MsgButtons::YesNoCancel);
+    EXPECT_EQ(LastBox(), kDone);
+    EXPECT_EQ(S("SELECT x::text FROM mst_User x WHERE UserID = " + uid), user);
+    EXPECT_EQ(RunsOf(std::stoi(uid)), runs_);
+    EXPECT_EQ(TestsOf(std::stoi(uid)), tests_);
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_FingerPrint WHERE UserID = " + uid), "1");
+    EXPECT_EQ(S("SELECT Deleted FROM mst_TrainingGroup WHERE TrainingGroupID = " + oldGroup), "t");
+    EXPECT_EQ(S(menu),
+              "2 自分のメニュー メモ50 1 1 10 0 1;2 自分のメニュー メモ50 2 2 12 1 0;"
+              "2 自分のメニュー メモ50 3 6 20 0 1");
+}
+
+TEST_F(ExchangeImport, SamePersonQuestionCancelNoAndWhoCountsAsTheSame) {
+    if (!env) return;
+    // A staff account and a deleted user with the same names and birthday are
+    // never taken for the file's person; a live patient is.
+    WriteFile(Path(), {}, {UserRecord()});
+    AddPerson(20, "staff", "ヤマダ", 1, false, true);
+    AddPerson(21, "gone", "ヤマダ", 1, false, false, true);
+    Open(Path());
+    ImportNoDialog("newlogin");
+    ASSERT_EQ(LastBox(), kDone) << BoxLog();
+    EXPECT_EQ(rec.Count(), 1u) << "no question: " << BoxLog();
+    const int first = UserOf("newlogin");
+    EXPECT_EQ(S("SELECT AdminFlg || ' ' || TrainerFlg FROM mst_User WHERE UserID = " +
+                std::to_string(first)),
+              "false false");
+
+    // Now the patient is here: Cancel changes nothing and keeps the file read.
+    Open(Path());
+    const std::string before = Everything();
+    rec.Clear();
+    ImportNoDialog("other", 1, {MsgResult::Cancel});
+    EXPECT_EQ(rec.Count(), 1u) << BoxLog();
+    EXPECT_EQ(Everything(), before);
+    EXPECT_TRUE(Screen().BitBtnImport->isEnabled());
+    // No registers a second person under a new UserID, with the checks.
+    ImportNoDialog("newlogin", 1, {MsgResult::No});
+    EXPECT_EQ(
+        LastBox(),
+        Composite({"入力した「ログインID」は既に利用されています。別のIDを指定してください。"}));
+    ImportNoDialog("second", 1, {MsgResult::No});
+    EXPECT_EQ(LastBox(), kDone);
+    EXPECT_GT(UserOf("second"), first);
+}
+
+TEST_F(ExchangeImport, RunsAndTestsAreMatchedOnTheirContent) {
+    if (!env) return;
+    // The patient here has a run with the file's date and number but another
+    // mark: a genuine run, not a copy. The file repeats one run and one test
+    // exactly: both copies are genuine too.
+    AddPatient(7, "yamada");
+    env->Exec(
+        "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
+        "TrainingID, ResultMark) VALUES (7, '20240105', '093000', 3, 1, 50)");
+    const V test = {"20240301", "9", "1", "1", "25", "メモ\r\n"};
+    WriteFile(Path(), {0, 0, 0, 0, 3, 2},
+              {UserRecord(), RunRecord("20240105", "1", "66.6666666666667"),
+               RunRecord("20240105", "2", "66.6666666666667"), RunRecord("20240105", "3", "80"),
+               test, test});
+    for (int round = 0; round < 2; ++round) {
+        Open(Path());
+        ImportNoDialog("x", 1, {MsgResult::Yes});
+        ASSERT_EQ(LastBox(), kDone) << BoxLog();
+        EXPECT_EQ(
+            S("SELECT string_agg(HistoryNo || ':' || ResultMark, ',' ORDER BY HistoryNo) FROM "
+              "tbl_TrainingHistory WHERE UserID = 7"),
+            "3:50,4:66.666667,5:66.666667,6:80")
+            << "round " << round;
+        EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_WriteTestHistory WHERE UserID = 7"), "2");
+    }
+}
+
+TEST_F(ExchangeImport, FailedImportLeavesTheDatabaseAsItWas) {
+    if (!env) return;
+    MakeFile(300);
+    FailWhen("tbl_WriteTestHistory", "INSERT", "NEW.WriteTestID = 2");
+    const std::string before = Everything();
+    Open(Path());
+    ImportNoDialog("yamada");
+    EXPECT_EQ(LastBox(), kE002);
+    EXPECT_EQ(Everything(), before);
+    EXPECT_FALSE(Screen().BitBtnImport->isEnabled()) << "the file has to be read again";
+    StopFailing("tbl_WriteTestHistory", "INSERT");
+    Open(Path());
+    ImportNoDialog("yamada");
+    EXPECT_EQ(LastBox(), kDone);
+    EXPECT_EQ(RunsOf(UserOf("yamada")), runs_);
+}
+
+TEST_F(ExchangeImport, DamagedFilesAreRefusedWithAMessageAndStoreNothing) {
+    if (!env) return;
+    const std::string good = Path("good.dat");
+    WriteFile(good, {0, 0, 0, 0, 2, 1},
+              {UserRecord(),
+               RunRecord("20240105", "1", "50"),
+               RunRecord("20240106", "2", "60"),
+               {"20240301", "9", "1", "1", "25", "c"}});
+    const std::string bytes = xtest::FileBytes(good);
+    auto le = [](int32_t v) {
+        std::string s(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            s[i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string file;
+        bool refusedOnReading;
+    };
+    std::vector<Case> cases = {
+        {"shorter than the header", bytes.substr(0, 10), true},
+        {"cut inside the user record", bytes.substr(0, 40), true},
+        {"oversized length", bytes.substr(0, 24) + le(0x7FFFFFFF) + bytes.substr(28), true},
+        {"negative length", bytes.substr(0, 24) + le(-5) + bytes.substr(28), true},
+        {"cut inside the runs", bytes.substr(0, bytes.size() - 30), false},
+        {"one run more announced", le(0) + le(0) + le(0) + le(0) + le(3) + le(1) + bytes.substr(24),
+         false},
+        {"a menu announced that is not there",
+         le(0) + le(0) + le(1) + le(1) + le(2) + le(1) + bytes.substr(24), false},
+        {"a fingerprint announced that is not there",
+         le(0) + le(1) + le(0) + le(0) + le(2) + le(1) + bytes.substr(24), false},
+        {"a photo announced that is not a picture",
+         le(1) + le(0) + le(0) + le(0) + le(2) + le(1) + bytes.substr(24), true},
+    };
+    auto add = [&](const char* what, const CUserDataHeader& h, const std::vector<V>& records,
+                   bool onReading) {
+        const std::string p = Path("made.dat");
+        WriteFile(p, h, records);
+        cases.push_back({what, xtest::FileBytes(p), onReading});
+    };
+    V shortUser = UserRecord();
+    shortUser.pop_back();
+    V badSex = UserRecord();
+    badSex[8] = "女";
+    V shortRun = RunRecord("20240105", "1", "50");
+    shortRun.pop_back();
+    add("a user record of 21 values", {}, {shortUser}, true);
+    add("a sex code that is not a number", {}, {badSex}, true);
+    add("a run of 18 values", {0, 0, 0, 0, 1, 0}, {UserRecord(), shortRun}, false);
+    add("a mark that is not a number", {0, 0, 0, 0, 1, 0},
+        {UserRecord(), RunRecord("20240105", "1", "8O")}, false);
+    add("a fingerprint that is not hexadecimal", {0, 1, 0, 0, 0, 0}, {UserRecord(), {"XYZ"}},
+        false);
+
+    const std::string before = Everything();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xtest::PutBytes(Path("bad.dat"), c.file);
+        rec.Clear();
+        Open(Path("bad.dat"));
+        if (c.refusedOnReading) {
+            EXPECT_EQ(LastBox(), kE001);
+            EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
+        } else {
+            ASSERT_TRUE(rec.Boxes().empty()) << BoxLog();
+            ImportNoDialog("yamada");
+            EXPECT_EQ(LastBox(), kE001);
+            EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
+        }
+        EXPECT_EQ(Everything(), before);
+    }
+    // The good file itself imports.
+    Open(good);
+    ImportNoDialog("yamada");
+    EXPECT_EQ(LastBox(), kDone);
+}
