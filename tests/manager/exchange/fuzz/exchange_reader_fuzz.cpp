@@ -10,9 +10,8 @@
 #include "tests/manager/exchange/fuzz/Readwhole.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path =
-        std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/exchange-fuzz-" +
-        std::to_string(getpid()) + ".dat";
+    static const std::string path = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") +
+                                    "/exchange-fuzz-" + std::to_string(getpid()) + ".dat";
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) return 0;
     size_t done = 0;
