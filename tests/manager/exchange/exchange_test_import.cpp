@@ -2,6 +2,9 @@
 // in another installation in one transaction.
 #include <QLabel>
 #include <QTabWidget>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "tests/manager/exchange/Exchangefixture.h"
 
@@ -329,4 +332,45 @@ TEST_F(ExchangeImport, DamagedFilesAreRefusedWithAMessageAndStoreNothing) {
     Open(good);
     ImportNoDialog("yamada");
     EXPECT_EQ(LastBox(), kDone);
+}
+
+TEST_F(ExchangeImport, ConnectionKilledMidImportLeavesNothingAndTheNextActionReconnects) {
+    if (!env) return;
+    MakeFile(300);
+    // The import's last statement waits; meanwhile its server process is
+    // killed, as when the manager is killed or the network goes.
+    env->Exec(
+        "CREATE FUNCTION hold_import() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN PERFORM "
+        "pg_sleep(30); RETURN NEW; END $$");
+    env->Exec(
+        "CREATE TRIGGER hold_import BEFORE INSERT ON tbl_WriteTestHistory FOR EACH ROW EXECUTE "
+        "FUNCTION hold_import()");
+    const std::string before = Everything();
+    std::atomic<bool> killed{false};
+    std::thread killer([&] {
+        PGconn* c = env->Db().adminConnect();
+        for (int i = 0; i < 400 && !killed; ++i) {
+            const std::string n = solvane::test::QueryScalar(
+                c,
+                "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE wait_event = "
+                "'PgSleep' AND datname = current_database()");
+            if (n != "0")
+                killed = true;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        PQfinish(c);
+    });
+    Open(Path());
+    ImportNoDialog("yamada");
+    killer.join();
+    ASSERT_TRUE(killed);
+    EXPECT_EQ(LastBox(), kE002);
+    EXPECT_EQ(Everything(), before);
+
+    env->Exec("DROP TRIGGER hold_import ON tbl_WriteTestHistory");
+    Open(Path());
+    ImportNoDialog("yamada");
+    EXPECT_EQ(LastBox(), kDone);
+    EXPECT_EQ(RunsOf(UserOf("yamada")), runs_);
 }
