@@ -340,13 +340,17 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
     std::string cols, from =
                           "CAST(? AS integer[]), CAST(? AS integer[]), CAST(? AS text[]), "
                           "CAST(? AS text[]), CAST(? AS numeric[])";
-    std::string names = "ord, rn, d, t, mark", select, match;
+    // The stored runs are counted per content once per batch (a hash join),
+    // not looked up row by row.
+    std::string names = "ord, rn, d, t, mark", select, match, stored, groups = "1, 2, 3";
     for (int k = 0; k < kRunColumns; ++k) {
         cols += std::string(", ") + kStored[k];
         from += ", CAST(? AS integer[])";
         names += std::string(", ") + kCols[k];
         select += std::string(", f.") + kCols[k];
         match += std::string(" AND h.") + kStored[k] + " = f." + kCols[k];
+        stored += std::string(", ") + kStored[k];
+        groups += ", " + std::to_string(k + 4);
     }
     const std::string sql =
         "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
@@ -356,10 +360,13 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
         "tbl_TrainingHistory WHERE UserID = CAST(? AS integer)) + row_number() OVER (ORDER BY "
         "f.ord), 0, 0, 0, CAST(round(f.mark, 6) AS double precision)" +
         select + " FROM unnest(" + from + ") AS f(" + names +
-        ") WHERE f.rn > (SELECT COUNT(*) FROM tbl_TrainingHistory h WHERE h.UserID = CAST(? AS "
-        "integer) AND h.HistoryNo <= CAST(? AS integer) AND h.TrainingDate = f.d AND "
-        "h.TrainingTime = f.t AND round(CAST(h.ResultMark AS numeric), 6) = round(f.mark, 6)" +
-        match + ")";
+        ") LEFT OUTER JOIN (SELECT TrainingDate AS d, TrainingTime AS t, "
+        "round(CAST(ResultMark AS numeric), 6) AS m" +
+        stored +
+        ", COUNT(*) AS n FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer) AND "
+        "HistoryNo <= CAST(? AS integer) GROUP BY " +
+        groups + ") AS h ON h.d = f.d AND h.t = f.t AND h.m = round(f.mark, 6)" + match +
+        " WHERE f.rn > COALESCE(h.n, 0)";
     for (size_t start = 0; start < rest.Runs.size(); start += kBatch) {
         const size_t end = std::min(rest.Runs.size(), start + kBatch);
         ArrayText ord, rn, d, t, mark, values[kRunColumns];
