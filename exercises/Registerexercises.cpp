@@ -7,6 +7,7 @@
 #include "exercises/_formplaymojinarabikaelow.h"
 #include "exercises/_formplaynezumidoko.h"
 #include "exercises/_formplayonajizukei.h"
+#include "exercises/_formplayzukeipos.h"
 
 namespace client {
 
@@ -19,6 +20,7 @@ void RegisterExerciseScreens() {
     TFormPlayMojiNarabikaeHigh::Register();
     TFormPlayNezumiDoko::Register();
     TFormPlayOnajiZukei::Register();
+    TFormPlayZukeiPos::Register();
 }
 
 }  // namespace client

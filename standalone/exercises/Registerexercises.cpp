@@ -9,6 +9,7 @@
 #include "standalone/exercises/_formplaymojinarabikae.h"
 #include "standalone/exercises/_formplaynezumidoko.h"
 #include "standalone/exercises/_formplayonajizukei.h"
+#include "standalone/exercises/_formplayzukeipos.h"
 
 namespace holm {
 
@@ -21,6 +22,7 @@ void RegisterExerciseScreens() {
     TFormPlayCalcAnzan::Register();
     TFormPlayNezumiDoko::Register();
     TFormPlayOnajiZukei::Register();
+    TFormPlayZukeiPos::Register();
 }
 
 }  // namespace holm
