@@ -8,6 +8,10 @@
 #include "exercises/_formplaynezumidoko.h"
 #include "exercises/_formplayonajizukei.h"
 #include "exercises/_formplayzukeipos.h"
+#include "exercises/_formplayondokuaiueo.h"
+#include "exercises/_formplayondokuhyaku.h"
+#include "exercises/_formplayondokukotowaza.h"
+#include "exercises/_formplayondokuyojijyukugo.h"
 
 namespace client {
 
@@ -21,6 +25,10 @@ void RegisterExerciseScreens() {
     TFormPlayNezumiDoko::Register();
     TFormPlayOnajiZukei::Register();
     TFormPlayZukeiPos::Register();
+    TFormPlayOndokuAiueo::Register();
+    TFormPlayOndokuKotowaza::Register();
+    TFormPlayOndokuYojijyukugo::Register();
+    TFormPlayOndokuHyaku::Register();
 }
 
 }  // namespace client

@@ -10,6 +10,9 @@
 #include "standalone/exercises/_formplaynezumidoko.h"
 #include "standalone/exercises/_formplayonajizukei.h"
 #include "standalone/exercises/_formplayzukeipos.h"
+#include "standalone/exercises/_formplayondokuaiueo.h"
+#include "standalone/exercises/_formplayondokuhyaku.h"
+#include "standalone/exercises/_formplayondokuitem.h"
 
 namespace holm {
 
@@ -23,6 +26,10 @@ void RegisterExerciseScreens() {
     TFormPlayNezumiDoko::Register();
     TFormPlayOnajiZukei::Register();
     TFormPlayZukeiPos::Register();
+    TFormPlayOndokuAiueo::Register();
+    TFormPlayOndokuKotowaza::Register();
+    TFormPlayOndokuYojijyukugo::Register();
+    TFormPlayOndokuHyaku::Register();
 }
 
 }  // namespace holm
