@@ -7,11 +7,11 @@
 #include "exercises/_formplaymojinarabikaelow.h"
 #include "exercises/_formplaynezumidoko.h"
 #include "exercises/_formplayonajizukei.h"
-#include "exercises/_formplayzukeipos.h"
 #include "exercises/_formplayondokuaiueo.h"
 #include "exercises/_formplayondokuhyaku.h"
 #include "exercises/_formplayondokukotowaza.h"
 #include "exercises/_formplayondokuyojijyukugo.h"
+#include "exercises/_formplayzukeipos.h"
 
 namespace client {
 

@@ -9,10 +9,10 @@
 #include "standalone/exercises/_formplaymojinarabikae.h"
 #include "standalone/exercises/_formplaynezumidoko.h"
 #include "standalone/exercises/_formplayonajizukei.h"
-#include "standalone/exercises/_formplayzukeipos.h"
 #include "standalone/exercises/_formplayondokuaiueo.h"
 #include "standalone/exercises/_formplayondokuhyaku.h"
 #include "standalone/exercises/_formplayondokuitem.h"
+#include "standalone/exercises/_formplayzukeipos.h"
 
 namespace holm {
 
