@@ -197,6 +197,15 @@ void TFormBasePlay::ShowPage(int page) {
     Page = page;
 }
 
+void TFormBasePlay::SetLeaveButton() {
+    if (GroupMode) {
+        SetFunctionButton(0, CMD_ABORT, QStringLiteral("中止"));
+        SetConfirmText(0, QStringLiteral("中止しますか？"));
+    } else {
+        SetFunctionButton(0, CMD_BACK, QStringLiteral("戻る"));
+    }
+}
+
 void TFormBasePlay::ShowExplainPage() {
     LeaveInputPage();
     BeforeExplain();

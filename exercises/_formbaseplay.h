@@ -155,6 +155,10 @@ protected:
     // The example screenshot of the explanation page (the exercise's own).
     void SetExplainPicture(const QString& resource);
 
+    // The first function button as the mode wants it: "中止" with its question
+    // in a training menu, "戻る" in free training.
+    void SetLeaveButton();
+
     void ShowExplainPage();
     void LeaveInputPage();
     void GoToLevelPage();

@@ -81,12 +81,7 @@ void TFormPlayCalcBase::Finish() {
 }
 
 void TFormPlayCalcBase::LabelButtonNextActionRankClick() {
-    if (GroupMode) {
-        SetFunctionButton(0, CMD_ABORT, QStringLiteral("中止"));
-        SetConfirmText(0, QStringLiteral("中止しますか？"));
-    } else {
-        SetFunctionButton(0, CMD_BACK, QStringLiteral("戻る"));
-    }
+    SetLeaveButton();
     FrameRanking->show();
     ListViewKekka->hide();
     PanelOutputNextRank->hide();

@@ -89,12 +89,7 @@ void TFormPlayOndokuHyaku::Command(int command) {
     if (command == CMD_READING_BACK && OnTextPage) {
         LabelButtonExitClick();
         OnTextPage = false;
-        if (GroupMode) {
-            SetFunctionButton(0, CMD_ABORT, QStringLiteral("中止"));
-            SetConfirmText(0, QStringLiteral("中止しますか？"));
-        } else {
-            SetFunctionButton(0, CMD_BACK, QStringLiteral("戻る"));
-        }
+        SetLeaveButton();
     }
 }
 
