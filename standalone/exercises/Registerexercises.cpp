@@ -14,7 +14,7 @@
 namespace holm {
 
 void RegisterExerciseScreens() {
-    RegisterScreen(SK_CLICK123, [](QWidget* o) { return new TFormPlayClick123(o); });
+    TFormPlayClick123::Register();
     RegisterScreen(SK_MARU_KAZOE, [](QWidget* o) { return new TFormPlayMaruKazoe(o); });
     RegisterScreen(SK_100KAZOE, [](QWidget* o) { return new TFormPlay100Kazoe(o); });
     TFormPlayCalc100Masu::Register();
