@@ -15,7 +15,7 @@ namespace holm {
 
 void RegisterExerciseScreens() {
     TFormPlayClick123::Register();
-    RegisterScreen(SK_MARU_KAZOE, [](QWidget* o) { return new TFormPlayMaruKazoe(o); });
+    TFormPlayMaruKazoe::Register();
     RegisterScreen(SK_100KAZOE, [](QWidget* o) { return new TFormPlay100Kazoe(o); });
     TFormPlayCalc100Masu::Register();
     TFormPlayMojiNarabikae::Register();
