@@ -1,28 +1,13 @@
 #pragma once
-// The picture of a play page that is drawn on and reports where it was touched.
-#include <QPoint>
-
-#include "client/components/Image.h"
+// The client's play picture: a touch counts when the click is released inside it.
+#include "exercises/kit/Playimage.h"
 
 namespace client {
 
-class TPlayImage : public TImage {
-    Q_OBJECT
+class TPlayImage : public exercises::kit::TPlayImage {
 public:
-    explicit TPlayImage(QWidget* parent = nullptr, const QString& name = QString());
-    // Where the last click (press and release inside) happened.
-    QPoint ClickPos() const { return clickPos_; }
-
-signals:
-    void clickedAt(QPoint pos);
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-
-private:
-    QPoint clickPos_;
-    bool down_ = false;
+    explicit TPlayImage(QWidget* parent = nullptr, const QString& name = QString())
+        : exercises::kit::TPlayImage(parent, name, exercises::kit::TouchOn::Release) {}
 };
 
 }  // namespace client

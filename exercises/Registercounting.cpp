@@ -10,8 +10,7 @@
 namespace client {
 
 void RegisterCountingScreens() {
-    RegisterScreen(QStringLiteral("PlayMaruKazoe"),
-                   [](QWidget* owner) { return new TFormPlayMaruKazoe(owner); });
+    TFormPlayMaruKazoe::Register();
     RegisterScreen(QStringLiteral("Play100Kazoe"),
                    [](QWidget* owner) { return new TFormPlay100Kazoe(owner); });
     RegisterScreen(QStringLiteral("PlayCalc3Taku"),

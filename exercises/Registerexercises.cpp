@@ -18,8 +18,7 @@ namespace client {
 void RegisterExerciseScreens() {
     RegisterScreen(QStringLiteral("GroupPlay"),
                    [](QWidget* owner) { return new TFormGroupPlay(owner, nullptr); });
-    RegisterScreen(QStringLiteral("PlayClick123"),
-                   [](QWidget* owner) { return new TFormPlayClick123(owner); });
+    TFormPlayClick123::Register();
     TFormPlayMojiNarabikaeLow::Register();
     TFormPlayMojiNarabikaeHigh::Register();
     TFormPlayNezumiDoko::Register();

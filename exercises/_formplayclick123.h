@@ -1,46 +1,25 @@
 #pragma once
-// Click 1-2-3: touch the numbered circles in ascending order, as fast as possible.
-#include <QImage>
-
+// Click 1-2-3 on the client: the shared pages and run; the time is the result.
 #include "exercises/_formbaseplay.h"
-#include "exercises/core/Click123.h"
-
-class QLabel;
+#include "exercises/pages/Click123pages.h"
 
 namespace client {
 
-class TFrame10Select;
-class TPlayImage;
-
-class TFormPlayClick123 : public TFormBasePlay {
+class TFormPlayClick123 : public TFormBasePlay, public exercises::TClick123Pages {
     Q_OBJECT
 public:
     explicit TFormPlayClick123(QWidget* owner);
-    ~TFormPlayClick123() override;
+    static void Register();
 
-    void ImagePlayClick(QPoint pos);
-    // Draws the circles still due onto ImagePlay.
-    void DrawBoard();
-
-    const exercises::CClick123Game& Game() const { return game_; }
-
-    QLabel* Label1;
-    TFrame10Select* FrameLevel;
-    TPlayImage* ImagePlay;
-    TImage* ImageMaru;
-    QLabel* LabelDefSize;
+    exercises::CClick123Run Run;
 
 protected:
     void LoadInputPage() override;
     void SaveInputPage() override;
     void BeforeLevelPage() override;
     void BeginPlay() override;
-    void FinishResult() override;
-
-private:
-    CRandomEx positions_;
-    CRandomEx sizes_;
-    exercises::CClick123Game game_;
+    void StopPlay() override { Run.Stop(); }
+    void FinishResult() override { Playing = false; }
 };
 
 }  // namespace client

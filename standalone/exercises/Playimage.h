@@ -1,25 +1,13 @@
 #pragma once
-// The picture of a play page that is drawn on and reports where it was touched.
-#include <QPoint>
-
-#include "client/components/Image.h"
+// The stand-alone trainer's play picture: a touch counts where it lands.
+#include "exercises/kit/Playimage.h"
 
 namespace holm {
 
-class TPlayImage : public client::TImage {
-    Q_OBJECT
+class TPlayImage : public exercises::kit::TPlayImage {
 public:
-    explicit TPlayImage(QWidget* parent = nullptr, const QString& name = QString());
-
-signals:
-    void clickedAt(QPoint pos);
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-
-private:
-    bool down_ = false;
+    explicit TPlayImage(QWidget* parent = nullptr, const QString& name = QString())
+        : exercises::kit::TPlayImage(parent, name, exercises::kit::TouchOn::Press) {}
 };
 
 }  // namespace holm

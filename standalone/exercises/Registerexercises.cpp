@@ -17,8 +17,8 @@
 namespace holm {
 
 void RegisterExerciseScreens() {
-    RegisterScreen(SK_CLICK123, [](QWidget* o) { return new TFormPlayClick123(o); });
-    RegisterScreen(SK_MARU_KAZOE, [](QWidget* o) { return new TFormPlayMaruKazoe(o); });
+    TFormPlayClick123::Register();
+    TFormPlayMaruKazoe::Register();
     RegisterScreen(SK_100KAZOE, [](QWidget* o) { return new TFormPlay100Kazoe(o); });
     TFormPlayCalc100Masu::Register();
     TFormPlayMojiNarabikae::Register();
