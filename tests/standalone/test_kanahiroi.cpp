@@ -2,6 +2,7 @@
 // its result page and its record, the remembered choices.
 #include <QDir>
 #include <QLabel>
+#include <QTreeWidget>
 
 #include "HostFixture.h"
 #include "client/components/Image.h"
@@ -9,6 +10,7 @@
 #include "client/components/Panel.h"
 #include "client/components/_frame10select.h"
 #include "standalone/_formmenuplay.h"
+#include "standalone/_formseiseki.h"
 #include "standalone/exercises/_formplaykanahiroi.h"
 
 using namespace holm;
@@ -86,9 +88,28 @@ TEST_F(KanaHiroiTest, RunSavesItsRecordAndTheChoicesAreRemembered) {
     EXPECT_EQ(rec[0].Level, 0);
     EXPECT_EQ(rec[0].Speed, 3);
 
+    // The run in the results browser.
+    QTest::mouseClick(s->LabelButtonQuit, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents();
+    host->Command(HC_BACK);
+    host->Command(2);
+    auto* seiseki = Current<TFormSeiseki>();
+    ASSERT_NE(seiseki, nullptr);
+    QTest::mouseClick(seiseki->LabelButtonTrainingName, Qt::LeftButton);
+    QTest::mouseClick(seiseki->LabelButtonMenu[13], Qt::LeftButton);  // かなひろい
+    ASSERT_EQ(seiseki->TrainingID, 19);
+    ASSERT_EQ(seiseki->ListViewSeiseki->topLevelItemCount(), 1);
+    EXPECT_EQ(seiseki->ListViewSeiseki->topLevelItem(0)->text(TFormSeiseki::ColScore),
+              QString::number(score));
+    EXPECT_EQ(seiseki->ListViewSeiseki->topLevelItem(0)->text(TFormSeiseki::ColSpeed),
+              QStringLiteral("4"));
+    host->Command(HC_BACK);
+    s = Open();
+    ASSERT_NE(s, nullptr);
+
     // Another text and row, then away and back: the choices stay.
-    QTest::mouseClick(s->LabelButtonSelect, Qt::LeftButton);
     ASSERT_TRUE(s->PanelInput->isVisible());
+    EXPECT_EQ(s->TextSelect.Selected, 1);
     QTest::mousePress(s->LabelButtonBun[4], Qt::LeftButton);
     QTest::mousePress(s->LabelButtonMoji[2], Qt::LeftButton);
     host->Command(HC_BACK);
