@@ -3,6 +3,7 @@
 #include "client/Dbforminfo.h"
 #include "exercises/_formgroupplay.h"
 #include "exercises/_formplayclick123.h"
+#include "exercises/_formplaykanahiroi.h"
 #include "exercises/_formplaymojinarabikaehigh.h"
 #include "exercises/_formplaymojinarabikaelow.h"
 #include "exercises/_formplaynezumidoko.h"
@@ -28,6 +29,7 @@ void RegisterExerciseScreens() {
     TFormPlayOndokuKotowaza::Register();
     TFormPlayOndokuYojijyukugo::Register();
     TFormPlayOndokuHyaku::Register();
+    TFormPlayKanaHiroi::Register();
 }
 
 }  // namespace client

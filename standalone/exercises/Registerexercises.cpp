@@ -5,6 +5,7 @@
 #include "standalone/exercises/_formplaycalc100masu.h"
 #include "standalone/exercises/_formplaycalcanzan.h"
 #include "standalone/exercises/_formplayclick123.h"
+#include "standalone/exercises/_formplaykanahiroi.h"
 #include "standalone/exercises/_formplaymarukazoe.h"
 #include "standalone/exercises/_formplaymojinarabikae.h"
 #include "standalone/exercises/_formplaynezumidoko.h"
@@ -30,6 +31,7 @@ void RegisterExerciseScreens() {
     TFormPlayOndokuKotowaza::Register();
     TFormPlayOndokuYojijyukugo::Register();
     TFormPlayOndokuHyaku::Register();
+    TFormPlayKanaHiroi::Register();
 }
 
 }  // namespace holm

@@ -2,6 +2,7 @@
 // screen for both modes, one remembered record, results as TrainingID 17 or 18.
 #include <QDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "../exercises/MojiNarabikaeDriver.h"
 #include "HostFixture.h"
@@ -9,6 +10,7 @@
 #include "client/components/_frame10select.h"
 #include "platform/Clock.h"
 #include "standalone/_formmenuplay.h"
+#include "standalone/_formseiseki.h"
 #include "standalone/exercises/_formplaymojinarabikae.h"
 
 using namespace holm;
@@ -105,10 +107,27 @@ TEST_F(MojiNarabikaeTest, LevelSevenSavesTrainingEighteenWithLevelOne) {
     EXPECT_EQ(rec[0].Kind, 0);
     EXPECT_EQ(rec[0].ElapsedMs, 15000u);
     EXPECT_TRUE(Results(17).empty());
+    QTest::mouseClick(s->LabelButtonQuit, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents();
+    host->Command(HC_BACK);
+    host->Command(2);
+    auto* seiseki = Current<TFormSeiseki>();
+    ASSERT_NE(seiseki, nullptr);
+    QTest::mouseClick(seiseki->LabelButtonTrainingName, Qt::LeftButton);
+    QTest::mouseClick(seiseki->LabelButtonMenu[12], Qt::LeftButton);  // 文字ならびかえ（上級）
+    ASSERT_EQ(seiseki->TrainingID, 18);
+    ASSERT_EQ(seiseki->ListViewSeiseki->topLevelItemCount(), 1);
+    EXPECT_EQ(seiseki->ListViewSeiseki->topLevelItem(0)->text(TFormSeiseki::ColScore),
+              QStringLiteral("70"));
+    EXPECT_EQ(seiseki->ListViewSeiseki->topLevelItem(0)->text(TFormSeiseki::ColLevel),
+              QStringLiteral("４文字"));
+    host->Command(HC_BACK);
+    s = Open(61);
+    ASSERT_NE(s, nullptr);
 
-    // Back to the choices and away: the choices are remembered.
-    QTest::mouseClick(s->LabelButtonSelect, Qt::LeftButton);
+    // Away and back again: the choices are remembered.
     EXPECT_TRUE(s->PanelInput->isVisible());
+    EXPECT_EQ(s->ScreenLevel(), 7);
     Back();
     EXPECT_EQ(PlayModeOf(TFormPlayMojiNarabikae::PlayModeKey).Level, 7);
     EXPECT_EQ(PlayModeOf(TFormPlayMojiNarabikae::PlayModeKey).Speed, 3);

@@ -1,0 +1,127 @@
+// Kana picking from the client's menus on the real database: the free menu's
+// run and a training-menu item, each saving its history row with the score
+// (hits - wrong touches) x 100 / targets and the targets as its Count.
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include "../client/screens_fixture.h"
+#include "client/_formmenuplay.h"
+#include "client/components/Image.h"
+#include "client/components/Panel.h"
+#include "exercises/_formgroupplay.h"
+#include "exercises/_formplaykanahiroi.h"
+
+using namespace screenstest;
+using exercises::CKanaHiroiGame;
+
+namespace {
+
+class KanaHiroiDb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!solvane::test::PgConfigured()) {
+            solvane::test::SkipOrFailWithoutPg();
+            return;
+        }
+        session = std::make_unique<ClientSession>(Mode::Server);
+        client::LastMenuPage = 0;
+        ASSERT_EQ(client::CDBMain::Instance()->Kanahiroi.Load(), 0);
+        session->AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
+    }
+    void TearDown() override { session.reset(); }
+
+    void LogIn() {
+        session->Start();
+        session->ClickButton(QStringLiteral("LabelButtonManual"));
+        session->Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
+        session->Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw1234"));
+        session->ClickButton(QStringLiteral("LabelButtonLogin"));
+    }
+    client::TFormPlayKanaHiroi* Visible() const {
+        for (auto* f : session->Main()->findChildren<client::TFormPlayKanaHiroi*>())
+            if (f->isVisible()) return f;
+        return nullptr;
+    }
+    // After the countdown: touches the first `hits` targets and `misses` other
+    // characters of each page, ending every page with "次へ".
+    static void Play(client::TFormPlayKanaHiroi* p, int hits, int misses) {
+        for (int i = 0; i < 5; ++i) p->TimerCntDownTimer();
+        const CKanaHiroiGame& g = p->Run.Game();
+        while (p->Run.Playing()) {
+            int h = hits, m = misses;
+            for (int k = 0; k < 56 && g.PageStart + k < g.Length(); ++k) {
+                const bool target = g.Mark(g.PageStart + k) & CKanaHiroiGame::Target;
+                if (target ? h-- <= 0 : m-- <= 0) continue;
+                const int w = p->ImageBun->width(), ht = p->ImageBun->height();
+                Click(p->ImageBun,
+                      QPoint(w - (k / 7) * (w / 8) - w / 16, (k % 7) * (ht / 7) + ht / 14));
+            }
+            Click(p->LabelButtonNext);
+        }
+        Settle();
+    }
+    std::string Row() {
+        return session->Scalar(
+            "SELECT TrainingID || ',' || Kind1 || ',' || Kind2 || ',' || Speed || ',' || Count || "
+            "',' || FLOOR(ResultMark) || ',' || ResultAnswer || ',' || ResultNotAnswer FROM "
+            "tbl_TrainingHistory WHERE UserID = 2 ORDER BY HistoryNo DESC LIMIT 1");
+    }
+
+    std::unique_ptr<ClientSession> session;
+    platform::ScopedMessageBoxRecorder boxes;
+    platform::ScopedFakeClock clock{1000};
+};
+
+}  // namespace
+
+TEST_F(KanaHiroiDb, FreeMenuRunSavesItsRow) {
+    if (!session) return;
+    LogIn();
+    session->ClickButton(QStringLiteral("LabelButtonMenuFree"));
+    session->ClickButton(QStringLiteral("LabelButtonPage4"));
+    session->ClickButton(QStringLiteral("LabelButtonMenu3"));  // かなひろい
+    auto* p = Visible();
+    ASSERT_NE(p, nullptr);
+    session->ClickButton(QStringLiteral("LabelButtonPlayStart"));  // 例文1, あ行, レベル1
+    Play(p, 99, 1);
+    ASSERT_EQ(p->Page, client::PAGE_OUTPUT);
+    const CKanaHiroiGame& g = p->Run.Game();
+    const int targets = g.Count(), misses = g.Misses();
+    ASSERT_GT(targets, 0);
+    EXPECT_EQ(g.Hits(), targets);
+    const int score = (targets - misses) * 100 / targets;
+    EXPECT_EQ(Row(), "19,1,1,1," + std::to_string(targets) + "," + std::to_string(score) + "," +
+                         std::to_string(targets) + "," + std::to_string(misses));
+    EXPECT_EQ(p->PanelOutTensuu->Caption(), QStringLiteral("%1点").arg(score));
+}
+
+TEST_F(KanaHiroiDb, TrainingMenuItemSavesItsRowAndOffersBothButtons) {
+    if (!session) return;
+    ASSERT_TRUE(session->Exec(
+        "INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, Name2, Note, "
+        "TrainingAttribute, Used, Deleted) VALUES (10, 10, 'かな', '', '', 1, true, false); "
+        "INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, TrainingID, Kind1, "
+        "Kind2, Level, Speed, Count, LoopCondition, Loop, LevelupLevel, LevelupSpeed) VALUES "
+        "(10, 1, 19, 2, 2, 0, 10, 0, 0, 1, 0, 0)"));
+    LogIn();
+    session->ClickButton(QStringLiteral("LabelButtonMenuRecommend"));
+    session->ClickButton(QStringLiteral("LabelButtonMenu1"));
+    session->ClickButton(QStringLiteral("LabelButtonNext"));
+    auto* p = Visible();
+    ASSERT_NE(p, nullptr);
+    session->ClickButton(QStringLiteral("LabelButtonExplainNext"));
+    session->ClickButton(QStringLiteral("LabelButtonPlayStart2"));
+    Play(p, 1, 3);  // more wrong touches than hits: 0
+    ASSERT_EQ(p->Page, client::PAGE_OUTPUT);
+    const CKanaHiroiGame& g = p->Run.Game();
+    ASSERT_GT(g.Misses(), g.Hits());
+    EXPECT_EQ(Row(), "19,2,2,10," + std::to_string(g.Count()) + ",0," + std::to_string(g.Hits()) +
+                         "," + std::to_string(g.Misses()));
+    EXPECT_TRUE(p->LabelButtonNextActionSelect->isVisible());
+    EXPECT_TRUE(p->LabelButtonNextActionExit->isVisible());
+    session->ClickButton(QStringLiteral("LabelButtonNextActionExit"));
+    auto* run = session->Find<client::TFormGroupPlay>(QStringLiteral("FormGroupPlay"));
+    ASSERT_NE(run, nullptr);
+    ASSERT_EQ(run->ListViewOutput->topLevelItemCount(), 1);
+    EXPECT_EQ(run->ListViewOutput->topLevelItem(0)->text(2), QStringLiteral("0"));
+}

@@ -1,0 +1,158 @@
+// Kana picking on the client, driven through its widgets: the countdown, the
+// vertical pages touched cell by cell, "次へ", the result page and the score.
+#include <QLabel>
+#include <QProgressBar>
+
+#include "ExerciseFixture.h"
+#include "client/components/Image.h"
+#include "client/components/Labelbutton.h"
+#include "client/components/Panel.h"
+#include "client/components/_frame10select.h"
+#include "client/components/_frameranking.h"
+#include "exercises/_formplaykanahiroi.h"
+
+using namespace exercisetest;
+using exercises::CKanaHiroiGame;
+
+namespace {
+
+// 280 characters: a sentence of the た row and others, repeated.
+QString LongText() {
+    const QString s = QStringLiteral("たけやぶにたけたてかけたのはたてかけたかったからです。");
+    QString t;
+    while (t.size() < 280) t += s;
+    return t.left(280);
+}
+
+class KanaHiroi : public ExerciseTest {
+protected:
+    void SetUp() override {
+        ExerciseTest::SetUp();
+        auto& texts = CDBMain::Instance()->Kanahiroi.Texts;
+        saved = texts;
+        texts = {"むかしむかし、あるところに、おじいさんとおばあさんがいました。",
+                 LongText().toStdString(),
+                 "かきくけこ",
+                 "はなが、さきました。",
+                 "つきがでた。",
+                 "ひかり"};
+    }
+    void TearDown() override {
+        CDBMain::Instance()->Kanahiroi.Texts = saved;
+        ExerciseTest::TearDown();
+    }
+    // The middle of the cell of page character k on the text picture.
+    static QPoint Cell(TFormPlayKanaHiroi* p, int k) {
+        const int cw = p->ImageBun->width() / 8, ch = p->ImageBun->height() / 7;
+        return {p->ImageBun->width() - (k / 7) * cw - cw / 2, (k % 7) * ch + ch / 2};
+    }
+    static void Touch(TFormPlayKanaHiroi* p, int k) {
+        QTest::mouseClick(p->ImageBun, Qt::LeftButton, {}, Cell(p, k));
+    }
+    CStringList saved;
+};
+
+}  // namespace
+
+TEST_F(KanaHiroi, CountdownPagesTouchesAndTheResult) {
+    auto* p = Open<TFormPlayKanaHiroi>();
+    p->StartTraining(nullptr, false);
+    QTest::mousePress(p->LabelButtonBun[1], Qt::LeftButton, {}, QPoint(5, 5));   // 例文2
+    QTest::mousePress(p->LabelButtonMoji[3], Qt::LeftButton, {}, QPoint(5, 5));  // た行
+    QTest::mousePress(p->FrameSpeedSelect->Select.Button(10), Qt::LeftButton, {}, QPoint(5, 5));
+    Grab(p, QStringLiteral("kanahiroi-input"));
+    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    ASSERT_EQ(p->Page, PAGE_PLAY);
+    EXPECT_TRUE(p->PanelStartComment->isVisible());
+    EXPECT_EQ(p->LabelStartComment->text(), QStringLiteral("た、ち、つ、て、と"));
+    EXPECT_EQ(p->LabelCountDown->text(), QString());
+    QTest::mouseClick(p->LabelButtonNext, Qt::LeftButton);  // nothing during the countdown
+    Touch(p, 0);
+    p->TimerCntDownTimer();
+    p->TimerCntDownTimer();
+    EXPECT_EQ(p->LabelCountDown->text(), QStringLiteral("③"));
+    Grab(p, QStringLiteral("kanahiroi-countdown"));
+    p->TimerCntDownTimer();
+    EXPECT_EQ(p->LabelCountDown->text(), QStringLiteral("②"));
+    p->TimerCntDownTimer();
+    EXPECT_EQ(p->LabelCountDown->text(), QStringLiteral("①"));
+    p->TimerCntDownTimer();
+    EXPECT_FALSE(p->PanelStartComment->isVisible());
+    EXPECT_EQ(p->PanelMondaiKind->Caption(), QStringLiteral("た行"));
+    EXPECT_EQ(p->ProgressBarTime->maximum(), 10) << "Speed 10: 10 s";
+    EXPECT_EQ(p->TimerWait->interval(), 1000);
+    const auto& g = p->Run.Game();
+    EXPECT_EQ(g.Mark(0), CKanaHiroiGame::Target);
+
+    // Page 1: た (0) and け (1) touched, け taken back, や (2) touched; the second
+    // character of the row, の (13), left alone.
+    Touch(p, 0);
+    Touch(p, 1);
+    Touch(p, 1);
+    Touch(p, 2);
+    Touch(p, 5);  // た again
+    EXPECT_EQ(g.Mark(0), 3);
+    EXPECT_EQ(g.Mark(1), 0);
+    EXPECT_EQ(g.Mark(2), 2);
+    // A touched cell is a yellow disc.
+    const QImage& canvas = p->ImageBun->Canvas();
+    const QPoint c0 = Cell(p, 0) - p->ImageBun->pos() + p->ImageBun->pos();
+    EXPECT_EQ(canvas.pixelColor(c0.x() + 30, c0.y()), QColor(255, 255, 0));
+    Grab(p, QStringLiteral("kanahiroi-play"));
+    // The page clock: the bar follows, the tenth second ends the page.
+    for (int t = 0; t < 9; ++t) p->TimerWaitTimer();
+    EXPECT_EQ(p->ProgressBarTime->value(), 1);
+    p->TimerWaitTimer();
+    EXPECT_EQ(p->Run.Page(), 1);
+    EXPECT_EQ(p->ProgressBarTime->value(), 10);
+    Touch(p, 0);  // character 56
+    EXPECT_EQ(g.Mark(56) & CKanaHiroiGame::Touched, CKanaHiroiGame::Touched);
+    for (int page = 1; page < 5; ++page) QTest::mouseClick(p->LabelButtonNext, Qt::LeftButton);
+    ASSERT_EQ(p->Page, PAGE_OUTPUT);
+
+    const int hits = g.Hits(), misses = g.Misses(), targets = g.Count();
+    EXPECT_EQ(misses, 1 + ((g.Mark(56) & 1) ? 0 : 1));
+    EXPECT_EQ(p->Conditions.Count, targets);
+    EXPECT_EQ(p->Result.ResultAnswer, hits);
+    EXPECT_EQ(p->Result.ResultNotAnswer, misses);
+    EXPECT_EQ(p->PanelSeikaiSuu->Caption(), QStringLiteral("%1 / %2").arg(hits).arg(targets));
+    EXPECT_EQ(p->PanelMiss->Caption(), QString::number(misses));
+    EXPECT_EQ(p->PanelOutTensuu->Caption(),
+              QStringLiteral("%1点").arg(std::max(0, (hits - misses) * 100 / targets)));
+    EXPECT_EQ(p->LabelKekkaMoji->text(), QStringLiteral("正しい位置（た,ち,つ,て,と）"));
+    EXPECT_TRUE(p->PanelKekkaBun->isVisible());
+    EXPECT_TRUE(p->LabelButtonNextActionSelect->isVisible());
+    EXPECT_FALSE(p->PanelOutputNextRank->isVisible()) << "no patient, no ranking";
+    Grab(p, QStringLiteral("kanahiroi-result"));
+}
+
+TEST_F(KanaHiroi, MenuItemShowsBothButtonsAndATextWithoutTargetsScoresZero) {
+    auto* p = Open<TFormPlayKanaHiroi>();
+    PlayConditions c = Conditions(19, 3, 0, 14, 0);
+    c.Kind2 = 4;  // た行: "かきくけこ" holds none of it
+    p->StartTraining(&c, true);
+    QTest::mouseClick(p->LabelButtonExplainNext, Qt::LeftButton);
+    EXPECT_EQ(p->PanelDispLevelItem[0]->Caption(), QStringLiteral("文章"));
+    EXPECT_EQ(p->LabelDispLevel[0]->text(), QStringLiteral("例文3"));
+    EXPECT_EQ(p->PanelDispLevelItem[1]->Caption(), QStringLiteral("ひろう行"));
+    EXPECT_EQ(p->LabelDispLevel[1]->text(), QStringLiteral("た行（た,ち,つ,て,と）"));
+    Grab(p, QStringLiteral("kanahiroi-level"));
+    QTest::mouseClick(p->LabelButtonPlayStart2, Qt::LeftButton);
+    EXPECT_EQ(p->Conditions.Speed, 10) << "a speed outside reads as the nearest";
+    for (int i = 0; i < 5; ++i) p->TimerCntDownTimer();
+    Touch(p, 0);
+    QTest::mouseClick(p->LabelButtonNext, Qt::LeftButton);
+    ASSERT_EQ(p->Page, PAGE_OUTPUT);
+    EXPECT_EQ(p->Conditions.Count, 0);
+    EXPECT_EQ(p->PanelOutTensuu->Caption(), QStringLiteral("0点"));
+    EXPECT_EQ(p->PanelSeikaiSuu->Caption(), QStringLiteral("0 / 0"));
+    EXPECT_TRUE(p->LabelButtonNextActionSelect->isVisible());
+    EXPECT_TRUE(p->LabelButtonNextActionExit->isVisible());
+    EXPECT_FALSE(p->LabelButtonNextActionSelect->geometry().intersects(
+        p->LabelButtonNextActionExit->geometry()));
+    // Back to the result from a retry: the same counts again.
+    QTest::mouseClick(p->LabelButtonNextActionRetry, Qt::LeftButton);
+    p->ShowResult(true);
+    EXPECT_EQ(p->PanelSeikaiSuu->Caption(), QStringLiteral("0 / 0"));
+    EXPECT_TRUE(p->LabelButtonNextActionSelect->isVisible());
+}
