@@ -3,6 +3,7 @@
 #include "client/Dbforminfo.h"
 #include "exercises/_formgroupplay.h"
 #include "exercises/_formplayclick123.h"
+#include "exercises/_formplayclickaiueo.h"
 #include "exercises/_formplaymojinarabikaehigh.h"
 #include "exercises/_formplaymojinarabikaelow.h"
 #include "exercises/_formplaynezumidoko.h"
@@ -21,6 +22,7 @@ void RegisterExerciseScreens() {
     TFormPlayNezumiDoko::Register();
     TFormPlayOnajiZukei::Register();
     TFormPlayZukeiPos::Register();
+    TFormPlayClickAiueo::Register();
 }
 
 }  // namespace client

@@ -5,6 +5,7 @@
 #include "standalone/exercises/_formplaycalc100masu.h"
 #include "standalone/exercises/_formplaycalcanzan.h"
 #include "standalone/exercises/_formplayclick123.h"
+#include "standalone/exercises/_formplayclickaiueo.h"
 #include "standalone/exercises/_formplaymarukazoe.h"
 #include "standalone/exercises/_formplaymojinarabikae.h"
 #include "standalone/exercises/_formplaynezumidoko.h"
@@ -23,6 +24,7 @@ void RegisterExerciseScreens() {
     TFormPlayNezumiDoko::Register();
     TFormPlayOnajiZukei::Register();
     TFormPlayZukeiPos::Register();
+    TFormPlayClickAiueo::Register();
 }
 
 }  // namespace holm
