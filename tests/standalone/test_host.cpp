@@ -113,7 +113,7 @@ TEST_F(HostTest, TrainingsNotInThisBuildOpenNothing) {
     h.Command(1);
     TFormBase* menu = h.CurrentScreen;
     ASSERT_NE(Current<TFormMenuPlay>(), nullptr);
-    for (int tag : {23, 32, 41, 42, 43, 44, 45, 51, 54, 55, 7, 99}) {
+    for (int tag : {23, 32, 41, 42, 43, 44, 45, 55, 7, 99}) {
         h.Command(tag);
         EXPECT_EQ(h.CurrentScreen, menu) << "tag " << tag;
     }
