@@ -4,6 +4,7 @@
 #include "exercises/_formgroupplay.h"
 #include "exercises/_formplayclick123.h"
 #include "exercises/_formplayclickaiueo.h"
+#include "exercises/_formplayeyemove.h"
 #include "exercises/_formplaymojinarabikaehigh.h"
 #include "exercises/_formplaymojinarabikaelow.h"
 #include "exercises/_formplaynezumidoko.h"
@@ -23,6 +24,7 @@ void RegisterExerciseScreens() {
     TFormPlayOnajiZukei::Register();
     TFormPlayZukeiPos::Register();
     TFormPlayClickAiueo::Register();
+    TFormPlayEyeMove::Register();
 }
 
 }  // namespace client

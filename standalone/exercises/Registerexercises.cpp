@@ -6,6 +6,7 @@
 #include "standalone/exercises/_formplaycalcanzan.h"
 #include "standalone/exercises/_formplayclick123.h"
 #include "standalone/exercises/_formplayclickaiueo.h"
+#include "standalone/exercises/_formplayeyemove.h"
 #include "standalone/exercises/_formplaymarukazoe.h"
 #include "standalone/exercises/_formplaymojinarabikae.h"
 #include "standalone/exercises/_formplaynezumidoko.h"
@@ -25,6 +26,7 @@ void RegisterExerciseScreens() {
     TFormPlayOnajiZukei::Register();
     TFormPlayZukeiPos::Register();
     TFormPlayClickAiueo::Register();
+    TFormPlayEyeMove::Register();
 }
 
 }  // namespace holm
