@@ -4,6 +4,8 @@
 #include "exercises/_formgroupplay.h"
 #include "exercises/_formplayclick123.h"
 #include "exercises/_formplaykanahiroi.h"
+#include "exercises/_formplayclickaiueo.h"
+#include "exercises/_formplayeyemove.h"
 #include "exercises/_formplaymojinarabikaehigh.h"
 #include "exercises/_formplaymojinarabikaelow.h"
 #include "exercises/_formplaynezumidoko.h"
@@ -30,6 +32,8 @@ void RegisterExerciseScreens() {
     TFormPlayOndokuYojijyukugo::Register();
     TFormPlayOndokuHyaku::Register();
     TFormPlayKanaHiroi::Register();
+    TFormPlayClickAiueo::Register();
+    TFormPlayEyeMove::Register();
 }
 
 }  // namespace client

@@ -6,6 +6,8 @@
 #include "standalone/exercises/_formplaycalcanzan.h"
 #include "standalone/exercises/_formplayclick123.h"
 #include "standalone/exercises/_formplaykanahiroi.h"
+#include "standalone/exercises/_formplayclickaiueo.h"
+#include "standalone/exercises/_formplayeyemove.h"
 #include "standalone/exercises/_formplaymarukazoe.h"
 #include "standalone/exercises/_formplaymojinarabikae.h"
 #include "standalone/exercises/_formplaynezumidoko.h"
@@ -32,6 +34,8 @@ void RegisterExerciseScreens() {
     TFormPlayOndokuYojijyukugo::Register();
     TFormPlayOndokuHyaku::Register();
     TFormPlayKanaHiroi::Register();
+    TFormPlayClickAiueo::Register();
+    TFormPlayEyeMove::Register();
 }
 
 }  // namespace holm
