@@ -106,6 +106,9 @@ public:
     CSqlLines SQL;
     CLibDBParams Params;
     int32_t RecordCount = 0;
+    // Values of the current result shown with "〓" for characters CP932
+    // cannot hold (rows stored before such text was refused); 0 after Close.
+    int32_t Substituted = 0;
 };
 
 // The kana rows of the family-name filter, 1 to 10: the leading characters

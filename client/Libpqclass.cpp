@@ -132,6 +132,24 @@ void CLibpqDatabase::Exec(const char* sql) {
     PQclear(r);
 }
 
+PGresult* CLibpqDatabase::ExecInUtf8(const std::string& text,
+                                     const std::vector<std::string>& values) {
+    PGresult* set = PQexec(conn_, "SET CLIENT_ENCODING TO 'UTF8'");
+    const bool utf8 = PQresultStatus(set) == PGRES_COMMAND_OK;
+    PQclear(set);
+    if (!utf8) {
+        Disconnect();
+        return nullptr;
+    }
+    std::vector<const char*> ptrs;
+    for (const auto& v : values) ptrs.push_back(v.c_str());
+    PGresult* r = PQexecParams(conn_, text.c_str(), static_cast<int>(ptrs.size()), nullptr,
+                               ptrs.empty() ? nullptr : ptrs.data(), nullptr, nullptr, 0);
+    // Everything after this statement is sent and read as CP932 again.
+    if (!SetClientEncoding()) Disconnect();
+    return r;
+}
+
 void CLibpqDatabase::BeginTransaction() {
     Reconnect();
     Exec("BEGIN");
@@ -179,8 +197,39 @@ PGresult* CLibpqQuery::Execute() {
                         ptrs.empty() ? nullptr : ptrs.data(), nullptr, nullptr, 0);
 }
 
+// A row stored before such text was refused (or past the checks) holds a
+// character SJIS cannot carry, and the server fails the whole statement: the
+// rows are read again in UTF-8, so one bad row never costs the others.
+void CLibpqQuery::ReadAgainInUtf8(PGresult*& r) {
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    if (!state || std::string(state) != "22P05" || Db().InTransaction()) return;
+    std::vector<std::string> values;
+    values.reserve(Params.size());
+    for (const auto& p : Params) values.push_back(ParamText(p));
+    PGresult* again = Db().ExecInUtf8(SQL.Text(), values);
+    if (PQresultStatus(again) != PGRES_TUPLES_OK) {
+        PQclear(again);
+        return;  // the first failure is the one reported
+    }
+    PQclear(r);
+    r = again;
+    const int rows = PQntuples(r), cols = PQnfields(r);
+    replaced_.assign(static_cast<size_t>(rows) * cols, std::nullopt);
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < cols; ++j) {
+            if (PQgetisnull(r, i, j)) continue;
+            size_t n = 0;
+            replaced_[static_cast<size_t>(i) * cols + j] = platform::ToCp932Replacing(
+                std::string_view(PQgetvalue(r, i, j), static_cast<size_t>(PQgetlength(r, i, j))),
+                &n);
+            if (n > 0) ++Substituted;
+        }
+    }
+}
+
 void CLibpqQuery::Open() {
     PGresult* r = Execute();
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) ReadAgainInUtf8(r);
     if (PQresultStatus(r) != PGRES_TUPLES_OK) RaiseResult(Db().Handle(), r);
     result_ = r;
     RecordCount = PQntuples(r);
@@ -198,8 +247,10 @@ void CLibpqQuery::Close() {
         PQclear(result_);
         result_ = nullptr;
     }
+    replaced_.clear();
     row_ = 0;
     RecordCount = 0;
+    Substituted = 0;
 }
 
 void CLibpqQuery::Release() { Close(); }
@@ -210,6 +261,11 @@ const char* CLibpqQuery::Value(const std::string& name, int* length) {
     const int col = PQfnumber(result_, name.c_str());
     if (col < 0 || row_ < 0 || row_ >= PQntuples(result_)) return nullptr;
     if (PQgetisnull(result_, row_, col)) return nullptr;
+    if (!replaced_.empty()) {
+        const auto& v = replaced_[static_cast<size_t>(row_) * PQnfields(result_) + col];
+        *length = static_cast<int>(v->size());
+        return v->data();
+    }
     *length = PQgetlength(result_, row_, col);
     return PQgetvalue(result_, row_, col);
 }

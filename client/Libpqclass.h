@@ -3,7 +3,9 @@
 #include <libpq-fe.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "client/Libdatabase.h"
 
@@ -26,6 +28,11 @@ public:
     void Rollback() override;
 
     PGconn* Handle() const { return conn_; }
+    bool InTransaction() const { return inTransaction_; }
+    // Runs a statement whose rows the SJIS connection could not deliver once
+    // more in UTF-8 (text and values as UTF-8), then sets SJIS again; a
+    // connection that refuses either switch is dropped.
+    PGresult* ExecInUtf8(const std::string& text, const std::vector<std::string>& values);
 
     // Only settings that are not empty (not 0) reach libpq, so PGHOST, PGPORT
     // and the password file apply for the rest. No password is ever a setting
@@ -70,10 +77,14 @@ public:
 private:
     CLibpqDatabase& Db();
     PGresult* Execute();  // runs SQL with Params on a usable connection
+    void ReadAgainInUtf8(PGresult*& r);
     const char* Value(const std::string& name, int* length);
 
     PGresult* result_ = nullptr;
     int32_t row_ = 0;
+    // Rows read again in UTF-8: every value's CP932 form (row by row), with
+    // the characters CP932 cannot hold as "〓"; empty otherwise.
+    std::vector<std::optional<std::string>> replaced_;
 };
 
 }  // namespace client

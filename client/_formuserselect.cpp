@@ -96,6 +96,7 @@ void TFormUserSelect::FormShow() {
         BtnEnter->SetCaption(QStringLiteral("自習開始"));
     }
     SetTitle(Caption());
+    SubstitutionTold = false;
     BtnIndexClick(IndexButtons[0]);
 }
 
@@ -120,14 +121,25 @@ void TFormUserSelect::ShowUserPage() {
         if (TabletMode != 1) {
             try {
                 DataModuleDB->Query1->Open();
-            } catch (const std::exception& e) {
+            } catch (const std::exception&) {
+                // The server's own text is English and says nothing to the staff.
                 haveRows = false;
-                platform::ShowMessageBox(this, QString::fromUtf8(e.what()),
+                platform::ShowMessageBox(this,
+                                         QStringLiteral("利用者の一覧を読み込めませんでした。\n"
+                                                        "しばらくしてからもう一度お試しください。"),
                                          QStringLiteral("エラー"));
             }
         }
     }
     ILibDBQuery* q = haveRows ? DataModuleDB->Query1.get() : nullptr;
+    if (q && q->Substituted > 0 && !SubstitutionTold) {
+        SubstitutionTold = true;
+        platform::ShowMessageBox(this,
+                                 QStringLiteral("Shift_JIS で表せない文字を含む名前があります。\n"
+                                                "その文字は「〓」で表示しています。\n"
+                                                "管理ツールで名前を書き直してください。"),
+                                 QStringLiteral("お知らせ"));
+    }
     for (int i = 0; i < PageSize; ++i) {
         TLabelButton* b = NameButtons[i];
         if (q && !q->Eof()) {

@@ -43,6 +43,9 @@ public:
     int32_t KanaRow = 0;
 
 protected:
+    // Names shown with "〓" were told once since the screen was shown.
+    bool SubstitutionTold = false;
+
     void FormShow() override;
 };
 

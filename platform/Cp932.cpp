@@ -132,6 +132,27 @@ std::string FirstCharNotInCp932(std::string_view utf8) {
     return std::string(utf8.substr(0, 1));  // not UTF-8 at all
 }
 
+std::string ToCp932Replacing(std::string_view utf8, size_t* replaced) {
+    std::string out;
+    if (TryToCp932(utf8, out)) return out;
+    out.clear();
+    std::string ch932;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (i + n > utf8.size()) n = utf8.size() - i;
+        if (TryToCp932(utf8.substr(i, n), ch932)) {
+            out += ch932;
+        } else {
+            out += kCp932Geta;
+            if (replaced) ++*replaced;
+        }
+        i += n;
+    }
+    return out;
+}
+
 std::string Cp932RefusalMessage(std::string_view field, std::string_view character) {
     return "「" + std::string(field) + "」に Shift_JIS で表せない文字「" + std::string(character) +
            "」があります。\nこの文字は使えません。別の文字に書き換えてください。";

@@ -25,6 +25,11 @@ bool TryFromCp932(std::string_view cp932, std::string& out);
 // extension characters, ...), or "" when it holds them all. Every place where
 // text enters (edits, imports, files) asks this before storing anything.
 std::string FirstCharNotInCp932(std::string_view utf8);
+// The CP932 form of a UTF-8 text in which each character CP932 cannot hold
+// is written as the geta mark "〓" (kCp932Geta), counted in *replaced. Only
+// for showing rows stored before such text was refused; never for storing.
+inline constexpr const char* kCp932Geta = "\x81\xAC";
+std::string ToCp932Replacing(std::string_view utf8, size_t* replaced = nullptr);
 // The message that refuses such a text, naming its field and the character.
 std::string Cp932RefusalMessage(std::string_view field, std::string_view character);
 

@@ -130,6 +130,7 @@ void TFormHomeSetup::SetFieldsEnabled(bool on) {
 }
 
 void TFormHomeSetup::ChangeState(int state) {
+    const int previous = state_;
     state_ = state;
     try {
         if (state == hsList) {
@@ -185,6 +186,8 @@ void TFormHomeSetup::ChangeState(int state) {
             PanelDetail->show();
         }
     } catch (...) {
+        // The panels still show the previous state; so does state_.
+        state_ = previous;
         ShowErrorFor(std::current_exception());
     }
 }

@@ -14,7 +14,14 @@ namespace manager {
 
 TDataModuleDB* DataModuleDB = nullptr;
 
+namespace {
+int reportedFailures = 0;
+}
+
+int ReportedFailures() { return reportedFailures; }
+
 void ShowErrorFor(const std::exception_ptr& error) {
+    ++reportedFailures;
     try {
         std::rethrow_exception(error);
     } catch (const EDatabaseError&) {

@@ -89,5 +89,8 @@ extern TDataModuleDB* DataModuleDB;
 
 // Shows "E002" for a failure of the data access, "E001" for any other.
 void ShowErrorFor(const std::exception_ptr& error);
+// How many failures ShowErrorFor has reported since the program started: a
+// screen that reported one while it was being built is not shown.
+int ReportedFailures();
 
 }  // namespace manager

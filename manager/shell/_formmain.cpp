@@ -393,7 +393,14 @@ void TFormMain::BitBtnSettingClick() {
 }
 
 void TFormMain::OpenChildForm(int kind, IMainForm* mainForm) {
+    const int failures = ReportedFailures();
     TFormBase* form = CreateChildForm(PanelMain, kind, mainForm);
+    if (form && ReportedFailures() != failures) {
+        // It reported a failure while loading (a lost server, say): a screen
+        // with some of its lists empty is never shown; the old one stays.
+        delete form;
+        form = nullptr;
+    }
     if (form) {
         screenKind_ = kind;
         // The new screen is docked and shown before the old one closes.

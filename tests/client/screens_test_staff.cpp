@@ -1,6 +1,8 @@
 // Staff: patient selection, guided training with its record, and the user selection's rules.
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <fstream>
+#include <sstream>
 
 #include "client/_formmenuuser.h"
 #include "client/_formuserselect.h"
@@ -33,6 +35,21 @@ protected:
         session->ClickButton(QStringLiteral("LabelButtonLogin"));
         ASSERT_NE(session->Find(QStringLiteral("FormMenuAdmin")), nullptr);
         ASSERT_TRUE(session->Find(QStringLiteral("FormMenuAdmin"))->isVisible());
+    }
+
+    // Patient 201 "加藤 太郎😀" (login k2, pw2222) with the trainer message "がんばって😀", stored
+    // by an installation older than the text checks, which the set-up then brought in.
+    void AddRowsOlderThanTheChecks() {
+        std::ifstream in(solvane::test::DbDir() + "/textchecks.sql");
+        std::ostringstream checks;
+        checks << in.rdbuf();
+        ASSERT_FALSE(checks.str().empty());
+        ASSERT_TRUE(session->Exec(
+            "ALTER TABLE mst_User DROP CONSTRAINT sjis_mst_user_name;"
+            "ALTER TABLE mst_UserStatus DROP CONSTRAINT sjis_mst_userstatus_trainermessage;" +
+            ClientSession::PatientSql(201, "k2", "pw2222", "加藤", "太郎😀", "カトウタ",
+                                      "がんばって😀")));
+        ASSERT_TRUE(session->Exec(checks.str()));
     }
 
     client::TFormUserSelect* Select() {
@@ -226,4 +243,57 @@ TEST_F(StaffTest, ServerGoneAtTheEndLetsTheTrainerLeaveToTheUserSelection) {
     server.proxy.Start();
     EXPECT_EQ(session->Count("tbl_TrainingGroupHistory"), 0);
     EXPECT_EQ(session->Count("tbl_TrainingHistory", "UserID = 200 AND TrainerUserID = 1"), 1);
+}
+
+// Rows stored before the database refused text Shift_JIS cannot hold: the server cannot send them
+// over the client's SJIS connection. The list keeps every other row, names the bad one with "〓"
+// and says so in Japanese; that patient still logs in, and so does everyone else.
+TEST_F(StaffTest, RowsSjisCannotCarryCostNoOtherRowAndTheirPatientsStillLogIn) {
+    AddRowsOlderThanTheChecks();
+    session->Start();
+    LoginAsAdmin();
+    session->ClickButton(QStringLiteral("LabelButtonTeachTraining"));
+    client::TFormUserSelect* sel = Select();
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(sel->TotalCount, 27);
+    session->ClickButton(QStringLiteral("BtnIndex02"));  // か
+    ASSERT_EQ(sel->ShownCount, 2);
+    EXPECT_EQ(sel->NameButtons[0]->Caption(), QStringLiteral("加藤 一郎"));
+    EXPECT_EQ(sel->NameButtons[1]->Caption(), QStringLiteral("加藤 太郎〓"));
+    ASSERT_EQ(boxes.Count(), 1u) << "told once, not on every page";
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("お知らせ"));
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("「〓」")))
+        << boxes.Last().text.toStdString();
+    session->ClickButton(QStringLiteral("BtnIndexAll"));
+    EXPECT_EQ(sel->ShownCount, 24);
+    EXPECT_EQ(boxes.Count(), 1u);
+
+    // The patient with the bad name is chosen and guided like any other.
+    session->ClickButton(QStringLiteral("BtnIndex02"));
+    EXPECT_EQ(boxes.Count(), 1u) << "told once while the screen is shown";
+    session->ClickButton(QStringLiteral("BtnUserName02"));
+    session->ClickButton(QStringLiteral("BtnEnter"));
+    ASSERT_NE(session->Find(QStringLiteral("FormMenuUser")), nullptr);
+    EXPECT_TRUE(session->Find(QStringLiteral("FormMenuUser"))->isVisible());
+    EXPECT_EQ(client::CDBMain::Instance()->Patient.UserID, 201);
+    EXPECT_EQ(client::CDBMain::Instance()->Patient.Name, "太郎〓");
+}
+
+TEST_F(StaffTest, APatientWhoseRowsSjisCannotCarryLogsInAndSeesTheMessage) {
+    AddRowsOlderThanTheChecks();
+    session->Start();
+    session->ClickButton(QStringLiteral("LabelButtonManual"));
+    session->Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("k2"));
+    session->Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw2222"));
+    session->ClickButton(QStringLiteral("LabelButtonLogin"));
+    ASSERT_NE(session->Find(QStringLiteral("FormMenuUser")), nullptr);
+    ASSERT_TRUE(session->Find(QStringLiteral("FormMenuUser"))->isVisible());
+    EXPECT_EQ(session->Find<QLabel>(QStringLiteral("LabelUserInfo"))->text(),
+              QStringLiteral("ようこそ、「加藤 太郎〓」さん"));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("トレーナーからのメッセージ"));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("がんばって〓"));
+    EXPECT_EQ(session->Scalar("SELECT Logined || ',' || MessageRead FROM mst_UserStatus WHERE "
+                              "UserID = 201"),
+              "1,0");
 }

@@ -265,8 +265,8 @@ TEST_F(SchemaTest, TextSjisCannotHoldIsRefusedInEveryTextColumn) {
 }
 
 // An installation made before the checks may already hold such rows: bringing the checks in names
-// each row (table, column, key) and goes on; the check holds for new rows at once and is validated
-// once the rows are mended.
+// each row (table, column, key) and goes on; new and changed text is refused at once, the old rows
+// stay writable, and the checks take over once the rows are mended.
 TEST_F(SchemaTest, AnOlderInstallationGetsTheChecksAndItsUnreadableRowsNamed) {
     PGconn* app = db_->appConnect();
     ASSERT_EQ(ExecState(app, R"(DO $$ DECLARE r record; BEGIN
@@ -292,33 +292,40 @@ TEST_F(SchemaTest, AnOlderInstallationGetsTheChecksAndItsUnreadableRowsNamed) {
                            DbDir() + "/../scripts/pgcluster", cluster, db_->name()},
                           output);
     };
+    const std::string columnCount =
+        QueryScalar(app,
+                    "SELECT count(*) FROM information_schema.columns WHERE table_schema = "
+                    "'public' AND data_type = 'text'");
     std::string out;
     ASSERT_EQ(upgrade(&out), 0) << out;
+    EXPECT_EQ(out.find("NOTICE"), std::string::npos) << out;
     EXPECT_NE(out.find("mst_user.familyname: 1 row(s)"), std::string::npos) << out;
     EXPECT_NE(out.find("userid=95"), std::string::npos) << out;
     EXPECT_NE(out.find("mst_institution.name: 1 row(s)"), std::string::npos) << out;
     EXPECT_NE(out.find("institutionid=96"), std::string::npos) << out;
     EXPECT_EQ(out.find("userid=97"), std::string::npos) << "髙 is CP932: " << out;
 
-    // Every text column has its check again; only the two columns with old rows wait.
+    // Every other text column has its check; the two with old rows are guarded by a trigger that
+    // refuses new and changed text but lets the old rows' other columns be written.
     EXPECT_EQ(QueryScalar(app,
-                          "SELECT count(*) FROM information_schema.columns c WHERE table_schema = "
-                          "'public' AND data_type = 'text' AND NOT EXISTS (SELECT 1 FROM "
-                          "pg_constraint WHERE conname = 'sjis_' || c.table_name || '_' || "
-                          "c.column_name)"),
-              "0");
-    EXPECT_EQ(QueryScalar(app,
-                          "SELECT string_agg(conname, ' ' ORDER BY conname) FROM pg_constraint "
-                          "WHERE conname LIKE 'sjis\\_%' AND NOT convalidated"),
-              "sjis_mst_institution_name sjis_mst_user_familyname");
-    EXPECT_EQ(ExecState(app,
-                        "INSERT INTO mst_User (UserID, LoginID, FamilyName) VALUES (98, "
-                        "'p98', '\xF0\x9F\x98\x80')"),
-              "23514");
-    EXPECT_EQ(ExecState(app, "UPDATE mst_User SET Name = '\xF0\x9F\x98\x80' WHERE UserID = 97"),
-              "23514");
+                          "SELECT string_agg(c.table_name || '.' || c.column_name, ' ' ORDER BY 1) "
+                          "FROM information_schema.columns c WHERE table_schema = 'public' AND "
+                          "data_type = 'text' AND NOT EXISTS (SELECT 1 FROM pg_constraint WHERE "
+                          "conname = 'sjis_' || c.table_name || '_' || c.column_name AND "
+                          "convalidated)"),
+              "mst_institution.name mst_user.familyname");
+    EXPECT_EQ(ExecState(app, "UPDATE mst_User SET Name = 'b', Address1 = 'c' WHERE UserID = 95"),
+              "");
+    const char* refused[] = {
+        "INSERT INTO mst_User (UserID, LoginID, FamilyName) VALUES (98, 'p98', '\xF0\x9F\x98\x80')",
+        "UPDATE mst_User SET FamilyName = 'ab\xF0\x9F\x98\x80' WHERE UserID = 95",
+        "UPDATE mst_User SET FamilyName = '\xF0\x9F\x98\x80' WHERE UserID = 97",
+        "UPDATE mst_User SET Name = '\xF0\x9F\x98\x80' WHERE UserID = 97",
+        "UPDATE mst_Institution SET Name = '\xF0\x9F\x98\x80' WHERE InstitutionID = 0",
+    };
+    for (const char* sql : refused) EXPECT_EQ(ExecState(app, sql), "23514") << sql;
 
-    // Mended: the next run names nothing and validates both checks; a third changes nothing.
+    // Mended: the next run names nothing and puts both checks in place; a third changes nothing.
     ASSERT_EQ(ExecState(app,
                         "UPDATE mst_User SET FamilyName = 'x' WHERE UserID = 95;"
                         "UPDATE mst_Institution SET Name = 'ab' WHERE InstitutionID = 96"),
@@ -329,7 +336,9 @@ TEST_F(SchemaTest, AnOlderInstallationGetsTheChecksAndItsUnreadableRowsNamed) {
         EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
         EXPECT_EQ(QueryScalar(app,
                               "SELECT count(*) FROM pg_constraint WHERE conname LIKE "
-                              "'sjis\\_%' AND NOT convalidated"),
+                              "'sjis\\_%' AND convalidated"),
+                  columnCount);
+        EXPECT_EQ(QueryScalar(app, "SELECT count(*) FROM pg_trigger WHERE tgname = 'sjis_guard'"),
                   "0");
     }
     PQfinish(app);

@@ -119,3 +119,23 @@ TEST(Cp932, WorksOnOtherThreads) {
     t.join();
     EXPECT_EQ(got, "スレッド");
 }
+
+// Rows stored before such text was refused are shown with the geta mark for each character CP932
+// cannot hold; every other character keeps its own code.
+TEST(Cp932, ShowingTextItCannotHoldReplacesEachSuchCharacterByTheGetaMark) {
+    const struct {
+        const char* utf8;
+        std::string cp932;
+        size_t replaced;
+    } cases[] = {
+        {"abc", "abc", 0},
+        {"\xE5\xA4\xAA\xE9\x83\x8E\xF0\x9F\x98\x80", "\x91\xBE\x98\x59\x81\xAC", 1},  // 太郎😀
+        {"\xF0\xA0\xAE\xB7\xE7\x94\xB0\xF0\x9F\x98\x80", "\x81\xAC\x93\x63\x81\xAC", 2},  // 𠮷田😀
+        {"\xE9\xAB\x99", "\xFB\xFC", 0},                                                  // 髙
+    };
+    for (const auto& c : cases) {
+        size_t n = 0;
+        EXPECT_EQ(platform::ToCp932Replacing(c.utf8, &n), c.cp932) << c.utf8;
+        EXPECT_EQ(n, c.replaced) << c.utf8;
+    }
+}
