@@ -13,6 +13,14 @@
 #include "exercises/kit/Pagebuilders.h"
 #include "exercises/kit/Score.h"
 
+// The pictures sit in this static library; nothing else would pull them into a program.
+static void InitExplainPictures() {
+    Q_INIT_RESOURCE(exercises);
+    Q_INIT_RESOURCE(words);
+    Q_INIT_RESOURCE(figures);
+    Q_INIT_RESOURCE(reading);
+}
+
 namespace client {
 
 namespace {
@@ -172,6 +180,11 @@ void TFormBasePlay::SetTraining(const char* key) {
 }
 
 void TFormBasePlay::SetExplainPicture(const QString& resource) {
+    static const bool loaded = [] {
+        InitExplainPictures();
+        return true;
+    }();
+    (void)loaded;
     ImageExplainScreen->SetPicture(QImage(resource));
 }
 

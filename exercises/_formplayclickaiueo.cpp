@@ -14,6 +14,7 @@ TFormPlayClickAiueo::TFormPlayClickAiueo(QWidget* owner)
     BuildPages(this, PanelPageInput, PanelPagePlay, PageColor, &Run);
     Run.OnFinished = [this] { ShowResult(false); };
     Run.OnLayoutFailed = [this] { LayoutFailed(); };
+    SetExplainPicture(QStringLiteral(":/exercises/words/clickaiueo.png"));
     SetTraining("ClickAiueo");
 }
 

@@ -18,6 +18,7 @@ TFormPlayEyeMove::TFormPlayEyeMove(QWidget* owner) : TFormBasePlay(owner), Run(t
     BuildResultText(PanelPageOutput, 200);
     // Nothing to rank: this result page has no score, time or ranking.
     FrameRanking->installEventFilter(this);
+    SetExplainPicture(QStringLiteral(":/exercises/words/eyemove.png"));
     SetTraining("EyeMove");
 }
 

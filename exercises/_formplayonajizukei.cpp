@@ -21,6 +21,7 @@ TFormPlayOnajiZukei::TFormPlayOnajiZukei(QWidget* owner)
     };
     Run.OnNext = [this] { GoOn(); };
     qApp->installEventFilter(this);
+    SetExplainPicture(QStringLiteral(":/exercises/figures/onajizukei.png"));
     SetTraining("OnajiZukei");
 }
 

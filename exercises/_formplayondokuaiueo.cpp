@@ -18,6 +18,7 @@ TFormPlayOndokuAiueo::TFormPlayOndokuAiueo(QWidget* owner) : TFormBasePlay(owner
     };
     disconnect(LabelButtonExplainNext, nullptr, this, nullptr);
     connect(LabelButtonExplainNext, &TLabelButton::clicked, this, [this] { ShowInputPage(); });
+    SetExplainPicture(QStringLiteral(":/exercises/reading/aiueo.png"));
     SetTraining("OndokuAiueo");
 }
 

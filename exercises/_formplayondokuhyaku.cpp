@@ -25,6 +25,7 @@ TFormPlayOndokuHyaku::TFormPlayOndokuHyaku(QWidget* owner) : TFormBasePlay(owner
     connect(LabelButtonExit, &TLabelButton::clicked, this, [this] { LabelButtonExitClick(); });
     disconnect(LabelButtonExplainNext, nullptr, this, nullptr);
     connect(LabelButtonExplainNext, &TLabelButton::clicked, this, [this] { ShowInputPage(); });
+    SetExplainPicture(QStringLiteral(":/exercises/reading/hyaku.png"));
     SetTraining("OndokuHyaku");
 }
 

@@ -30,6 +30,8 @@ TFormPlayOndokuItem::TFormPlayOndokuItem(QWidget* owner, exercises::OndokuItemKi
     // A training menu goes from the explanation straight to the list of blocks.
     disconnect(LabelButtonExplainNext, nullptr, this, nullptr);
     connect(LabelButtonExplainNext, &TLabelButton::clicked, this, [this] { ShowInputPage(); });
+    SetExplainPicture(proverbs ? QStringLiteral(":/exercises/reading/kotowaza.png")
+                               : QStringLiteral(":/exercises/reading/yojijyukugo.png"));
     SetTraining(proverbs ? "OndokuKotowaza" : "OndokuYojijyukugo");
 }
 

@@ -16,6 +16,7 @@ TFormPlayZukeiPos::TFormPlayZukeiPos(QWidget* owner) : TFormBasePlay(owner), Run
         ++Progress;
     };
     Run.OnNext = [this] { GoOn(); };
+    SetExplainPicture(QStringLiteral(":/exercises/figures/zukeipos.png"));
     SetTraining("ZukeiPos");
 }
 

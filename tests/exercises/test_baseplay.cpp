@@ -12,6 +12,7 @@
 #include "client/components/Panel.h"
 #include "client/components/_frameranking.h"
 #include "exercises/Playimage.h"
+#include "exercises/Registercounting.h"
 #include "exercises/Registerexercises.h"
 #include "exercises/_formbaseplay.h"
 #include "exercises/_formgroupplay.h"
@@ -362,4 +363,22 @@ TEST_F(PlayBase, Click123MenuLevelOutsideOneToTenPlaysTheNearestAndFinishes) {
         EXPECT_EQ(p->Page, PAGE_OUTPUT) << c.level;
         delete p;
     }
+}
+
+// The explanation page shows what the exercise looks like; a resource path that
+// names nothing would leave the "画面例" frame empty without any other sign.
+TEST_F(PlayBase, EveryExerciseScreenHasItsExplanationPicture) {
+    RegisterExerciseScreens();
+    RegisterCountingScreens();
+    int plays = 0;
+    for (const ScreenRegistryRow& row : ScreenRegistry) {
+        TFormBase* s = CreateScreen(root, QString::fromLatin1(row.Name));
+        auto* play = qobject_cast<TFormBasePlay*>(s);
+        if (play) {
+            ++plays;
+            EXPECT_FALSE(play->ImageExplainScreen->Picture().isNull()) << row.Name;
+        }
+        delete s;
+    }
+    EXPECT_GE(plays, 18);
 }
