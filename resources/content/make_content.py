@@ -8,9 +8,11 @@ An installation replaces these files with its own full sets.
 
 Notation: a kanji run followed by (reading) gets that reading beside it.
 """
+import glob
 import os
 import re
 import sys
+import unicodedata
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SYSDATA = os.path.join(HERE, "..", "sysdata")
@@ -58,7 +60,7 @@ def load_poems():
             poems.append((poet, lines.split(" "), poet_r, lines_r.split(" "), meaning))
     return poems
 
-# (four characters, their four readings, meaning)
+# The built-in fill until the idiom files below are complete.
 IDIOMS = [
     ("一期一会", ["いち", "ご", "いち", "え"], "一生に一度だけの出会い。その機会を大切にすること。"),
     ("以心伝心", ["い", "しん", "でん", "しん"], "言葉にしなくても、気持ちが通じ合うこと。"),
@@ -91,6 +93,69 @@ IDIOMS = [
     ("弱肉強食", ["じゃく", "にく", "きょう", "しょく"], "強い者が弱い者を負かして栄えること。"),
     ("喜怒哀楽", ["き", "ど", "あい", "らく"], "喜びと怒りと悲しみと楽しみ。人のさまざまな感情。"),
 ]
+
+IDIOM_COUNT = 1000
+# Reading cells beside the idiom column: each character and its gap take four,
+# and the column has fifteen, so the last reading has three.
+IDIOM_READING_CELLS = 4
+IDIOM_LAST_READING_CELLS = 3
+# The meaning label holds 12 rows by 13 columns.
+IDIOM_MEANING_CELLS = 12 * 13
+
+_SMALL_KANA = str.maketrans("ぁぃぅぇぉっゃゅょゎゕゖ", "あいうえおつやゆよわかけ")
+
+def reading_order(reading):
+    """Dictionary order: plain kana first, voiced and small kana break ties."""
+    plain = unicodedata.normalize("NFD", reading)
+    plain = "".join(c for c in plain if c not in "\u3099\u309a").translate(_SMALL_KANA)
+    return (plain, reading)
+
+def idiom_problem(chars, readings, meaning):
+    if len(chars) != 4 or any(len(c.encode("cp932")) != 2 for c in chars):
+        return "not four full-width characters"
+    if len(readings) != 4 or not all(r and all("ぁ" <= c <= "ゖ" for c in r) for r in readings):
+        return "not four hiragana readings"
+    if max(len(r) for r in readings[:3]) > IDIOM_READING_CELLS or \
+            len(readings[3]) > IDIOM_LAST_READING_CELLS:
+        return "a reading too long for its cells"
+    if not meaning or len(meaning) > IDIOM_MEANING_CELLS:
+        return "no meaning, or one too long for its label"
+    meaning.encode("cp932")
+    return None
+
+def load_idioms():
+    """Four-character idioms from source/yojijyukugo-*.txt, one a line:
+    four characters|the reading of each, space-separated|meaning.
+    Exits naming the file and line of any fault or repeat; sorted by reading."""
+    idioms, where, meanings, faults = [], {}, {}, []
+    for path in sorted(glob.glob(os.path.join(HERE, "source", "yojijyukugo-*.txt"))):
+        name = os.path.basename(path)
+        with open(path, encoding="utf-8") as f:
+            for n, line in enumerate(f, 1):
+                at = "%s:%d" % (name, n)
+                fields = line.rstrip("\n").split("|")
+                if len(fields) != 3:
+                    faults.append("%s: not three fields" % at)
+                    continue
+                chars, readings, meaning = fields[0], fields[1].split(" "), fields[2]
+                try:
+                    problem = idiom_problem(chars, readings, meaning)
+                except UnicodeEncodeError:
+                    problem = "not CP932"
+                if problem:
+                    faults.append("%s: %s: %s" % (at, chars, problem))
+                elif chars in where:
+                    faults.append("%s: %s repeats %s" % (at, chars, where[chars]))
+                elif meaning in meanings:
+                    faults.append("%s: the meaning of %s repeats %s" % (at, chars, meanings[meaning]))
+                else:
+                    where[chars] = at
+                    meanings[meaning] = "%s (%s)" % (chars, at)
+                    idioms.append((chars, readings, meaning))
+    if faults:
+        sys.exit("idioms:\n" + "\n".join(faults))
+    idioms.sort(key=lambda i: (reading_order("".join(i[1])), i[0]))
+    return idioms
 
 KANAHIROI = [
     "むかしむかし、あるところに、おじいさんとおばあさんがすんでいました。おじいさんはやまへしばかりに、おばあさんはかわへせんたくにいきました。",
@@ -196,8 +261,10 @@ def main():
     write("Hyaku.txt", texts)
     write("HyakuYaku.txt", meanings)
 
+    # Checked now; they replace the fill once both halves are written.
+    load_idioms()
     texts, meanings = [], []
-    for i, (chars, readings, meaning) in enumerate(fill(IDIOMS, 1000)):
+    for i, (chars, readings, meaning) in enumerate(fill(IDIOMS, IDIOM_COUNT)):
         texts.append(str(i + 1))
         texts.append("　".join(chars))
         # Each character and its gap take four reading cells.
