@@ -14,6 +14,7 @@
 #include "exercises/_formplayondokuhyaku.h"
 #include "exercises/_formplayondokukotowaza.h"
 #include "exercises/_formplayondokuyojijyukugo.h"
+#include "exercises/_formplayzukeinext.h"
 #include "exercises/_formplayzukeipos.h"
 
 namespace client {
@@ -27,6 +28,7 @@ void RegisterExerciseScreens() {
     TFormPlayNezumiDoko::Register();
     TFormPlayOnajiZukei::Register();
     TFormPlayZukeiPos::Register();
+    TFormPlayZukeiNext::Register();
     TFormPlayOndokuAiueo::Register();
     TFormPlayOndokuKotowaza::Register();
     TFormPlayOndokuYojijyukugo::Register();

@@ -15,6 +15,7 @@
 #include "standalone/exercises/_formplayondokuaiueo.h"
 #include "standalone/exercises/_formplayondokuhyaku.h"
 #include "standalone/exercises/_formplayondokuitem.h"
+#include "standalone/exercises/_formplayzukeinext.h"
 #include "standalone/exercises/_formplayzukeipos.h"
 
 namespace holm {
@@ -29,6 +30,7 @@ void RegisterExerciseScreens() {
     TFormPlayNezumiDoko::Register();
     TFormPlayOnajiZukei::Register();
     TFormPlayZukeiPos::Register();
+    TFormPlayZukeiNext::Register();
     TFormPlayOndokuAiueo::Register();
     TFormPlayOndokuKotowaza::Register();
     TFormPlayOndokuYojijyukugo::Register();
