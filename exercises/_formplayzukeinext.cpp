@@ -14,6 +14,7 @@ TFormPlayZukeiNext::TFormPlayZukeiNext(QWidget* owner) : TFormBasePlay(owner), R
     setObjectName(QStringLiteral("FormPlayZukeiNext"));
     SetCaption(QStringLiteral("【次の図形はどれ】 トレーニング"));
     BuildPages(this, PanelPageInput, PanelPagePlay, PageColor, &Run);
+    SetExplainPicture(QStringLiteral(":/exercises/figures/zukeinext.png"));
     Run.OnAnswered = [this] { Stopwatch.Stop(); };
     Run.OnJudged = [this](bool right) {
         if (right) ++Result.ResultAnswer;
