@@ -14,6 +14,7 @@
 #include "exercises/_formplayondokuhyaku.h"
 #include "exercises/_formplayondokukotowaza.h"
 #include "exercises/_formplayondokuyojijyukugo.h"
+#include "exercises/_formplayzukeijun.h"
 #include "exercises/_formplayzukeinext.h"
 #include "exercises/_formplayzukeipos.h"
 
@@ -29,6 +30,7 @@ void RegisterExerciseScreens() {
     TFormPlayOnajiZukei::Register();
     TFormPlayZukeiPos::Register();
     TFormPlayZukeiNext::Register();
+    TFormPlayZukeiJun::Register();
     TFormPlayOndokuAiueo::Register();
     TFormPlayOndokuKotowaza::Register();
     TFormPlayOndokuYojijyukugo::Register();

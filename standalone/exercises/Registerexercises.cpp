@@ -15,6 +15,7 @@
 #include "standalone/exercises/_formplayondokuaiueo.h"
 #include "standalone/exercises/_formplayondokuhyaku.h"
 #include "standalone/exercises/_formplayondokuitem.h"
+#include "standalone/exercises/_formplayzukeijun.h"
 #include "standalone/exercises/_formplayzukeinext.h"
 #include "standalone/exercises/_formplayzukeipos.h"
 
@@ -31,6 +32,7 @@ void RegisterExerciseScreens() {
     TFormPlayOnajiZukei::Register();
     TFormPlayZukeiPos::Register();
     TFormPlayZukeiNext::Register();
+    TFormPlayZukeiJun::Register();
     TFormPlayOndokuAiueo::Register();
     TFormPlayOndokuKotowaza::Register();
     TFormPlayOndokuYojijyukugo::Register();
