@@ -48,6 +48,7 @@ TEST_F(ZukeiJunTest, SevenOfTenRightSavesSeventyWithLevelAndSpeed) {
     ASSERT_NE(s, nullptr);
     QTest::mousePress(s->FrameLevelSelect->Select.Button(4), Qt::LeftButton);
     QTest::mousePress(s->FrameSpeedSelect->Select.Button(4), Qt::LeftButton);
+    Grab(s, "holm-zukeijun-input");
     Click(s->LabelButtonStart);
     EXPECT_EQ(host->PanelMainTitle->Caption(),
               QStringLiteral("【出現順序を覚える】 トレーニング　　[レベル4, 速度4]"));

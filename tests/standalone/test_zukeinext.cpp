@@ -43,6 +43,7 @@ TEST_F(ZukeiNextTest, SevenRightScoresSeventyWithTheTimeAndTheBrowserShowsIt) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->LevelSelect.Selected, 1);
     QTest::mousePress(s->LevelSelect.Button(6), Qt::LeftButton);
+    Grab(s, "holm-zukeinext-input");
     Click(s->LabelButtonStart);
     EXPECT_EQ(host->PanelMainTitle->Caption(),
               QStringLiteral("【次の図形はどれ】 トレーニング　　[レベル6]"));
