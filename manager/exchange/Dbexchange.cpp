@@ -1,6 +1,11 @@
 #include "manager/exchange/Dbexchange.h"
 
+#include <sql.h>
+#include <sqlext.h>
+
+#include <QString>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "manager/people/Keyretry.h"
@@ -59,6 +64,169 @@ private:
 
 constexpr int kRunColumns = 15;  // HistoryNo is checked, never stored: runs are renumbered
 constexpr size_t kBatch = 10000;
+
+// A failed call of the fetch below, as the data access reports one; a broken
+// connection is dropped so that the next action opens a new one.
+[[noreturn]] void ThrowFetch(CDatabase& db, SQLHSTMT st, const char* what) {
+    std::string message = what, state;
+    SQLWCHAR code[6] = {};
+    SQLWCHAR text[1024] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    if (SQL_SUCCEEDED(SQLGetDiagRecW(SQL_HANDLE_STMT, st, 1, code, &native, text, 1024, &len))) {
+        state = QString::fromUtf16(reinterpret_cast<const char16_t*>(code), 5).toStdString();
+        message += ": [" + state + "] " +
+                   QString::fromUtf16(reinterpret_cast<const char16_t*>(text),
+                                      std::min<SQLSMALLINT>(len, 1023))
+                       .toStdString();
+    }
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    if (state.rfind("08", 0) == 0 || state.rfind("57P0", 0) == 0 ||
+        (SQL_SUCCEEDED(
+             SQLGetConnectAttr(db.Handle(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+         dead == SQL_CD_TRUE))
+        db.MarkLost();
+    throw EDatabaseError(message, state);
+}
+
+// Rows of an open cursor of the connection's transaction, fetched a block at
+// a time into arrays bound per column: one statement per block and no call
+// per value, which is what a history of 100,000 runs needs. Whole numbers
+// and reals come as the data access formats them; texts must fit the width
+// given (a longer one is an error, never cut).
+class CursorBlocks {
+public:
+    CursorBlocks(CDatabase& db, std::string cursor, size_t textWidth)
+        : db_(db), cursor_(std::move(cursor)), width_(textWidth + 1) {
+        // Wide texts make smaller blocks, so a block stays within a few megabytes.
+        rows_ =
+            std::clamp<size_t>((size_t{4} << 20) / (width_ * sizeof(char16_t) * 4 + 64), 1, kBatch);
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, db.Handle(), &st_)))
+            throw EDatabaseError("cannot allocate a statement");
+        SQLSetStmtAttr(st_, SQL_ATTR_ROW_BIND_TYPE,
+                       reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+        SQLSetStmtAttr(st_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows_), 0);
+        SQLSetStmtAttr(st_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0);
+    }
+    ~CursorBlocks() { SQLFreeHandle(SQL_HANDLE_STMT, st_); }
+    CursorBlocks(const CursorBlocks&) = delete;
+    CursorBlocks& operator=(const CursorBlocks&) = delete;
+
+    // Calls row(values) for every row left in the cursor, in its order,
+    // until row returns false; false then.
+    template <class Row>
+    bool ForEach(Row&& row) {
+        std::vector<std::string> values;
+        for (;;) {
+            const std::u16string sql =
+                QString::fromStdString("FETCH FORWARD " + std::to_string(rows_) + " FROM " +
+                                       cursor_)
+                    .toStdU16String();
+            SQLRETURN rc =
+                SQLExecDirectW(st_, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(sql.data())),
+                               static_cast<SQLINTEGER>(sql.size()));
+            if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) ThrowFetch(db_, st_, "cannot fetch");
+            if (columns_.empty()) Bind();
+            size_t got = 0;
+            for (;;) {
+                rc = SQLFetchScroll(st_, SQL_FETCH_NEXT, 0);
+                if (rc == SQL_NO_DATA) break;
+                if (!SQL_SUCCEEDED(rc)) ThrowFetch(db_, st_, "cannot fetch a row");
+                got += fetched_;
+                for (SQLULEN r = 0; r < fetched_; ++r) {
+                    values.resize(columns_.size());
+                    for (size_t c = 0; c < columns_.size(); ++c) Value(columns_[c], r, values[c]);
+                    if (!row(values)) {
+                        SQLFreeStmt(st_, SQL_CLOSE);
+                        return false;
+                    }
+                }
+            }
+            SQLFreeStmt(st_, SQL_CLOSE);
+            if (got < rows_) return true;
+        }
+    }
+
+private:
+    enum class Kind { Whole, Real, Text };
+    struct Column {
+        Kind kind = Kind::Text;
+        std::vector<SQLBIGINT> whole;
+        std::vector<double> real;
+        std::vector<char16_t> text;
+        std::vector<SQLLEN> ind;
+    };
+
+    void Bind() {
+        SQLSMALLINT n = 0;
+        if (!SQL_SUCCEEDED(SQLNumResultCols(st_, &n)))
+            ThrowFetch(db_, st_, "cannot read the result");
+        columns_.resize(static_cast<size_t>(n));
+        for (SQLUSMALLINT c = 1; c <= n; ++c) {
+            Column& col = columns_[c - 1u];
+            SQLSMALLINT type = 0, digits = 0, nullable = 0, nameLen = 0;
+            SQLULEN size = 0;
+            SQLWCHAR name[64];
+            if (!SQL_SUCCEEDED(
+                    SQLDescribeColW(st_, c, name, 64, &nameLen, &type, &size, &digits, &nullable)))
+                ThrowFetch(db_, st_, "cannot describe the result");
+            col.ind.resize(rows_);
+            SQLRETURN rc;
+            if (type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_TINYINT ||
+                type == SQL_BIGINT) {
+                col.kind = Kind::Whole;
+                col.whole.resize(rows_);
+                rc = SQLBindCol(st_, c, SQL_C_SBIGINT, col.whole.data(), sizeof(SQLBIGINT),
+                                col.ind.data());
+            } else if (type == SQL_DOUBLE || type == SQL_FLOAT || type == SQL_REAL) {
+                col.kind = Kind::Real;
+                col.real.resize(rows_);
+                rc = SQLBindCol(st_, c, SQL_C_DOUBLE, col.real.data(), sizeof(double),
+                                col.ind.data());
+            } else {
+                col.text.resize(rows_ * width_);
+                rc = SQLBindCol(st_, c, SQL_C_WCHAR, col.text.data(),
+                                static_cast<SQLLEN>(width_ * sizeof(char16_t)), col.ind.data());
+            }
+            if (!SQL_SUCCEEDED(rc)) ThrowFetch(db_, st_, "cannot bind a column");
+        }
+    }
+
+    void Value(const Column& col, SQLULEN r, std::string& out) const {
+        const SQLLEN ind = col.ind[r];
+        out.clear();
+        if (ind == SQL_NULL_DATA) return;  // NULL as the empty value
+        if (col.kind == Kind::Whole) {
+            char buf[24];
+            const auto res = std::to_chars(buf, buf + sizeof buf, col.whole[r]);
+            out.assign(buf, res.ptr);
+        } else if (col.kind == Kind::Real) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.15g", col.real[r]);  // as the data access does
+            out = buf;
+        } else {
+            if (ind == SQL_NO_TOTAL || ind < 0 ||
+                static_cast<size_t>(ind) >= width_ * sizeof(char16_t))
+                throw EDatabaseError("a text is longer than its measured width");
+            const char16_t* p = col.text.data() + r * width_;
+            const size_t len = static_cast<size_t>(ind) / sizeof(char16_t);
+            if (std::all_of(p, p + len, [](char16_t u) { return u < 0x80; })) {
+                out.resize(len);
+                for (size_t i = 0; i < len; ++i) out[i] = static_cast<char>(p[i]);
+            } else {
+                out = QString::fromUtf16(p, static_cast<qsizetype>(len)).toStdString();
+            }
+        }
+    }
+
+    CDatabase& db_;
+    std::string cursor_;
+    size_t width_;
+    size_t rows_ = 1;
+    SQLHSTMT st_ = SQL_NULL_HSTMT;
+    SQLULEN fetched_ = 0;
+    std::vector<Column> columns_;
+};
 
 }  // namespace
 
@@ -133,9 +301,12 @@ bool CDBExchange::Export(const std::string& userId, const std::string& path,
             "p.TrainingGroupID, "
             "(SELECT COUNT(*) FROM mst_TrainingGroupDetail d "
             "WHERE d.TrainingGroupID = p.TrainingGroupID) AS Details, "
-            "(SELECT COUNT(*) FROM tbl_TrainingHistory h WHERE h.UserID = u.UserID) AS Runs, "
+            "r.Runs, r.TextWidth, "
             "(SELECT COUNT(*) FROM tbl_WriteTestHistory w WHERE w.UserID = u.UserID) AS Tests "
             "FROM mst_User u LEFT OUTER JOIN mst_Patient p ON p.PatientUserID = u.UserID "
+            "CROSS JOIN LATERAL (SELECT COUNT(*) AS Runs, COALESCE(MAX(GREATEST("
+            "octet_length(h.TrainingDate), octet_length(h.TrainingTime))), 0) AS TextWidth "
+            "FROM tbl_TrainingHistory h WHERE h.UserID = u.UserID) r "
             "WHERE u.UserID = CAST(? AS integer) AND u.Deleted = false",
             user);
         if (query_.IsEmpty()) throw std::runtime_error("the patient is no longer registered");
@@ -149,6 +320,7 @@ bool CDBExchange::Export(const std::string& userId, const std::string& path,
         h.detailCount = hasGroup ? query_.FieldByName("Details").AsInteger() : 0;
         h.trainingHistoryCount = query_.FieldByName("Runs").AsInteger();
         h.writeTestHistoryCount = query_.FieldByName("Tests").AsInteger();
+        const int textWidth = query_.FieldByName("TextWidth").AsInteger();
         query_.Close();
 
         bool ok = file.OpenWrite(path, h);
@@ -187,33 +359,22 @@ bool CDBExchange::Export(const std::string& userId, const std::string& path,
                  written == h.detailCount;
         }
         if (ok) {
-            // In pages, so a long history is never held whole; the snapshot
-            // keeps the pages consistent.
+            // One cursor of the snapshot, read in blocks: one sort on the
+            // server, and a long history is never held whole.
+            query_.Close();
+            query_.SQL = "DECLARE exchange_runs NO SCROLL CURSOR FOR SELECT " +
+                         SelectList(udkTrainingHistory) +
+                         " FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer) ORDER BY "
+                         "TrainingDate, TrainingTime, HistoryNo";
+            query_.SetParams(user);
+            query_.ExecSQL();
             written = 0;
-            std::string lastDate, lastTime, lastNo;
-            for (bool more = true; ok && more;) {
-                std::string sql = "SELECT " + SelectList(udkTrainingHistory) +
-                                  " FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer)";
-                std::vector<std::optional<std::string>> params{userId};
-                if (!lastNo.empty()) {
-                    sql +=
-                        " AND (TrainingDate, TrainingTime, HistoryNo) > (CAST(? AS text), "
-                        "CAST(? AS text), CAST(? AS integer))";
-                    params.insert(params.end(), {lastDate, lastTime, lastNo});
-                }
-                sql += " ORDER BY TrainingDate, TrainingTime, HistoryNo LIMIT " +
-                       std::to_string(kBatch);
-                Open(sql, std::move(params));
-                more = static_cast<size_t>(query_.RecordCount()) == kBatch;
-                for (query_.First(); ok && !query_.Eof(); query_.Next()) {
-                    const std::vector<std::string> v = RowValues(query_, udkTrainingHistory);
-                    ok = file.WriteRecord(v);
-                    ++written;
-                    lastDate = v[0];
-                    lastTime = v[1];
-                    lastNo = v[2];
-                }
-            }
+            CursorBlocks runs(db, "exchange_runs", static_cast<size_t>(std::max(textWidth, 0)));
+            ok = runs.ForEach([&](const std::vector<std::string>& v) {
+                if (!file.WriteRecord(v)) return false;
+                ++written;
+                return true;
+            });
             ok = ok && written == h.trainingHistoryCount;
         }
         if (ok) {
@@ -227,11 +388,10 @@ bool CDBExchange::Export(const std::string& userId, const std::string& path,
         }
         query_.Close();
         db.Commit();
-        if (!ok) {
+        if (!ok || !file.FinishWrite()) {
             dropFile();
             return false;
         }
-        file.CloseWrite();
         return true;
     } catch (...) {
         query_.Close();

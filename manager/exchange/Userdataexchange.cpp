@@ -1,7 +1,9 @@
 #include "manager/exchange/Userdataexchange.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #include "platform/CommaText.h"
 #include "platform/Cp932.h"
@@ -46,6 +48,32 @@ void PutInt32(unsigned char* p, int32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(u >> (8 * i));
 }
 
+constexpr size_t kBufferSize = 1 << 16;
+
+bool IsAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// CP932 and UTF-8 share the ASCII bytes (0x5C and 0x7E included, as iconv's
+// CP932 maps them), so most values of a history need no conversion.
+bool ToFileText(const std::string& utf8, std::string& cp932) {
+    if (IsAscii(utf8)) {
+        cp932 = utf8;
+        return true;
+    }
+    return platform::TryToCp932(utf8, cp932);
+}
+
+bool FromFileText(std::string_view cp932, std::string& utf8) {
+    if (IsAscii(cp932)) {
+        utf8.assign(cp932);
+        return true;
+    }
+    return platform::TryFromCp932(cp932, utf8);
+}
+
 int32_t GetInt32(const unsigned char* p) {
     uint32_t u = 0;
     for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
@@ -61,6 +89,8 @@ CUserDataExchange::~CUserDataExchange() {
 
 bool CUserDataExchange::OpenWrite(const std::string& path, const CUserDataHeader& h) {
     CloseWrite();
+    writeBuffer_.clear();
+    writeFailed_ = false;
     if (!write_.OpenForWrite(path)) return false;
     unsigned char bytes[24];
     const int32_t values[6] = {h.hasPhoto,    h.hasFingerprint,       h.hasGroup,
@@ -71,7 +101,7 @@ bool CUserDataExchange::OpenWrite(const std::string& path, const CUserDataHeader
 
 bool CUserDataExchange::WriteString(const std::string& text) {
     std::string cp932;
-    if (!platform::TryToCp932(text, cp932)) return false;
+    if (!ToFileText(text, cp932)) return false;
     // A NUL inside would cut the text on reading: refuse it instead.
     if (cp932.find('\0') != std::string::npos || cp932.size() >= INT32_MAX) return false;
     unsigned char len[4];
@@ -87,11 +117,19 @@ bool CUserDataExchange::WriteRecord(const std::vector<std::string>& values) {
     return WriteString(platform::ToCommaText(values));
 }
 
-void CUserDataExchange::CloseWrite() { write_.Close(); }
+bool CUserDataExchange::FinishWrite() {
+    if (!write_.IsOpen()) return false;
+    const bool ok = Flush();
+    write_.Close();
+    return ok;
+}
+
+void CUserDataExchange::CloseWrite() { FinishWrite(); }
 
 bool CUserDataExchange::OpenRead(const std::string& path) {
     CloseRead();
     if (!read_.OpenForRead(path)) return false;
+    readSize_ = read_.BytesLeft();
     header_ = {};
     unsigned char bytes[24];
     if (!ReadBytes(sizeof bytes, bytes)) return false;
@@ -111,12 +149,12 @@ bool CUserDataExchange::ReadString(std::string& text) {
     const int32_t n = GetInt32(len);
     // Checked against the file before anything is allocated: a damaged
     // length must not ask for gigabytes.
-    if (n < 1 || static_cast<uint64_t>(n) > read_.BytesLeft()) return false;
+    if (n < 1 || static_cast<uint64_t>(n) > BytesLeft()) return false;
     std::string bytes(static_cast<size_t>(n), '\0');
     if (!ReadBytes(bytes.size(), bytes.data()) || bytes.back() != '\0') return false;
     bytes.resize(std::strlen(bytes.c_str()));
     std::string utf8;
-    if (!platform::TryFromCp932(bytes, utf8)) return false;
+    if (!FromFileText(bytes, utf8)) return false;
     text = std::move(utf8);
     return true;
 }
@@ -129,7 +167,12 @@ bool CUserDataExchange::ReadRecord(std::vector<std::string>& values) {
     return true;
 }
 
-void CUserDataExchange::CloseRead() { read_.Close(); }
+void CUserDataExchange::CloseRead() {
+    read_.Close();
+    readBuffer_.clear();
+    readBufferPos_ = 0;
+    readSize_ = readPos_ = 0;
+}
 
 int CUserDataExchange::FieldIndex(const std::string& name, int kind) {
     if (kind < 0 || kind >= static_cast<int>(kTables.size())) return -1;
@@ -150,9 +193,41 @@ std::string CUserDataExchange::FieldName(int kind, int index) {
 }
 
 bool CUserDataExchange::WriteBytes(size_t count, const void* buffer) {
-    return write_.Write(buffer, count);
+    if (!write_.IsOpen() || writeFailed_) return false;
+    writeBuffer_.append(static_cast<const char*>(buffer), count);
+    return writeBuffer_.size() < kBufferSize || Flush();
 }
 
-bool CUserDataExchange::ReadBytes(size_t count, void* buffer) { return read_.Read(buffer, count); }
+bool CUserDataExchange::Flush() {
+    // A failed write stays failed: the file lacks bytes from then on.
+    if (!writeFailed_ && !writeBuffer_.empty())
+        writeFailed_ = !write_.Write(writeBuffer_.data(), writeBuffer_.size());
+    writeBuffer_.clear();
+    return !writeFailed_;
+}
+
+bool CUserDataExchange::ReadBytes(size_t count, void* buffer) {
+    if (!read_.IsOpen() || count > BytesLeft()) return false;
+    char* out = static_cast<char*>(buffer);
+    while (count > 0) {
+        if (readBufferPos_ == readBuffer_.size()) {
+            const uint64_t want = std::min<uint64_t>(kBufferSize, BytesLeft());
+            readBuffer_.resize(static_cast<size_t>(want));
+            readBufferPos_ = 0;
+            if (!read_.Read(readBuffer_.data(), readBuffer_.size())) {
+                readBuffer_.clear();
+                readSize_ = readPos_;  // nothing more can be read
+                return false;
+            }
+        }
+        const size_t n = std::min(count, readBuffer_.size() - readBufferPos_);
+        std::memcpy(out, readBuffer_.data() + readBufferPos_, n);
+        readBufferPos_ += n;
+        readPos_ += n;
+        out += n;
+        count -= n;
+    }
+    return true;
+}
 
 }  // namespace manager

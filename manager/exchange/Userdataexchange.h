@@ -40,7 +40,10 @@ public:
     // False for text CP932 cannot hold; nothing is written then.
     bool WriteString(const std::string& text);
     bool WriteRecord(const std::vector<std::string>& values);
-    void CloseWrite();
+    // Writes what is still buffered and closes; false when some byte written
+    // since OpenWrite did not reach the file.
+    bool FinishWrite();
+    void CloseWrite();  // FinishWrite without the answer
     bool WriteOpen() const { return write_.IsOpen(); }
 
     // False for a missing, held or short (under 24 bytes) file.
@@ -61,10 +64,20 @@ public:
 
 private:
     bool WriteBytes(size_t count, const void* buffer);
+    bool Flush();
     bool ReadBytes(size_t count, void* buffer);
+    uint64_t BytesLeft() const { return readSize_ - readPos_; }
 
+    // Both sides go through a buffer: a record is two small parts, and a
+    // long history would otherwise cost two system calls per run.
     platform::ExclusiveFile write_;
+    std::string writeBuffer_;
+    bool writeFailed_ = false;
     platform::ExclusiveFile read_;
+    std::string readBuffer_;
+    size_t readBufferPos_ = 0;
+    uint64_t readSize_ = 0;  // the file's length when it was opened
+    uint64_t readPos_ = 0;
     CUserDataHeader header_;
 };
 

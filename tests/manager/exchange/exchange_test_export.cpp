@@ -3,8 +3,13 @@
 
 #include <QDir>
 #include <QTabBar>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <set>
+#include <thread>
+#include <tuple>
 
 #include "tests/manager/exchange/Exchangefixture.h"
 
@@ -152,6 +157,99 @@ TEST_F(ExchangeExport, EveryPartInFileOrderRunsByDateTimeAndNumber) {
     EXPECT_EQ(v, (V{"20240301", "7", "1", "1", "25", "一行目\r\n二行目, \"引用\"\r\n"}));
     std::string more;
     EXPECT_FALSE(x.ReadString(more));
+}
+
+// The runs are fetched in blocks of a few hundred when a time text is long:
+// 600 runs cross block boundaries; the last five hold the odd values.
+TEST_F(ExchangeExport, RunsAcrossFetchBlocksKeepOrderLongTextsAndEmptyValues) {
+    if (!env) return;
+    AddPatient(10, "p10");
+    AddRuns(10, 600, 10);  // dates before 2024
+    const std::string longTime(2000, '9');
+    env->Exec(
+        "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
+        "TrainingID, Kind1, ResultMark) VALUES (10, '20240105', '" +
+        longTime +
+        "', 1, 1, 2, 50), (10, '20240101', '080000', 2, 2, NULL, 12.25), "
+        "(10, '２０２４年', '10,00', 3, 3, 1, NULL), (10, '20240101', '080000', 4, 4, 0, 1), "
+        "(10, '20240103', '', 5, 5, 3, 99.9)");
+    Export(10, Path());
+    ASSERT_EQ(LastBox(), "処理が完了しました。");
+
+    CUserDataExchange x;
+    ASSERT_TRUE(x.OpenRead(Path()));
+    ASSERT_EQ(x.Header().trainingHistoryCount, 605);
+    V v;
+    ASSERT_TRUE(x.ReadRecord(v));
+    std::vector<V> runs(605);
+    std::set<std::string> numbers;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        ASSERT_TRUE(x.ReadRecord(runs[i]));
+        ASSERT_EQ(runs[i].size(), 19u);
+        numbers.insert(runs[i][2]);
+        if (i > 0 && i < 600) {
+            const V& a = runs[i - 1];
+            const V& b = runs[i];
+            ASSERT_LE(std::make_tuple(a[0], a[1], std::stoi(a[2])),
+                      std::make_tuple(b[0], b[1], std::stoi(b[2])))
+                << "run " << i;
+        }
+    }
+    EXPECT_EQ(numbers.size(), 605u) << "every run once";
+    auto head = [](const V& r) {
+        return r[0] + " " + r[1] + " " + r[2] + " " + r[5] + " " + r[14];
+    };
+    EXPECT_EQ(head(runs[600]), "20240101 080000 2  12.25");
+    EXPECT_EQ(head(runs[601]), "20240101 080000 4 0 1");
+    EXPECT_EQ(head(runs[602]), "20240103  5 3 99.9");
+    EXPECT_EQ(runs[603][0] + " " + runs[603][2] + " " + runs[603][14], "20240105 1 50");
+    EXPECT_EQ(runs[603][1], longTime);
+    EXPECT_EQ(head(runs[604]), "２０２４年 10,00 3 1 ");
+    std::string more;
+    EXPECT_FALSE(x.ReadString(more));
+}
+
+TEST_F(ExchangeExport, ConnectionKilledWhileRunsAreFetchedLeavesNoFileAndTheNextExportReconnects) {
+    if (!env) return;
+    AddPatient(10, "p10");
+    AddRuns(10, 300);
+    // Reading the runs for the file waits; meanwhile its server process is
+    // killed, as when the network goes.
+    env->Exec(
+        "CREATE FUNCTION hold_fetch() RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN IF "
+        "current_query() LIKE '%FETCH FORWARD%' THEN PERFORM pg_sleep(30); END IF; RETURN true; "
+        "END $$");
+    env->Exec("ALTER TABLE tbl_TrainingHistory ENABLE ROW LEVEL SECURITY");
+    env->Exec("ALTER TABLE tbl_TrainingHistory FORCE ROW LEVEL SECURITY");
+    env->Exec("CREATE POLICY hold_fetch ON tbl_TrainingHistory USING (hold_fetch())");
+    std::atomic<bool> killed{false};
+    std::thread killer([&] {
+        PGconn* c = env->Db().adminConnect();
+        for (int i = 0; i < 400 && !killed; ++i) {
+            const std::string n = solvane::test::QueryScalar(
+                c,
+                "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE wait_event = "
+                "'PgSleep' AND datname = current_database()");
+            if (n != "0")
+                killed = true;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        PQfinish(c);
+    });
+    Export(10, Path());
+    killer.join();
+    ASSERT_TRUE(killed);
+    EXPECT_EQ(LastBox(), "データベースエラーが発生しました。");
+    EXPECT_FALSE(std::filesystem::exists(Path()));
+
+    env->Exec("DROP POLICY hold_fetch ON tbl_TrainingHistory");
+    env->Exec("ALTER TABLE tbl_TrainingHistory NO FORCE ROW LEVEL SECURITY");
+    Export(10, Path());
+    ASSERT_EQ(LastBox(), "処理が完了しました。");
+    CUserDataExchange x;
+    ASSERT_TRUE(x.OpenRead(Path()));
+    EXPECT_EQ(x.Header().trainingHistoryCount, 300);
 }
 
 TEST_F(ExchangeExport, CancelledDialogWritesNothingAndTheFolderIsKept) {
