@@ -70,10 +70,13 @@ bool Setup() {
 
 std::string File() { return g_dir + "/u10.dat"; }
 
+// The next round stores under the same new UserID: vacuumed, its index holds
+// no dead rows of the round before, as a person never seen before would not.
 void RemoveOthers() {
     g_db->exec(
         "DELETE FROM tbl_TrainingHistory WHERE UserID <> 10; DELETE FROM mst_UserStatus WHERE "
         "UserID > 10; DELETE FROM mst_User WHERE UserID > 10");
+    g_db->exec("VACUUM tbl_TrainingHistory");
 }
 
 void BM_Export100kRuns(benchmark::State& state) {

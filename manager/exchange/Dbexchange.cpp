@@ -66,8 +66,9 @@ constexpr int kRunColumns = 15;  // HistoryNo is checked, never stored: runs are
 constexpr size_t kBatch = 10000;
 
 // A failed call of the fetch below, as the data access reports one; a broken
-// connection is dropped so that the next action opens a new one.
-[[noreturn]] void ThrowFetch(CDatabase& db, SQLHSTMT st, const char* what) {
+// connection is dropped so that the next action opens a new one. The
+// statement is freed here, before its connection can go.
+[[noreturn]] void ThrowFetch(CDatabase& db, SQLHSTMT& st, const char* what) {
     std::string message = what, state;
     SQLWCHAR code[6] = {};
     SQLWCHAR text[1024] = {};
@@ -80,6 +81,8 @@ constexpr size_t kBatch = 10000;
                                       std::min<SQLSMALLINT>(len, 1023))
                        .toStdString();
     }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    st = SQL_NULL_HSTMT;
     SQLUINTEGER dead = SQL_CD_FALSE;
     if (state.rfind("08", 0) == 0 || state.rfind("57P0", 0) == 0 ||
         (SQL_SUCCEEDED(
@@ -108,7 +111,9 @@ public:
         SQLSetStmtAttr(st_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows_), 0);
         SQLSetStmtAttr(st_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0);
     }
-    ~CursorBlocks() { SQLFreeHandle(SQL_HANDLE_STMT, st_); }
+    ~CursorBlocks() {
+        if (st_) SQLFreeHandle(SQL_HANDLE_STMT, st_);
+    }
     CursorBlocks(const CursorBlocks&) = delete;
     CursorBlocks& operator=(const CursorBlocks&) = delete;
 
@@ -485,10 +490,12 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
     // Runs: compared on their content with the rows stored before this
     // import, numbered on after the person's highest number.
     Open(
-        "SELECT COALESCE(MAX(HistoryNo), 0) AS N FROM tbl_TrainingHistory WHERE UserID = "
-        "CAST(? AS integer)",
+        "SELECT COALESCE(MAX(HistoryNo), 0) AS N, COUNT(*) AS Stored FROM tbl_TrainingHistory "
+        "WHERE UserID = CAST(? AS integer)",
         {uid});
     const std::string maxBefore = query_.FieldByName("N").AsString();
+    // A new person (or one without runs) has nothing to compare with.
+    const bool compare = query_.FieldByName("Stored").AsInt64() > 0;
     query_.Close();
     static const char* const kCols[kRunColumns] = {"tid", "sec", "k1", "k2",  "lv",
                                                    "sp",  "cnt", "lp", "lpc", "lul",
@@ -497,12 +504,15 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
         "TrainingID",   "TrainingSecond", "Kind1",        "Kind2",          "Level",
         "Speed",        "Count",          "Loop",         "LoopCondition",  "LevelupLevel",
         "LevelupSpeed", "ResultTime",     "ResultAnswer", "ResultUnAnswer", "ResultNotAnswer"};
-    std::string cols, from =
-                          "CAST(? AS integer[]), CAST(? AS integer[]), CAST(? AS text[]), "
-                          "CAST(? AS text[]), CAST(? AS numeric[])";
+    std::string cols, from = compare ? "CAST(? AS integer[]), CAST(? AS integer[]), "
+                                       "CAST(? AS text[]), CAST(? AS text[]), CAST(? AS "
+                                       "numeric[])"
+                                     : "CAST(? AS integer[]), CAST(? AS text[]), CAST(? AS "
+                                       "text[]), CAST(? AS numeric[])";
     // The stored runs are counted per content once per batch (a hash join),
     // not looked up row by row.
-    std::string names = "ord, rn, d, t, mark", select, match, stored, groups = "1, 2, 3";
+    std::string names = compare ? "ord, rn, d, t, mark" : "ord, d, t, mark", select, match, stored,
+                groups = "1, 2, 3";
     for (int k = 0; k < kRunColumns; ++k) {
         cols += std::string(", ") + kStored[k];
         from += ", CAST(? AS integer[])";
@@ -512,38 +522,43 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
         stored += std::string(", ") + kStored[k];
         groups += ", " + std::to_string(k + 4);
     }
-    const std::string sql =
+    std::string sql =
         "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
         "GroupHistoryNo, TrainingGroupID, TrainerUserID, ResultMark" +
         cols +
         ") SELECT CAST(? AS integer), f.d, f.t, (SELECT COALESCE(MAX(HistoryNo), 0) FROM "
         "tbl_TrainingHistory WHERE UserID = CAST(? AS integer)) + row_number() OVER (ORDER BY "
         "f.ord), 0, 0, 0, CAST(round(f.mark, 6) AS double precision)" +
-        select + " FROM unnest(" + from + ") AS f(" + names +
-        ") LEFT OUTER JOIN (SELECT TrainingDate AS d, TrainingTime AS t, "
-        "round(CAST(ResultMark AS numeric), 6) AS m" +
-        stored +
-        ", COUNT(*) AS n FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer) AND "
-        "HistoryNo <= CAST(? AS integer) GROUP BY " +
-        groups + ") AS h ON h.d = f.d AND h.t = f.t AND h.m = round(f.mark, 6)" + match +
-        " WHERE f.rn > COALESCE(h.n, 0)";
+        select + " FROM unnest(" + from + ") AS f(" + names + ")";
+    if (compare)
+        sql +=
+            " LEFT OUTER JOIN (SELECT TrainingDate AS d, TrainingTime AS t, "
+            "round(CAST(ResultMark AS numeric), 6) AS m" +
+            stored +
+            ", COUNT(*) AS n FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer) AND "
+            "HistoryNo <= CAST(? AS integer) GROUP BY " +
+            groups + ") AS h ON h.d = f.d AND h.t = f.t AND h.m = round(f.mark, 6)" + match +
+            " WHERE f.rn > COALESCE(h.n, 0)";
     for (size_t start = 0; start < rest.Runs.size(); start += kBatch) {
         const size_t end = std::min(rest.Runs.size(), start + kBatch);
         ArrayText ord, rn, d, t, mark, values[kRunColumns];
         for (size_t i = start; i < end; ++i) {
             const CImportRun& r = rest.Runs[i];
             ord.Int(static_cast<long long>(i));
-            rn.Int(r.Occurrence);
+            if (compare) rn.Int(r.Occurrence);
             d.Text(r.TrainingDate);
             t.Text(r.TrainingTime);
             mark.Real(r.ResultMark);
             for (int k = 0; k < kRunColumns; ++k) values[k].Int(r.Values[k]);
         }
-        std::vector<std::optional<std::string>> params{uid,      uid,      ord.Done(), rn.Done(),
-                                                       d.Done(), t.Done(), mark.Done()};
+        std::vector<std::optional<std::string>> params{uid, uid, ord.Done()};
+        if (compare) params.push_back(rn.Done());
+        params.insert(params.end(), {d.Done(), t.Done(), mark.Done()});
         for (auto& v : values) params.push_back(v.Done());
-        params.push_back(uid);
-        params.push_back(maxBefore);
+        if (compare) {
+            params.push_back(uid);
+            params.push_back(maxBefore);
+        }
         query_.Close();
         query_.SQL = sql;
         query_.SetParams(std::move(params));

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <unordered_map>
 
 #include "manager/exchange/Dbexchange.h"
 
@@ -33,11 +35,15 @@ double ToReal(const std::string& text, const char* field) {
 }
 
 // Reads one record of the kind with exactly the kind's number of values.
-std::vector<std::string> ReadKind(CUserDataExchange& file, int kind) {
-    std::vector<std::string> v;
+void ReadKind(CUserDataExchange& file, int kind, std::vector<std::string>& v) {
     if (!file.ReadRecord(v)) throw EExchangeFile("a record cannot be read in full");
     if (static_cast<int>(v.size()) != CUserDataExchange::FieldCount(kind))
         throw EExchangeFile("a record has the wrong number of values");
+}
+
+std::vector<std::string> ReadKind(CUserDataExchange& file, int kind) {
+    std::vector<std::string> v;
+    ReadKind(file, kind, v);
     return v;
 }
 
@@ -108,21 +114,39 @@ CImportRest CDBExchange::ReadRest(CUserDataExchange& file) {
     }
     // Identical records of the file are counted, so that a genuine repeat is
     // stored as often as the file holds it and a second import adds nothing.
-    std::map<std::vector<std::string>, int> seen;
+    // A record's key is its values apart from HistoryNo, joined by NUL, which
+    // no value holds.
+    std::unordered_map<std::string, int> seen;
+    int at[16];
+    for (int k = 0; k < 16; ++k)
+        at[k] = CUserDataExchange::FieldIndex(kRunInts[k], udkTrainingHistory);
+    const size_t dateAt =
+        static_cast<size_t>(CUserDataExchange::FieldIndex("TrainingDate", udkTrainingHistory));
+    const size_t timeAt =
+        static_cast<size_t>(CUserDataExchange::FieldIndex("TrainingTime", udkTrainingHistory));
+    const size_t markAt =
+        static_cast<size_t>(CUserDataExchange::FieldIndex("ResultMark", udkTrainingHistory));
+    const size_t noAt =
+        static_cast<size_t>(CUserDataExchange::FieldIndex("HistoryNo", udkTrainingHistory));
+    std::vector<std::string> v;
+    std::string key;
     for (int i = 0; i < h.trainingHistoryCount; ++i) {
-        auto v = ReadKind(file, udkTrainingHistory);
+        ReadKind(file, udkTrainingHistory, v);
         CImportRun run;
-        run.TrainingDate = Value(v, "TrainingDate", udkTrainingHistory);
-        run.TrainingTime = Value(v, "TrainingTime", udkTrainingHistory);
+        run.TrainingDate = v[dateAt];
+        run.TrainingTime = v[timeAt];
         for (int k = 0; k < 16; ++k)
-            run.Values[k] = ToInt(Value(v, kRunInts[k], udkTrainingHistory), kRunInts[k]);
-        run.ResultMark = ToReal(Value(v, "ResultMark", udkTrainingHistory), "ResultMark");
-        v[static_cast<size_t>(CUserDataExchange::FieldIndex("HistoryNo", udkTrainingHistory))]
-            .clear();
-        run.Occurrence = ++seen[v];
+            run.Values[k] = ToInt(v[static_cast<size_t>(at[k])], kRunInts[k]);
+        run.ResultMark = ToReal(v[markAt], "ResultMark");
+        key.clear();
+        for (size_t j = 0; j < v.size(); ++j) {
+            if (j != noAt) key += v[j];
+            key += '\0';
+        }
+        run.Occurrence = ++seen[key];
         r.Runs.push_back(std::move(run));
     }
-    seen.clear();
+    std::map<std::vector<std::string>, int> seenTests;
     for (int i = 0; i < h.writeTestHistoryCount; ++i) {
         const auto v = ReadKind(file, udkWriteTestHistory);
         CImportWriteTest t;
@@ -132,8 +156,8 @@ CImportRest CDBExchange::ReadRest(CUserDataExchange& file) {
         t.InstitutionID = ToInt(Value(v, "InstitutionID", udkWriteTestHistory), "InstitutionID");
         t.ResultMark = ToInt(Value(v, "ResultMark", udkWriteTestHistory), "ResultMark");
         t.Comment = Value(v, "Comment", udkWriteTestHistory);
-        t.Occurrence = ++seen[{t.WriteTestDate, std::to_string(t.WriteTestID),
-                               std::to_string(t.ResultMark), t.Comment}];
+        t.Occurrence = ++seenTests[{t.WriteTestDate, std::to_string(t.WriteTestID),
+                                    std::to_string(t.ResultMark), t.Comment}];
         r.WriteTests.push_back(std::move(t));
     }
     return r;
