@@ -17,38 +17,64 @@ import unicodedata
 HERE = os.path.dirname(os.path.abspath(__file__))
 SYSDATA = os.path.join(HERE, "..", "sysdata")
 
-PROVERBS = [
-    ("猿(さる)も木(き)から落(お)ちる", "その道の名人でも、ときには失敗することがある。"),
-    ("石(いし)の上(うえ)にも三年(さんねん)", "つらくても辛抱して続ければ、いつかは報われる。"),
-    ("急(いそ)がば回(まわ)れ", "急ぐときほど、遠回りでも確実な方法をとるほうがよい。"),
-    ("花(はな)より団子(だんご)", "見て楽しむものより、実際に役に立つもののほうがよい。"),
-    ("犬(いぬ)も歩(ある)けば棒(ぼう)に当(あ)たる", "出歩けば思わぬ災難や幸運に出会うことがある。"),
-    ("七転(ななころ)び八起(やお)き", "何度失敗しても、くじけずに立ち上がること。"),
-    ("塵(ちり)も積(つ)もれば山(やま)となる", "わずかなものでも、積み重なれば大きなものになる。"),
-    ("百聞(ひゃくぶん)は一見(いっけん)に如(し)かず", "何度も聞くより、一度自分の目で見るほうが確かである。"),
-    ("三人寄(さんにんよ)れば文殊(もんじゅ)の知恵(ちえ)", "平凡な人でも三人集まって考えれば、よい知恵が出る。"),
-    ("早起(はやお)きは三文(さんもん)の徳(とく)", "朝早く起きると、何かしらよいことがある。"),
-    ("二兎(にと)を追(お)う者(もの)は一兎(いっと)をも得(え)ず", "同時に二つのことをねらうと、どちらも得られない。"),
-    ("良薬(りょうやく)は口(くち)に苦(にが)し", "ためになる忠告は、聞くのがつらいものである。"),
-    ("備(そな)えあれば憂(うれ)いなし", "ふだんから準備をしておけば、何が起きても心配はない。"),
-    ("知(し)らぬが仏(ほとけ)", "知らなければ、腹も立たず平気でいられる。"),
-    ("雨降(あめふ)って地固(じかた)まる", "もめごとのあとは、かえって物事がうまく落ち着く。"),
-    ("笑(わら)う門(かど)には福来(ふくきた)る", "いつも笑っている家には、自然に幸せがやってくる。"),
-    ("時(とき)は金(かね)なり", "時間はお金と同じように大切なものである。"),
-    ("案(あん)ずるより産(う)むが易(やす)し", "心配するより、実際にやってみると案外たやすい。"),
-    ("馬(うま)の耳(みみ)に念仏(ねんぶつ)", "いくら言い聞かせても、まったく効き目がないこと。"),
-    ("猫(ねこ)に小判(こばん)", "値打ちのわからない者に、貴重なものを与えても無駄である。"),
-    ("月(つき)とすっぽん", "二つのものの違いがあまりにも大きいこと。"),
-    ("光陰矢(こういんや)のごとし", "月日のたつのは、矢が飛ぶようにとても早い。"),
-    ("継続(けいぞく)は力(ちから)なり", "こつこつと続けることが、大きな力になる。"),
-    ("灯台下暗(とうだいもとくら)し", "身近なことは、かえって気づきにくい。"),
-    ("能(のう)ある鷹(たか)は爪(つめ)を隠(かく)す", "本当に力のある人は、それをひけらかさない。"),
-    ("井(い)の中(なか)の蛙(かわず)大海(たいかい)を知(し)らず", "狭い世界にいて、広い世界のあることを知らない。"),
-    ("転(ころ)ばぬ先(さき)の杖(つえ)", "失敗しないように、前もって用心しておくこと。"),
-    ("腐(くさ)っても鯛(たい)", "すぐれたものは、いたんでもそれなりの値打ちがある。"),
-    ("まかぬ種(たね)は生(は)えぬ", "何もしないでよい結果を期待しても、得られるはずがない。"),
-    ("鉄(てつ)は熱(あつ)いうちに打(う)て", "物事は、機会をのがさずに行うのがよい。"),
-]
+PROVERB_COUNT = 500
+# The proverb screen: four text columns of seven characters, each with a
+# reading column of fourteen half-size cells beside it.
+PROVERB_COLUMNS = 4
+PROVERB_COLUMN_CHARS = 7
+PROVERB_READING_CELLS = 14
+# The meaning label holds 12 rows by 13 columns.
+PROVERB_MEANING_CELLS = 12 * 13
+# Kana outside a kanji(reading) run; a column never starts with the small ones.
+PLAIN_KANA = re.compile(r"[ぁ-ゖー、。]+")
+NO_COLUMN_START = "ぁぃぅぇぉっゃゅょゎー、。"
+BREAK_AFTER = "はがをにでともへやてば、"
+# Left out when comparing readings, so that two proverbs differing only in a
+# particle count as one.
+PARTICLES = "はがをにでとのもへやよ"
+
+def load_proverbs():
+    """Proverbs from source/kotowaza.txt, one a line, in the order of their
+    readings: text in the kanji(reading) notation|meaning.
+    Exits naming the line of any fault or repeat."""
+    proverbs, faults, seen = [], [], {}
+    with open(os.path.join(HERE, "source", "kotowaza.txt"), encoding="utf-8") as f:
+        for n, line in enumerate(f, 1):
+            fields = line.rstrip("\n").split("|")
+            text, meaning = (fields + [""])[:2]
+            problem = proverb_problem(text, meaning) if len(fields) == 2 else "not text|meaning"
+            if problem:
+                faults.append("kotowaza.txt:%d: %s: %s" % (n, text, problem))
+                continue
+            parts = parse_ruby(text)
+            reading = "".join(r or b for b, r in parts)
+            for kind, key in (("text", "".join(b for b, _ in parts)), ("meaning", meaning),
+                              ("reading", "".join(c for c in reading if c not in PARTICLES))):
+                if (kind, key) in seen:
+                    faults.append("kotowaza.txt:%d: %s: its %s repeats line %d"
+                                  % (n, text, kind, seen[(kind, key)]))
+                seen[(kind, key)] = n
+            proverbs.append((text, meaning))
+    if len(proverbs) != PROVERB_COUNT:
+        faults.append("kotowaza.txt: %d proverbs, not %d" % (len(proverbs), PROVERB_COUNT))
+    if faults:
+        sys.exit("proverbs:\n" + "\n".join(faults))
+    return proverbs
+
+def proverb_problem(text, meaning):
+    try:
+        (text + meaning).encode("cp932")
+    except UnicodeEncodeError:
+        return "not CP932"
+    runs = re.sub(r"[^ぁ-ゖー、。()]+\([ぁ-ゖー]+\)", "", text)
+    if not text or PLAIN_KANA.sub("", runs):
+        return "a character outside kana without a hiragana reading"
+    if proverb_lines(text) is None:
+        return "does not fit %d columns of %d characters with %d reading cells" % (
+            PROVERB_COLUMNS, PROVERB_COLUMN_CHARS, PROVERB_READING_CELLS)
+    if not meaning or len(meaning) > PROVERB_MEANING_CELLS:
+        return "no meaning, or one too long for its label"
+    return None
 
 def load_poems():
     """The hundred poems of the Ogura anthology, one a line in source/hyaku.txt:
@@ -206,32 +232,95 @@ def spaces(cells):
         cells %= 2
     return out + "　" * cells
 
-def proverb_lines(text):
-    """Shown line and reading line, split into columns of seven characters."""
-    parts = parse_ruby(text)
-    chars = []  # (char, reading of its run when it starts one, run length)
+def proverb_units(parts):
+    """Pieces a column break may not split: a kanji run with the kana after it
+    (an honorific お or ご goes with the run it precedes)."""
+    units = []
     for base, reading in parts:
-        for i, ch in enumerate(base):
-            chars.append((ch, reading if i == 0 else None, len(base)))
-    cols = [chars[i:i + 7] for i in range(0, len(chars), 7)]
-    shown = "@00".join("".join(c for c, _, _ in col) for col in cols)
-    if all(r is None for _, r, _ in chars):
-        return shown, ""
-    readings = []
-    for col in cols:
-        line = ""
-        cell = 0  # reading cells used in this column (two per character)
-        for idx, (ch, reading, run) in enumerate(col):
-            if reading is None:
+        if reading is not None:
+            lead = []
+            if units and units[-1] and units[-1][-1][1] is None and units[-1][-1][0] in "おご":
+                lead = [units[-1].pop()]
+            units.append(lead + [(base, reading)])
+        else:
+            if not units:
+                units.append([])
+            units[-1] += [(ch, None) for ch in base]
+    return [u for u in units if u]
+
+def proverb_columns(parts, width, split):
+    """Columns of at most `width` characters, broken between units; with
+    `split`, a unit longer than a column is cut after a particle, in the
+    column it starts in where it can be, else in a column of its own."""
+    size = lambda pieces: sum(len(b) for b, _ in pieces)
+    cols, col = [], []
+    for unit in proverb_units(parts):
+        if size(col) + size(unit) <= width:
+            col += unit
+            continue
+        if size(unit) <= width or not split:
+            if size(unit) > width:
+                return None
+            cols.append(col)
+            col = unit
+            continue
+        while size(col) + size(unit) > width:
+            k = 0
+            while size(col) + size(unit[:k + 1]) <= width:
+                k += 1
+            good = [j for j in range(1, k + 1) if unit[j - 1][0] in BREAK_AFTER
+                    and unit[j][0] not in BREAK_AFTER + NO_COLUMN_START]
+            if good:
+                k = good[-1]
+            elif col:  # no good cut here: try the unit in a column of its own
+                cols.append(col)
+                col = []
                 continue
-            want = 2 * idx + max(0, (2 * min(run, len(col) - idx) - len(reading)) // 2)
-            if want > cell:
-                line += spaces(want - cell)
-                cell = want
+            while 0 < k and unit[k][0] in NO_COLUMN_START:
+                k -= 1
+            if k == 0:
+                return None
+            cols.append(col + unit[:k])
+            col, unit = [], unit[k:]
+        col += unit
+    return cols + [col] if col else cols
+
+def reading_column(col):
+    """The reading line of one column, each reading centred beside its run and
+    moved up at most one cell where the column would end; None when it cannot fit."""
+    line, cell, at = "", 0, 0
+    for base, reading in col:
+        if reading is not None:
+            want = 2 * at + max(0, (2 * len(base) - len(reading)) // 2)
+            want = max(cell, min(want, PROVERB_READING_CELLS - len(reading)))
+            if want < 2 * at - 1:
+                return None
+            line += spaces(want - cell)
+            cell = want + len(reading)
             line += reading
-            cell += len(reading)
-        readings.append(line)
-    return shown, "@00".join(readings)
+        at += len(base)
+    return line if cell <= PROVERB_READING_CELLS else None
+
+def proverb_lines(text):
+    """Shown line and reading line, in the fewest columns that hold the
+    proverb, as even as its runs allow; None when no layout fits the screen."""
+    parts = parse_ruby(text)
+    total = sum(len(b) for b, _ in parts)
+    layouts = ((ncols, split, width) for ncols in range(1, PROVERB_COLUMNS + 1)
+               for split in (False, True)  # a kana stretch is cut only when it must be
+               for width in range(-(-total // ncols), PROVERB_COLUMN_CHARS + 1))
+    for ncols, split, width in layouts:
+        cols = proverb_columns(parts, width, split)
+        if cols is None or len(cols) > ncols:
+            continue
+        readings = [reading_column(col) for col in cols]
+        if None in readings:
+            continue
+        shown = "@00".join("".join(b for b, _ in col) for col in cols)
+        if all(r is None for _, r in parts):
+            return shown, ""
+        return shown, "@00".join(readings)
+    return None
 
 def fill(items, count):
     return [items[i % len(items)] for i in range(count)]
@@ -245,7 +334,7 @@ def write(name, lines):
 
 def main():
     texts, meanings = [], []
-    for i, (text, meaning) in enumerate(fill(PROVERBS, 500)):
+    for i, (text, meaning) in enumerate(load_proverbs()):
         shown, reading = proverb_lines(text)
         texts += [str(i + 1), shown, reading]
         meanings.append(meaning)

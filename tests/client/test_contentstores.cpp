@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QString>
+#include <QStringList>
 #include <set>
 
 #include "client/content/Dbkanahiroi.h"
@@ -78,7 +79,7 @@ TEST(ContentStoresBuiltIn, NoSysdataFolderLoadsEveryStoreFromTheBuiltInData) {
         ASSERT_EQ(hyaku.Texts[14 * i + 13], "");
         ASSERT_FALSE(hyaku.Texts[14 * i + 1].empty());
     }
-    EXPECT_EQ(kotowaza.Texts[1], "猿も木から落ち@00る");
+    EXPECT_EQ(kotowaza.Texts[1], "会うは@00別れの始め");
     // Every word of list n has exactly n kana.
     for (int n = 3; n <= 7; ++n) {
         ASSERT_FALSE(moji.Words[n - 3].empty());
@@ -110,6 +111,58 @@ TEST(ContentStoresBuiltIn, TheHundredPoemsHoldNoRepeatedEntry) {
     EXPECT_EQ(hyaku.Texts[14 * 98], "後鳥羽院");
     EXPECT_EQ(hyaku.Texts[14 * 99], "順徳院");
     EXPECT_EQ(hyaku.Texts[14 * 99 + 8], "ももしきや");
+}
+
+// The built-in proverbs: five hundred sayings and meanings, none twice, in the
+// order of their readings.
+TEST(ContentStoresBuiltIn, TheFiveHundredProverbsHoldNoRepeatedEntry) {
+    ScopedWorkDir dir;
+    ASSERT_TRUE(dir.ok());
+    CDBOndokuKotowaza kotowaza;
+    ASSERT_EQ(kotowaza.Load(), 0);
+    std::set<QString> texts;
+    for (int i = 0; i < 500; ++i)
+        texts.insert(
+            QString::fromStdString(kotowaza.Texts[3 * i + 1]).remove(QStringLiteral("@00")));
+    EXPECT_EQ(texts.size(), 500u);
+    EXPECT_EQ(std::set<std::string>(kotowaza.Meanings.begin(), kotowaza.Meanings.end()).size(),
+              500u);
+    EXPECT_EQ(kotowaza.Texts[1], "会うは@00別れの始め");
+    EXPECT_EQ(kotowaza.Texts[2], "あ@00わか@02はじ");
+    EXPECT_EQ(kotowaza.Meanings[0], "人と出会えば、いつかは別れるときがくる。");
+    EXPECT_EQ(kotowaza.Texts[3 * 499 + 1], "和を以て@00貴しとなす");
+    EXPECT_EQ(kotowaza.Meanings[499], "人と仲よくすることが、何よりも大切だ。");
+}
+
+// Each proverb fits the screen: at most four text columns of seven characters,
+// and beside each a reading column of at most fourteen cells ("@NN" is 2 × NN).
+TEST(ContentStoresBuiltIn, TheProverbsFitTheColumnsOfTheirScreen) {
+    ScopedWorkDir dir;
+    ASSERT_TRUE(dir.ok());
+    CDBOndokuKotowaza kotowaza;
+    ASSERT_EQ(kotowaza.Load(), 0);
+    const QString next = QStringLiteral("@00");
+    for (int i = 0; i < 500; ++i) {
+        const QStringList text = QString::fromStdString(kotowaza.Texts[3 * i + 1]).split(next);
+        const QStringList reading = QString::fromStdString(kotowaza.Texts[3 * i + 2]).split(next);
+        EXPECT_LE(text.size(), 4) << i;
+        EXPECT_LE(reading.size(), text.size()) << i;
+        for (const QString& column : text)
+            EXPECT_TRUE(!column.isEmpty() && column.size() <= 7 && !column.contains(u'@')) << i;
+        for (const QString& column : reading) {
+            int cells = 0;
+            for (int at = 0; at < column.size(); ++at) {
+                if (column[at] != u'@') {
+                    ++cells;
+                    continue;
+                }
+                cells += 2 * column.mid(at + 1, 2).toInt();
+                at += 2;
+            }
+            EXPECT_LE(cells, 14) << i << " " << column.toStdString();
+        }
+        EXPECT_FALSE(kotowaza.Meanings[i].empty()) << i;
+    }
 }
 
 TEST_F(ContentStores, GoodFilesAreUsedWithAnyLineEnd) {
