@@ -2,8 +2,9 @@
 """Writes the built-in content texts (CP932, CR LF) and the sample ./sysdata/ tree.
 
 The stores demand fixed counts (500 proverbs, 100 poems, 1000 idioms, 6 kana
-texts). The poems are the whole anthology; the proverbs and idioms below are
-real but still repeated in order to fill their counts.
+texts). The poems are the whole anthology and the proverbs five hundred
+different ones (both in source/); the idioms below are real but still repeated
+in order to fill their count.
 An installation replaces these files with its own full sets.
 
 Notation: a kanji run followed by (reading) gets that reading beside it.
