@@ -206,6 +206,32 @@ WORDS = {
         "はなびたいかい"],
 }
 
+# The word counts of the built-in data, by length.
+WORD_COUNTS = {3: 234, 4: 274, 5: 126, 6: 93, 7: 75}
+
+def load_words(n):
+    """source/word<n>.txt, one hiragana word of exactly n kana a line, when it
+    is there (else the short list above). Exits naming any fault or repeat."""
+    path = os.path.join(HERE, "source", "word%d.txt" % n)
+    if not os.path.exists(path):
+        return WORDS[n]
+    words, faults, seen = [], [], {}
+    with open(path, encoding="utf-8") as f:
+        for k, line in enumerate(f, 1):
+            word = line.rstrip("\n")
+            if len(word) != n or not all("ぁ" <= c <= "ゖ" or c == "ー" for c in word):
+                faults.append("word%d.txt:%d: %s: not %d hiragana" % (n, k, word, n))
+            elif word in seen:
+                faults.append("word%d.txt:%d: %s repeats line %d" % (n, k, word, seen[word]))
+            else:
+                seen[word] = k
+                words.append(word)
+    if len(words) != WORD_COUNTS[n]:
+        faults.append("word%d.txt: %d words, not %d" % (n, len(words), WORD_COUNTS[n]))
+    if faults:
+        sys.exit("words:\n" + "\n".join(faults))
+    return words
+
 def parse_ruby(text):
     """[(base, reading or None)] from 'kanji(reading)' notation."""
     parts = []
@@ -364,7 +390,8 @@ def main():
     write("yojijyukugoYaku.txt", meanings)
 
     write("kanahiroi.txt", KANAHIROI)
-    for n, words in WORDS.items():
+    for n in sorted(WORDS):
+        words = load_words(n)
         bad = [w for w in words if len(w) != n]
         if bad:
             sys.exit("word%d: wrong length: %s" % (n, bad))

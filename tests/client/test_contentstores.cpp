@@ -165,6 +165,25 @@ TEST(ContentStoresBuiltIn, TheProverbsFitTheColumnsOfTheirScreen) {
     }
 }
 
+// The built-in word lists: no word twice in a list; the three- and four-letter
+// lists are complete.
+TEST(ContentStoresBuiltIn, TheWordListsHoldNoRepeatedWord) {
+    ScopedWorkDir dir;
+    ASSERT_TRUE(dir.ok());
+    CDBMojiNarabikae moji;
+    ASSERT_EQ(moji.Load(), 0);
+    for (int n = 3; n <= 7; ++n) {
+        const auto& words = moji.Words[n - 3];
+        EXPECT_EQ(std::set<std::string>(words.begin(), words.end()).size(), words.size()) << n;
+    }
+    ASSERT_EQ(moji.Words[0].size(), 234u);
+    ASSERT_EQ(moji.Words[1].size(), 274u);
+    EXPECT_EQ(moji.Words[0].front(), "あくび");
+    EXPECT_EQ(moji.Words[0].back(), "わらび");
+    EXPECT_EQ(moji.Words[1].front(), "あいさつ");
+    EXPECT_EQ(moji.Words[1].back(), "わたあめ");
+}
+
 TEST_F(ContentStores, GoodFilesAreUsedWithAnyLineEnd) {
     WriteBytes("sysdata/kotowaza.txt", Lines("k", 1500, "\n"));
     WriteBytes("sysdata/kotowazaYaku.txt", Lines("m", 500, "\r"));
