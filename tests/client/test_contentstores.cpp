@@ -165,19 +165,18 @@ TEST(ContentStoresBuiltIn, TheProverbsFitTheColumnsOfTheirScreen) {
     }
 }
 
-// The built-in word lists: no word twice in a list; the three- and four-letter
-// lists are complete.
+// The built-in word lists: complete, and no word twice in a list.
 TEST(ContentStoresBuiltIn, TheWordListsHoldNoRepeatedWord) {
     ScopedWorkDir dir;
     ASSERT_TRUE(dir.ok());
     CDBMojiNarabikae moji;
     ASSERT_EQ(moji.Load(), 0);
+    const size_t counts[] = {234, 274, 126, 93, 75};
     for (int n = 3; n <= 7; ++n) {
         const auto& words = moji.Words[n - 3];
+        ASSERT_EQ(words.size(), counts[n - 3]) << n;
         EXPECT_EQ(std::set<std::string>(words.begin(), words.end()).size(), words.size()) << n;
     }
-    ASSERT_EQ(moji.Words[0].size(), 234u);
-    ASSERT_EQ(moji.Words[1].size(), 274u);
     EXPECT_EQ(moji.Words[0].front(), "あくび");
     EXPECT_EQ(moji.Words[0].back(), "わらび");
     EXPECT_EQ(moji.Words[1].front(), "あいさつ");
