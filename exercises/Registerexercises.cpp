@@ -4,6 +4,7 @@
 #include "exercises/_formgroupplay.h"
 #include "exercises/_formplayclick123.h"
 #include "exercises/_formplayclickaiueo.h"
+#include "exercises/_formplaydokusyo.h"
 #include "exercises/_formplayeyemove.h"
 #include "exercises/_formplaykanahiroi.h"
 #include "exercises/_formplaymojinarabikaehigh.h"
@@ -13,6 +14,7 @@
 #include "exercises/_formplayondokuaiueo.h"
 #include "exercises/_formplayondokuhyaku.h"
 #include "exercises/_formplayondokukotowaza.h"
+#include "exercises/_formplayondokureibun.h"
 #include "exercises/_formplayondokuyojijyukugo.h"
 #include "exercises/_formplayzukeijun.h"
 #include "exercises/_formplayzukeinext.h"
@@ -38,6 +40,8 @@ void RegisterExerciseScreens() {
     TFormPlayKanaHiroi::Register();
     TFormPlayClickAiueo::Register();
     TFormPlayEyeMove::Register();
+    TFormPlayDokusyo::Register();
+    TFormPlayOndokuReibun::Register();
 }
 
 }  // namespace client

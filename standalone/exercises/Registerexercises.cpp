@@ -15,6 +15,7 @@
 #include "standalone/exercises/_formplayondokuaiueo.h"
 #include "standalone/exercises/_formplayondokuhyaku.h"
 #include "standalone/exercises/_formplayondokuitem.h"
+#include "standalone/exercises/_formplayondokureibun.h"
 #include "standalone/exercises/_formplayzukeijun.h"
 #include "standalone/exercises/_formplayzukeinext.h"
 #include "standalone/exercises/_formplayzukeipos.h"
@@ -40,6 +41,7 @@ void RegisterExerciseScreens() {
     TFormPlayKanaHiroi::Register();
     TFormPlayClickAiueo::Register();
     TFormPlayEyeMove::Register();
+    TFormPlayOndokuReibun::Register();
 }
 
 }  // namespace holm

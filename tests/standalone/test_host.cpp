@@ -113,7 +113,7 @@ TEST_F(HostTest, TrainingsNotInThisBuildOpenNothing) {
     h.Command(1);
     TFormBase* menu = h.CurrentScreen;
     ASSERT_NE(Current<TFormMenuPlay>(), nullptr);
-    for (int tag : {43, 45, 7, 99}) {
+    for (int tag : {7, 99}) {
         h.Command(tag);
         EXPECT_EQ(h.CurrentScreen, menu) << "tag " << tag;
     }

@@ -10,7 +10,10 @@
 
 #include "client/Dbmain.h"
 #include "client/_formmenurecommend.h"
+#include "client/components/Labelbutton.h"
+#include "client/components/Panel.h"
 #include "exercises/_formgroupplay.h"
+#include "exercises/_formplayondokureibun.h"
 #include "manager/content/_dlgtrainingdetail.h"
 #include "manager/content/_formreadingtextsetup.h"
 #include "manager/content/_formtrainingdetail.h"
@@ -153,6 +156,23 @@ TEST_F(ContentRoadTest, AReadingTextRegisteredInTheManagerIsCopiedAtTheClientsNe
     EXPECT_EQ(copy.readAll().toStdString(),
               platform::ToCp932("メロスは激怒した。\r\n必ず、かの王を除かなければならぬ。\r\n"));
     EXPECT_EQ(client::CDBMain::Instance()->Dokusyo.Count, 0);
+
+    // Its reading exercise lists it and opens it.
+    const size_t shown = boxes.Count();
+    session->ClickButton(QStringLiteral("LabelButtonGuest"));
+    session->ClickButton(QStringLiteral("LabelButtonMenu1"));  // 自由トレーニング
+    session->ClickButton(QStringLiteral("LabelButtonPage3"));
+    session->ClickButton(QStringLiteral("LabelButtonMenu3"));  // 文章の音読
+    auto* play =
+        session->Find<client::TFormPlayOndokuReibun>(QStringLiteral("FormPlayOndokuReibun"));
+    ASSERT_NE(play, nullptr);
+    ASSERT_EQ(play->Page, client::PAGE_INPUT);
+    EXPECT_EQ(play->TitleButtons[0]->Caption(), QStringLiteral(" 【太宰治】　走れメロス"));
+    EXPECT_FALSE(play->TitleButtons[1]->isVisible());
+    session->ClickButton(QStringLiteral("LabelButton1"));
+    ASSERT_EQ(play->Page, client::PAGE_PLAY);
+    EXPECT_EQ(play->LabelPageNo->Caption(), QStringLiteral("1 / 1 頁"));
+    EXPECT_EQ(boxes.Count(), shown);
 }
 
 }  // namespace
