@@ -25,6 +25,8 @@ void TFormPlayDokusyo::Build(const QString& name) {
                      : QStringLiteral("【読書】 トレーニング"));
     BuildPages(this, PanelPageInput, PanelPagePlay, PageColor, aloud ? 0 : 1);
     MessageParent = this;
+    SetExplainPicture(aloud ? QStringLiteral(":/exercises/reading/reibun.png")
+                            : QStringLiteral(":/exercises/reading/dokusyo.png"));
     SetTraining(aloud ? "OndokuReibun" : "Dokusyo");
     LabelButtonPlayStart->hide();
 

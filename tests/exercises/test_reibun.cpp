@@ -130,6 +130,7 @@ TEST_F(ReibunTest, TheReadingScreenJumpsToAPage) {
     ASSERT_EQ(p->Page, PAGE_PLAY);
     EXPECT_EQ(p->OndokuBun->CharSize, 56);
     EXPECT_FALSE(p->LabelButtonSave->isVisible());
+    Grab(p, QStringLiteral("dokusyo-page"));
     const int pages = p->OndokuBun->PageCount;
     ASSERT_TRUE(p->LabelButtonPageSet->isVisible());
     QTest::mouseClick(p->LabelButtonPageSet, Qt::LeftButton);
