@@ -1,6 +1,9 @@
 #include "client/Winmain.h"
 
 #include <QApplication>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <memory>
 
@@ -12,6 +15,7 @@
 #include "client/content/Systemparaminfo.h"
 #include "platform/Application.h"
 #include "platform/DisplayRotation.h"
+#include "platform/Fonts.h"
 #include "platform/MessageBox.h"
 
 namespace client {
@@ -22,6 +26,21 @@ void ShowException(const QString& text) {
     platform::ShowMessageBox(nullptr, text, QString::fromUtf8(ApplicationTitle),
                              platform::MsgIcon::Error);
 }
+
+}  // namespace
+
+platform::MessageBoxLook TouchMessageBoxLook(QSize screen) {
+    const double scale = std::max(1.0, std::min(screen.width() / 1024.0, screen.height() / 768.0));
+    auto px = [scale](int design) { return static_cast<int>(std::lround(design * scale)); };
+    platform::MessageBoxLook look;
+    look.Custom = true;
+    look.TextFont = platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -px(36));
+    look.ButtonFont = platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -px(40));
+    look.MinButton = QSize(px(240), px(80));
+    return look;
+}
+
+namespace {
 
 // An exception escaping an event handler is shown, and the loop goes on.
 class CClientApplication : public QApplication {
@@ -57,6 +76,8 @@ int WinMain(int argc, char** argv) {
     std::unique_ptr<QApplication> ownApp;
     if (!QApplication::instance()) ownApp = std::make_unique<CClientApplication>(argc, argv);
     platform::InstallJapanese();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        platform::SetMessageBoxLook(TouchMessageBoxLook(screen->availableGeometry().size()));
 
     LDupCheck dupCheck;
     if (!dupCheck.Create(ClientMutexName)) {

@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -7,9 +8,15 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include "platform/MessageBoxLook.h"
+
 namespace platform {
 namespace {
 
+MessageBoxLook& Look() {
+    static MessageBoxLook look;
+    return look;
+}
 MessageBoxHandler& BoxHandler() {
     static MessageBoxHandler h;
     return h;
@@ -59,28 +66,30 @@ QString FileDialogStart(const QString& dir) {
 void SetMessageBoxHandler(MessageBoxHandler handler) { BoxHandler() = std::move(handler); }
 void SetFileDialogHandler(FileDialogHandler handler) { DialogHandler() = std::move(handler); }
 
-MsgResult ShowMessageBox(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
-                         MsgButtons buttons) {
-    if (BoxHandler()) return BoxHandler()(text, caption, icon, buttons);
+void SetMessageBoxLook(const MessageBoxLook& look) { Look() = look; }
+const MessageBoxLook& CurrentMessageBoxLook() { return Look(); }
 
-    QMessageBox box(parent);
-    box.setText(text);
-    box.setWindowTitle(caption);
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text,
+                                            const QString& caption, MsgIcon icon,
+                                            MsgButtons buttons) {
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setText(text);
+    box->setWindowTitle(caption);
     switch (icon) {
         case MsgIcon::None:
-            box.setIcon(QMessageBox::NoIcon);
+            box->setIcon(QMessageBox::NoIcon);
             break;
         case MsgIcon::Information:
-            box.setIcon(QMessageBox::Information);
+            box->setIcon(QMessageBox::Information);
             break;
         case MsgIcon::Warning:
-            box.setIcon(QMessageBox::Warning);
+            box->setIcon(QMessageBox::Warning);
             break;
         case MsgIcon::Error:
-            box.setIcon(QMessageBox::Critical);
+            box->setIcon(QMessageBox::Critical);
             break;
         case MsgIcon::Question:
-            box.setIcon(QMessageBox::Question);
+            box->setIcon(QMessageBox::Question);
             break;
     }
     QMessageBox::StandardButtons sb;
@@ -103,9 +112,25 @@ MsgResult ShowMessageBox(QWidget* parent, const QString& text, const QString& ca
             escape = QMessageBox::Cancel;
             break;
     }
-    box.setStandardButtons(sb);
-    box.setEscapeButton(escape);
-    switch (box.exec()) {
+    box->setStandardButtons(sb);
+    box->setEscapeButton(escape);
+    const MessageBoxLook& look = Look();
+    if (look.Custom) {
+        box->setFont(look.TextFont);
+        for (QAbstractButton* b : box->buttons()) {
+            b->setFont(look.ButtonFont);
+            b->setMinimumSize(look.MinButton);
+        }
+    }
+    return box;
+}
+
+MsgResult ShowMessageBox(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
+                         MsgButtons buttons) {
+    if (BoxHandler()) return BoxHandler()(text, caption, icon, buttons);
+
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(parent, text, caption, icon, buttons);
+    switch (box->exec()) {
         case QMessageBox::Ok:
             return MsgResult::Ok;
         case QMessageBox::Yes:

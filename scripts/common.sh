@@ -19,8 +19,16 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# With a stamp file, a later run checks nothing when neither the list nor the installed packages
+# (the package database) changed since the stamp was written.
+packages_key() {
+  printf '%s\n' "${PACKAGES[@]}" "$(stat -c %Y /var/lib/dpkg/status 2>/dev/null)" | sha256sum | cut -d' ' -f1
+}
+
 install_missing() {
-  local missing=()
+  local stamp=${1:-}
+  if [ -n "$stamp" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$(packages_key)" ]; then return 0; fi
+  local missing=() p
   for p in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
@@ -29,12 +37,25 @@ install_missing() {
     as_root apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
   fi
+  if [ -n "$stamp" ]; then mkdir -p "$(dirname "$stamp")"; packages_key >"$stamp"; fi
+}
+
+configure() {
+  cmake -S "$ROOT" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 }
 
 build_all() {
   local dir=${1:-$ROOT/build}
-  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  configure "$dir"
   cmake --build "$dir" -j "${SOLVANE_JOBS:-$(nproc)}"
+}
+
+# Builds only the named targets and what they need. A configured tree is not configured again:
+# the build itself runs CMake when a CMakeLists.txt changed, and nothing when no file did.
+build_targets() {
+  local dir=$1; shift
+  [ -f "$dir/build.ninja" ] || configure "$dir"
+  cmake --build "$dir" -j "${SOLVANE_JOBS:-$(nproc)}" --target "$@"
 }
 
 # Every C++ file in the tree must be as the project's .clang-format writes it.

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <cstdint>
 
 #include "client/components/Image.h"
@@ -83,6 +84,16 @@ protected:
     void resizeEvent(QResizeEvent* e) override {
         FormBase::resizeEvent(e);
         AlignPanelMessage();
+    }
+
+    // A menu shown again (its child screen closed) starts with an empty bar:
+    // the hint of the button that opened the child is stale.
+    void showEvent(QShowEvent* e) override {
+        if (!e->spontaneous()) {
+            LastHintTag = 0;
+            PanelMessage->SetCaption(QString());
+        }
+        FormBase::showEvent(e);
     }
 
 private:

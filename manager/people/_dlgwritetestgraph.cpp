@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <algorithm>
 
 #include "manager/people/Historytext.h"
 #include "manager/people/Peopleui.h"
@@ -56,10 +57,15 @@ TDlgWriteTestGraph::TDlgWriteTestGraph(QWidget* owner) : QDialog(owner) {
     ComboGraphType = Make<QComboBox>(this, "ComboGraphType", 330, 8, 130, 24);
     ComboGraphType->addItem(QStringLiteral("棒グラフ"));
     ComboGraphType->addItem(QStringLiteral("折れ線グラフ"));
+    // Each box as wide as its text needs, the second right after the first: fixed widths cut
+    // "マーカ表示" in the desktop's font.
     CheckBoxMarker = Make<QCheckBox>(this, "CheckBoxMarker", 480, 10, 90, 20);
     CheckBoxMarker->setText(QStringLiteral("マーカ表示"));
-    CheckBox3D = Make<QCheckBox>(this, "CheckBox3D", 580, 10, 90, 20);
+    CheckBoxMarker->resize(std::max(90, CheckBoxMarker->sizeHint().width()), 20);
+    CheckBox3D =
+        Make<QCheckBox>(this, "CheckBox3D", CheckBoxMarker->geometry().right() + 9, 10, 90, 20);
     CheckBox3D->setText(QStringLiteral("3D表示"));
+    CheckBox3D->resize(std::max(90, CheckBox3D->sizeHint().width()), 20);
     DBChartWriteTestHist = Make<chart::TChartView>(this, "DBChartWriteTestHist", 8, 40, 746, 424);
     chart::Chart& c = DBChartWriteTestHist->GetChart();
     c.Title = QStringLiteral("筆記試験履歴");

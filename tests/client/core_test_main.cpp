@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -23,6 +27,7 @@
 #include "core_testscreens.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageBoxLook.h"
 #include "platform/NamedMutex.h"
 
 using namespace client;
@@ -383,7 +388,61 @@ TEST_F(Entry, NormalRunShowsTheMainWindowAndReleasesEverything) {
     EXPECT_NE(QGuiApplication::applicationDisplayName(), QStringLiteral("ソルネ・トレーニング"));
     EXPECT_TRUE(loginShown);
     EXPECT_EQ(tablet, 1);
+    EXPECT_TRUE(platform::CurrentMessageBoxLook().Custom) << "the client's boxes are touch-sized";
+    platform::SetMessageBoxLook({});
     TabletMode = 0;
     LDupCheck again;
     EXPECT_TRUE(again.Create(ClientMutexName));
+}
+
+// The client's boxes (second start, login failure, questions) are for elderly people on a touch
+// screen: its large text and buttons at least as big as its own login buttons (240 x 80, 40-pixel
+// text), scaled with the screen; desktop programs keep the style's boxes.
+TEST(TouchMessageBoxes, LargeTextAndFingerSizedButtonsScaledWithTheScreen) {
+    const struct {
+        QSize screen;
+        int button, text;
+        QSize min;
+    } cases[] = {
+        {QSize(1024, 768), 40, 36, QSize(240, 80)},
+        {QSize(800, 600), 40, 36, QSize(240, 80)},  // never below the design size
+        {QSize(1280, 1024), 50, 45, QSize(300, 100)},
+        {QSize(1920, 1080), 56, 51, QSize(338, 113)},
+    };
+    const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen.width());
+        const platform::MessageBoxLook look = TouchMessageBoxLook(c.screen);
+        platform::SetMessageBoxLook(look);
+        auto box = platform::MakeMessageBox(nullptr, QStringLiteral("トレーニングを終了しますか？"),
+                                            QStringLiteral("ソルネ"), platform::MsgIcon::Question,
+                                            platform::MsgButtons::YesNo);
+        box->show();
+        QApplication::processEvents();
+        ASSERT_EQ(box->buttons().size(), 2);
+        QStringList captions;
+        for (QAbstractButton* b : box->buttons()) {
+            captions << b->text().remove(QStringLiteral("(&Y)")).remove(QStringLiteral("(&N)"));
+            EXPECT_GE(b->width(), c.min.width());
+            EXPECT_GE(b->height(), c.min.height());
+            EXPECT_EQ(b->font().pixelSize(), c.button);
+        }
+        captions.sort();
+        EXPECT_EQ(captions, (QStringList{QStringLiteral("いいえ"), QStringLiteral("はい")}));
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->font().pixelSize(), c.text);
+        if (!dir.isEmpty() && c.screen.width() == 1024)
+            box->grab().save(dir + QStringLiteral("/client-question-box.png"));
+    }
+    // What the desktop programs keep.
+    platform::SetMessageBoxLook({});
+    auto desk = platform::MakeMessageBox(
+        nullptr, QStringLiteral("ソフトウェアを終了します。よろしいですか？"),
+        QStringLiteral("ソルネ管理者ツール"), platform::MsgIcon::Question,
+        platform::MsgButtons::YesNo);
+    desk->show();
+    QApplication::processEvents();
+    for (QAbstractButton* b : desk->buttons()) EXPECT_LT(b->height(), 60);
+    if (!dir.isEmpty()) desk->grab().save(dir + QStringLiteral("/manager-question-box.png"));
 }

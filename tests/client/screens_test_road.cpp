@@ -5,6 +5,7 @@
 #include "client/_formlogin.h"
 #include "client/_formmenuplay.h"
 #include "client/_formmenurecommend.h"
+#include "client/_formmenuuser.h"
 #include "client/components/Panel.h"
 #include "client/components/_frame10select.h"
 #include "client/components/_frameranking.h"
@@ -64,6 +65,28 @@ TEST_P(RoadTest, GuestTrainsClick123WithoutHistory) {
     EXPECT_FALSE(play->FrameRanking->isVisible());
     EXPECT_EQ(session->Count("tbl_TrainingHistory"), 0);
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// A menu shown again starts with an empty hint bar: the hint of the button that opened the
+// screen just left no longer applies.
+TEST_P(RoadTest, HintBarIsClearedWhenAMenuIsShownAgain) {
+    session->AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
+    session->Start();
+    LoginByPassword(QStringLiteral("p1"), QStringLiteral("pw1234"));
+    auto* menu = session->Find<client::TFormMenuUser>(QStringLiteral("FormMenuUser"));
+    ASSERT_NE(menu, nullptr);
+    auto* free = session->Find<TLabelButton>(QStringLiteral("LabelButtonMenuFree"));
+    menu->FormMouseMove(free);
+    EXPECT_EQ(menu->PanelMessage->Caption(),
+              QStringLiteral("自由に任意なトレーニングが行えます。"));
+    session->ClickButton(QStringLiteral("LabelButtonMenuFree"));
+    ASSERT_FALSE(menu->isVisible());
+    session->FunctionButton();  // back to the patient menu
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->PanelMessage->Caption(), QString());
+    menu->FormMouseMove(free);  // the same button shows its hint again
+    EXPECT_EQ(menu->PanelMessage->Caption(),
+              QStringLiteral("自由に任意なトレーニングが行えます。"));
 }
 
 TEST_P(RoadTest, PatientTrainsSavesRanksRetriesAndLevelsUp) {

@@ -1,4 +1,5 @@
 // The karte: history tabs, result entry, guided-training detail and graphs.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -33,6 +34,19 @@ void Shot(QWidget* w, const char* name) {
     const char* dir = std::getenv("SOLVANE_PNG_DIR");
     if (!dir) return;
     w->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+}
+
+// Every check box shows its whole text inside the dialog, clear of the others.
+void ExpectCheckBoxesFit(QWidget* dialog) {
+    const auto boxes = dialog->findChildren<QCheckBox*>();
+    ASSERT_FALSE(boxes.isEmpty());
+    for (QCheckBox* b : boxes) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " is cut";
+        EXPECT_TRUE(dialog->rect().contains(b->geometry()));
+        for (QCheckBox* other : boxes)
+            if (other != b) EXPECT_FALSE(b->geometry().intersects(other->geometry()));
+    }
 }
 
 class KarteTest : public PeopleTest {
@@ -277,6 +291,7 @@ TEST_F(KarteTest, TrainingGraphPagesTenDaysAndScalesTheTimeAxis) {
     g.BitBtnNext->click();
     EXPECT_EQ(g.PanelPage->text(), "002/002");
     EXPECT_EQ(c.SeriesList[1].Values.size(), 1u);
+    ExpectCheckBoxesFit(&g);
     Shot(&g, "traininggraph");
 }
 
@@ -298,6 +313,7 @@ TEST_F(KarteTest, WrittenTestGraphChartsResultsInStoredDateOrder) {
     g.ComboGraphTypeChange();
     EXPECT_TRUE(c.SeriesList[1].Active);
     EXPECT_FALSE(c.SeriesList[0].Active);
+    ExpectCheckBoxesFit(&g);
     Shot(&g, "writetestgraph");
 }
 

@@ -53,6 +53,8 @@ TEST(Japanese, DatesReadYearMonthDay) {
     calendar.setSelectedDate(d);
     calendar.show();
     EXPECT_EQ(calendar.locale().language(), QLocale::Japanese);
+    if (qEnvironmentVariableIsSet("SOLVANE_PNG_DIR"))
+        calendar.grab().save(qEnvironmentVariable("SOLVANE_PNG_DIR") + "/date-picker.png");
 }
 
 TEST(Japanese, StandardButtonsOfEveryQuestionBox) {
@@ -90,6 +92,8 @@ TEST(Japanese, FileAndColourDialogsAndContextMenus) {
     files.setOption(QFileDialog::DontUseNativeDialog);
     files.show();
     EXPECT_TRUE(EnglishButtons(&files).isEmpty()) << EnglishButtons(&files).join(',').toStdString();
+    if (qEnvironmentVariableIsSet("SOLVANE_PNG_DIR"))
+        files.grab().save(qEnvironmentVariable("SOLVANE_PNG_DIR") + "/file-dialog.png");
 
     QColorDialog colours;
     colours.setOption(QColorDialog::DontUseNativeDialog);
