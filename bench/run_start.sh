@@ -15,6 +15,10 @@ VAR=$ROOT/var
   exit 2
 }
 
+for tool in Xvfb xwininfo; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (packages xvfb, x11-utils)" >&2; exit 2; }
+done
+
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!

@@ -19,15 +19,12 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# With a stamp file, a later run checks nothing when neither the list nor the installed packages
-# (the package database) changed since the stamp was written.
+# What the installed packages are for a build: the list and the package database's last change.
 packages_key() {
   printf '%s\n' "${PACKAGES[@]}" "$(stat -c %Y /var/lib/dpkg/status 2>/dev/null)" | sha256sum | cut -d' ' -f1
 }
 
 install_missing() {
-  local stamp=${1:-}
-  if [ -n "$stamp" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$(packages_key)" ]; then return 0; fi
   local missing=() p
   for p in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -37,7 +34,6 @@ install_missing() {
     as_root apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
   fi
-  if [ -n "$stamp" ]; then mkdir -p "$(dirname "$stamp")"; packages_key >"$stamp"; fi
 }
 
 configure() {
@@ -50,12 +46,22 @@ build_all() {
   cmake --build "$dir" -j "${SOLVANE_JOBS:-$(nproc)}"
 }
 
-# Builds only the named targets and what they need. A configured tree is not configured again:
-# the build itself runs CMake when a CMakeLists.txt changed, and nothing when no file did.
-build_targets() {
+# For a later start: builds only the named targets and what they need. The packages are checked
+# and the tree configured again only when the package list or the installed packages changed since
+# the last such build succeeded (the stamp DIR/.solvane-packages), or the tree was never configured;
+# otherwise the build itself re-runs CMake when a CMakeLists.txt changed, and does nothing when no
+# file did.
+prepare_build() {
   local dir=$1; shift
-  [ -f "$dir/build.ninja" ] || configure "$dir"
+  local stamp=$dir/.solvane-packages
+  if [ "$(cat "$stamp" 2>/dev/null)" != "$(packages_key)" ]; then
+    install_missing
+    configure "$dir"
+  elif [ ! -f "$dir/build.ninja" ]; then
+    configure "$dir"
+  fi
   cmake --build "$dir" -j "${SOLVANE_JOBS:-$(nproc)}" --target "$@"
+  packages_key >"$stamp"
 }
 
 # Every C++ file in the tree must be as the project's .clang-format writes it.

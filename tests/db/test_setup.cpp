@@ -150,5 +150,71 @@ TEST_F(ClusterSetUp, PasswordsNeverOnACommandLineNorInAFileOthersMayRead) {
     EXPECT_TRUE(hashOnStdin);
 }
 
+// scripts/run's later starts: the packages are checked and the tree configured only when something
+// changed since the last start that built; a fresh clone, a changed package list, a failed build
+// and a tree never configured get both (or the configure). Stand-ins for dpkg-query and cmake
+// record their calls.
+TEST_F(ClusterSetUp, LaterStartsCheckPackagesAndConfigureOnlyAfterAChange) {
+    const std::string calls = dir_ + "/rec/calls";
+    std::ofstream(dir_ + "/bin/dpkg-query")
+        << "#!/bin/sh\necho dpkg-query >>\"" << calls << "\"\nprintf 'install ok installed'\n";
+    // cmake -S . -B DIR writes DIR/build.ninja as a configure does; a build fails when asked to.
+    std::ofstream(dir_ + "/bin/cmake") << "#!/bin/sh\necho \"cmake $*\" >>\"" << calls << "\"\n"
+                                       << "prev=\nfor a in \"$@\"; do\n"
+                                       << "  [ \"$prev\" = -B ] && mkdir -p \"$a\" && : "
+                                          ">\"$a/build.ninja\"\n"
+                                       << "  prev=$a\ndone\n"
+                                       << "[ \"$1\" = --build ] && [ -n \"$STUB_BUILD_FAILS\" ] && "
+                                          "exit 1\nexit 0\n";
+    for (const char* name : {"dpkg-query", "cmake"})
+        fs::permissions(dir_ + "/bin/" + name, fs::perms(0755));
+    const std::string build = dir_ + "/build";
+    const std::string common = DbDir() + "/../scripts/common.sh";
+
+    const struct {
+        const char* what;
+        const char* packages;
+        bool buildFails, dropNinja;
+        int checked;  // dpkg-query calls: one per package, or none
+        bool configured;
+    } steps[] = {
+        {"a fresh clone", "a b c", false, false, 3, true},
+        {"nothing changed", "a b c", false, false, 0, false},
+        {"a package added to the list", "a b c d", false, false, 4, true},
+        {"nothing changed again", "a b c d", false, false, 0, false},
+        {"a build that fails", "a b c d e", true, false, 5, true},
+        {"the start after it", "a b c d e", false, false, 5, true},
+        {"a tree never configured", "a b c d e", false, true, 0, true},
+        {"and then nothing changed", "a b c d e", false, false, 0, false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        fs::remove(calls);
+        if (s.dropNinja) fs::remove(build + "/build.ninja");
+        if (s.buildFails)
+            setenv("STUB_BUILD_FAILS", "1", 1);
+        else
+            unsetenv("STUB_BUILD_FAILS");
+        const int rc = RunProgram({"/bin/bash", "-c",
+                                   "set -euo pipefail; source \"$0\"; PACKAGES=($2); "
+                                   "prepare_build \"$1\" ZENTClient solvane-hashpw </dev/null",
+                                   common, build, s.packages});
+        EXPECT_EQ(rc != 0, s.buildFails);
+        std::istringstream log(ReadAll(calls));
+        int checked = 0, configured = 0, built = 0;
+        for (std::string line; std::getline(log, line);) {
+            if (line == "dpkg-query") ++checked;
+            if (line.rfind("cmake -S ", 0) == 0) ++configured;
+            if (line.rfind("cmake --build " + build, 0) == 0 &&
+                line.find("--target ZENTClient solvane-hashpw") != std::string::npos)
+                ++built;
+        }
+        EXPECT_EQ(checked, s.checked);
+        EXPECT_EQ(configured, s.configured ? 1 : 0);
+        EXPECT_EQ(built, 1) << "the program and the hash tool are built every time";
+    }
+    unsetenv("STUB_BUILD_FAILS");
+}
+
 }  // namespace
 }  // namespace solvane::test
