@@ -4,9 +4,16 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QStyle>
+#include <algorithm>
 
 #include "platform/MessageBoxLook.h"
 
@@ -120,6 +127,30 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text
         for (QAbstractButton* b : box->buttons()) {
             b->setFont(look.ButtonFont);
             b->setMinimumSize(look.MinButton);
+        }
+        // Large text is broken only where it has to be (the box's own limit is for desktop
+        // fonts), and the icon grows with it.
+        const QFontMetrics fm(look.TextFont);
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            int widest = 0;
+            for (const QString& line : text.split(QLatin1Char('\n')))
+                widest = std::max(widest, fm.horizontalAdvance(line));
+            const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+            const int limit = screen ? screen->availableGeometry().width() * 4 / 5 : 800;
+            label->setMinimumWidth(std::min(widest + fm.averageCharWidth(), limit));
+        }
+        if (box->icon() != QMessageBox::NoIcon) {
+            const QStyle::StandardPixmap sp =
+                box->icon() == QMessageBox::Information ? QStyle::SP_MessageBoxInformation
+                : box->icon() == QMessageBox::Warning   ? QStyle::SP_MessageBoxWarning
+                : box->icon() == QMessageBox::Critical  ? QStyle::SP_MessageBoxCritical
+                                                        : QStyle::SP_MessageBoxQuestion;
+            const int side = fm.height() * 3 / 2;
+            QPixmap pm = box->style()->standardIcon(sp, nullptr, box.get()).pixmap(side);
+            // a bitmap icon is never drawn larger than it is
+            if (pm.height() < side)
+                pm = pm.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            box->setIconPixmap(pm);
         }
     }
     return box;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -29,6 +30,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageBoxLook.h"
 #include "platform/NamedMutex.h"
+#include "tests/support/JapaneseTexts.h"
 
 using namespace client;
 using coretest::Click;
@@ -388,7 +390,26 @@ TEST_F(Entry, NormalRunShowsTheMainWindowAndReleasesEverything) {
     EXPECT_NE(QGuiApplication::applicationDisplayName(), QStringLiteral("ソルネ・トレーニング"));
     EXPECT_TRUE(loginShown);
     EXPECT_EQ(tablet, 1);
-    EXPECT_TRUE(platform::CurrentMessageBoxLook().Custom) << "the client's boxes are touch-sized";
+    // The start-up left the client's question boxes touch-sized and Japanese.
+    platform::SetMessageBoxHandler({});  // the real box
+    QStringList buttons;
+    const QStringList english = solvane::test::EnglishTextsOfModal(
+        [] {
+            platform::ShowMessageBox(nullptr, QStringLiteral("トレーニングを終了しますか？"),
+                                     QStringLiteral("警告"), platform::MsgIcon::Information,
+                                     platform::MsgButtons::YesNo);
+        },
+        [&](QWidget* w) {
+            for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+                buttons << b->text().remove(QStringLiteral("(&Y)")).remove(QStringLiteral("(&N)"));
+                EXPECT_GE(b->width(), 240);
+                EXPECT_GE(b->height(), 80);
+                EXPECT_GE(b->font().pixelSize(), 40);
+            }
+        });
+    EXPECT_TRUE(english.isEmpty()) << english.join(" | ").toStdString();
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("いいえ"), QStringLiteral("はい")}));
     platform::SetMessageBoxLook({});
     TabletMode = 0;
     LDupCheck again;
@@ -432,6 +453,9 @@ TEST(TouchMessageBoxes, LargeTextAndFingerSizedButtonsScaledWithTheScreen) {
         auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->font().pixelSize(), c.text);
+        // One line for a short question, and an icon as large as its text.
+        EXPECT_LT(label->height(), 2 * QFontMetrics(label->font()).height());
+        EXPECT_GE(box->iconPixmap().height(), QFontMetrics(label->font()).height());
         if (!dir.isEmpty() && c.screen.width() == 1024)
             box->grab().save(dir + QStringLiteral("/client-question-box.png"));
     }
@@ -444,5 +468,4 @@ TEST(TouchMessageBoxes, LargeTextAndFingerSizedButtonsScaledWithTheScreen) {
     desk->show();
     QApplication::processEvents();
     for (QAbstractButton* b : desk->buttons()) EXPECT_LT(b->height(), 60);
-    if (!dir.isEmpty()) desk->grab().save(dir + QStringLiteral("/manager-question-box.png"));
 }

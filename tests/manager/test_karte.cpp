@@ -44,8 +44,11 @@ void ExpectCheckBoxesFit(QWidget* dialog) {
         SCOPED_TRACE(b->objectName().toStdString());
         EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " is cut";
         EXPECT_TRUE(dialog->rect().contains(b->geometry()));
-        for (QCheckBox* other : boxes)
-            if (other != b) EXPECT_FALSE(b->geometry().intersects(other->geometry()));
+        for (QCheckBox* other : boxes) {
+            if (other != b) {
+                EXPECT_FALSE(b->geometry().intersects(other->geometry()));
+            }
+        }
     }
 }
 
