@@ -4,7 +4,9 @@
 
 #include "ToolFixture.h"
 #include "backup/_dlgdumplog.h"
+#include "platform/Application.h"
 #include "platform/Clock.h"
+#include "tests/support/JapaneseTexts.h"
 
 using namespace backup;
 using platform::MsgIcon;
@@ -220,6 +222,30 @@ TEST_F(MainFormTool, ClosingWhileAToolRunsStillLogsItsBackup) {
     EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
     EXPECT_NE(logText().find(platform::ToCp932("成功")), std::string::npos);
     EXPECT_EQ(TMainForm().Log.size(), 1u) << "the next start reads it back";
+}
+
+// With its translations in (as its start-up puts them), the tool's dialogs read Japanese: the file
+// dialog of a backup and a question as the tool asks it.
+TEST_F(MainFormTool, ItsDialogsHaveNoEnglishText) {
+    ASSERT_TRUE(platform::InstallJapanese());
+    TMainForm form;
+    form.show();
+    platform::SetFileDialogHandler({});  // the real dialog and boxes
+    platform::SetMessageBoxHandler({});
+    int shown = 0;
+    QStringList english = solvane::test::EnglishTextsOfModal(
+        [&form] { QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton); },
+        [&shown](QWidget*) { ++shown; });
+    EXPECT_EQ(shown, 1) << "the save dialog, cancelled";
+    EXPECT_TRUE(english.isEmpty()) << english.join(" | ").toStdString();
+    english = solvane::test::EnglishTextsOfModal([&form] {
+        platform::ShowMessageBox(
+            &form, QStringLiteral("データベースのリストアを開始します。よろしいですか？"),
+            platform::ApplicationTitle(), MsgIcon::Question, platform::MsgButtons::YesNo);
+    });
+    EXPECT_TRUE(english.isEmpty()) << english.join(" | ").toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(toolCalls().isEmpty());
 }
 
 }  // namespace backuptest

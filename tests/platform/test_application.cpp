@@ -14,23 +14,16 @@
 #include <QTimer>
 
 #include "platform/Application.h"
+#include "tests/support/JapaneseTexts.h"
 
 namespace {
 
-// "はい(&Y)" is Japanese; "&Yes" or "Cancel" is not. "OK" is the Japanese text too.
-bool IsEnglish(QString text) {
-    text = text.section(QLatin1Char('\t'), 0, 0);  // a shortcut like Ctrl+Z is no text
-    text.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
-    text.remove(QLatin1Char('&'));
-    text = text.trimmed();
-    if (text.isEmpty() || text == QStringLiteral("OK")) return false;
-    return text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")));
-}
+using solvane::test::IsEnglishText;
 
 QStringList EnglishButtons(QWidget* w) {
     QStringList found;
     for (auto* b : w->findChildren<QAbstractButton*>())
-        if (b->isVisibleTo(w) && IsEnglish(b->text())) found << b->text();
+        if (b->isVisibleTo(w) && IsEnglishText(b->text())) found << b->text();
     return found;
 }
 
@@ -105,6 +98,6 @@ TEST(Japanese, FileAndColourDialogsAndContextMenus) {
     std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
     QStringList english;
     for (auto* a : menu->actions())
-        if (!a->isSeparator() && IsEnglish(a->text())) english << a->text();
+        if (!a->isSeparator() && IsEnglishText(a->text())) english << a->text();
     EXPECT_TRUE(english.isEmpty()) << english.join(',').toStdString();
 }

@@ -4,8 +4,10 @@
 #include "HostFixture.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
+#include "platform/Application.h"
 #include "platform/Clock.h"
 #include "standalone/_formseiseki.h"
+#include "tests/support/JapaneseTexts.h"
 
 using namespace holm;
 
@@ -93,6 +95,30 @@ TEST_F(SeisekiTest, EmptyTrainingAndDeleteAll) {
     host->DBMain.User.ReadResults(19, 0, 0, nullptr, &total);
     EXPECT_EQ(total, 0) << "every training's results are deleted";
     EXPECT_EQ(boxes.Count(), 2u);
+}
+
+// With its translations in (as its start-up puts them), the trainer's question reads Japanese,
+// and closing it deletes nothing.
+TEST_F(SeisekiTest, TheDeleteQuestionHasNoEnglishText) {
+    ASSERT_TRUE(platform::InstallJapanese());
+    Start();
+    Seed(1, 2);
+    TFormSeiseki* s = OpenResults();
+    platform::SetMessageBoxHandler({});  // the real box
+    QStringList buttons;
+    const QStringList english =
+        solvane::test::EnglishTextsOfModal([&] { Click(s->LabelButtonDelete); },
+                                           [&](QWidget* w) {
+                                               EXPECT_EQ(w->windowTitle(), QStringLiteral("確認"));
+                                               for (auto* b : w->findChildren<QAbstractButton*>())
+                                                   if (b->isVisibleTo(w)) buttons << b->text();
+                                           });
+    EXPECT_TRUE(english.isEmpty()) << english.join(" | ").toStdString();
+    EXPECT_EQ(buttons.size(), 2);
+    for (const QString& b : buttons)
+        EXPECT_TRUE(b.startsWith(QStringLiteral("はい")) || b.startsWith(QStringLiteral("いいえ")))
+            << b.toStdString();
+    EXPECT_EQ(s->ListViewSeiseki->topLevelItemCount(), 2);
 }
 
 TEST_F(SeisekiTest, PickerIsModalAndStartsAtPageOne) {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPrinter>
 #include <QPushButton>
@@ -17,8 +18,10 @@
 #include <QUrl>
 #include <memory>
 
+#include "platform/Application.h"
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
+#include "tests/support/JapaneseTexts.h"
 #include "tests/support/SaveDialogDriver.h"
 #include "texteditor/About.h"
 #include "texteditor/Main.h"
@@ -365,6 +368,41 @@ TEST_F(EditorTest, StatusBarShowsLineAndByteColumnOfTheCaret) {
     QTest::mouseClick(form->Memo1->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(Panel("StatusPanel1"), "1");
     EXPECT_EQ(Panel("StatusPanel3"), "1");
+}
+
+// With its translations in (as its start-up puts them), every dialog the editor opens reads
+// Japanese: the question before opening, the save dialog and the box after cancelling it, the
+// print and page set-up dialogs, the font and colour dialogs, and the edit's context menu.
+TEST_F(EditorTest, EveryDialogItOpensHasNoEnglishText) {
+    ASSERT_TRUE(platform::InstallJapanese());
+    Start();
+    Type("あいう");
+    platform::SetMessageBoxHandler({});  // the real boxes and dialogs
+    platform::SetFileDialogHandler({});
+    const struct {
+        const char* what;
+        void (TForm1::*open)();
+        int dialogs;
+    } cases[] = {
+        {"open, after the question whether to save first", &TForm1::O1Click, 1},
+        {"save as, and the box after cancelling", &TForm1::S1Click, 2},
+        {"print", &TForm1::P2Click, 1},
+        {"printer set-up", &TForm1::N2Click, 1},
+        {"font", &TForm1::N8Click, 1},
+        {"background colour", &TForm1::C2Click, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int shown = 0;
+        const QStringList english = solvane::test::EnglishTextsOfModal(
+            [&] { (form.get()->*c.open)(); }, [&](QWidget*) { ++shown; });
+        EXPECT_EQ(shown, c.dialogs);
+        EXPECT_TRUE(english.isEmpty()) << english.join(" | ").toStdString();
+    }
+    std::unique_ptr<QMenu> menu(form->Memo1->createStandardContextMenu());
+    const QStringList english = solvane::test::EnglishTexts(menu.get());
+    EXPECT_TRUE(english.isEmpty()) << english.join(" | ").toStdString();
+    form->Memo1->document()->setModified(false);
 }
 
 class PrintTest : public EditorTest {

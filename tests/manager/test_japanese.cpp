@@ -1,0 +1,116 @@
+// The manager's dialogs read Japanese once its start-up has put the translations in: its
+// questions, the file dialog of the exports, the print dialog and preview of the reports and
+// graphs, the date pickers and the context menu of an edit. Pictures go to SOLVANE_PNG_DIR.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTest>
+#include <memory>
+
+#include "manager/people/Listparts.h"
+#include "platform/Application.h"
+#include "platform/MessageBox.h"
+#include "report/Bandreport.h"
+#include "tests/support/JapaneseTexts.h"
+
+using solvane::test::EnglishTexts;
+using solvane::test::EnglishTextsOfModal;
+
+namespace {
+
+void Shot(QWidget* w, const char* name) {
+    const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
+    if (!dir.isEmpty()) w->grab().save(dir + QStringLiteral("/") + QString::fromUtf8(name));
+}
+
+QString Join(const QStringList& l) { return l.join(QStringLiteral(" | ")); }
+
+}  // namespace
+
+TEST(JapaneseDialogs, EveryDialogTheManagerOpensHasNoEnglishText) {
+    ASSERT_TRUE(platform::InstallJapanese()) << "Qt's Japanese translations are not installed";
+
+    // A question keeps the desktop's boxes in the manager.
+    QStringList buttons;
+    QStringList english = EnglishTextsOfModal(
+        [] {
+            platform::ShowMessageBox(nullptr,
+                                     QStringLiteral("ソフトウェアを終了します。よろしいですか？"),
+                                     QStringLiteral("ソルネ"), platform::MsgIcon::Question,
+                                     platform::MsgButtons::YesNoCancel);
+        },
+        [&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("ソルネ"));
+            for (QAbstractButton* b : box->buttons()) {
+                buttons << b->text().remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
+                EXPECT_LT(b->height(), 60) << "the manager keeps desktop-sized boxes";
+            }
+            Shot(w, "manager-question-box.png");
+        });
+    EXPECT_TRUE(english.isEmpty()) << Join(english).toStdString();
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("いいえ"), QStringLiteral("はい"),
+                                    QStringLiteral("キャンセル")}));
+
+    // The file dialog of the CSV and graph exports.
+    english = EnglishTextsOfModal(
+        [] {
+            platform::GetSaveFileName(nullptr, QStringLiteral("保存"), QString(),
+                                      QStringLiteral("CSV (*.csv)"), QStringLiteral("csv"));
+        },
+        [](QWidget* w) {
+            w->resize(760, 480);
+            Shot(w, "file-dialog.png");
+        });
+    EXPECT_TRUE(english.isEmpty()) << Join(english).toStdString();
+    english = EnglishTextsOfModal([] {
+        platform::GetOpenFileName(nullptr, QStringLiteral("開く"), QString(),
+                                  QStringLiteral("CSV (*.csv)"));
+    });
+    EXPECT_TRUE(english.isEmpty()) << Join(english).toStdString();
+
+    // The reports' print dialog and the graphs' print preview.
+    report::TQuickRep rep;
+    english = EnglishTextsOfModal([&rep] { rep.PrinterSetup(nullptr); });
+    EXPECT_TRUE(english.isEmpty()) << Join(english).toStdString();
+    QPrinter printer;
+    english = EnglishTextsOfModal([&printer] {
+        QPrintPreviewDialog preview(&printer);
+        preview.exec();
+    });
+    EXPECT_TRUE(english.isEmpty()) << Join(english).toStdString();
+
+    // The date pickers of the histories and graphs: 2026/12/15, and a Japanese calendar.
+    QWidget host;
+    host.resize(300, 60);
+    QDateEdit* picker = manager::ui::MakeDatePicker(&host, "DateTimePicker", 8, 8);
+    picker->setDate(QDate(2026, 12, 15));
+    host.show();
+    EXPECT_EQ(picker->text(), QStringLiteral("2026/12/15"));
+    // The arrow at the right end opens the calendar.
+    QTest::mousePress(picker, Qt::LeftButton, {},
+                      QPoint(picker->width() - 6, picker->height() / 2));
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr) << "the calendar did not open";
+    auto* calendar = popup->findChild<QCalendarWidget*>();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->locale().language(), QLocale::Japanese);
+    english = EnglishTexts(popup);
+    EXPECT_TRUE(english.isEmpty()) << Join(english).toStdString();
+    Shot(popup, "date-picker.png");
+    popup->close();
+
+    QLineEdit edit(QStringLiteral("山田"));
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    english = EnglishTexts(menu.get());
+    EXPECT_TRUE(english.isEmpty()) << Join(english).toStdString();
+}
