@@ -39,15 +39,20 @@ TDlgTrainingGraph::TDlgTrainingGraph(QWidget* owner) : QDialog(owner) {
     auto* dates =
         new ui::CDatePair(DateTimePickerStart, DateTimePickerEnd, [this] { LoadGraphScale(); });
     dates->SetBounds(QDate(1950, 1, 1), QDate(2100, 1, 1));
-    // Each box as wide as its text needs, the second right after the first: fixed widths cut
-    // "マーカ表示" in the desktop's font.
-    CheckBoxMarker = Make<QCheckBox>(this, "CheckBoxMarker", 606, 42, 70, 20);
+    // Each box as wide as its text needs (fixed widths cut "マーカ表示" in the desktop's font), the
+    // second right after the first, the pair moved left as far as the date picker when it would
+    // pass the dialog's right margin.
+    CheckBoxMarker = Make<QCheckBox>(this, "CheckBoxMarker", 610, 42, 70, 20);
     CheckBoxMarker->setText(QStringLiteral("マーカ表示"));
-    CheckBoxMarker->resize(std::max(70, CheckBoxMarker->sizeHint().width()), 20);
-    CheckBox3D =
-        Make<QCheckBox>(this, "CheckBox3D", CheckBoxMarker->geometry().right() + 9, 42, 60, 20);
+    CheckBox3D = Make<QCheckBox>(this, "CheckBox3D", 690, 42, 60, 20);
     CheckBox3D->setText(QStringLiteral("3D表示"));
-    CheckBox3D->resize(std::max(60, CheckBox3D->sizeHint().width()), 20);
+    const int markerWidth = std::max(70, CheckBoxMarker->sizeHint().width());
+    const int width3D = std::max(60, CheckBox3D->sizeHint().width());
+    const int gap = 6;
+    const int pickerEnd = DateTimePickerEnd->geometry().right() + 4;
+    const int x = std::max(pickerEnd, std::min(610, width() - 6 - markerWidth - gap - width3D));
+    CheckBoxMarker->setGeometry(x, 42, markerWidth, 20);
+    CheckBox3D->setGeometry(x + markerWidth + gap, 42, width3D, 20);
     DBChartTrainingHist = Make<chart::TChartView>(this, "DBChartTrainingHist", 8, 72, 746, 392);
     chart::Chart& c = DBChartTrainingHist->GetChart();
     c.Title = QStringLiteral("トレーニング履歴");

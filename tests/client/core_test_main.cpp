@@ -420,6 +420,7 @@ TEST_F(Entry, NormalRunShowsTheMainWindowAndReleasesEverything) {
 // screen: its large text and buttons at least as big as its own login buttons (240 x 80, 40-pixel
 // text), scaled with the screen; desktop programs keep the style's boxes.
 TEST(TouchMessageBoxes, LargeTextAndFingerSizedButtonsScaledWithTheScreen) {
+    ASSERT_TRUE(platform::InstallJapanese());  // as the client's start-up does
     const struct {
         QSize screen;
         int button, text;
