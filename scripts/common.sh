@@ -1,6 +1,7 @@
 # Shared by scripts/run and scripts/test: packages, build, helpers.
 # shellcheck shell=bash
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+here=${BASH_SOURCE[0]%/*}; [ "$here" != "${BASH_SOURCE[0]}" ] || here=.
+ROOT=$(cd "$here/.." && pwd)
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
@@ -17,11 +18,6 @@ PACKAGES=(
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-
-# What the installed packages are for a build: the list and the package database's last change.
-packages_key() {
-  printf '%s\n' "${PACKAGES[@]}" "$(stat -c %Y /var/lib/dpkg/status 2>/dev/null)" | sha256sum | cut -d' ' -f1
 }
 
 install_missing() {
@@ -46,22 +42,24 @@ build_all() {
   cmake --build "$dir" -j "${SOLVANE_JOBS:-$(nproc)}"
 }
 
-# For a later start: builds only the named targets and what they need. The packages are checked
-# and the tree configured again only when the package list or the installed packages changed since
-# the last such build succeeded (the stamp DIR/.solvane-packages), or the tree was never configured;
-# otherwise the build itself re-runs CMake when a CMakeLists.txt changed, and does nothing when no
-# file did.
+# For a later start, which should cost next to nothing when nothing changed: builds only the named
+# targets and what they need. The packages are checked and the tree configured again only when the
+# package list or the installed packages changed since the last such build succeeded (the stamp
+# DIR/.solvane-packages holds the list; the package database is not newer than it), or the tree
+# was never configured. Otherwise ninja re-runs CMake itself when a CMakeLists.txt changed, and
+# does nothing when no file did. Shell built-ins only up to the build.
 prepare_build() {
   local dir=$1; shift
-  local stamp=$dir/.solvane-packages
-  if [ "$(cat "$stamp" 2>/dev/null)" != "$(packages_key)" ]; then
+  local stamp=$dir/.solvane-packages listed=
+  [ -f "$stamp" ] && read -r listed <"$stamp" || true
+  if [ "$listed" != "${PACKAGES[*]}" ] || [ /var/lib/dpkg/status -nt "$stamp" ]; then
     install_missing
     configure "$dir"
   elif [ ! -f "$dir/build.ninja" ]; then
     configure "$dir"
   fi
-  cmake --build "$dir" -j "${SOLVANE_JOBS:-$(nproc)}" --target "$@"
-  packages_key >"$stamp"
+  ninja -C "$dir" ${SOLVANE_JOBS:+-j "$SOLVANE_JOBS"} "$@" >/dev/null
+  printf '%s\n' "${PACKAGES[*]}" >"$stamp"
 }
 
 # Every C++ file in the tree must be as the project's .clang-format writes it.

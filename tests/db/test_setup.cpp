@@ -152,8 +152,8 @@ TEST_F(ClusterSetUp, PasswordsNeverOnACommandLineNorInAFileOthersMayRead) {
 
 // scripts/run's later starts: the packages are checked and the tree configured only when something
 // changed since the last start that built; a fresh clone, a changed package list, a failed build
-// and a tree never configured get both (or the configure). Stand-ins for dpkg-query and cmake
-// record their calls.
+// and a tree never configured get both (or the configure). Stand-ins for dpkg-query, cmake and
+// ninja record their calls.
 TEST_F(ClusterSetUp, LaterStartsCheckPackagesAndConfigureOnlyAfterAChange) {
     const std::string calls = dir_ + "/rec/calls";
     std::ofstream(dir_ + "/bin/dpkg-query")
@@ -163,10 +163,10 @@ TEST_F(ClusterSetUp, LaterStartsCheckPackagesAndConfigureOnlyAfterAChange) {
                                        << "prev=\nfor a in \"$@\"; do\n"
                                        << "  [ \"$prev\" = -B ] && mkdir -p \"$a\" && : "
                                           ">\"$a/build.ninja\"\n"
-                                       << "  prev=$a\ndone\n"
-                                       << "[ \"$1\" = --build ] && [ -n \"$STUB_BUILD_FAILS\" ] && "
-                                          "exit 1\nexit 0\n";
-    for (const char* name : {"dpkg-query", "cmake"})
+                                       << "  prev=$a\ndone\nexit 0\n";
+    std::ofstream(dir_ + "/bin/ninja") << "#!/bin/sh\necho \"ninja $*\" >>\"" << calls << "\"\n"
+                                       << "[ -z \"$STUB_BUILD_FAILS\" ]\n";
+    for (const char* name : {"dpkg-query", "cmake", "ninja"})
         fs::permissions(dir_ + "/bin/" + name, fs::perms(0755));
     const std::string build = dir_ + "/build";
     const std::string common = DbDir() + "/../scripts/common.sh";
@@ -201,12 +201,13 @@ TEST_F(ClusterSetUp, LaterStartsCheckPackagesAndConfigureOnlyAfterAChange) {
                                    common, build, s.packages});
         EXPECT_EQ(rc != 0, s.buildFails);
         std::istringstream log(ReadAll(calls));
+        const std::string targets = " ZENTClient solvane-hashpw";
         int checked = 0, configured = 0, built = 0;
         for (std::string line; std::getline(log, line);) {
             if (line == "dpkg-query") ++checked;
             if (line.rfind("cmake -S ", 0) == 0) ++configured;
-            if (line.rfind("cmake --build " + build, 0) == 0 &&
-                line.find("--target ZENTClient solvane-hashpw") != std::string::npos)
+            if (line.rfind("ninja -C " + build, 0) == 0 && line.size() > targets.size() &&
+                line.compare(line.size() - targets.size(), targets.size(), targets) == 0)
                 ++built;
         }
         EXPECT_EQ(checked, s.checked);
