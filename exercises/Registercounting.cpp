@@ -11,8 +11,7 @@ namespace client {
 
 void RegisterCountingScreens() {
     TFormPlayMaruKazoe::Register();
-    RegisterScreen(QStringLiteral("Play100Kazoe"),
-                   [](QWidget* owner) { return new TFormPlay100Kazoe(owner); });
+    TFormPlay100Kazoe::Register();
     RegisterScreen(QStringLiteral("PlayCalc3Taku"),
                    [](QWidget* owner) { return new TFormPlayCalc3Taku(owner); });
     RegisterScreen(QStringLiteral("PlayCalcAnzan"),

@@ -2,51 +2,30 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QPainter>
 
+#include "client/Dbforminfo.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "client/components/_frameranking.h"
 #include "exercises/Countingparts.h"
-#include "exercises/Playimage.h"
-#include "platform/Colors.h"
 
 namespace client {
 
+using exercises::C100KazoeBoard;
 using namespace counting;
 
-namespace {
-constexpr int TopBarHeight = 80;
-constexpr int NumberColumnWidth = 260;
-}  // namespace
-
-TFormPlay100Kazoe::TFormPlay100Kazoe(QWidget* owner) : TFormBasePlay(owner) {
+TFormPlay100Kazoe::TFormPlay100Kazoe(QWidget* owner) : TFormBasePlay(owner), Run(this) {
     InitCountingResources();
     setObjectName(QStringLiteral("FormPlay100Kazoe"));
     SetCaption(QStringLiteral("【１～１００数え】 トレーニング"));
+    BuildPages(this, PanelPageInput, PanelPagePlay, PanelPageOutput, PageColor, &Run, 230, 260);
+    Run.OnNumber = [this](int number) { Progress = number; };
+    Run.OnFinished = [this] {
+        Playing = false;
+        ShowResult(false);
+    };
 
-    // Conditions page: three speed buttons that act as radio buttons.
-    Label5 = MakeLabel(PanelPageInput, QStringLiteral("Label5"),
-                       QStringLiteral("表示速度を選択し、スタートして下さい。"), 20, 80, 884, 60,
-                       40, Qt::AlignCenter);
-    for (int i = 0; i < 3; ++i) {
-        auto* b = MakeButton(PanelPageInput, QStringLiteral("LabelButtonLevel%1").arg(i + 1),
-                             exercises::C100KazoeBoard::SpeedName(i + 1), 102 + i * 250, 230, 220,
-                             100, CLabelButtonSelect::UnselectedColor, 44);
-        b->Tag = i + 1;
-        b->OnMouseDown = [this](TLabelButton* s, Qt::MouseButton bt, int x, int y) {
-            LabelButtonLevelMouseDown(s, bt, x, y);
-        };
-        LevelSelect.Add(b);
-        LabelButtonLevel[i] = b;
-    }
-
-    // Play page: the top bar (with the pause bar over it), the number, the board.
-    PanelPlayTop = MakePanel(PanelPagePlay, QStringLiteral("PanelPlayTop"), QString(), 0, 0,
-                             DesignWidth0, TopBarHeight, 0x400000);
-    Label1 = MakeLabel(PanelPlayTop, QStringLiteral("Label1"),
-                       QStringLiteral("声を出して数えましょう。"), 20, 0, 884, TopBarHeight, 40,
-                       Qt::AlignCenter);
+    // Only a training menu's item pauses; the bar covers the top bar.
     PanelNextAction = MakePanel(PanelPlayTop, QStringLiteral("PanelNextAction"), QString(), 0, 0,
                                 DesignWidth0, TopBarHeight, 0x400000);
     Label2 = MakeLabel(PanelNextAction, QStringLiteral("Label2"), QStringLiteral("続けますか？"),
@@ -62,34 +41,18 @@ TFormPlay100Kazoe::TFormPlay100Kazoe(QWidget* owner) : TFormBasePlay(owner) {
     }
     PanelNextAction->hide();
 
-    LabelNumber =
-        MakeLabel(PanelPagePlay, QStringLiteral("LabelNumber"), QString(), 0, TopBarHeight,
-                  NumberColumnWidth, DesignHeight0 - TopBarHeight, 120, Qt::AlignCenter);
-    ImagePlay = new TPlayImage(PanelPagePlay, QStringLiteral("ImagePlay"));
-    ImagePlay->setGeometry(NumberColumnWidth, TopBarHeight, DesignWidth0 - NumberColumnWidth,
-                           DesignHeight0 - TopBarHeight);
-    ImageMaru = new TImage(PanelPagePlay, QStringLiteral("ImageMaru"));
-    ImageMaru->SetPicture(exercises::Make100KazoeCirclePicture(105));
-    ImageMaru->setGeometry(0, 0, 105, 105);
-    ImageMaru->hide();
-
-    // Result page: only the closing sentence; this exercise keeps no ranking.
-    Label3 = MakeLabel(PanelPageOutput, QStringLiteral("Label3"),
-                       QStringLiteral("お疲れ様。100まで数え終わりました。"), 20, 180, 884, 120, 48,
-                       Qt::AlignCenter);
+    // This exercise keeps no ranking.
     FrameRanking->hide();
     FrameRanking->installEventFilter(this);
-
-    TimerWait = new QTimer(this);
-    TimerWait->setObjectName(QStringLiteral("TimerWait"));
-    TimerWait->setSingleShot(true);
-    connect(TimerWait, &QTimer::timeout, this, [this] { TimerWaitTimer(); });
 
     SetExplainPicture(QStringLiteral(":/exercises/counting/100kazoe.png"));
     SetTraining("100Kazoe");
 }
 
-TFormPlay100Kazoe::~TFormPlay100Kazoe() = default;
+void TFormPlay100Kazoe::Register() {
+    RegisterScreen(QStringLiteral("Play100Kazoe"),
+                   [](QWidget* owner) { return new TFormPlay100Kazoe(owner); });
+}
 
 bool TFormPlay100Kazoe::eventFilter(QObject* watched, QEvent* event) {
     // The base shows the ranking for a logged-in patient; this page has none.
@@ -100,81 +63,30 @@ bool TFormPlay100Kazoe::eventFilter(QObject* watched, QEvent* event) {
     return TFormBasePlay::eventFilter(watched, event);
 }
 
-void TFormPlay100Kazoe::LabelButtonLevelMouseDown(TLabelButton* sender, Qt::MouseButton button, int,
-                                                  int) {
-    if (button == Qt::LeftButton) LevelSelect.Select(sender->Tag);
-}
-
-void TFormPlay100Kazoe::LoadInputPage() {
-    LevelSelect.Select(exercises::C100KazoeBoard::ClampSpeed(Conditions.Speed));
-}
-
-void TFormPlay100Kazoe::SaveInputPage() {
-    if (LevelSelect.Selected > 0) Conditions.Speed = LevelSelect.Selected;
-}
-
 void TFormPlay100Kazoe::BeginPlay() {
-    TimerWait->stop();
-    SetTitle(QString::asprintf(
-        "%s　　[%s]", Caption().toUtf8().constData(),
-        exercises::C100KazoeBoard::SpeedName(Conditions.Speed).toUtf8().constData()));
-    Conditions.Count = exercises::C100KazoeBoard::Numbers;
+    SetTitle(QString::asprintf("%s　　[%s]", Caption().toUtf8().constData(),
+                               C100KazoeBoard::SpeedName(Conditions.Speed).toUtf8().constData()));
+    Conditions.Count = C100KazoeBoard::Numbers;
     Progress = 0;
-    phase_ = 0;
     Playing = true;
-    LabelNumber->clear();
     PanelNextAction->hide();
-    board_.Layout(ImagePlay->width(), ImagePlay->height());
-    {
-        QImage& canvas = ImagePlay->Canvas();
-        canvas.fill(platform::FromTColor(PageColor));
-    }
-    ImagePlay->update();
-    NextQuestion();
+    Run.Begin(Conditions.Speed, Conditions.Level);
 }
 
-void TFormPlay100Kazoe::NextQuestion() {
-    ++Progress;
-    LabelNumber->setText(QString::number(Progress));
-    {
-        QImage& canvas = ImagePlay->Canvas();
-        QPainter p(&canvas);
-        board_.PaintCircle(p, Progress, ImageMaru->Picture());
-    }
-    ImagePlay->update();
-    TimerWait->start(exercises::C100KazoeBoard::IntervalMs(Conditions.Speed));
-}
-
-void TFormPlay100Kazoe::TimerWaitTimer() {
-    TimerWait->stop();
-    if (Page != PAGE_PLAY) return;
-    if (phase_ == 0 && Progress < exercises::C100KazoeBoard::Numbers) {
-        if (exercises::C100KazoeBoard::PausesAfter(Conditions.Level, Progress))
-            PanelNextAction->show();
-        else
-            NextQuestion();
-        return;
-    }
-    if (phase_ == 0) {
-        phase_ = 1;
-        TimerWait->start(1000);
-        return;
-    }
-    Playing = false;
-    ShowResult(false);
-}
+void TFormPlay100Kazoe::ShowPause() { PanelNextAction->show(); }
 
 void TFormPlay100Kazoe::LabelButtonNextClick(TLabelButton* sender) {
     if (Page != PAGE_PLAY || !PanelNextAction->isVisible()) return;
     PanelNextAction->hide();
     switch (sender->Tag) {
         case 1:
-            NextQuestion();
+            Run.Continue();
             break;
         case 2:
-            BeginPlay();
+            BeginPlay();  // from 1 on an empty board
             break;
         case 3:
+            Run.Stop();
             Playing = false;
             CloseScreen();
             break;

@@ -1,55 +1,33 @@
 #pragma once
-// Count to one hundred: the numbers 1 to 100 come one by one at a chosen pace
-// while the user counts aloud; each number adds a circle to a 10 x 10 board.
-#include "client/components/Labelbuttonselect.h"
+// Count to one hundred on the client: the shared pages and run, the pause
+// bar of a training menu's item, and a result page without ranking.
 #include "exercises/_formbaseplay.h"
-#include "exercises/core/Kazoe100.h"
-
-class QLabel;
+#include "exercises/pages/Kazoe100pages.h"
 
 namespace client {
 
-class TPlayImage;
-
-class TFormPlay100Kazoe : public TFormBasePlay {
+class TFormPlay100Kazoe : public TFormBasePlay, public exercises::T100KazoePages {
     Q_OBJECT
 public:
     explicit TFormPlay100Kazoe(QWidget* owner);
-    ~TFormPlay100Kazoe() override;
+    static void Register();
 
-    void LabelButtonLevelMouseDown(TLabelButton* sender, Qt::MouseButton button, int x, int y);
-    void TimerWaitTimer();
     void LabelButtonNextClick(TLabelButton* sender);
 
-    const exercises::C100KazoeBoard& Board() const { return board_; }
-    int Phase() const { return phase_; }
+    exercises::C100KazoeRun Run;
 
-    QLabel* Label5;
-    TLabelButton* LabelButtonLevel[3];
-    CLabelButtonSelect LevelSelect;
-
-    TPanel* PanelPlayTop;
-    QLabel* Label1;
     TPanel* PanelNextAction;
     QLabel* Label2;
     TLabelButton* LabelButtonNext[3];
-    QLabel* LabelNumber;
-    TPlayImage* ImagePlay;
-    TImage* ImageMaru;
-
-    QLabel* Label3;
-    QTimer* TimerWait;
 
 protected:
-    void LoadInputPage() override;
-    void SaveInputPage() override;
+    void LoadInputPage() override { ShowSpeed(Conditions.Speed); }
+    void SaveInputPage() override { Conditions.Speed = ReadSpeed(Conditions.Speed); }
     void BeginPlay() override;
-    void NextQuestion() override;
+    void NextQuestion() override { Run.Continue(); }
+    void StopPlay() override { Run.Stop(); }
+    void ShowPause() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    exercises::C100KazoeBoard board_;
-    int phase_ = 0;  // 0 counting, 1 finished
 };
 
 }  // namespace client

@@ -25,7 +25,7 @@ namespace holm {
 void RegisterExerciseScreens() {
     TFormPlayClick123::Register();
     TFormPlayMaruKazoe::Register();
-    RegisterScreen(SK_100KAZOE, [](QWidget* o) { return new TFormPlay100Kazoe(o); });
+    TFormPlay100Kazoe::Register();
     TFormPlayCalc100Masu::Register();
     TFormPlayMojiNarabikae::Register();
     TFormPlayCalcAnzan::Register();

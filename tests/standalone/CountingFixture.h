@@ -1,0 +1,43 @@
+#pragma once
+// The counting and arithmetic screens on the stand-alone play base, driven
+// through the host: a run plays to its result and lands in the results file.
+#include <QTest>
+
+#include "HostFixture.h"
+#include "platform/Clock.h"
+#include "standalone/Dbseiseki.h"
+#include "standalone/_formmenuplay.h"
+
+class CountingTest : public HostTest {
+protected:
+    template <class T>
+    T* Open(int menuTag) {
+        if (!Current<holm::TFormMenuPlay>()) host->Command(1);
+        host->Command(menuTag);
+        return Current<T>();
+    }
+
+    // The one record of a training's results file.
+    holm::SeisekiRecord OnlyResult(uint16_t trainingId) {
+        holm::SeisekiRecord rec[2] = {};
+        int total = 0;
+        EXPECT_EQ(host->DBMain.User.ReadResults(trainingId, 0, 2, rec, &total), 1);
+        EXPECT_EQ(total, 1);
+        return rec[0];
+    }
+
+    static void Type(QWidget* edit, const QString& text) {
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    // Runs the screen's one-shot timer through the judgement and, when one
+    // follows, the short pause before the next question.
+    template <class T>
+    static void AfterAnswer(T* s) {
+        s->TimerWaitTimer();
+        if (s->TimerWait->isActive()) s->TimerWaitTimer();
+    }
+
+    platform::ScopedFakeClock clock{1000};
+};
