@@ -13,9 +13,9 @@
 #include "client/Registerscreens.h"
 #include "client/_datamoduledb.h"
 #include "client/_formmenuplay.h"
-#include "exercises/Playimage.h"
 #include "exercises/Registerexercises.h"
 #include "exercises/_formplayclick123.h"
+#include "exercises/kit/Playimage.h"
 #include "tests/support/TestDb.h"
 
 using namespace client;

@@ -11,11 +11,10 @@ namespace client {
 using exercises::COnajiZukeiGame;
 
 TFormPlayOnajiZukei::TFormPlayOnajiZukei(QWidget* owner)
-    : TFormBasePlay(owner), Run(&Random, this) {
+    : TFormBasePlay(owner), Run(&Random, this, &Stopwatch) {
     setObjectName(QStringLiteral("FormPlayOnajiZukei"));
     SetCaption(QStringLiteral("【同じ図形はどれ】 トレーニング"));
     BuildPages(this, PanelPageInput, PanelPagePlay, PageColor, &Run);
-    Run.OnAnswered = [this] { Stopwatch.Stop(); };
     Run.OnJudged = [this](bool right) {
         if (right) ++Result.ResultAnswer;
     };
@@ -55,10 +54,6 @@ void TFormPlayOnajiZukei::NextQuestion() {
     ++Progress;
     ShowPage(PAGE_PLAY);
     Run.NextQuestion(Progress);
-    if (Progress == 1)
-        Stopwatch.Start();
-    else
-        Stopwatch.Resume();
 }
 
 void TFormPlayOnajiZukei::GoOn() {

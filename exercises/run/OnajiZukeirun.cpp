@@ -4,8 +4,9 @@ namespace exercises {
 
 using Phase = kit::CTimedSequencer::Phase;
 
-COnajiZukeiRun::COnajiZukeiRun(client::CRandomGenerator* random, IView* view)
-    : view_(view), random_(random), cells_(random, CellHistory, false) {}
+COnajiZukeiRun::COnajiZukeiRun(client::CRandomGenerator* random, IView* view,
+                               client::CTimeCount* stopwatch)
+    : view_(view), stopwatch_(stopwatch), random_(random), cells_(random, CellHistory, false) {}
 
 void COnajiZukeiRun::Begin(int level, int count) {
     Stop();
@@ -24,6 +25,10 @@ void COnajiZukeiRun::NextQuestion(int number) {
                       [this](int n) { return cells_.Random(static_cast<uint32_t>(n)); });
     view_->ShowQuestion(number);
     accepting_ = true;
+    if (number == 1)
+        stopwatch_->Start();
+    else
+        stopwatch_->Resume();
 }
 
 bool COnajiZukeiRun::Answer(int slot) {
@@ -31,7 +36,7 @@ bool COnajiZukeiRun::Answer(int slot) {
     accepting_ = false;
     chosen_ = slot;
     if (slot == game_.RightSlot) ++right_;
-    if (OnAnswered) OnAnswered();
+    stopwatch_->Stop();
     view_->PaintSlot(slot, COnajiZukeiGame::Palette::Question, COnajiZukeiGame::StyleChosen);
     view_->ShowAnswered();
     sweepSlot_ = game_.FirstSlot;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "client/content/Random.h"
+#include "client/content/Timecount.h"
 #include "exercises/core/OnajiZukei.h"
 #include "exercises/kit/Timedsequencer.h"
 
@@ -35,14 +36,15 @@ public:
         virtual void ShowVerdict(bool right, int rightSlot, bool last) = 0;
     };
 
-    COnajiZukeiRun(client::CRandomGenerator* random, IView* view);
+    // The stopwatch runs while a question is open: from the first question
+    // on, paused at each answer.
+    COnajiZukeiRun(client::CRandomGenerator* random, IView* view, client::CTimeCount* stopwatch);
 
     // TimerWait runs the sweep, TimerWait2 the automatic next question.
     void AttachTimers(QTimer* sweep, QTimer* next) {
         sweep_.AttachTimer(sweep);
         next_.AttachTimer(next);
     }
-    std::function<void()> OnAnswered;    // the stopwatch stops
     std::function<void(bool)> OnJudged;  // after the sweep
     std::function<void()> OnNext;        // the user or the wait goes on
 
@@ -72,6 +74,7 @@ private:
     void Verdict();
 
     IView* view_;
+    client::CTimeCount* stopwatch_;
     client::CRandomGenerator* random_;
     client::CRandomEx cells_;
     COnajiZukeiGame game_;

@@ -14,10 +14,9 @@ namespace holm {
 using exercises::COnajiZukeiGame;
 
 TFormPlayOnajiZukei::TFormPlayOnajiZukei(QWidget* owner)
-    : TFormBasePlay(owner), Run(&Random, this) {
+    : TFormBasePlay(owner), Run(&Random, this, &Stopwatch) {
     setObjectName(QStringLiteral("FormPlayOnajiZukei"));
     BuildPages(this, PanelInput, PanelPlay, PlayColor, &Run);
-    Run.OnAnswered = [this] { Stopwatch.Stop(); };
     Run.OnJudged = [this](bool right) {
         if (right) ++Correct;
     };
@@ -57,10 +56,6 @@ void TFormPlayOnajiZukei::NextQuestion() {
     ++Question;
     PanelPlay->show();
     Run.NextQuestion(Question);
-    if (Question == 1)
-        Stopwatch.Start();
-    else
-        Stopwatch.Resume();
 }
 
 void TFormPlayOnajiZukei::GoOn() {

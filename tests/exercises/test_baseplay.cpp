@@ -11,12 +11,12 @@
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "client/components/_frameranking.h"
-#include "exercises/Playimage.h"
 #include "exercises/Registercounting.h"
 #include "exercises/Registerexercises.h"
 #include "exercises/_formbaseplay.h"
 #include "exercises/_formgroupplay.h"
 #include "exercises/_formplayclick123.h"
+#include "exercises/kit/Playimage.h"
 #include "platform/Clock.h"
 
 using namespace client;

@@ -6,10 +6,10 @@
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "client/components/_frame10select.h"
+#include "exercises/kit/Playimage.h"
 #include "platform/Clock.h"
 #include "standalone/_formmenuplay.h"
 #include "standalone/_framenextlevel.h"
-#include "standalone/exercises/Playimage.h"
 #include "standalone/exercises/_formplayclick123.h"
 
 using namespace holm;
