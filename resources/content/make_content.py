@@ -2,9 +2,8 @@
 """Writes the built-in content texts (CP932, CR LF) and the sample ./sysdata/ tree.
 
 The stores demand fixed counts (500 proverbs, 100 poems, 1000 idioms, 6 kana
-texts). The poems are the whole anthology and the proverbs five hundred
-different ones (both in source/); the idioms below are real but still repeated
-in order to fill their count.
+texts). The poems are the whole anthology, the proverbs five hundred different
+ones and the idioms a thousand different ones (all in source/).
 An installation replaces these files with its own full sets.
 
 Notation: a kanji run followed by (reading) gets that reading beside it.
@@ -86,40 +85,6 @@ def load_poems():
             poet, lines, poet_r, lines_r, meaning = line.rstrip("\n").split("|")
             poems.append((poet, lines.split(" "), poet_r, lines_r.split(" "), meaning))
     return poems
-
-# The built-in fill until the idiom files below are complete.
-IDIOMS = [
-    ("一期一会", ["いち", "ご", "いち", "え"], "一生に一度だけの出会い。その機会を大切にすること。"),
-    ("以心伝心", ["い", "しん", "でん", "しん"], "言葉にしなくても、気持ちが通じ合うこと。"),
-    ("温故知新", ["おん", "こ", "ち", "しん"], "昔のことを学んで、そこから新しい知識を得ること。"),
-    ("十人十色", ["じゅう", "にん", "と", "いろ"], "考え方や好みは、人によってそれぞれ違うこと。"),
-    ("一石二鳥", ["いっ", "せき", "に", "ちょう"], "一つのことで、二つの利益を得ること。"),
-    ("花鳥風月", ["か", "ちょう", "ふう", "げつ"], "自然の美しい景色や、それを楽しむ風流。"),
-    ("起承転結", ["き", "しょう", "てん", "けつ"], "文章や物事の組み立ての順序。"),
-    ("自業自得", ["じ", "ごう", "じ", "とく"], "自分のしたことの報いを、自分が受けること。"),
-    ("有言実行", ["ゆう", "げん", "じっ", "こう"], "口にしたことを、必ず実行すること。"),
-    ("電光石火", ["でん", "こう", "せっ", "か"], "動きがきわめて素早いこと。"),
-    ("日進月歩", ["にっ", "しん", "げっ", "ぽ"], "日ごと月ごとに、絶えず進歩すること。"),
-    ("一日千秋", ["いち", "じつ", "せん", "しゅう"], "一日が千年にも思えるほど、待ち遠しいこと。"),
-    ("半信半疑", ["はん", "しん", "はん", "ぎ"], "半分信じて、半分疑っていること。"),
-    ("大器晩成", ["たい", "き", "ばん", "せい"], "大人物は、ゆっくりと時間をかけて大成すること。"),
-    ("針小棒大", ["しん", "しょう", "ぼう", "だい"], "小さなことを、大げさに言うこと。"),
-    ("油断大敵", ["ゆ", "だん", "たい", "てき"], "気のゆるみは、大きな失敗のもとであること。"),
-    ("四苦八苦", ["し", "く", "はっ", "く"], "ひどく苦しむこと。"),
-    ("千差万別", ["せん", "さ", "ばん", "べつ"], "いろいろなものが、それぞれに違っていること。"),
-    ("臨機応変", ["りん", "き", "おう", "へん"], "その場に合わせて、適切に対応すること。"),
-    ("無我夢中", ["む", "が", "む", "ちゅう"], "ひとつのことに心をうばわれ、我を忘れること。"),
-    ("用意周到", ["よう", "い", "しゅう", "とう"], "準備が十分に行き届いていること。"),
-    ("異口同音", ["い", "く", "どう", "おん"], "多くの人が、口をそろえて同じことを言うこと。"),
-    ("適材適所", ["てき", "ざい", "てき", "しょ"], "その人に合った役目や地位につけること。"),
-    ("前代未聞", ["ぜん", "だい", "み", "もん"], "今までに聞いたことがないような、珍しいこと。"),
-    ("七転八倒", ["しち", "てん", "ばっ", "とう"], "痛みや苦しみのために、転げ回ること。"),
-    ("質実剛健", ["しつ", "じつ", "ごう", "けん"], "飾り気がなく真面目で、心身ともに強いこと。"),
-    ("春夏秋冬", ["しゅん", "か", "しゅう", "とう"], "春と夏と秋と冬。一年中。"),
-    ("東西南北", ["とう", "ざい", "なん", "ぼく"], "東と西と南と北。あらゆる方角。"),
-    ("弱肉強食", ["じゃく", "にく", "きょう", "しょく"], "強い者が弱い者を負かして栄えること。"),
-    ("喜怒哀楽", ["き", "ど", "あい", "らく"], "喜びと怒りと悲しみと楽しみ。人のさまざまな感情。"),
-]
 
 IDIOM_COUNT = 1000
 # Reading cells beside the idiom column: each character and its gap take four,
@@ -349,9 +314,6 @@ def proverb_lines(text):
         return shown, "@00".join(readings)
     return None
 
-def fill(items, count):
-    return [items[i % len(items)] for i in range(count)]
-
 def write(name, lines):
     data = "".join(line + "\r\n" for line in lines).encode("cp932")
     for folder in (HERE, SYSDATA):
@@ -377,10 +339,11 @@ def main():
     write("Hyaku.txt", texts)
     write("HyakuYaku.txt", meanings)
 
-    # Checked now; they replace the fill once both halves are written.
-    load_idioms()
+    idioms = load_idioms()
+    if len(idioms) != IDIOM_COUNT:
+        sys.exit("idioms: %d in the files, the store takes %d" % (len(idioms), IDIOM_COUNT))
     texts, meanings = [], []
-    for i, (chars, readings, meaning) in enumerate(fill(IDIOMS, IDIOM_COUNT)):
+    for i, (chars, readings, meaning) in enumerate(idioms):
         texts.append(str(i + 1))
         texts.append("　".join(chars))
         # Each character and its gap take four reading cells.

@@ -183,6 +183,55 @@ TEST(ContentStoresBuiltIn, TheWordListsHoldNoRepeatedWord) {
     EXPECT_EQ(moji.Words[1].back(), "わたあめ");
 }
 
+// Reading order as a dictionary has it: voiced and small kana sort with their plain kana.
+QString PlainKana(const QString& reading) {
+    static const QString small = QStringLiteral("ぁぃぅぇぉっゃゅょゎ");
+    static const QString large = QStringLiteral("あいうえおつやゆよわ");
+    QString out;
+    for (const QChar c : reading.normalized(QString::NormalizationForm_D)) {
+        if (c == QChar(0x3099) || c == QChar(0x309A) || c == QChar(0x3000)) continue;
+        const qsizetype k = small.indexOf(c);
+        out += k >= 0 ? large[k] : c;
+    }
+    return out;
+}
+
+// The built-in idioms: a thousand different ones, each reading beside its
+// character (four cells a character), ordered by reading.
+TEST(ContentStoresBuiltIn, TheThousandIdiomsHoldNoRepeatedEntry) {
+    ScopedWorkDir dir;
+    ASSERT_TRUE(dir.ok());
+    CDBOndokuYojijyukugo yoji;
+    ASSERT_EQ(yoji.Load(), 0);
+    const QChar gap(0x3000);
+    std::set<std::string> idioms;
+    QString before;
+    int outOfOrder = -1;  // the first idiom read before the one ahead of it
+    for (int i = 0; i < 1000; ++i) {
+        const QString chars = QString::fromStdString(yoji.Texts[3 * i + 1]);
+        const QString reading = QString::fromStdString(yoji.Texts[3 * i + 2]);
+        ASSERT_EQ(chars.size(), 7) << i;
+        for (int k = 0; k < 7; ++k) ASSERT_EQ(chars[k] == gap, k % 2 == 1) << i;
+        idioms.insert(yoji.Texts[3 * i + 1]);
+        // Within the 15 cells of the reading column, reading k starting at cell 4k.
+        ASSERT_LE(reading.size(), 15) << i;
+        int runs = 0;
+        for (int c = 0; c < reading.size(); ++c) {
+            if (reading[c] == gap || (c > 0 && reading[c - 1] != gap)) continue;
+            ASSERT_EQ(c, 4 * runs) << i << " " << reading.toStdString();
+            ++runs;
+        }
+        ASSERT_EQ(runs, 4) << i << " " << reading.toStdString();
+        const QString plain = PlainKana(reading);
+        if (plain < before && outOfOrder < 0) outOfOrder = i;
+        before = plain;
+        ASSERT_FALSE(yoji.Meanings[i].empty()) << i;
+    }
+    EXPECT_EQ(outOfOrder, -1);
+    EXPECT_EQ(idioms.size(), 1000u);
+    EXPECT_EQ(std::set<std::string>(yoji.Meanings.begin(), yoji.Meanings.end()).size(), 1000u);
+}
+
 TEST_F(ContentStores, GoodFilesAreUsedWithAnyLineEnd) {
     WriteBytes("sysdata/kotowaza.txt", Lines("k", 1500, "\n"));
     WriteBytes("sysdata/kotowazaYaku.txt", Lines("m", 500, "\r"));
