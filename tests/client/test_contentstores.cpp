@@ -183,6 +183,17 @@ TEST(ContentStoresBuiltIn, TheWordListsHoldNoRepeatedWord) {
     EXPECT_EQ(moji.Words[1].back(), "わたあめ");
 }
 
+// The six kana-picking texts: each a different story, so no choice plays another's page.
+TEST(ContentStoresBuiltIn, TheSixKanaPickingTextsHoldNoRepeatedText) {
+    ScopedWorkDir dir;
+    ASSERT_TRUE(dir.ok());
+    CDBKanahiroi kana;
+    ASSERT_EQ(kana.Load(), 0);
+    ASSERT_EQ(kana.Texts.size(), 6u);
+    EXPECT_EQ(std::set<std::string>(kana.Texts.begin(), kana.Texts.end()).size(), 6u);
+    for (const std::string& t : kana.Texts) EXPECT_FALSE(t.empty());
+}
+
 // Reading order as a dictionary has it: voiced and small kana sort with their plain kana.
 QString PlainKana(const QString& reading) {
     static const QString small = QStringLiteral("ぁぃぅぇぉっゃゅょゎ");
