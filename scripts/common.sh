@@ -58,7 +58,12 @@ prepare_build() {
   elif [ ! -f "$dir/build.ninja" ]; then
     configure "$dir"
   fi
-  ninja -C "$dir" ${SOLVANE_JOBS:+-j "$SOLVANE_JOBS"} "$@" >/dev/null
+  local out
+  # quiet when it works; a failed build shows what the compiler said
+  if ! out=$(ninja -C "$dir" ${SOLVANE_JOBS:+-j "$SOLVANE_JOBS"} "$@" 2>&1); then
+    printf '%s\n' "$out" >&2
+    return 1
+  fi
   printf '%s\n' "${PACKAGES[*]}" >"$stamp"
 }
 

@@ -165,7 +165,9 @@ TEST_F(ClusterSetUp, LaterStartsCheckPackagesAndConfigureOnlyAfterAChange) {
                                           ">\"$a/build.ninja\"\n"
                                        << "  prev=$a\ndone\nexit 0\n";
     std::ofstream(dir_ + "/bin/ninja") << "#!/bin/sh\necho \"ninja $*\" >>\"" << calls << "\"\n"
-                                       << "[ -z \"$STUB_BUILD_FAILS\" ]\n";
+                                       << "echo '[1/1] progress'\n"
+                                       << "[ -z \"$STUB_BUILD_FAILS\" ] || "
+                                          "{ echo 'main.cpp:1: error: stub'; exit 1; }\n";
     for (const char* name : {"dpkg-query", "cmake", "ninja"})
         fs::permissions(dir_ + "/bin/" + name, fs::perms(0755));
     const std::string build = dir_ + "/build";
@@ -197,9 +199,16 @@ TEST_F(ClusterSetUp, LaterStartsCheckPackagesAndConfigureOnlyAfterAChange) {
             unsetenv("STUB_BUILD_FAILS");
         const int rc = RunProgram({"/bin/bash", "-c",
                                    "set -euo pipefail; source \"$0\"; PACKAGES=($2); "
-                                   "prepare_build \"$1\" ZENTClient solvane-hashpw </dev/null",
-                                   common, build, s.packages});
+                                   "prepare_build \"$1\" ZENTClient solvane-hashpw </dev/null "
+                                   "2>\"$3\"",
+                                   common, build, s.packages, dir_ + "/rec/err"});
         EXPECT_EQ(rc != 0, s.buildFails);
+        // quiet when it works; a failed build shows what the compiler said
+        const std::string err = ReadAll(dir_ + "/rec/err");
+        if (s.buildFails)
+            EXPECT_NE(err.find("main.cpp:1: error: stub"), std::string::npos) << err;
+        else
+            EXPECT_EQ(err, "");
         std::istringstream log(ReadAll(calls));
         const std::string targets = " ZENTClient solvane-hashpw";
         int checked = 0, configured = 0, built = 0;
