@@ -10,12 +10,12 @@ namespace client {
 
 using exercises::CZukeiNextBase;
 
-TFormPlayZukeiNext::TFormPlayZukeiNext(QWidget* owner) : TFormBasePlay(owner), Run(&Random, this) {
+TFormPlayZukeiNext::TFormPlayZukeiNext(QWidget* owner)
+    : TFormBasePlay(owner), Run(&Random, this, &Stopwatch) {
     setObjectName(QStringLiteral("FormPlayZukeiNext"));
     SetCaption(QStringLiteral("【次の図形はどれ】 トレーニング"));
     BuildPages(this, PanelPageInput, PanelPagePlay, PageColor, &Run);
     SetExplainPicture(QStringLiteral(":/exercises/figures/zukeinext.png"));
-    Run.OnAnswered = [this] { Stopwatch.Stop(); };
     Run.OnJudged = [this](bool right) {
         if (right) ++Result.ResultAnswer;
     };
@@ -54,10 +54,6 @@ void TFormPlayZukeiNext::NextQuestion() {
     ++Progress;
     ShowPage(PAGE_PLAY);
     Run.NextQuestion(Progress);
-    if (Progress == 1)
-        Stopwatch.Start();
-    else
-        Stopwatch.Resume();
 }
 
 void TFormPlayZukeiNext::GoOn() {

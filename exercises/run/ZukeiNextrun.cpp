@@ -6,8 +6,9 @@ namespace exercises {
 
 using Phase = kit::CTimedSequencer::Phase;
 
-CZukeiNextRun::CZukeiNextRun(client::CRandomGenerator* random, IView* view)
-    : view_(view), random_(random) {}
+CZukeiNextRun::CZukeiNextRun(client::CRandomGenerator* random, IView* view,
+                             client::CTimeCount* stopwatch)
+    : view_(view), stopwatch_(stopwatch), random_(random) {}
 
 void CZukeiNextRun::Begin(int level, int count) {
     Stop();
@@ -28,6 +29,10 @@ void CZukeiNextRun::NextQuestion(int number) {
     accepting_ = true;
     keys_ = true;
     clicked_ = false;
+    if (number == 1)
+        stopwatch_->Start();
+    else
+        stopwatch_->Resume();
 }
 
 void CZukeiNextRun::Press(int slot, bool down) {
@@ -44,7 +49,7 @@ bool CZukeiNextRun::Answer(int slot) {
     if (!accepting_ || slot < 0 || slot >= CZukeiNextBase::SlotCount) return false;
     clicked_ = true;
     accepting_ = false;
-    if (OnAnswered) OnAnswered();
+    stopwatch_->Stop();
     const int answer = generator_->AnswerSlot;
     const bool right = slot == answer;
     view_->PaintCandidate(answer, FrameRight);

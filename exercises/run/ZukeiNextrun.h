@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "client/content/Random.h"
+#include "client/content/Timecount.h"
 #include "exercises/core/ZukeiNext.h"
 #include "exercises/kit/Timedsequencer.h"
 
@@ -35,10 +36,11 @@ public:
         virtual void ShowVerdict(bool right, int answerSlot, bool last) = 0;
     };
 
-    CZukeiNextRun(client::CRandomGenerator* random, IView* view);
+    // The stopwatch runs while a question is open: from the first question
+    // on, paused at each answer.
+    CZukeiNextRun(client::CRandomGenerator* random, IView* view, client::CTimeCount* stopwatch);
 
     void AttachTimer(QTimer* timer) { wait_.AttachTimer(timer); }
-    std::function<void()> OnAnswered;    // the stopwatch stops
     std::function<void(bool)> OnJudged;  // right or wrong
     std::function<void()> OnNext;        // the user or the wait goes on
 
@@ -63,6 +65,7 @@ public:
 
 private:
     IView* view_;
+    client::CTimeCount* stopwatch_;
     client::CRandomGenerator* random_;
     std::unique_ptr<CZukeiNextBase> generator_;
     kit::CTimedSequencer wait_;

@@ -12,10 +12,10 @@ namespace holm {
 
 using exercises::CZukeiNextBase;
 
-TFormPlayZukeiNext::TFormPlayZukeiNext(QWidget* owner) : TFormBasePlay(owner), Run(&Random, this) {
+TFormPlayZukeiNext::TFormPlayZukeiNext(QWidget* owner)
+    : TFormBasePlay(owner), Run(&Random, this, &Stopwatch) {
     setObjectName(QStringLiteral("FormPlayZukeiNext"));
     BuildPages(this, PanelInput, PanelPlay, PlayColor, &Run);
-    Run.OnAnswered = [this] { Stopwatch.Stop(); };
     Run.OnJudged = [this](bool right) {
         if (right) ++Correct;
     };
@@ -54,10 +54,6 @@ void TFormPlayZukeiNext::NextQuestion() {
     ++Question;
     PanelPlay->show();
     Run.NextQuestion(Question);
-    if (Question == 1)
-        Stopwatch.Start();
-    else
-        Stopwatch.Resume();
 }
 
 void TFormPlayZukeiNext::GoOn() {
@@ -73,8 +69,7 @@ void TFormPlayZukeiNext::FinishPlay() {
     Run.Stop();
     const uint32_t elapsed = Stopwatch.Stop();
     const int score = Correct * 10;
-    LabelResult->setText(QString::asprintf("正解 %d 問　間違い %d 問\n%d 点　時間 %.1f 秒", Correct,
-                                           Count - Correct, score, elapsed / 1000.0));
+    LabelResult->setText(ResultSummary(score, elapsed));
     EndWithLevelNext();
     SaveResult(TrainingID, static_cast<uint16_t>(score), elapsed, 0,
                static_cast<uint8_t>(Level - 1), 0);

@@ -39,7 +39,8 @@ protected:
 
     client::CRandomGenerator random;
     FakeView view;
-    CZukeiNextRun run{&random, &view};
+    client::CTimeCount watch;
+    CZukeiNextRun run{&random, &view, &watch};
     QTimer timer;
     int nexts = 0;
 };
