@@ -112,6 +112,14 @@ void TFormBasePlay::UseLevelNext(int maxLevel, int y, client::CLabelButtonSelect
     FrameLevelNext->SetMaxLevel(maxLevel);
 }
 
+QString TFormBasePlay::ResultSummary(int score) const {
+    return QString::asprintf("正解 %d 問　間違い %d 問\n%d 点", Correct, Count - Correct, score);
+}
+
+QString TFormBasePlay::ResultSummary(int score, uint32_t elapsedMs) const {
+    return ResultSummary(score) + QString::asprintf("　時間 %.1f 秒", elapsedMs / 1000.0);
+}
+
 void TFormBasePlay::EndWithLevelNext() {
     if (FrameLevelNext) FrameLevelNext->SetLevel(Level);
     ShowOutputPanel();

@@ -78,6 +78,10 @@ protected:
     void UseLevelNext(int maxLevel, int y, client::CLabelButtonSelect* levelSelect);
     // The end of a run: the frame shows the run's level, the result page comes up.
     void EndWithLevelNext();
+    // The result page's words for Correct of Count: "正解 c 問　間違い w 問" over
+    // "s 点", with "　時間 t 秒" after it for a timed run.
+    QString ResultSummary(int score) const;
+    QString ResultSummary(int score, uint32_t elapsedMs) const;
 
     // One of the three pages at a time.
     void ShowInputPanel();

@@ -47,8 +47,7 @@ void TFormPlayMaruKazoe::FinishPlay() {
     Correct = Run.Right();
     const int score = exercises::kit::WholeScore(
         exercises::kit::ScoreMark(exercises::kit::ScoreRule::Share, Correct, 0, Count));
-    LabelResult->setText(
-        QString::asprintf("正解 %d 問　間違い %d 問\n%d 点", Correct, Count - Correct, score));
+    LabelResult->setText(ResultSummary(score));
     EndWithLevelNext();
     SaveResult(TrainingID, static_cast<uint16_t>(score), 0, 0, static_cast<uint8_t>(Level - 1),
                static_cast<uint8_t>(Run.Speed() - 1));

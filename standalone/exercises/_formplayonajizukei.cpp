@@ -71,8 +71,7 @@ void TFormPlayOnajiZukei::FinishPlay() {
     Run.Stop();
     const uint32_t elapsed = Stopwatch.Stop();
     const int score = Correct * 10;
-    LabelResult->setText(QString::asprintf("正解 %d 問　間違い %d 問\n%d 点　時間 %.1f 秒", Correct,
-                                           Count - Correct, score, elapsed / 1000.0));
+    LabelResult->setText(ResultSummary(score, elapsed));
     EndWithLevelNext();
     SaveResult(TrainingID, static_cast<uint16_t>(score), elapsed, 0,
                static_cast<uint8_t>(Level - 1), 0);
