@@ -25,8 +25,19 @@ public:
             if (badAt) *badAt = 0;
             return false;
         }
+        // CP932 keeps the ASCII bytes as they are (0x5C and 0x7E included),
+        // and most stored text is ASCII: no call into iconv for it.
+        bool ascii = true;
+        for (const char c : in)
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                ascii = false;
+                break;
+            }
+        if (ascii) {
+            out.assign(in);
+            return true;
+        }
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        if (in.empty()) return true;
         out.resize(in.size() * 2 + 16);
         char* src = const_cast<char*>(in.data());
         size_t srcLeft = in.size();

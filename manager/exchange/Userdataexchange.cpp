@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <string_view>
 
 #include "platform/CommaText.h"
 #include "platform/Cp932.h"
@@ -50,30 +49,6 @@ void PutInt32(unsigned char* p, int32_t v) {
 
 constexpr size_t kBufferSize = 1 << 16;
 
-bool IsAscii(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-// CP932 and UTF-8 share the ASCII bytes (0x5C and 0x7E included, as iconv's
-// CP932 maps them), so most values of a history need no conversion.
-bool ToFileText(const std::string& utf8, std::string& cp932) {
-    if (IsAscii(utf8)) {
-        cp932 = utf8;
-        return true;
-    }
-    return platform::TryToCp932(utf8, cp932);
-}
-
-bool FromFileText(std::string_view cp932, std::string& utf8) {
-    if (IsAscii(cp932)) {
-        utf8.assign(cp932);
-        return true;
-    }
-    return platform::TryFromCp932(cp932, utf8);
-}
-
 int32_t GetInt32(const unsigned char* p) {
     uint32_t u = 0;
     for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
@@ -101,7 +76,7 @@ bool CUserDataExchange::OpenWrite(const std::string& path, const CUserDataHeader
 
 bool CUserDataExchange::WriteString(const std::string& text) {
     std::string cp932;
-    if (!ToFileText(text, cp932)) return false;
+    if (!platform::TryToCp932(text, cp932)) return false;
     // A NUL inside would cut the text on reading: refuse it instead.
     if (cp932.find('\0') != std::string::npos || cp932.size() >= INT32_MAX) return false;
     unsigned char len[4];
@@ -154,7 +129,7 @@ bool CUserDataExchange::ReadString(std::string& text) {
     if (!ReadBytes(bytes.size(), bytes.data()) || bytes.back() != '\0') return false;
     bytes.resize(std::strlen(bytes.c_str()));
     std::string utf8;
-    if (!FromFileText(bytes, utf8)) return false;
+    if (!platform::TryFromCp932(bytes, utf8)) return false;
     text = std::move(utf8);
     return true;
 }
