@@ -303,12 +303,15 @@ bool CDBExchange::Export(const std::string& userId, const std::string& path,
         Open(
             "SELECT u.PhotoFile, "
             "(SELECT COUNT(*) FROM mst_FingerPrint f WHERE f.UserID = u.UserID) AS Fingers, "
-            "p.TrainingGroupID, "
+            "g.TrainingGroupID, "
             "(SELECT COUNT(*) FROM mst_TrainingGroupDetail d "
-            "WHERE d.TrainingGroupID = p.TrainingGroupID) AS Details, "
+            "WHERE d.TrainingGroupID = g.TrainingGroupID) AS Details, "
             "r.Runs, r.TextWidth, "
             "(SELECT COUNT(*) FROM tbl_WriteTestHistory w WHERE w.UserID = u.UserID) AS Tests "
             "FROM mst_User u LEFT OUTER JOIN mst_Patient p ON p.PatientUserID = u.UserID "
+            // A link that names a menu no longer there is no menu: the file
+            // says so and carries the rest.
+            "LEFT OUTER JOIN mst_TrainingGroup g ON g.TrainingGroupID = p.TrainingGroupID "
             "CROSS JOIN LATERAL (SELECT COUNT(*) AS Runs, COALESCE(MAX(GREATEST("
             "octet_length(h.TrainingDate), octet_length(h.TrainingTime))), 0) AS TextWidth "
             "FROM tbl_TrainingHistory h WHERE h.UserID = u.UserID) r "

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "tests/manager/exchange/Exchangefixture.h"
+#include "tests/manager/exchange/fuzz/Readwhole.h"
 
 using manager::CUserDataExchange;
 using V = std::vector<std::string>;
@@ -157,6 +158,27 @@ TEST_F(ExchangeExport, EveryPartInFileOrderRunsByDateTimeAndNumber) {
     EXPECT_EQ(v, (V{"20240301", "7", "1", "1", "25", "一行目\r\n二行目, \"引用\"\r\n"}));
     std::string more;
     EXPECT_FALSE(x.ReadString(more));
+}
+
+// A patient whose menu link names a menu that is gone (its items left
+// behind) has no menu in the file; the rest is exported and reads back whole.
+TEST_F(ExchangeExport, MenuLinkToAMissingMenuIsExportedAsNoMenu) {
+    if (!env) return;
+    AddPatient(10, "p10");
+    env->Exec("INSERT INTO mst_Patient (PatientUserID, TrainingGroupID) VALUES (10, 77)");
+    AddItem(77, 1, "1, 0, 0, 1, 2, 10, 0, 1");
+    AddRuns(10, 3);
+    AddWriteTest(1, 10, "20240301", 1, 25, "'c'");
+    Export(10, Path());
+    EXPECT_EQ(LastBox(), "処理が完了しました。");
+    CUserDataExchange x;
+    ASSERT_TRUE(x.OpenRead(Path()));
+    const auto& h = x.Header();
+    EXPECT_EQ(std::vector<int>({h.hasPhoto, h.hasFingerprint, h.hasGroup, h.detailCount,
+                                h.trainingHistoryCount, h.writeTestHistoryCount}),
+              std::vector<int>({0, 0, 0, 0, 3, 1}));
+    x.CloseRead();
+    EXPECT_TRUE(xtest::ReadWhole(Path()));
 }
 
 // The runs are fetched in blocks of a few hundred when a time text is long:
