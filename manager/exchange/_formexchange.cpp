@@ -294,9 +294,11 @@ void TFormExchange::BitBtnOpenClick() {
 }
 
 bool TFormExchange::ValidateImport() {
+    const std::string login = S(EditLoginID->text());
+    // Pasted text passes the key filter; the clients read it through SJIS.
+    if (!Msg().CheckCp932({{"ログインID", login}})) return false;
     std::vector<std::string> failed;
     if (ComboInstitution->currentIndex() < 0) failed.push_back("E029");
-    const std::string login = S(EditLoginID->text());
     if (login.empty()) {
         failed.push_back("E030");
     } else {

@@ -374,3 +374,31 @@ TEST_F(ExchangeImport, ConnectionKilledMidImportLeavesNothingAndTheNextActionRec
     EXPECT_EQ(LastBox(), kDone);
     EXPECT_EQ(RunsOf(UserOf("yamada")), runs_);
 }
+
+// A login ID typed with a letter Shift_JIS lacks or pasted with an emoji is
+// refused by name before anything is stored; the file stays read.
+TEST_F(ExchangeImport, LoginIdShiftJisCannotHoldIsRefusedByName) {
+    if (!env) return;
+    WriteFile(Path(), {}, {UserRecord()});
+    Open(Path());
+    auto& s = Screen();
+    s.ComboInstitution->setCurrentIndex(s.ComboInstitution->findData(1));
+    const std::string before = Everything();
+    const std::pair<const char*, const char*> cases[] = {{"yamada😀", "😀"}, {"𠀋yamada", "𠀋"}};
+    for (const auto& [login, bad] : cases) {
+        SCOPED_TRACE(login);
+        rec.Clear();
+        s.EditLoginID->clear();
+        s.EditLoginID->insert(QString::fromUtf8(login));  // as a paste does
+        platform::ScopedFileDialogAnswers none;
+        ctest::Click(s.BitBtnImport);
+        EXPECT_EQ(BoxLog(),
+                  "「ログインID」に Shift_JIS で表せない文字「" + std::string(bad) +
+                      "」があります。\nこの文字は使えません。別の文字に書き換えてください。");
+        EXPECT_EQ(Everything(), before);
+        EXPECT_TRUE(s.BitBtnImport->isEnabled());
+    }
+    ImportNoDialog("yamada");
+    EXPECT_EQ(LastBox(), kDone);
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE LoginID = 'yamada'"), "1");
+}
