@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <set>
+#include <tuple>
 
 #include "manager/people/Keyretry.h"
 #include "manager/shell/Commonfunc.h"
@@ -452,9 +454,58 @@ CImportResult CDBExchange::Import(const CImportPerson& person, const std::string
     return result;
 }
 
+void CDBExchange::CheckAgainstMasters(const CImportPerson* newPerson, const CImportRest& rest) {
+    // The masters are small: read once, so that a long history costs no
+    // statement per run.
+    std::set<std::pair<std::string, int>> codes;
+    Open(
+        "SELECT CodeGroup, Code FROM mst_CdName WHERE CodeGroup IN ('SEX', 'SCHOOL_EDUCATION', "
+        "'DOMINANT_HAND')",
+        {});
+    for (query_.First(); !query_.Eof(); query_.Next())
+        codes.emplace(query_.Fields(0).AsString(), query_.Fields(1).AsInteger());
+    std::set<int> trainings, tests;
+    Open("SELECT TrainingID FROM mst_Training", {});
+    for (query_.First(); !query_.Eof(); query_.Next())
+        trainings.insert(query_.Fields(0).AsInteger());
+    Open("SELECT WriteTestID FROM mst_WriteTest", {});
+    for (query_.First(); !query_.Eof(); query_.Next()) tests.insert(query_.Fields(0).AsInteger());
+    query_.Close();
+
+    if (newPerson) {
+        // Sex joins every user list: a code without its name hides the person.
+        const std::tuple<const char*, const char*, int> personCodes[] = {
+            {"Sex", "SEX", newPerson->Sex},
+            {"SchoolEducation", "SCHOOL_EDUCATION", newPerson->SchoolEducation},
+            {"DominantHand", "DOMINANT_HAND", newPerson->DominantHand}};
+        for (const auto& [field, group, code] : personCodes)
+            if (!codes.count({group, code}))
+                throw EExchangeFile::BadValue(udkUser, 0, field, std::to_string(code),
+                                              "このシステムにないコードです。");
+    }
+    const char* const kNoTraining = "このシステムにないトレーニングです。";
+    for (size_t i = 0; i < rest.Items.size(); ++i)
+        if (!trainings.count(rest.Items[i][0]))
+            throw EExchangeFile::BadValue(udkTrainingGroupDetail, static_cast<int>(i + 1),
+                                          "TrainingID", std::to_string(rest.Items[i][0]),
+                                          kNoTraining);
+    for (size_t i = 0; i < rest.Runs.size(); ++i)
+        if (!trainings.count(rest.Runs[i].Values[0]))
+            throw EExchangeFile::BadValue(udkTrainingHistory, static_cast<int>(i + 1), "TrainingID",
+                                          std::to_string(rest.Runs[i].Values[0]), kNoTraining);
+    for (size_t i = 0; i < rest.WriteTests.size(); ++i)
+        if (!tests.count(rest.WriteTests[i].WriteTestID))
+            throw EExchangeFile::BadValue(
+                udkWriteTestHistory, static_cast<int>(i + 1), "WriteTestID",
+                std::to_string(rest.WriteTests[i].WriteTestID), "このシステムにない検査です。");
+}
+
 CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string& existingUserId,
                                       const CImportRest& rest) {
     CImportResult result;
+    // Before the first statement that stores: a file that fails leaves nothing.
+    if (existingUserId.empty()) CheckNewPerson(p);
+    CheckAgainstMasters(existingUserId.empty() ? &p : nullptr, rest);
     std::string uid = existingUserId;
     if (uid.empty()) {
         uid = gCommonFunc.GetNextUserID();

@@ -10,11 +10,18 @@
 
 namespace manager {
 
-// A file that cannot be read in full, or a value that is not of its column's
-// type: the screen shows "E001".
+// A file that cannot be read in full, or a value that this installation
+// cannot hold: the screen shows "E001" with the text, which names the record
+// (in Japanese, for the staff).
 class EExchangeFile : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // "トレーニング履歴の3件目" (index from 1), or the kind's name alone for
+    // index 0.
+    static std::string Record(int kind, int index = 0);
+    // The record, the field and the value (cut when long), then why.
+    static EExchangeFile BadValue(int kind, int index, const std::string& field,
+                                  const std::string& value, const std::string& why);
 };
 
 struct CExchangeListRow {
@@ -111,13 +118,23 @@ public:
     // none); throws EExchangeFile for a wrong count or a code that is not a
     // whole number.
     static CImportPerson PersonFromRecord(const std::vector<std::string>& values);
-    // Reads the records after the user record and photo; throws EExchangeFile.
+    // What a new user is stored from: a birthday that is a date, names CP932
+    // holds; throws EExchangeFile.
+    static void CheckNewPerson(const CImportPerson& person);
+    // Reads the records after the user record and photo, each value checked
+    // against what its column and the programs can hold; throws EExchangeFile.
     static CImportRest ReadRest(CUserDataExchange& file);
+
+    // Refuses (EExchangeFile) a code, training or written test that this
+    // installation does not have; the person's codes only when newPerson.
+    void CheckAgainstMasters(const CImportPerson* newPerson, const CImportRest& rest);
 
     // Stores the person in one transaction (run again when a new key was
     // taken meanwhile): as a new user when existingUserId is "", else under
     // that user, whose row stays as it is. Runs and written tests already
-    // stored with the same content are not added again.
+    // stored with the same content are not added again. A value this
+    // installation does not have refuses the whole file (EExchangeFile)
+    // before anything is stored.
     CImportResult Import(const CImportPerson& person, const std::string& existingUserId,
                          const CImportRest& rest);
 

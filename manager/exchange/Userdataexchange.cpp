@@ -103,9 +103,10 @@ void CUserDataExchange::CloseWrite() { FinishWrite(); }
 
 bool CUserDataExchange::OpenRead(const std::string& path) {
     CloseRead();
+    // Also when the open fails: no header of an earlier file stays readable.
+    header_ = {};
     if (!read_.OpenForRead(path)) return false;
     readSize_ = read_.BytesLeft();
-    header_ = {};
     unsigned char bytes[24];
     if (!ReadBytes(sizeof bytes, bytes)) return false;
     header_.hasPhoto = GetInt32(bytes);

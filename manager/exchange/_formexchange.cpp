@@ -35,6 +35,18 @@ QLineEdit* ReadOnlyEdit(QWidget* parent, const char* name, int x, int y, int w) 
     return e;
 }
 
+// A file refused on its content names its record after "E001"; any other
+// failure is shown as everywhere.
+void ShowFailure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EExchangeFile& e) {
+        Msg().ShowMsg(Msg().MessageText("E001") + "\n\n" + e.what());
+    } catch (...) {
+        ShowErrorFor(error);
+    }
+}
+
 }  // namespace
 
 TFormExchange::TFormExchange(QWidget* owner)
@@ -239,8 +251,10 @@ void TFormExchange::ClearImportPage() {
 
 bool TFormExchange::ReadFile(const QString& path) {
     std::vector<std::string> v;
-    if (!UserDataExchange.OpenRead(path.toStdString()) || !UserDataExchange.ReadRecord(v))
-        throw EExchangeFile("the file cannot be read");
+    if (!UserDataExchange.OpenRead(path.toStdString()))
+        throw EExchangeFile("ファイルを開けないか、ファイルが短すぎます。");
+    if (!UserDataExchange.ReadRecord(v))
+        throw EExchangeFile(EExchangeFile::Record(udkUser) + "を最後まで読み込めません。");
     CImportPerson p = CDBExchange::PersonFromRecord(v);
     EditKana1->setText(Q(p.FamilyNameKana));
     EditKana2->setText(Q(p.NameKana));
@@ -266,7 +280,7 @@ bool TFormExchange::ReadFile(const QString& path) {
     textFontSize_ = p.TextFontSize;
     photoText_.clear();
     if (UserDataExchange.Header().hasPhoto != 0 && !UserDataExchange.ReadString(photoText_))
-        throw EExchangeFile("the photo cannot be read");
+        throw EExchangeFile("写真を最後まで読み込めません。");
     CCommonFunc::ShowPhoto(ImagePhoto, photoText_);
     if (!photoText_.empty() && !ImagePhoto->pixmap().isNull())
         ImagePhoto->setPixmap(ImagePhoto->pixmap().scaled(ImagePhoto->size(), Qt::KeepAspectRatio,
@@ -287,7 +301,7 @@ void TFormExchange::BitBtnOpenClick() {
         ReadFile(path);
     } catch (...) {
         UserDataExchange.CloseRead();
-        ShowErrorFor(std::current_exception());
+        ShowFailure(std::current_exception());
         return;
     }
     BitBtnImport->setEnabled(true);
@@ -343,7 +357,7 @@ void TFormExchange::BitBtnImportClick() {
         // The file's position is lost: it has to be read again.
         UserDataExchange.CloseRead();
         BitBtnImport->setEnabled(false);
-        ShowErrorFor(std::current_exception());
+        ShowFailure(std::current_exception());
         return;
     }
     UserDataExchange.CloseRead();

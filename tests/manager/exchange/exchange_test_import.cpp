@@ -21,6 +21,12 @@ const char kDone[] = "処理が完了しました。";
 const char kE001[] = "システムエラーが発生しました。";
 const char kE002[] = "データベースエラーが発生しました。";
 
+// "E001", alone or with the line that names what the file holds wrongly.
+bool IsE001(const std::string& box) {
+    const std::string e001 = kE001;
+    return box == e001 || box.rfind(e001 + "\n\n", 0) == 0;
+}
+
 // The user record of 山田 花子 as a file carries it.
 V UserRecord(const std::string& login = "yamada") {
     return {login, kHash, "", "ヤマダ", "ハナコ", "山田", "花子", "19400315", "2", "3", "",
@@ -318,12 +324,12 @@ TEST_F(ExchangeImport, DamagedFilesAreRefusedWithAMessageAndStoreNothing) {
         rec.Clear();
         Open(Path("bad.dat"));
         if (c.refusedOnReading) {
-            EXPECT_EQ(LastBox(), kE001);
+            EXPECT_TRUE(IsE001(LastBox())) << LastBox();
             EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
         } else {
             ASSERT_TRUE(rec.Boxes().empty()) << BoxLog();
             ImportNoDialog("yamada");
-            EXPECT_EQ(LastBox(), kE001);
+            EXPECT_TRUE(IsE001(LastBox())) << LastBox();
             EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
         }
         EXPECT_EQ(Everything(), before);
@@ -401,4 +407,135 @@ TEST_F(ExchangeImport, LoginIdShiftJisCannotHoldIsRefusedByName) {
     ImportNoDialog("yamada");
     EXPECT_EQ(LastBox(), kDone);
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE LoginID = 'yamada'"), "1");
+}
+
+// The header is the last opened file's own, also after a failed open; a
+// whole number is never read from an empty value; a menu's Used that is not
+// a whole number is false.
+TEST_F(ExchangeImport, HeaderOfTheLastOpenWholeNumbersAndUsed) {
+    if (!env) return;
+    WriteFile(Path(), {0, 0, 0, 0, 2, 0},
+              {UserRecord(), RunRecord("20240105", "1", "50"), RunRecord("20240106", "2", "60")});
+    Open(Path());
+    ASSERT_TRUE(rec.Boxes().empty()) << BoxLog();
+    EXPECT_EQ(Screen().Exchange().Header().trainingHistoryCount, 2);
+    Open(Path("missing.dat"));
+    EXPECT_TRUE(IsE001(LastBox())) << LastBox();
+    const CUserDataHeader& h = Screen().Exchange().Header();
+    EXPECT_EQ(std::vector<int>({h.hasPhoto, h.hasFingerprint, h.hasGroup, h.detailCount,
+                                h.trainingHistoryCount, h.writeTestHistoryCount}),
+              std::vector<int>(6, 0));
+
+    const std::string before = Everything();
+    V emptySex = UserRecord();
+    emptySex[8] = "";
+    WriteFile(Path(), {}, {emptySex});
+    rec.Clear();
+    Open(Path());
+    EXPECT_EQ(LastBox(),
+              std::string(kE001) + "\n\nユーザー情報の「Sex」の値「」は整数ではありません。");
+    EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
+
+    V emptyCount = RunRecord("20240105", "1", "50");
+    emptyCount[9] = "";
+    WriteFile(Path(), {0, 0, 0, 0, 1, 0}, {UserRecord(), emptyCount});
+    rec.Clear();
+    Open(Path());
+    ImportNoDialog("yamada");
+    EXPECT_EQ(LastBox(),
+              std::string(kE001) +
+                  "\n\nトレーニング履歴の1件目の「Count」の値「」は整数ではありません。");
+    EXPECT_EQ(Everything(), before);
+
+    const std::pair<const char*, const char*> used[] = {{"1", "t"},   {"-3", "t"},  {"0", "f"},
+                                                        {"1.0", "f"}, {"yes", "f"}, {"", "f"}};
+    int n = 0;
+    for (const auto& [value, stored] : used) {
+        SCOPED_TRACE(value);
+        V user = UserRecord("u" + std::to_string(++n));
+        user[3] += std::to_string(n);  // another person each time
+        WriteFile(Path(), {0, 0, 1, 0, 0, 0}, {user, {"1", "メニュー", "", "メモ", value}});
+        rec.Clear();
+        Open(Path());
+        ImportNoDialog(QString::fromStdString("u" + std::to_string(n)));
+        ASSERT_EQ(LastBox(), kDone) << BoxLog();
+        EXPECT_EQ(S("SELECT g.Used FROM mst_Patient p JOIN mst_TrainingGroup g ON "
+                    "g.TrainingGroupID = p.TrainingGroupID JOIN mst_User u ON u.UserID = "
+                    "p.PatientUserID WHERE u.LoginID = 'u" +
+                    std::to_string(n) + "'"),
+                  stored);
+    }
+}
+
+// Values that would store and then break or hide the patient: each refuses
+// the whole file before anything is stored, the message naming the record.
+TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingTheRecord) {
+    if (!env) return;
+    // user, menu, two items, two runs (the marks at both ends), a written test
+    const std::vector<V> good = {UserRecord(),
+                                 {"1", "メニュー", "", "メモ", "1"},
+                                 {"1", "0", "0", "1", "1", "10", "0", "1", "0", "0"},
+                                 {"26", "0", "0", "0", "0", "0", "0", "1", "0", "0"},
+                                 RunRecord("20240105", "1", "0"),
+                                 RunRecord("20240229", "2", "100"),
+                                 {"20240301", "9", "1", "1", "30", "c"}};
+    const CUserDataHeader header{0, 0, 1, 2, 2, 1};
+    struct Case {
+        size_t record, field;
+        const char* value;
+        const char* named;  // what the message must name
+    } cases[] = {
+        {5, 14, "1e308", "トレーニング履歴の2件目の「ResultMark」の値「1e308」"},
+        {5, 14, "100.000001", "トレーニング履歴の2件目の「ResultMark」"},
+        {4, 14, "-0.5", "トレーニング履歴の1件目の「ResultMark」"},
+        {4, 14, "inf", "トレーニング履歴の1件目の「ResultMark」"},
+        {0, 8, "2147483647", "ユーザー情報の「Sex」の値「2147483647」"},
+        {0, 9, "99", "ユーザー情報の「SchoolEducation」"},
+        {0, 20, "-1", "ユーザー情報の「DominantHand」"},
+        {0, 7, "19400230", "ユーザー情報の「Birthday」"},
+        {0, 7, "", "ユーザー情報の「Birthday」"},
+        {2, 0, "-1", "メニュー項目の1件目の「TrainingID」の値「-1」"},
+        {3, 0, "9999", "メニュー項目の2件目の「TrainingID」の値「9999」"},
+        {4, 3, "21", "トレーニング履歴の1件目の「TrainingID」"},
+        {5, 0, "20241301", "トレーニング履歴の2件目の「TrainingDate」"},
+        {5, 0, "20230229", "トレーニング履歴の2件目の「TrainingDate」"},
+        {4, 1, "93000", "トレーニング履歴の1件目の「TrainingTime」"},
+        {4, 15, "2147483648", "トレーニング履歴の1件目の「ResultTime」"},
+        {4, 15, "-4200", "トレーニング履歴の1件目の「ResultTime」"},
+        {4, 4, "1e3", "トレーニング履歴の1件目の「TrainingSecond」"},
+        {6, 2, "3", "検査履歴の1件目の「WriteTestID」"},
+        {6, 4, "1000", "検査履歴の1件目の「ResultMark」"},
+        {6, 4, "-1", "検査履歴の1件目の「ResultMark」"},
+        {6, 0, "2024-03-01", "検査履歴の1件目の「WriteTestDate」"},
+    };
+    const std::string before = Everything();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.named) + " = " + c.value);
+        std::vector<V> records = good;
+        records[c.record][c.field] = c.value;
+        WriteFile(Path("bad.dat"), header, records);
+        rec.Clear();
+        Open(Path("bad.dat"));
+        ASSERT_TRUE(rec.Boxes().empty()) << BoxLog();
+        ImportNoDialog("yamada");
+        ASSERT_EQ(rec.Count(), 1u) << BoxLog();
+        EXPECT_TRUE(IsE001(LastBox())) << LastBox();
+        EXPECT_NE(LastBox().find(c.named), std::string::npos) << LastBox();
+        EXPECT_EQ(Everything(), before);
+        EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
+    }
+    // The file without them imports, both ends of the marks included.
+    WriteFile(Path(), header, good);
+    Open(Path());
+    ImportNoDialog("yamada");
+    ASSERT_EQ(LastBox(), kDone) << BoxLog();
+    const std::string uid = std::to_string(UserOf("yamada"));
+    EXPECT_EQ(S("SELECT string_agg(TrainingID || ':' || ResultMark, ',' ORDER BY HistoryNo) FROM "
+                "tbl_TrainingHistory WHERE UserID = " +
+                uid),
+              "1:0,1:100");
+    EXPECT_EQ(
+        S("SELECT WriteTestID || ':' || ResultMark FROM tbl_WriteTestHistory WHERE UserID = " +
+          uid),
+        "1:30");
 }

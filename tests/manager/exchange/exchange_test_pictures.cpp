@@ -1,6 +1,7 @@
 // Renders the exchange screen to PNG files for looking at them; run by hand
 // with --gtest_also_run_disabled_tests and SOLVANE_PNG_DIR set.
 #include <QApplication>
+#include <QMessageBox>
 #include <QTabWidget>
 
 #include "tests/manager/exchange/Exchangefixture.h"
@@ -32,6 +33,24 @@ TEST_F(ExchangePictures, DISABLED_SaveScreens) {
     Screen().PageControl->setCurrentWidget(Screen().TabSheetImport);
     Open(Path());
     Save("exchange-preview");
+
+    // A file with a score no exercise gives: the box that refuses it.
+    {
+        manager::CUserDataExchange x;
+        ASSERT_TRUE(x.OpenWrite(Path("bad.dat"), {0, 0, 0, 0, 1, 0}));
+        ASSERT_TRUE(x.WriteRecord({"sato", "",  "",  "サトウ", "ハナコ", "佐藤", "花子", "19400315",
+                                   "2",    "3", "",  "0",      "",       "",     "",     "",
+                                   "",     "",  "0", "0",      "2",      "3"}));
+        ASSERT_TRUE(x.WriteRecord({"20240105", "093000", "1", "1", "60", "0", "0", "1", "1", "10",
+                                   "0", "0", "0", "0", "1e308", "4200", "8", "0", "2"}));
+    }
+    Open(Path("bad.dat"));
+    Import("sato");
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("ソルヴァーネ"), rec.Last().text);
+    box.show();
+    QApplication::processEvents();
+    const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR", QStringLiteral("."));
+    EXPECT_TRUE(box.grab().save(dir + "/exchange-refused.png"));
 }
 
 }  // namespace
