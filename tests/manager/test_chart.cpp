@@ -3,8 +3,10 @@
 // automatic axis that ends on a value.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cstdlib>
 
 #include "manager/people/chart/Chartpainter.h"
 #include "tests/report/Recordingprinter.h"
@@ -39,6 +41,12 @@ std::vector<QRectF> Filled(const Drawn& d, const QColor& brush) {
     return v;
 }
 
+// The chart as a picture, when a folder for pictures is asked for.
+void Save(const chart::Chart& c, const QSize& size, const char* name) {
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
+        c.Render(size * 2).save(QString("%1/%2.png").arg(dir, name));
+}
+
 }  // namespace
 
 TEST(ChartPainter, AxesSpanTheirStretchAndPointsAreDiamondsWithoutOutline) {
@@ -70,6 +78,7 @@ TEST(ChartPainter, AxesSpanTheirStretchAndPointsAreDiamondsWithoutOutline) {
     points.Add(12.3, "0");  // a single time
     c.SeriesList = {bars, points};
     const Drawn d = Record(c, QSizeF(313, 141));
+    Save(c, QSize(313, 141), "chart-30days");
     ASSERT_GT(d.Plot.width(), 100);
     const std::vector<QRectF> red = Filled(d, Qt::red);
     ASSERT_EQ(red.size(), 30u);
@@ -120,6 +129,7 @@ TEST(ChartPainter, ValueMarksOfNearPointsKeepClearOfEachOther) {
     }
     c.SeriesList = {bars, line};
     const Drawn d = Record(c, QSizeF(260, 400));
+    Save(c, QSize(260, 400), "chart-marks");
     const std::vector<QRectF> marks = Filled(d, QColor(255, 255, 225));
     for (size_t i = 0; i < marks.size(); ++i)
         for (size_t j = i + 1; j < marks.size(); ++j)
