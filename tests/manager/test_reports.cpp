@@ -560,6 +560,13 @@ TEST_F(ReportTest, RehabilitationHistoryPrintsEveryRunAndCommentLineOnceInsideTh
             EXPECT_LE(b.Rect.bottom(), bottom + 1e-6) << "page " << p + 1;
     }
     SavePages(r, "rehahist-long");
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR")) {
+        QPrinter& printer = r.QuickRep.Printer();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setOutputFileName(QString(dir) + "/rehahist-long-landscape.pdf");
+        EXPECT_TRUE(r.QuickRep.Print());
+    }
 }
 
 TEST_F(ReportTest, AWrittenTestWithoutItsTestRowStillPrintsItsMarkAndComment) {

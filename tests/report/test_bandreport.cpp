@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QPrinter>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <map>
 
 #include "report/Bandreport.h"
@@ -280,5 +282,19 @@ TEST(BandReport, APageKeepsItsShapeOnLandscapeAndOtherPaper) {
         EXPECT_TRUE(std::abs(sheet.width() - paper.width()) < 2 ||
                     std::abs(sheet.height() - paper.height()) < 2);
         for (const auto& s : shapes) EXPECT_TRUE(rtest::Inside(sheet, s.Box));
+
+        // The same on a PDF printer set so.
+        QTemporaryDir dir;
+        const char* keep = std::getenv("SOLVANE_PNG_DIR");
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setPageSize(QPageSize(c.paper));
+        pdf.setPageOrientation(c.orientation);
+        pdf.setOutputFileName(
+            QString("%1/page-%2-%3.pdf")
+                .arg(keep ? QString(keep) : dir.path(), QPageSize(c.paper).key())
+                .arg(c.orientation == QPageLayout::Landscape ? "landscape" : "portrait"));
+        ASSERT_TRUE(r.rep.Print(pdf));
+        EXPECT_TRUE(QFile::exists(pdf.outputFileName()));
     }
 }
