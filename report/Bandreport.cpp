@@ -1,9 +1,11 @@
 #include "report/Bandreport.h"
 
 #include <QFontMetricsF>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -189,6 +191,13 @@ TQRItem* TQRBand::Find(const QString& name) const {
 
 // ---------------------------------------------------------------- report
 
+QRectF FitPage(const QSizeF& page, const QRectF& area) {
+    if (page.isEmpty() || area.isEmpty()) return area;
+    const double scale = std::min(area.width() / page.width(), area.height() / page.height());
+    const QSizeF size = page * scale;
+    return QRectF(area.center() - QPointF(size.width() / 2, size.height() / 2), size);
+}
+
 TQuickRep::TQuickRep() = default;
 TQuickRep::~TQuickRep() = default;
 
@@ -227,6 +236,72 @@ void TQuickRep::NewPage() {
         }
 }
 
+namespace {
+// Space above and below the lines a band carries on to the next page.
+constexpr double kContinuedGap = 4;
+}  // namespace
+
+QStringList TQRRichText::VisualLines() const {
+    if (!WordWrap) return Lines;
+    QStringList out;
+    for (const QString& l : Lines) {
+        if (l.isEmpty()) {
+            out << l;
+            continue;
+        }
+        QTextLayout layout(l, Font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(Rect.width());
+            out << l.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+    }
+    return out;
+}
+
+std::optional<PlacedBand> TQuickRep::SplitBand(PlacedBand& band, double room) const {
+    // Only lines of text split, where a line would pass the room left; everything else stays
+    // with the part on this page.
+    struct Cut {
+        TQRRichText* Text;
+        QStringList Lines;
+        int Fit;
+    };
+    std::vector<Cut> cuts;
+    bool anyKept = false, anyMoved = false;
+    for (auto& item : band.Items) {
+        auto* text = dynamic_cast<TQRRichText*>(item.get());
+        if (!text || !text->Stretch() || text->Lines.isEmpty()) continue;
+        Cut c{text, text->VisualLines(), 0};
+        const double step = QFontMetricsF(text->Font).lineSpacing();
+        while (c.Fit < c.Lines.size() && text->Rect.top() + step * (c.Fit + 1) <= room + 1e-6)
+            ++c.Fit;
+        anyKept = anyKept || c.Fit > 0;
+        anyMoved = anyMoved || c.Fit < c.Lines.size();
+        cuts.push_back(std::move(c));
+    }
+    if (!anyMoved || !anyKept) return std::nullopt;  // moves whole, if at all
+    PlacedBand rest;
+    for (Cut& c : cuts) {
+        if (c.Fit == c.Lines.size()) continue;
+        auto moved = std::make_unique<TQRRichText>(*c.Text);
+        moved->WordWrap = false;
+        moved->Lines = c.Lines.mid(c.Fit);
+        moved->Rect.moveTop(kContinuedGap);
+        moved->Rect.setHeight(0);
+        rest.Items.push_back(std::move(moved));
+        c.Text->WordWrap = false;
+        c.Text->Lines = c.Lines.mid(0, c.Fit);
+        c.Text->Rect.setHeight(
+            std::max(0.0, std::min(c.Text->Rect.height(), room - c.Text->Rect.top())));
+    }
+    return rest;
+}
+
 void TQuickRep::PrintBand(TQRBand* band, bool& pageOpen) {
     if (!band || !band->Enabled) return;
     if (!pageOpen) {
@@ -256,29 +331,44 @@ void TQuickRep::PrintBand(TQRBand* band, bool& pageOpen) {
     };
     resolveAll();
     const double bottom = PagePx().height() - MmToPx(MarginBottom);
-    if (!printingHeader_ && y_ + height > bottom && !pages_.back().Bands.empty() &&
-        std::any_of(pages_.back().Bands.begin(), pages_.back().Bands.end(),
-                    [](const PlacedBand& b) { return !b.Items.empty() || b.Rect.height() > 0; })) {
-        // A band taller than what a page leaves below its header stays on
-        // that page rather than leaving it empty.
-        const bool onlyHeader = y_ <= MmToPx(MarginTop) + HeaderHeight() + 1e-6;
-        if (!onlyHeader) {
+    const double bodyTop = MmToPx(MarginTop) + HeaderHeight();
+    auto place = [&](PlacedBand& pb, double h) {
+        std::stable_sort(pb.Items.begin(), pb.Items.end(),
+                         [](const auto& a, const auto& b) { return a->Z < b->Z; });
+        const double width = PagePx().width() - MmToPx(MarginLeft) - MmToPx(MarginRight);
+        pb.Rect = QRectF(MmToPx(MarginLeft), y_, width, h);
+        pb.Color = band->Color;
+        pb.FrameTop = band->FrameTop;
+        pb.FrameBottom = band->FrameBottom;
+        pb.FrameLeft = band->FrameLeft;
+        pb.FrameRight = band->FrameRight;
+        pb.FrameColor = band->FrameColor;
+        pages_.back().Bands.push_back(std::move(pb));
+        y_ += h;
+    };
+    // A band taller than the space left goes on below the next page's header, line by line; a
+    // band that cannot be split moves to the next page whole, unless that page would not hold
+    // it either.
+    while (!printingHeader_ && y_ + height > bottom + 1e-6) {
+        const bool fresh = y_ <= bodyTop + 1e-6;
+        std::optional<PlacedBand> rest = SplitBand(placed, bottom - y_);
+        if (!rest) {
+            if (fresh) break;
             NewPage();
             resolveAll();  // page numbers of the new page
+            continue;
         }
+        place(placed, bottom - y_);
+        NewPage();
+        placed = std::move(*rest);
+        height = 0;
+        for (auto& item : placed.Items) {
+            item->Resolve(ctx_);
+            height = std::max(height, item->Rect.top() + item->StretchedHeight());
+        }
+        height += kContinuedGap;
     }
-    std::stable_sort(placed.Items.begin(), placed.Items.end(),
-                     [](const auto& a, const auto& b) { return a->Z < b->Z; });
-    const double width = PagePx().width() - MmToPx(MarginLeft) - MmToPx(MarginRight);
-    placed.Rect = QRectF(MmToPx(MarginLeft), y_, width, height);
-    placed.Color = band->Color;
-    placed.FrameTop = band->FrameTop;
-    placed.FrameBottom = band->FrameBottom;
-    placed.FrameLeft = band->FrameLeft;
-    placed.FrameRight = band->FrameRight;
-    placed.FrameColor = band->FrameColor;
-    pages_.back().Bands.push_back(std::move(placed));
-    y_ += height;
+    place(placed, height);
     if (band->ChildBand) PrintBand(band->ChildBand, pageOpen);
 }
 
@@ -391,10 +481,15 @@ bool TQuickRep::Print(QPrinter& printer) const {
     if (from > to) return false;
     QPainter p;
     if (!p.begin(&printer)) return false;
-    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    // Full-page mode: the painter starts at the paper's corner; the printer's own margins bound
+    // what it can print.
+    QPageLayout printable = printer.pageLayout();
+    printable.setMode(QPageLayout::StandardMode);
+    printable.setMargins(printable.minimumMargins());
+    const QRectF target = FitPage(PagePx(), printable.paintRectPixels(printer.resolution()));
     for (int i = from; i <= to; ++i) {
         if (i > from && !printer.newPage()) return false;
-        PaintPage(p, i - 1, QRectF(0, 0, paper.width(), paper.height()));
+        PaintPage(p, i - 1, target);
     }
     return p.end();
 }

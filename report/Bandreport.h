@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -27,6 +28,10 @@ inline double MmToPx(double mm) { return mm * kDesignDpi / 25.4; }
 // sizes are kept in pixels so that every device lays text out alike.
 QFont FontPt(const QString& family, double pt, bool bold = false);
 QFont FontPx(const QString& family, int px, bool bold = false);
+
+// The page scaled alike in both directions to fill as much of the area as it can, centred:
+// another paper or the landscape orientation prints the page whole, never distorted.
+QRectF FitPage(const QSizeF& page, const QRectF& area);
 
 enum class Align { Left, Center, Right };
 
@@ -86,6 +91,7 @@ public:
 
     std::unique_ptr<TQRItem> Clone() const override { return std::make_unique<TQRRichText>(*this); }
     double TextHeight() const;
+    QStringList VisualLines() const;  // the lines as printed, each wrapped line on its own
     double StretchedHeight() const override;
     bool Stretch() const override { return StretchBand; }
     void Paint(QPainter& p) const override;
@@ -221,6 +227,9 @@ public:
 
 private:
     void PrintBand(TQRBand* band, bool& pageOpen);
+    // Cuts a band's lines where they would pass `room`; what is cut off, to go on below the
+    // next page's header; nothing when the band has no lines to cut or none fits.
+    std::optional<PlacedBand> SplitBand(PlacedBand& band, double room) const;
     void NewPage();
     double HeaderHeight() const;
 

@@ -32,18 +32,21 @@ void ExportChart(QWidget* owner, chart::TChartView* view) {
     view->update();
 }
 
+void PaintChartPage(QPrinter* printer, chart::TChartView* view) {
+    QPainter painter(printer);
+    painter.setFont(view->font());
+    // The chart of the screen, laid out at its size there and fitted whole to the page: its
+    // texts keep their proportions, whatever the printer's resolution.
+    const QRectF page = printer->pageRect(QPrinter::DevicePixel);
+    view->GetChart().PaintFitted(painter, QRectF(QPointF(0, 0), page.size()), QSizeF(view->size()));
+}
+
 void PrintChart(QWidget* owner, chart::TChartView* view) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     QPrintPreviewDialog preview(&printer, owner);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, owner, [view](QPrinter* p) {
-        QPainter painter(p);
-        const QRectF page = p->pageRect(QPrinter::DevicePixel);
-        // lay the chart out at screen size, scaled onto the page
-        const double scale = std::min(page.width() / view->width(), page.height() / view->height());
-        painter.scale(scale, scale);
-        view->GetChart().Paint(painter, QRectF(0, 0, view->width(), view->height()));
-    });
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, owner,
+                     [view](QPrinter* p) { PaintChartPage(p, view); });
     preview.exec();
     view->update();
 }

@@ -8,6 +8,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QPrinter;
 class QPushButton;
 
 namespace chart {
@@ -50,5 +51,7 @@ protected:
 // Saving and printing a chart, shared by both graph dialogs.
 void ExportChart(QWidget* owner, chart::TChartView* view);
 void PrintChart(QWidget* owner, chart::TChartView* view);
+// What the print preview asks for: the chart on one page of the printer.
+void PaintChartPage(QPrinter* printer, chart::TChartView* view);
 
 }  // namespace manager

@@ -153,9 +153,10 @@ CReportData::RehaDetails CReportData::RehaHistoryDetails(const std::string& user
     for (q_.First(); !q_.Eof(); q_.Next())
         d.Comments[q_.FieldByName("GroupHistoryNo").AsString()] =
             q_.FieldByName("Comment").AsString();
-    Run("SELECT a.No, a.ResultMark, a.Comment, b.WriteTestName FROM tbl_WriteTestHistory a "
-        "INNER JOIN mst_WriteTest b ON a.WriteTestID = b.WriteTestID WHERE a.UserID = CAST(? AS "
-        "integer) AND a.WriteTestDate BETWEEN ? AND ?",
+    // A result whose test row is gone still prints its mark and comment, without a name.
+    Run("SELECT a.No, a.ResultMark, a.Comment, COALESCE(b.WriteTestName, '') AS WriteTestName "
+        "FROM tbl_WriteTestHistory a LEFT OUTER JOIN mst_WriteTest b ON a.WriteTestID = "
+        "b.WriteTestID WHERE a.UserID = CAST(? AS integer) AND a.WriteTestDate BETWEEN ? AND ?",
         {userId, from, to});
     for (q_.First(); !q_.Eof(); q_.Next())
         d.Tests[q_.FieldByName("No").AsString()] = {q_.FieldByName("WriteTestName").AsString(),
@@ -200,9 +201,9 @@ std::optional<std::string> CReportData::GuidedComment(const std::string& userId,
 
 std::optional<WriteTestEntry> CReportData::WriteTest(const std::string& userId,
                                                      const std::string& no) {
-    Run("SELECT a.ResultMark, a.Comment, b.WriteTestName FROM tbl_WriteTestHistory a INNER JOIN "
-        "mst_WriteTest b ON a.WriteTestID = b.WriteTestID WHERE a.UserID = CAST(? AS integer) "
-        "AND a.No = CAST(? AS integer)",
+    Run("SELECT a.ResultMark, a.Comment, COALESCE(b.WriteTestName, '') AS WriteTestName FROM "
+        "tbl_WriteTestHistory a LEFT OUTER JOIN mst_WriteTest b ON a.WriteTestID = b.WriteTestID "
+        "WHERE a.UserID = CAST(? AS integer) AND a.No = CAST(? AS integer)",
         {userId, no});
     if (q_.IsEmpty()) return std::nullopt;
     return WriteTestEntry{q_.FieldByName("WriteTestName").AsString(),

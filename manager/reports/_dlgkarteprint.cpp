@@ -15,10 +15,13 @@ using namespace report;
 using rep::PGothic;
 using rep::Text;
 
-namespace {
-
 chart::Chart WriteTestChart(const QColor& bars) {
     chart::Chart c;
+    c.FontFamily = PGothic(8).family();
+    c.FontPx = PGothic(8).pixelSize();
+    c.TitleColor = Qt::blue;
+    c.TitleFontPx = PGothic(9).pixelSize();
+    c.TitleBold = false;
     c.Legend = false;
     c.Bottom.Title = QStringLiteral("日付");
     c.Bottom.Automatic = false;
@@ -27,6 +30,8 @@ chart::Chart WriteTestChart(const QColor& bars) {
     c.Left.Title = QStringLiteral("結果点数");
     c.Left.Automatic = false;
     c.Left.Minimum = 0;
+    c.Left.StartPercent = 10;
+    c.Bottom.LabelFontPx = c.Left.LabelFontPx = PGothic(8).pixelSize();
     c.MarginTop = 4;
     chart::Series s;
     s.Kind = chart::SeriesKind::Bar;
@@ -35,8 +40,6 @@ chart::Chart WriteTestChart(const QColor& bars) {
     c.SeriesList = {s};
     return c;
 }
-
-}  // namespace
 
 TDlgKartePrint::TDlgKartePrint(QWidget* owner)
     : TReportForm(owner, QStringLiteral("カルテ 印刷プレビュー"), false) {
@@ -113,11 +116,7 @@ void TDlgKartePrint::DrawWriteTestChart(TQRPaintBox* box, chart::Chart& c,
     c.Bottom.Maximum = 10;
     c.Left.Automatic = false;
     c.Left.Maximum = DataModuleDB->GetWriteTestPerfectMark(testId);
-    box->Painter = [c](QPainter& p, const QRectF& r) {
-        p.setFont(PGothic(8));
-        chart::Chart copy = c;
-        copy.Paint(p, r);
-    };
+    box->Painter = [c](QPainter& p, const QRectF& r) { c.Paint(p, r); };
 }
 
 void TDlgKartePrint::PrintKarte(const std::string& userId) {

@@ -10,6 +10,9 @@ class QLabel;
 
 namespace manager {
 
+// A written-test chart of the karte as it is set before any data, in the colour of its bars.
+chart::Chart WriteTestChart(const QColor& bars);
+
 class TDlgKartePrint : public TReportForm {
     Q_OBJECT
 public:

@@ -53,36 +53,76 @@ TQRShape* CellBox(TQRBand* b, const QString& name, double x, double y, double w)
     return s;
 }
 
+}  // namespace
+
 chart::Chart TrainingChart() {
     chart::Chart c;
+    c.FontFamily = PGothicPx(9).family();
+    c.FontPx = 9;
     c.MarginLeft = c.MarginRight = c.MarginTop = c.MarginBottom = 1;
     c.Bottom.Automatic = false;
     c.Bottom.Inverted = true;
     c.Bottom.ThinLabels = true;
+    c.Bottom.StartPercent = 10;
+    c.Bottom.EndPercent = 90;
     c.Left.Automatic = false;
     c.Left.Minimum = 0;
     c.Left.Maximum = 100;
     c.Left.Title = QStringLiteral("平均点数");
+    c.Left.StartPercent = 10;
     c.Right.Title = QStringLiteral("平均消費時間（秒）");
+    c.Right.StartPercent = 5;
     chart::Series bars;
     bars.Kind = chart::SeriesKind::Bar;
     bars.Color = Qt::red;
+    bars.Outline = false;
     bars.BarWidthPercent = 30;
     chart::Series line;
     line.Kind = chart::SeriesKind::FastLine;
     line.Color = Qt::green;
     line.RightAxis = true;
+    line.Outline = false;
+    line.Pointer = chart::PointStyle::Diamond;
+    line.PointHorizSize = line.PointVertSize = 2;
     chart::Series points = line;
     points.Kind = chart::SeriesKind::Point;
     c.SeriesList = {bars, line, points};
     return c;
 }
 
-std::function<void(QPainter&, const QRectF&)> Painter(const chart::Chart& c, int px) {
-    return [c, px](QPainter& p, const QRectF& r) {
-        p.setFont(PGothicPx(px));
-        c.Paint(p, r);
-    };
+chart::Chart MMSEChart() {
+    chart::Chart c;
+    c.FontFamily = PGothicPx(9).family();
+    c.FontPx = 9;
+    c.MarginLeft = c.MarginRight = c.MarginTop = c.MarginBottom = 1;
+    c.Bottom.Automatic = false;
+    c.Bottom.Maximum = 10;
+    c.Bottom.Inverted = true;
+    c.Bottom.ThinLabels = true;
+    c.Bottom.StartPercent = 5;
+    c.Bottom.EndPercent = 95;
+    c.Bottom.LabelFontPx = 11;
+    c.Left.Automatic = false;
+    c.Left.Minimum = 0;
+    c.Left.Maximum = 30;
+    c.Left.Title = QStringLiteral("結果点数");
+    c.Left.LabelFontPx = 8;
+    c.Left.MinLabelSeparationPercent = 50;
+    c.Left.StartPercent = 10;
+    c.Right.Visible = false;
+    chart::Series bars;
+    bars.Kind = chart::SeriesKind::Bar;
+    bars.Color = Qt::red;
+    bars.Outline = false;
+    bars.BarWidthPercent = 18;
+    c.SeriesList = {bars};
+    return c;
+}
+
+namespace {
+
+std::function<void(QPainter&, const QRectF&)> Painter(const chart::Chart& c) {
+    return [c](QPainter& p, const QRectF& r) { c.Paint(p, r); };
 }
 
 }  // namespace
@@ -217,21 +257,7 @@ TDlgProgressPrint::TDlgProgressPrint(QWidget* owner)
     Px(b, "QRLabelSection2", QStringLiteral("MMSE結果"), 37, 753, 19);
     Fill(b, "QRShapeSection2Rule", 8, 774, 729, 2, kBlue);
     Px(b, "QRLabelMMSETitle", QStringLiteral("結果点数推移（過去10回分）"), 32, 784, 16, true);
-    ChartMMSE.MarginLeft = ChartMMSE.MarginRight = ChartMMSE.MarginTop = ChartMMSE.MarginBottom = 1;
-    ChartMMSE.Bottom.Automatic = false;
-    ChartMMSE.Bottom.Maximum = 10;
-    ChartMMSE.Bottom.Inverted = true;
-    ChartMMSE.Bottom.ThinLabels = true;
-    ChartMMSE.Left.Automatic = false;
-    ChartMMSE.Left.Minimum = 0;
-    ChartMMSE.Left.Maximum = 30;
-    ChartMMSE.Left.Title = QStringLiteral("結果点数");
-    ChartMMSE.Right.Visible = false;
-    chart::Series mmse;
-    mmse.Kind = chart::SeriesKind::Bar;
-    mmse.Color = Qt::red;
-    mmse.BarWidthPercent = 18;
-    ChartMMSE.SeriesList = {mmse};
+    ChartMMSE = MMSEChart();
     QRChartMMSE = b->Add<TQRPaintBox>("QRChartMMSE", 24, 808, 377, 129);
     Px(b, "QRLabelBalance", QStringLiteral("認知バランス"), 416, 784, 16, true);
     QRImageGraph = b->Add<TQRImage>("QRImageGraph", 512, 808, 114, 114);
@@ -269,7 +295,7 @@ TDlgProgressPrint::TDlgProgressPrint(QWidget* owner)
     Fill(b, "QRShapeEnd", 0, 1065, 753, 2, Qt::black);
 }
 
-void TDlgProgressPrint::SetChart(int k) { QRChartMonth[k]->Painter = Painter(ChartMonth[k], 9); }
+void TDlgProgressPrint::SetChart(int k) { QRChartMonth[k]->Painter = Painter(ChartMonth[k]); }
 
 void TDlgProgressPrint::PrintProgress(const std::string& userId, const std::string& countDate,
                                       const std::string& staffName, int period,
@@ -424,7 +450,7 @@ void TDlgProgressPrint::DrawMMSEChart(const std::string& userId, const std::stri
     s.BarWidthPixels = rows.empty() ? 0 : 10;
     for (const ChartPoint& p : rows) s.Add(p.Value, Q(p.Label));
     ChartMMSE.Bottom.Labels = !rows.empty();
-    QRChartMMSE->Painter = Painter(ChartMMSE, 9);
+    QRChartMMSE->Painter = Painter(ChartMMSE);
 }
 
 void TDlgProgressPrint::DrawBalanceDiagram(const std::string& userId,

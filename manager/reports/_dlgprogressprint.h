@@ -14,6 +14,11 @@ namespace manager {
 // The "訓練要素" of a training.
 QString TrainingKindLabel(int trainingId);
 
+// The charts of the report as they are set before any data: the four training charts and the
+// dementia-test totals.
+chart::Chart TrainingChart();
+chart::Chart MMSEChart();
+
 // The cognitive balance of the latest two sub-score sets, newest first;
 // a comment without a valid sub-score line draws nothing for its row.
 QImage DrawBalancePicture(const std::vector<std::string>& comments);

@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <algorithm>
 
 #include "manager/people/Listparts.h"
 #include "manager/people/Peopleui.h"
@@ -77,6 +79,7 @@ void TDlgProgressPrintConf::FormShow() {
     if (period == 2) RadioButton6Month->setChecked(true);
     CheckBoxShowLevel->setChecked(level != 0);
     MemoComment->clear();
+    CommentText.clear();
     if (!FirstShow) return;
     FirstShow = false;
     DateTimePickerSyukei->setDate(platform::LocalNow().date());
@@ -98,42 +101,80 @@ void TDlgProgressPrintConf::BitBtnOkClick() {
     accept();
 }
 
+namespace {
+
+// CP932 bytes of a text as the report stores it: a line break is CR LF.
+int CommentBytes(const QString& text) {
+    QString crlf = text;
+    crlf.replace('\n', QStringLiteral("\r\n"));
+    std::string cp;
+    return platform::TryToCp932(crlf.toStdString(), cp) ? static_cast<int>(cp.size()) : 0;
+}
+
+}  // namespace
+
 void TDlgProgressPrintConf::MemoCommentChange() {
-    QStringList lines = MemoComment->toPlainText().split('\n');
-    bool changed = false;
-    if (lines.size() > 3) {
-        lines = lines.mid(0, 3);
-        changed = true;
-    }
-    // 350 bytes of CP932; text CP932 cannot hold is refused as it enters.
-    QString joined = lines.join(QStringLiteral("\r\n"));
-    std::string utf8 = joined.toStdString(), cp;
-    if (!platform::TryToCp932(utf8, cp)) {
-        QString kept;
-        for (const QString& l : lines) {
-            QString ok;
-            for (const QChar c : l)
-                if (std::string t;
-                    c.isSurrogate() || !platform::TryToCp932(QString(c).toStdString(), t))
-                    changed = true;
-                else
-                    ok += c;
-            kept +=
-                (kept.isEmpty() && &l == &lines.front() ? QString() : QStringLiteral("\r\n")) + ok;
+    QSignalBlocker quiet(MemoComment);
+    QTextDocument* doc = MemoComment->document();
+    QString text = MemoComment->toPlainText();
+    // Everything after the third line goes.
+    for (int i = 0, breaks = 0; i < text.size(); ++i)
+        if (text[i] == '\n' && ++breaks == 3) {
+            QTextCursor c(doc);
+            c.setPosition(i);
+            c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+            text.truncate(i);
+            break;
         }
-        joined = kept;
-        utf8 = joined.toStdString();
+    // What this change put in: the text less what it shares with the text before. Typing and
+    // pasting leave the caret after what they put in, which tells where repeated letters went.
+    const QString& before = CommentText;
+    const int caret = std::min(MemoComment->textCursor().position(), static_cast<int>(text.size()));
+    int tail = static_cast<int>(text.size()) - caret;
+    if (tail > before.size() || before.right(tail) != text.right(tail)) {
+        tail = 0;
+        while (tail < before.size() && tail < text.size() &&
+               before[before.size() - 1 - tail] == text[text.size() - 1 - tail])
+            ++tail;
+    }
+    int head = 0;
+    while (head < before.size() - tail && head < text.size() - tail && before[head] == text[head])
+        ++head;
+    if (head > 0 && text[head - 1].isHighSurrogate()) --head;
+    if (tail > 0 && text[text.size() - tail].isLowSurrogate()) --tail;
+    const QString inserted = text.mid(head, text.size() - head - tail);
+    // Of that, what CP932 holds and what fits in 350 bytes, cut at the caret; text CP932 cannot
+    // hold is refused as it enters.
+    int room = 350 - CommentBytes(text.left(head)) - CommentBytes(text.right(tail));
+    QString kept;
+    bool refused = false;
+    for (int i = 0; i < inserted.size(); ++i) {
+        const int n = inserted[i].isHighSurrogate() && i + 1 < inserted.size() ? 2 : 1;
+        const QString ch = inserted.mid(i, n);
+        i += n - 1;
+        std::string cp;
+        if (ch.size() > 1 || !platform::TryToCp932(ch.toStdString(), cp)) {
+            refused = true;
+            continue;
+        }
+        const int bytes = ch == QStringLiteral("\n") ? 2 : static_cast<int>(cp.size());
+        if (bytes > room) break;
+        room -= bytes;
+        kept += ch;
+    }
+    if (kept.size() != inserted.size()) {
+        QTextCursor c(doc);
+        c.setPosition(head);
+        c.setPosition(head + static_cast<int>(inserted.size()), QTextCursor::KeepAnchor);
+        c.insertText(kept);
+        c.setPosition(head + static_cast<int>(kept.size()));
+        MemoComment->setTextCursor(c);
+    }
+    CommentText = MemoComment->toPlainText();
+    if (refused)
         platform::ShowMessageBox(this, QStringLiteral("「コメント」に使えない文字があります。"),
                                  QStringLiteral("ソルヴァーネ"), platform::MsgIcon::Warning);
-    }
-    const std::string cut = platform::CutUtf8ByCp932Bytes(utf8, 350);
-    if (cut.size() != utf8.size()) changed = true;
-    if (!changed) return;
-    QSignalBlocker quiet(MemoComment);
-    MemoComment->setPlainText(QString::fromStdString(cut).replace(QStringLiteral("\r\n"), "\n"));
-    QTextCursor c = MemoComment->textCursor();
-    c.movePosition(QTextCursor::End);
-    MemoComment->setTextCursor(c);
 }
 
 bool TDlgProgressPrintConf::Run(ProgressOptions& o) {

@@ -2,6 +2,7 @@
 // The options of a progress report: count date, staff member in charge,
 // period of the charts, level column and a comment of up to three lines.
 #include <QDialog>
+#include <QString>
 
 #include "manager/people/Peoplehooks.h"
 
@@ -32,6 +33,7 @@ public:
     QPushButton* BitBtnOk;
     QPushButton* BitBtnCancel;
     bool FirstShow = true;
+    QString CommentText;  // the memo as last accepted, to tell what a change put in
 
     void FormShow();
     void BitBtnOkClick();

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@
 #include "manager/people/chart/Chartpainter.h"
 #include "platform/Cp932.h"
 #include "tests/manager/Peoplefixture.h"
+#include "tests/report/Recordingprinter.h"
 #include "tests/support/SaveDialogDriver.h"
 
 using namespace manager;
@@ -318,6 +320,74 @@ TEST_F(KarteTest, WrittenTestGraphChartsResultsInStoredDateOrder) {
     EXPECT_FALSE(c.SeriesList[0].Active);
     ExpectCheckBoxesFit(&g);
     Shot(&g, "writetestgraph");
+}
+
+TEST_F(KarteTest, GraphsPrintTheWholeChartOfTheScreenOnTheirPage) {
+    AddRuns(12, 2);  // a score and a time
+    env->Exec(
+        "INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, ResultMark, "
+        "Comment) SELECT 10, '2024' || lpad(g::text, 2, '0') || '01', g, 1, 18 + g, '' FROM "
+        "generate_series(1, 12) g");
+    TDlgTrainingGraph training(nullptr);
+    training.SetupGraph("10", "山田　花子", 2);
+    training.show();
+    TDlgWriteTestGraph written(nullptr);
+    written.SetupWriteTestGraph("10", "山田　花子");
+    written.show();
+    struct Graph {
+        const char* name;
+        chart::TChartView* view;
+        QPushButton* print;
+    };
+    const Graph graphs[] = {
+        {"traininggraph", training.DBChartTrainingHist, training.BitBtnGraphPrint},
+        {"writetestgraph", written.DBChartWriteTestHist, written.BitBtnGraphPrint}};
+    for (const Graph& g : graphs)
+        for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+            SCOPED_TRACE(std::string(g.name) + (orientation ? " landscape" : " portrait"));
+            rtest::RecordingPrinter printer(QPageSize::A4, orientation);
+            bool asked = false;
+            OnNextModal([&](QWidget* w) {
+                auto* preview = qobject_cast<QPrintPreviewDialog*>(w);
+                ASSERT_NE(preview, nullptr);
+                emit preview->paintRequested(&printer);
+                asked = true;
+                if (const char* dir = std::getenv("SOLVANE_PNG_DIR")) {
+                    QPrinter* pdf = preview->printer();
+                    pdf->setOutputFormat(QPrinter::PdfFormat);
+                    pdf->setPageSize(QPageSize(QPageSize::A4));
+                    pdf->setPageOrientation(orientation);
+                    pdf->setOutputFileName(
+                        QString("%1/%2-%3.pdf")
+                            .arg(dir, g.name, orientation ? "landscape" : "portrait"));
+                    emit preview->paintRequested(pdf);
+                }
+                preview->reject();
+            });
+            g.print->click();
+            ASSERT_TRUE(asked);
+            const QRectF page = printer.CanvasPx();
+            const QSizeF screen = g.view->size();
+            const double scale =
+                std::min(page.width() / screen.width(), page.height() / screen.height());
+            const auto& drawn = printer.Painted();
+            ASSERT_FALSE(drawn.Texts.empty());
+            QString all;  // a text in several fonts comes in several pieces
+            for (const rtest::DrawnText& t : drawn.Texts) {
+                EXPECT_TRUE(rtest::Inside(page, t.Box)) << t.Text.toStdString();
+                // As tall, against the chart, as on the screen: no letters centimetres high.
+                EXPECT_LT(t.Height / scale, 20) << t.Text.toStdString();
+                all += t.Text;
+            }
+            EXPECT_TRUE(all.contains(g.view->GetChart().Title)) << "the title is printed whole";
+            for (const rtest::DrawnShape& s : drawn.Shapes)
+                EXPECT_TRUE(rtest::Inside(page, s.Box)) << s.Box.x() << "," << s.Box.y() << " "
+                                                        << s.Box.width() << "x" << s.Box.height();
+            // The chart fills the page's width or height.
+            const QRectF sheet = drawn.Shapes.front().Box;
+            EXPECT_NEAR(sheet.width(), screen.width() * scale, 2);
+            EXPECT_NEAR(sheet.height(), screen.height() * scale, 2);
+        }
 }
 
 TEST_F(KarteTest, PicturesOfTheScreens) {

@@ -2,16 +2,21 @@
 // progress report, their dialogs and the preview window.
 #include <QBuffer>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "manager/people/_formusersetup.h"
 #include "manager/reports/Registerreports.h"
@@ -62,6 +67,29 @@ QStringList Printed(const report::TQuickRep& r, const QString& name, int page = 
                     t << rt->Lines.join('|');
             }
     return t;
+}
+
+// Every line of a named stretching text as printed, page by page, with the
+// bottom of its line box on the page.
+struct PrintedLine {
+    QString Text;
+    int Page;
+    double Bottom;
+};
+std::vector<PrintedLine> PrintedLines(const report::TQuickRep& r, const QString& name) {
+    std::vector<PrintedLine> out;
+    for (size_t p = 0; p < r.Pages().size(); ++p)
+        for (const auto& b : r.Pages()[p].Bands)
+            for (const auto& i : b.Items)
+                if (auto* t = dynamic_cast<const report::TQRRichText*>(i.get());
+                    t && i->Name == name) {
+                    const double step = QFontMetricsF(t->Font).lineSpacing();
+                    const QStringList lines = t->VisualLines();
+                    for (int k = 0; k < lines.size(); ++k)
+                        out.push_back({lines[k], static_cast<int>(p),
+                                       b.Rect.top() + t->Rect.top() + step * (k + 1)});
+                }
+    return out;
 }
 
 // Runs the requests of the user screen straight into the report forms.
@@ -478,4 +506,163 @@ TEST_F(ReportTest, TheUserScreensButtonsOpenEachReport) {
 
     RegisterDateRangeDialog(nullptr);
     RegisterProgressPrintConf(nullptr);
+}
+
+TEST_F(ReportTest, RehabilitationHistoryPrintsEveryRunAndCommentLineOnceInsideThePages) {
+    // A guided training of 150 runs with a comment of 80 lines, between two short entries.
+    QString comment;
+    for (int i = 1; i <= 80; ++i) comment += QStringLiteral("様子%1\\r\\n").arg(i);
+    env->Exec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
+        "GroupHistoryNo, TrainerUserID, TrainingSecond, Comment) VALUES "
+        "(10, '20240301', '090000', 1, 2, 60, 'short'), "
+        "(10, '20240302', '090000', 2, 2, 3600, E'" +
+        comment.toStdString() +
+        "[--TeachStartStopTime--],09,00,00,10,00,00\\r\\n'), "
+        "(10, '20240303', '090000', 3, 2, 60, 'after')");
+    env->Exec(
+        "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
+        "TrainingID, Level, Speed, Count, ResultMark, ResultTime, GroupHistoryNo) SELECT 10, "
+        "'20240302', lpad((90000 + g)::text, 6, '0'), g, 2, 1, 1, 10, g, 1000, 2 "
+        "FROM generate_series(1, 150) g");
+    TDlgRehaHistPrint r(nullptr);
+    r.PrintRehaHist("10", "20240101", "20241231");
+    ASSERT_TRUE(r.Preview->isVisible()) << (rec.Count() ? rec.Last().text.toStdString() : "");
+    const auto& q = r.QuickRep;
+    const double bottom = q.PagePx().height() - report::MmToPx(10);
+    std::vector<PrintedLine> lines = PrintedLines(q, "QRRichTextTraining");
+    for (const PrintedLine& l : PrintedLines(q, "QRRichTextComment")) lines.push_back(l);
+    for (const PrintedLine& l : lines)
+        EXPECT_LE(l.Bottom, bottom + 1e-6)
+            << l.Text.toStdString() << " on page " << l.Page + 1 << " passes the margin";
+    for (int i = 1; i <= 150; ++i) {
+        const QString score = QStringLiteral(" %1点").arg(i);
+        const auto n = std::count_if(lines.begin(), lines.end(), [&](const PrintedLine& l) {
+            return l.Text.trimmed().endsWith(score);
+        });
+        EXPECT_EQ(n, 1) << "run " << i;
+    }
+    for (int i = 1; i <= 80; ++i) {
+        const QString text = QStringLiteral("様子%1").arg(i);
+        const auto n = std::count_if(lines.begin(), lines.end(),
+                                     [&](const PrintedLine& l) { return l.Text == text; });
+        EXPECT_EQ(n, 1) << "comment line " << i;
+    }
+    EXPECT_EQ(Printed(q, "QRRichTextComment", q.PageCount() - 1).last(), QStringLiteral("after"));
+    // The count in the header is the pages there are, on every page.
+    const int pages = q.PageCount();
+    EXPECT_GE(pages, 4);
+    for (int p = 0; p < pages; ++p) {
+        EXPECT_EQ(Printed(q, "QRLabelPageCount", p),
+                  QStringList{QString::asprintf("/ %3d ", pages) + QStringLiteral("ページ")});
+        EXPECT_EQ(Printed(q, "QRSysData1", p), QStringList{QString::number(p + 1)});
+        for (const auto& b : q.Pages()[static_cast<size_t>(p)].Bands)
+            EXPECT_LE(b.Rect.bottom(), bottom + 1e-6) << "page " << p + 1;
+    }
+    SavePages(r, "rehahist-long");
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR")) {
+        QPrinter& printer = r.QuickRep.Printer();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setOutputFileName(QString(dir) + "/rehahist-long-landscape.pdf");
+        EXPECT_TRUE(r.QuickRep.Print());
+    }
+}
+
+TEST_F(ReportTest, AWrittenTestWithoutItsTestRowStillPrintsItsMarkAndComment) {
+    AddTest(1, 9, "20240301", 17, "様子を見る\\r\\n[--MMSEDetailScore--],,,,");
+    TDlgRehaHistPrint r(nullptr);
+    r.PrintRehaHist("10", "20240101", "20241231");
+    ASSERT_TRUE(r.Preview->isVisible()) << (rec.Count() ? rec.Last().text.toStdString() : "");
+    EXPECT_EQ(Printed(r.QuickRep, "QRRichTextComment"), QStringList{QStringLiteral("様子を見る")});
+    EXPECT_EQ(Printed(r.QuickRep, "QRRichTextTraining"),
+              QStringList{QString(23, ' ') + QStringLiteral("17点") + QString(6, ' ') + "| "});
+}
+
+TEST_F(ReportTest, AFullCommentRefusesWhatWouldPassItAndCutsAPasteAtTheCaret) {
+    TDlgProgressPrintConf d(nullptr);
+    d.show();
+    QPlainTextEdit* memo = d.MemoComment;
+    auto caretAt = [&](int pos) {
+        QTextCursor c = memo->textCursor();
+        c.setPosition(pos);
+        memo->setTextCursor(c);
+    };
+    // 170 full-width letters, a line break (CR LF) and 8 letters: 350 bytes.
+    const QString full = QString(170, QChar(0x3044)) + "\nabcdefgh";
+    memo->setPlainText(full);
+    ASSERT_EQ(memo->toPlainText(), full);
+    struct Typed {
+        int at;
+        QString keys;
+    };
+    for (const Typed& t :
+         {Typed{0, "x"}, Typed{100, "yz"}, Typed{static_cast<int>(full.size()), "q"}}) {
+        caretAt(t.at);
+        QTest::keyClicks(memo, t.keys);
+        EXPECT_EQ(memo->toPlainText(), full) << t.at;
+        EXPECT_EQ(memo->textCursor().position(), t.at);
+    }
+    // Four bytes left: a paste in the middle keeps what fits at the caret, and the end.
+    const QString roomy = QString(170, QChar(0x3044)) + "\nabcd";
+    memo->setPlainText(roomy);
+    caretAt(85);
+    QGuiApplication::clipboard()->setText(QStringLiteral("ABCDEFG"));
+    memo->paste();
+    EXPECT_EQ(memo->toPlainText(),
+              QString(85, QChar(0x3044)) + "ABCD" + QString(85, QChar(0x3044)) + "\nabcd");
+    EXPECT_EQ(memo->textCursor().position(), 89);
+    // A full-width letter takes two bytes: with one left it does not go in.
+    memo->setPlainText(QString(170, QChar(0x3044)) + "\nabcdefg");
+    caretAt(3);
+    QTest::sendKeyEvent(QTest::Click, memo, Qt::Key_unknown, QStringLiteral("う"), Qt::NoModifier);
+    EXPECT_EQ(memo->toPlainText(), QString(170, QChar(0x3044)) + "\nabcdefg");
+    QTest::keyClicks(memo, QStringLiteral("z"));
+    EXPECT_EQ(memo->toPlainText(),
+              QString(3, QChar(0x3044)) + "z" + QString(167, QChar(0x3044)) + "\nabcdefg");
+}
+
+// The chart settings of the reports, as the report layouts give them.
+TEST(ReportCharts, EachChartHasTheSettingsOfItsLayout) {
+    const chart::Chart karte = WriteTestChart(Qt::red);
+    EXPECT_EQ(karte.TitleColor, QColor(Qt::blue));
+    EXPECT_EQ(karte.TitleFontPx, 12);  // 9 pt
+    EXPECT_EQ(karte.Left.StartPercent, 10);
+    EXPECT_EQ(karte.Left.LabelFontPx, 11);  // 8 pt
+    EXPECT_EQ(karte.Bottom.LabelFontPx, 11);
+    EXPECT_EQ(karte.Bottom.Maximum, 10);
+
+    const chart::Chart mmse = MMSEChart();
+    EXPECT_EQ(mmse.Bottom.LabelFontPx, 11);
+    EXPECT_EQ(mmse.Left.LabelFontPx, 8);
+    EXPECT_EQ(mmse.Left.MinLabelSeparationPercent, 50);
+    EXPECT_EQ(mmse.Left.StartPercent, 10);
+    EXPECT_EQ(mmse.Bottom.StartPercent, 5);
+    EXPECT_EQ(mmse.Bottom.EndPercent, 95);
+    EXPECT_TRUE(mmse.Bottom.Inverted);
+    EXPECT_EQ(mmse.Left.Maximum, 30);
+    ASSERT_EQ(mmse.SeriesList.size(), 1u);
+    EXPECT_FALSE(mmse.SeriesList[0].Outline);
+    EXPECT_FALSE(mmse.SeriesList[0].Marks);
+    EXPECT_EQ(mmse.SeriesList[0].BarWidthPercent, 18);
+
+    const chart::Chart training = TrainingChart();
+    EXPECT_EQ(training.Bottom.StartPercent, 10);
+    EXPECT_EQ(training.Bottom.EndPercent, 90);
+    EXPECT_TRUE(training.Bottom.Inverted);
+    EXPECT_EQ(training.Left.StartPercent, 10);
+    EXPECT_EQ(training.Right.StartPercent, 5);
+    EXPECT_EQ(training.Left.Maximum, 100);
+    ASSERT_EQ(training.SeriesList.size(), 3u);
+    const chart::Series& bars = training.SeriesList[0];
+    EXPECT_FALSE(bars.Outline);
+    EXPECT_EQ(bars.BarWidthPercent, 30);
+    const chart::Series& points = training.SeriesList[2];
+    EXPECT_EQ(points.Kind, chart::SeriesKind::Point);
+    EXPECT_EQ(points.Pointer, chart::PointStyle::Diamond);
+    EXPECT_EQ(points.PointHorizSize, 2);
+    EXPECT_EQ(points.PointVertSize, 2);
+    EXPECT_FALSE(points.Outline);
+    EXPECT_FALSE(points.Marks);
+    EXPECT_EQ(points.Color, QColor(Qt::green));
 }

@@ -4,10 +4,14 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QPrinter>
 #include <QTemporaryDir>
+#include <cstdlib>
+#include <map>
 
 #include "report/Bandreport.h"
 #include "report/Qrpreview.h"
+#include "tests/report/Recordingprinter.h"
 
 using namespace report;
 
@@ -163,4 +167,134 @@ TEST(BandReport, PdfHoldsEveryPageAndPreviewIgnoresPagesOutOfRange) {
     preview.SetPageNumber(3);
     preview.SetPageNumber(4);
     EXPECT_EQ(preview.PageNumber(), 3);
+}
+
+namespace {
+
+// A report of one detail band per row, each with a stretching text of the
+// given lines, below a page header.
+struct LinesReport {
+    std::vector<QStringList> rows;
+    int row = 0;
+    TQuickRep rep;
+    TQRRichText* text;
+    explicit LinesReport(std::vector<QStringList> r) : rows(std::move(r)) {
+        rep.MarginTop = 5;
+        rep.MarginBottom = rep.MarginLeft = rep.MarginRight = 10;
+        TQRBand* h = rep.AddBand(BandType::PageHeader, "Header", 25);
+        auto* no = h->Add<TQRSysData>("Page", 600, 8, 0, 0);
+        no->Font = FontPt(kFamily, 9);
+        TQRBand* d = rep.AddBand(BandType::Detail, "Detail", 12);
+        d->FrameLeft = d->FrameRight = true;
+        auto* label = d->AddLabel(QStringLiteral("[訓練内容]"), 8, 8, FontPt(kFamily, 9), "Label");
+        label->Background = Qt::white;
+        text = d->Add<TQRRichText>("Text", 112, 8, 593, 20);
+        text->Font = FontPt(kFamily, 9);
+        rep.RowCount = [this] { return static_cast<int>(rows.size()); };
+        rep.SetRow = [this](int i) { row = i; };
+        d->BeforePrint = [this](TQRBand&) { text->Lines = rows[static_cast<size_t>(row)]; };
+    }
+    // Every line printed, page by page, each with its bottom on the page.
+    std::vector<std::pair<QString, double>> PrintedLines() const {
+        std::vector<std::pair<QString, double>> out;
+        for (const auto& page : rep.Pages())
+            for (const auto& b : page.Bands)
+                for (const auto& i : b.Items)
+                    if (auto* t = dynamic_cast<const TQRRichText*>(i.get())) {
+                        const double step = QFontMetricsF(t->Font).lineSpacing();
+                        const QStringList lines = t->VisualLines();
+                        for (int k = 0; k < lines.size(); ++k)
+                            out.emplace_back(lines[k],
+                                             b.Rect.top() + t->Rect.top() + step * (k + 1));
+                    }
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(BandReport, ABandTallerThanThePageLeftGoesOnBelowTheNextHeaderLineByLine) {
+    QStringList runs, comment;
+    for (int i = 1; i <= 150; ++i) runs << QString("run %1").arg(i);
+    for (int i = 1; i <= 80; ++i) comment << QString("comment %1").arg(i);
+    // A line longer than the text is wide wraps, and its pieces break like lines.
+    comment << QString(900, QChar(0x3042));
+    LinesReport r({{"first"}, runs, comment, {"last"}});
+    const int pages = r.rep.Prepare();
+    const double bottom = r.rep.PagePx().height() - MmToPx(10);
+    const auto lines = r.PrintedLines();
+    std::map<QString, int> seen;
+    QString wrapped;
+    for (const auto& [text, lineBottom] : lines) {
+        ++seen[text];
+        EXPECT_LE(lineBottom, bottom + 1e-6) << text.toStdString() << " passes the margin";
+        if (text.startsWith(QChar(0x3042))) wrapped += text;
+    }
+    for (const QStringList& row : r.rows)
+        for (const QString& l : row)
+            if (!l.startsWith(QChar(0x3042))) {
+                EXPECT_EQ(seen[l], 1) << l.toStdString();
+            }
+    EXPECT_EQ(wrapped, QString(900, QChar(0x3042)));
+    EXPECT_EQ(seen["last"], 1);
+    // 150 lines do not fit one page; the page count is the pages laid out.
+    ASSERT_GE(pages, 3);
+    EXPECT_EQ(r.rep.Prepare(), pages);
+    for (int p = 0; p < pages; ++p) {
+        const auto& bands = r.rep.Pages()[static_cast<size_t>(p)].Bands;
+        ASSERT_GE(bands.size(), 2u);
+        // Each page: its header, then the bands, none past the bottom margin.
+        EXPECT_DOUBLE_EQ(bands[1].Rect.top(), MmToPx(5) + 25);
+        for (const auto& b : bands) EXPECT_LE(b.Rect.bottom(), bottom + 1e-6);
+    }
+    SCOPED_TRACE("the page numbers of the second preparing");
+    const auto& last = r.rep.Pages().back().Bands.front().Items;
+    EXPECT_EQ(static_cast<const TQRLabel*>(last.front().get())->Text, QString::number(pages));
+}
+
+TEST(BandReport, APageKeepsItsShapeOnLandscapeAndOtherPaper) {
+    ListReport r(30, 1);
+    r.rep.Prepare();
+    struct Case {
+        QPageSize::PageSizeId paper;
+        QPageLayout::Orientation orientation;
+    };
+    const Case cases[] = {{QPageSize::A4, QPageLayout::Portrait},
+                          {QPageSize::A4, QPageLayout::Landscape},
+                          {QPageSize::Letter, QPageLayout::Portrait},
+                          {QPageSize::Letter, QPageLayout::Landscape}};
+    for (const Case& c : cases) {
+        rtest::RecordingPrinter printer(c.paper, c.orientation);
+        SCOPED_TRACE(printer.PaperPx().width());
+        ASSERT_TRUE(r.rep.Print(printer));
+        EXPECT_EQ(printer.Pages(), 3);
+        // The white sheet painted first on each page is the page itself.
+        const auto& shapes = printer.Painted().Shapes;
+        ASSERT_FALSE(shapes.empty());
+        const QRectF sheet = shapes.front().Box;
+        EXPECT_EQ(shapes.front().Brush, QColor(Qt::white));
+        EXPECT_NEAR(sheet.width() / sheet.height(), 210.0 / 297.0, 210.0 / 297.0 * 0.01);
+        const QRectF paper = printer.PaperPx();
+        EXPECT_TRUE(rtest::Inside(paper, sheet));
+        // Centred, as large as the paper allows.
+        EXPECT_NEAR(sheet.center().x(), paper.center().x(), 2);
+        EXPECT_NEAR(sheet.center().y(), paper.center().y(), 2);
+        EXPECT_TRUE(std::abs(sheet.width() - paper.width()) < 2 ||
+                    std::abs(sheet.height() - paper.height()) < 2);
+        for (const auto& s : shapes) EXPECT_TRUE(rtest::Inside(sheet, s.Box));
+
+        // The same on a PDF printer set so.
+        QTemporaryDir dir;
+        const char* keep = std::getenv("SOLVANE_PNG_DIR");
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setPageSize(QPageSize(c.paper));
+        pdf.setPageOrientation(c.orientation);
+        pdf.setOutputFileName(
+            QString("%1/page-%2-%3.pdf")
+                .arg(keep ? QString(keep) : dir.path(), QPageSize(c.paper).key())
+                .arg(c.orientation == QPageLayout::Landscape ? "landscape" : "portrait"));
+        ASSERT_TRUE(r.rep.Print(pdf));
+        EXPECT_TRUE(QFile::exists(pdf.outputFileName()));
+    }
 }

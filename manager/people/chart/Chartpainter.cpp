@@ -56,16 +56,55 @@ void Chart::AxisRange(const Axis& axis, bool right, double& lo, double& hi) cons
         }
         lo = std::min(lo, 0.0);
         if (hi <= lo) hi = lo + 1;
+        // The top of the axis carries a value: a single point is not left on the border
+        // without one.
+        const double step = TickStep(hi - lo);
+        hi = std::ceil(hi / step - 1e-9) * step;
     }
     if (hi <= lo) hi = lo + 1;
 }
+
+namespace {
+
+// The next of 1, 2, 5, 10 times a power of ten.
+double NextStep(double step) {
+    const double p = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    const double m = step / p;
+    return (m < 1.5 ? 2 : m < 3.5 ? 5 : 10) * p;
+}
+
+void DrawPointer(QPainter& p, const Series& s, const QPointF& at) {
+    p.setPen(s.Outline ? QPen(s.Color.darker(150), 1) : QPen(Qt::NoPen));
+    p.setBrush(s.Color);
+    const double w = s.PointHorizSize, h = s.PointVertSize;
+    if (s.Pointer == PointStyle::Diamond) {
+        p.drawPolygon(QPolygonF(
+            {at + QPointF(0, -h), at + QPointF(w, 0), at + QPointF(0, h), at + QPointF(-w, 0)}));
+    } else {
+        p.drawEllipse(at, w + 0.5, h + 0.5);
+    }
+}
+
+}  // namespace
 
 void Chart::Paint(QPainter& p, const QRectF& rect) const {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.fillRect(rect, Qt::white);
-    const QFont base = p.font();
-    QFontMetricsF fm(base);
+    const QString family = FontFamily.isEmpty() ? p.font().family() : FontFamily;
+    auto fontOf = [&](int px, bool bold = false) {
+        QFont f(family);
+        f.setPixelSize(std::max(1, px));
+        f.setBold(bold);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        return f;
+    };
+    const QFont base = fontOf(FontPx);
+    const QFont leftFont = fontOf(Left.LabelFontPx > 0 ? Left.LabelFontPx : FontPx);
+    const QFont rightFont = fontOf(Right.LabelFontPx > 0 ? Right.LabelFontPx : FontPx);
+    const QFont bottomFont = fontOf(Bottom.LabelFontPx > 0 ? Bottom.LabelFontPx : FontPx);
+    p.setFont(base);
+    const QFontMetricsF fm(base), fmLeft(leftFont), fmRight(rightFont), fmBottom(bottomFont);
     const double lineH = fm.height();
 
     // Frame: margins, title, legend, axis titles and labels.
@@ -73,12 +112,13 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
         rect.adjusted(rect.width() * MarginLeft / 100.0, rect.height() * MarginTop / 100.0,
                       -rect.width() * MarginRight / 100.0, -rect.height() * MarginBottom / 100.0);
     if (!Title.isEmpty()) {
-        QFont tf = base;
-        tf.setBold(true);
+        const QFont tf = fontOf(TitleFontPx, TitleBold);
+        const QFontMetricsF tm(tf);
         p.setFont(tf);
-        p.setPen(Qt::black);
-        QRectF tr(area.left(), area.top(), area.width(), lineH * 1.4);
-        p.drawText(tr, Qt::AlignCenter, Title);
+        p.setPen(TitleColor);
+        QRectF tr(area.left(), area.top(), area.width(), tm.height() + 4);
+        p.drawText(tr, Qt::AlignCenter | Qt::TextSingleLine,
+                   tm.elidedText(Title, Qt::ElideRight, tr.width()));
         area.setTop(tr.bottom());
         p.setFont(base);
     }
@@ -97,12 +137,14 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
     }
     const bool anyRight = std::any_of(SeriesList.begin(), SeriesList.end(),
                                       [](const Series& s) { return s.Active && s.RightAxis; });
-    const double labelW = fm.horizontalAdvance(QStringLiteral("00000"));
+    const double leftW = fmLeft.horizontalAdvance(QStringLiteral("00000"));
+    const double rightW = fmRight.horizontalAdvance(QStringLiteral("00000"));
+    const double bottomH = fmBottom.height();
     QRectF plot = area.adjusted(
-        labelW + (Left.Title.isEmpty() ? 0 : lineH * 1.2), lineH * 0.5,
-        -(Right.Visible && anyRight ? labelW + (Right.Title.isEmpty() ? 0 : lineH * 1.2)
+        leftW + (Left.Title.isEmpty() ? 0 : lineH * 1.2), lineH * 0.5,
+        -(Right.Visible && anyRight ? rightW + (Right.Title.isEmpty() ? 0 : lineH * 1.2)
                                     : lineH * 0.5),
-        -(lineH * 1.3 + (Bottom.Title.isEmpty() ? 0 : lineH * 1.2)));
+        -(bottomH * 1.3 + (Bottom.Title.isEmpty() ? 0 : lineH * 1.2)));
     if (plot.width() < 10 || plot.height() < 10) {
         p.restore();
         return;
@@ -127,32 +169,49 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
     double llo, lhi, rlo, rhi;
     AxisRange(Left, false, llo, lhi);
     AxisRange(Right, true, rlo, rhi);
+    // A value axis spans the plot from StartPercent below its top to EndPercent.
+    auto spanTop = [&](const Axis& ax) {
+        return plot.top() + plot.height() * ax.StartPercent / 100;
+    };
+    auto spanBottom = [&](const Axis& ax) {
+        return plot.top() + plot.height() * ax.EndPercent / 100;
+    };
     auto yOf = [&](double v, bool right) {
-        double lo = right ? rlo : llo, hi = right ? rhi : lhi;
-        return plot.bottom() - (v - lo) / (hi - lo) * plot.height();
+        const Axis& ax = right ? Right : Left;
+        const double lo = right ? rlo : llo, hi = right ? rhi : lhi;
+        return spanBottom(ax) - (v - lo) / (hi - lo) * (spanBottom(ax) - spanTop(ax));
     };
 
     // Value axes: ticks, labels, titles.
     auto drawValueAxis = [&](const Axis& ax, bool right, double lo, double hi) {
         if (!ax.Visible) return;
-        const double step = TickStep(hi - lo);
+        const QFontMetricsF& lm = right ? fmRight : fmLeft;
+        const double labelW = right ? rightW : leftW;
+        const double perUnit = (spanBottom(ax) - spanTop(ax)) / (hi - lo);
+        const double room = lm.height() * (1 + ax.MinLabelSeparationPercent / 100.0);
+        double step = TickStep(hi - lo);
+        while (step * perUnit < room && step < hi - lo) step = NextStep(step);
+        p.setFont(right ? rightFont : leftFont);
         p.setPen(Qt::black);
         for (double v = std::ceil(lo / step) * step; v <= hi + step * 1e-6; v += step) {
-            double y = yOf(v, right);
+            const double y = yOf(v, right);
             if (!right) {
                 p.setPen(QPen(QColor(220, 220, 220), 1, Qt::DotLine));
                 p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
                 p.setPen(Qt::black);
             }
             if (!ax.Labels) continue;
-            QRectF lr = right ? QRectF(plot.right() + 4, y - lineH / 2, labelW, lineH)
-                              : QRectF(plot.left() - labelW - 4, y - lineH / 2, labelW, lineH);
+            const double h = lm.height();
+            QRectF lr = right ? QRectF(plot.right() + 4, y - h / 2, labelW, h)
+                              : QRectF(plot.left() - labelW - 4, y - h / 2, labelW, h);
             p.drawText(lr, (right ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
                        ValueText(v));
         }
+        p.setFont(base);
         if (!ax.Title.isEmpty()) {
             p.save();
-            double x = right ? plot.right() + labelW + lineH : plot.left() - labelW - lineH * 0.6;
+            const double x =
+                right ? plot.right() + labelW + lineH : plot.left() - labelW - lineH * 0.6;
             p.translate(x, plot.center().y());
             p.rotate(right ? 90 : -90);
             p.drawText(QRectF(-plot.height() / 2, -lineH / 2, plot.height(), lineH),
@@ -163,12 +222,14 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
     drawValueAxis(Left, false, llo, lhi);
     if (anyRight) drawValueAxis(Right, true, rlo, rhi);
 
-    // Category slotCount.
+    // Category slots, over the stretch of the bottom axis.
     const int slotCount = CategoryCount();
-    const double slotW = plot.width() / slotCount;
+    const double spanLeft = plot.left() + plot.width() * Bottom.StartPercent / 100;
+    const double spanW = plot.width() * (Bottom.EndPercent - Bottom.StartPercent) / 100;
+    const double slotW = spanW / slotCount;
     auto xOf = [&](int i) {
         int k = Bottom.Inverted ? slotCount - 1 - i : i;
-        return plot.left() + slotW * (k + 0.5);
+        return spanLeft + slotW * (k + 0.5);
     };
     if (Bottom.Labels) {
         const Series* labelled = nullptr;
@@ -177,27 +238,30 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
                 labelled = &s;
                 break;
             }
+        p.setFont(bottomFont);
         p.setPen(Qt::black);
         size_t step = 1;
         if (labelled && Bottom.ThinLabels) {
             double widest = 0;
             for (const QString& l : labelled->Labels)
-                widest = std::max(widest, fm.horizontalAdvance(l));
+                widest = std::max(widest, fmBottom.horizontalAdvance(l));
             step = static_cast<size_t>(std::max(1.0, std::ceil((widest + 4) / slotW)));
         }
         if (labelled)
             for (size_t i = 0; i < labelled->Labels.size(); i += step) {
-                const double lw = std::max(slotW, fm.horizontalAdvance(labelled->Labels[i]) + 2);
-                QRectF lr(xOf(static_cast<int>(i)) - lw / 2, plot.bottom() + 2, lw, lineH);
+                const double lw =
+                    std::max(slotW, fmBottom.horizontalAdvance(labelled->Labels[i]) + 2);
+                QRectF lr(xOf(static_cast<int>(i)) - lw / 2, plot.bottom() + 2, lw, bottomH);
                 // a label at either end stays inside the chart
                 if (lr.right() > rect.right()) lr.moveRight(rect.right());
                 if (lr.left() < rect.left()) lr.moveLeft(rect.left());
                 p.drawText(lr, Qt::AlignHCenter | Qt::AlignTop, labelled->Labels[i]);
             }
+        p.setFont(base);
     }
     if (!Bottom.Title.isEmpty()) {
         p.setPen(Qt::black);
-        p.drawText(QRectF(plot.left(), plot.bottom() + lineH * 1.2, plot.width(), lineH),
+        p.drawText(QRectF(plot.left(), plot.bottom() + bottomH * 1.2, plot.width(), lineH),
                    Qt::AlignCenter, Bottom.Title);
     }
 
@@ -229,7 +293,7 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
                     p.setBrush(s.Color.darker(130));
                     p.drawPolygon(side);
                 }
-                p.setPen(QPen(s.Color.darker(150), 1));
+                p.setPen(s.Outline ? QPen(s.Color.darker(150), 1) : QPen(Qt::NoPen));
                 p.setBrush(s.Color);
                 p.drawRect(bar);
             }
@@ -242,14 +306,14 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
                 p.setBrush(Qt::NoBrush);
                 p.drawPolyline(line);
             }
-            p.setPen(QPen(s.Color.darker(150), 1));
-            p.setBrush(s.Color);
             for (const auto& pt : line)
-                if (s.Kind == SeriesKind::Point || n == 1) p.drawEllipse(pt, 3.5, 3.5);
+                if (s.Kind == SeriesKind::Point || n == 1) DrawPointer(p, s, pt);
         }
     }
     p.restore();
-    // Marks after every series, so no bar covers a mark.
+    // Marks after every series, so no bar covers a mark; a mark that would cover one drawn
+    // before moves up above it, or is left out when no place is free.
+    std::vector<QRectF> drawn;
     for (const auto& s : SeriesList) {
         if (!s.Active || !s.Marks) continue;
         for (size_t i = 0; i < s.Values.size(); ++i) {
@@ -258,6 +322,18 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
             const double y = yOf(s.Values[i], s.RightAxis) - lineH * 0.3;
             QRectF box(x - fm.horizontalAdvance(t) / 2 - 3, y - lineH, fm.horizontalAdvance(t) + 6,
                        lineH);
+            auto overlaps = [&](const QRectF& b) {
+                return std::any_of(drawn.begin(), drawn.end(),
+                                   [&](const QRectF& d) { return d.intersects(b); });
+            };
+            for (int tries = 0; tries < 10 && overlaps(box); ++tries) {
+                double above = box.top();
+                for (const QRectF& d : drawn)
+                    if (d.intersects(box)) above = std::min(above, d.top());
+                box.moveBottom(above - 1);
+            }
+            if (overlaps(box) || box.top() < rect.top()) continue;
+            drawn.push_back(box);
             p.setPen(QColor(100, 100, 100));
             p.setBrush(QColor(255, 255, 225));
             p.drawRect(box);
@@ -265,6 +341,16 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
             p.drawText(box, Qt::AlignCenter, t);
         }
     }
+    p.restore();
+}
+
+void Chart::PaintFitted(QPainter& p, const QRectF& area, const QSizeF& layout) const {
+    if (layout.isEmpty() || area.isEmpty()) return;
+    const double scale = std::min(area.width() / layout.width(), area.height() / layout.height());
+    p.save();
+    p.translate(area.center() - QPointF(layout.width() * scale / 2, layout.height() * scale / 2));
+    p.scale(scale, scale);
+    Paint(p, QRectF(QPointF(0, 0), layout));
     p.restore();
 }
 

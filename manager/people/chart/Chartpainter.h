@@ -1,7 +1,8 @@
 #pragma once
 // A small chart: bar, fast line and point series over one category axis,
 // with a left and a right value axis. Painting depends only on the target
-// rectangle, so a screen, a report page and a picture file show the same.
+// rectangle and the chart's own settings (fonts in pixels of the layout), so
+// a screen, a report page, a printer and a picture file show the same.
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -12,6 +13,7 @@ class QPainter;
 namespace chart {
 
 enum class SeriesKind { Bar, FastLine, Point };
+enum class PointStyle { Circle, Diamond };
 
 struct Axis {
     QString Title;
@@ -22,6 +24,12 @@ struct Axis {
     bool Inverted = false;    // bottom axis: categories right to left
     bool Labels = true;       // category or value labels
     bool ThinLabels = false;  // bottom axis: skip labels that would overlap
+    // The stretch of the plot the axis spans, in percent: for the bottom axis from the left
+    // edge, for the value axes from the top (the maximum sits StartPercent below the top).
+    double StartPercent = 0;
+    double EndPercent = 100;
+    int LabelFontPx = 0;                // 0: the chart's FontPx
+    int MinLabelSeparationPercent = 0;  // value axes: room between labels, of a label's height
 };
 
 struct Series {
@@ -29,9 +37,15 @@ struct Series {
     QString Title;
     QColor Color = Qt::red;
     bool Active = true;
-    bool Marks = false;  // the value written above each point
+    bool Marks = false;   // the value written above each point
+    bool Outline = true;  // a darker border round bars and points
     int BarWidthPercent = 15;
     int BarWidthPixels = 0;  // a fixed width instead of the percentage
+    PointStyle Pointer = PointStyle::Circle;
+    // A point reaches this far either side of its place (the line series draws a point only
+    // when it has one value).
+    int PointHorizSize = 3;
+    int PointVertSize = 3;
     bool RightAxis = false;
     std::vector<QString> Labels;
     std::vector<double> Values;
@@ -49,19 +63,28 @@ struct Series {
 class Chart {
 public:
     QString Title;
+    QColor TitleColor = Qt::black;
+    int TitleFontPx = 12;
+    bool TitleBold = true;
     bool Legend = false;
     bool View3D = false;
+    // Text sizes are pixels of the layout, on every device; no family: the painter's.
+    QString FontFamily;
+    int FontPx = 12;
     // Margins in percent of the chart's size.
     int MarginLeft = 3, MarginRight = 3, MarginTop = 4, MarginBottom = 4;
     Axis Left, Right, Bottom;
     std::vector<Series> SeriesList;
 
     void Paint(QPainter& p, const QRectF& rect) const;
+    // The chart laid out at `layout` (its size on the screen), scaled alike both ways to the
+    // largest size `area` holds, centred: a printed page shows the chart of the screen whole.
+    void PaintFitted(QPainter& p, const QRectF& area, const QSizeF& layout) const;
     QImage Render(const QSize& size) const;
     bool SaveImage(const QString& path,
                    const QSize& size) const;  // PNG or BMP by the file's suffix
 
-    // The range an axis shows for the series on it.
+    // The range an axis shows for the series on it; an automatic one ends on a labelled step.
     void AxisRange(const Axis& axis, bool right, double& lo, double& hi) const;
     int CategoryCount() const;  // slots on the bottom axis
 };
