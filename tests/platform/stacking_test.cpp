@@ -13,11 +13,14 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
+#include "backup/_formmain.h"
 #include "client/Winmain.h"
 #include "client/_formmain.h"
 #include "manager/reports/_dlgprintpreview.h"
@@ -26,6 +29,7 @@
 #include "standalone/Screentable.h"
 #include "standalone/_formmain.h"
 #include "standalone/_formseiseki.h"
+#include "texteditor/Main.h"
 
 namespace stacking {
 
@@ -167,4 +171,42 @@ TEST(Stacking, TrainerQuestionIsAboveItsHost) {
         EXPECT_TRUE(seen.Above);
     }
     QDir::setCurrent(old);
+}
+
+// The backup tool's question before a dump, over its window.
+TEST(Stacking, BackupQuestionIsAboveItsWindow) {
+    ASSERT_TRUE(stacking::WindowManagerRuns());
+    QTemporaryDir dir;
+    qputenv("SOLVANE_REGISTRY_FILE", dir.filePath(QStringLiteral("registry.ini")).toLocal8Bit());
+    std::unique_ptr<backup::TMainForm> form;
+    {
+        const platform::ScopedMessageBoxRecorder quiet;  // what the start may say of the tools
+        form = std::make_unique<backup::TMainForm>();
+        form->show();
+    }
+    Settle(form.get());
+    platform::ScopedFileDialogAnswers answers;
+    answers.QueueAnswer(dir.filePath(QStringLiteral("ZENT.backup")));
+    const BoxSeen seen = AskAndLook(
+        form.get(), [&] { form->BitBtnDBDumpClick(); }, QStringLiteral("stacking-backup"));
+    qunsetenv("SOLVANE_REGISTRY_FILE");
+    ASSERT_TRUE(seen.Shown);
+    EXPECT_EQ(seen.Parent, form.get());
+    EXPECT_TRUE(seen.Above);
+}
+
+// Tokedit's question on closing an edited text, over its window.
+TEST(Stacking, EditorQuestionIsAboveItsWindow) {
+    ASSERT_TRUE(stacking::WindowManagerRuns());
+    tokedit::TForm1 editor(QStringList{});
+    editor.show();
+    Settle(&editor);
+    editor.Memo1->setPlainText(QStringLiteral("あいうえお"));
+    editor.Memo1->document()->setModified(true);
+    const BoxSeen seen = AskAndLook(
+        &editor, [&] { editor.close(); }, QStringLiteral("stacking-editor"));
+    ASSERT_TRUE(seen.Shown);
+    EXPECT_EQ(seen.Parent, &editor);
+    EXPECT_TRUE(seen.Above);
+    EXPECT_TRUE(editor.isVisible()) << "Esc keeps the text open";
 }
