@@ -1,7 +1,9 @@
 #include "platform/MessageBox.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
@@ -33,16 +36,34 @@ FileDialogHandler& DialogHandler() {
     return h;
 }
 
-MsgResult FirstButton(MsgButtons b) {
-    switch (b) {
-        case MsgButtons::Ok:
-        case MsgButtons::OkCancel:
-            return MsgResult::Ok;
-        case MsgButtons::YesNo:
-        case MsgButtons::YesNoCancel:
-            return MsgResult::Yes;
+QPointer<QWidget>& ScopedOwner() {
+    static QPointer<QWidget> owner;
+    return owner;
+}
+
+// What the recorder is told of the box being asked for.
+struct BoxCall {
+    QWidget* owner = nullptr;
+    MsgDefault defaultButton = MsgDefault::First;
+};
+BoxCall& CurrentCall() {
+    static BoxCall call;
+    return call;
+}
+
+// A program started by a test with SOLVANE_MESSAGE_BOX_LOG=file writes its
+// boxes there (caption, tab, text with line ends as "\\n") and takes each
+// box's default answer, so that a test can follow a real start to its end.
+bool LogInsteadOfShowing(const QString& text, const QString& caption) {
+    const QString path = qEnvironmentVariable("SOLVANE_MESSAGE_BOX_LOG");
+    if (path.isEmpty()) return false;
+    QFile log(path);
+    if (log.open(QIODevice::Append | QIODevice::WriteOnly)) {
+        QString line = caption + QLatin1Char('\t') + text;
+        line.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        log.write((line + QLatin1Char('\n')).toUtf8());
     }
-    return MsgResult::Ok;
+    return true;
 }
 
 QString UserFolder() {
@@ -70,6 +91,37 @@ QString FileDialogStart(const QString& dir) {
     return isFolder ? UserFolder() : QDir(UserFolder()).filePath(fi.fileName());
 }
 
+MsgResult DefaultAnswer(MsgButtons buttons, MsgDefault defaultButton) {
+    const int i = static_cast<int>(defaultButton);
+    switch (buttons) {
+        case MsgButtons::Ok:
+            return MsgResult::Ok;
+        case MsgButtons::OkCancel:
+            return i == 0 ? MsgResult::Ok : MsgResult::Cancel;
+        case MsgButtons::YesNo:
+            return i == 0 ? MsgResult::Yes : MsgResult::No;
+        case MsgButtons::YesNoCancel:
+            return i == 0 ? MsgResult::Yes : i == 1 ? MsgResult::No : MsgResult::Cancel;
+    }
+    return MsgResult::Ok;
+}
+
+QWidget* MessageBoxOwner(QWidget* parent) {
+    QWidget* owner = parent;
+    if (!owner) owner = ScopedOwner();
+    if (!owner) owner = QApplication::activeModalWidget();
+    if (!owner) owner = QApplication::activeWindow();
+    // a box over a hidden window would be placed for nothing
+    if (owner && !owner->window()->isVisible() && owner != parent) owner = nullptr;
+    return owner;
+}
+
+ScopedMessageBoxOwner::ScopedMessageBoxOwner(QWidget* owner) : previous_(ScopedOwner()) {
+    ScopedOwner() = owner;
+}
+
+ScopedMessageBoxOwner::~ScopedMessageBoxOwner() { ScopedOwner() = previous_; }
+
 void SetMessageBoxHandler(MessageBoxHandler handler) { BoxHandler() = std::move(handler); }
 void SetFileDialogHandler(FileDialogHandler handler) { DialogHandler() = std::move(handler); }
 
@@ -78,7 +130,7 @@ const MessageBoxLook& CurrentMessageBoxLook() { return Look(); }
 
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text,
                                             const QString& caption, MsgIcon icon,
-                                            MsgButtons buttons) {
+                                            MsgButtons buttons, MsgDefault defaultButton) {
     auto box = std::make_unique<QMessageBox>(parent);
     box->setText(text);
     box->setWindowTitle(caption);
@@ -121,6 +173,13 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text
     }
     box->setStandardButtons(sb);
     box->setEscapeButton(escape);
+    const QMessageBox::StandardButton order[3] = {
+        buttons == MsgButtons::Ok || buttons == MsgButtons::OkCancel ? QMessageBox::Ok
+                                                                     : QMessageBox::Yes,
+        buttons == MsgButtons::OkCancel ? QMessageBox::Cancel : QMessageBox::No,
+        QMessageBox::Cancel};
+    if (QAbstractButton* d = box->button(order[static_cast<int>(defaultButton)]))
+        box->setDefaultButton(static_cast<QPushButton*>(d));
     const MessageBoxLook& look = Look();
     if (look.Custom) {
         box->setFont(look.TextFont);
@@ -157,10 +216,19 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text
 }
 
 MsgResult ShowMessageBox(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
-                         MsgButtons buttons) {
-    if (BoxHandler()) return BoxHandler()(text, caption, icon, buttons);
+                         MsgButtons buttons, MsgDefault defaultButton) {
+    QWidget* owner = MessageBoxOwner(parent);
+    if (BoxHandler()) {
+        const BoxCall saved = CurrentCall();
+        CurrentCall() = {owner, defaultButton};
+        const MsgResult r = BoxHandler()(text, caption, icon, buttons);
+        CurrentCall() = saved;
+        return r;
+    }
+    if (LogInsteadOfShowing(text, caption)) return DefaultAnswer(buttons, defaultButton);
 
-    const std::unique_ptr<QMessageBox> box = MakeMessageBox(parent, text, caption, icon, buttons);
+    const std::unique_ptr<QMessageBox> box =
+        MakeMessageBox(owner, text, caption, icon, buttons, defaultButton);
     switch (box->exec()) {
         case QMessageBox::Ok:
             return MsgResult::Ok;
@@ -182,8 +250,9 @@ MsgResult ShowMessageBox(QWidget* parent, const QString& text, const QString& ca
 ScopedMessageBoxRecorder::ScopedMessageBoxRecorder() {
     SetMessageBoxHandler(
         [this](const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons) {
-            boxes_.push_back({text, caption, icon, buttons});
-            if (answers_.empty()) return FirstButton(buttons);
+            const BoxCall& call = CurrentCall();
+            boxes_.push_back({text, caption, icon, buttons, call.owner, call.defaultButton});
+            if (answers_.empty()) return DefaultAnswer(buttons, call.defaultButton);
             MsgResult r = answers_.front();
             answers_.pop_front();
             return r;

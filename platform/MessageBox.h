@@ -1,22 +1,46 @@
 #pragma once
 // The one seam for message boxes and file dialogs, so tests can record and
 // answer them instead of blocking in a modal loop.
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <deque>
 #include <functional>
 #include <vector>
-
-class QWidget;
 
 namespace platform {
 
 enum class MsgIcon { None, Information, Warning, Error, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };
+// Which button Return (or a tap on the highlighted button) answers.
+enum class MsgDefault { First, Second, Third };
 
+// A box is owned by the window that asked, so that a window manager stacks it
+// above that window (an always-on-top one included). A null parent means the
+// owner of the innermost ScopedMessageBoxOwner, else the active window.
 MsgResult ShowMessageBox(QWidget* parent, const QString& text, const QString& caption,
-                         MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok);
+                         MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok,
+                         MsgDefault defaultButton = MsgDefault::First);
+
+// The answer a box gives when its default button is taken.
+MsgResult DefaultAnswer(MsgButtons buttons, MsgDefault defaultButton);
+// The window a box asked for with `parent` is owned by.
+QWidget* MessageBoxOwner(QWidget* parent);
+
+// While alive, boxes asked for without a parent belong to `owner` (for callers
+// such as a message catalogue that do not know the asking window).
+class ScopedMessageBoxOwner {
+public:
+    explicit ScopedMessageBoxOwner(QWidget* owner);
+    ~ScopedMessageBoxOwner();
+    ScopedMessageBoxOwner(const ScopedMessageBoxOwner&) = delete;
+    ScopedMessageBoxOwner& operator=(const ScopedMessageBoxOwner&) = delete;
+
+private:
+    QPointer<QWidget> previous_;
+};
 
 using MessageBoxHandler =
     std::function<MsgResult(const QString& text, const QString& caption, MsgIcon, MsgButtons)>;
@@ -27,9 +51,12 @@ struct RecordedMessageBox {
     QString caption;
     MsgIcon icon;
     MsgButtons buttons;
+    QPointer<QWidget> owner = nullptr;  // as MessageBoxOwner gives it
+    MsgDefault defaultButton = MsgDefault::First;
 };
 
-// Records every box while alive; answers from the queue, else the first button.
+// Records every box while alive; answers from the queue, else the default
+// button (as one press of Return would).
 class ScopedMessageBoxRecorder {
 public:
     ScopedMessageBoxRecorder();

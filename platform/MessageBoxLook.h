@@ -26,6 +26,7 @@ const MessageBoxLook& CurrentMessageBoxLook();
 // The box ShowMessageBox shows, built but not shown (to look at it).
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text,
                                             const QString& caption, MsgIcon icon = MsgIcon::None,
-                                            MsgButtons buttons = MsgButtons::Ok);
+                                            MsgButtons buttons = MsgButtons::Ok,
+                                            MsgDefault defaultButton = MsgDefault::First);
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace platform {
 
@@ -19,8 +20,39 @@ NamedMutex::~NamedMutex() { Release(); }
 std::string NamedMutex::LockDirectory() {
     const char* env = std::getenv("SOLVANE_LOCK_DIR");
     if (env && *env) return env;
-    return "/tmp/solvane-locks";
+    // The login session's own folder: the programs of one account exclude
+    // each other, those of another account never meet them.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/') return std::string(runtime) + "/solvane";
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    return base + "/solvane-locks-" + std::to_string(getuid());
 }
+
+namespace {
+
+// The folder is made for this user alone; one that exists must be a real
+// folder of ours that nobody else can write into, or another account could
+// take or remove our lock files.
+bool MakeOwnFolder(const std::string& dir, std::string& error) {
+    if (mkdir(dir.c_str(), 0700) == 0) return true;
+    if (errno != EEXIST) {
+        error = "cannot create lock directory " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = "lock directory " + dir + " is not a directory";
+        return false;
+    }
+    if (st.st_uid != getuid() || (st.st_mode & 022) != 0) {
+        error = "lock directory " + dir + " belongs to another user or is writable by others";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 std::string NamedMutex::SanitizeName(const std::string& name) {
     static const char hex[] = "0123456789ABCDEF";
@@ -50,22 +82,14 @@ bool NamedMutex::Acquire() {
     heldElsewhere_ = false;
     lastError_.clear();
     const std::string dir = LockDirectory();
-    if (mkdir(dir.c_str(), 01777) == 0) {
-        chmod(dir.c_str(), 01777);  // umask would narrow it; every user needs it
-    } else if (errno != EEXIST) {
-        lastError_ = "cannot create lock directory " + dir + ": " + std::strerror(errno);
-        return false;
-    }
+    if (!MakeOwnFolder(dir, lastError_)) return false;
     const std::string path = LockFilePath();
-    // flock needs no write access: every user's programs can lock the file,
-    // but none can write into another user's.
-    int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // flock needs no write access; the file is only ever locked.
+    int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         lastError_ = "cannot open lock file " + path + ": " + std::strerror(errno);
         return false;
     }
-    fchmod(fd,
-           0644);  // narrows one left writable by an older version; fails harmlessly if not ours
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         close(fd);

@@ -1,7 +1,8 @@
 #pragma once
-// A machine-wide named lock: flock on a file named after the mutex in one
-// directory ($SOLVANE_LOCK_DIR or /tmp/solvane-locks). The kernel releases
-// it however the process ends.
+// A named lock of one account: flock on a file named after the mutex in the
+// user's runtime folder ($XDG_RUNTIME_DIR/solvane, else a 0700 folder of this
+// user under the temporary folder; $SOLVANE_LOCK_DIR when set). The kernel
+// releases it however the process ends.
 #include <string>
 
 namespace platform {

@@ -12,7 +12,7 @@ PACKAGES=(
   libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont fonts-noto-cjk
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils openbox
   onboard
 )
 

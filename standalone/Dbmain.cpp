@@ -6,33 +6,103 @@
 #include <functional>
 #include <utility>
 
+#include "platform/Cp932.h"
 #include "platform/Paths.h"
 
 namespace holm {
 
 CDBMain::CDBMain(std::string baseDirectory) : User(std::move(baseDirectory)) {}
 
+namespace {
+
+// The first of a step's files that is not there, else all of them (the
+// count of lines was wrong somewhere among them).
+std::string NameFailedFile(const std::vector<std::string>& files) {
+    for (const std::string& f : files)
+        if (!client::FileExists(f)) return f;
+    std::string all;
+    for (const std::string& f : files) all += (all.empty() ? "" : ", ") + f;
+    return all;
+}
+
+template <class Store>
+int LoadWithBuiltIn(Store& store, std::vector<std::string>& notCp932) {
+    const int r = store.Load();
+    std::vector<std::string> bad = client::TakeNotCp932Files();
+    if (r == 0 || bad.empty()) return r;
+    // One bad byte does not stop the start: the built-in data, as the client does.
+    notCp932.insert(notCp932.end(), bad.begin(), bad.end());
+    store.Config = client::ContentConfig::Client;
+    const int again = store.Load();
+    store.Config = client::ContentConfig::Standalone;
+    client::TakeNotCp932Files();
+    return again;
+}
+
+// A reading-text list that is there but not CP932 text starts empty; there
+// is no built-in list to take instead.
+int OpenIndex(client::CDBOndokuReibun& index, int kind, std::vector<std::string>& notCp932) {
+    const int r = index.Open(kind);
+    std::string bytes;
+    if (r != 1 || !platform::ReadFileBytes(index.IndexPath, bytes)) return r;
+    std::string line;
+    for (const std::string& raw : client::SplitLines(bytes))
+        if (!platform::TryFromCp932(raw, line)) {
+            notCp932.push_back(index.IndexPath);
+            index.Clear();
+            index.Count = 0;
+            return 0;
+        }
+    return r;
+}
+
+}  // namespace
+
 int CDBMain::OpenAll() {
     FailedStep.clear();
-    const std::pair<const char*, std::function<int()>> steps[] = {
-        {"user", [this] { return User.OpenUser(LocalUserID); }},
-        {"kotowaza", [this] { return Kotowaza.Load(); }},
-        {"hyaku", [this] { return Hyaku.Load(); }},
-        {"reibun", [this] { return Reibun.Open(1); }},
-        {"dokusyo", [this] { return Dokusyo.Open(2); }},
-        {"kanahiroi", [this] { return Kanahiroi.Load(); }},
-        {"word", [this] { return MojiNarabikae.Load(); }},
-        {"yojijyukugo", [this] { return Yojijyukugo.Load(); }},
+    FailedFile.clear();
+    NotCp932Files.clear();
+    NotCp932Indexes.clear();
+    client::TakeNotCp932Files();  // notes of earlier loads are not this start's
+    std::vector<std::string> words;
+    for (int n = 3; n <= 7; ++n) words.push_back("./sysdata/word" + std::to_string(n) + ".txt");
+    struct Step {
+        const char* name;
+        std::function<int()> load;
+        std::vector<std::string> files;
     };
-    for (const auto& [name, step] : steps) {
+    const Step steps[] = {
+        {"user", [this] { return User.OpenUser(LocalUserID); }, {}},
+        {"kotowaza",
+         [this] { return LoadWithBuiltIn(Kotowaza, NotCp932Files); },
+         {"./sysdata/kotowaza.txt", "./sysdata/kotowazaYaku.txt"}},
+        {"hyaku",
+         [this] { return LoadWithBuiltIn(Hyaku, NotCp932Files); },
+         {"./sysdata/Hyaku.txt", "./sysdata/HyakuYaku.txt"}},
+        {"reibun",
+         [this] { return OpenIndex(Reibun, 1, NotCp932Indexes); },
+         {"./sysdata/reibun/index.txt"}},
+        {"dokusyo",
+         [this] { return OpenIndex(Dokusyo, 2, NotCp932Indexes); },
+         {"./sysdata/dokusyo/index.txt"}},
+        {"kanahiroi",
+         [this] { return LoadWithBuiltIn(Kanahiroi, NotCp932Files); },
+         {"./sysdata/kanahiroi.txt"}},
+        {"word", [this] { return LoadWithBuiltIn(MojiNarabikae, NotCp932Files); }, words},
+        {"yojijyukugo",
+         [this] { return LoadWithBuiltIn(Yojijyukugo, NotCp932Files); },
+         {"./sysdata/yojijyukugo.txt", "./sysdata/yojijyukugoYaku.txt"}},
+    };
+    for (const Step& step : steps) {
         int r = 0;
         try {
-            r = step();
+            r = step.load();
         } catch (const std::exception&) {
             r = 1;  // a store that throws counts as unreadable
         }
         if (r != 0) {
-            FailedStep = name;
+            FailedStep = step.name;
+            FailedFile = step.files.empty() ? User.UserFilePath : NameFailedFile(step.files);
             return r;
         }
     }
@@ -51,14 +121,23 @@ bool UsableBesideProgram(const std::string& programDir) {
 
 }  // namespace
 
-std::string DataBaseDirectory() {
-    const std::string program = platform::ProgramDirectory();
-    if (!program.empty() && UsableBesideProgram(program)) return program;
-    const std::string own = platform::UserDataDirectory("holm");
-    if (own.empty()) return program;
+DataFolder ChooseDataFolder(const std::string& program, const std::string& own) {
+    DataFolder f;
+    f.Base = program;
+    if ((!program.empty() && UsableBesideProgram(program)) || own.empty()) return f;
+    struct stat st;
+    f.MovedNow = stat((own + "data").c_str(), &st) != 0;
+    f.Refused = program + "data";
+    f.Base = own;
     // the user file holds a birth date: the folder is the user's alone
     if (platform::MakeSurePathExists(own)) chmod(own.c_str(), 0700);
-    return own;
+    return f;
 }
+
+DataFolder ChooseDataFolder() {
+    return ChooseDataFolder(platform::ProgramDirectory(), platform::UserDataDirectory("holm"));
+}
+
+std::string DataBaseDirectory() { return ChooseDataFolder().Base; }
 
 }  // namespace holm

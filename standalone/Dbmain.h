@@ -2,6 +2,7 @@
 // The stand-alone trainer's application object: the user store and the
 // file-only content stores, loaded once when the host window first shows.
 #include <string>
+#include <vector>
 
 #include "client/content/Dbkanahiroi.h"
 #include "client/content/Dbmojinarabikae.h"
@@ -33,11 +34,27 @@ public:
 
     // Which step failed last ("" when all loaded), for the report to the user.
     std::string FailedStep;
+    // The file the failed step could not use, as the fatal box names it.
+    std::string FailedFile;
+    // Content files that were not CP932 text: the store took its built-in
+    // data, or a reading-text list starts empty (it has none).
+    std::vector<std::string> NotCp932Files;
+    std::vector<std::string> NotCp932Indexes;
 };
 
-// Where the program keeps its data/ folder: beside the program file, or,
-// when that folder cannot be written there, the user's own data folder
-// (created 0700). Never the working directory.
+// Where the program keeps its data/ folder.
+struct DataFolder {
+    std::string Base;  // holds data/
+    // The folder beside the program could not be written and the user's own
+    // folder is taken for the first time: the user is told once.
+    bool MovedNow = false;
+    std::string Refused;  // the folder beside the program
+};
+
+// Beside the program file, or, when that folder cannot be written there, the
+// user's own data folder (created 0700). Never the working directory.
+DataFolder ChooseDataFolder(const std::string& programDirectory, const std::string& ownDirectory);
+DataFolder ChooseDataFolder();
 std::string DataBaseDirectory();
 
 }  // namespace holm

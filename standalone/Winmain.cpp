@@ -26,9 +26,13 @@ int WinMain(int argc, char** argv) {
     int code = 0;
     try {
         platform::SetApplicationTitle(QStringLiteral("ソルネ"));
-        TFormMain form(nullptr, DataBaseDirectory());
+        const DataFolder folder = ChooseDataFolder();
+        TFormMain form(nullptr, folder.Base);
+        if (folder.MovedNow) form.DataMovedFrom = folder.Refused;
         form.show();
-        code = app.exec();
+        // The first show loads the data; after its fatal box the program ends
+        // and frees the lock.
+        code = form.StartFailed() ? 1 : app.exec();
     } catch (const std::exception& e) {
         platform::ShowMessageBox(nullptr, QString::fromLocal8Bit(e.what()),
                                  QStringLiteral("ソルネ"), platform::MsgIcon::Error);

@@ -1,6 +1,8 @@
 #include "standalone/_formmain.h"
 
+#include <QFileInfo>
 #include <QResizeEvent>
+#include <QTimer>
 #include <cmath>
 
 #include "client/components/Image.h"
@@ -150,13 +152,20 @@ void TFormMain::FormShow() {
     setWindowState(windowState() | Qt::WindowMaximized);
     const int r = DBMain.OpenAll();
     if (r != 0) {
+        startFailed_ = true;
         platform::ShowMessageBox(
             this,
-            QStringLiteral("アプリケーションが壊れています。\n再インストールする必要があります。"),
+            QStringLiteral("アプリケーションが壊れています。\n再インストールする必要があります。"
+                           "\n\n使えないファイル：%1")
+                .arg(QString::fromStdString(DBMain.FailedFile)),
             QStringLiteral("致命的エラー"), platform::MsgIcon::Error);
-        close();
+        // Closing from inside the show event would leave the window up; the
+        // entry ends the program, and a host of its own closes after this event.
+        QTimer::singleShot(0, this, [this] { close(); });
         return;
     }
+    ReportContentNotCp932();
+    ReportDataMoved();
     if (DBMain.User.State == CDBUser::FileState::Damaged)
         platform::ShowMessageBox(
             this,
@@ -167,6 +176,35 @@ void TFormMain::FormShow() {
             QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
     CurrentScreen = nullptr;
     ShowScreen(SK_MENU_MAIN);
+}
+
+void TFormMain::ReportContentNotCp932() {
+    if (DBMain.NotCp932Files.empty() && DBMain.NotCp932Indexes.empty()) return;
+    QString text;
+    if (!DBMain.NotCp932Files.empty()) {
+        text = QStringLiteral(
+            "次の内容ファイルはシフトJISの文字として読めないため、組み込みのデータを使います。\n");
+        for (const std::string& f : DBMain.NotCp932Files)
+            text += QStringLiteral("\n") + QString::fromStdString(f);
+    }
+    if (!DBMain.NotCp932Indexes.empty()) {
+        if (!text.isEmpty()) text += QStringLiteral("\n\n");
+        text += QStringLiteral(
+            "次の文章の一覧はシフトJISの文字として読めないため、文章を選べません。\n");
+        for (const std::string& f : DBMain.NotCp932Indexes)
+            text += QStringLiteral("\n") + QString::fromStdString(f);
+    }
+    platform::ShowMessageBox(this, text, QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
+}
+
+void TFormMain::ReportDataMoved() {
+    if (DataMovedFrom.empty()) return;
+    const QString from = QString::fromStdString(DataMovedFrom);
+    QString text = QStringLiteral("「%1」に書き込めないため、成績はこれから「%2」に記録します。")
+                       .arg(from, QString::fromStdString(DBMain.User.UserDirectory));
+    if (QFileInfo(from).isDir())
+        text += QStringLiteral("\nこれまでの成績は「%1」に残っています。").arg(from);
+    platform::ShowMessageBox(this, text, QStringLiteral("ソルネ"), platform::MsgIcon::Information);
 }
 
 int TFormMain::FindScreen(int kind) { return FindScreenRow(kind); }

@@ -58,6 +58,12 @@ public:
 
     // Whether the first show has loaded the data.
     bool Started() const { return started_; }
+    // Whether the first show found the data unusable: the program ends.
+    bool StartFailed() const { return startFailed_; }
+
+    // Set before the first show when the folder beside the program could not be
+    // written and the results are kept in the user's own folder from now on.
+    std::string DataMovedFrom;
 
 protected:
     void FormShow() override;
@@ -66,7 +72,11 @@ protected:
 private:
     void LayoutFrame();
 
+    void ReportContentNotCp932();
+    void ReportDataMoved();
+
     bool started_ = false;
+    bool startFailed_ = false;
 };
 
 }  // namespace holm

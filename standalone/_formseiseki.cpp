@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTreeWidget>
+#include <algorithm>
+#include <vector>
 
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
@@ -176,10 +178,17 @@ void TFormSeiseki::LabelButtonMenuClick(client::TLabelButton* sender) {
     LabelButtonTrainingName->SetCaption(sender->Caption());
     LabelButtonSelectCloseClick();
     TrainingID = static_cast<uint16_t>(sender->Tag);
-    Total = 0;
-    if (Store) Store->User.ReadResults(TrainingID, 0, 0, nullptr, &Total);
     Page = 1;
     ShowSeisekiPage();
+    // Said once for the training chosen, not at every page.
+    if (Skipped > 0)
+        platform::ShowMessageBox(
+            this,
+            QStringLiteral("「%1」の成績ファイルには、成績として読めない記録が %2 件あります。\n"
+                           "その記録は表示しません（ファイルはそのままです）。")
+                .arg(sender->Caption().trimmed())
+                .arg(Skipped),
+            QStringLiteral("確認"), platform::MsgIcon::Warning);
 }
 
 void TFormSeiseki::LabelButtonTrainingNameClick() {
@@ -282,6 +291,25 @@ void TFormSeiseki::ShowSeisekiPage() {
     const int headerHeight = ListViewSeiseki->header()->sizeHint().height();
     const int room = ListViewSeiseki->height() - headerHeight - 2 * ListViewSeiseki->frameWidth();
     RowsPerPage = std::clamp(room / std::max(1, rowHeight), 1, MaxRowsPerPage);
+
+    // The whole file is read anew at every page, so the list shows what is
+    // on disk; records that cannot be runs are left out of the pages.
+    std::vector<SeisekiRecord> runs;
+    Skipped = 0;
+    if (Store) {
+        int inFile = 0;
+        Store->User.ReadResults(TrainingID, 0, 0, nullptr, &inFile);
+        std::vector<SeisekiRecord> all(static_cast<size_t>(std::max(0, inFile)));
+        const int got =
+            inFile > 0 ? Store->User.ReadResults(TrainingID, 0, inFile, all.data(), &inFile) : 0;
+        for (int i = 0; i < got; ++i) {
+            if (IsPlausibleRun(all[i], TrainingID))
+                runs.push_back(all[i]);
+            else
+                ++Skipped;
+        }
+    }
+    Total = static_cast<int32_t>(runs.size());
     PageCount = (Total + RowsPerPage - 1) / RowsPerPage;
 
     const TrainingBlockTemplate* t = CDBUser::FindTemplate(TrainingID);
@@ -292,9 +320,8 @@ void TFormSeiseki::ShowSeisekiPage() {
             n = RowsPerPage + first;
             first = 0;
         }
-        SeisekiRecord records[MaxRowsPerPage];
-        int read = 0;
-        if (Store && n > 0) read = Store->User.ReadResults(TrainingID, first, n, records, &Total);
+        const SeisekiRecord* records = runs.data() + first;
+        const int read = std::max(0, n);
         for (int i = 0; i < read; ++i) {
             const SeisekiRecord& r = records[i];
             auto* item = new QTreeWidgetItem;
@@ -323,8 +350,8 @@ void TFormSeiseki::ShowSeisekiPage() {
 void TFormSeiseki::LabelButtonDeleteClick() {
     if (platform::ShowMessageBox(
             this, QStringLiteral("全成績データを削除します。\n本当によろしいですか？"),
-            QStringLiteral("確認"), platform::MsgIcon::Warning,
-            platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
+            QStringLiteral("確認"), platform::MsgIcon::Warning, platform::MsgButtons::YesNo,
+            platform::MsgDefault::Second) != platform::MsgResult::Yes)
         return;
     Total = 0;
     if (Store) {

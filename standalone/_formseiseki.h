@@ -70,7 +70,8 @@ public:
     int32_t Page = 1;
     int32_t PageCount = 0;
     int32_t RowsPerPage = 1;
-    int32_t Total = 0;
+    int32_t Total = 0;    // the runs shown, damaged records left out
+    int32_t Skipped = 0;  // damaged records of the chosen training
     bool SavedPrevEnabled = false;
     bool SavedNextEnabled = false;
 

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "manager/shell/_datamodulemsg.h"
+#include "platform/MessageBox.h"
 #include "report/Qrpreview.h"
 
 namespace manager {
@@ -70,6 +71,9 @@ void TDlgPrintPreview::BitBtnPrintersetupClick() {
     if (events_) events_->OnPrinterSetup();
 }
 void TDlgPrintPreview::BitBtnPrintClick() {
+    // Its boxes (Q061, E001 of a refused job) belong to this always-on-top
+    // window, so a window manager shows them above it rather than behind.
+    const platform::ScopedMessageBoxOwner owner(this);
     if (Msg().ShowMsg("Q061") != mrYes) return;
     if (events_) events_->OnPrint();
 }

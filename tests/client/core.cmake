@@ -14,8 +14,10 @@ target_link_libraries(client_core_tests PRIVATE client_core Qt6::Test GTest::gte
 set(CLIENT_CORE_LOCK_HELPER $<TARGET_FILE:platform_lock_helper>)
 target_compile_definitions(client_core_tests PRIVATE
   LOCK_HELPER_PATH="${CLIENT_CORE_LOCK_HELPER}"
-  ZENTCLIENT_PATH="$<TARGET_FILE:ZENTClient>")
-add_dependencies(client_core_tests ZENTClient)
+  ZENTCLIENT_PATH="$<TARGET_FILE:ZENTClient>"
+  HOLM_PATH="$<TARGET_FILE:HOLM>"
+  SOLVANE_RESOURCES_DIR="${SOLVANE_RESOURCES_DIR}")
+add_dependencies(client_core_tests ZENTClient HOLM)
 gtest_discover_tests(client_core_tests DISCOVERY_TIMEOUT 60
   PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 

@@ -304,6 +304,97 @@ TEST_F(Entry, SecondClientWhileOneRunsIsRefused) {
     first.waitForFinished(10000);
 }
 
+// The lock is the account's: two accounts (two runtime folders) each run a
+// client, while within one account a second client and the stand-alone trainer
+// are refused, and a running trainer refuses the client.
+TEST_F(Entry, EachAccountRunsOneClientOrTrainer) {
+    QTemporaryDir accountA, accountB;
+    const QByteArray savedLocks = qgetenv("SOLVANE_LOCK_DIR");
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    auto lockOf = [](const QTemporaryDir& account) {
+        return account.path().toStdString() + "/solvane/Tessaly%20Solvane.lock";
+    };
+    auto start = [&](QProcess& p, const QString& program, const QTemporaryDir& account,
+                     const QString& work, const QString& log) {
+        QDir().mkpath(work);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("SOLVANE_LOCK_DIR"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), account.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // A trainer's boxes go to a file; a client waits at its first box, holding its lock.
+        if (!log.isEmpty()) env.insert(QStringLiteral("SOLVANE_MESSAGE_BOX_LOG"), log);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(work);
+        p.start(program, {});
+        return p.waitForStarted(10000);
+    };
+    auto waitHeld = [](QProcess& p, const std::string& lock) {
+        for (int i = 0; i < 1500 && p.state() == QProcess::Running; ++i) {
+            if (LockIsHeld(lock)) return true;
+            p.waitForFinished(20);
+        }
+        return false;
+    };
+    auto inProcessClient = [&](const QTemporaryDir& account) {
+        qunsetenv("SOLVANE_LOCK_DIR");
+        qputenv("XDG_RUNTIME_DIR", account.path().toLocal8Bit());
+        const int code = Run();
+        qputenv("SOLVANE_LOCK_DIR", savedLocks);
+        if (savedRuntime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        return code;
+    };
+    const QString logs = dir.filePath(QStringLiteral("boxes-"));
+
+    QProcess clientA, clientB;
+    ASSERT_TRUE(start(clientA, QStringLiteral(ZENTCLIENT_PATH), accountA, dir.filePath("a"), {}));
+    ASSERT_TRUE(waitHeld(clientA, lockOf(accountA)));
+    ASSERT_TRUE(start(clientB, QStringLiteral(ZENTCLIENT_PATH), accountB, dir.filePath("b"), {}));
+    EXPECT_TRUE(waitHeld(clientB, lockOf(accountB))) << "another account's client does not block";
+
+    EXPECT_EQ(inProcessClient(accountA), 0);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("アプリケーションを二重起動できません."));
+
+    QProcess trainer;
+    ASSERT_TRUE(start(trainer, QStringLiteral(HOLM_PATH), accountA, dir.filePath("h"), logs + "h"));
+    ASSERT_TRUE(trainer.waitForFinished(30000));
+    EXPECT_EQ(trainer.exitCode(), 1);
+    QFile told(logs + "h");
+    ASSERT_TRUE(told.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(told.readAll()).contains(QStringLiteral("二重起動できません")));
+
+    // The trainer of account B, once its client has ended, refuses that client.
+    clientB.kill();
+    clientB.waitForFinished(10000);
+    const QString holmWork = dir.filePath(QStringLiteral("hb"));
+    QDir().mkpath(holmWork + "/prog");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(HOLM_PATH), holmWork + "/prog/HOLM"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"),
+                                {QStringLiteral("-r"),
+                                 QStringLiteral(SOLVANE_RESOURCES_DIR "/sysdata"), holmWork}),
+              0);
+    ASSERT_EQ(QProcess::execute(
+                  QStringLiteral("cp"),
+                  {QStringLiteral("-r"), QStringLiteral(SOLVANE_RESOURCES_DIR "/holm/sysdata/."),
+                   holmWork + "/sysdata/"}),
+              0);
+    QProcess trainerB;
+    ASSERT_TRUE(start(trainerB, holmWork + "/prog/HOLM", accountB, holmWork, logs + "hb"));
+    ASSERT_TRUE(waitHeld(trainerB, lockOf(accountB)));
+    boxes.Clear();
+    EXPECT_EQ(inProcessClient(accountB), 0);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("アプリケーションを二重起動できません."));
+
+    for (QProcess* p : {&clientA, &trainerB}) {
+        p->kill();
+        p->waitForFinished(10000);
+    }
+}
+
 TEST_F(Entry, DamagedContentEndsWithCodeOneAndStillOpensTheTemplates) {
     int opened = 0;
     std::vector<int> loaded;

@@ -1,5 +1,6 @@
 // The printed reports on a seeded database: karte, rehabilitation history,
 // progress report, their dialogs and the preview window.
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
@@ -306,15 +307,30 @@ TEST_F(ReportTest, PrintingAsksQ061AndNoPrintsNothing) {
     const QString pdf = QString::fromStdString(env->Dir()) + "/printed.pdf";
     k.QuickRep.Printer().setOutputFormat(QPrinter::PdfFormat);
     k.QuickRep.Printer().setOutputFileName(pdf);
+    // The manager's main window, not the preview, has the focus.
+    QWidget mainWindow;
+    mainWindow.show();
+    QApplication::setActiveWindow(&mainWindow);
     rec.QueueAnswer(No());
     k.Preview->BitBtnPrint->click();
     EXPECT_EQ(rec.Last().text, QStringLiteral("印刷を開始します。よろしいですか？"));
+    // owned by the always-on-top preview, so a window manager stacks it above
+    EXPECT_EQ(rec.Last().owner, k.Preview);
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_TRUE(k.Preview->isVisible());
     rec.QueueAnswer(Yes());
     k.Preview->BitBtnPrint->click();
     EXPECT_TRUE(QFile::exists(pdf));
     EXPECT_TRUE(k.Preview->isVisible());
+
+    // A refused job is said over the preview too.
+    k.QuickRep.Printer().setOutputFileName(pdf + ".missing/folder/printed.pdf");
+    rec.Clear();
+    rec.QueueAnswer(Yes());
+    k.Preview->BitBtnPrint->click();
+    ASSERT_EQ(rec.Count(), 2u);
+    EXPECT_EQ(rec.Last().owner, k.Preview);
+    for (const auto& b : rec.Boxes()) EXPECT_EQ(b.owner, k.Preview) << b.text.toStdString();
 }
 
 TEST_F(ReportTest, ProgressReportChartsOnlyScoredTrainingsAndWidensNamesWithoutLevel) {

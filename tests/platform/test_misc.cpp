@@ -218,8 +218,8 @@ TEST(DesktopHolders, NeverChangeTheDesktop) {
     EXPECT_FALSE(rot.Changed());
 }
 
-// Secrets and personal data: 0600 files in 0700 folders, whatever the umask; lock files usable by
-// every user's programs but writable by their owner only.
+// Secrets and personal data: 0600 files in 0700 folders, whatever the umask; lock files are the
+// account's own.
 TEST(FileModes, PrivateFilesAndLockFiles) {
     TempDir dir;
     const mode_t old = umask(022);
@@ -242,7 +242,8 @@ TEST(FileModes, PrivateFilesAndLockFiles) {
         } expected[] = {
             {dir.file("registry.ini"), 0600}, {dir.file("p"), 0700},
             {dir.file("p/q"), 0700},          {dir.file("p/q/secret"), 0600},
-            {dir.file("shared.txt"), 0644},   {m.LockFilePath(), 0644},
+            {dir.file("shared.txt"), 0644},   {m.LockFilePath(), 0600},
+            {dir.file("locks"), 0700},
         };
         for (const auto& e : expected) {
             struct stat st {};

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +119,74 @@ TEST_F(NamedMutexTest, UnusableLockDirectoryIsAnErrorNotAnotherInstance) {
     EXPECT_FALSE(m.Acquire());
     EXPECT_FALSE(m.HeldElsewhere());
     EXPECT_FALSE(m.LastError().empty());
+}
+
+// Without SOLVANE_LOCK_DIR the lock lives in the account's runtime folder: two
+// accounts (two runtime folders) each hold their own lock, and within one
+// account a second holder is still refused.
+TEST_F(NamedMutexTest, EachAccountsRuntimeFolderHoldsItsOwnLock) {
+    unsetenv("SOLVANE_LOCK_DIR");
+    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = oldRuntime ? oldRuntime : "";
+    TempDir accountA, accountB;
+
+    setenv("XDG_RUNTIME_DIR", accountA.path().c_str(), 1);
+    EXPECT_EQ(NamedMutex::LockDirectory(), accountA.path() + "/solvane");
+    Helper a = Start("Tessaly Solvane", true);
+    ASSERT_EQ(a.FirstLine(), "held");
+    Helper againA = Start("Tessaly Solvane", false);
+    EXPECT_EQ(againA.FirstLine(), "refused");
+    EXPECT_EQ(againA.Wait(), 1);
+
+    setenv("XDG_RUNTIME_DIR", accountB.path().c_str(), 1);
+    Helper b = Start("Tessaly Solvane", false);
+    EXPECT_EQ(b.FirstLine(), "held");
+    EXPECT_EQ(b.Wait(), 0);
+
+    struct stat st {};
+    ASSERT_EQ(stat((accountA.path() + "/solvane").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    close(a.toChild);
+    a.toChild = -1;
+    EXPECT_EQ(a.Wait(), 0);
+    if (oldRuntime)
+        setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Without a runtime folder: a folder of this user under the temporary folder,
+// which another account cannot have made for us.
+TEST_F(NamedMutexTest, WithoutARuntimeFolderAPrivateFolderUnderTheTemporaryOne) {
+    unsetenv("SOLVANE_LOCK_DIR");
+    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = oldRuntime ? oldRuntime : "";
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", dir.path().c_str(), 1);
+    const std::string own = dir.path() + "/solvane-locks-" + std::to_string(getuid());
+    EXPECT_EQ(NamedMutex::LockDirectory(), own);
+    {
+        NamedMutex m("Tessaly Solvane");
+        ASSERT_TRUE(m.Acquire()) << m.LastError();
+        struct stat st {};
+        ASSERT_EQ(stat(own.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        ASSERT_EQ(stat(m.LockFilePath().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    // One that others can write into is not ours to trust: an error, not "running".
+    ASSERT_EQ(chmod(own.c_str(), 0777), 0);
+    NamedMutex m("Tessaly Solvane");
+    EXPECT_FALSE(m.Acquire());
+    EXPECT_FALSE(m.HeldElsewhere());
+    EXPECT_FALSE(m.LastError().empty());
+    if (oldRuntime) setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    if (oldTmp)
+        setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 TEST(NamedMutexName, EscapesEverythingOutsideTheSafeSet) {

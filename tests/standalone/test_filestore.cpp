@@ -328,3 +328,56 @@ TEST(HolmProgram, KeepsItsDataBesideTheProgramWhereverItIsStarted) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_FALSE(fs::exists(elsewhere / "data"));
 }
+
+// The program itself: without its content folder it ends after the fatal box
+// (code 1) and frees its lock, so the next start, with one bad byte in a
+// content file, names that file and runs.
+TEST(HolmProgram, EndsAfterTheFatalBoxAndTheNextStartRuns) {
+    namespace fs = std::filesystem;
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const fs::path root = tmp.path().toStdString();
+    const fs::path work = root / "work", boxes = root / "boxes.txt";
+    fs::create_directories(work);
+    fs::create_directories(root / "prog");
+    fs::copy_file(SOLVANE_HOLM_PROGRAM, root / "prog/HOLM");  // its data goes beside it
+    QProcess p;
+    p.setProgram(QString::fromStdString((root / "prog/HOLM").string()));
+    p.setWorkingDirectory(QString::fromStdString(work.string()));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("SOLVANE_LOCK_DIR", QString::fromStdString((root / "locks").string()));
+    env.insert("XDG_DATA_HOME", QString::fromStdString((root / "xdg").string()));
+    env.insert("SOLVANE_MESSAGE_BOX_LOG", QString::fromStdString(boxes.string()));
+    p.setProcessEnvironment(env);
+
+    p.start();
+    ASSERT_TRUE(p.waitForFinished(60000)) << "still running after its fatal box";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString told = QString::fromUtf8(ReadAll(boxes.string()));
+    EXPECT_TRUE(told.startsWith(QStringLiteral("致命的エラー\tアプリケーションが壊れています。")))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("./sysdata/"))) << told.toStdString();
+
+    fs::copy(fs::path(SOLVANE_RESOURCES_DIR) / "sysdata", work / "sysdata",
+             fs::copy_options::recursive);
+    for (const char* sub : {"sysdata/reibun", "sysdata/dokusyo"})
+        WriteAll((work / sub / "index.txt").string(), "t\r\n\r\n1.txt\r\n\r\n");
+    std::string words = ReadAll((work / "sysdata/word3.txt").string());
+    words.insert(words.find("\r\n"), 1, '\x81');  // a lead byte before the line end
+    WriteAll((work / "sysdata/word3.txt").string(), words);
+    fs::remove(boxes);
+
+    p.start();
+    ASSERT_TRUE(p.waitForStarted(30000));
+    QDeadlineTimer bound(60000);
+    while (!fs::exists(boxes) && p.state() == QProcess::Running && !bound.hasExpired())
+        p.waitForFinished(50);
+    EXPECT_EQ(p.state(), QProcess::Running) << "the start is not refused";
+    const QString warned = QString::fromUtf8(ReadAll(boxes.string()));
+    EXPECT_TRUE(warned.contains(QStringLiteral("./sysdata/word3.txt"))) << warned.toStdString();
+    EXPECT_FALSE(warned.contains(QStringLiteral("二重起動")));
+    p.kill();
+    p.waitForFinished(30000);
+}

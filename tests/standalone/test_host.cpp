@@ -58,16 +58,72 @@ TEST_F(HostTest, OpensMaximisedWithTheVersionClearOfTheCornerPicture) {
     }
 }
 
-TEST_F(HostTest, MissingContentShowsTheFatalErrorAndCloses) {
+TEST_F(HostTest, MissingContentShowsTheFatalErrorNamingTheFileAndCloses) {
     std::filesystem::remove_all("sysdata/reibun");
     TFormMain& h = Start();
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().caption, QStringLiteral("致命的エラー"));
-    EXPECT_EQ(
-        boxes.Last().text,
-        QStringLiteral("アプリケーションが壊れています。\n再インストールする必要があります。"));
+    EXPECT_TRUE(boxes.Last().text.startsWith(
+        QStringLiteral("アプリケーションが壊れています。\n再インストールする必要があります。")));
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("./sysdata/reibun/index.txt")))
+        << boxes.Last().text.toStdString();
+    EXPECT_TRUE(h.StartFailed());
+    QCoreApplication::processEvents();
     EXPECT_FALSE(h.isVisible());
     EXPECT_EQ(h.CurrentScreen, nullptr);
+}
+
+// One byte that is not CP932 text: the file is named, the store takes its
+// built-in data (a reading-text list, which has none, starts empty), and the
+// program starts.
+TEST_F(HostTest, AContentFileThatIsNotCp932IsNamedAndTheProgramStarts) {
+    std::string kotowaza = ReadAll("sysdata/kotowaza.txt");
+    ASSERT_EQ(kotowaza.substr(0, 1), "1");
+    kotowaza[0] = '\x81';  // a lead byte followed by a line end
+    WriteAll("sysdata/kotowaza.txt", kotowaza);
+    WriteAll("sysdata/reibun/index.txt", "title1\x81\r\n\r\n1.txt\r\n\r\n");
+    TFormMain& h = Start();
+    ASSERT_EQ(boxes.Count(), 1u);
+    const QString text = boxes.Last().text;
+    EXPECT_TRUE(text.contains(QStringLiteral("./sysdata/kotowaza.txt"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("./sysdata/reibun/index.txt"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("組み込みのデータを使います")));
+    EXPECT_EQ(boxes.Last().owner, &h);
+    EXPECT_FALSE(h.StartFailed());
+    EXPECT_NE(Current<TFormMenuMain>(), nullptr);
+    ASSERT_EQ(h.DBMain.Kotowaza.Texts.size(), 1500u);
+    EXPECT_EQ(h.DBMain.Kotowaza.Texts[0], "1") << "the built-in list";
+    EXPECT_EQ(h.DBMain.Reibun.Count, 0);
+    EXPECT_EQ(h.DBMain.Dokusyo.Count, 2);
+}
+
+// The folder beside the program cannot be written: the results go to the
+// user's own folder, and the user is told so once, when that happens.
+TEST_F(HostTest, ResultsMovedToTheUsersFolderAreToldOnce) {
+    namespace fs = std::filesystem;
+    const std::string program = dir.path() + "/prog/";
+    const std::string own = dir.path() + "/own/solvane/holm/";
+    fs::create_directories(program);
+    WriteAll(program + "data", "not a folder");
+    for (int start = 0; start < 2; ++start) {
+        const DataFolder folder = ChooseDataFolder(program, own);
+        EXPECT_EQ(folder.Base, own);
+        EXPECT_EQ(folder.MovedNow, start == 0);
+        host = std::make_unique<TFormMain>(nullptr, folder.Base);
+        if (folder.MovedNow) host->DataMovedFrom = folder.Refused;
+        host->show();
+        QCoreApplication::sendPostedEvents();
+        ASSERT_NE(Current<TFormMenuMain>(), nullptr);
+        EXPECT_TRUE(fs::exists(own + "data/999999/US999999.dat"));
+        if (start == 0) {
+            ASSERT_EQ(boxes.Count(), 1u);
+            EXPECT_TRUE(boxes.Last().text.contains(QString::fromStdString(program + "data")));
+            EXPECT_TRUE(boxes.Last().text.contains(QString::fromStdString(own + "data/999999/")))
+                << boxes.Last().text.toStdString();
+        }
+        host.reset();
+    }
+    EXPECT_EQ(boxes.Count(), 1u);
 }
 
 TEST_F(HostTest, DamagedUserFileIsToldAndTheProgramRuns) {

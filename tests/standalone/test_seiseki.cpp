@@ -1,5 +1,8 @@
 // The results browser over real results files.
+#include <QApplication>
+#include <QTimer>
 #include <QTreeWidget>
+#include <random>
 
 #include "HostFixture.h"
 #include "client/components/Labelbutton.h"
@@ -200,4 +203,67 @@ TEST_F(SeisekiTest, TimeCellHasOneDecimal) {
     TFormSeiseki* s = OpenResults();
     ASSERT_EQ(s->ListViewSeiseki->topLevelItemCount(), 1);
     EXPECT_EQ(Cell(s, 0, TFormSeiseki::ColTime), QStringLiteral("12.3"));
+}
+
+// One Return, or one tap on the highlighted button, must not delete every result.
+TEST_F(SeisekiTest, DeletingAllTakesADeliberateYes) {
+    Start();
+    Seed(1, 3);
+    TFormSeiseki* s = OpenResults();
+    ASSERT_EQ(s->ListViewSeiseki->topLevelItemCount(), 3);
+    Click(s->LabelButtonDelete);  // unanswered: the default button
+    EXPECT_EQ(boxes.Last().defaultButton, platform::MsgDefault::Second);
+    EXPECT_EQ(s->ListViewSeiseki->topLevelItemCount(), 3);
+
+    platform::SetMessageBoxHandler({});  // the real box, answered with Return
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        asked = box != nullptr;
+        if (box) QTest::keyClick(box, Qt::Key_Return);
+    });
+    Click(s->LabelButtonDelete);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(s->ListViewSeiseki->topLevelItemCount(), 3);
+    int total = -1;
+    host->DBMain.User.ReadResults(1, 0, 0, nullptr, &total);
+    EXPECT_EQ(total, 3);
+}
+
+// Bytes that cannot be a run (appended garbage, a record dated 2105) are left
+// out of the pages and told once; reading changes nothing in the file.
+TEST_F(SeisekiTest, DamagedRecordsAreSkippedAndToldOnce) {
+    Start();
+    Seed(1, 3);
+    Seed(6, 2);
+    const std::string path = host->DBMain.User.ResultFilePath(1);
+    std::string bytes = ReadAll(path);
+    std::mt19937 random(25);
+    for (int i = 0; i < 32; ++i) bytes += static_cast<char>(random() & 0xFF);
+    SeisekiRecord future;
+    future.TrainingID = 1;
+    future.Time =
+        static_cast<uint32_t>(QDateTime(QDate(2105, 3, 1), QTime(0, 0)).toSecsSinceEpoch());
+    const auto encoded = future.Encode();
+    bytes.append(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+    WriteAll(path, bytes);
+
+    TFormSeiseki* s = OpenResults();
+    ASSERT_EQ(s->ListViewSeiseki->topLevelItemCount(), 3);
+    EXPECT_EQ(s->PanelPageNo->Caption(), QStringLiteral("1 ／ 1"));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(Cell(s, row, TFormSeiseki::ColDate).startsWith(QStringLiteral("2024/")));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("2 件")))
+        << boxes.Last().text.toStdString();
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("クリック１２３")));
+    EXPECT_EQ(boxes.Last().owner, s);
+
+    // A page redrawn says nothing again; a sound training says nothing at all.
+    s->ShowSeisekiPage();
+    Click(s->LabelButtonTrainingName);
+    Click(s->LabelButtonMenu[4]);
+    EXPECT_EQ(s->ListViewSeiseki->topLevelItemCount(), 2);
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(ReadAll(path), bytes);
 }

@@ -175,4 +175,80 @@ TEST_F(ContentRoadTest, AReadingTextRegisteredInTheManagerIsCopiedAtTheClientsNe
     EXPECT_EQ(boxes.Count(), shown);
 }
 
+// The README's first steps after the patient: a reading text, a recommended
+// menu and the patient's own menu, registered in the manager, make the
+// client's reading exercises and its daily and recommended training usable.
+TEST_F(ContentRoadTest, TheFirstStepsLeadToAPatientWhoReadsAndTrainsDaily) {
+    ASSERT_TRUE(session->Exec("DELETE FROM mst_TrainingReadingText; DELETE FROM mst_ReadingText"));
+    session->AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
+    {  // 音読文章登録: 新規, 読み込み, 題名 and 作者, 登録
+        platform::ScopedFileDialogAnswers answers;
+        const QString path = dir.filePath(QStringLiteral("gauche.txt"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(
+            platform::ToCp932("ゴーシュは町の活動写真館でセロを弾く係りでした。\n")));
+        f.close();
+        answers.QueueAnswer(path);
+        manager::TFormReadingTextSetup screen;
+        screen.show();
+        QTest::mouseClick(screen.BitBtnIns, Qt::LeftButton);
+        screen.EditTitle->setText(QStringLiteral("セロ弾きのゴーシュ"));
+        screen.EditTitleKana->setText(QStringLiteral("セロヒキノゴーシュ"));
+        screen.EditAuthor->setText(QStringLiteral("宮沢賢治"));
+        QTest::mouseClick(screen.ButtonReadingTextAdd, Qt::LeftButton);
+        QTest::mouseClick(screen.BitBtnExec, Qt::LeftButton);
+        ASSERT_EQ(screen.ListReadingText->topLevelItemCount(), 1);
+    }
+    for (int attribute : {1, 2}) {  // 推奨トレーニング管理, and the patient's 指導内容
+        manager::TFormTrainingDetail editor;
+        editor.show();
+        editor.LoadTrainingMenu(attribute, "", attribute == 2 ? "2" : "");
+        editor.EditName->setText(attribute == 2 ? QStringLiteral("花子さんの毎日")
+                                                : QStringLiteral("朝のクリック"));
+        AddClick123(editor, 0);
+        QTest::mouseClick(editor.BitBtnIns, Qt::LeftButton);
+        ASSERT_FALSE(editor.GroupID.empty()) << attribute;
+    }
+    EXPECT_EQ(session->Scalar("SELECT count(*) FROM mst_Patient WHERE PatientUserID = 2"), "1");
+
+    // The client's next start copies the text.
+    client::CDBMain::Release();
+    ASSERT_EQ(client::CDBMain::Instance()->LoadAll(), 0);
+    client::TFormMain* main = session->Start();
+    main->TimerDBLoadTimer();
+    Login();
+    auto* every = session->Find<client::TLabelButton>(QStringLiteral("LabelButtonMenuEvery"));
+    ASSERT_NE(every, nullptr);
+    EXPECT_TRUE(every->isEnabled()) << "毎日トレーニング";
+    EXPECT_TRUE(session->Find<client::TLabelButton>(QStringLiteral("LabelButtonMenuRecommend"))
+                    ->isEnabled());
+
+    session->ClickButton(QStringLiteral("LabelButtonMenuFree"));
+    session->ClickButton(QStringLiteral("LabelButtonPage3"));
+    session->ClickButton(QStringLiteral("LabelButtonMenu3"));  // 文章の音読
+    auto* play =
+        session->Find<client::TFormPlayOndokuReibun>(QStringLiteral("FormPlayOndokuReibun"));
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->TitleButtons[0]->Caption(),
+              QStringLiteral(" 【宮沢賢治】　セロ弾きのゴーシュ"));
+    session->ClickButton(QStringLiteral("LabelButton1"));
+    ASSERT_EQ(play->Page, client::PAGE_PLAY);
+
+    // Back to the patient menu, and into the daily training.
+    for (int i = 0; i < 12 && !every->isVisible(); ++i) {
+        if (main->FrameCheck1->isVisible()) {
+            Click(main->FrameCheck1->LabelButtonYes);
+            Settle();
+        } else {
+            session->FunctionButton(false);
+        }
+    }
+    ASSERT_TRUE(every->isVisible());
+    session->ClickButton(QStringLiteral("LabelButtonMenuEvery"));
+    auto* run = session->Find<client::TFormGroupPlay>(QStringLiteral("FormGroupPlay"));
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->ListView1->topLevelItemCount(), 1);
+}
+
 }  // namespace

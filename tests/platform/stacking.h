@@ -1,0 +1,28 @@
+#pragma once
+// Boxes on a desktop with a window manager: which window the manager has on
+// top, read from the root window's _NET_CLIENT_LIST_STACKING (bottom first).
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+namespace stacking {
+
+extern QString Display;
+
+bool WindowManagerRuns();
+
+struct BoxSeen {
+    bool Shown = false;  // a box came up and the window manager listed it
+    bool Above = false;  // ... above the window that asked
+    QString Title;       // its caption
+    QWidget* Parent = nullptr;
+};
+
+// Runs `ask` (which opens a modal box through the seam), waits until the
+// window manager lists the box, compares its place with `asking`'s top-level
+// window, saves the screen as <SOLVANE_GRAB_DIR>/<picture>.png when asked, and
+// closes the box with Esc.
+BoxSeen AskAndLook(QWidget* asking, const std::function<void()>& ask, const QString& picture);
+
+}  // namespace stacking

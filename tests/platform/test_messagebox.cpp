@@ -1,0 +1,86 @@
+// The message-box seam: which window owns a box, and which answer Return gives.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/MessageBox.h"
+#include "platform/MessageBoxLook.h"
+
+using platform::MsgButtons;
+using platform::MsgDefault;
+using platform::MsgResult;
+
+// One press of Return on the real box answers its default button.
+TEST(MessageBoxDefault, ReturnTakesTheDefaultButton) {
+    const struct {
+        MsgButtons buttons;
+        MsgDefault def;
+        MsgResult want;
+    } cases[] = {
+        {MsgButtons::YesNo, MsgDefault::First, MsgResult::Yes},
+        {MsgButtons::YesNo, MsgDefault::Second, MsgResult::No},
+        {MsgButtons::OkCancel, MsgDefault::Second, MsgResult::Cancel},
+        {MsgButtons::YesNoCancel, MsgDefault::Third, MsgResult::Cancel},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::DefaultAnswer(c.buttons, c.def), c.want);
+        MsgResult got = MsgResult::Ok;
+        QTimer::singleShot(0, [] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        got = platform::ShowMessageBox(nullptr, QStringLiteral("削除しますか？"),
+                                       QStringLiteral("確認"), platform::MsgIcon::Question,
+                                       c.buttons, c.def);
+        EXPECT_EQ(got, c.want) << static_cast<int>(c.buttons) << "/" << static_cast<int>(c.def);
+    }
+}
+
+// Unanswered, the recorder takes the default too; it records the owner.
+TEST(MessageBoxOwner, ParentElseTheScopedOwnerElseTheActiveWindow) {
+    QWidget asking, scoped, active;
+    scoped.show();
+    active.show();
+    QApplication::setActiveWindow(&active);
+    platform::ScopedMessageBoxRecorder rec;
+    EXPECT_EQ(platform::ShowMessageBox(&asking, "a", "b", platform::MsgIcon::None,
+                                       MsgButtons::YesNo, MsgDefault::Second),
+              MsgResult::No);
+    EXPECT_EQ(rec.Last().owner, &asking);
+    EXPECT_EQ(rec.Last().defaultButton, MsgDefault::Second);
+    {
+        const platform::ScopedMessageBoxOwner owner(&scoped);
+        platform::ShowMessageBox(nullptr, "a", "b");
+        EXPECT_EQ(rec.Last().owner, &scoped);
+    }
+    platform::ShowMessageBox(nullptr, "a", "b");
+    EXPECT_EQ(rec.Last().owner, QApplication::activeWindow());
+
+    // The real box is the asking window's child, so it is stacked above it.
+    auto box = platform::MakeMessageBox(&scoped, "a", "b");
+    EXPECT_EQ(box->parentWidget(), &scoped);
+}
+
+// A program started by a test can write its boxes to a file instead of waiting
+// for a click, and goes on with each box's default answer.
+TEST(MessageBoxLog, WritesTheBoxesAndTakesTheDefaultAnswer) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("boxes.txt"));
+    qputenv("SOLVANE_MESSAGE_BOX_LOG", log.toUtf8());
+    const MsgResult r =
+        platform::ShowMessageBox(nullptr, QStringLiteral("全部\n消します"), QStringLiteral("確認"),
+                                 platform::MsgIcon::Warning, MsgButtons::YesNo, MsgDefault::Second);
+    qunsetenv("SOLVANE_MESSAGE_BOX_LOG");
+    EXPECT_EQ(r, MsgResult::No);
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("確認\t全部\\n消します\n"));
+}
