@@ -211,6 +211,7 @@ TEST_P(ClientResultPages, MenuItemResultButtonsEachLeadOn) {
         }
     };
     toActions();
+    ExpectApart(p, "menu");
     ASSERT_TRUE(p->LabelButtonNextActionExit->isVisible());
     EXPECT_TRUE(p->LabelButtonNextActionExit->isEnabled());
     for (TLabelButton* b : {p->LabelButtonNextActionRetry, p->LabelButtonNextActionUp,
