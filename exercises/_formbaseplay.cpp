@@ -235,6 +235,35 @@ void TFormBasePlay::ShowInputPage() {
     LoadInputPage();
     ShowPage(PAGE_INPUT);
     SetTitle(Caption());
+    // A menu item's conditions page ("条件選択" of its result) keeps the
+    // ways out of the play page: end the menu, or back to the result.
+    if (GroupMode) SetGroupPlayButtons();
+}
+
+void TFormBasePlay::SetGroupPlayButtons() {
+    SetFunctionButton(0, CMD_ABORT, QStringLiteral("中止"));
+    SetConfirmText(0, QStringLiteral("中止しますか？"));
+    if (HasResult) {
+        SetFunctionButton(1, CMD_RETRY_OR_RESULT, QStringLiteral("結果へ"));
+        SetConfirmText(1, QStringLiteral("結果に戻りますか？"));
+    } else {
+        SetFunctionButton(1, CMD_RETRY_OR_RESULT, QStringLiteral("やり直し"));
+    }
+}
+
+void TFormBasePlay::HoldNextActions() {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             LabelOutputNextComment, LabelButtonNextActionRetry, LabelButtonNextActionUp,
+             LabelButtonNextActionDown, LabelButtonNextActionSelect, LabelButtonNextActionExit}) {
+        if (w->isHidden()) continue;
+        w->hide();
+        heldNextActions_.push_back(w);
+    }
+}
+
+void TFormBasePlay::ReleaseNextActions() {
+    for (QWidget* w : heldNextActions_) w->show();
+    heldNextActions_.clear();
 }
 
 void TFormBasePlay::LeaveInputPage() {
@@ -332,14 +361,7 @@ void TFormBasePlay::StartPlay() {
     }
     ShowPage(PAGE_PLAY);
     if (GroupMode) {
-        SetFunctionButton(0, CMD_ABORT, QStringLiteral("中止"));
-        SetConfirmText(0, QStringLiteral("中止しますか？"));
-        if (HasResult) {
-            SetFunctionButton(1, CMD_RETRY_OR_RESULT, QStringLiteral("結果へ"));
-            SetConfirmText(1, QStringLiteral("結果に戻りますか？"));
-        } else {
-            SetFunctionButton(1, CMD_RETRY_OR_RESULT, QStringLiteral("やり直し"));
-        }
+        SetGroupPlayButtons();
     } else {
         SetFunctionButton(0, CMD_BACK_CONFIRM, QStringLiteral("戻る"));
         SetConfirmText(0, QStringLiteral("戻りますか？"));
@@ -388,7 +410,11 @@ void TFormBasePlay::ShowResult(bool redisplay) {
     // A new result only ends a pass that is on the play page; a late event
     // of a pass already ended or abandoned stores nothing.
     if (!redisplay && Page != PAGE_PLAY) return;
+    ReleaseNextActions();
     StopPlay();
+    // Back to the result from the conditions page ("条件選択" of a menu item):
+    // what was chosen there does not change the result shown.
+    LeaveInputPage();
     if (redisplay) {
         EndPass();
         Stopwatch.Stop();
@@ -396,7 +422,6 @@ void TFormBasePlay::ShowResult(bool redisplay) {
         Conditions = SavedConditions;
         Result = SavedResult;
     }
-    LeaveInputPage();
 
     // The item's own Count, restored after saving so that retries start from it.
     const int32_t itemCount = Conditions.Count;
@@ -512,7 +537,8 @@ void TFormBasePlay::LabelButtonNextActionClick(TLabelButton* sender) {
             StartPlay();
             break;
         case NA_SELECT:
-            if (!GroupMode) ShowInputPage();
+            // Shown in a menu item only where the exercise offers it there.
+            ShowInputPage();
             break;
         case NA_NEXT:
             // Loops are played before the result, so the next training follows at once.

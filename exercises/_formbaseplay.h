@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <vector>
 
 #include "client/Dbplayparam.h"
 #include "client/Playresult.h"
@@ -152,6 +153,13 @@ protected:
     virtual void RedisplayResult() {}
     virtual void NextQuestion() {}
 
+    // An exercise whose result page shows its own view first ("次へ" over the
+    // place of the next actions) hides the question and the next-action
+    // buttons meanwhile, so nothing lies under that view; Release shows them
+    // again as the result left them.
+    void HoldNextActions();
+    void ReleaseNextActions();
+
     // The example screenshot of the explanation page (the exercise's own).
     void SetExplainPicture(const QString& resource);
 
@@ -166,6 +174,13 @@ protected:
     void ApplyLoopLevelUp();
     // The pass is over or abandoned: no event of it may count any more.
     void EndPass();
+
+private:
+    // The function buttons of a menu item away from its result: "中止", and
+    // "やり直し" or, once a result exists, "結果へ".
+    void SetGroupPlayButtons();
+
+    std::vector<QWidget*> heldNextActions_;
 };
 
 }  // namespace client

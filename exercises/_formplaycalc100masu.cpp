@@ -25,6 +25,10 @@ TFormPlayCalc100Masu::TFormPlayCalc100Masu(QWidget* owner)
 
     BuildResultCounts(PanelPageOutput, 142, 228);
     ImageMasuKekka->hide();
+    // After "次へ" the ranking takes the grid's place, so the counts stay beside it.
+    FrameRanking->move(20, 142);
+    for (TPanel* counts : {Panel3, PanelSeikaiSuu, Panel5, PanelMiss})
+        counts->setGeometry(712, counts->y(), 192, counts->height());
     PanelOutputNextRank =
         exercises::kit::MakePanel(PanelPageOutput, QStringLiteral("PanelOutputNextRank"), QString(),
                                   20, 374, 884, 154, PageColor);
@@ -83,8 +87,13 @@ void TFormPlayCalc100Masu::RunFinished() {
     ShowResult(false);
     FrameRanking->hide();
     ImageMasuKekka->show();
-    PanelOutputNextRank->setVisible(DBMain && DBMain->IsPatientSet());
-    PanelOutputNextRank->raise();
+    if (DBMain && DBMain->IsPatientSet()) {
+        // The next actions are reached through "次へ" and the ranking.
+        HoldNextActions();
+        PanelOutputNextRank->show();
+    } else {
+        PanelOutputNextRank->hide();
+    }
 }
 
 void TFormPlayCalc100Masu::FinishResult() { ShowCounts(); }
@@ -103,6 +112,7 @@ void TFormPlayCalc100Masu::LabelButtonNextActionRankClick() {
     FrameRanking->show();
     ImageMasuKekka->hide();
     PanelOutputNextRank->hide();
+    ReleaseNextActions();
 }
 
 }  // namespace client

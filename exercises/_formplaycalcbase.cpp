@@ -20,8 +20,8 @@ TFormPlayCalcBase::TFormPlayCalcBase(QWidget* owner, int modes)
     Run.OnPause = [this] { StartQuestionWait(); };
     Run.OnFinished = [this] { Finish(); };
 
-    // Result page: the list of questions over the ranking, and the panel that
-    // keeps the next-action buttons covered until "次へ".
+    // Result page: the list of questions in the ranking's place, and "次へ" in
+    // the place of the next actions, which wait hidden until it is pressed.
     BuildResultList(PanelPageOutput, 20, 142, 884, 228);
     ListViewKekka->hide();
     PanelOutputNextRank =
@@ -76,8 +76,12 @@ void TFormPlayCalcBase::Finish() {
     PanelReviseQuery->hide();
     FrameRanking->hide();
     ListViewKekka->show();
-    PanelOutputNextRank->setVisible(DBMain && DBMain->IsPatientSet());
-    PanelOutputNextRank->raise();
+    if (DBMain && DBMain->IsPatientSet()) {
+        HoldNextActions();
+        PanelOutputNextRank->show();
+    } else {
+        PanelOutputNextRank->hide();
+    }
 }
 
 void TFormPlayCalcBase::LabelButtonNextActionRankClick() {
@@ -85,6 +89,7 @@ void TFormPlayCalcBase::LabelButtonNextActionRankClick() {
     FrameRanking->show();
     ListViewKekka->hide();
     PanelOutputNextRank->hide();
+    ReleaseNextActions();
 }
 
 void TFormPlayCalcBase::FinishResult() {

@@ -12,6 +12,7 @@
 namespace client {
 
 using exercises::CKanaHiroiGame;
+using exercises::kit::PageFont;
 
 TFormPlayKanaHiroi::TFormPlayKanaHiroi(QWidget* owner) : TFormBasePlay(owner), Run(this) {
     setObjectName(QStringLiteral("FormPlayKanaHiroi"));
@@ -19,23 +20,38 @@ TFormPlayKanaHiroi::TFormPlayKanaHiroi(QWidget* owner) : TFormBasePlay(owner), R
     BuildPages(this, PanelPageInput, PanelPagePlay, PageColor, &Run);
     Run.OnFinished = [this] { RunFinished(); };
 
-    // The answered text takes the place of the ranking; the buttons go below it.
+    // The answered text and the ranking share the place below the score, one
+    // at a time; the counts and the legend stand to the right, the question
+    // and the buttons below.
     BuildResultParts(PanelPageOutput, 142);
-    LabelOutputNextComment->hide();
+    FrameRanking->move(20, 142);
+    PanelKekkaBun->setGeometry(20, 142, 682, 350);
+    ImageKekka->setGeometry(0, 0, 682, 350);
+    const int cx = 712, cw = 192;
+    PanelSeikaiLabel->setGeometry(cx, 142, cw, 44);
+    PanelSeikaiSuu->setGeometry(cx, 188, cw, 56);
+    PanelMissLabel->setGeometry(cx, 252, cw, 44);
+    PanelMiss->setGeometry(cx, 298, cw, 56);
+    for (TPanel* label : {PanelSeikaiLabel, PanelMissLabel}) label->setFont(PageFont(30));
+    LabelAnata->setGeometry(cx, 364, 160, 40);
+    LabelAnata->setFont(PageFont(26));
+    LabelAnataMaru->setGeometry(cx + 160, 364, 32, 40);
+    LabelAnataMaru->setFont(PageFont(30));
+    LabelKekkaMoji->setGeometry(cx, 406, cw, 86);
+    LabelKekkaMoji->setFont(PageFont(26));
+    LabelOutputNextComment->setGeometry(20, 498, 884, 42);
+    LabelOutputNextComment->setFont(PageFont(34));
     const int y = 544, w = 164, h = 76;
     TLabelButton* row[5] = {LabelButtonNextActionRetry, LabelButtonNextActionUp,
                             LabelButtonNextActionDown, LabelButtonNextActionSelect,
                             LabelButtonNextActionExit};
     for (int i = 0; i < 5; ++i) row[i]->setGeometry(20 + i * 180, y, w, h);
-    PanelOutputNextRank =
-        exercises::kit::MakePanel(PanelPageOutput, QStringLiteral("PanelOutputNextRank"), QString(),
-                                  460, 74, 444, 60, PageColor);
-    LabelButtonNextActionRank =
-        exercises::kit::MakeButton(PanelOutputNextRank, QStringLiteral("LabelButtonNextActionRank"),
-                                   QStringLiteral("次へ"), 244, 0, 200, 60, 47974);
-    connect(LabelButtonNextActionRank, &TLabelButton::clicked, this,
-            [this] { LabelButtonNextActionRankClick(); });
-    PanelOutputNextRank->hide();
+    LabelButtonShowRanking =
+        exercises::kit::MakeButton(PanelPageOutput, QStringLiteral("LabelButtonShowRanking"),
+                                   QStringLiteral("ランキング"), 704, 74, 200, 60, 47974);
+    connect(LabelButtonShowRanking, &TLabelButton::clicked, this,
+            [this] { LabelButtonShowRankingClick(); });
+    LabelButtonShowRanking->hide();
 
     SetExplainPicture(QStringLiteral(":/exercises/words/kanahiroi.png"));
     SetTraining("KanaHiroi");
@@ -114,16 +130,20 @@ void TFormPlayKanaHiroi::RedisplayResult() { ShowResultParts(); }
 
 void TFormPlayKanaHiroi::ShowResultParts() {
     LabelButtonNextActionSelect->show();
-    FrameRanking->hide();
-    PanelKekkaBun->show();
-    PanelOutputNextRank->setVisible(DBMain && DBMain->IsPatientSet());
+    // Without a patient there is no ranking to turn to.
+    LabelButtonShowRanking->setVisible(DBMain && DBMain->IsPatientSet());
+    ShowAnswers(true);
 }
 
-void TFormPlayKanaHiroi::LabelButtonNextActionRankClick() {
-    FrameRanking->show();
-    FrameRanking->raise();
-    PanelKekkaBun->hide();
-    PanelOutputNextRank->hide();
+void TFormPlayKanaHiroi::ShowAnswers(bool answers) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{PanelKekkaBun, LabelAnata, LabelAnataMaru, LabelKekkaMoji})
+        w->setVisible(answers);
+    FrameRanking->setVisible(!answers && !LabelButtonShowRanking->isHidden());
+    LabelButtonShowRanking->SetCaption(answers ? QStringLiteral("ランキング")
+                                               : QStringLiteral("答えを見る"));
 }
+
+void TFormPlayKanaHiroi::LabelButtonShowRankingClick() { ShowAnswers(PanelKekkaBun->isHidden()); }
 
 }  // namespace client

@@ -1,7 +1,7 @@
 #pragma once
 // Kana picking on the client: the shared pages and run, the client's result
-// page with the answered text beside the counts (the ranking behind "次へ"),
-// and "条件選択" apart from "次の訓練", so both show in a training menu.
+// page with the counts beside the answered text or, in turn, the ranking, and
+// "条件選択" apart from "次の訓練", so both show in a training menu.
 #include "exercises/_formbaseplay.h"
 #include "exercises/pages/KanaHiroipages.h"
 
@@ -15,11 +15,11 @@ public:
 
     QString ParamKindName(int kind) override;
     QString ParamValueText(int kind) override;
-    void LabelButtonNextActionRankClick();
+    void LabelButtonShowRankingClick();
 
     exercises::CKanaHiroiRun Run;
-    TPanel* PanelOutputNextRank;
-    TLabelButton* LabelButtonNextActionRank;
+    // Switches the shared place between the answered text and the ranking.
+    TLabelButton* LabelButtonShowRanking;
 
 protected:
     void LoadInputPage() override;
@@ -32,6 +32,7 @@ protected:
 private:
     void RunFinished();
     void ShowResultParts();
+    void ShowAnswers(bool answers);
 };
 
 }  // namespace client

@@ -149,14 +149,45 @@ def load_idioms():
     idioms.sort(key=lambda i: (reading_order("".join(i[1])), i[0]))
     return idioms
 
+# The kana-picking texts: one a line, each of exactly five pages of 56 cells
+# (every kana and punctuation mark takes a cell), so each page is full for its
+# whole time; the result picture holds exactly these 280.
+KANAHIROI_PAGE = 56
+KANAHIROI_LENGTH = 5 * KANAHIROI_PAGE
+KANAHIROI_ROWS = ("あいうえお", "かきくけこ", "さしすせそ", "たちつてと")
 KANAHIROI = [
-    "むかしむかし、あるところに、おじいさんとおばあさんがすんでいました。おじいさんはやまへしばかりに、おばあさんはかわへせんたくにいきました。",
-    "はるになると、にわのさくらがさきはじめます。ちいさなこどもたちは、はなのしたでおべんとうをひろげて、たのしそうにわらっています。",
-    "なつのよる、かわのほとりをあるいていると、ほたるがいくつもとんでいました。ひかりはゆらゆらとゆれて、まるでほしのようでした。",
-    "あきはくだものがおいしいきせつです。かきやなし、ぶどうにくり。まちのやおやさんには、いろとりどりのくだものがならびます。",
-    "ふゆのあさ、まどのそとをみると、ゆきがしろくつもっていました。いぬはうれしそうに、にわをなんどもかけまわっていました。",
-    "でんしゃにのって、うみのみえるまちへでかけました。しおのかおりがするみなとで、やきたてのさかなをみんなでたべました。",
+    # the seasons
+    "はるになると、にわのさくらがいっせいにさきはじめます。あたたかいひざしのなか、ちいさなこどもたちはおべんとうをもって、かわのほとりへでかけます。なつはせみのこえがにぎやかで、よるにははなびがそらをいろどります。あきになると、やまのきぎはあかやきいろにそまり、くだものもおいしくなります。ふゆはさむいけれど、こたつであたたかいおちゃをのみながら、みかんをたべるのがたのしみです。きせつがかわるたびに、まどのそとのけしきもすこしずつかわっていきます。まいとしおなじようで、いつもすこしちがうのが、しきのおもしろいところです。きょうもにわに、ちょうがとんできました。",
+    # a walk with the dog
+    "あさごはんのあと、いぬをつれてさんぽにでかけました。いえのまえのみちをまっすぐすすむと、ちいさなこうえんがあります。べんちにはとなりのおばあさんがすわっていて、にこにことてをふってくれました。いけのそばでは、かものおやこがならんでおよいでいました。こうえんをぬけて、さかみちをゆっくりのぼると、まちがみわたせるおかにでます。そこでひとやすみして、すいとうのおちゃをのみました。かえりみちには、はなやさんのまえで、きれいなきいろのはなをいっぽんかいました。へやにかざると、それだけでいちにちがあかるくなるようなきがしました。またあした、いぬとこのみちをあるこう。",
+    # cooking sushi with a grandchild
+    "きょうはまごがあそびにくるので、ひさしぶりにおすしをつくることにしました。あさいちばんにさかなやさんへいき、あたらしいまぐろとえびをかいました。いえにかえって、まずおこめをといで、すこしかためにたきあげます。たきたてのごはんにすをまぜて、うちわでさましながらしゃもじでさっくりとまぜあわせます。たまごやきは、さとうをすこしおおめにいれて、あまくやわらかくしあげました。まごはてをよくあらってから、いっしょにのりまきをまいてくれました。できあがったおすしをみんなでかこむと、だいどころにわらいごえがひびきました。まごはおいしいといって、なんどもおかわりしました。",
+    # a summer festival
+    "なつのおわりに、じんじゃでおまつりがありました。ゆうがたになると、さんどうにはちょうちんのあかりがともり、たいこのおとがとおくまできこえてきます。わたしはゆかたをきて、ともだちといっしょにでかけました。やたいには、わたあめやたこやき、きんぎょすくいがならんでいて、どこもたくさんのひとでにぎわっていました。こどもたちはおめんをかぶって、うれしそうにはしりまわっています。よるがふけると、おおきなはなびがいくつもうちあげられました。そらいっぱいにひろがるひかりをみあげながら、みんなでこえをあわせて、きれいだねといいました。かえりみちは、かぜがすずしかったです。",
+    # a garden
+    "いえのうらに、ちいさなはたけとはなだんがあります。はるにはたねをまき、あさとゆうがたにみずをやるのがわたしのしごとです。しばらくすると、つちのなかからみどりのめがかおをだします。なつにはきゅうりやなすがたくさんなり、まいにちのしょくたくがにぎやかになります。あさがおはかきねにつるをのばし、あおやむらさきのはなをさかせてくれました。あきにはさつまいもをほって、ちかくのこどもたちといっしょにやきいもをしました。ふゆのあいだはつちをやすませて、つぎのはるになにをうえるか、かんがえながらすごします。つちをさわっていると、こころもからだも、げんきになるきがします。",
+    # a train trip to the sea
+    "ひさしぶりに、でんしゃにのってうみのまちへいきました。えきのまどぐちできっぷをかい、のりばでしばらくまつと、ぎんいろのでんしゃがしずかにはいってきました。まどぎわのせきにすわると、たんぼやちいさなえきが、つぎつぎとうしろへながれていきます。となりのせきのおじいさんが、このあたりはむかし、みかんのはたけばかりだったと、なつかしそうにおしえてくれました。いくつかとんねるをぬけると、めのまえにあおいうみがひろがりました。えきからあるいてみなとへいき、しおのかおりのなかで、やきたてのさかなをたべました。かえりのでんしゃからは、まっかにそまるゆうやけがみえました。",
 ]
+
+def check_kanahiroi(texts):
+    """Six different texts of hiragana and 、。, each of KANAHIROI_LENGTH
+    characters and holding kana of every row the exercise picks."""
+    faults = []
+    if len(texts) != 6 or len(set(texts)) != 6:
+        faults.append("%d texts, %d different, not 6" % (len(texts), len(set(texts))))
+    for k, text in enumerate(texts, 1):
+        if len(text) != KANAHIROI_LENGTH:
+            faults.append("text %d: %d characters, not %d" % (k, len(text), KANAHIROI_LENGTH))
+        others = sorted({c for c in text if not ("ぁ" <= c <= "ゖ" or c in "、。")})
+        if others:
+            faults.append("text %d: not hiragana or 、。: %s" % (k, "".join(others)))
+        missing = [row[0] + "行" for row in KANAHIROI_ROWS if not any(c in row for c in text)]
+        if missing:
+            faults.append("text %d: no kana of %s" % (k, "、".join(missing)))
+    if faults:
+        sys.exit("kanahiroi:\n" + "\n".join(faults))
+    return texts
 
 WORDS = {
     3: ["さくら", "つくえ", "めがね", "たまご", "みかん", "すいか", "いちご", "うさぎ", "きつね", "からす",
@@ -352,7 +383,7 @@ def main():
     write("yojijyukugo.txt", texts)
     write("yojijyukugoYaku.txt", meanings)
 
-    write("kanahiroi.txt", KANAHIROI)
+    write("kanahiroi.txt", check_kanahiroi(KANAHIROI))
     for n in sorted(WORDS):
         words = load_words(n)
         bad = [w for w in words if len(w) != n]

@@ -194,6 +194,32 @@ TEST(ContentStoresBuiltIn, TheSixKanaPickingTextsHoldNoRepeatedText) {
     for (const std::string& t : kana.Texts) EXPECT_FALSE(t.empty());
 }
 
+// Each built-in text fills five pages of 8 x 7 = 56 characters, so every page
+// is full for its whole time and the result picture of 20 x 14 holds it all;
+// hiragana and 、。 only, and kana of each row the exercise picks from.
+TEST(ContentStoresBuiltIn, EveryKanaPickingTextIsFiveFullPagesOfKana) {
+    ScopedWorkDir dir;
+    ASSERT_TRUE(dir.ok());
+    CDBKanahiroi kana;
+    ASSERT_EQ(kana.Load(), 0);
+    ASSERT_EQ(kana.Texts.size(), 6u);
+    const QString rows[4] = {QStringLiteral("あいうえお"), QStringLiteral("かきくけこ"),
+                             QStringLiteral("さしすせそ"), QStringLiteral("たちつてと")};
+    for (size_t k = 0; k < kana.Texts.size(); ++k) {
+        const QString text = QString::fromStdString(kana.Texts[k]);
+        EXPECT_EQ(text.size(), 5 * 56) << "text " << k + 1;
+        EXPECT_EQ(text.size(), 20 * 14) << "text " << k + 1;
+        for (const QChar c : text)
+            EXPECT_TRUE((c >= u'ぁ' && c <= u'ゖ') || c == u'、' || c == u'。')
+                << "text " << k + 1 << ": " << QString(c).toStdString();
+        for (const QString& row : rows) {
+            int targets = 0;
+            for (const QChar c : text) targets += row.contains(c) ? 1 : 0;
+            EXPECT_GE(targets, 10) << "text " << k + 1 << " row " << row.toStdString();
+        }
+    }
+}
+
 // Reading order as a dictionary has it: voiced and small kana sort with their plain kana.
 QString PlainKana(const QString& reading) {
     static const QString small = QStringLiteral("ぁぃぅぇぉっゃゅょゎ");

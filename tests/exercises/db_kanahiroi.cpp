@@ -125,3 +125,54 @@ TEST_F(KanaHiroiDb, TrainingMenuItemSavesItsRowAndOffersBothButtons) {
     ASSERT_EQ(run->ListViewOutput->topLevelItemCount(), 1);
     EXPECT_EQ(run->ListViewOutput->topLevelItem(0)->text(2), QStringLiteral("0"));
 }
+
+// "条件選択" of a menu item's result opens the conditions page, with "中止"
+// and "結果へ" as the ways out; a text chosen there plays and is saved, and
+// "結果へ" from the conditions page shows the result again.
+TEST_F(KanaHiroiDb, TrainingMenuItemConditionsChoiceOpensTheConditions) {
+    if (!session) return;
+    ASSERT_TRUE(session->Exec(
+        "INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, Name2, Note, "
+        "TrainingAttribute, Used, Deleted) VALUES (10, 10, 'かな', '', '', 1, true, false); "
+        "INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, TrainingID, Kind1, "
+        "Kind2, Level, Speed, Count, LoopCondition, Loop, LevelupLevel, LevelupSpeed) VALUES "
+        "(10, 1, 19, 2, 2, 0, 10, 0, 0, 1, 0, 0)"));
+    LogIn();
+    session->ClickButton(QStringLiteral("LabelButtonMenuRecommend"));
+    session->ClickButton(QStringLiteral("LabelButtonMenu1"));
+    session->ClickButton(QStringLiteral("LabelButtonNext"));
+    auto* p = Visible();
+    ASSERT_NE(p, nullptr);
+    session->ClickButton(QStringLiteral("LabelButtonExplainNext"));
+    session->ClickButton(QStringLiteral("LabelButtonPlayStart2"));
+    Play(p, 2, 0);
+    ASSERT_EQ(p->Page, client::PAGE_OUTPUT);
+    const QString first = p->PanelSeikaiSuu->Caption();
+
+    session->ClickButton(QStringLiteral("LabelButtonNextActionSelect"));
+    ASSERT_EQ(p->Page, client::PAGE_INPUT);
+    EXPECT_TRUE(p->LabelButtonPlayStart->isVisible());
+    auto* main = session->Main();
+    ASSERT_TRUE(main->LabelButtonFunc->isVisible());
+    EXPECT_EQ(main->LabelButtonFunc->Caption(), QStringLiteral("中止"));
+    ASSERT_TRUE(main->LabelButtonFuncEx->isVisible());
+    EXPECT_EQ(main->LabelButtonFuncEx->Caption(), QStringLiteral("結果へ"));
+    session->FunctionButton(true, 1);  // 結果へ
+    ASSERT_EQ(p->Page, client::PAGE_OUTPUT);
+    EXPECT_EQ(p->PanelSeikaiSuu->Caption(), first);
+
+    session->ClickButton(QStringLiteral("LabelButtonNextActionSelect"));
+    ASSERT_EQ(p->Page, client::PAGE_INPUT);
+    Click(p->LabelButtonBun[2]);   // 例文3
+    Click(p->LabelButtonMoji[0]);  // あ行
+    session->ClickButton(QStringLiteral("LabelButtonPlayStart"));
+    ASSERT_EQ(p->Page, client::PAGE_PLAY);
+    Play(p, 1, 0);
+    ASSERT_EQ(p->Page, client::PAGE_OUTPUT);
+    EXPECT_EQ(Row().substr(0, 10), "19,3,1,10,");
+    EXPECT_EQ(session->Count("tbl_TrainingHistory", "UserID = 2"), 2);
+    session->ClickButton(QStringLiteral("LabelButtonNextActionExit"));
+    auto* run = session->Find<client::TFormGroupPlay>(QStringLiteral("FormGroupPlay"));
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->ListViewOutput->topLevelItemCount(), 1);
+}

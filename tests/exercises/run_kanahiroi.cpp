@@ -5,7 +5,9 @@
 #include <QTimer>
 #include <vector>
 
+#include "client/content/Dbkanahiroi.h"
 #include "exercises/run/KanaHiroirun.h"
+#include "tests/client/ContentTestDir.h"
 
 using namespace exercises;
 using Game = CKanaHiroiGame;
@@ -180,4 +182,34 @@ TEST_F(KanaRun, AStoppedRunCountsNothing) {
     EXPECT_FALSE(run.Next());
     run.ClockTick();
     EXPECT_EQ(finished, 0);
+}
+
+// The six texts that come with the program, played as a patient would: five
+// full pages of 56 (the last cell of each page holds a character), "次へ" on
+// the fifth shows the result, and every row has targets enough to score by.
+TEST_F(KanaRun, EveryBuiltInTextPlaysFiveFullPages) {
+    ScopedWorkDir dir;
+    ASSERT_TRUE(dir.ok());
+    client::CDBKanahiroi store;
+    ASSERT_EQ(store.Load(), 0);
+    ASSERT_EQ(store.Texts.size(), 6u);
+    for (size_t k = 0; k < 6; ++k) {
+        for (int row = 1; row <= 4; ++row) {
+            SCOPED_TRACE(testing::Message() << "text " << k + 1 << " row " << row);
+            const int before = finished;
+            run.Begin(QString::fromStdString(store.Texts[k]), row, 1);
+            CountDown();
+            EXPECT_EQ(run.Game().Pages(), 5);
+            EXPECT_GE(run.Game().Count(), 10);
+            for (int page = 0; page < 5; ++page) {
+                ASSERT_EQ(run.Page(), page);
+                // The seventh row of the eighth column, at the left: cell 55 of the page.
+                EXPECT_TRUE(run.Touch(720, 602, 5, 86 * 6 + 5));
+                EXPECT_EQ(view.cells.back(), page * 56 + 55);
+                EXPECT_EQ(finished, before);
+                ASSERT_TRUE(run.Next());
+            }
+            EXPECT_EQ(finished, before + 1);
+        }
+    }
 }

@@ -122,7 +122,8 @@ TEST_F(KanaHiroi, CountdownPagesTouchesAndTheResult) {
     EXPECT_EQ(p->LabelKekkaMoji->text(), QStringLiteral("正しい位置（た,ち,つ,て,と）"));
     EXPECT_TRUE(p->PanelKekkaBun->isVisible());
     EXPECT_TRUE(p->LabelButtonNextActionSelect->isVisible());
-    EXPECT_FALSE(p->PanelOutputNextRank->isVisible()) << "no patient, no ranking";
+    EXPECT_FALSE(p->LabelButtonShowRanking->isVisible()) << "no patient, no ranking";
+    EXPECT_TRUE(p->LabelOutputNextComment->isVisible());
     Grab(p, QStringLiteral("kanahiroi-result"));
 }
 

@@ -1,0 +1,56 @@
+#pragma once
+// What a result page must hold to: no visible component drawn over another one
+// that it does not contain, and none outside the screen.
+#include <QDir>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+namespace resultlayout {
+
+inline std::string Name(const QWidget* w) {
+    const QString n = w->objectName();
+    return (n.isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : n).toStdString();
+}
+
+// The faults of the visible components below `page` on `screen`, each as
+// "A over B" or "A leaves the screen".
+inline std::vector<std::string> Faults(const QWidget* screen, const QWidget* page) {
+    std::vector<const QWidget*> shown;
+    std::vector<QRect> at;
+    for (const QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(screen) || w->width() <= 0 || w->height() <= 0) continue;
+        shown.push_back(w);
+        at.emplace_back(w->mapTo(screen, QPoint(0, 0)), w->size());
+    }
+    std::vector<std::string> faults;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (!screen->rect().contains(at[i]))
+            faults.push_back(Name(shown[i]) + " leaves the screen");
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            if (shown[i]->isAncestorOf(shown[j]) || shown[j]->isAncestorOf(shown[i])) continue;
+            if (at[i].intersects(at[j]))
+                faults.push_back(Name(shown[i]) + " over " + Name(shown[j]));
+        }
+    }
+    return faults;
+}
+
+inline std::string Joined(const std::vector<std::string>& faults) {
+    std::string out;
+    for (const std::string& f : faults) out += "\n  " + f;
+    return out;
+}
+
+// The picture of a result page, kept where SOLVANE_GRAB_DIR points.
+inline void Grab(QWidget* screen, const QString& name) {
+    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    screen->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+}  // namespace resultlayout

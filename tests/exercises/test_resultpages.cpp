@@ -1,0 +1,256 @@
+// Every exercise's result page on the client, with a patient logged in so the
+// ranking is there: played to its end from the free menu, nothing visible is
+// drawn over another component it does not contain and nothing leaves the
+// screen, before and after "次へ"; played as a training menu's item, each
+// button of the result page leads on.
+#include <QPointer>
+
+#include "../client/screens_fixture.h"
+#include "ResultLayout.h"
+#include "client/Dbforminfo.h"
+#include "client/components/Labelbutton.h"
+#include "client/components/Panel.h"
+#include "client/components/_frameranking.h"
+#include "exercises/Registercounting.h"
+#include "exercises/_formplay100kazoe.h"
+#include "exercises/_formplaycalc100masu.h"
+#include "exercises/_formplaycalc3taku.h"
+#include "exercises/_formplaycalcanzan.h"
+#include "exercises/_formplayclick123.h"
+#include "exercises/_formplayclickaiueo.h"
+#include "exercises/_formplayeyemove.h"
+#include "exercises/_formplaykanahiroi.h"
+#include "exercises/_formplaymarukazoe.h"
+#include "exercises/_formplaymojinarabikaehigh.h"
+#include "exercises/_formplaymojinarabikaelow.h"
+#include "exercises/_formplaynezumidoko.h"
+#include "exercises/_formplayonajizukei.h"
+#include "exercises/_formplayzukeijun.h"
+#include "exercises/_formplayzukeinext.h"
+#include "exercises/_formplayzukeipos.h"
+
+using namespace screenstest;
+using client::TFormBasePlay;
+using client::TLabelButton;
+
+namespace {
+
+// One step towards the end of a run, as the run itself would take it.
+using Step = void (*)(TFormBasePlay*);
+
+template <class T>
+void Finished(TFormBasePlay* p) {
+    static_cast<T*>(p)->Run.OnFinished();
+}
+// A figure question answered right and its verdict's pause over.
+template <class T>
+void Answered(TFormBasePlay* p) {
+    static_cast<T*>(p)->Run.OnJudged(true);
+    static_cast<T*>(p)->Run.OnNext();
+}
+template <class T>
+void QuestionOver(TFormBasePlay* p) {
+    static_cast<T*>(p)->Run.OnQuestionOver();
+}
+
+// Kana picking's countdown, then each page ended with "次へ".
+template <class T>
+void KanaPage(TFormBasePlay* p) {
+    auto& run = static_cast<T*>(p)->Run;
+    if (!run.Playing()) {
+        for (int i = 0; i < 5; ++i) run.CountdownTick();
+        // A few targets touched, and one other character.
+        for (int k : {0, 1, 2, 3, 5, 8, 13}) run.Touch(720, 602, 719 - (k / 7) * 90, (k % 7) * 86);
+    }
+    run.Next();
+}
+
+struct Exercise {
+    const char* Name;  // the registry name without "Play"
+    Step End;          // none: a reading screen, which has no result page
+};
+
+const Exercise Exercises[] = {
+    {"Click123", Finished<client::TFormPlayClick123>},
+    {"MaruKazoe", Finished<client::TFormPlayMaruKazoe>},
+    {"100Kazoe", Finished<client::TFormPlay100Kazoe>},
+    {"Calc3Taku", Finished<client::TFormPlayCalc3Taku>},
+    {"CalcAnzan", Finished<client::TFormPlayCalcAnzan>},
+    {"Calc100Masu", Finished<client::TFormPlayCalc100Masu>},
+    {"NezumiDoko", QuestionOver<client::TFormPlayNezumiDoko>},
+    {"ZukeiPos", Answered<client::TFormPlayZukeiPos>},
+    {"ZukeiJun", Answered<client::TFormPlayZukeiJun>},
+    {"OnajiZukei", Answered<client::TFormPlayOnajiZukei>},
+    {"ZukeiNext", Answered<client::TFormPlayZukeiNext>},
+    {"ClickAiueo", Finished<client::TFormPlayClickAiueo>},
+    {"MojiNarabikaeLow", Finished<client::TFormPlayMojiNarabikaeLow>},
+    {"MojiNarabikaeHigh", Finished<client::TFormPlayMojiNarabikaeHigh>},
+    {"KanaHiroi", KanaPage<client::TFormPlayKanaHiroi>},
+    {"EyeMove", Finished<client::TFormPlayEyeMove>},
+    {"OndokuAiueo", nullptr},
+    {"OndokuKotowaza", nullptr},
+    {"OndokuReibun", nullptr},
+    {"OndokuHyaku", nullptr},
+    {"OndokuYojijyukugo", nullptr},
+    {"Dokusyo", nullptr},
+};
+
+class ClientResultPages : public ::testing::TestWithParam<Exercise> {
+protected:
+    void SetUp() override {
+        session = std::make_unique<ClientSession>(Mode::Tablet);
+        client::RegisterCountingScreens();
+        ASSERT_EQ(client::CDBMain::Instance()->LoadAll(), 0);
+        client::ResetTrainingConditions();
+        session->AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
+        client::CDBMain::Instance()->SetPatient(2, 1, "p1", "山田", "花子", "ヤマダ", "ハナコ");
+        root = new client::TFormBase(nullptr);
+        root->resize(924, 628);
+        root->show();
+    }
+    void TearDown() override {
+        delete root;
+        Settle();
+        session.reset();
+    }
+
+    TFormBasePlay* Open(bool groupMode) {
+        const QString name = QStringLiteral("Play") + QString::fromLatin1(GetParam().Name);
+        auto* p = dynamic_cast<TFormBasePlay*>(client::CreateScreen(root, name));
+        if (!p) return nullptr;
+        root->ChildScreen.AttachScreen(root, p, true);
+        p->show();
+        p->StartTraining(nullptr, groupMode);
+        Settle();
+        return p;
+    }
+    // Plays from the page shown to the result page.
+    void PlayToResult(TFormBasePlay* p) {
+        if (p->Page == client::PAGE_EXPLAIN) Click(p->LabelButtonExplainNext);
+        if (p->Page == client::PAGE_LEVEL) Click(p->LabelButtonPlayStart2);
+        if (p->Page == client::PAGE_INPUT) Click(p->LabelButtonPlayStart);
+        Settle();
+        ASSERT_EQ(p->Page, client::PAGE_PLAY);
+        for (int step = 0; step < 200 && p->Page == client::PAGE_PLAY; ++step) {
+            GetParam().End(p);
+            Settle();
+            // The pause between questions ends as its timer would.
+            if (p->TimerMondaiWait->isActive()) p->TimerMondaiWaitTimer();
+        }
+        ASSERT_EQ(p->Page, client::PAGE_OUTPUT);
+    }
+    // The button that shows the ranking in the place of the exercise's own view.
+    static TLabelButton* RankingButton(TFormBasePlay* p) {
+        for (const char* name : {"LabelButtonNextActionRank", "LabelButtonShowRanking"})
+            if (auto* b = p->findChild<TLabelButton*>(QString::fromLatin1(name));
+                b && b->isVisible())
+                return b;
+        return nullptr;
+    }
+    void ExpectApart(TFormBasePlay* p, const char* when) {
+        const auto faults = resultlayout::Faults(p, p->PanelPageOutput);
+        EXPECT_TRUE(faults.empty())
+            << GetParam().Name << " " << when << resultlayout::Joined(faults);
+        resultlayout::Grab(
+            p, QStringLiteral("client-%1-%2")
+                   .arg(QString::fromLatin1(GetParam().Name), QString::fromLatin1(when)));
+    }
+
+    std::unique_ptr<ClientSession> session;
+    platform::ScopedMessageBoxRecorder boxes;
+    platform::ScopedFakeClock clock{1000};
+    client::TFormBase* root = nullptr;
+};
+
+}  // namespace
+
+TEST_P(ClientResultPages, NothingOverlapsBeforeAndAfterNext) {
+    if (!GetParam().End) GTEST_SKIP() << "a reading screen: no result page";
+    TFormBasePlay* p = Open(false);
+    ASSERT_NE(p, nullptr);
+    PlayToResult(p);
+    const bool scored = p->Training && p->Training->ScoreMode != 0;
+    if (scored) {
+        EXPECT_TRUE(p->FrameRanking->isVisible() || RankingButton(p))
+            << "a patient's run shows the ranking or a way to it";
+    }
+    ExpectApart(p, "result");
+    if (TLabelButton* next = RankingButton(p)) {
+        Click(next);
+        Settle();
+        EXPECT_TRUE(p->FrameRanking->isVisible());
+        ExpectApart(p, "ranking");
+        // Where the answers and the ranking take turns, the answers come back.
+        if (next->objectName() == QStringLiteral("LabelButtonShowRanking")) {
+            EXPECT_EQ(next->Caption(), QStringLiteral("答えを見る"));
+            Click(next);
+            Settle();
+            EXPECT_FALSE(p->FrameRanking->isVisible());
+            EXPECT_TRUE(p->findChild<QWidget*>(QStringLiteral("ImageKekka"))->isVisible());
+            EXPECT_EQ(next->Caption(), QStringLiteral("ランキング"));
+        }
+    }
+    EXPECT_TRUE(p->LabelButtonNextActionRetry->isVisible());
+    if (scored) {
+        EXPECT_TRUE(p->LabelOutputNextComment->isVisible());
+    }
+}
+
+// A training menu's item: "もう一度" and the level buttons play again,
+// "条件選択" (where the exercise offers it) opens the conditions, whose start
+// plays; "次の訓練" ends the item.
+TEST_P(ClientResultPages, MenuItemResultButtonsEachLeadOn) {
+    if (!GetParam().End) GTEST_SKIP() << "a reading screen: no result page";
+    QPointer<TFormBasePlay> p = Open(true);
+    ASSERT_NE(p, nullptr);
+    const auto toActions = [&] {
+        PlayToResult(p);
+        if (TLabelButton* next = RankingButton(p)) {
+            Click(next);
+            Settle();
+        }
+    };
+    toActions();
+    ExpectApart(p, "menu");
+    ASSERT_TRUE(p->LabelButtonNextActionExit->isVisible());
+    EXPECT_TRUE(p->LabelButtonNextActionExit->isEnabled());
+    for (TLabelButton* b : {p->LabelButtonNextActionRetry, p->LabelButtonNextActionUp,
+                            p->LabelButtonNextActionDown, p->LabelButtonNextActionSelect}) {
+        if (!b->isVisible() || !b->isEnabled()) continue;
+        SCOPED_TRACE(b->Caption().toStdString());
+        Click(b);
+        Settle();
+        const int expected =
+            b == p->LabelButtonNextActionSelect ? client::PAGE_INPUT : client::PAGE_PLAY;
+        EXPECT_EQ(p->Page, expected);
+        toActions();
+        if (HasFatalFailure()) return;
+    }
+    Click(p->LabelButtonNextActionExit);
+    Settle();
+    EXPECT_TRUE(p.isNull()) << "次の訓練 closes the item";
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, ClientResultPages, ::testing::ValuesIn(Exercises),
+                         [](const ::testing::TestParamInfo<Exercise>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+// A new exercise gets its row here, and so its result page checked.
+TEST(ClientResultPagesTable, CoversEveryRegisteredPlayScreen) {
+    client::ClearScreenFactories();
+    client::RegisterExerciseScreens();
+    client::RegisterCountingScreens();
+    client::TFormBase root(nullptr);
+    for (const client::ScreenRegistryRow& row : client::ScreenRegistry) {
+        const QString name = QString::fromLatin1(row.Name);
+        if (!name.startsWith(QStringLiteral("Play"))) continue;
+        std::unique_ptr<client::TFormBase> screen(client::CreateScreen(&root, name));
+        if (!dynamic_cast<TFormBasePlay*>(screen.get())) continue;
+        bool listed = false;
+        for (const Exercise& e : Exercises)
+            listed |= name == QStringLiteral("Play") + QString::fromLatin1(e.Name);
+        EXPECT_TRUE(listed) << name.toStdString();
+    }
+    client::ClearScreenFactories();
+}

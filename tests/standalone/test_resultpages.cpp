@@ -1,0 +1,131 @@
+// Every exercise's result page on the stand-alone trainer, played to its end
+// through the host at 1024 x 768: nothing visible is drawn over another
+// component it does not contain and nothing leaves the screen.
+#include "HostFixture.h"
+#include "client/components/Labelbutton.h"
+#include "client/components/Panel.h"
+#include "platform/Clock.h"
+#include "standalone/_formbaseplay.h"
+#include "standalone/exercises/_formplay100kazoe.h"
+#include "standalone/exercises/_formplaycalc100masu.h"
+#include "standalone/exercises/_formplaycalcanzan.h"
+#include "standalone/exercises/_formplayclick123.h"
+#include "standalone/exercises/_formplayclickaiueo.h"
+#include "standalone/exercises/_formplayeyemove.h"
+#include "standalone/exercises/_formplaykanahiroi.h"
+#include "standalone/exercises/_formplaymarukazoe.h"
+#include "standalone/exercises/_formplaymojinarabikae.h"
+#include "standalone/exercises/_formplaynezumidoko.h"
+#include "standalone/exercises/_formplayonajizukei.h"
+#include "standalone/exercises/_formplayzukeijun.h"
+#include "standalone/exercises/_formplayzukeinext.h"
+#include "standalone/exercises/_formplayzukeipos.h"
+#include "tests/exercises/ResultLayout.h"
+
+using namespace holm;
+
+namespace {
+
+// One step towards the end of a run, as the run itself would take it.
+using Step = void (*)(TFormBasePlay*);
+
+template <class T>
+void Finished(TFormBasePlay* p) {
+    static_cast<T*>(p)->Run.OnFinished();
+}
+// A figure question answered right and its verdict's pause over.
+template <class T>
+void Answered(TFormBasePlay* p) {
+    static_cast<T*>(p)->Run.OnJudged(true);
+    static_cast<T*>(p)->Run.OnNext();
+}
+// A card question over; the pause before the next one ends as its timer would.
+template <class T>
+void QuestionOver(TFormBasePlay* p) {
+    static_cast<T*>(p)->Run.OnQuestionOver();
+    static_cast<T*>(p)->Run.Tick();
+}
+
+// Kana picking's countdown, then each page ended with "次へ".
+template <class T>
+void KanaPage(TFormBasePlay* p) {
+    auto& run = static_cast<T*>(p)->Run;
+    if (!run.Playing()) {
+        for (int i = 0; i < 5; ++i) run.CountdownTick();
+        // A few targets touched, and one other character.
+        for (int k : {0, 1, 2, 3, 5, 8, 13}) run.Touch(720, 602, 719 - (k / 7) * 90, (k % 7) * 86);
+    }
+    run.Next();
+}
+
+struct Exercise {
+    const char* Name;
+    int Kind;
+    Step End;  // none: a reading screen, which has no result page
+};
+
+const Exercise Exercises[] = {
+    {"Click123", SK_CLICK123, Finished<TFormPlayClick123>},
+    {"ClickAiueo", SK_CLICK_AIUEO, Finished<TFormPlayClickAiueo>},
+    {"100Kazoe", SK_100KAZOE, Finished<TFormPlay100Kazoe>},
+    {"Calc3Taku", SK_CALC_3TAKU, Finished<TFormPlayCalcAnzan>},
+    {"CalcAnzan", SK_CALC_ANZAN, Finished<TFormPlayCalcAnzan>},
+    {"Calc100Masu", SK_CALC_100MASU, Finished<TFormPlayCalc100Masu>},
+    {"OnajiZukei", SK_ONAJI_ZUKEI, Answered<TFormPlayOnajiZukei>},
+    {"ZukeiNext", SK_ZUKEI_NEXT, Answered<TFormPlayZukeiNext>},
+    {"ZukeiPos", SK_ZUKEI_POS, Answered<TFormPlayZukeiPos>},
+    {"ZukeiJun", SK_ZUKEI_JUN, Answered<TFormPlayZukeiJun>},
+    {"EyeMove", SK_EYE_MOVE, Finished<TFormPlayEyeMove>},
+    {"NezumiDoko", SK_NEZUMI_DOKO, QuestionOver<TFormPlayNezumiDoko>},
+    {"OndokuAiueo", SK_ONDOKU_AIUEO, nullptr},
+    {"OndokuKotowaza", SK_ONDOKU_KOTOWAZA, nullptr},
+    {"OndokuHyaku", SK_ONDOKU_HYAKU, nullptr},
+    {"OndokuReibun", SK_ONDOKU_REIBUN, nullptr},
+    {"Dokusyo", SK_DOKUSYO, nullptr},
+    {"KanaHiroi", SK_KANA_HIROI, KanaPage<TFormPlayKanaHiroi>},
+    {"MojiLow", SK_MOJI_LOW, Finished<TFormPlayMojiNarabikae>},
+    {"MaruKazoe", SK_MARU_KAZOE, Finished<TFormPlayMaruKazoe>},
+    {"OndokuYojijyukugo", SK_ONDOKU_YOJIJYUKUGO, nullptr},
+    {"MojiHigh", SK_MOJI_HIGH, Finished<TFormPlayMojiNarabikae>},
+};
+
+class HolmResultPages : public HostTest, public ::testing::WithParamInterface<Exercise> {
+protected:
+    platform::ScopedFakeClock clock{1000};
+};
+
+}  // namespace
+
+TEST_P(HolmResultPages, NothingOverlaps) {
+    if (!GetParam().End) GTEST_SKIP() << "a reading screen: no result page";
+    Start();
+    host->ShowScreen(GetParam().Kind);
+    QCoreApplication::sendPostedEvents();
+    auto* p = qobject_cast<TFormBasePlay*>(host->CurrentScreen);
+    ASSERT_NE(p, nullptr);
+    Click(p->LabelButtonStart);
+    ASSERT_TRUE(p->PanelPlay->isVisible());
+    for (int step = 0; step < 200 && !p->PanelOutput->isVisible(); ++step) {
+        GetParam().End(p);
+        QCoreApplication::sendPostedEvents();
+    }
+    ASSERT_TRUE(p->PanelOutput->isVisible());
+    const auto faults = resultlayout::Faults(p, p->PanelOutput);
+    EXPECT_TRUE(faults.empty()) << GetParam().Name << resultlayout::Joined(faults);
+    resultlayout::Grab(p,
+                       QStringLiteral("holm-%1-result").arg(QString::fromLatin1(GetParam().Name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, HolmResultPages, ::testing::ValuesIn(Exercises),
+                         [](const ::testing::TestParamInfo<Exercise>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+// A new exercise gets its row here, and so its result page checked.
+TEST(HolmResultPagesTable, CoversEveryPlayScreen) {
+    for (int kind = SK_CLICK123; kind < SK_COUNT; ++kind) {
+        bool listed = false;
+        for (const Exercise& e : Exercises) listed |= e.Kind == kind;
+        EXPECT_TRUE(listed) << kind;
+    }
+}
