@@ -1,7 +1,8 @@
--- Text checks of the shared database: no text column stores a character that Shift_JIS (CP932) cannot hold.
--- The clients read through an SJIS connection: a row holding a character SJIS cannot represent (emoji, CJK
--- extension characters) would fail every statement that reads it. The programs refuse such text where it enters;
--- these checks hold for every other path.
+-- Text checks of the shared database: no text column stores a character that does not read back identical through
+-- Shift_JIS. The clients read through an SJIS connection: a row holding a character SJIS cannot represent (emoji,
+-- CJK extension characters) would fail every statement that reads it, and one SJIS writes under another character's
+-- code would come back changed. The programs refuse or normalise such text where it enters; these checks hold for
+-- every other path.
 --
 -- Loaded after schema.sql into a new database (scripts/pgcluster load), and into an existing one
 -- (scripts/pgcluster upgrade); running it again changes nothing. An installation older than the checks may already
