@@ -24,6 +24,11 @@ namespace {
 
 // Two writers drawing the same MAX + 1 at once: the loser tries again.
 constexpr int kNumberAttempts = 8;
+// The first key of the advisory lock a patient's history numbers are taken
+// under (the second is the UserID); any writer of them takes the same lock.
+constexpr int32_t kPatientHistoryLock = 0x534F4C48;
+const char* const kHistoryNotSaved =
+    "トレーニングの結果を保存できませんでした。\nこの結果は記録されていません。";
 // A tablet file that another writer holds is tried again for this long.
 constexpr std::chrono::milliseconds kBusyBound{3000};
 constexpr std::chrono::milliseconds kBusyPause{10};
@@ -493,9 +498,21 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
     CSaveRetry retry;
     while (!saved) {
         try {
-            // The next number and the insert in one transaction; a writer that
-            // drew the same number meets the key and tries again.
+            // The next number and the insert in one transaction. On the server
+            // the patient's lock makes writers for one patient take their
+            // turns, so none draws a number another holds; a tablet's write
+            // transaction is one writer already. The retry on the key stays
+            // as a guard only.
             Database->BeginTransaction();
+            if (TabletMode == 0) {
+                NewStatement(*Query1);
+                Query1->SQL.Add(
+                    "SELECT pg_advisory_xact_lock(CAST($1 AS integer), CAST($2 AS integer))");
+                Query1->Params.Add(kPatientHistoryLock);
+                Query1->Params.Add(userId);
+                Query1->Open();
+                Query1->Release();
+            }
             NewStatement(*Query1);
             Query1->SQL.Add(std::string("SELECT COALESCE(MAX(HistoryNo), 0)+1 AS No, ") + kNowDate +
                             ", " + kNowTime);
@@ -561,6 +578,12 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
         }
     }
     Finish({Query1.get()});
+    // The result page follows either way; a run that was not stored is not
+    // passed over in silence.
+    if (!saved)
+        platform::ShowMessageBox(nullptr, QString::fromUtf8(kHistoryNotSaved),
+                                 QStringLiteral("エラー"), platform::MsgIcon::None,
+                                 platform::MsgButtons::Ok);
     return saved;
 }
 

@@ -1,7 +1,8 @@
--- Text checks of the shared database: no text column stores a character that Shift_JIS (CP932) cannot hold.
--- The clients read through an SJIS connection: a row holding a character SJIS cannot represent (emoji, CJK
--- extension characters) would fail every statement that reads it. The programs refuse such text where it enters;
--- these checks hold for every other path.
+-- Text checks of the shared database: no text column stores a character that does not read back identical through
+-- Shift_JIS. The clients read through an SJIS connection: a row holding a character SJIS cannot represent (emoji,
+-- CJK extension characters) would fail every statement that reads it, and one SJIS writes under another character's
+-- code would come back changed. The programs refuse or normalise such text where it enters; these checks hold for
+-- every other path.
 --
 -- Loaded after schema.sql into a new database (scripts/pgcluster load), and into an existing one
 -- (scripts/pgcluster upgrade); running it again changes nothing. An installation older than the checks may already
@@ -11,14 +12,17 @@
 -- be mended in ZENTManager. A later run puts the check in place once no such row is left.
 SET client_min_messages TO warning;
 
+-- Held means read back identical through the clients' SJIS connection: SJIS holds the text and gives it back as
+-- it was. The server writes a few characters under another character's code (〜 as ～, ¥ as \, − as －, ...) and
+-- has no code for others (— and the user-defined area U+E000-U+E757); the programs store the first kind in the
+-- form that comes back and refuse the second, and accept exactly the characters this function accepts.
 CREATE OR REPLACE FUNCTION public.sjis_ok(t text) RETURNS boolean LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 BEGIN
   IF t ~ '^[[:ascii:]]*$' THEN
     RETURN true;
   END IF;
   BEGIN
-    PERFORM pg_catalog.convert_to(t, 'SJIS');
-    RETURN true;
+    RETURN pg_catalog.convert_from(pg_catalog.convert_to(t, 'SJIS'), 'SJIS') = t COLLATE "C";
   EXCEPTION WHEN untranslatable_character OR character_not_in_repertoire THEN
     RETURN false;
   END;
@@ -74,15 +78,16 @@ BEGIN
              WHERE table_schema = 'public' AND table_name = t.table_name AND data_type = 'text'
              ORDER BY column_name LOOP
       cname := 'sjis_' || t.table_name || '_' || c.column_name;
+      -- A check already in place is looked at again too: the rule may have become stricter since its rows
+      -- were checked.
       SELECT convalidated INTO validated FROM pg_constraint WHERE conrelid = rel AND conname = cname;
-      CONTINUE WHEN validated;
 
       EXECUTE format('SELECT count(*), string_agg(k, ''; '') FILTER (WHERE n <= %s) FROM ('
                      '  SELECT %s AS k, row_number() OVER () AS n FROM %s WHERE NOT public.sjis_ok(%I)) AS b',
                      shown, keyexpr, rel, c.column_name)
         INTO bad, keys;
       IF bad > 0 THEN
-        RAISE WARNING '%.%: % row(s) hold text Shift_JIS cannot hold: %', t.table_name, c.column_name, bad,
+        RAISE WARNING '%.%: % row(s) hold text that does not read back identical through Shift_JIS: %', t.table_name, c.column_name, bad,
           keys || CASE WHEN bad > shown THEN ' (and more)' ELSE '' END
           USING HINT = 'Mend these rows in ZENTManager; until then new and changed text of this column is refused.';
         IF validated IS NOT NULL THEN
@@ -91,7 +96,7 @@ BEGIN
         guarded := guarded || c.column_name::text;
       ELSIF validated IS NULL THEN
         EXECUTE format('ALTER TABLE %s ADD CONSTRAINT %I CHECK (public.sjis_ok(%I))', rel, cname, c.column_name);
-      ELSE
+      ELSIF NOT validated THEN
         EXECUTE format('ALTER TABLE %s VALIDATE CONSTRAINT %I', rel, cname);
       END IF;
     END LOOP;

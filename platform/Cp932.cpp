@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 
 namespace platform {
@@ -128,19 +129,77 @@ std::string FromCp932(std::string_view cp932) {
 
 size_t Cp932Length(std::string_view utf8) { return ToCp932(utf8).size(); }
 
+namespace {
+
+bool IsAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// CP932 bytes with a NUL or a code of the user-defined area (F040-F9FC): the
+// database cannot hold the first, the server's SJIS has no mapping for the
+// second.
+bool HasUnheldCodes(std::string_view cp932) {
+    for (size_t i = 0; i < cp932.size(); ++i) {
+        const auto b = static_cast<unsigned char>(cp932[i]);
+        if (b == 0 || (b >= 0xF0 && b <= 0xF9)) return true;
+        if (IsLeadByte(b)) ++i;
+    }
+    return false;
+}
+
+// One UTF-8 character: held when CP932 holds it, outside the codes above, and
+// it reads back as itself.
+bool IsHeldChar(std::string_view ch) {
+    if (ch.size() == 1 && static_cast<unsigned char>(ch[0]) < 0x80) return ch[0] != '\0';
+    std::string cp932, back;
+    return TryToCp932(ch, cp932) && !HasUnheldCodes(cp932) && TryFromCp932(cp932, back) &&
+           back == ch;
+}
+
+size_t CharLen(std::string_view utf8, size_t i) {
+    size_t n = Utf8SeqLen(static_cast<unsigned char>(utf8[i]));
+    return i + n > utf8.size() ? utf8.size() - i : n;
+}
+
+}  // namespace
+
 std::string FirstCharNotInCp932(std::string_view utf8) {
-    std::string out;
-    if (TryToCp932(utf8, out)) return {};
-    size_t i = 0;
-    while (i < utf8.size()) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        if (i + n > utf8.size()) n = utf8.size() - i;
+    if (IsAscii(utf8)) {
+        const size_t nul = utf8.find('\0');
+        return nul == std::string_view::npos ? std::string() : std::string(1, '\0');
+    }
+    std::string cp932, back;
+    if (TryToCp932(utf8, cp932) && !HasUnheldCodes(cp932) && TryFromCp932(cp932, back) &&
+        back == utf8)
+        return {};
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t n = CharLen(utf8, i);
         const std::string_view ch = utf8.substr(i, n);
-        if (!TryToCp932(ch, out)) return std::string(ch);
+        if (!IsHeldChar(ch)) return std::string(ch);
         i += n;
     }
-    return std::string(utf8.substr(0, 1));  // not UTF-8 at all
+    return std::string(utf8.substr(0, 1));  // not reached: some character failed above
+}
+
+std::string NormalizeCp932Text(std::string_view utf8) {
+    if (IsAscii(utf8)) return std::string(utf8);
+    // CP932 is stateless: the round trip of the whole text is the round trip
+    // of each character, and a held character comes back as itself.
+    std::string cp932, back;
+    if (TryToCp932(utf8, cp932) && TryFromCp932(cp932, back)) return back;
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t n = CharLen(utf8, i);
+        const std::string_view ch = utf8.substr(i, n);
+        if (TryToCp932(ch, cp932) && TryFromCp932(cp932, back))
+            out += back;
+        else
+            out += ch;  // left for the check to refuse by name
+        i += n;
+    }
+    return out;
 }
 
 std::string ToCp932Replacing(std::string_view utf8, size_t* replaced) {
@@ -165,7 +224,26 @@ std::string ToCp932Replacing(std::string_view utf8, size_t* replaced) {
 }
 
 std::string Cp932RefusalMessage(std::string_view field, std::string_view character) {
-    return "「" + std::string(field) + "」に Shift_JIS で表せない文字「" + std::string(character) +
+    // A control character or one of the user-defined area would not show:
+    // it is named by its code.
+    char32_t cp = 0xFFFD;  // not UTF-8
+    const auto b = [&](size_t i) { return static_cast<unsigned char>(character[i]); };
+    const size_t n = character.empty() ? 0 : Utf8SeqLen(b(0));
+    if (character.empty())
+        cp = 0;
+    else if (n == 1 && b(0) < 0x80)
+        cp = b(0);
+    else if (n > 1 && character.size() >= n) {
+        cp = b(0) & (0x7F >> n);
+        for (size_t i = 1; i < n; ++i) cp = cp << 6 | (b(i) & 0x3F);
+    }
+    std::string shown(character);
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0xE000 && cp <= 0xF8FF) || cp == 0xFFFD) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+        shown = code;
+    }
+    return "「" + std::string(field) + "」に Shift_JIS で表せない文字「" + shown +
            "」があります。\nこの文字は使えません。別の文字に書き換えてください。";
 }
 

@@ -21,16 +21,30 @@ std::string FromCp932(std::string_view cp932);  // throws EncodingError
 bool TryToCp932(std::string_view utf8, std::string& out);
 bool TryFromCp932(std::string_view cp932, std::string& out);
 
-// The first character of a UTF-8 text that CP932 cannot hold (emoji, CJK
-// extension characters, ...), or "" when it holds them all. Every place where
-// text enters (edits, imports, files) asks this before storing anything.
+// The one text rule. A character is held when it reads back identical
+// through every path: the manager's UTF-8 connection, the client's SJIS
+// connection (the server's own SJIS tables) and the exchange file (CP932).
+// The database's sjis_ok accepts exactly the same set.
+//
+// The first character of a UTF-8 text that is not held, or "" when all are:
+// what CP932 cannot hold (emoji, CJK extension characters), NUL, the
+// user-defined area (U+E000-U+E757, which the server's SJIS lacks), and the
+// characters that CP932 writes under another character's code (〜 ¥ ‾ ...).
+// Every place where text enters asks this of the normalised text before
+// storing anything.
 std::string FirstCharNotInCp932(std::string_view utf8);
+// The text with each character that CP932 writes under another character's
+// code replaced by that character, the form every path reads back (〜 → ～,
+// − → －, ― for —, ¥ → \, ‾ → ~, ...); the CP932 bytes stay the same.
+// Applied once where text enters; every other character is kept.
+std::string NormalizeCp932Text(std::string_view utf8);
 // The CP932 form of a UTF-8 text in which each character CP932 cannot hold
 // is written as the geta mark "〓" (kCp932Geta), counted in *replaced. Only
 // for showing rows stored before such text was refused; never for storing.
 inline constexpr const char* kCp932Geta = "\x81\xAC";
 std::string ToCp932Replacing(std::string_view utf8, size_t* replaced = nullptr);
-// The message that refuses such a text, naming its field and the character.
+// The message that refuses such a text, naming its field and the character
+// (with its code when it would not show: controls, the user-defined area).
 std::string Cp932RefusalMessage(std::string_view field, std::string_view character);
 
 // Length of the CP932 form of a UTF-8 text (throws EncodingError).

@@ -150,6 +150,16 @@ int ReadIniInt(const std::string& path, const std::string& section, const std::s
 
 bool WriteIniString(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& value, FileMode mode) {
+    // A line break (or any control character) would add lines of its own to
+    // the file; "=" in a key and "]" in a section would read back otherwise.
+    auto hasControl = [](const std::string& t) {
+        for (const char c : t)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+        return false;
+    };
+    if (hasControl(section) || hasControl(key) || hasControl(value) ||
+        key.find('=') != std::string::npos || section.find(']') != std::string::npos)
+        return false;
     std::string entry;
     std::string header;
     if (!TryToCp932(key + "=" + value, entry) || !TryToCp932("[" + section + "]", header))

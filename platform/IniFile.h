@@ -17,7 +17,8 @@ std::string ReadIniString(const std::string& path, const std::string& section,
 int ReadIniInt(const std::string& path, const std::string& section, const std::string& key,
                int def);
 // Keeps the rest of the file; creates the file/section when missing;
-// written atomically (temp + rename).
+// written atomically (temp + rename). False, writing nothing, for a control
+// character anywhere, "=" in the key or "]" in the section.
 bool WriteIniString(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& value, FileMode mode = FileMode::Shared);
 // Keys of one section in file order (empty when file/section missing).

@@ -42,7 +42,8 @@ inline void LimitBytes(QLineEdit* edit, int maxBytes) {
     QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, maxBytes](const QString& t) {
         const std::string u = t.toStdString();
         // Text CP932 cannot hold has no byte length; the save refuses it by name.
-        if (!platform::FirstCharNotInCp932(u).empty()) return;
+        std::string cp932;
+        if (!platform::TryToCp932(u, cp932)) return;
         std::string cut = platform::CutUtf8ByCp932Bytes(u, static_cast<size_t>(maxBytes));
         if (cut.size() != u.size()) edit->setText(QString::fromStdString(cut));
     });

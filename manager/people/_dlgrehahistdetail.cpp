@@ -123,6 +123,8 @@ void TDlgRehaHistDetail::ShowGroupTraining(const std::string& userId,
 }
 
 void TDlgRehaHistDetail::ButtonCommentUpdClick() {
+    // Refused before anything is asked or stored; the typed comment stays.
+    if (!Msg().CheckCp932({{"評価コメント", S(MemoComment->toPlainText())}})) return;
     if (Msg().ShowMsg("Q012") != mrYes) return;
     std::vector<std::string> lines = SplitLines(S(MemoComment->toPlainText()));
     if (!TeachTimeLine.empty()) lines.push_back(TeachTimeLine);

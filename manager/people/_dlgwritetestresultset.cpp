@@ -142,6 +142,8 @@ bool TDlgPaperTestResultSet::CheckResultInput() {
 
 void TDlgPaperTestResultSet::BitBtnSetClick() {
     if (!CheckResultInput()) return;
+    // Refused here, the dialog stays open with what was typed.
+    if (!Msg().CheckCp932({{"評価コメント", S(MemoComment->toPlainText())}})) return;
     if (Mode == 1 && Msg().ShowMsg("Q011") != mrYes) return;
     if (Mode == 2 && Msg().ShowMsg("Q012") != mrYes) return;
     Accepted = 1;

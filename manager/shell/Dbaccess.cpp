@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Cp932.h"
+
 namespace manager {
 namespace {
 
@@ -333,7 +335,10 @@ void CQuery::RunOnce(bool keepRows, long* affected) {
                   SQL_HANDLE_STMT, st.h, "cannot bind a parameter");
             continue;
         }
-        values[i] = ToUtf16(*Params[i]);
+        // Text enters the database here from every screen and import: the
+        // characters CP932 writes under another character's code go in the
+        // form every path reads back.
+        values[i] = ToUtf16(platform::NormalizeCp932Text(*Params[i]));
         *ind = static_cast<SQLLEN>(values[i].size() * sizeof(char16_t));
         SQLULEN column = std::max<SQLULEN>(1, values[i].size());
         SQLSMALLINT sqlType = values[i].size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;

@@ -20,8 +20,13 @@ std::string CDBServer::GetServerName() const {
     return buf;
 }
 
-void CDBServer::SetServerName(const std::string& name) {
-    SQLWritePrivateProfileString(DataSource, "Servername", name.c_str(), "odbc.ini");
+bool CDBServer::SetServerName(const std::string& name) {
+    // A control character would write lines of its own into the data source.
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    // The write also drops what the ODBC installer keeps of the file, so the
+    // data source is read again, as it now stands, by the next connection.
+    return SQLWritePrivateProfileString(DataSource, "Servername", name.c_str(), "odbc.ini");
 }
 
 std::string CDBServer::GetDataSourceValue(const std::string& key) const {

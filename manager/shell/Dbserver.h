@@ -13,7 +13,8 @@ public:
     // At most size-1 bytes and a terminating zero; "" when absent. Always true.
     bool GetServerName(char* buffer, int size) const;
     std::string GetServerName() const;
-    void SetServerName(const std::string& name);
+    // false, writing nothing, for a name with a control character.
+    bool SetServerName(const std::string& name);
 
     // Another value of the same data source ("" when absent).
     std::string GetDataSourceValue(const std::string& key) const;

@@ -1,5 +1,6 @@
 #include "manager/shell/_datamoduledb.h"
 
+#include <QCoreApplication>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -16,7 +17,12 @@ TDataModuleDB* DataModuleDB = nullptr;
 
 namespace {
 int reportedFailures = 0;
-}
+// A server that is away fails every statement of the action that met it; the
+// action reports it once. Cleared when the event loop takes the next event.
+bool serverAwayReported = false;
+
+bool ServerAway() { return DataModuleDB && DataModuleDB->Database.Lost(); }
+}  // namespace
 
 int ReportedFailures() { return reportedFailures; }
 
@@ -25,7 +31,14 @@ void ShowErrorFor(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const EDatabaseError&) {
+        if (ServerAway() && serverAwayReported) return;
         Msg().ShowMsg("E002");
+        if (ServerAway() && QCoreApplication::instance()) {
+            serverAwayReported = true;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { serverAwayReported = false; },
+                Qt::QueuedConnection);
+        }
     } catch (...) {
         Msg().ShowMsg("E001");
     }
@@ -306,6 +319,11 @@ bool TDataModuleDB::SaveFingerprint(int userId, const unsigned char* templ, int 
 }
 
 void TDataModuleDB::LoadFingerprints() {
+    if (!TryLoadFingerprints()) ShowErrorFor(lastFingerError_);
+}
+
+bool TDataModuleDB::TryLoadFingerprints() {
+    // The local templates are replaced only once the rows have been read.
     try {
         Query1.Close();
         Query1.SQL =
@@ -324,8 +342,10 @@ void TDataModuleDB::LoadFingerprints() {
             if (hex.size() > 2 && HexToBin(hex, bytes)) main->AddFinger(userNo, bytes);
         }
         Query1.Close();
+        return true;
     } catch (...) {
-        ShowErrorFor(std::current_exception());
+        lastFingerError_ = std::current_exception();
+        return false;
     }
 }
 

@@ -4,6 +4,7 @@
 // lists, the logged-in staff member and a few shared operations.
 #include <libpq-fe.h>
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,12 @@ public:
 
     bool SaveFingerprint(int userId, const unsigned char* templ, int length);  // own transaction
     void LoadFingerprints();
+    // The same without a message: false when it failed (the local templates
+    // stay as they were). For the reload after a logout, which always works.
+    bool TryLoadFingerprints();
 
 private:
+    std::exception_ptr lastFingerError_;
     void OpenCodeList(CQuery& q, const char* group);
     void OpenPara(CQuery& q, const std::string& trainingId, int attribute);
     std::string ReadOneValue(const char* sql, const std::string& id);

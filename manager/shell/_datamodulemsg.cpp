@@ -153,7 +153,8 @@ bool TDataModuleMsg::ShowValidation(const std::vector<std::string>& ids) const {
 bool TDataModuleMsg::CheckCp932(
     const std::vector<std::pair<std::string, std::string>>& fields) const {
     for (const auto& [field, text] : fields) {
-        const std::string bad = platform::FirstCharNotInCp932(text);
+        // What the store normalises (〜 and the like) passes; the rest is named.
+        const std::string bad = platform::FirstCharNotInCp932(platform::NormalizeCp932Text(text));
         if (bad.empty()) continue;
         ShowMsg(platform::Cp932RefusalMessage(field, bad));
         return false;

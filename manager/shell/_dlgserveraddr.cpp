@@ -10,6 +10,9 @@
 
 namespace manager {
 
+const char* const TDlgServerAddr::kControlCharMessage =
+    "「サーバー名」に改行などの制御文字があります。\n制御文字を取り除いてください。";
+
 TDlgServerAddr::TDlgServerAddr(QWidget* owner) : QDialog(owner) {
     setObjectName("DlgServerAddr");
     setWindowTitle(QStringLiteral("データベースサーバー設定"));
@@ -50,9 +53,17 @@ bool TDlgServerAddr::CheckServerName() {
     qsizetype b = 0, e = name.size();
     while (b < e && name[b].unicode() <= 0x20) ++b;
     while (e > b && name[e - 1].unicode() <= 0x20) --e;
-    if (b < e) return true;
-    Msg().ShowValidation({"E085"});
-    return false;
+    if (b == e) {
+        Msg().ShowValidation({"E085"});
+        return false;
+    }
+    // A line break would write further lines into the data source.
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            Msg().ShowMsg(kControlCharMessage);
+            return false;
+        }
+    return true;
 }
 
 void TDlgServerAddr::ButtonSetClick() {

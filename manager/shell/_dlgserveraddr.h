@@ -24,6 +24,9 @@ public:
     QPushButton* BitBtnSet;
     QPushButton* BitBtnCancel;
     bool Accepted = false;
+
+    // Refuses a name with a control character (a pasted line break).
+    static const char* const kControlCharMessage;
 };
 
 }  // namespace manager

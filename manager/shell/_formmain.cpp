@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 
 #include "manager/shell/Childforminfo.h"
 #include "manager/shell/Dbmain.h"
@@ -383,8 +384,10 @@ void TFormMain::BitBtnSettingClick() {
         if (dlg.Accepted) {
             TimerFinger->stop();
             DisconnectDatabase();
-            CDBMain::Instance()->SetServerName(dlg.EditIPAddr->text().toStdString());
+            const bool written =
+                CDBMain::Instance()->SetServerName(dlg.EditIPAddr->text().toStdString());
             ConnectAndArm();
+            if (!written) throw std::runtime_error("the server setting was not written");
             if (EditUserID->isEnabled()) EditUserID->setFocus();
         }
     } catch (...) {
@@ -466,6 +469,7 @@ void TFormMain::ActionLogoutExecute() {
         EditPassword->clear();
         EditUserID->setFocus();
         CloseHosted();
+        quietFingerReload_ = true;
         TimerFinger->start(10);
         LabelFingerConnect->setVisible(reader_->GetDeviceCount() != 0);
     } catch (...) {
@@ -619,7 +623,15 @@ void TFormMain::UpdateLoginButton() {
 
 void TFormMain::TimerFingerTimer() {
     TimerFinger->stop();
-    if (DataModuleDB) DataModuleDB->LoadFingerprints();
+    if (DataModuleDB) {
+        // After a logout the reload is part of the logout, which always
+        // works: a server away is told by the next action that needs it.
+        if (quietFingerReload_)
+            DataModuleDB->TryLoadFingerprints();
+        else
+            DataModuleDB->LoadFingerprints();
+    }
+    quietFingerReload_ = false;
     StartFingerCapture();
 }
 
@@ -650,6 +662,7 @@ void TFormMain::BitBtnLoginClick(bool bySender) {
     if (!QueryLogin) QueryLogin = std::make_unique<CQuery>(&dm.Database);
     CQuery& q = *QueryLogin;
     bool found = false;
+    bool serverFailed = false;
     std::string storedPasswd;
     try {
         q.Close();
@@ -688,6 +701,7 @@ void TFormMain::BitBtnLoginClick(bool bySender) {
     } catch (...) {
         ShowErrorFor(std::current_exception());
         found = false;
+        serverFailed = true;
     }
 
     if (found) {
@@ -725,7 +739,8 @@ void TFormMain::BitBtnLoginClick(bool bySender) {
         return;
     }
 
-    if (bySender) Msg().ShowMsg("E003");
+    // A login the server could not answer is not a wrong password.
+    if (bySender && !serverFailed) Msg().ShowMsg("E003");
     q.Close();
     if (!bySender) StartFingerCapture();
 }

@@ -206,6 +206,7 @@ private:
     int fingerUserId_ = 0;
     bool shownOnce_ = false;
     bool closed_ = false;
+    bool quietFingerReload_ = false;  // the next template reload follows a logout
     std::unique_ptr<IFingerReader> reader_;
     std::unique_ptr<IReportForms> reports_;
 

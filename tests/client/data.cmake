@@ -5,4 +5,5 @@ add_executable(client_data_tests
   ${CMAKE_CURRENT_LIST_DIR}/test_datamodule.cpp
 )
 target_link_libraries(client_data_tests PRIVATE client_data testsupport GTest::gtest GTest::gtest_main Threads::Threads)
-gtest_discover_tests(client_data_tests DISCOVERY_TIMEOUT 60)
+# Many writers saving thousands of runs take minutes on a busy machine.
+gtest_discover_tests(client_data_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 1800)

@@ -18,9 +18,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "client/Cconfig.h"
 #include "client/Dbmain.h"
@@ -630,6 +632,38 @@ TEST_F(DataModulePg, ConcurrentSaversKeepEveryRun) {
     PQfinish(c);
 }
 
+// Many clients saving runs for one patient at once take their turns on the patient: every run is
+// stored under its own number, with no gap, and nobody is told of a lost run.
+TEST_F(DataModulePg, ManyWritersForOnePatientLoseNoRun) {
+    constexpr int kWriters = 32;
+    constexpr int kRuns = 200;
+    platform::ScopedMessageBoxRecorder boxes;
+    std::vector<std::unique_ptr<TDataModuleDB>> clients;
+    for (int i = 0; i < kWriters; ++i) clients.push_back(std::make_unique<TDataModuleDB>());
+    std::atomic<int> saved{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> writers;
+    for (auto& dm : clients)
+        writers.emplace_back([&, client = dm.get()] {
+            while (!go) std::this_thread::yield();
+            for (int i = 0; i < kRuns; ++i) {
+                PlayResult r = MakeRun(i % 100, i);
+                if (client->SaveHistory(1000, 0, r)) ++saved;
+            }
+        });
+    go = true;
+    for (auto& t : writers) t.join();
+    EXPECT_EQ(saved.load(), kWriters * kRuns);
+    EXPECT_EQ(boxes.Count(), 0u);
+    PGconn* c = db_->appConnect();
+    EXPECT_EQ(solvane::test::QueryScalar(
+                  c,
+                  "SELECT COUNT(*) || ',' || COUNT(DISTINCT HistoryNo) || ',' || MIN(HistoryNo) || "
+                  "',' || MAX(HistoryNo) FROM tbl_TrainingHistory WHERE UserID = 1000"),
+              "6400,6400,1,6400");
+    PQfinish(c);
+}
+
 TEST_F(DataModulePg, TwoGuidedSessionsOfOneTrainerForOnePatientKeepTheirOwnRuns) {
     TDataModuleDB a, b;  // two clients; the guided-training record is swapped per client
     CDBMain& m = *CDBMain::Instance();
@@ -688,13 +722,17 @@ TEST_F(DataModulePg, ServerGoneAndBack) {
         CDBMain::Instance()->SetPatient(1, 0, "admin", "", "", "", "");
         PlayResult r = MakeRun(1, 1);
         EXPECT_EQ(dm.LoginByUserID(1), 0);
-        EXPECT_FALSE(dm.SaveHistory(1, 0, r));
         RankingRow rows[5];
         EXPECT_EQ(dm.GetRanking(1, r.Conditions, 5, rows), 0);
         EXPECT_EQ(dm.GetTrainerMessage(1), "");
         EXPECT_EQ(boxes.Count(), 0u);  // silent failures
-        EXPECT_FALSE(dm.SetReadingPosition(13, 0, 1));
+        // A run that is not stored says so, once.
+        EXPECT_FALSE(dm.SaveHistory(1, 0, r));
         ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text,
+                  "トレーニングの結果を保存できませんでした。\nこの結果は記録されていません。");
+        EXPECT_FALSE(dm.SetReadingPosition(13, 0, 1));
+        ASSERT_EQ(boxes.Count(), 2u);
         EXPECT_EQ(boxes.Last().caption, "エラー");
         EXPECT_FALSE(boxes.Last().text.isEmpty());
 
@@ -702,7 +740,7 @@ TEST_F(DataModulePg, ServerGoneAndBack) {
         EXPECT_EQ(dm.LoginByUserID(1), 2);
         proxy.Stop();  // and goes away between two operations
         EXPECT_FALSE(dm.SetTextFontSize());
-        EXPECT_EQ(boxes.Count(), 2u);
+        EXPECT_EQ(boxes.Count(), 3u);
         proxy.Start();
         EXPECT_TRUE(dm.SaveHistory(1, 0, r));
         EXPECT_TRUE(dm.SetTextFontSize());
@@ -754,9 +792,11 @@ TEST_F(DataModuleTablet, SaveWaitsForAnotherWriterWithinABound) {
         bool saved;
     };
     const Case cases[] = {{400, true}, {1500, true}, {-1, false}};
+    platform::ScopedMessageBoxRecorder boxes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.holdMs);
         const int before = Runs();
+        const size_t boxesBefore = boxes.Count();
         sqlite3* other = nullptr;
         ASSERT_EQ(sqlite3_open("velmora.db", &other), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(other,
@@ -779,6 +819,7 @@ TEST_F(DataModuleTablet, SaveWaitsForAnotherWriterWithinABound) {
         holder.join();
         sqlite3_close(other);
         EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(boxes.Count(), boxesBefore + (c.saved ? 0 : 1)) << "a lost run is told";
         EXPECT_EQ(Runs(), before + 1 + (c.saved ? 1 : 0));  // the other writer's row, and ours
     }
 }

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "manager/shell/Childforminfo.h"
@@ -214,6 +216,55 @@ TEST_F(FormMainTest, UnreachableServerShowsE087ThenTheDialogsHostIsUsed) {
     form->BitBtnExit->click();
     EXPECT_EQ(rec.Count(), 1u);
     EXPECT_FALSE(form->isVisible());
+}
+
+// A pasted line break in the server's name is refused in the dialog and never reaches the data
+// source; a data source mended by hand is read again, as it now stands, once the setting is made.
+TEST_F(FormMainTest, ServerSettingRefusesControlCharactersAndRereadsTheDataSource) {
+    if (!env) return;
+    Start();
+    ASSERT_EQ(rec.Count(), 0u);
+    const std::string odbcIni = env->Dir() + "/odbc.ini";
+    auto fileText = [&] {
+        std::ifstream in(odbcIni, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string good = fileText();
+    const QString pasted = QString::fromStdString(env->Db().host() + "\nDatabase=postgres");
+    bool stayed = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<TDlgServerAddr*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->EditIPAddr->setText(pasted);
+        ASSERT_EQ(dlg->EditIPAddr->text(), pasted);
+        dlg->BitBtnSet->click();
+        stayed = dlg->isVisible() && dlg->EditIPAddr->text() == pasted;
+        dlg->BitBtnCancel->click();
+    });
+    form->BitBtnSetting->click();
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(rec.Count(), 1u);
+    EXPECT_EQ(rec.Last().text.toStdString(), TDlgServerAddr::kControlCharMessage);
+    EXPECT_EQ(fileText(), good);
+    EXPECT_FALSE(CDBServer().SetServerName("127.0.0.1\rDatabase=postgres"));
+    EXPECT_EQ(fileText(), good);
+
+    // The data source names another database, and is then put back by hand: setting the server
+    // again connects to the database the file now names.
+    std::string wrong = good;
+    wrong.replace(wrong.find("Database"), std::string::npos, "Database = postgres\n");
+    std::ofstream(odbcIni, std::ios::binary | std::ios::trunc) << wrong;
+    std::ofstream(odbcIni, std::ios::binary | std::ios::trunc) << good;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<TDlgServerAddr*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->BitBtnSet->click();
+    });
+    form->BitBtnSetting->click();
+    EXPECT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();
+    EXPECT_TRUE(form->EditUserID->isEnabled());
+    Login("admin", QString::fromStdString(adminPassword));
+    EXPECT_TRUE(form->LoggedIn()) << rec.Last().text.toStdString();
 }
 
 TEST_F(FormMainTest, StaffLogInByIdAndPasswordOthersAreRefused) {

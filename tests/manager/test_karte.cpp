@@ -279,6 +279,69 @@ TEST_F(KarteTest, GuidedTrainingShowsItsTimesAndSavingKeepsTheRecordLine) {
     EXPECT_EQ(main.log.back(), "reha 10 20240101 20241231");
 }
 
+// Text the database cannot hold is refused in both comment dialogs with the field's message; the
+// dialog stays with what was typed and nothing is stored. Look-alikes are stored in the form every
+// path reads back.
+TEST_F(KarteTest, CommentsTheDatabaseCannotHoldAreRefusedInTheDialogKeepingWhatWasTyped) {
+    const QString nul = QStringLiteral("元気") + QChar(0) + QStringLiteral("続き");
+    const struct {
+        QString comment;
+        QString shown;  // the character the message names
+    } refused[] = {
+        {QStringLiteral("よくできた😀"), QStringLiteral("😀")},
+        {nul, QStringLiteral("U+0000")},
+        {QStringLiteral("外字") + QChar(0xE000), QStringLiteral("U+E000")},
+    };
+    env->Exec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, GroupHistoryNo, "
+        "TrainerUserID, TrainingSecond, Comment) VALUES (10, '20240301', '090530', 1, 1, 60, "
+        "E'元気\\r\\n')");
+    auto f = OpenKarte();
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.shown.toStdString());
+        const QString message = QStringLiteral("「評価コメント」に Shift_JIS で表せない文字「") +
+                                c.shown + QStringLiteral("」があります。");
+        // The written-test result: OK stays in the dialog; cancelled, nothing is stored.
+        rec.Clear();
+        bool stayed = false;
+        OnNextModal([&](QWidget* w) {
+            auto* d = qobject_cast<TDlgPaperTestResultSet*>(w);
+            ASSERT_NE(d, nullptr);
+            d->EditResultMark->setText("20");
+            d->MemoComment->setPlainText(c.comment);
+            d->BitBtnSet->click();
+            stayed = d->isVisible() && d->MemoComment->toPlainText() == c.comment;
+            d->BitBtnCancel->click();
+        });
+        f->ButtonWriteTestHistAdd->click();
+        EXPECT_TRUE(stayed);
+        ASSERT_EQ(rec.Count(), 1u);
+        EXPECT_TRUE(rec.Last().text.startsWith(message)) << rec.Last().text.toStdString();
+        EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_WriteTestHistory"), "0");
+
+        // The guided training's comment: refused before the question, the text kept.
+        rec.Clear();
+        TDlgRehaHistDetail d(nullptr);
+        d.ShowGroupTraining("10", "1");
+        d.MemoComment->setPlainText(c.comment);
+        d.ButtonCommentUpd->click();
+        ASSERT_EQ(rec.Count(), 1u);
+        EXPECT_TRUE(rec.Last().text.startsWith(message)) << rec.Last().text.toStdString();
+        EXPECT_EQ(d.MemoComment->toPlainText(), c.comment);
+        EXPECT_EQ(S("SELECT Comment FROM tbl_TrainingGroupHistory"), "元気\r\n");
+    }
+
+    // The wave dash and the em dash of an input method go in as the forms that read back.
+    rec.Clear();
+    TDlgRehaHistDetail d(nullptr);
+    d.ShowGroupTraining("10", "1");
+    d.MemoComment->setPlainText(QStringLiteral("体操〜歩行—"));
+    rec.QueueAnswer(Yes());
+    d.ButtonCommentUpd->click();
+    EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
+    EXPECT_EQ(S("SELECT Comment FROM tbl_TrainingGroupHistory"), "体操～歩行―\r\n");
+}
+
 TEST_F(KarteTest, TrainingGraphPagesTenDaysAndScalesTheTimeAxis) {
     AddRuns(11, 1);  // クリック１２３: time only
     TDlgTrainingGraph g(nullptr);

@@ -139,3 +139,63 @@ TEST_F(ServerRestartTest, TheActionAfterARestartReportsOnceTheNextWorksAndNoScre
 }
 
 }  // namespace
+
+namespace {
+
+// While the server is away (stopped, not restarted): the login says the server failed and never
+// that the password was wrong, opening a screen reports once however many statements fail, and
+// logout is followed by no message at all.
+TEST_F(ServerRestartTest, WithTheServerStoppedEachActionReportsOnceAndLoginNeverBlamesThePassword) {
+    if (!env) return;
+    form = std::make_unique<TFormMain>();
+    form->show();
+    Pump();
+    ASSERT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
+    const QString e002 = QString::fromStdString(Msg().MessageText("E002"));
+    const QString password =
+        QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD"));
+    QTest::keyClicks(form->EditUserID, "admin");
+    QTest::keyClicks(form->EditPassword, password);
+
+    server->proxy.Stop();
+    form->BitBtnLogin->click();
+    Pump();
+    ASSERT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();
+    EXPECT_EQ(rec.Last().text, e002);
+    EXPECT_FALSE(form->LoggedIn());
+
+    server->proxy.Start();
+    form->BitBtnLogin->click();
+    Pump();
+    ASSERT_TRUE(form->LoggedIn()) << rec.Last().text.toStdString();
+    EXPECT_EQ(rec.Count(), 1u);
+
+    // ユーザー登録 with the server gone: one E002, and the screen is not shown.
+    server->proxy.Stop();
+    rec.Clear();
+    Click("ButtonUserSetup");
+    ASSERT_EQ(rec.Count(), 1u);
+    EXPECT_EQ(rec.Last().text, e002);
+    EXPECT_EQ(form->findChildren<TFormUserSetup*>().size(), 0u);
+
+    // Logout works and nothing follows it, the reload of the templates included.
+    rec.Clear();
+    rec.QueueAnswer(platform::MsgResult::Yes);
+    form->BitBtnLogout->click();
+    ASSERT_TRUE(form->TimerFinger->isActive());
+    form->TimerFingerTimer();  // its interval, now
+    Pump();
+    EXPECT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();  // the question alone
+    EXPECT_FALSE(form->LoggedIn());
+
+    // Back again, the next action works.
+    server->proxy.Start();
+    rec.Clear();
+    QTest::keyClicks(form->EditUserID, "admin");
+    QTest::keyClicks(form->EditPassword, password);
+    form->BitBtnLogin->click();
+    Pump();
+    EXPECT_TRUE(form->LoggedIn()) << (rec.Count() ? rec.Last().text.toStdString() : "");
+}
+
+}  // namespace

@@ -139,3 +139,58 @@ TEST(Cp932, ShowingTextItCannotHoldReplacesEachSuchCharacterByTheGetaMark) {
         EXPECT_EQ(n, c.replaced) << c.utf8;
     }
 }
+
+// Text enters in the form every path reads back: what CP932 writes under another character's code
+// is replaced by that character (its bytes stay the same); the check then names what is not held.
+TEST(Cp932, EnteredTextIsNormalisedAndWhatIsNotHeldIsNamed) {
+    const struct {
+        const char* in;
+        const char* normalised;
+        const char* refused;  // first character the check names in the normalised text
+    } cases[] = {
+        {"施設—ダッシュ", "施設―ダッシュ", ""},
+        {"〜¥‾ｶﾀｶﾅ", "～\\~ｶﾀｶﾅ", ""},
+        {"−‖¢£¬", "－∥￠￡￢", ""},
+        {"髙﨑①ⅰ～\r\n", "髙﨑①ⅰ～\r\n", ""},
+        {"a😀〜", "a😀～", "😀"},
+        {"\xEE\x80\x80私", "\xEE\x80\x80私", "\xEE\x80\x80"},  // U+E000, the user-defined area
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        const std::string n = NormalizeCp932Text(c.in);
+        EXPECT_EQ(n, c.normalised);
+        EXPECT_EQ(FirstCharNotInCp932(n), c.refused);
+        EXPECT_EQ(ToCp932Replacing(c.in), ToCp932Replacing(n)) << "the same bytes";
+    }
+    // Not normalised, the look-alikes are not held: stored as they are they would come back
+    // changed.
+    EXPECT_EQ(FirstCharNotInCp932("ab〜"), "〜");
+    EXPECT_EQ(FirstCharNotInCp932("¥"), "¥");
+    const std::string nul("a\0b", 3);
+    EXPECT_EQ(FirstCharNotInCp932(nul), std::string(1, '\0'));
+    EXPECT_EQ(FirstCharNotInCp932(std::string("表\0", 4)), std::string(1, '\0'));
+    // Characters that would not show are named by their code.
+    EXPECT_EQ(Cp932RefusalMessage("評価コメント", std::string(1, '\0')),
+              "「評価コメント」に Shift_JIS で表せない文字「U+0000」があります。\n"
+              "この文字は使えません。別の文字に書き換えてください。");
+    EXPECT_NE(Cp932RefusalMessage("氏名", "\xEE\x80\x80").find("「U+E000」"), std::string::npos);
+    EXPECT_NE(Cp932RefusalMessage("氏名", "😀").find("「😀」"), std::string::npos);
+}
+
+// Whatever a CP932 file holds decodes to held text, except the user-defined area (F040-F9FC),
+// which the server's SJIS has no code for: imports and files never bring in a look-alike.
+TEST(Cp932, EveryDecodedCodeIsHeldOutsideTheUserDefinedArea) {
+    int decoded = 0;
+    for (int lead = 0x81; lead <= 0xFC; ++lead)
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+            std::string utf8;
+            if (!TryFromCp932(code, utf8)) continue;
+            ++decoded;
+            const bool userArea = lead >= 0xF0 && lead <= 0xF9;
+            EXPECT_EQ(FirstCharNotInCp932(utf8).empty(), !userArea) << lead << " " << trail;
+            EXPECT_EQ(NormalizeCp932Text(utf8), utf8) << lead << " " << trail;
+        }
+    EXPECT_GT(decoded, 9000);
+}

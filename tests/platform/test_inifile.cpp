@@ -101,6 +101,33 @@ TEST_F(IniFileTest, WriteAddsKeysAndSections) {
     EXPECT_TRUE(ReadIniSectionKeys(path, "nothing").empty());
 }
 
+// A pasted line break would write a line of its own ("Database=postgres") into the file: every
+// part of a setting with a control character is refused and the file stays as it was.
+TEST_F(IniFileTest, WriteRefusesControlCharactersAndKeepsTheFile) {
+    const std::string before = ReadAll(path);
+    const struct {
+        const char* section;
+        const char* key;
+        std::string value;
+    } refused[] = {
+        {"Setting", "ServerName", "127.0.0.1\nDatabase=postgres"},
+        {"Setting", "ServerName", "127.0.0.1\r\n[Other]"},
+        {"Setting", "ServerName", "host\t"},
+        {"Setting", "ServerName", std::string("a\0b", 3)},
+        {"Setting", "ServerName", "a\x7F"},
+        {"Setting", "Server\nName", "x"},
+        {"Setting", "Server=Name", "x"},
+        {"Set\nting", "ServerName", "x"},
+        {"Set]ting", "ServerName", "x"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(testing::PrintToString(std::string(r.section) + "|" + r.key + "|" + r.value));
+        EXPECT_FALSE(WriteIniString(path, r.section, r.key, r.value));
+        EXPECT_EQ(ReadAll(path), before);
+    }
+    EXPECT_EQ(ReadIniString(path, "Setting", "ServerName", ""), "db-host");
+}
+
 TEST(IniFileCreate, WriteCreatesTheFileAndItsDirectory) {
     TempDir dir;
     const std::string path = dir.file("sub/new.ini");
