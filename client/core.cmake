@@ -16,6 +16,7 @@ set(CLIENT_CONTENT_DIR ${CMAKE_CURRENT_LIST_DIR}/content)
 add_library(client_components STATIC
   ${CLIENT_COMPONENTS_DIR}/Panel.cpp
   ${CLIENT_COMPONENTS_DIR}/Image.cpp
+  ${CLIENT_COMPONENTS_DIR}/Touch.cpp
   ${CLIENT_COMPONENTS_DIR}/Pictures.cpp
   ${CLIENT_COMPONENTS_DIR}/Labelbutton.cpp
   ${CLIENT_COMPONENTS_DIR}/Shadowlabel.cpp

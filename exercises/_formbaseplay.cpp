@@ -167,7 +167,9 @@ TFormBasePlay::TFormBasePlay(QWidget* owner) : TFormBase(owner) {
 }
 
 // The conditions last used stay for the next run of this training since the login.
-TFormBasePlay::~TFormBasePlay() { StoreConditions(); }
+TFormBasePlay::~TFormBasePlay() {
+    if (StoresConditions) StoreConditions();
+}
 
 void TFormBasePlay::SetTraining(const char* key) {
     Training = FindTrainingByKey(key);

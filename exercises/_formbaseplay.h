@@ -73,6 +73,9 @@ public:
     void StartQuestionWait();
     void SaveResult();
     void StoreConditions();
+    // The reading screens start from the catalogue's values every time and
+    // leave them as they are.
+    bool StoresConditions = true;
 
     virtual QString ParamKindName(int kind);
     virtual QString ParamValueText(int kind);

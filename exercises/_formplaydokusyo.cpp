@@ -7,6 +7,7 @@
 #include "client/_datamoduledb.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
+#include "platform/MessageBox.h"
 
 namespace client {
 
@@ -28,6 +29,7 @@ void TFormPlayDokusyo::Build(const QString& name) {
     SetExplainPicture(aloud ? QStringLiteral(":/exercises/reading/reibun.png")
                             : QStringLiteral(":/exercises/reading/dokusyo.png"));
     SetTraining(aloud ? "OndokuReibun" : "Dokusyo");
+    StoresConditions = false;
     LabelButtonPlayStart->hide();
 
     const bool patient = DBMain && DBMain->IsPatientSet();
@@ -63,7 +65,7 @@ void TFormPlayDokusyo::Build(const QString& name) {
     LabelButtonSave->setVisible(Mode == 1 && patient);
     connect(LabelButtonExit, &TLabelButton::clicked, this, [this] { LabelButtonExitClick(); });
     disconnect(LabelButtonExplainNext, nullptr, this, nullptr);
-    connect(LabelButtonExplainNext, &TLabelButton::clicked, this, [this] { ShowInputPage(); });
+    connect(LabelButtonExplainNext, &TLabelButton::clicked, this, [this] { ShowTextListOfItem(); });
     SetStore(DBMain ? (aloud ? &DBMain->Reibun : &DBMain->Dokusyo) : nullptr);
 }
 
@@ -74,12 +76,27 @@ void TFormPlayDokusyo::Register() {
 
 void TFormPlayDokusyo::LabelButtonBunTitleClick() { StartPlay(); }
 
+void TFormPlayDokusyo::ShowTextListOfItem() {
+    if (GroupMode && !AnyTextOpens()) {
+        platform::ShowMessageBox(this,
+                                 QStringLiteral("読み込める文章がありません。\n"
+                                                "文章の登録を確かめてください。"),
+                                 QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
+        CloseScreen();
+        return;
+    }
+    ShowInputPage();
+}
+
 void TFormPlayDokusyo::BeginPlay() {
     if (!OpenText()) {
         // The copy cannot give this text: back to the list, nothing started.
         ShowPage(PAGE_INPUT);
         SetLeaveButton();
         if (GroupMode) SetFunctionButton(1, 0, QString());
+        // With nothing left to open, "中止" would be the only way on and end
+        // the whole menu: the item is left instead.
+        if (GroupMode && !AnyTextOpens()) CloseScreen();
         return;
     }
     if (GroupMode) {

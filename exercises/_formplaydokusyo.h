@@ -31,6 +31,9 @@ protected:
 
 private:
     void Build(const QString& name);
+    // The list after the explanation of a training menu's item; when no text
+    // of the copy opens, the item is left with a message and the menu goes on.
+    void ShowTextListOfItem();
 };
 
 }  // namespace client

@@ -33,11 +33,6 @@ bool TFormPlayEyeMove::eventFilter(QObject* watched, QEvent* event) {
     return TFormBasePlay::eventFilter(watched, event);
 }
 
-QString TFormPlayEyeMove::ParamValueText(int kind) {
-    if (kind == 4) return CEyeMoveGame::SpeedName(Conditions.Speed);
-    return TFormBasePlay::ParamValueText(kind);
-}
-
 void TFormPlayEyeMove::LoadInputPage() {
     Conditions.Speed = CEyeMoveGame::ClampSpeed(Conditions.Speed);
     ShowChoices(Conditions.Speed);

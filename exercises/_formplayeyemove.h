@@ -12,8 +12,6 @@ public:
     explicit TFormPlayEyeMove(QWidget* owner);
     static void Register();
 
-    QString ParamValueText(int kind) override;
-
     exercises::CEyeMoveRun Run;
 
 protected:

@@ -20,6 +20,7 @@ TFormPlayOndokuAiueo::TFormPlayOndokuAiueo(QWidget* owner) : TFormBasePlay(owner
     connect(LabelButtonExplainNext, &TLabelButton::clicked, this, [this] { ShowInputPage(); });
     SetExplainPicture(QStringLiteral(":/exercises/reading/aiueo.png"));
     SetTraining("OndokuAiueo");
+    StoresConditions = false;
 }
 
 void TFormPlayOndokuAiueo::Register() {

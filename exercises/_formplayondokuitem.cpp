@@ -33,6 +33,7 @@ TFormPlayOndokuItem::TFormPlayOndokuItem(QWidget* owner, exercises::OndokuItemKi
     SetExplainPicture(proverbs ? QStringLiteral(":/exercises/reading/kotowaza.png")
                                : QStringLiteral(":/exercises/reading/yojijyukugo.png"));
     SetTraining(proverbs ? "OndokuKotowaza" : "OndokuYojijyukugo");
+    StoresConditions = false;
 }
 
 int32_t TFormPlayOndokuItem::TrainingId() const {

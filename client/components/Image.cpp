@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "client/components/Touch.h"
+
 namespace client {
 
 TImage::TImage(QWidget* parent, const QString& name) : QWidget(parent) {
@@ -41,6 +43,8 @@ void TImage::paintEvent(QPaintEvent*) {
     else
         p.drawImage(0, 0, picture_);
 }
+
+bool TImage::event(QEvent* e) { return SendDoubleClickAsPress(this, e) || QWidget::event(e); }
 
 void TImage::mousePressEvent(QMouseEvent* e) {
     pressed_ = e->button() == Qt::LeftButton;

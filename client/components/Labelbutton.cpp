@@ -5,6 +5,7 @@
 #include <QPolygon>
 #include <algorithm>
 
+#include "client/components/Touch.h"
 #include "platform/Colors.h"
 
 namespace client {
@@ -131,6 +132,8 @@ void TLabelButton::Leave() {
     else
         FMouseLeave(this);
 }
+
+bool TLabelButton::event(QEvent* e) { return SendDoubleClickAsPress(this, e) || QWidget::event(e); }
 
 void TLabelButton::mousePressEvent(QMouseEvent* e) {
     const QPoint pos = e->position().toPoint();

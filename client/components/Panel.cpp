@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "client/components/Touch.h"
 #include "platform/Colors.h"
 
 namespace client {
@@ -68,6 +69,8 @@ void TPanel::paintEvent(QPaintEvent*) {
         p.drawText(rect().adjusted(inset, inset, -inset, -inset), int(alignment_), caption_);
     }
 }
+
+bool TPanel::event(QEvent* e) { return SendDoubleClickAsPress(this, e) || QWidget::event(e); }
 
 void TPanel::mousePressEvent(QMouseEvent* e) {
     pressed_ = e->button() == Qt::LeftButton;

@@ -120,7 +120,7 @@ void PaintZukeiJunBoard(QPainter& painter, QSize board, const QColor& background
         painter.setPen(Qt::white);
         for (int cell = 0; cell < CZukeiJunGame::Cells; ++cell) {
             const QRect r = CZukeiJunGame::CellRect(board, cell);
-            painter.drawText(r.adjusted(2 + cw / 20, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+            painter.drawText(r.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                              QString::number(cell + 1));
         }
     }

@@ -75,6 +75,9 @@ void TMojiNarabikaePages::BuildPages(QWidget* form, QWidget* input, QWidget* pla
     PanelBigMoji = MakePanel(play, QStringLiteral("PanelBigMoji"), QString(), 262, 100, 400, 400,
                              pageColor, 400);
     PanelBigMoji->SetColor(0x000000);
+    // A 400-pixel letter's line is taller than the panel: with its baseline at
+    // the font's ascent the whole glyph, dakuten included, stays inside.
+    PanelBigMoji->SetAlignment(Qt::AlignHCenter | Qt::AlignTop);
     FrameInputAiueo1 = new client::TFrameInputAiueo(play, QStringLiteral("FrameInputAiueo1"));
     FrameInputAiueo1->move(18, 96);
     QObject::connect(FrameInputAiueo1->BtnEnter, &TLabelButton::clicked, form,

@@ -141,7 +141,7 @@ void TNezumiDokoPages::BuildPages(QWidget* form, QWidget* input, QWidget* play, 
     PanelCharDummy->setGeometry(DummyPlace);
     PanelCharDummy->hide();
 
-    LabelHantei = MakeLabel(play, QStringLiteral("LabelHantei"), QString(), 382, 265, 160, 160, 150,
+    LabelHantei = MakeLabel(play, QStringLiteral("LabelHantei"), QString(), 382, 265, 160, 160, 160,
                             Qt::AlignCenter);
     LabelHantei->setStyleSheet(QStringLiteral("color: red; background: transparent;"));
     LabelHantei->hide();

@@ -84,12 +84,16 @@ void TOndokuItemPages::BuildPages(QWidget* form, QWidget* input, QWidget* play, 
     PanelMondaiCount = MakePanel(play, QStringLiteral("PanelMondaiCount"), QString(), 20, 80, 150,
                                  60, 0x800000, 32);
     ColumnCount = proverbs ? 4 : 1;
+    // An idiom's reading column holds 15 cells (530 / 35): standing at y 20 its
+    // last cell would lie under the button bar at 536, so the idiom's text and
+    // reading stand higher together.
+    const int top = proverbs ? 20 : 6;
     for (int j = 0; j < ColumnCount; ++j) {
         // Columns read right to left, each reading right of its text.
         const int x = proverbs ? 720 - 136 * j : 470;
-        TextLabels[j] = MakeTate(play, QStringLiteral("LabelTateBun%1").arg(j + 1), x, 20, 70, 500,
+        TextLabels[j] = MakeTate(play, QStringLiteral("LabelTateBun%1").arg(j + 1), x, top, 70, 500,
                                  70, platform::clWhite, pageColor, QStringLiteral("7,1"));
-        ReadingLabels[j] = MakeTate(play, QStringLiteral("LabelTateYomi%1").arg(j + 1), x + 74, 20,
+        ReadingLabels[j] = MakeTate(play, QStringLiteral("LabelTateYomi%1").arg(j + 1), x + 74, top,
                                     35, proverbs ? 500 : 530, 35, platform::clAqua, pageColor,
                                     proverbs ? QStringLiteral("14,1") : QStringLiteral("15.1"));
         ReadingLabels[j]->hide();

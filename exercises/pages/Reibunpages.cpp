@@ -1,6 +1,7 @@
 #include "exercises/pages/Reibunpages.h"
 
 #include <QLabel>
+#include <algorithm>
 
 #include "client/components/Labelbutton.h"
 #include "client/components/Ondokulabel.h"
@@ -275,6 +276,16 @@ bool TReibunPages::OpenText() {
     OndokuBun->SetPageNo(page);
     ShowPageState();
     return true;
+}
+
+bool TReibunPages::AnyTextOpens() {
+    if (!Store) return false;
+    const int listed = std::min(TextCount, RowsPerPage * MaxListPages);
+    for (int i = 0; i < listed; ++i) {
+        const int selected = Store->Select(i);
+        if (selected != 1 && selected != 2) return true;
+    }
+    return false;
 }
 
 void TReibunPages::ShowPageState() {

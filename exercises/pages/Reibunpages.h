@@ -40,6 +40,8 @@ public:
     // Opens CurrentText on the play page; false (after telling the user) when
     // the copy cannot give it, so the list stays.
     bool OpenText();
+    // Whether one of the listed texts can be opened (an empty one opens empty).
+    bool AnyTextOpens();
     // The page state: the buttons that can turn and "n / m 頁".
     void ShowPageState();
     // Size index 1-3; anything else is the middle size.

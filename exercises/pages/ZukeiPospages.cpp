@@ -44,7 +44,8 @@ void TZukeiPosPages::BuildPages(QWidget* form, QWidget* input, QWidget* play, ui
     LabelComment =
         MakeLabel(play, QStringLiteral("LabelComment"),
                   QStringLiteral("記号の場所を記憶してください。"), 200, 12, 714, 64, 32);
-    LabelSymbol = MakeLabel(play, QStringLiteral("LabelSymbol"), QString(), 200, 2, 90, 84, 76,
+    // An 80-pixel symbol: its line is 86 pixels high in the pages' font.
+    LabelSymbol = MakeLabel(play, QStringLiteral("LabelSymbol"), QString(), 200, 0, 90, 90, 80,
                             Qt::AlignCenter);
     LabelSymbol->setStyleSheet(QStringLiteral("color: yellow; background: transparent;"));
     LabelSymbol->hide();
@@ -65,7 +66,7 @@ void TZukeiPosPages::BuildPages(QWidget* form, QWidget* input, QWidget* play, ui
         cell->hide();
         PanelMasu[static_cast<size_t>(i)] = cell;
     }
-    LabelHantei = MakeLabel(play, QStringLiteral("LabelHantei"), QString(), 712, 200, 200, 200, 180,
+    LabelHantei = MakeLabel(play, QStringLiteral("LabelHantei"), QString(), 712, 200, 200, 200, 200,
                             Qt::AlignCenter);
     LabelHantei->setStyleSheet(QStringLiteral("color: red; background: transparent;"));
     LabelHantei->hide();

@@ -67,9 +67,10 @@ bool CNezumiDokoRun::Choose(int card) {
             AskFor(animal + 1, NextPromptMs);
             return true;
         case CNezumiDokoGame::Choice::Complete:
+            // The picture and the prompt stay up through the turn-over and the
+            // verdict, so the patient still sees which animal was asked; a prompt
+            // not yet shown still comes.
             view_->ShowChosen(card, animal);
-            steps_.Stop();
-            view_->HidePrompt();
             animator_.RunNow();
             return true;
     }

@@ -22,7 +22,10 @@ struct FakeView : CNezumiDokoRun::IView {
     }
     void ShowBoard(const CNezumiDokoGame&) override { ++boards; }
     void ShowAnswerNumbers() override { answering = true; }
-    void HidePrompt() override { prompt = -1; }
+    void HidePrompt() override {
+        prompt = -1;
+        ++hides;
+    }
     void ShowPrompt(int animal) override { prompt = animal; }
     void ShowChosen(int card, int animal) override { chosen.push_back({card, animal}); }
     void ShowVerdict(bool right) override { verdicts.push_back(right); }
@@ -32,6 +35,7 @@ struct FakeView : CNezumiDokoRun::IView {
     int boards = 0;
     bool answering = false;
     int prompt = -1;
+    int hides = 0;
     std::vector<std::pair<int, int>> chosen;
     std::vector<bool> verdicts;
 };
@@ -153,6 +157,31 @@ TEST_F(NezumiDokoRun, MouseThenCatAreAskedAndOneWrongCardLosesTheQuestion) {
     EXPECT_EQ(over, 1);
     EXPECT_EQ(run.Right(), 0);
     EXPECT_EQ(run.Judged(), 1);
+}
+
+TEST_F(NezumiDokoRun, WhatWasAskedStaysUpThroughTheTurnOverAndTheVerdict) {
+    for (bool early : {false, true}) {
+        run.Begin(1, 1);
+        run.NextQuestion(1);
+        Animate();
+        ASSERT_TRUE(view.answering);
+        if (!early) run.Tick();  // the prompt for the mouse
+        const int hides = view.hides;
+        ASSERT_TRUE(run.Choose(CardOf(1)));
+        // A tap before the prompt came does not cancel it.
+        if (early) {
+            EXPECT_EQ(view.prompt, -1);
+            ASSERT_TRUE(timer.isActive());
+            run.Tick();
+        }
+        EXPECT_EQ(view.prompt, 0) << early;
+        const std::vector<unsigned> d = Animate();
+        ASSERT_EQ(d.size(), 30u);
+        EXPECT_EQ(view.verdicts.back(), true);
+        EXPECT_EQ(view.prompt, 0) << early;
+        EXPECT_EQ(view.hides, hides) << early;
+        run.Stop();
+    }
 }
 
 TEST_F(NezumiDokoRun, StoppedRunLeavesNoTimerAndIgnoresALateStep) {

@@ -77,7 +77,9 @@ TEST_F(EyeMove, AMenuItemsStraySpeedReadsAsTheFastest) {
     QTest::mouseClick(p->LabelButtonExplainNext, Qt::LeftButton);
     ASSERT_EQ(p->Page, client::PAGE_LEVEL);
     EXPECT_EQ(p->Conditions.Speed, 3);
-    EXPECT_EQ(p->LabelDispLevel[0]->text(), QStringLiteral("３倍速"));
+    // The level page shows the number, as for every exercise.
+    EXPECT_EQ(p->PanelDispLevelItem[0]->Caption(), QStringLiteral("速度レベル"));
+    EXPECT_EQ(p->LabelDispLevel[0]->text(), QStringLiteral("3"));
     exercisetest::Grab(p, QStringLiteral("eyemove-level"));
     QTest::mouseClick(p->LabelButtonPlayStart2, Qt::LeftButton);
     EXPECT_EQ(p->TimerWait->interval(), 250);

@@ -2,6 +2,7 @@
 #include <QLabel>
 
 #include "ExerciseFixture.h"
+#include "GlyphFit.h"
 #include "MojiNarabikaeDriver.h"
 #include "client/components/Panel.h"
 #include "client/components/_frame10select.h"
@@ -93,4 +94,20 @@ TEST_F(MojiNarabikaeHigh, LettersOneByOneThenTheKeyboard) {
     EXPECT_EQ(p->PanelOutTensuu->Caption(), QStringLiteral("90点"));
     EXPECT_FALSE(p->PanelOutTime->isVisible());
     Grab(p, QStringLiteral("mojinarabikaehigh-result"));
+}
+
+TEST_F(MojiNarabikaeHigh, TheBigLetterIsFourHundredPixelsAndShownWholeDakutenIncluded) {
+    auto* p = Open<TFormPlayMojiNarabikaeHigh>();
+    p->StartTraining(nullptr, false);
+    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    p->TimerWaitTimer();
+    ASSERT_TRUE(p->PanelBigMoji->isVisible());
+    EXPECT_EQ(p->PanelBigMoji->size(), QSize(400, 400));
+    EXPECT_EQ(p->PanelBigMoji->font().pixelSize(), 400);
+    for (const QString& letter : {QStringLiteral("ぱ"), QStringLiteral("ぎ"), QStringLiteral("ぽ"),
+                                  QStringLiteral("ゆ"), QStringLiteral("ょ")}) {
+        p->PanelBigMoji->SetCaption(letter);
+        EXPECT_TRUE(ShowsWhole(p->PanelBigMoji, letter)) << letter.toStdString();
+        if (letter == QStringLiteral("ぱ")) Grab(p, QStringLiteral("mojinarabikaehigh-bigmoji"));
+    }
 }

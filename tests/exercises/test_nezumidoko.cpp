@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "ExerciseFixture.h"
+#include "GlyphFit.h"
 #include "client/_formmenuplay.h"
 #include "client/components/Image.h"
 #include "client/components/Labelbutton.h"
@@ -108,6 +109,33 @@ TEST_F(NezumiDoko, MouseAndCatTenQuestionsSevenRightScoreSeventy) {
     EXPECT_FALSE(p->PanelOutTime->isVisible());
     EXPECT_EQ(platform::PendingOneShots(), 0);
     Grab(p, QStringLiteral("nezumidoko-result"));
+}
+
+TEST_F(NezumiDoko, TheAskedAnimalStaysOnScreenUntilTheNextQuestion) {
+    platform::ScopedManualOneShots timers;
+    auto* p = Open<TFormPlayNezumiDoko>();
+    p->StartTraining(nullptr, false);
+    QTest::mousePress(p->LabelButtonKind2, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Animate(timers);
+    Answer(p, true);  // the cat's card is the last choice
+    const QString asked = QStringLiteral("「ねこ」のいるカードを選択してください");
+    Animate(timers, 29);  // turned face up: the verdict
+    ASSERT_TRUE(p->LabelHantei->isVisible());
+    EXPECT_TRUE(p->ImageCharMoji->isVisible());
+    EXPECT_TRUE(p->LabelComment2->isVisible());
+    EXPECT_EQ(p->LabelComment2->text(), asked);
+    Grab(p, QStringLiteral("nezumidoko-verdict-asked"));
+    // The verdict is a 160-pixel mark in its 160 x 160 label, whole.
+    EXPECT_EQ(p->LabelHantei->font().pixelSize(), 160);
+    EXPECT_EQ(p->LabelHantei->size(), QSize(160, 160));
+    EXPECT_TRUE(ShowsWhole(p->LabelHantei, QStringLiteral("○")));
+    Animate(timers);  // the verdict's 2 s
+    ASSERT_TRUE(p->TimerMondaiWait->isActive());
+    p->TimerMondaiWaitTimer();
+    EXPECT_EQ(p->PanelMondaiNo->Caption(), QStringLiteral("第2問"));
+    EXPECT_FALSE(p->ImageCharMoji->isVisible());
+    EXPECT_FALSE(p->LabelComment2->isVisible());
 }
 
 TEST_F(NezumiDoko, ResizeKeepsTheQuestionAndALateStepNeverRestartsTheAnimation) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "ExerciseFixture.h"
@@ -13,9 +14,12 @@
 #include "client/components/Labeltate.h"
 #include "client/components/Panel.h"
 #include "client/components/_frame10select.h"
+#include "client/content/Dbondokuyojijyukugo.h"
+#include "exercises/_formplaydokusyo.h"
 #include "exercises/_formplayondokuaiueo.h"
 #include "exercises/_formplayondokuhyaku.h"
 #include "exercises/_formplayondokukotowaza.h"
+#include "exercises/_formplayondokureibun.h"
 #include "exercises/_formplayondokuyojijyukugo.h"
 #include "tests/support/TestDb.h"
 
@@ -164,6 +168,87 @@ TEST_F(OndokuTest, IdiomsGoInBlocksOfFiftyWithTheReadingChosenOnTheConditions) {
     Grab(p, QStringLiteral("yojijyukugo-play"));
     QTest::mouseClick(Find<TLabelButton>(p, "LabelButtonYaku"), Qt::LeftButton);
     EXPECT_EQ(Find<TLabelButton>(p, "LabelButtonYaku")->Caption(), QStringLiteral("熟語"));
+}
+
+TEST_F(OndokuTest, TheFifteenthReadingCellOfAnIdiomIsNotUnderTheButtonBar) {
+    // The built-in thousand idioms, read where no ./sysdata is.
+    QTemporaryDir empty;
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(empty.path());
+    CDBOndokuYojijyukugo builtIn;
+    const int loaded = builtIn.Load();
+    QDir::setCurrent(cwd);
+    ASSERT_EQ(loaded, 0);
+    CDBMain::Instance()->Yojijyukugo.Texts = builtIn.Texts;
+    CDBMain::Instance()->Yojijyukugo.Meanings = builtIn.Meanings;
+    int item = -1;
+    for (int i = 0; i < 1000 && item < 0; ++i)
+        if (QString::fromStdString(builtIn.Texts[3 * static_cast<size_t>(i) + 1])
+                .remove(QChar(0x3000)) == QStringLiteral("阿諛追従"))
+            item = i;
+    ASSERT_GE(item, 0);
+    ASSERT_LT(item, 50);
+
+    auto* p = Open<TFormPlayOndokuYojijyukugo>();
+    p->StartTraining(nullptr, false);
+    PressDown(Find<TLabelButton>(p, "LabelButtonDisp2"));  // 漢字とルビ
+    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    for (int i = 0; i < item; ++i) QTest::mouseClick(p->LabelButtonPageNext, Qt::LeftButton);
+    auto* yomi = Find<TLabelTate>(p, "LabelTateYomi1");
+    ASSERT_TRUE(yomi->isVisible());
+    ASSERT_EQ(yomi->Caption().size(), 15);  // あ, ゆ, つい, しょう: four cells each, しょう last
+    Grab(p, QStringLiteral("yojijyukugo-ayutsuisyou"));
+
+    // The 15 cells of 35 pixels the column's size gives, the last one whole in sight.
+    const TLabelTate::Grid g = yomi->ComputeGrid();
+    ASSERT_EQ(g.rows, 15);
+    ASSERT_EQ(g.cell, 35);
+    const QRect last(
+        yomi->mapTo(p->PanelPagePlay, QPoint(yomi->width() - g.cell, (g.cell + g.rowGap) * 14)),
+        QSize(g.cell, g.cell));
+    EXPECT_TRUE(p->PanelPagePlay->rect().contains(last));
+    for (auto* b : p->PanelPagePlay->findChildren<TLabelButton*>()) {
+        if (!b->isVisible()) continue;
+        EXPECT_FALSE(b->geometry().intersects(last)) << b->objectName().toStdString();
+    }
+    EXPECT_EQ(p->PanelPagePlay->childAt(last.center()), yomi);
+    EXPECT_EQ(p->PanelPagePlay->childAt(last.topLeft()), yomi);
+    EXPECT_EQ(p->PanelPagePlay->childAt(last.bottomRight()), yomi);
+}
+
+// The reading screens start from the catalogue's values every time: a menu
+// item's conditions never become the next free run's; the poems keep theirs.
+TEST_F(OndokuTest, OnlyThePoemsWriteTheirConditionsBackToTheCatalogue) {
+    const struct {
+        const char* key;
+        std::function<TFormBasePlay*(QWidget*)> open;
+        bool stores;
+    } screens[] = {
+        {"OndokuKotowaza", [](QWidget* o) { return new TFormPlayOndokuKotowaza(o); }, false},
+        {"OndokuYojijyukugo", [](QWidget* o) { return new TFormPlayOndokuYojijyukugo(o); }, false},
+        {"OndokuAiueo", [](QWidget* o) { return new TFormPlayOndokuAiueo(o); }, false},
+        {"OndokuReibun", [](QWidget* o) { return new TFormPlayOndokuReibun(o); }, false},
+        {"Dokusyo", [](QWidget* o) { return new TFormPlayDokusyo(o); }, false},
+        {"OndokuHyaku", [](QWidget* o) { return new TFormPlayOndokuHyaku(o); }, true},
+    };
+    for (const auto& s : screens) {
+        TrainingDefinition* t = FindTrainingByKey(s.key);
+        ASSERT_NE(t, nullptr) << s.key;
+        const TrainingConditions before = t->Current;
+        for (bool group : {true, false}) {
+            PlayConditions item = Conditions(t->TrainingID, 2, 2, 3, 7);
+            TFormBasePlay* p = s.open(root);
+            p->show();
+            p->StartTraining(group ? &item : nullptr, group);
+            if (!group) p->Conditions.Level = 2;  // as a choice on the conditions page
+            delete p;
+            Settle();
+            EXPECT_EQ(t->Current.Level, s.stores ? 2 : before.Level) << s.key << group;
+            EXPECT_EQ(t->Current.Kind1, s.stores && group ? 2 : before.Kind1) << s.key << group;
+            EXPECT_EQ(t->Current.Count, before.Count) << s.key << group;
+            t->Current = before;
+        }
+    }
 }
 
 TEST_F(OndokuTest, PoemsWrapRoundAndShowTheUpperVerseOrTheTranslation) {

@@ -4,16 +4,21 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "ExerciseFixture.h"
+#include "client/Playparamgroup.h"
 #include "client/_datamoduledb.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Ondokulabel.h"
 #include "client/components/Panel.h"
 #include "client/components/_framepageselect.h"
+#include "exercises/Registerexercises.h"
+#include "exercises/_formgroupplay.h"
+#include "exercises/_formplayclick123.h"
 #include "exercises/_formplaydokusyo.h"
 #include "exercises/_formplayondokureibun.h"
 #include "platform/Cp932.h"
@@ -163,6 +168,72 @@ TEST_F(ReibunTest, ADamagedCopyTellsTheUserAndKeepsTheListAnEmptyTextOpensEmpty)
     EXPECT_EQ(Find<TPanel>(p, "LabelPageNo")->Caption(), QStringLiteral("1 / 0 頁"));
     EXPECT_FALSE(p->LabelButtonPageNext->isVisible());
     EXPECT_FALSE(p->LabelButtonPagePrev->isVisible());
+}
+
+// In a training menu "中止" would end the whole menu: an item whose copy has
+// nothing to open is left with the message, and the menu goes on.
+TEST_F(ReibunTest, InATrainingMenuACopyWithNothingToOpenLeavesTheItemAndTheMenuGoesOn) {
+    RegisterExerciseScreens();
+    const struct {
+        bool aloud;
+        int texts;       // in the copy
+        int unreadable;  // bodies gone before the list: all but the last text
+        bool afterList;  // the last body also goes once the list is shown
+        bool left;
+        const char* message;
+    } cases[] = {
+        {true, 0, 0, false, true, "読み込める文章がありません"},
+        {true, 3, 3, false, true, "読み込める文章がありません"},
+        {false, 2, 2, false, true, "読み込める文章がありません"},
+        {true, 1, 0, true, true, "読み込めませんでした"},
+        {true, 2, 1, false, false, "読み込めませんでした"},  // text 2 still opens
+    };
+    for (const auto& c : cases) {
+        const std::string folder = c.aloud ? "./reibun/" : "./dokusyo/";
+        std::filesystem::remove_all(folder);
+        WriteCopy(folder, c.texts);
+        for (int i = 1; i <= c.unreadable; ++i)
+            std::filesystem::remove(folder + std::to_string(i) + ".txt");
+        CDBOndokuReibun& copy =
+            c.aloud ? CDBMain::Instance()->Reibun : CDBMain::Instance()->Dokusyo;
+        copy.Open(folder, c.aloud ? 14 : 26);
+        boxes.Clear();
+
+        CPlayParamGroup menu(1, 1, "音読", "", "");
+        menu.AddItem(Conditions(c.aloud ? 14 : 26, 0, 0, 0, 0));
+        menu.AddItem(Conditions(1, 0, 1, 0, 10));  // Click 1-2-3
+        auto* run = new TFormGroupPlay(root, &menu);
+        run->setGeometry(0, 0, 924, 628);
+        run->show();
+        run->LabelButtonNextClick();
+        auto* item = qobject_cast<TFormPlayDokusyo*>(run->CurrentPlay());
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(item->LabelButtonExplainNext, Qt::LeftButton);
+        if (c.afterList) {
+            ASSERT_EQ(item->Page, PAGE_INPUT);
+            std::filesystem::remove(folder + std::to_string(c.texts) + ".txt");
+        }
+        if (c.afterList)
+            QTest::mouseClick(Row(item, c.texts), Qt::LeftButton);
+        else if (!c.left)
+            QTest::mouseClick(Row(item, 1), Qt::LeftButton);  // the unreadable one
+        Settle();
+        ASSERT_EQ(boxes.Count(), 1u) << c.texts << "/" << c.unreadable;
+        EXPECT_TRUE(boxes.Last().text.contains(QString::fromUtf8(c.message)));
+        if (c.left) {
+            EXPECT_EQ(run->CurrentIndex(), 1);
+            EXPECT_NE(qobject_cast<TFormPlayClick123*>(run->CurrentPlay()), nullptr);
+            ASSERT_EQ(run->ListViewOutput->topLevelItemCount(), 1);
+            EXPECT_EQ(run->ListViewOutput->topLevelItem(0)->text(2), QStringLiteral("---"));
+        } else {
+            EXPECT_EQ(run->CurrentIndex(), 0);
+            EXPECT_EQ(item->Page, PAGE_INPUT);
+            QTest::mouseClick(Row(item, 2), Qt::LeftButton);
+            EXPECT_EQ(item->Page, PAGE_PLAY);
+        }
+        delete run;
+        Settle();
+    }
 }
 
 TEST_F(ReibunTest, TheOlderPositionsFileChoosesSizeAndPageOnlyWithinRange) {

@@ -2,6 +2,7 @@
 // and from the free-training menu and a recommended menu on the real database.
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTimer>
 
 #include "ExerciseFixture.h"
@@ -11,6 +12,7 @@
 #include "client/components/Panel.h"
 #include "client/components/_frame10select.h"
 #include "exercises/_formplayzukeijun.h"
+#include "exercises/kit/Pagebuilders.h"
 #include "tests/client/screens_fixture.h"
 
 using namespace exercisetest;
@@ -121,6 +123,33 @@ TEST_F(ZukeiJun, TenQuestionsSevenRightScoreSeventyAndEachPositionColouredOnItsO
     EXPECT_EQ(p->GetResult().ResultAnswer, 7);
     EXPECT_EQ(p->PanelOutTensuu->Caption(), QStringLiteral("70点"));
     Grab(p, QStringLiteral("zukeijun-result"));
+}
+
+TEST_F(ZukeiJun, EachCellNumberStandsTwoPixelsInFromTheCellsTopLeft) {
+    auto* p = Open<TFormPlayZukeiJun>();
+    p->StartTraining(nullptr, false);
+    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Present(p);
+    ASSERT_TRUE(p->Run.TakingAnswers());
+    Grab(p, QStringLiteral("zukeijun-numbers"));
+    const QImage shown = p->ImageMasu->Picture().convertToFormat(QImage::Format_RGB32);
+    const int cw = shown.width() / 3, ch = shown.height() / 3;
+    for (int cell = 0; cell < 9; ++cell) {
+        // The number in white, ch / 4 pixels high, at the cell's top left + (2, 2).
+        const QRect r((cell % 3) * cw, (cell / 3) * ch, cw, ch);
+        QImage want = shown.copy(r);
+        {
+            QPainter painter(&want);
+            painter.fillRect(QRect(2, 2, cw - 3, ch / 2), Qt::black);  // inside the white edge
+            QFont f = exercises::kit::PageFont(40);
+            f.setPixelSize(ch / 4);
+            painter.setFont(f);
+            painter.setPen(Qt::white);
+            painter.drawText(QRect(2, 2, cw - 2, ch - 2), Qt::AlignLeft | Qt::AlignTop,
+                             QString::number(cell + 1));
+        }
+        EXPECT_EQ(shown.copy(r), want) << "cell " << cell + 1;
+    }
 }
 
 TEST(ZukeiJunMenus, FreeTrainingAndMenuItemSaveTheirHistoryRows) {

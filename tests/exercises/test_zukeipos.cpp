@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "ExerciseFixture.h"
+#include "GlyphFit.h"
 #include "client/_formmenuplay.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
@@ -94,6 +95,25 @@ TEST_F(ZukeiPos, LevelTenHasAFourByFourBoardWithTenSymbols) {
     EXPECT_EQ(filled, 10);
     EXPECT_EQ(p->PanelWaku->width(), (120 + 2) * 4 + 2);
     Grab(p, QStringLiteral("zukeipos-level10"));
+}
+
+TEST_F(ZukeiPos, TheAskedSymbolIsEightyPixelsAndTheVerdictTwoHundredEachShownWhole) {
+    auto* p = Open<TFormPlayZukeiPos>();
+    p->StartTraining(nullptr, false);
+    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Answer(p, true);
+    Grab(p, QStringLiteral("zukeipos-sizes"));
+    EXPECT_EQ(p->LabelSymbol->font().pixelSize(), 80);
+    EXPECT_EQ(p->LabelHantei->font().pixelSize(), 200);
+    for (const QString& symbol :
+         QStringLiteral("☆△◎◇□○※＃〒％￥♪≡∑Ω▽").split(QString(), Qt::SkipEmptyParts)) {
+        p->LabelSymbol->setText(symbol);
+        EXPECT_TRUE(ShowsWhole(p->LabelSymbol, symbol)) << symbol.toStdString();
+    }
+    for (const QString& mark : {QStringLiteral("○"), QStringLiteral("×")}) {
+        p->LabelHantei->setText(mark);
+        EXPECT_TRUE(ShowsWhole(p->LabelHantei, mark)) << mark.toStdString();
+    }
 }
 
 TEST(ZukeiPosMenus, FreeTrainingSavesItsHistoryRow) {
