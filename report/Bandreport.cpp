@@ -1,11 +1,14 @@
 #include "report/Bandreport.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <algorithm>
 #include <cmath>
+
+#include "platform/WholeFile.h"
 
 namespace report {
 
@@ -389,14 +392,26 @@ bool TQuickRep::Print(QPrinter& printer) const {
         to = std::min(PageCount(), printer.toPage() > 0 ? printer.toPage() : PageCount());
     }
     if (from > to) return false;
-    QPainter p;
-    if (!p.begin(&printer)) return false;
-    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-    for (int i = from; i <= to; ++i) {
-        if (i > from && !printer.newPage()) return false;
-        PaintPage(p, i - 1, QRectF(0, 0, paper.width(), paper.height()));
-    }
-    return p.end();
+    auto paint = [&] {
+        QPainter p;
+        if (!p.begin(&printer)) return false;
+        const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+        for (int i = from; i <= to; ++i) {
+            if (i > from && !printer.newPage()) return false;
+            PaintPage(p, i - 1, QRectF(0, 0, paper.width(), paper.height()));
+        }
+        return p.end();
+    };
+    const QString target = printer.outputFileName();
+    if (printer.outputFormat() != QPrinter::PdfFormat || target.isEmpty()) return paint();
+    // A report's PDF holds a patient's data: private, and under its name only
+    // once every page is in it. The temporary name keeps the PDF format set.
+    platform::WholeFile file(QFile::encodeName(target).toStdString());
+    if (!file.Open()) return false;
+    printer.setOutputFileName(QFile::decodeName(QByteArray::fromStdString(file.TempPath())));
+    const bool painted = paint();
+    printer.setOutputFileName(target);
+    return painted && file.Commit();
 }
 
 bool TQuickRep::Print() { return Print(Printer()); }
