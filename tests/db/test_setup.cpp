@@ -257,6 +257,9 @@ TEST_F(ClusterSetUp, RunGivesTheProgramsTheApplicationRoleAlone) {
                 std::ofstream(var + "/pgpass") << superLine << "\n" << appLine << "\n";
                 fs::permissions(var + "/pgpass", fs::perms(0600));
                 if (c.superFileToo) std::ofstream(var + "/pgpass.postgres") << superLine << "\n";
+                // Written by an earlier ZENTBackup, readable by everyone.
+                std::ofstream(var + "/ZENTBackup.log") << "\"2024/04/01 09:00:00\",3,ok\r\n";
+                fs::permissions(var + "/ZENTBackup.log", fs::perms(0644));
                 fs::permissions(var, fs::perms(0755));
                 fs::permissions(var + "/pg", fs::perms(0755));
             }
@@ -299,6 +302,9 @@ TEST_F(ClusterSetUp, RunGivesTheProgramsTheApplicationRoleAlone) {
         EXPECT_EQ(mode(var + "/pg"), 0700u);
         for (const char* f : {"/pgpass", "/pgpass.postgres", "/written-by-the-program"})
             EXPECT_EQ(mode(var + f), 0600u) << f;
+        if (c.existing) {
+            EXPECT_EQ(mode(var + "/ZENTBackup.log"), 0600u);
+        }
         for (const auto& e : fs::directory_iterator(var))
             EXPECT_NE(e.path().filename().string().rfind(".pgpass", 0), 0u)
                 << "left behind: " << e.path();
