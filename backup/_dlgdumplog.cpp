@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <algorithm>
 
+#include "backup/_formmain.h"
 #include "platform/Colors.h"
 #include "platform/CommaText.h"
 #include "platform/Fonts.h"
@@ -70,7 +71,13 @@ TDlgDumpLog::TDlgDumpLog(QWidget* owner, const std::vector<std::string>& log)
         ListDumpLog->setItem(
             row, 1,
             new QTableWidgetItem(f.size() > 1 ? field(1) + QStringLiteral(" 秒") : QString()));
-        ListDumpLog->setItem(row, 2, new QTableWidgetItem(field(2)));
+        // Restores are told apart from backups; why one failed is at hand.
+        const bool restore = field(3) == QString::fromUtf8(kLogKindRestore);
+        auto* result = new QTableWidgetItem(restore ? QString::fromUtf8(kLogKindRestore) +
+                                                          QStringLiteral(" ") + field(2)
+                                                    : field(2));
+        result->setToolTip(field(4));
+        ListDumpLog->setItem(row, 2, result);
     }
 }
 

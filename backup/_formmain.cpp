@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -33,6 +35,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
 #include "platform/Paths.h"
+#include "platform/WholeFile.h"
 
 namespace backup {
 namespace {
@@ -97,6 +100,7 @@ CToolCommand MakeDumpCommand(const QString& pgBinDir, const InstallSettings& s,
                    QString::fromStdString(s.database)};
     c.workingDirectory = folder;
     c.environment = ToolEnvironment(s);
+    c.outputFile = folder + "/" + name + ".backup";
     return c;
 }
 
@@ -118,17 +122,25 @@ CToolCommand MakeRestoreCommand(const QString& pgBinDir, const InstallSettings& 
     return c;
 }
 
-std::string MakeLogLine(const QDateTime& when, int seconds, bool success) {
+std::string MakeLogLine(const QDateTime& when, int seconds, bool success, bool restore,
+                        const std::string& reason) {
     const QDate d = when.date();
     const QTime t = when.time();
     const QString stamp = QString::asprintf("%04d/%02d/%02d %02d:%02d:%02d", d.year(), d.month(),
                                             d.day(), t.hour(), t.minute(), t.second());
-    return platform::ToCommaText(
-        {stamp.toStdString(), std::to_string(seconds), success ? "成功" : "失敗"});
+    std::vector<std::string> fields = {stamp.toStdString(), std::to_string(seconds),
+                                       success ? "成功" : "失敗"};
+    // A successful backup keeps the three fields older logs hold.
+    if (restore || !reason.empty()) {
+        fields.push_back(restore ? kLogKindRestore : kLogKindBackup);
+        fields.push_back(reason);
+    }
+    return platform::ToCommaText(fields);
 }
 
 std::vector<std::string> LoadLogFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // What failed and why may name the database's objects: for its own account.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
         ::close(fd);
     } else if (errno != EEXIST) {
@@ -161,7 +173,7 @@ bool AppendLogFile(const std::string& path, const std::string& line) {
     if (!platform::ReadFileBytes(path, bytes)) bytes.clear();
     if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
     bytes += encoded + "\r\n";
-    return platform::WriteFileAtomic(path, bytes);
+    return platform::WriteFileAtomic(path, bytes, platform::FileMode::Private);
 }
 
 int AskServerVersion(const InstallSettings& s) {
@@ -201,7 +213,31 @@ QString DistributionPgBinDir(int serverVersionNum) {
     return QStringLiteral("/usr/lib/postgresql/%1/bin/").arg(name);
 }
 
-int RunTool(const CToolCommand& command, std::atomic<int64_t>* pid) {
+namespace {
+
+// The tool's last error lines, as one line: those the tool names itself in
+// ("pg_restore: error: ..."), not the statement it quotes after them.
+std::string ReasonFromErrors(const QByteArray& errors, const QString& program) {
+    const QString prefix = QFileInfo(program).fileName() + QStringLiteral(":");
+    QStringList all, own;
+    for (const QString& raw : QString::fromLocal8Bit(errors).split('\n')) {
+        const QString line = raw.simplified();
+        if (line.isEmpty()) continue;
+        all << line.left(300);
+        if (line.startsWith(prefix)) own << line.left(300);
+    }
+    const QStringList& from = own.isEmpty() ? all : own;
+    const QString text =
+        from.mid(std::max<qsizetype>(0, from.size() - 3)).join(QStringLiteral(" / "));
+    // Shown and logged in CP932: what it cannot hold is marked, not lost silently.
+    return platform::FromCp932(platform::ToCp932Replacing(text.toStdString()));
+}
+
+constexpr qsizetype kErrorTail = 64 * 1024;
+
+}  // namespace
+
+int RunTool(const CToolCommand& command, std::atomic<int64_t>* pid, std::string* reason) {
     QProcess p;
     const pid_t parent = getpid();
     p.setChildProcessModifier([parent] {
@@ -218,15 +254,64 @@ int RunTool(const CToolCommand& command, std::atomic<int64_t>* pid) {
     p.setProcessEnvironment(command.environment);
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
-    // The tools' own error messages go where ours go.
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setReadChannel(QProcess::StandardError);
+    const QString tool = QFileInfo(command.program).fileName();
     p.start();
-    if (!p.waitForStarted(-1)) return -1;
+    if (!p.waitForStarted(-1)) {
+        if (reason)
+            *reason = (tool + QStringLiteral(" を起動できません（") + p.errorString() +
+                       QStringLiteral("）。"))
+                          .toStdString();
+        return -1;
+    }
     if (pid) pid->store(p.processId());
+    // The tool's error messages still go where ours go; their tail is kept.
+    QByteArray errors;
+    auto take = [&] {
+        const QByteArray chunk = p.readAllStandardError();
+        if (chunk.isEmpty()) return;
+        [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, chunk.constData(), chunk.size());
+        errors += chunk;
+        if (errors.size() > kErrorTail) errors.remove(0, errors.size() - kErrorTail);
+    };
+    while (p.waitForReadyRead(-1)) take();
     p.waitForFinished(-1);
+    take();
     if (pid) pid->store(0);
-    if (p.exitStatus() != QProcess::NormalExit) return -1;
-    return p.exitCode();
+    const bool normal = p.exitStatus() == QProcess::NormalExit;
+    if (reason) {
+        *reason = normal && p.exitCode() == 0 ? std::string() : ReasonFromErrors(errors, tool);
+        if (!normal && reason->empty())
+            *reason = (tool + QStringLiteral(" が途中で終了しました。")).toStdString();
+    }
+    return normal ? p.exitCode() : -1;
+}
+
+int RunDump(const CToolCommand& command, std::atomic<int64_t>* pid, std::string* reason) {
+    const std::string finalPath = QFile::encodeName(command.outputFile).toStdString();
+    const std::string folder =
+        QFile::encodeName(QFileInfo(command.outputFile).path()).toStdString();
+    // Left by a run that was killed (this program with it): never a whole dump.
+    platform::RemoveAbandonedFiles(folder, ".backup");
+    platform::WholeFile out(finalPath);
+    if (!out.Open()) {
+        if (reason) *reason = "バックアップファイルを作成できません（" + out.Error() + "）。";
+        return -1;
+    }
+    CToolCommand c = command;
+    const qsizetype f = c.arguments.indexOf(QStringLiteral("-f"));
+    if (f < 0 || f + 1 >= c.arguments.size()) {
+        if (reason) *reason = "pg_dump の出力ファイルが指定されていません。";
+        return -1;
+    }
+    c.arguments[f + 1] = QFile::decodeName(QByteArray::fromStdString(out.TempPath()));
+    const int code = RunTool(c, pid, reason);
+    if (code != 0) return code;  // the destructor removes what it wrote
+    if (!out.Commit()) {
+        if (reason) *reason = "バックアップファイルを保存できません（" + out.Error() + "）。";
+        return -1;
+    }
+    return 0;
 }
 
 TMainForm::TMainForm(QWidget* parent)
@@ -345,7 +430,7 @@ uint32_t TMainForm::RunBackupProcess(void* form) {
     const uint32_t start = platform::TickCount();
     WorkerOutcome o;
     o.backup = true;
-    o.exitCode = RunTool(f->CommandLine, &f->toolPid_);
+    o.exitCode = RunDump(f->CommandLine, &f->toolPid_, &o.reason);
     o.seconds = static_cast<int>((platform::TickCount() - start) / 1000);
     o.when = platform::LocalNow();
     f->PostOutcome(o);
@@ -354,9 +439,11 @@ uint32_t TMainForm::RunBackupProcess(void* form) {
 
 uint32_t TMainForm::RunRestoreProcess(void* form) {
     auto* f = static_cast<TMainForm*>(form);
+    const uint32_t start = platform::TickCount();
     WorkerOutcome o;
     o.backup = false;
-    o.exitCode = RunTool(f->CommandLine, &f->toolPid_);
+    o.exitCode = RunTool(f->CommandLine, &f->toolPid_, &o.reason);
+    o.seconds = static_cast<int>((platform::TickCount() - start) / 1000);
     o.when = platform::LocalNow();
     f->PostOutcome(o);
     return 0;
@@ -390,15 +477,14 @@ void TMainForm::WndProc(platform::WindowMessage& msg) {
 
 void TMainForm::HandleOutcome(const WorkerOutcome& o) {
     Progress->close();
-    if (o.backup) {
-        const std::string line = MakeLogLine(o.when, o.seconds, o.exitCode == 0);
-        Log.push_back(line);
-        // Written at once, so neither a crash nor a second copy of the tool
-        // loses a line.
-        if (!AppendLogFile(LogPath().toStdString(), line))
-            ShowError(this, QStringLiteral("ファイル ") + LogPath() +
-                                QStringLiteral(" に書き込めません。"));
-    }
+    // Restores are logged too: a failed one is looked up afterwards.
+    const std::string line = MakeLogLine(o.when, o.seconds, o.exitCode == 0, !o.backup, o.reason);
+    Log.push_back(line);
+    // Written at once, so neither a crash nor a second copy of the tool
+    // loses a line.
+    if (!AppendLogFile(LogPath().toStdString(), line))
+        ShowError(this,
+                  QStringLiteral("ファイル ") + LogPath() + QStringLiteral(" に書き込めません。"));
     // Ending on a signal: nobody is there to answer a box.
     if (terminating_) return;
     if (o.exitCode == 0) {
@@ -407,7 +493,9 @@ void TMainForm::HandleOutcome(const WorkerOutcome& o) {
     } else {
         const QString head = o.backup ? QStringLiteral("バックアップに失敗しました。\n\nCode ")
                                       : QStringLiteral("リストアに失敗しました。\n\nCode ");
-        ShowError(this, head + QString::number(o.exitCode));
+        QString text = head + QString::number(o.exitCode);
+        if (!o.reason.empty()) text += QStringLiteral("\n\n") + QString::fromStdString(o.reason);
+        ShowError(this, text);
     }
 }
 

@@ -46,6 +46,10 @@ struct CToolCommand {
     QStringList arguments;
     QString workingDirectory;
     QProcessEnvironment environment;
+    // A dump's file: the tool writes it under a temporary name in the same
+    // folder (the argument after "-f"), renamed to this when the tool has
+    // ended well. Empty for a restore.
+    QString outputFile;
 };
 
 // name: the chosen file's name without its extension; the dump goes to
@@ -56,8 +60,13 @@ CToolCommand MakeDumpCommand(const QString& pgBinDir, const InstallSettings& s,
 CToolCommand MakeRestoreCommand(const QString& pgBinDir, const InstallSettings& s,
                                 const QString& folder, const QString& fileName);
 
-// One log line: "YYYY/MM/DD hh:mm:ss",seconds,成功|失敗 (UTF-8 comma text).
-std::string MakeLogLine(const QDateTime& when, int seconds, bool success);
+// One log line: "YYYY/MM/DD hh:mm:ss",seconds,成功|失敗 (UTF-8 comma text); a
+// restore, or an outcome with a reason, adds the kind (バックアップ|リストア)
+// and the reason as two more fields.
+std::string MakeLogLine(const QDateTime& when, int seconds, bool success, bool restore = false,
+                        const std::string& reason = "");
+inline constexpr const char* kLogKindBackup = "バックアップ";
+inline constexpr const char* kLogKindRestore = "リストア";
 // Creates the log when missing and reads its lines; throws std::runtime_error
 // with a message for the user when it cannot be created or read.
 std::vector<std::string> LoadLogFile(const std::string& path);
@@ -73,9 +82,11 @@ QString DistributionPgBinDir(int serverVersionNum);
 
 struct WorkerOutcome {
     bool backup = true;
-    int exitCode = -1;  // -1: the tool could not be run or did not end normally
+    int exitCode =
+        -1;  // -1: the tool could not be run, did not end normally, or its file was not kept
     int seconds = 0;
     QDateTime when;
+    std::string reason;  // why it failed: the tool's last error lines, or ours; UTF-8, one line
 };
 
 class TMainForm : public QWidget, public platform::MessageTarget {
@@ -140,7 +151,14 @@ private:
 // Runs the tool and waits for it without a time limit; its exit code, or -1
 // when it could not be started or did not end normally. The tool ends with
 // this process however it ends, and creates its files 0600. With pid given,
-// it holds the tool's process id while it runs.
-int RunTool(const CToolCommand& command, std::atomic<int64_t>* pid = nullptr);
+// it holds the tool's process id while it runs. With reason given, it gets
+// the tool's last error lines (also passed on to our standard error), or
+// why it did not run or end, as one line.
+int RunTool(const CToolCommand& command, std::atomic<int64_t>* pid = nullptr,
+            std::string* reason = nullptr);
+// The dump through RunTool into a temporary file, renamed to outputFile only
+// when the tool ended well; a dump that did not finish leaves nothing under
+// that name, and what earlier killed runs left in the folder is removed.
+int RunDump(const CToolCommand& command, std::atomic<int64_t>* pid, std::string* reason);
 
 }  // namespace backup

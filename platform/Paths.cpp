@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/WholeFile.h"
+
 namespace platform {
 
 bool IsPlainFileName(std::string_view name) {
@@ -51,34 +53,8 @@ std::string ToNativePath(std::string_view windowsPath) {
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, FileMode mode) {
-    std::string tmpl = path + ".tmpXXXXXX";
-    int fd = mkstemp(tmpl.data());
-    if (fd < 0) return false;
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    // mkstemp creates 0600, right for a private file; a shared one gets the
-    // mode an ordinary open would give.
-    if (ok && mode == FileMode::Shared) {
-        mode_t mask = umask(0);
-        umask(mask);
-        ok = fchmod(fd, 0666 & ~mask) == 0;
-    }
-    if (ok) ok = fsync(fd) == 0;
-    if (close(fd) != 0) ok = false;
-    if (ok) ok = rename(tmpl.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(tmpl.c_str());
-    return ok;
+    WholeFile f(path, mode);
+    return f.Open() && f.Write(bytes) && f.Commit();
 }
 
 bool ReadFileBytes(const std::string& path, std::string& out) {

@@ -1,5 +1,6 @@
 #include "report/Bandreport.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
@@ -8,6 +9,8 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+
+#include "platform/WholeFile.h"
 
 namespace report {
 
@@ -479,19 +482,31 @@ bool TQuickRep::Print(QPrinter& printer) const {
         to = std::min(PageCount(), printer.toPage() > 0 ? printer.toPage() : PageCount());
     }
     if (from > to) return false;
-    QPainter p;
-    if (!p.begin(&printer)) return false;
-    // Full-page mode: the painter starts at the paper's corner; the printer's own margins bound
-    // what it can print.
-    QPageLayout printable = printer.pageLayout();
-    printable.setMode(QPageLayout::StandardMode);
-    printable.setMargins(printable.minimumMargins());
-    const QRectF target = FitPage(PagePx(), printable.paintRectPixels(printer.resolution()));
-    for (int i = from; i <= to; ++i) {
-        if (i > from && !printer.newPage()) return false;
-        PaintPage(p, i - 1, target);
-    }
-    return p.end();
+    auto paint = [&] {
+        QPainter p;
+        if (!p.begin(&printer)) return false;
+        // Full-page mode: the painter starts at the paper's corner; the printer's own margins
+        // bound what it can print.
+        QPageLayout printable = printer.pageLayout();
+        printable.setMode(QPageLayout::StandardMode);
+        printable.setMargins(printable.minimumMargins());
+        const QRectF target = FitPage(PagePx(), printable.paintRectPixels(printer.resolution()));
+        for (int i = from; i <= to; ++i) {
+            if (i > from && !printer.newPage()) return false;
+            PaintPage(p, i - 1, target);
+        }
+        return p.end();
+    };
+    const QString target = printer.outputFileName();
+    if (printer.outputFormat() != QPrinter::PdfFormat || target.isEmpty()) return paint();
+    // A report's PDF holds a patient's data: private, and under its name only
+    // once every page is in it. The temporary name keeps the PDF format set.
+    platform::WholeFile file(QFile::encodeName(target).toStdString());
+    if (!file.Open()) return false;
+    printer.setOutputFileName(QFile::decodeName(QByteArray::fromStdString(file.TempPath())));
+    const bool painted = paint();
+    printer.setOutputFileName(target);
+    return painted && file.Commit();
 }
 
 bool TQuickRep::Print() { return Print(Printer()); }

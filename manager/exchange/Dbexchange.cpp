@@ -289,11 +289,8 @@ bool CDBExchange::WriteRows(int kind, const std::string& sql,
 bool CDBExchange::Export(const std::string& userId, const std::string& path,
                          CUserDataExchange& file) {
     CDatabase& db = *query_.Database;
-    bool begun = false;
-    auto dropFile = [&] {
-        file.CloseWrite();
-        if (begun) std::remove(path.c_str());
-    };
+    // Unfinished, the file never takes the name: an earlier file there stays.
+    auto dropFile = [&] { file.DiscardWrite(); };
     db.StartTransaction();
     try {
         query_.Close();
@@ -334,7 +331,6 @@ bool CDBExchange::Export(const std::string& userId, const std::string& path,
         query_.Close();
 
         bool ok = file.OpenWrite(path, h);
-        begun = file.WriteOpen();
         int written = 0;
         if (ok)
             ok = WriteRows(udkUser,

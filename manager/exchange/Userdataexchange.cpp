@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/CommaText.h"
 #include "platform/Cp932.h"
@@ -66,7 +67,13 @@ bool CUserDataExchange::OpenWrite(const std::string& path, const CUserDataHeader
     CloseWrite();
     writeBuffer_.clear();
     writeFailed_ = false;
-    if (!write_.OpenForWrite(path)) return false;
+    // A file of that name being read elsewhere is not replaced.
+    if (std::filesystem::exists(path) && !replaced_.OpenForRead(path)) return false;
+    write_ = std::make_unique<platform::WholeFile>(path);
+    if (!write_->Open()) {
+        DiscardWrite();
+        return false;
+    }
     unsigned char bytes[24];
     const int32_t values[6] = {h.hasPhoto,    h.hasFingerprint,       h.hasGroup,
                                h.detailCount, h.trainingHistoryCount, h.writeTestHistoryCount};
@@ -93,13 +100,20 @@ bool CUserDataExchange::WriteRecord(const std::vector<std::string>& values) {
 }
 
 bool CUserDataExchange::FinishWrite() {
-    if (!write_.IsOpen()) return false;
-    const bool ok = Flush();
-    write_.Close();
+    if (!write_) return false;
+    const bool ok = Flush() && write_->Commit();
+    write_.reset();
+    replaced_.Close();
     return ok;
 }
 
 void CUserDataExchange::CloseWrite() { FinishWrite(); }
+
+void CUserDataExchange::DiscardWrite() {
+    write_.reset();
+    replaced_.Close();
+    writeBuffer_.clear();
+}
 
 bool CUserDataExchange::OpenRead(const std::string& path) {
     CloseRead();
@@ -169,15 +183,14 @@ std::string CUserDataExchange::FieldName(int kind, int index) {
 }
 
 bool CUserDataExchange::WriteBytes(size_t count, const void* buffer) {
-    if (!write_.IsOpen() || writeFailed_) return false;
+    if (!write_ || writeFailed_) return false;
     writeBuffer_.append(static_cast<const char*>(buffer), count);
     return writeBuffer_.size() < kBufferSize || Flush();
 }
 
 bool CUserDataExchange::Flush() {
     // A failed write stays failed: the file lacks bytes from then on.
-    if (!writeFailed_ && !writeBuffer_.empty())
-        writeFailed_ = !write_.Write(writeBuffer_.data(), writeBuffer_.size());
+    if (!writeFailed_ && !writeBuffer_.empty()) writeFailed_ = !write_->Write(writeBuffer_);
     writeBuffer_.clear();
     return !writeFailed_;
 }

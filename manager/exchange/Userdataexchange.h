@@ -4,10 +4,12 @@
 // its values in the fixed field order of its kind. Values are UTF-8 here and
 // CP932 in the file. Knows nothing of the database.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ExclusiveFile.h"
+#include "platform/WholeFile.h"
 
 namespace manager {
 
@@ -40,11 +42,13 @@ public:
     // False for text CP932 cannot hold; nothing is written then.
     bool WriteString(const std::string& text);
     bool WriteRecord(const std::vector<std::string>& values);
-    // Writes what is still buffered and closes; false when some byte written
-    // since OpenWrite did not reach the file.
+    // Writes what is still buffered and puts the file under its name; false
+    // when some byte written since OpenWrite did not reach the file.
     bool FinishWrite();
     void CloseWrite();  // FinishWrite without the answer
-    bool WriteOpen() const { return write_.IsOpen(); }
+    // Drops a file not finished: the name keeps what it held before.
+    void DiscardWrite();
+    bool WriteOpen() const { return write_ != nullptr; }
 
     // False for a missing, held or short (under 24 bytes) file.
     bool OpenRead(const std::string& path);
@@ -70,7 +74,9 @@ private:
 
     // Both sides go through a buffer: a record is two small parts, and a
     // long history would otherwise cost two system calls per run.
-    platform::ExclusiveFile write_;
+    // Private, and under its name only once whole: it holds a patient's data.
+    std::unique_ptr<platform::WholeFile> write_;
+    platform::ExclusiveFile replaced_;  // the file of that name, held until it is replaced
     std::string writeBuffer_;
     bool writeFailed_ = false;
     platform::ExclusiveFile read_;

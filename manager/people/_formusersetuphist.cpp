@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <cstdio>
@@ -29,6 +28,7 @@
 #include "platform/Clock.h"
 #include "platform/CommaText.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 
 namespace manager {
 
@@ -45,15 +45,11 @@ constexpr int kRehaPageSize = 21;
 std::string Ymd(const QDate& d) { return S(d.toString(QStringLiteral("yyyyMMdd"))); }
 
 // Writes the lines as CP932, each ended by CR LF, replacing the file only
-// once everything is written.
+// once everything is written; a patient's history is for the writer alone.
 void WriteCsv(const std::string& path, const std::vector<std::string>& lines) {
     std::string body;
     for (const auto& l : lines) body += platform::ToCp932(l) + "\r\n";
-    QSaveFile f(Q(path));
-    if (!f.open(QIODevice::WriteOnly) ||
-        f.write(body.data(), static_cast<qint64>(body.size())) !=
-            static_cast<qint64>(body.size()) ||
-        !f.commit())
+    if (!platform::WriteFileAtomic(path, body, platform::FileMode::Private))
         throw std::runtime_error("cannot write " + path);
 }
 

@@ -2,6 +2,7 @@
 // The backup window with stand-in pg_dump/pg_restore programs that record
 // their arguments and end with a chosen exit code.
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -44,6 +45,7 @@ protected:
         setenv("FAKE_OUT", tmp_.path().toUtf8().constData(), 1);
         unsetenv("FAKE_EXIT");
         unsetenv("FAKE_GO");
+        unsetenv("FAKE_STDERR");
         platform::SetFileDialogHandler([this](platform::FileDialogKind kind, const QString&,
                                               const QString& dir, const QString& filter) {
             dialogKinds.push_back(kind);
@@ -60,6 +62,7 @@ protected:
         unsetenv("FAKE_OUT");
         unsetenv("FAKE_EXIT");
         unsetenv("FAKE_GO");
+        unsetenv("FAKE_STDERR");
         BackupFixture::TearDown();
     }
 
@@ -72,6 +75,7 @@ protected:
             "pwd > \"$FAKE_OUT/cwd\"\n"
             "echo \"$(basename \"$0\")\" >> \"$FAKE_OUT/calls\"\n"
             "while [ -n \"$FAKE_GO\" ] && [ ! -e \"$FAKE_GO\" ]; do sleep 0.02; done\n"
+            "[ -z \"$FAKE_STDERR\" ] || printf '%b' \"$FAKE_STDERR\" >&2\n"
             "exit ${FAKE_EXIT:-0}\n");
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -86,6 +90,16 @@ protected:
     }
     QStringList toolArgs() const { return lines("args"); }
     QStringList toolCalls() const { return lines("calls"); }
+    // The file the dump was written to: hidden, beside the chosen name, renamed when done.
+    static bool IsTempFor(const QString& arg, const QString& finalPath) {
+        const QFileInfo a(arg), f(finalPath);
+        return a.path() == f.path() && a.fileName().startsWith("." + f.fileName() + ".") &&
+               a.fileName().endsWith(".part");
+    }
+    QStringList outFiles() const {
+        return QDir(outDir()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                                        QDir::Name);
+    }
 
     void setUpRestore() { setSetting("RestoreCodeHash", AccessCodeHash()); }
 

@@ -41,7 +41,7 @@ TEST_F(ToolChildren, TheRunningToolEndsWithTheProgram) {
     const Case cases[] = {
         {"restore", SIGKILL, ""},
         {"backup", SIGKILL, ""},
-        {"restore", SIGTERM, ""},
+        {"restore", SIGTERM, ",失敗"},
         {"backup", SIGTERM, ",失敗"},
     };
     for (const Case& c : cases) {
@@ -67,7 +67,7 @@ TEST_F(ToolChildren, TheRunningToolEndsWithTheProgram) {
         if (*c.logged) {
             EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
             EXPECT_NE(logText().find(platform::ToCp932(c.logged)), std::string::npos)
-                << "the interrupted backup is logged as a failure";
+                << "the interrupted run is logged as a failure";
         } else {
             EXPECT_EQ(logText().find(platform::ToCp932("成功")), std::string::npos);
         }

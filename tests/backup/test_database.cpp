@@ -1,7 +1,10 @@
 // Dumps and restores against the real server of the test run.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QFileInfo>
+#include <QProcess>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -114,7 +117,8 @@ TEST_F(BackupDatabase, DumpThenRestoreBringsTheRowsBack) {
               "0");
     EXPECT_EQ(Scalar(target, "SELECT count(*) FROM mst_Training"),
               Scalar(source, "SELECT count(*) FROM mst_Training"));
-    EXPECT_EQ(form.Log.size(), 1u) << "restores add no log line";
+    ASSERT_EQ(form.Log.size(), 2u) << "the restore is logged too";
+    EXPECT_NE(form.Log[1].find(",成功,リストア,"), std::string::npos) << form.Log[1];
 }
 
 TEST_F(BackupDatabase, WrongAccessCodeRestoresNothing) {
@@ -179,11 +183,16 @@ TEST_F(BackupDatabase, FailingToolIsLoggedAsFailure) {
     platform::ScopedMessageBoxRecorder boxes;
     TMainForm form;
     dump(form, boxes, outDir() + "/bad.backup");
-    EXPECT_EQ(boxes.Last().text, "バックアップに失敗しました。\n\nCode 1");
+    // pg_dump's own words say why.
+    EXPECT_TRUE(boxes.Last().text.startsWith("バックアップに失敗しました。\n\nCode 1\n\npg_dump: "))
+        << boxes.Last().text.toStdString();
+    EXPECT_TRUE(boxes.Last().text.contains("kept_back")) << boxes.Last().text.toStdString();
     EXPECT_EQ(boxes.Last().icon, platform::MsgIcon::Error);
     ASSERT_EQ(form.Log.size(), 1u);
-    EXPECT_NE(form.Log[0].find(",失敗"), std::string::npos);
+    EXPECT_NE(form.Log[0].find(",失敗,バックアップ,"), std::string::npos);
+    EXPECT_NE(form.Log[0].find("kept_back"), std::string::npos);
     EXPECT_NE(logText().find(platform::ToCp932(",失敗")), std::string::npos);
+    EXPECT_EQ(outFiles(), QStringList()) << "no file of the dump's name, nor a temporary one";
 
     // A restore of a broken file fails whole and leaves the database as it was.
     FreshDatabase db("backup_broken");
@@ -197,8 +206,114 @@ TEST_F(BackupDatabase, FailingToolIsLoggedAsFailure) {
     fileAnswers = {junk.fileName()};
     QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return boxes.Last().text.startsWith("リストアに失敗しました。"); }));
+    // pg_restore's reason, in the message and in the log.
+    const QStringList parts = boxes.Last().text.split("\n\n");
+    ASSERT_EQ(parts.size(), 3) << boxes.Last().text.toStdString();
+    EXPECT_EQ(parts[1], "Code 1");
+    EXPECT_TRUE(parts[2].startsWith("pg_restore: ")) << parts[2].toStdString();
+    ASSERT_EQ(form.Log.size(), 2u);
+    EXPECT_NE(form.Log[1].find(",失敗,リストア,"), std::string::npos) << form.Log[1];
+    EXPECT_NE(form.Log[1].find(parts[2].toStdString()), std::string::npos) << form.Log[1];
+    EXPECT_NE(logText().find(platform::ToCp932(parts[2].toStdString())), std::string::npos);
     EXPECT_NE(trainings, "0");
     EXPECT_EQ(Scalar(db, "SELECT count(*) FROM mst_Training"), trainings);
+}
+
+// A dump killed at any moment, the tool with ZENTBackup or pg_dump alone, leaves the whole dump
+// or no file of its name; what a killed ZENTBackup left under the temporary name goes with the
+// next dump into that folder.
+TEST_F(BackupDatabase, ADumpKilledAtAnyMomentLeavesTheWholeDumpOrNoFile) {
+    SOLVANE_REQUIRE_PG_OR_SKIP();
+    FreshDatabase db("backup_kill");
+    // Enough rows that the dump takes a while to write.
+    ASSERT_EQ(AppExec(db,
+                      "CREATE TABLE public.bulk AS SELECT g, md5(g::text) || md5((g * 7)::text) "
+                      "AS t FROM generate_series(1, 300000) g"),
+              "");
+    useDatabase(db);
+    const int version = std::stoi(Scalar(db, "SHOW server_version_num"));
+    const QString pgRestore = DistributionPgBinDir(version) + "pg_restore";
+
+    // The children of every thread of pid (the worker thread starts the tool).
+    auto toolOf = [](qint64 pid) -> pid_t {
+        for (const QString& task :
+             QDir(QString("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile children(QString("/proc/%1/task/%2/children").arg(pid).arg(task));
+            if (!children.open(QIODevice::ReadOnly)) continue;
+            for (const QByteArray& child : children.readAll().split(' ')) {
+                QFile comm("/proc/" + child.trimmed() + "/comm");
+                if (!child.trimmed().isEmpty() && comm.open(QIODevice::ReadOnly) &&
+                    comm.readAll().trimmed() == "pg_dump")
+                    return child.trimmed().toInt();
+            }
+        }
+        return 0;
+    };
+    // How far the dump has got: the size of its file, under either name.
+    auto written = [this](const QString& name) {
+        qint64 most = 0;
+        for (const QFileInfo& f : QDir(outDir()).entryInfoList(QDir::Files | QDir::Hidden))
+            if (f.fileName().contains(name)) most = std::max(most, f.size());
+        return most;
+    };
+    auto logLines = [this] {
+        const std::string log = logText();
+        return std::count(log.begin(), log.end(), '\n');
+    };
+    // Killed once so many bytes are written: at the start, in the middle, near the end.
+    const struct {
+        bool killTheTool;  // pg_dump alone; otherwise ZENTBackup with it
+        qint64 afterBytes;
+    } runs[] = {{false, 1},       {true, 1},       {false, 1 << 20}, {true, 1 << 20},
+                {false, 4 << 20}, {true, 4 << 20}, {false, 8 << 20}, {true, 8 << 20}};
+    int n = 0;
+    for (const auto& r : runs) {
+        const QString name = QString("k%1.backup").arg(n++);
+        SCOPED_TRACE(name.toStdString() + (r.killTheTool ? " pg_dump" : " ZENTBackup"));
+        const auto loggedBefore = logLines();
+        QProcess helper;
+        helper.setWorkingDirectory(startDir());
+        helper.setProcessChannelMode(QProcess::ForwardedChannels);
+        helper.start(TOOL_HELPER_PATH, {"backup", outDir() + "/" + name});
+        ASSERT_TRUE(helper.waitForStarted());
+        // A dump that ends before it gets there is logged, and then killed idle.
+        WaitFor(
+            [&] {
+                return written(name) >= r.afterBytes || logLines() > loggedBefore ||
+                       helper.state() == QProcess::NotRunning;
+            },
+            60000);
+        if (!r.killTheTool) {
+            ::kill(static_cast<pid_t>(helper.processId()), SIGKILL);
+        } else {
+            if (const pid_t tool = toolOf(helper.processId())) ::kill(tool, SIGKILL);
+            // ZENTBackup handles the outcome, logs it, and is then told to end.
+            EXPECT_TRUE(WaitFor([&] { return logLines() > loggedBefore; }, 60000));
+            ::kill(static_cast<pid_t>(helper.processId()), SIGTERM);
+        }
+        ASSERT_TRUE(helper.waitForFinished(60000));
+
+        const QString path = outDir() + "/" + name;
+        if (QFileInfo::exists(path)) {
+            // Whole: every block of it reads back.
+            QProcess check;
+            check.start(pgRestore, {"-f", "/dev/null", path});
+            ASSERT_TRUE(check.waitForFinished(60000));
+            EXPECT_EQ(check.exitCode(), 0) << "a partial dump under the dump's name: "
+                                           << check.readAllStandardError().toStdString();
+        }
+        if (r.killTheTool) {
+            for (const QString& f : outFiles())
+                EXPECT_FALSE(f.startsWith("." + name)) << "left behind: " << f.toStdString();
+        }
+    }
+
+    platform::ScopedMessageBoxRecorder boxes;
+    TMainForm form;
+    dump(form, boxes, outDir() + "/after.backup");
+    ASSERT_EQ(boxes.Last().text, "正常に終了しました。");
+    for (const QString& f : outFiles())
+        EXPECT_FALSE(f.endsWith(".part")) << "left behind: " << f.toStdString();
 }
 
 TEST_F(BackupDatabase, RestoreRunsPlantedCodeWithTheOwnersRightsOnly) {

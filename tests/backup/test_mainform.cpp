@@ -6,6 +6,7 @@
 #include "backup/_dlgdumplog.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/CommaText.h"
 #include "tests/support/JapaneseTexts.h"
 
 using namespace backup;
@@ -50,9 +51,13 @@ TEST_F(MainFormTool, BackupRunsOnTheWorkerAndItsOutcomeArrivesPosted) {
     EXPECT_FALSE(form.Progress->isVisible());
     EXPECT_FALSE(form.Worker.IsRunning());
 
-    // Another extension still dumps to name.backup in the chosen folder.
-    EXPECT_EQ(toolArgs(),
-              QStringList({"-b", "-Fc", "-U", "velmora", "-w", "-f", "x.backup", "velmora"}));
+    // Another extension still dumps to name.backup in the chosen folder, first under a
+    // temporary name beside it.
+    EXPECT_EQ(toolArgs().mid(0, 6), QStringList({"-b", "-Fc", "-U", "velmora", "-w", "-f"}));
+    EXPECT_TRUE(IsTempFor(toolArgs().value(6), outDir() + "/x.backup"))
+        << toolArgs().value(6).toStdString();
+    EXPECT_EQ(toolArgs().mid(7), QStringList{"velmora"});
+    EXPECT_EQ(outFiles(), QStringList{"x.backup"});
     EXPECT_EQ(lines("cwd"), QStringList{outDir()});
     EXPECT_EQ(logText(), "\"2024/04/01 09:00:00\",12," + platform::ToCp932("成功") + "\r\n");
     EXPECT_EQ(form.Log, std::vector<std::string>{"\"2024/04/01 09:00:00\",12,成功"});
@@ -68,7 +73,8 @@ TEST_F(MainFormTool, FailedBackupIsLoggedAndShownInTheHistory) {
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2; }));
     EXPECT_EQ(boxes.Last().text, "バックアップに失敗しました。\n\nCode 3");
     EXPECT_EQ(boxes.Last().icon, MsgIcon::Error);
-    EXPECT_EQ(toolArgs().value(6), "name with spaces.backup");
+    EXPECT_TRUE(IsTempFor(toolArgs().value(6), outDir() + "/name with spaces.backup"));
+    EXPECT_EQ(outFiles(), QStringList()) << "a dump that failed leaves no file";
     EXPECT_EQ(logText(), "\"2024/05/06 07:08:09\",0," + platform::ToCp932("失敗") + "\r\n");
 
     QStringList row;
@@ -116,7 +122,7 @@ TEST_F(MainFormTool, CancellingAnyStepStartsNothing) {
     EXPECT_EQ(form.findChild<TDlgRestorePass*>(), nullptr);
 }
 
-TEST_F(MainFormTool, RestoreNeedsTheCodeRunsTheChosenFileAndLogsNothing) {
+TEST_F(MainFormTool, RestoreNeedsTheCodeRunsTheChosenFileAndIsLogged) {
     setUpRestore();
     platform::ScopedMessageBoxRecorder boxes;
     TMainForm form;
@@ -140,8 +146,71 @@ TEST_F(MainFormTool, RestoreNeedsTheCodeRunsTheChosenFileAndLogsNothing) {
     QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 4; }));
     EXPECT_EQ(boxes.Last().text, "リストアに失敗しました。\n\nCode 2");
-    EXPECT_EQ(logText(), "") << "restores add no log line";
-    EXPECT_TRUE(form.Log.empty());
+    ASSERT_EQ(form.Log.size(), 2u) << "restores are logged as backups are";
+    EXPECT_NE(form.Log[0].find(",成功,リストア,"), std::string::npos) << form.Log[0];
+    EXPECT_NE(form.Log[1].find(",失敗,リストア,"), std::string::npos) << form.Log[1];
+    EXPECT_NE(logText().find(platform::ToCp932(",失敗,リストア,")), std::string::npos);
+}
+
+// A tool that fails says why: its own error lines (not the statement it quotes), in the message
+// and in the log, and the history tells a restore from a backup.
+TEST_F(MainFormTool, AFailedToolsReasonIsShownAndLogged) {
+    setUpRestore();
+    platform::ScopedMessageBoxRecorder boxes;
+    platform::ScopedFakeClock clock(0, QDateTime(QDate(2024, 4, 1), QTime(9, 0, 0)));
+    TMainForm form;
+    const struct {
+        const char* what;
+        bool restore;
+        const char* errors;
+        const char* reason;
+    } cases[] = {
+        {"restore", true,
+         "pg_restore: error: could not execute query: ERROR:  must be owner of table mst_user\n"
+         "Command was: DROP TABLE IF EXISTS public.mst_user;\n\n",
+         "pg_restore: error: could not execute query: ERROR: must be owner of table mst_user"},
+        {"backup", false,
+         "pg_dump: error: query failed: ERROR:  permission denied for table kept_back\n"
+         "pg_dump: detail: Query was: LOCK TABLE public.kept_back IN ACCESS SHARE MODE\n",
+         "pg_dump: error: query failed: ERROR: permission denied for table kept_back / pg_dump: "
+         "detail: Query was: LOCK TABLE public.kept_back IN ACCESS SHARE MODE"},
+        {"text the log cannot hold", true, "pg_restore: error: \xF0\x9F\x98\x80 é\n",
+         "pg_restore: error: 〓 〓"},
+    };
+    setenv("FAKE_EXIT", "1", 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setenv("FAKE_STDERR", c.errors, 1);
+        const size_t before = boxes.Count();
+        if (c.restore) AnswerAccessCode(&form, "dorlune");
+        fileAnswers = {outDir() + "/a.backup"};
+        QTest::mouseClick(c.restore ? form.BitBtnDBRestore : form.BitBtnDBDump, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return boxes.Count() == before + 2; }));
+        const QString head = c.restore ? QStringLiteral("リストアに失敗しました。")
+                                       : QStringLiteral("バックアップに失敗しました。");
+        EXPECT_EQ(boxes.Last().text, head + QStringLiteral("\n\nCode 1\n\n") + c.reason);
+        EXPECT_EQ(boxes.Last().icon, MsgIcon::Error);
+        const std::string line =
+            platform::ToCommaText({"2024/04/01 09:00:00", "0", "失敗",
+                                   c.restore ? "リストア" : "バックアップ", c.reason});
+        ASSERT_FALSE(form.Log.empty());
+        EXPECT_EQ(form.Log.back(), line);
+        EXPECT_NE(logText().find(platform::ToCp932(line) + "\r\n"), std::string::npos);
+    }
+    // The history window: the kind beside the result, the reason at hand.
+    bool shown = false;
+    QTimer::singleShot(0, &form, [&] {
+        auto* d = form.findChild<TDlgDumpLog*>("DlgDumpLog");
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->ListDumpLog->rowCount(), 3);
+        EXPECT_EQ(d->ListDumpLog->item(0, 2)->text(), "リストア 失敗");
+        EXPECT_EQ(d->ListDumpLog->item(1, 2)->text(), "失敗");
+        EXPECT_EQ(d->ListDumpLog->item(0, 2)->toolTip(), cases[0].reason);
+        shown = true;
+        d->close();
+    });
+    QTest::mouseClick(form.BitBtnLog, Qt::LeftButton);
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(MainFormTool, MissingSetUpIsReportedAndNothingStarts) {
@@ -172,9 +241,17 @@ TEST_F(MainFormTool, ToolThatCannotStartIsAFailure) {
     fileAnswers = {outDir() + "/a.backup"};
     QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2; }));
-    EXPECT_EQ(boxes.Last().text, "バックアップに失敗しました。\n\nCode -1");
+    EXPECT_TRUE(boxes.Last().text.startsWith(
+        QStringLiteral("バックアップに失敗しました。\n\nCode -1\n\npg_dump を起動できません")))
+        << boxes.Last().text.toStdString();
     EXPECT_FALSE(form.Progress->isVisible());
-    EXPECT_EQ(form.Log, std::vector<std::string>{"\"2024/04/01 09:00:00\",0,失敗"});
+    ASSERT_EQ(form.Log.size(), 1u);
+    const std::vector<std::string> fields = platform::FromCommaText(form.Log[0]);
+    ASSERT_EQ(fields.size(), 5u) << form.Log[0];
+    EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.begin() + 4),
+              (std::vector<std::string>{"2024/04/01 09:00:00", "0", "失敗", "バックアップ"}));
+    EXPECT_EQ(fields[4].rfind("pg_dump を起動できません", 0), 0u) << fields[4];
+    EXPECT_EQ(outFiles(), QStringList());
 }
 
 TEST_F(MainFormTool, SecondStartWaitsForTheFirstAndEachOutcomeIsHandledOnce) {
@@ -204,7 +281,8 @@ TEST_F(MainFormTool, SecondStartWaitsForTheFirstAndEachOutcomeIsHandledOnce) {
     EXPECT_EQ(boxes.Count(), 4u) << "the first outcome's own message is ignored";
     EXPECT_EQ(form.Log.size(), 2u);
     EXPECT_EQ(toolCalls().size(), 2);
-    EXPECT_EQ(toolArgs().value(6), "second.backup");
+    EXPECT_TRUE(IsTempFor(toolArgs().value(6), outDir() + "/second.backup"));
+    EXPECT_EQ(outFiles(), (QStringList{"first.backup", "second.backup"}));
 }
 
 TEST_F(MainFormTool, ClosingWhileAToolRunsStillLogsItsBackup) {

@@ -1,7 +1,9 @@
 // The cluster set-up hands passwords to the server's programs only through files of mode 0600 or
 // standard input: stand-ins for initdb and psql, first on the path, record what they are given.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@ namespace fs = std::filesystem;
 const char* const kStandIn = R"sh(#!/bin/sh
 rec=$STUB_RECORD
 me=$(basename "$0")
+printf 'CALL %s %s %s\n' "$me" "$PGPASSFILE" "$*" >>"$rec/log"
 data=
 prev=
 for a in "$@"; do
@@ -61,16 +64,20 @@ protected:
             fs::permissions(p, fs::perms(0755));
         }
         pgpass_ = dir_ + "/pgpass";
-        std::ofstream(pgpass_) << "127.0.0.1:5999:*:postgres:" << kSuperPass << "\n"
-                               << "127.0.0.1:5999:*:velmora:" << kAppPass << "\n";
+        std::ofstream(pgpass_) << "127.0.0.1:5999:*:velmora:" << kAppPass << "\n";
         fs::permissions(pgpass_, fs::perms(0600));
+        superpass_ = dir_ + "/pgpass.postgres";
+        std::ofstream(superpass_) << "127.0.0.1:5999:*:postgres:" << kSuperPass << "\n";
+        fs::permissions(superpass_, fs::perms(0600));
         saved_ = {{"PATH", Env("PATH")},
                   {"PGPASSFILE", Env("PGPASSFILE")},
+                  {"PGSUPERPASSFILE", Env("PGSUPERPASSFILE")},
                   {"PGBIN", Env("PGBIN")},
                   {"PGHOST", Env("PGHOST")},
                   {"PGPORT", Env("PGPORT")}};
         setenv("PATH", (dir_ + "/bin:" + Env("PATH")).c_str(), 1);
         setenv("PGPASSFILE", pgpass_.c_str(), 1);
+        setenv("PGSUPERPASSFILE", superpass_.c_str(), 1);
         setenv("PGBIN", (dir_ + "/bin").c_str(), 1);
         setenv("STUB_RECORD", (dir_ + "/rec").c_str(), 1);
     }
@@ -97,7 +104,7 @@ protected:
     static constexpr const char* kSuperPass = "Xy7SuperSecret42";
     static constexpr const char* kAppPass = "qMuXpaR7";
     static constexpr const char* kHash = "$argon2id$v=19$m=65536,t=2,p=1$stand-in";
-    std::string dir_, pgpass_;
+    std::string dir_, pgpass_, superpass_;
     std::vector<std::pair<std::string, std::string>> saved_;
 };
 
@@ -148,6 +155,160 @@ TEST_F(ClusterSetUp, PasswordsNeverOnACommandLineNorInAFileOthersMayRead) {
     }
     EXPECT_TRUE(appPassOnStdin);
     EXPECT_TRUE(hashOnStdin);
+}
+
+// The superuser's secret comes from its own file and reaches the superuser's one step alone; the
+// owner role's steps (the upgrade's included) read the programs' file, which holds no such line.
+TEST_F(ClusterSetUp, TheSuperusersSecretComesFromItsOwnFileOnly) {
+    const std::string hashFile = dir_ + "/hash";
+    std::ofstream(hashFile) << kHash << "\n";
+    unsetenv("PGSUPERPASSFILE");
+    EXPECT_NE(Cluster("init '" + dir_ + "/pg' 5999"), 0);
+    EXPECT_NE(Cluster("load '" + dir_ + "/pg' velmora", hashFile), 0);
+    EXPECT_FALSE(fs::exists(dir_ + "/rec/log")) << "without its file nothing runs";
+
+    setenv("PGSUPERPASSFILE", superpass_.c_str(), 1);
+    ASSERT_EQ(Cluster("init '" + dir_ + "/pg' 5999"), 0);
+    ASSERT_EQ(Cluster("load '" + dir_ + "/pg' velmora", hashFile), 0);
+    ASSERT_EQ(Cluster("upgrade '" + dir_ + "/pg' velmora"), 0);
+    std::istringstream log(ReadAll(dir_ + "/rec/log"));
+    int superSteps = 0, ownerSteps = 0;
+    for (std::string line; std::getline(log, line);) {
+        if (line.rfind("CALL psql ", 0) != 0) continue;
+        SCOPED_TRACE(line);
+        std::istringstream call(line.substr(10));
+        std::string passFile;
+        call >> passFile;
+        if (line.find(" -U postgres ") != std::string::npos) {
+            ++superSteps;
+            EXPECT_EQ(passFile, superpass_);
+        } else {
+            ++ownerSteps;
+            EXPECT_NE(line.find(" -U velmora "), std::string::npos);
+            EXPECT_EQ(passFile, pgpass_);
+        }
+    }
+    EXPECT_EQ(superSteps, 1) << "only the role and the database are made as the superuser";
+    EXPECT_EQ(ownerSteps, 4) << "schema, checks, seed rows, and the upgrade's checks";
+}
+
+// scripts/run, on a new installation and on ones made when the superuser's line sat in the
+// programs' password file (also one whose moving was cut short): the program it starts gets a
+// password file with the application role alone, and the superuser's line is in its own file;
+// var/, its files and what the program writes are for the account alone. A stand-in tree holds
+// copies of the scripts with stand-ins for the cluster script, the build and the program.
+TEST_F(ClusterSetUp, RunGivesTheProgramsTheApplicationRoleAlone) {
+    const std::string root = dir_ + "/root";
+    const std::string var = root + "/var";
+    for (const char* d : {"/scripts", "/build/bin", "/db"}) fs::create_directories(root + d);
+    for (const char* f : {"run", "common.sh"})
+        fs::copy_file(DbDir() + "/../scripts/" + f, root + "/scripts/" + f);
+    std::ofstream(root + "/db/textchecks.sql") << "-- checks\n";
+    auto script = [&](const std::string& path, const std::string& body) {
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        fs::permissions(path, fs::perms(0755));
+    };
+    const std::string rec = dir_ + "/rec";
+    script(dir_ + "/bin/dpkg-query", "printf 'install ok installed'\n");
+    script(dir_ + "/bin/cmake",
+           "prev=\nfor a in \"$@\"; do [ \"$prev\" = -B ] && mkdir -p \"$a\" && : "
+           ">\"$a/build.ninja\"; prev=$a; done\n");
+    script(dir_ + "/bin/ninja", "exit 0\n");
+    script(root + "/build/bin/solvane-hashpw",
+           "cat >/dev/null; echo '" + std::string(kHash) + "'\n");
+    // The cluster script: what each step would read as the superuser's and the programs' secrets.
+    script(root + "/scripts/pgcluster",
+           "cmd=$1; dir=$2\n"
+           "printf '%s super=%s programs=%s\\n' \"$cmd\" "
+           "\"$(cat \"${PGSUPERPASSFILE:-/dev/null}\" | tr '\\n' ' ')\" "
+           "\"$(cat \"$PGPASSFILE\" | tr '\\n' ' ')\" >>\"$STUB_RECORD/cluster\"\n"
+           "case $cmd in init) mkdir -p \"$dir/data\"; echo \"$3\" >\"$dir/port\" ;; "
+           "load) cat >/dev/null ;; esac\n");
+    script(root + "/build/bin/ZENTClient",
+           "cat \"$PGPASSFILE\" >\"$STUB_RECORD/program-pgpass\"\n"
+           "echo \"${PGSUPERPASSFILE:-unset} $(umask)\" >\"$STUB_RECORD/program-env\"\n"
+           ": >written-by-the-program\n");
+    const std::string superLine = std::string("127.0.0.1:5999:*:postgres:") + kSuperPass;
+    const std::string appLine = std::string("127.0.0.1:5999:*:velmora:") + kAppPass;
+    auto mode = [](const std::string& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0u;
+    };
+    const bool root_user = ::geteuid() == 0;
+
+    const struct {
+        const char* what;
+        bool existing;
+        bool superFileToo;  // the earlier moving stopped after the superuser's own file
+    } cases[] = {
+        {"a new installation", false, false},
+        {"an installation with both lines in the programs' file", true, false},
+        {"one whose moving was cut short", true, true},
+        {"the next start of a moved one", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool again = std::string(c.what).rfind("the next", 0) == 0;
+        if (!again) {
+            fs::remove_all(var);
+            if (c.existing) {
+                fs::create_directories(var + "/pg/data");
+                std::ofstream(var + "/pg/port") << "5999\n";
+                std::ofstream(var + "/pgpass") << superLine << "\n" << appLine << "\n";
+                fs::permissions(var + "/pgpass", fs::perms(0600));
+                if (c.superFileToo) std::ofstream(var + "/pgpass.postgres") << superLine << "\n";
+                // Written by an earlier ZENTBackup, readable by everyone.
+                std::ofstream(var + "/ZENTBackup.log") << "\"2024/04/01 09:00:00\",3,ok\r\n";
+                fs::permissions(var + "/ZENTBackup.log", fs::perms(0644));
+                fs::permissions(var, fs::perms(0755));
+                fs::permissions(var + "/pg", fs::perms(0755));
+            }
+        }
+        fs::remove(rec + "/cluster");
+        fs::remove(rec + "/program-pgpass");
+        const int rc = RunProgram({"/bin/sh", "-c",
+                                   "QT_QPA_PLATFORM=offscreen exec /bin/bash \"$0\" ZENTClient "
+                                   "</dev/null >\"$1\" 2>&1",
+                                   root + "/scripts/run", rec + "/run.out"});
+        ASSERT_EQ(rc, 0) << ReadAll(rec + "/run.out");
+
+        const std::string programs = ReadAll(var + "/pgpass");
+        EXPECT_EQ(programs.find(":postgres:"), std::string::npos) << programs;
+        EXPECT_EQ(ReadAll(rec + "/program-pgpass"), programs) << "the file the program was given";
+        EXPECT_EQ(ReadAll(rec + "/program-env"), "unset 0077\n");
+        const std::string super = ReadAll(var + "/pgpass.postgres");
+        EXPECT_EQ(std::count(super.begin(), super.end(), '\n'), 1) << super;
+        EXPECT_NE(super.find(":*:postgres:"), std::string::npos) << super;
+        if (c.existing) {
+            EXPECT_EQ(programs, appLine + "\n") << "the role's password is kept";
+            EXPECT_EQ(super, superLine + "\n");
+        } else {
+            EXPECT_NE(programs.find(":velmora:"), std::string::npos);
+            const std::string cluster = ReadAll(rec + "/cluster");
+            EXPECT_NE(cluster.find("init super=127.0.0.1:"), std::string::npos) << cluster;
+            EXPECT_NE(cluster.find("load super=127.0.0.1:"), std::string::npos) << cluster;
+        }
+        // The cluster script sees the programs' file without the superuser's line, and the
+        // superuser's file only where it was handed over.
+        std::istringstream cluster(ReadAll(rec + "/cluster"));
+        for (std::string line; std::getline(cluster, line);) {
+            SCOPED_TRACE(line);
+            EXPECT_EQ(line.find(":postgres:", line.find(" programs=")), std::string::npos);
+            if (line.rfind("init ", 0) != 0 && line.rfind("load ", 0) != 0) {
+                EXPECT_NE(line.find(" super= programs="), std::string::npos);
+            }
+        }
+        EXPECT_EQ(mode(var), root_user ? 0710u : 0700u);
+        EXPECT_EQ(mode(var + "/pg"), 0700u);
+        for (const char* f : {"/pgpass", "/pgpass.postgres", "/written-by-the-program"})
+            EXPECT_EQ(mode(var + f), 0600u) << f;
+        if (c.existing) {
+            EXPECT_EQ(mode(var + "/ZENTBackup.log"), 0600u);
+        }
+        for (const auto& e : fs::directory_iterator(var))
+            EXPECT_NE(e.path().filename().string().rfind(".pgpass", 0), 0u)
+                << "left behind: " << e.path();
+    }
 }
 
 // scripts/run's later starts: the packages are checked and the tree configured only when something

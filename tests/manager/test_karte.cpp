@@ -1,7 +1,10 @@
 // The karte: history tabs, result entry, guided-training detail and graphs.
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -168,6 +171,35 @@ TEST_F(KarteTest, TrainingCsvUsesTheDialogRangeAndCp932WithCrLf) {
         "日付,トレーニング名,種類１,種類２,難易度,速度,点数,消費時間(秒),問題数,正解数,不正解数");
     // level 1 and speed 1 by name, FLOOR(87.5), no time, count 10 by name, 9 right, 1 wrong
     EXPECT_EQ(lines[1], "2024/01/04,丸を数える,,,レベル1,速度1,87,,10,9,1");
+}
+
+// A patient's history leaves the manager for the writer alone, whatever the
+// umask, and replaces an earlier export only once it is complete.
+TEST_F(KarteTest, CsvExportsArePrivate) {
+    AddRuns(3, 2);
+    auto f = OpenKarte();
+    QTemporaryDir dir;
+    const mode_t oldMask = umask(022);
+    const std::pair<QPushButton*, const char*> exports[] = {
+        {f->BitBtnTrainingHistSaveCsv, "runs.csv"}, {f->BitBtnWriteTestSaveCsv, "tests.csv"}};
+    for (const auto& [button, name] : exports) {
+        QFile earlier(dir.filePath(name));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.close();
+        platform::ScopedFileDialogAnswers files;
+        files.QueueAnswer(dir.filePath(name));
+        button->click();
+    }
+    umask(oldMask);
+    for (const auto& [button, name] : exports) {
+        SCOPED_TRACE(name);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(name)).constData(), &st), 0);
+        EXPECT_GT(st.st_size, 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"runs.csv", "tests.csv"}));
 }
 
 TEST_F(KarteTest, ExportsAskBeforeReplacingTheFileTheTypedNameBecomes) {

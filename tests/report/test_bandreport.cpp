@@ -1,7 +1,9 @@
 // The band-report layer: page breaks and headers, groups, stretching texts,
 // print events, z-order, images, and the same pages on a PDF.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
@@ -297,4 +299,41 @@ TEST(BandReport, APageKeepsItsShapeOnLandscapeAndOtherPaper) {
         ASSERT_TRUE(r.rep.Print(pdf));
         EXPECT_TRUE(QFile::exists(pdf.outputFileName()));
     }
+}
+
+// A report printed to a PDF file (the export, or the print dialog's "print to
+// file") holds a patient's data: the writer alone may read it, whatever the
+// umask, and nothing of it stays under another name.
+TEST(BandReport, PdfFilesArePrivateAndWrittenWhole) {
+    ListReport r(30, 1);
+    r.rep.Prepare();
+    QTemporaryDir dir;
+    const mode_t oldMask = umask(022);
+    const QString exported = dir.filePath("karte.pdf");
+    QFile earlier(exported);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("old");
+    earlier.close();
+    ASSERT_TRUE(r.rep.ExportPdf(exported));
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("printed.pdf"));
+    ASSERT_TRUE(r.rep.Print(printer));
+    EXPECT_EQ(printer.outputFileName(), dir.filePath("printed.pdf"));
+    printer.setOutputFileName(dir.filePath("gone/x.pdf"));
+    EXPECT_FALSE(r.rep.Print(printer));
+    umask(oldMask);
+
+    for (const QString& path : {exported, dir.filePath("printed.pdf")}) {
+        SCOPED_TRACE(path.toStdString());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().startsWith("%PDF"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"karte.pdf", "printed.pdf"}));
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QTemporaryDir>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -187,6 +189,35 @@ TEST_F(ExchangeFile, HeldFileCannotBeOpenedAgain) {
     EXPECT_EQ(s, "a");
     holder.CloseRead();
     EXPECT_TRUE(other.OpenRead(Path()));
+}
+
+// The file holds a patient's data: private whatever the umask and the mode of
+// the file it replaces, and under its name only once it is whole.
+TEST_F(ExchangeFile, WrittenPrivateAndUnderItsNameOnlyWhenWhole) {
+    Put(Path(), "earlier");
+    ::chmod(Path().c_str(), 0644);
+    const mode_t oldMask = ::umask(022);
+    CUserDataExchange x;
+    ASSERT_TRUE(x.OpenWrite(Path(), {}));
+    ASSERT_TRUE(x.WriteRecord({"a"}));
+    EXPECT_EQ(Bytes(Path()), "earlier");  // not yet
+    x.DiscardWrite();
+    EXPECT_EQ(Bytes(Path()), "earlier");
+
+    ASSERT_TRUE(x.OpenWrite(Path(), {}));
+    ASSERT_TRUE(x.WriteRecord({"a"}));
+    ASSERT_TRUE(x.FinishWrite());
+    ::umask(oldMask);
+    EXPECT_EQ(Bytes(Path()), kZeroHeader + S({0x02, 0, 0, 0, 0x61, 0x00}));
+    struct stat st {};
+    ASSERT_EQ(::stat(Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Nothing but the file itself is left in its folder.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e :
+         std::filesystem::directory_iterator(dir_.path().toStdString()))
+        ++entries;
+    EXPECT_EQ(entries, 1);
 }
 
 TEST_F(ExchangeFile, ClosedSidesReadAndWriteNothing) {
