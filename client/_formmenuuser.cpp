@@ -13,6 +13,7 @@
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "exercises/_formgroupplay.h"
+#include "platform/Cp932.h"
 #include "platform/Fonts.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
@@ -220,6 +221,17 @@ void TFormMenuUser::Command(int command) {
 }
 
 void TFormMenuUser::LabelButtonCloseClick() {
+    // Text the database cannot hold is refused here, while the trainer can
+    // still mend it, not lost when the session is saved.
+    const std::string typed =
+        platform::NormalizeCp932Text(MemoComment->toPlainText().toStdString());
+    if (const std::string bad = platform::FirstCharNotInCp932(typed); !bad.empty()) {
+        platform::ShowMessageBox(
+            this, QString::fromStdString(platform::Cp932RefusalMessage("評価コメント", bad)),
+            QStringLiteral("警告"), platform::MsgIcon::Warning);
+        MemoComment->setFocus();
+        return;
+    }
     CDBMain* m = CDBMain::Instance();
     const int s = m->Teach.GetSecondsNow();
     if (s < TeachMinimumSeconds) {
@@ -228,7 +240,7 @@ void TFormMenuUser::LabelButtonCloseClick() {
             QStringLiteral("警告"), platform::MsgIcon::Information, platform::MsgButtons::YesNo);
         if (r != platform::MsgResult::Yes) return;
     }
-    QString text = MemoComment->toPlainText();
+    QString text = QString::fromStdString(typed);
     text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     m->Teach.Comment = text.toStdString();
     CloseScreen();

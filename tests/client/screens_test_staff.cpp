@@ -37,6 +37,25 @@ protected:
         ASSERT_TRUE(session->Find(QStringLiteral("FormMenuAdmin"))->isVisible());
     }
 
+    // The trainer guides 加藤 一郎 through one run and, past 20 minutes, ends
+    // the session: the comment panel is up.
+    client::TFormMenuUser* OneRunThenTheCommentPanel(platform::ScopedFakeClock& clock) {
+        LoginAsAdmin();
+        session->ClickButton(QStringLiteral("LabelButtonTeachTraining"));
+        session->ClickButton(QStringLiteral("BtnIndex02"));
+        session->ClickButton(QStringLiteral("BtnUserName01"));
+        session->ClickButton(QStringLiteral("BtnEnter"));
+        session->ClickButton(QStringLiteral("LabelButtonMenuFree"));
+        session->ClickButton(QStringLiteral("LabelButtonMenu1"));
+        session->ClickButton(QStringLiteral("LabelButtonPlayStart"));
+        session->PlayClick123(clock, 30000);
+        session->FunctionButton(true);
+        session->FunctionButton();
+        clock.advance(21 * 60 * 1000);  // past 20 minutes: no question
+        session->FunctionButton();      // 指導終了: the comment panel
+        return session->Find<client::TFormMenuUser>(QStringLiteral("FormMenuUser"));
+    }
+
     // Patient 201 "加藤 太郎😀" (login k2, pw2222) with the trainer message "がんばって😀", stored
     // by an installation older than the text checks, which the set-up then brought in.
     void AddRowsOlderThanTheChecks() {
@@ -166,20 +185,7 @@ TEST_F(StaffTest, SelectionRefusesSomeoneWhoBecameStaff) {
 TEST_F(StaffTest, FailedGroupSaveKeepsSessionAndCommentForAnotherTry) {
     platform::ScopedFakeClock clock(10000);
     session->Start();
-    LoginAsAdmin();
-    session->ClickButton(QStringLiteral("LabelButtonTeachTraining"));
-    session->ClickButton(QStringLiteral("BtnIndex02"));
-    session->ClickButton(QStringLiteral("BtnUserName01"));
-    session->ClickButton(QStringLiteral("BtnEnter"));
-    session->ClickButton(QStringLiteral("LabelButtonMenuFree"));
-    session->ClickButton(QStringLiteral("LabelButtonMenu1"));
-    session->ClickButton(QStringLiteral("LabelButtonPlayStart"));
-    session->PlayClick123(clock, 30000);
-    session->FunctionButton(true);
-    session->FunctionButton();
-    clock.advance(21 * 60 * 1000);  // past 20 minutes: no question
-    session->FunctionButton();
-    auto* menu = session->Find<client::TFormMenuUser>(QStringLiteral("FormMenuUser"));
+    auto* menu = OneRunThenTheCommentPanel(clock);
     menu->MemoComment->setPlainText(QStringLiteral("よくできました"));
     // The application role may not write the row for now, so the save fails.
     ASSERT_TRUE(session->Exec("REVOKE INSERT ON tbl_TrainingGroupHistory FROM " +
@@ -206,26 +212,37 @@ TEST_F(StaffTest, FailedGroupSaveKeepsSessionAndCommentForAnotherTry) {
         std::string::npos);
 }
 
+TEST_F(StaffTest, ACommentTheDatabaseCannotHoldIsRefusedAndKeptForMending) {
+    platform::ScopedFakeClock clock(10000);
+    session->Start();
+    auto* menu = OneRunThenTheCommentPanel(clock);
+    for (const QString& bad : {QStringLiteral("よくできました😀"), QString(QChar(0xE000))}) {
+        SCOPED_TRACE(bad.toStdString());
+        menu->MemoComment->setPlainText(bad);
+        const size_t before = boxes.Count();
+        session->ClickButton(QStringLiteral("LabelButtonClose"));
+        ASSERT_EQ(boxes.Count(), before + 1);
+        EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("評価コメント")));
+        ASSERT_TRUE(menu->PanelTeachComment->isVisible());
+        EXPECT_EQ(menu->MemoComment->toPlainText(), bad);
+        EXPECT_EQ(session->Count("tbl_TrainingGroupHistory", "UserID = 200"), 0);
+    }
+    // 〜 is held as the form that reads back the same on every path.
+    menu->MemoComment->setPlainText(QStringLiteral("よくできました〜"));
+    session->ClickButton(QStringLiteral("LabelButtonClose"));
+    EXPECT_EQ(session->Count("tbl_TrainingGroupHistory", "UserID = 200"), 1);
+    EXPECT_NE(session->Scalar("SELECT Comment FROM tbl_TrainingGroupHistory")
+                  .find("よくできました\xEF\xBD\x9E"),
+              std::string::npos);
+}
+
 TEST_F(StaffTest, ServerGoneAtTheEndLetsTheTrainerLeaveToTheUserSelection) {
     platform::ScopedFakeClock clock(10000);
     QTemporaryDir passDir;
     solvane::test::ScopedProxyServer server(passDir.path().toStdString());
     server.proxy.Start();  // every connection of the client goes through it
     session->Start();
-    LoginAsAdmin();
-    session->ClickButton(QStringLiteral("LabelButtonTeachTraining"));
-    session->ClickButton(QStringLiteral("BtnIndex02"));
-    session->ClickButton(QStringLiteral("BtnUserName01"));
-    session->ClickButton(QStringLiteral("BtnEnter"));
-    session->ClickButton(QStringLiteral("LabelButtonMenuFree"));
-    session->ClickButton(QStringLiteral("LabelButtonMenu1"));
-    session->ClickButton(QStringLiteral("LabelButtonPlayStart"));
-    session->PlayClick123(clock, 30000);
-    session->FunctionButton(true);
-    session->FunctionButton();
-    clock.advance(21 * 60 * 1000);
-    session->FunctionButton();  // 指導終了: the comment panel
-    auto* menu = session->Find<client::TFormMenuUser>(QStringLiteral("FormMenuUser"));
+    auto* menu = OneRunThenTheCommentPanel(clock);
     ASSERT_TRUE(menu->PanelTeachComment->isVisible());
 
     server.proxy.Stop();  // the server goes away before the end
