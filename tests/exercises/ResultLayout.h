@@ -53,4 +53,34 @@ inline void Grab(QWidget* screen, const QString& name) {
     screen->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+// Steps towards the end of a run, as the run itself would take them, for
+// either configuration's play base (Base).
+template <class Base>
+struct RunSteps {
+    using Step = void (*)(Base*);
+
+    template <class T>
+    static void Finished(Base* p) {
+        static_cast<T*>(p)->Run.OnFinished();
+    }
+    // A figure question answered right and its verdict's pause over.
+    template <class T>
+    static void Answered(Base* p) {
+        static_cast<T*>(p)->Run.OnJudged(true);
+        static_cast<T*>(p)->Run.OnNext();
+    }
+    // Kana picking's countdown, then each page ended with "次へ".
+    template <class T>
+    static void KanaPage(Base* p) {
+        auto& run = static_cast<T*>(p)->Run;
+        if (!run.Playing()) {
+            for (int i = 0; i < 5; ++i) run.CountdownTick();
+            // A few targets touched, and one other character.
+            for (int k : {0, 1, 2, 3, 5, 8, 13})
+                run.Touch(720, 602, 719 - (k / 7) * 90, (k % 7) * 86);
+        }
+        run.Next();
+    }
+};
+
 }  // namespace resultlayout

@@ -35,34 +35,18 @@ using client::TLabelButton;
 
 namespace {
 
-// One step towards the end of a run, as the run itself would take it.
-using Step = void (*)(TFormBasePlay*);
-
+// Steps towards the end of a run, as the run itself would take them.
+using Steps = resultlayout::RunSteps<TFormBasePlay>;
+using Step = Steps::Step;
 template <class T>
-void Finished(TFormBasePlay* p) {
-    static_cast<T*>(p)->Run.OnFinished();
-}
-// A figure question answered right and its verdict's pause over.
+constexpr Step Finished = &Steps::Finished<T>;
 template <class T>
-void Answered(TFormBasePlay* p) {
-    static_cast<T*>(p)->Run.OnJudged(true);
-    static_cast<T*>(p)->Run.OnNext();
-}
+constexpr Step Answered = &Steps::Answered<T>;
+template <class T>
+constexpr Step KanaPage = &Steps::KanaPage<T>;
 template <class T>
 void QuestionOver(TFormBasePlay* p) {
     static_cast<T*>(p)->Run.OnQuestionOver();
-}
-
-// Kana picking's countdown, then each page ended with "次へ".
-template <class T>
-void KanaPage(TFormBasePlay* p) {
-    auto& run = static_cast<T*>(p)->Run;
-    if (!run.Playing()) {
-        for (int i = 0; i < 5; ++i) run.CountdownTick();
-        // A few targets touched, and one other character.
-        for (int k : {0, 1, 2, 3, 5, 8, 13}) run.Touch(720, 602, 719 - (k / 7) * 90, (k % 7) * 86);
-    }
-    run.Next();
 }
 
 struct Exercise {
