@@ -54,6 +54,9 @@ struct Exercise {
     Step End;          // none: a reading screen, which has no result page
 };
 
+// Named in the test list by the exercise, not by its bytes.
+void PrintTo(const Exercise& e, std::ostream* os) { *os << e.Name; }
+
 const Exercise Exercises[] = {
     {"Click123", Finished<client::TFormPlayClick123>},
     {"MaruKazoe", Finished<client::TFormPlayMaruKazoe>},

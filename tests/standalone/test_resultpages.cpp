@@ -48,6 +48,9 @@ struct Exercise {
     Step End;  // none: a reading screen, which has no result page
 };
 
+// Named in the test list by the exercise, not by its bytes.
+void PrintTo(const Exercise& e, std::ostream* os) { *os << e.Name; }
+
 const Exercise Exercises[] = {
     {"Click123", SK_CLICK123, Finished<TFormPlayClick123>},
     {"ClickAiueo", SK_CLICK_AIUEO, Finished<TFormPlayClickAiueo>},
