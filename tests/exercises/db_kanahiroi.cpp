@@ -42,6 +42,29 @@ protected:
             if (f->isVisible()) return f;
         return nullptr;
     }
+    // A recommended menu of one kana-picking item (Kind1 2, Kind2 2),
+    // played from its explanation page; null when the screen did not open.
+    client::TFormPlayKanaHiroi* MenuItemToPlay() {
+        if (!session->Exec(
+                "INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, Name2, Note, "
+                "TrainingAttribute, Used, Deleted) VALUES (10, 10, 'かな', '', '', 1, true, "
+                "false); "
+                "INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, TrainingID, "
+                "Kind1, "
+                "Kind2, Level, Speed, Count, LoopCondition, Loop, LevelupLevel, LevelupSpeed) "
+                "VALUES "
+                "(10, 1, 19, 2, 2, 0, 10, 0, 0, 1, 0, 0)"))
+            return nullptr;
+        LogIn();
+        session->ClickButton(QStringLiteral("LabelButtonMenuRecommend"));
+        session->ClickButton(QStringLiteral("LabelButtonMenu1"));
+        session->ClickButton(QStringLiteral("LabelButtonNext"));
+        client::TFormPlayKanaHiroi* p = Visible();
+        if (!p) return nullptr;
+        session->ClickButton(QStringLiteral("LabelButtonExplainNext"));
+        session->ClickButton(QStringLiteral("LabelButtonPlayStart2"));
+        return p;
+    }
     // After the countdown: touches the first `hits` targets and `misses` other
     // characters of each page, ending every page with "次へ".
     static void Play(client::TFormPlayKanaHiroi* p, int hits, int misses) {
@@ -97,20 +120,8 @@ TEST_F(KanaHiroiDb, FreeMenuRunSavesItsRow) {
 
 TEST_F(KanaHiroiDb, TrainingMenuItemSavesItsRowAndOffersBothButtons) {
     if (!session) return;
-    ASSERT_TRUE(session->Exec(
-        "INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, Name2, Note, "
-        "TrainingAttribute, Used, Deleted) VALUES (10, 10, 'かな', '', '', 1, true, false); "
-        "INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, TrainingID, Kind1, "
-        "Kind2, Level, Speed, Count, LoopCondition, Loop, LevelupLevel, LevelupSpeed) VALUES "
-        "(10, 1, 19, 2, 2, 0, 10, 0, 0, 1, 0, 0)"));
-    LogIn();
-    session->ClickButton(QStringLiteral("LabelButtonMenuRecommend"));
-    session->ClickButton(QStringLiteral("LabelButtonMenu1"));
-    session->ClickButton(QStringLiteral("LabelButtonNext"));
-    auto* p = Visible();
+    auto* p = MenuItemToPlay();
     ASSERT_NE(p, nullptr);
-    session->ClickButton(QStringLiteral("LabelButtonExplainNext"));
-    session->ClickButton(QStringLiteral("LabelButtonPlayStart2"));
     Play(p, 1, 3);  // more wrong touches than hits: 0
     ASSERT_EQ(p->Page, client::PAGE_OUTPUT);
     const CKanaHiroiGame& g = p->Run.Game();
@@ -131,20 +142,8 @@ TEST_F(KanaHiroiDb, TrainingMenuItemSavesItsRowAndOffersBothButtons) {
 // "結果へ" from the conditions page shows the result again.
 TEST_F(KanaHiroiDb, TrainingMenuItemConditionsChoiceOpensTheConditions) {
     if (!session) return;
-    ASSERT_TRUE(session->Exec(
-        "INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, Name2, Note, "
-        "TrainingAttribute, Used, Deleted) VALUES (10, 10, 'かな', '', '', 1, true, false); "
-        "INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, TrainingID, Kind1, "
-        "Kind2, Level, Speed, Count, LoopCondition, Loop, LevelupLevel, LevelupSpeed) VALUES "
-        "(10, 1, 19, 2, 2, 0, 10, 0, 0, 1, 0, 0)"));
-    LogIn();
-    session->ClickButton(QStringLiteral("LabelButtonMenuRecommend"));
-    session->ClickButton(QStringLiteral("LabelButtonMenu1"));
-    session->ClickButton(QStringLiteral("LabelButtonNext"));
-    auto* p = Visible();
+    auto* p = MenuItemToPlay();
     ASSERT_NE(p, nullptr);
-    session->ClickButton(QStringLiteral("LabelButtonExplainNext"));
-    session->ClickButton(QStringLiteral("LabelButtonPlayStart2"));
     Play(p, 2, 0);
     ASSERT_EQ(p->Page, client::PAGE_OUTPUT);
     const QString first = p->PanelSeikaiSuu->Caption();
