@@ -26,6 +26,7 @@ add_library(client_components STATIC
   ${CLIENT_COMPONENTS_DIR}/_formbasemenu.h
   ${CLIENT_COMPONENTS_DIR}/_framebase.cpp
   ${CLIENT_COMPONENTS_DIR}/_framecheck.cpp
+  ${CLIENT_COMPONENTS_DIR}/Questionhold.cpp
   ${CLIENT_COMPONENTS_DIR}/_frame05select.cpp
   ${CLIENT_COMPONENTS_DIR}/_frame10select.cpp
   ${CLIENT_COMPONENTS_DIR}/_frame20select.cpp

@@ -2,6 +2,7 @@
 
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
+#include "client/components/Questionhold.h"
 #include "client/components/_framebase.h"
 #include "platform/Colors.h"
 
@@ -42,6 +43,8 @@ TFrameCheck::TFrameCheck(QWidget* owner, const QString& name) : QWidget(owner) {
     };
     LabelButtonYes = makeButton("LabelButtonYes", QStringLiteral("はい"), 30, 0);
     LabelButtonNo = makeButton("LabelButtonNo", QStringLiteral("いいえ"), 230, 1);
+    // A patient's stray touch beside the question must not act behind it.
+    HoldWindowWhileShown(this);
 }
 
 void TFrameCheck::SetPrompt(int index, const QString& text) {

@@ -6,6 +6,7 @@
 #include "client/components/Labelbutton.h"
 #include "client/components/Ondokulabel.h"
 #include "client/components/Panel.h"
+#include "client/components/Questionhold.h"
 #include "client/components/_framepageselect.h"
 #include "client/content/Dbondokureibun.h"
 #include "exercises/kit/Pagebuilders.h"
@@ -147,6 +148,7 @@ void TReibunPages::BuildPages(QWidget* form, QWidget* input, QWidget* play, uint
     for (TLabelButton* b : {LabelButtonYes, LabelButtonNo})
         QObject::connect(b, &TLabelButton::clicked, form, [this, b] { LabelButtonCheckClick(b); });
     PanelRecCheck->hide();
+    client::HoldWindowWhileShown(PanelRecCheck);
 }
 
 void TReibunPages::ArrangeForMode(int mode) {

@@ -4,10 +4,12 @@
 #include <QProgressBar>
 
 #include "ExerciseFixture.h"
+#include "client/_formmain.h"
 #include "client/components/Image.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "client/components/_frame10select.h"
+#include "client/components/_framecheck.h"
 #include "client/components/_frameranking.h"
 #include "exercises/_formplaykanahiroi.h"
 
@@ -157,3 +159,63 @@ TEST_F(KanaHiroi, MenuItemShowsBothButtonsAndATextWithoutTargetsScoresZero) {
     EXPECT_EQ(p->PanelSeikaiSuu->Caption(), QStringLiteral("0 / 0"));
     EXPECT_TRUE(p->LabelButtonNextActionSelect->isVisible());
 }
+
+// While the main window asks "戻りますか？", a patient's stray touches and keys
+// act on nothing behind the box, and the run's clocks wait; the box's own
+// buttons act as before.
+TEST_F(KanaHiroi, TheConfirmationHoldsTheWindowBeneathIt) {
+    TFormMain main;
+    main.resize(1024, 768);
+    main.show();
+    auto* p = new TFormPlayKanaHiroi(&main);
+    main.ChildScreen.AttachScreen(main.PanelMainClient, p, false);
+    p->StartTraining(nullptr, false);
+    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    ASSERT_EQ(p->Page, PAGE_PLAY);
+    ASSERT_TRUE(p->TimerCntDown->isActive());
+
+    // During the countdown: the box stops the clock until it is answered.
+    QTest::mouseClick(main.LabelButtonFunc, Qt::LeftButton);
+    ASSERT_TRUE(main.FrameCheck1->isVisible());
+    EXPECT_EQ(main.FrameCheck1->LabelCheck->Caption(), QStringLiteral("戻りますか？"));
+    EXPECT_FALSE(p->TimerCntDown->isActive());
+    QTest::mouseClick(main.FrameCheck1->LabelButtonNo, Qt::LeftButton);
+    EXPECT_FALSE(main.FrameCheck1->isVisible());
+    EXPECT_TRUE(p->TimerCntDown->isActive());
+    for (int i = 0; i < 5; ++i) p->TimerCntDownTimer();
+    for (int page = 0; page < 5; ++page) QTest::mouseClick(p->LabelButtonNext, Qt::LeftButton);
+    ASSERT_EQ(p->Page, PAGE_OUTPUT);
+    QTest::mouseClick(p->LabelButtonNextActionSelect, Qt::LeftButton);  // 条件選択
+    ASSERT_EQ(p->Page, PAGE_INPUT);
+    EXPECT_EQ(p->TextSelect.Selected, 1);
+
+    // On the conditions page: 戻る asks; a text button, スタート, the function
+    // button and keys beside the box change nothing.
+    QTest::mouseClick(main.LabelButtonFunc, Qt::LeftButton);
+    ASSERT_TRUE(main.FrameCheck1->isVisible());
+    Grab(&main, QStringLiteral("confirmation-holds"));
+    QTest::mousePress(p->LabelButtonBun[2], Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(p->LabelButtonBun[2], Qt::LeftButton);
+    QTest::mousePress(p->FrameSpeedSelect->Select.Button(7), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    QTest::keyClick(p, Qt::Key_Return);
+    QTest::mouseClick(main.LabelButtonFunc, Qt::LeftButton);
+    QTest::mouseClick(main.PanelMainTitle, Qt::LeftButton);
+    EXPECT_EQ(p->TextSelect.Selected, 1);
+    EXPECT_EQ(p->FrameSpeedSelect->Select.Selected, 1);
+    EXPECT_EQ(p->Page, PAGE_INPUT) << "no run started behind the box";
+    EXPECT_FALSE(p->TimerCntDown->isActive());
+    EXPECT_TRUE(main.FrameCheck1->isVisible());
+
+    // いいえ: the page takes touches again; はい closes the screen back.
+    QTest::mouseClick(main.FrameCheck1->LabelButtonNo, Qt::LeftButton);
+    EXPECT_FALSE(main.FrameCheck1->isVisible());
+    QTest::mousePress(p->LabelButtonBun[2], Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(p->TextSelect.Selected, 3);
+    QTest::mouseClick(main.LabelButtonFunc, Qt::LeftButton);
+    QTest::mouseClick(main.FrameCheck1->LabelButtonYes, Qt::LeftButton);
+    EXPECT_FALSE(main.FrameCheck1->isVisible());
+    Settle();
+    EXPECT_EQ(main.ChildScreen.Screen(), nullptr) << "はい went back";
+}
+

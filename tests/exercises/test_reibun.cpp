@@ -12,6 +12,7 @@
 #include "ExerciseFixture.h"
 #include "client/Playparamgroup.h"
 #include "client/_datamoduledb.h"
+#include "client/_formmain.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Ondokulabel.h"
 #include "client/components/Panel.h"
@@ -389,4 +390,49 @@ TEST_F(ReibunDbTest, InATrainingMenuReadingAloudIsSavedAtTheNextTraining) {
         p->Command(CMD_NEXT_TRAINING);
     }
     EXPECT_EQ(Scalar("SELECT COUNT(*) || ':' || MAX(TrainingID) FROM tbl_TrainingHistory"), "1:14");
+}
+
+// The bookmark question holds the window: 戻る, the page buttons and keys do
+// nothing while it waits, so the reading stays open and "はい" stores the page.
+TEST_F(ReibunDbTest, TheBookmarkQuestionHoldsTheWindowBeneathIt) {
+    SOLVANE_REQUIRE_PG_OR_SKIP();
+    LogIn(2);
+    TFormMain main;
+    main.resize(1024, 768);
+    main.show();
+    auto* p = new TFormPlayDokusyo(&main);
+    main.ChildScreen.AttachScreen(main.PanelMainClient, p, false);
+    p->StartTraining(nullptr, false);
+    QTest::mouseClick(Row(p, 2), Qt::LeftButton);
+    ASSERT_EQ(p->Page, PAGE_PLAY);
+    QTest::mouseClick(p->LabelButtonPageNext, Qt::LeftButton);
+    ASSERT_EQ(p->OndokuBun->PageNo, 1);
+    ASSERT_EQ(main.LabelButtonFunc->Tag, CMD_READING_BACK);
+    int first = 0;
+    ASSERT_TRUE(p->OndokuBun->GetMojiPos(first));
+
+    QTest::mouseClick(p->LabelButtonSave, Qt::LeftButton);
+    ASSERT_TRUE(p->PanelRecCheck->isVisible());
+    Grab(&main, QStringLiteral("dokusyo-bookmark-holds"));
+    QTest::mouseClick(main.LabelButtonFunc, Qt::LeftButton);  // 戻る
+    QTest::mouseClick(p->LabelButtonPageNext, Qt::LeftButton);
+    QTest::mouseClick(p->LabelButtonPageSet, Qt::LeftButton);
+    QTest::mouseClick(p->OndokuBun, Qt::LeftButton);
+    QTest::keyClick(p, Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(p->Page, PAGE_PLAY) << "the reading stays open behind the question";
+    EXPECT_TRUE(p->OnTextPage);
+    EXPECT_EQ(p->OndokuBun->PageNo, 1);
+    EXPECT_FALSE(p->FramePageSelect1->isVisible());
+    EXPECT_TRUE(p->PanelRecCheck->isVisible());
+
+    QTest::mouseClick(p->LabelButtonYes, Qt::LeftButton);
+    EXPECT_FALSE(p->PanelRecCheck->isVisible());
+    EXPECT_EQ(Scalar("SELECT ReadingTextID || ':' || Position FROM tbl_ReadingTextPos WHERE "
+                     "UserID = 7 AND TrainingID = 26"),
+              "1:" + std::to_string(first));
+    // Answered, the window takes touches again: 戻る leads back to the list.
+    QTest::mouseClick(main.LabelButtonFunc, Qt::LeftButton);
+    EXPECT_EQ(p->Page, PAGE_INPUT);
+    EXPECT_TRUE(Row(p, 11)->isVisible());
 }
