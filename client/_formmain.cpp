@@ -1,7 +1,9 @@
 #include "client/_formmain.h"
 
 #include <QCloseEvent>
+#include <QPointer>
 #include <QResizeEvent>
+#include <vector>
 
 #include "client/Dbmain.h"
 #include "client/Screensaverblock.h"
@@ -43,6 +45,9 @@ TPanel* MakePanel(QWidget* parent, const char* name, uint32_t color) {
 
 TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
     setObjectName(QStringLiteral("FormMain"));
+    // A full-screen window without a border: no window manager puts a close
+    // button on it for a stray touch to end the client.
+    setWindowFlag(Qt::FramelessWindowHint);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, platform::FromTColor(MainColor));
     setPalette(pal);
@@ -192,10 +197,19 @@ void TFormMain::FormResize() {
 }
 
 void TFormMain::closeEvent(QCloseEvent* e) {
-    // Closing the window with someone logged in logs them out first, as
-    // closing their menu does: the login screen closes its child and runs
-    // its logout.
+    // However the window is closed ("終了", the corners, a close request from
+    // the desktop), a run is never cut off silently: the open screens are
+    // left from the innermost outward as their own close leaves them (a
+    // reading aloud records that it was done), then whoever is logged in is
+    // logged out, as closing their menu does.
     if (TFormBase* login = ChildScreen.Screen(); login && login->ChildScreen.Screen()) {
+        // The login screen's own child is closed by its holder below.
+        std::vector<QPointer<TFormBase>> inner;
+        for (TFormBase* s = login->ChildScreen.Screen()->ChildScreen.Screen(); s;
+             s = s->ChildScreen.Screen())
+            inner.emplace_back(s);
+        for (auto it = inner.rbegin(); it != inner.rend(); ++it)
+            if (*it) (*it)->close();
         login->OnChildClosing();
         login->ChildScreen.CloseChildScreen();
         login->OnChildClosed();

@@ -3,10 +3,12 @@
 #include "tests/platform/stacking.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -23,6 +25,7 @@
 #include "backup/_formmain.h"
 #include "client/Winmain.h"
 #include "client/_formmain.h"
+#include "client/components/Panel.h"
 #include "manager/reports/_dlgprintpreview.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageBoxLook.h"
@@ -141,6 +144,104 @@ TEST(Stacking, ClientBoxIsAboveItsFullScreenMainWindow) {
     ASSERT_TRUE(seen.Shown);
     EXPECT_EQ(seen.Parent, &main);
     EXPECT_TRUE(seen.Above);
+}
+
+namespace {
+
+// What the window manager knows of a window: its frame extents (left, right,
+// top, bottom), "" when it has set none.
+QString FrameExtents(QWidget* w) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-display"), stacking::Display, QStringLiteral("-id"),
+                 QString::number(w->winId()), QStringLiteral("_NET_FRAME_EXTENTS")});
+    xprop.waitForFinished(10000);
+    const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
+    const int eq = out.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : out.mid(eq + 1).trimmed();
+}
+
+// Asks the window manager to close a window, as its close button or Alt+F4
+// does (_NET_CLOSE_WINDOW to the root window).
+void AskWindowManagerToClose(QWidget* w) {
+    xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const char name[] = "_NET_CLOSE_WINDOW";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    ASSERT_NE(atom, nullptr);
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = static_cast<xcb_window_t>(w->winId());
+    ev.type = atom->atom;
+    ev.data.data32[0] = XCB_CURRENT_TIME;
+    ev.data.data32[1] = 2;  // from a pager or a key binding: the user
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_send_event(c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+    free(atom);
+    xcb_disconnect(c);
+}
+
+// A screen of the chain that writes down how it is left.
+class LoggedScreen : public client::TFormBase {
+public:
+    LoggedScreen(QWidget* owner, QString name, std::vector<QString>& log)
+        : TFormBase(owner), name_(std::move(name)), log_(log) {}
+    void OnChildClosed() override { log_.push_back(name_ + QStringLiteral(" logs out")); }
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        log_.push_back(name_ + QStringLiteral(" closes"));
+        TFormBase::closeEvent(e);
+    }
+
+private:
+    QString name_;
+    std::vector<QString>& log_;
+};
+
+}  // namespace
+
+// The client's window has no border, so no close button for a stray touch;
+// a close request from the desktop during a run leaves the run, then the menu,
+// logs out and ends the program, as the screens' own ways out would.
+TEST(Stacking, ClientWindowHasNoCloseButtonAndACloseRequestLeavesTheRunInOrder) {
+    ASSERT_TRUE(stacking::WindowManagerRuns());
+    std::vector<QString> log;
+    client::TFormMain main;
+    main.show();
+    main.TimerDBLoad->stop();  // no database here
+    Settle(&main);
+    auto* login = new LoggedScreen(&main, QStringLiteral("login"), log);
+    main.ChildScreen.AttachScreen(main.PanelMainClient, login, false);
+    auto* menu = new LoggedScreen(login, QStringLiteral("menu"), log);
+    login->ChildScreen.AttachScreen(main.PanelMainClient, menu, false);
+    login->hide();
+    auto* run = new LoggedScreen(menu, QStringLiteral("run"), log);
+    menu->ChildScreen.AttachScreen(main.PanelMainClient, run, false);
+    menu->hide();
+    QTest::qWait(200);
+
+    EXPECT_EQ(FrameExtents(&main), QStringLiteral("0, 0, 0, 0"));
+    const QRect frame = main.frameGeometry();
+    EXPECT_EQ(frame, main.geometry()) << "no title bar above the window";
+    EXPECT_EQ(main.geometry(), main.screen()->geometry());
+    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    if (!dir.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QDir(dir).filePath(QStringLiteral("stacking-client-noborder.png")));
+
+    QPointer<client::TFormBase> runLeft = run;
+    AskWindowManagerToClose(&main);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !main.isVisible(); }, 5000));
+    EXPECT_TRUE(runLeft.isNull());
+    EXPECT_EQ(log,
+              (std::vector<QString>{QStringLiteral("run closes"), QStringLiteral("menu closes"),
+                                    QStringLiteral("login logs out")}));
 }
 
 // The stand-alone trainer's question "全消去" over its maximised host.
