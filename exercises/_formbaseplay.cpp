@@ -1,5 +1,6 @@
 #include "exercises/_formbaseplay.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <cmath>
 
@@ -102,7 +103,7 @@ TFormBasePlay::TFormBasePlay(QWidget* owner) : TFormBase(owner) {
                                       QString(), 370, y, 494, 70, 0x000000);
         LabelDispLevel[i] =
             MakeLabel(PanelDispLevel[i], QStringLiteral("LabelDispLevel%1").arg(i + 1), QString(),
-                      12, 0, 200, 70, 40, Qt::AlignLeft | Qt::AlignVCenter);
+                      12, 0, 200, LevelRowHeight, LevelValuePx, Qt::AlignLeft | Qt::AlignVCenter);
         LevelImage[i] =
             new TLevelImage(PanelDispLevel[i], QStringLiteral("LevelImage%1").arg(i + 1));
         LevelImage[i]->setGeometry(494 - 280 - 4, 4, 280, 62);
@@ -201,6 +202,11 @@ void TFormBasePlay::StartTraining(const PlayConditions* conditions, bool groupMo
         ShowExplainPage();
     else
         ShowInputPage();
+}
+
+void TFormBasePlay::SetTitle(const QString& title) {
+    if (Page == PAGE_PLAY) passTitle_ = title;
+    TFormBase::SetTitle(title);
 }
 
 void TFormBasePlay::ShowPage(int page) {
@@ -305,7 +311,24 @@ void TFormBasePlay::FillLevelPage() {
         }
         PanelDispLevelItem[i]->SetCaption(ParamKindName(kind));
         LabelDispLevel[i]->setText(ParamValueText(kind));
+        FitLevelValue(i);
     }
+}
+
+void TFormBasePlay::FitLevelValue(int i) {
+    // The value takes the room beside the gauge, or the panel's whole width
+    // without one; a text still too long is set smaller, never cut.
+    QLabel* label = LabelDispLevel[i];
+    const int left = label->x();
+    const int right = LevelImage[i]->isHidden() ? PanelDispLevel[i]->width() - left
+                                                : LevelImage[i]->x() - left / 2;
+    label->resize(std::max(1, right - left), label->height());
+    QFont font = label->font();
+    int px = std::max(1, label->height() * LevelValuePx / LevelRowHeight);
+    font.setPixelSize(px);
+    while (px > 1 && QFontMetrics(font).horizontalAdvance(label->text()) > label->width())
+        font.setPixelSize(--px);
+    label->setFont(font);
 }
 
 QString TFormBasePlay::ParamKindName(int kind) {
@@ -495,6 +518,9 @@ void TFormBasePlay::ShowResult(bool redisplay) {
     if (!redisplay) {
         SavedConditions = Conditions;
         SavedResult = Result;
+        savedTitle_ = passTitle_;
+    } else if (!savedTitle_.isEmpty()) {
+        SetTitle(savedTitle_);
     }
     HasResult = true;
     if (GroupMode) {

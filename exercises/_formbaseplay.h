@@ -77,6 +77,10 @@ public:
     // leave them as they are.
     bool StoresConditions = true;
 
+    // A pass's title (its conditions) is kept with its result, so the result
+    // shown again ("結果へ") carries it.
+    void SetTitle(const QString& title) override;
+
     virtual QString ParamKindName(int kind);
     virtual QString ParamValueText(int kind);
 
@@ -174,6 +178,9 @@ protected:
     void LeaveInputPage();
     void GoToLevelPage();
     void FillLevelPage();
+    void FitLevelValue(int row);
+    static constexpr int LevelRowHeight = 70;
+    static constexpr int LevelValuePx = 40;
     void ApplyLoopLevelUp();
     // The pass is over or abandoned: no event of it may count any more.
     void EndPass();
@@ -184,6 +191,8 @@ private:
     void SetGroupPlayButtons();
 
     std::vector<QWidget*> heldNextActions_;
+    QString passTitle_;
+    QString savedTitle_;
 };
 
 }  // namespace client

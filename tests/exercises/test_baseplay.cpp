@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTreeWidget>
 
@@ -9,6 +12,7 @@
 #include "client/Dbmain.h"
 #include "client/Playparamgroup.h"
 #include "client/components/Labelbutton.h"
+#include "client/components/Levelimage.h"
 #include "client/components/Panel.h"
 #include "client/components/_frameranking.h"
 #include "exercises/Registercounting.h"
@@ -381,4 +385,68 @@ TEST_F(PlayBase, EveryExerciseScreenHasItsExplanationPicture) {
         delete s;
     }
     EXPECT_GE(plays, 18);
+}
+
+// Every text the level page ("下記の条件で開始します。") can show for any training,
+// at every kind, level and speed, fits whole in its label at the label's font,
+// and the label stays in its panel and clear of the gauge.
+TEST_F(PlayBase, EveryConditionTextFitsItsLabelWhole) {
+    RegisterExerciseScreens();
+    RegisterCountingScreens();
+    int rows = 0;
+    for (const TrainingDefinition& t : TrainingCatalogue) {
+        const QString name = QStringLiteral("Play") + QString::fromLatin1(t.Key);
+        auto* play = qobject_cast<TFormBasePlay*>(CreateScreen(root, name));
+        if (!play) continue;
+        play->setGeometry(0, 0, 924, 628);
+        play->show();
+        // The conditions page's own choices, captioned once.
+        play->StartTraining(nullptr, false);
+        if (play->Page == PAGE_INPUT) {
+            for (TLabelButton* b : play->PanelPageInput->findChildren<TLabelButton*>()) {
+                if (!b->isVisibleTo(play) || b->Caption().isEmpty()) continue;
+                EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->Caption()), b->width())
+                    << t.Key << " " << b->Caption().toStdString();
+            }
+        }
+        const int most = std::max({t.Kind1Count, t.Kind2Count, t.LevelMax, t.SpeedMax});
+        for (int v = 1; v <= most; ++v) {
+            PlayConditions c;
+            CopyConditions(t.Default, c);
+            c.TrainingID = t.TrainingID;
+            c.Loop = 1;
+            if (v <= t.Kind1Count) c.Kind1 = v;
+            if (v <= t.Kind2Count) c.Kind2 = v;
+            if (v <= t.LevelMax) c.Level = v;
+            if (v <= t.SpeedMax) c.Speed = v;
+            play->StartTraining(&c, true);
+            Click(play->LabelButtonExplainNext, play->LabelButtonExplainNext->rect().center());
+            if (play->Page != PAGE_LEVEL) break;  // the reading screens go to their list
+            for (int i = 0; i < 4; ++i) {
+                if (play->PanelDispLevel[i]->isHidden()) continue;
+                QLabel* label = play->LabelDispLevel[i];
+                const QString text = label->text();
+                const int advance = QFontMetrics(label->font()).horizontalAdvance(text);
+                EXPECT_LE(advance, label->width())
+                    << t.Key << " " << v << " " << text.toStdString();
+                EXPECT_TRUE(play->PanelDispLevel[i]->rect().contains(label->geometry()))
+                    << t.Key << " " << text.toStdString();
+                if (!play->LevelImage[i]->isHidden()) {
+                    EXPECT_FALSE(label->geometry().intersects(play->LevelImage[i]->geometry()))
+                        << t.Key << " " << text.toStdString();
+                }
+                EXPECT_GE(label->font().pixelSize(), 28) << t.Key << " " << text.toStdString();
+                ++rows;
+            }
+            const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+            const std::string key = t.Key;
+            if (!dir.isEmpty() &&
+                ((key == "KanaHiroi" && v == 2) || (key == "Calc3Taku" && v == 7))) {
+                QDir().mkpath(dir);
+                play->grab().save(dir + QStringLiteral("/levelpage-%1.png").arg(name));
+            }
+        }
+        delete play;
+    }
+    EXPECT_GT(rows, 200);
 }

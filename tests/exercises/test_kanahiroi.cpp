@@ -219,3 +219,30 @@ TEST_F(KanaHiroi, TheConfirmationHoldsTheWindowBeneathIt) {
     EXPECT_EQ(main.ChildScreen.Screen(), nullptr) << "はい went back";
 }
 
+// A menu item's result shown again after "条件選択" ("結果へ") carries the
+// conditions of its run in the title, as when it was first shown.
+TEST_F(KanaHiroi, AMenuItemsResultShownAgainKeepsTheTitleOfItsRun) {
+    TFormMain main;
+    main.resize(1024, 768);
+    main.show();
+    auto* p = new TFormPlayKanaHiroi(&main);
+    main.ChildScreen.AttachScreen(main.PanelMainClient, p, false);
+    PlayConditions c = Conditions(19, 3, 0, 10, 0);
+    c.Kind2 = 2;
+    p->StartTraining(&c, true);
+    QTest::mouseClick(p->LabelButtonExplainNext, Qt::LeftButton);
+    QTest::mouseClick(p->LabelButtonPlayStart2, Qt::LeftButton);
+    const QString title = main.PanelMainTitle->Caption();
+    EXPECT_TRUE(title.endsWith(QStringLiteral("[例文3, か行, レベル10]"))) << title.toStdString();
+    for (int i = 0; i < 5; ++i) p->TimerCntDownTimer();
+    for (int page = 0; page < 5; ++page) QTest::mouseClick(p->LabelButtonNext, Qt::LeftButton);
+    ASSERT_EQ(p->Page, PAGE_OUTPUT);
+    QTest::mouseClick(p->LabelButtonNextActionSelect, Qt::LeftButton);
+    ASSERT_EQ(p->Page, PAGE_INPUT);
+    EXPECT_EQ(main.PanelMainTitle->Caption(), p->Caption());
+    ASSERT_EQ(main.LabelButtonFuncEx->Caption(), QStringLiteral("結果へ"));
+    p->ShowResult(true);  // what the menu run does on "結果へ"
+    ASSERT_EQ(p->Page, PAGE_OUTPUT);
+    EXPECT_EQ(main.PanelMainTitle->Caption(), title);
+    Grab(&main, QStringLiteral("kanahiroi-result-again"));
+}
