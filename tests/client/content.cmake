@@ -12,3 +12,8 @@ target_link_libraries(client_content_tests PRIVATE client_stores client_textlabe
   target_link_libraries(client_content_tests PRIVATE client_readingcopy testsupport)
 gtest_discover_tests(client_content_tests DISCOVERY_TIMEOUT 60
   PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+
+# The content generator's own check of the kana-picking texts.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME content.MakeContentRefusesPunctuationAtAColumnHead
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/make_content_test.py)

@@ -217,6 +217,11 @@ TEST(ContentStoresBuiltIn, EveryKanaPickingTextIsFiveFullPagesOfKana) {
             for (const QChar c : text) targets += row.contains(c) ? 1 : 0;
             EXPECT_GE(targets, 10) << "text " << k + 1 << " row " << row.toStdString();
         }
+        // The pages' columns of 7 and the result picture's of 14 start at the
+        // text's start: no 、 or 。 heads one.
+        for (qsizetype i = 0; i < text.size(); i += 7)
+            EXPECT_TRUE(text[i] != u'、' && text[i] != u'。')
+                << "text " << k + 1 << " at " << i << ": " << text.mid(i - 6, 7).toStdString();
     }
 }
 

@@ -69,15 +69,22 @@ struct RunSteps {
         static_cast<T*>(p)->Run.OnJudged(true);
         static_cast<T*>(p)->Run.OnNext();
     }
-    // Kana picking's countdown, then each page ended with "次へ".
+    // Kana picking's countdown; on the first page KanaHits targets and
+    // KanaMisses other characters touched; then each page ended with "次へ".
+    static constexpr int KanaHits = 3;
+    static constexpr int KanaMisses = 1;
     template <class T>
     static void KanaPage(Base* p) {
         auto& run = static_cast<T*>(p)->Run;
         if (!run.Playing()) {
             for (int i = 0; i < 5; ++i) run.CountdownTick();
-            // A few targets touched, and one other character.
-            for (int k : {0, 1, 2, 3, 5, 8, 13})
+            const auto& game = run.Game();
+            int hits = KanaHits, misses = KanaMisses;
+            for (int k = 0; k < 56 && k < game.Length(); ++k) {
+                const bool target = game.Mark(k) & game.Target;
+                if (target ? hits-- <= 0 : misses-- <= 0) continue;
                 run.Touch(720, 602, 719 - (k / 7) * 90, (k % 7) * 86);
+            }
         }
         run.Next();
     }

@@ -156,6 +156,16 @@ TEST_P(ClientResultPages, NothingOverlapsBeforeAndAfterNext) {
     TFormBasePlay* p = Open(false);
     ASSERT_NE(p, nullptr);
     PlayToResult(p);
+    if (std::string(GetParam().Name) == "KanaHiroi") {
+        // The touches of the run are what the page counts and draws.
+        EXPECT_EQ(p->Result.ResultAnswer, Steps::KanaHits);
+        EXPECT_EQ(p->Result.ResultNotAnswer, Steps::KanaMisses);
+        EXPECT_TRUE(p->findChild<client::TPanel*>(QStringLiteral("PanelSeikaiSuu"))
+                        ->Caption()
+                        .startsWith(QStringLiteral("%1 / ").arg(Steps::KanaHits)));
+        EXPECT_EQ(p->findChild<client::TPanel*>(QStringLiteral("PanelMiss"))->Caption(),
+                  QString::number(Steps::KanaMisses));
+    }
     const bool scored = p->Training && p->Training->ScoreMode != 0;
     if (scored) {
         EXPECT_TRUE(p->FrameRanking->isVisible() || RankingButton(p))
