@@ -16,6 +16,8 @@ TFormPlayEyeMove::TFormPlayEyeMove(QWidget* owner) : TFormBasePlay(owner), Run(t
     BuildPages(this, PanelPageInput, PanelPagePlay, PageColor, &Run);
     Run.OnFinished = [this] { ShowResult(false); };
     BuildResultText(PanelPageOutput, 200);
+    // A training menu's item starts from the level page: it warns there too.
+    MemoLevel = MakeWarningMemo(PanelPageLevel, QStringLiteral("MemoLevel"));
     // Nothing to rank: this result page has no score, time or ranking.
     FrameRanking->installEventFilter(this);
     SetExplainPicture(QStringLiteral(":/exercises/words/eyemove.png"));

@@ -13,6 +13,8 @@ public:
     static void Register();
 
     exercises::CEyeMoveRun Run;
+    // The contact-lens warning on the level page of a training menu's item.
+    QPlainTextEdit* MemoLevel;
 
 protected:
     void LoadInputPage() override;

@@ -31,19 +31,7 @@ void TEyeMovePages::BuildPages(QWidget* form, QWidget* input, QWidget* play, uin
     const auto buttons = MakeSelectButtons(input, SpeedSelect, QStringLiteral("LabelButtonLevel"),
                                            names, {92, 150, 220, 100, 250, 0, 100, 44});
     for (int i = 0; i < 3; ++i) LabelButtonLevel[i] = buttons[static_cast<size_t>(i)];
-    Memo1 = new QPlainTextEdit(input);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setFocusPolicy(Qt::NoFocus);
-    Memo1->setContextMenuPolicy(Qt::NoContextMenu);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setFont(PageFont(32));
-    Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { color: black; background: white; }"));
-    Memo1->setPlainText(
-        QStringLiteral(" （注意）\n  コンタクトレンズを装着している方は、\n"
-                       "  はずして下さい。"));
-    Memo1->setGeometry(172, 272, 580, 140);
+    Memo1 = MakeWarningMemo(input, QStringLiteral("Memo1"));
 
     ImageMaru = new client::TImage(play, QStringLiteral("ImageMaru"));
     ImageMaru->SetPicture(MakeEyeMoveCirclePicture(60));
@@ -54,6 +42,23 @@ void TEyeMovePages::BuildPages(QWidget* form, QWidget* input, QWidget* play, uin
     TimerWait = MakeTimer(form, QStringLiteral("TimerWait"));
     QObject::connect(TimerWait, &QTimer::timeout, form, [this] { TimerWaitTimer(); });
     run_->AttachTimer(TimerWait);
+}
+
+QPlainTextEdit* TEyeMovePages::MakeWarningMemo(QWidget* page, const QString& name) {
+    auto* memo = new QPlainTextEdit(page);
+    memo->setObjectName(name);
+    memo->setReadOnly(true);
+    memo->setFocusPolicy(Qt::NoFocus);
+    memo->setContextMenuPolicy(Qt::NoContextMenu);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setFont(PageFont(32));
+    memo->setStyleSheet(QStringLiteral("QPlainTextEdit { color: black; background: white; }"));
+    memo->setPlainText(
+        QStringLiteral(" （注意）\n  コンタクトレンズを装着している方は、\n"
+                       "  はずして下さい。"));
+    memo->setGeometry(172, 272, 580, 140);
+    return memo;
 }
 
 void TEyeMovePages::BuildResultText(QWidget* output, int y) {

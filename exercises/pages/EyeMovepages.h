@@ -26,6 +26,8 @@ class TEyeMovePages : public CEyeMoveRun::IView {
 public:
     void BuildPages(QWidget* form, QWidget* input, QWidget* play, uint32_t pageColor,
                     CEyeMoveRun* run);
+    // The read-only contact-lens warning, where the conditions page has it.
+    static QPlainTextEdit* MakeWarningMemo(QWidget* page, const QString& name);
     // "目の動きの練習が終わりました。" on the result page at height y.
     void BuildResultText(QWidget* output, int y);
 

@@ -80,6 +80,12 @@ TEST_F(EyeMove, AMenuItemsStraySpeedReadsAsTheFastest) {
     // The level page shows the number, as for every exercise.
     EXPECT_EQ(p->PanelDispLevelItem[0]->Caption(), QStringLiteral("速度レベル"));
     EXPECT_EQ(p->LabelDispLevel[0]->text(), QStringLiteral("3"));
+    // The item's conditions page warns as the free run's does.
+    ASSERT_TRUE(p->MemoLevel->isVisible());
+    EXPECT_EQ(p->MemoLevel->toPlainText(), p->Memo1->toPlainText());
+    EXPECT_TRUE(p->MemoLevel->isReadOnly());
+    EXPECT_FALSE(p->MemoLevel->geometry().intersects(p->PanelDispLevel[0]->geometry()));
+    EXPECT_FALSE(p->MemoLevel->geometry().intersects(p->LabelButtonPlayStart2->geometry()));
     exercisetest::Grab(p, QStringLiteral("eyemove-level"));
     QTest::mouseClick(p->LabelButtonPlayStart2, Qt::LeftButton);
     EXPECT_EQ(p->TimerWait->interval(), 250);
