@@ -4,6 +4,7 @@ add_library(client_model STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Dbteach.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Dbserver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Playparamgroup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Runvalues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Playresult.h
   ${CMAKE_CURRENT_LIST_DIR}/Dbplayparam.cpp
 )

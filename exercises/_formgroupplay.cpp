@@ -13,6 +13,7 @@
 #include "client/components/Panel.h"
 #include "exercises/_formbaseplay.h"
 #include "platform/Fonts.h"
+#include "platform/MessageBox.h"
 
 namespace client {
 
@@ -95,10 +96,19 @@ TFormGroupPlay::TFormGroupPlay(QWidget* owner, CPlayParamGroup* group)
     connect(LabelButtonExit, &TLabelButton::clicked, this, [this] { LabelButtonExitClick(); });
 
     const int n = group_ ? group_->GetCount() : 0;
+    // A value that is not one of the training's conditions would start an
+    // impossible run (two thousand million questions): such an item is named
+    // without its count and left when its turn comes.
     for (int i = 0; i < n; ++i) {
+        const PlayConditions* item = group_->GetItem(i);
+        TrainingRunRules rules;
+        std::string fault;
+        if (DataModuleDB && DataModuleDB->GetTrainingRunRules(item->TrainingID, rules))
+            fault = MenuItemValueFault(rules, *item);
+        faults_.push_back(QString::fromStdString(fault));
         auto* row = new QTreeWidgetItem(ListView1);
         row->setText(0, QString::number(i + 1));
-        row->setText(1, ItemName(i, group_->GetItem(i)->Count));
+        row->setText(1, ItemName(i, ItemCount(i)));
     }
     PanelPageStart->show();
     PanelPageOutput->hide();
@@ -106,6 +116,12 @@ TFormGroupPlay::TFormGroupPlay(QWidget* owner, CPlayParamGroup* group)
 }
 
 TFormGroupPlay::~TFormGroupPlay() = default;
+
+int TFormGroupPlay::ItemCount(int index) const {
+    const PlayConditions* item = group_ ? group_->GetItem(index) : nullptr;
+    if (!item) return 0;
+    return index < static_cast<int>(faults_.size()) && !faults_[index].isEmpty() ? 0 : item->Count;
+}
 
 QString TFormGroupPlay::ItemName(int index, int count) const {
     const PlayConditions* item = group_ ? group_->GetItem(index) : nullptr;
@@ -132,6 +148,15 @@ int TFormGroupPlay::StartGroupItem() {
     if (!item) return -1;
     const TrainingDefinition* training = FindTrainingById(item->TrainingID);
     if (!training) return 1;
+    if (current_ < static_cast<int>(faults_.size()) && !faults_[current_].isEmpty()) {
+        platform::ShowMessageBox(this,
+                                 QStringLiteral("%1番目のトレーニングは「%2」の値が正しくないため、"
+                                                "とばします。\nメニューの設定を確かめてください。")
+                                     .arg(current_ + 1)
+                                     .arg(faults_[current_]),
+                                 QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
+        return 2;
+    }
     TFormBase* screen =
         CreateScreen(this, QStringLiteral("Play") + QString::fromUtf8(training->Key));
     auto* play = qobject_cast<TFormBasePlay*>(screen);
@@ -149,8 +174,7 @@ void TFormGroupPlay::RunFromCurrent() {
     while (current_ < n) {
         if (StartGroupItem() == 0) return;
         // A training this client cannot run is passed over, never left as a blank screen.
-        AddSummaryRow(current_, group_->GetItem(current_)->Count, QStringLiteral("---"),
-                      QStringLiteral("---"));
+        AddSummaryRow(current_, ItemCount(current_), QStringLiteral("---"), QStringLiteral("---"));
         ++current_;
     }
     ShowSummary();

@@ -2,6 +2,7 @@
 // Runs a training menu: lists its items, plays them one after the other in
 // each training's screen in group mode, and ends with a summary.
 #include <QString>
+#include <vector>
 
 #include "client/_formbase.h"
 
@@ -52,7 +53,11 @@ private:
     // Starts the current item; items that cannot run get a "---" row and are passed.
     void RunFromCurrent();
 
-    CPlayParamGroup* group_;  // not owned
+    // The item's Count, or 0 for an item that is left.
+    int ItemCount(int index) const;
+
+    CPlayParamGroup* group_;       // not owned
+    std::vector<QString> faults_;  // per item: the value that is not a condition, or empty
     int current_ = 0;
 };
 

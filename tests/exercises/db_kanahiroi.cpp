@@ -175,3 +175,45 @@ TEST_F(KanaHiroiDb, TrainingMenuItemConditionsChoiceOpensTheConditions) {
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(run->ListViewOutput->topLevelItemCount(), 1);
 }
+
+// Values read from the database that are not the training's own conditions
+// (a count of 2147483647, a speed of -1) start no run: the item is named
+// without its count, left with a message when its turn comes, and the menu
+// goes on with the next item.
+TEST_F(KanaHiroiDb, AnItemWithValuesOutsideItsTrainingIsLeftAndTheMenuGoesOn) {
+    if (!session) return;
+    ASSERT_TRUE(session->Exec(
+        "INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, Name2, Note, "
+        "TrainingAttribute, Used, Deleted) VALUES (10, 10, 'かな', '', '', 1, true, false); "
+        "INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, TrainingID, Kind1, Kind2, "
+        "Level, Speed, Count, LoopCondition, Loop, LevelupLevel, LevelupSpeed) VALUES "
+        "(10, 1, 4, 1, 0, 1, 0, 2147483647, 0, 1, 0, 0), "
+        "(10, 2, 19, 2, 2, 0, -1, 0, 0, 1, 0, 0), "
+        "(10, 3, 19, 2, 7, 0, 10, 0, 0, 1, 0, 0), "
+        "(10, 4, 19, 2, 2, 0, 10, 0, 0, 1, 0, 0)"));
+    LogIn();
+    session->ClickButton(QStringLiteral("LabelButtonMenuRecommend"));
+    session->ClickButton(QStringLiteral("LabelButtonMenu1"));
+    auto* run = session->Find<client::TFormGroupPlay>(QStringLiteral("FormGroupPlay"));
+    ASSERT_NE(run, nullptr);
+    ASSERT_EQ(run->ListView1->topLevelItemCount(), 4);
+    EXPECT_FALSE(run->ListView1->topLevelItem(0)->text(1).contains(QStringLiteral("2147483647")))
+        << run->ListView1->topLevelItem(0)->text(1).toStdString();
+    boxes.Clear();
+    session->ClickButton(QStringLiteral("LabelButtonNext"));
+    ASSERT_EQ(boxes.Count(), 3u);
+    EXPECT_TRUE(boxes.Boxes()[0].text.contains(QStringLiteral("問題数")))
+        << boxes.Boxes()[0].text.toStdString();
+    EXPECT_TRUE(boxes.Boxes()[1].text.contains(QStringLiteral("速度")));
+    EXPECT_TRUE(boxes.Boxes()[2].text.contains(QStringLiteral("種類２")));
+    EXPECT_EQ(run->CurrentIndex(), 3);
+    client::TFormPlayKanaHiroi* p = Visible();
+    ASSERT_NE(p, nullptr) << "the menu goes on with the fourth item";
+    EXPECT_EQ(p->Conditions.Speed, 10);
+    EXPECT_EQ(session->Scalar("SELECT COUNT(*) FROM tbl_TrainingHistory"), "0");
+    ASSERT_EQ(run->ListViewOutput->topLevelItemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(run->ListViewOutput->topLevelItem(i)->text(2), QStringLiteral("---"));
+        EXPECT_FALSE(run->ListViewOutput->topLevelItem(i)->text(1).contains(QStringLiteral("問")));
+    }
+}

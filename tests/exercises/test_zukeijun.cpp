@@ -159,13 +159,13 @@ TEST(ZukeiJunMenus, FreeTrainingAndMenuItemSaveTheirHistoryRows) {
     screenstest::ClientSession session(screenstest::Mode::Server);
     client::LastMenuPage = 0;
     session.AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
-    // A recommended menu with one item: level 2, speed 11 (read as 10), two questions, two loops.
+    // A recommended menu with one item: level 2, speed 10, five questions, two loops.
     ASSERT_TRUE(session.Exec(
         "INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, Name2, Note, "
         "TrainingAttribute, Used, Deleted) VALUES (10, 10, 'おすすめ', '', '', 1, true, false); "
         "INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, TrainingID, Kind1, "
         "Kind2, Level, Speed, Count, LoopCondition, Loop, LevelupLevel, LevelupSpeed) VALUES "
-        "(10, 1, 9, 0, 0, 2, 11, 2, 0, 2, 1, 0)"));
+        "(10, 1, 9, 0, 0, 2, 10, 5, 0, 2, 1, 0)"));
     session.Start();
     session.ClickButton(QStringLiteral("LabelButtonManual"));
     session.Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
@@ -207,10 +207,10 @@ TEST(ZukeiJunMenus, FreeTrainingAndMenuItemSaveTheirHistoryRows) {
     session.ClickButton(QStringLiteral("LabelButtonExplainNext"));
     session.ClickButton(QStringLiteral("LabelButtonPlayStart2"));
     EXPECT_EQ(p->Run.Speed(), 10);
-    play(p, 2, 1);  // no loops: two questions, not four
+    play(p, 5, 2);  // no loops: five questions, not ten
     ASSERT_EQ(p->Page, PAGE_OUTPUT);
     EXPECT_EQ(session.Scalar("SELECT TrainingID || ',' || Level || ',' || Speed || ',' || Count "
                              "|| ',' || ResultMark || ',' || ResultAnswer FROM "
-                             "tbl_TrainingHistory WHERE UserID = 2 AND Count = 2"),
-              "9,2,10,2,50,1");
+                             "tbl_TrainingHistory WHERE UserID = 2 AND Count = 5"),
+              "9,2,10,5,40,2");
 }

@@ -106,13 +106,13 @@ TEST(ZukeiNextMenus, FreeTrainingAndMenuItemSaveTheirHistoryRows) {
     screenstest::ClientSession session(screenstest::Mode::Server);
     client::LastMenuPage = 0;
     session.AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
-    // A recommended menu with one item: level 12 (read as 8), two questions, two loops.
+    // A recommended menu with one item: level 8, five questions, two loops.
     ASSERT_TRUE(session.Exec(
         "INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, Name2, Note, "
         "TrainingAttribute, Used, Deleted) VALUES (10, 10, 'おすすめ', '', '', 1, true, false); "
         "INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, TrainingID, Kind1, "
         "Kind2, Level, Speed, Count, LoopCondition, Loop, LevelupLevel, LevelupSpeed) VALUES "
-        "(10, 1, 11, 0, 0, 12, 0, 2, 0, 2, 1, 0)"));
+        "(10, 1, 11, 0, 0, 8, 0, 5, 0, 2, 1, 0)"));
     session.Start();
     session.ClickButton(QStringLiteral("LabelButtonManual"));
     session.Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
@@ -153,10 +153,10 @@ TEST(ZukeiNextMenus, FreeTrainingAndMenuItemSaveTheirHistoryRows) {
     session.ClickButton(QStringLiteral("LabelButtonExplainNext"));
     session.ClickButton(QStringLiteral("LabelButtonPlayStart2"));
     EXPECT_EQ(p->Run.Level(), 8);
-    play(p, 2, 1);  // this exercise plays no loops: two questions, not four
+    play(p, 5, 2);  // this exercise plays no loops: five questions, not ten
     ASSERT_EQ(p->Page, PAGE_OUTPUT);
     EXPECT_EQ(session.Scalar("SELECT TrainingID || ',' || Level || ',' || Count || ',' || "
                              "ResultMark || ',' || ResultAnswer FROM tbl_TrainingHistory "
-                             "WHERE UserID = 2 AND Count = 2"),
-              "11,8,2,50,1");
+                             "WHERE UserID = 2 AND Count = 5"),
+              "11,8,5,40,2");
 }
