@@ -1,36 +1,34 @@
 """make_content.py refuses a kana-picking text with 、 or 。 at the head of a
 column (of the pages' 7 kana or the result picture's 14) and takes the
 built-in texts."""
-import importlib.util
 import os
+import runpy
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location(
-    "make_content", os.path.join(HERE, "..", "..", "resources", "content", "make_content.py"))
-mc = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(mc)
+content = runpy.run_path(os.path.join(HERE, "..", "..", "resources", "content", "make_content.py"))
+check_kanahiroi, KANAHIROI = content["check_kanahiroi"], content["KANAHIROI"]
 
 failures = []
-mc.check_kanahiroi(list(mc.KANAHIROI))  # exits on a fault
+check_kanahiroi(list(KANAHIROI))  # exits on a fault
 
-good = mc.KANAHIROI[0]
+good = KANAHIROI[0]
 for at, mark in ((7, "、"), (14, "。"), (273, "。")):
     text = good[:at] + mark + good[at + 1:]
-    texts = list(mc.KANAHIROI)
+    texts = list(KANAHIROI)
     texts[0] = text
     try:
-        mc.check_kanahiroi(texts)
+        check_kanahiroi(texts)
         failures.append("a %s at %d was taken" % (mark, at))
     except SystemExit as e:
         if "heads a column at %d" % at not in str(e):
             failures.append("a %s at %d: %s" % (mark, at, e))
 # Just after a column head it may stand.
-texts = list(mc.KANAHIROI)
+texts = list(KANAHIROI)
 i = next(i for i in range(1, len(good)) if i % 7 and good[i] not in "、。")
 texts[0] = good[:i] + "、" + good[i + 1:]
 try:
-    mc.check_kanahiroi(texts)
+    check_kanahiroi(texts)
 except SystemExit as e:
     failures.append("a 、 at %d was refused: %s" % (i, e))
 

@@ -13,6 +13,7 @@
 #include "client/Dbmain.h"
 #include "client/Dbplayparam.h"
 #include "client/_formbase.h"
+#include "client/_formmain.h"
 #include "client/content/Random.h"
 #include "platform/Clock.h"
 
@@ -61,6 +62,17 @@ T* Find(QWidget* form, const char* name) {
     T* w = form->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
     return w;
+}
+
+// The screen docked in a shown main window, as the client shows it, so that
+// the function buttons and the confirmation are there.
+template <class T>
+T* DockInMainWindow(TFormMain& main) {
+    main.resize(1024, 768);
+    main.show();
+    auto* p = new T(&main);
+    main.ChildScreen.AttachScreen(main.PanelMainClient, p, false);
+    return p;
 }
 
 class ExerciseTest : public ::testing::Test {

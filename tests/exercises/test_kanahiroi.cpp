@@ -4,7 +4,6 @@
 #include <QProgressBar>
 
 #include "ExerciseFixture.h"
-#include "client/_formmain.h"
 #include "client/components/Image.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
@@ -165,10 +164,7 @@ TEST_F(KanaHiroi, MenuItemShowsBothButtonsAndATextWithoutTargetsScoresZero) {
 // buttons act as before.
 TEST_F(KanaHiroi, TheConfirmationHoldsTheWindowBeneathIt) {
     TFormMain main;
-    main.resize(1024, 768);
-    main.show();
-    auto* p = new TFormPlayKanaHiroi(&main);
-    main.ChildScreen.AttachScreen(main.PanelMainClient, p, false);
+    auto* p = DockInMainWindow<TFormPlayKanaHiroi>(main);
     p->StartTraining(nullptr, false);
     QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
     ASSERT_EQ(p->Page, PAGE_PLAY);
@@ -223,10 +219,7 @@ TEST_F(KanaHiroi, TheConfirmationHoldsTheWindowBeneathIt) {
 // conditions of its run in the title, as when it was first shown.
 TEST_F(KanaHiroi, AMenuItemsResultShownAgainKeepsTheTitleOfItsRun) {
     TFormMain main;
-    main.resize(1024, 768);
-    main.show();
-    auto* p = new TFormPlayKanaHiroi(&main);
-    main.ChildScreen.AttachScreen(main.PanelMainClient, p, false);
+    auto* p = DockInMainWindow<TFormPlayKanaHiroi>(main);
     PlayConditions c = Conditions(19, 3, 0, 10, 0);
     c.Kind2 = 2;
     p->StartTraining(&c, true);

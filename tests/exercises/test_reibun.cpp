@@ -12,7 +12,6 @@
 #include "ExerciseFixture.h"
 #include "client/Playparamgroup.h"
 #include "client/_datamoduledb.h"
-#include "client/_formmain.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Ondokulabel.h"
 #include "client/components/Panel.h"
@@ -398,10 +397,7 @@ TEST_F(ReibunDbTest, TheBookmarkQuestionHoldsTheWindowBeneathIt) {
     SOLVANE_REQUIRE_PG_OR_SKIP();
     LogIn(2);
     TFormMain main;
-    main.resize(1024, 768);
-    main.show();
-    auto* p = new TFormPlayDokusyo(&main);
-    main.ChildScreen.AttachScreen(main.PanelMainClient, p, false);
+    auto* p = DockInMainWindow<TFormPlayDokusyo>(main);
     p->StartTraining(nullptr, false);
     QTest::mouseClick(Row(p, 2), Qt::LeftButton);
     ASSERT_EQ(p->Page, PAGE_PLAY);
