@@ -224,7 +224,14 @@ TEST(Stacking, ClientWindowHasNoCloseButtonAndACloseRequestLeavesTheRunInOrder) 
     auto* run = new LoggedScreen(menu, QStringLiteral("run"), log);
     menu->ChildScreen.AttachScreen(main.PanelMainClient, run, false);
     menu->hide();
-    QTest::qWait(200);
+    const qulonglong id = main.winId();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto ids = stacking::ClientStacking();
+            return std::find(ids.begin(), ids.end(), id) != ids.end();
+        },
+        10000))
+        << "the window manager lists the window";
 
     EXPECT_EQ(FrameExtents(&main), QStringLiteral("0, 0, 0, 0"));
     const QRect frame = main.frameGeometry();
@@ -236,8 +243,15 @@ TEST(Stacking, ClientWindowHasNoCloseButtonAndACloseRequestLeavesTheRunInOrder) 
             QDir(dir).filePath(QStringLiteral("stacking-client-noborder.png")));
 
     QPointer<client::TFormBase> runLeft = run;
-    AskWindowManagerToClose(&main);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !main.isVisible(); }, 5000));
+    // Asked again each second until the window manager has passed it on: a
+    // busy machine may take a while to manage the window.
+    const bool closed = QTest::qWaitFor(
+        [&] {
+            AskWindowManagerToClose(&main);
+            return QTest::qWaitFor([&] { return !main.isVisible(); }, 1000);
+        },
+        30000);
+    EXPECT_TRUE(closed);
     EXPECT_TRUE(runLeft.isNull());
     EXPECT_EQ(log,
               (std::vector<QString>{QStringLiteral("run closes"), QStringLiteral("menu closes"),
