@@ -60,6 +60,27 @@ void ExpectCheckBoxesFit(QWidget* dialog) {
     }
 }
 
+// The chart preview opens maximised and, on a screen of 1024 x 768, shows its print button:
+// printing comes first on the tool bar, before anything the bar's overflow could hide.
+void ExpectPrintButtonOnScreen(QWidget* preview, const char* name) {
+    EXPECT_TRUE(preview->windowState() & Qt::WindowMaximized);
+    preview->setWindowState(Qt::WindowNoState);
+    preview->setGeometry(0, 0, 1024, 768);
+    QApplication::processEvents();
+    auto* bar = preview->findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    QAction* print = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print")) print = a;
+    ASSERT_NE(print, nullptr);
+    QWidget* button = bar->widgetForAction(print);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_TRUE(bar->rect().contains(button->geometry()));
+    EXPECT_EQ(bar->actions().front(), print);
+    Shot(preview, (std::string(name) + "-preview-1024").c_str());
+}
+
 class KarteTest : public PeopleTest {
 protected:
     void SetUp() override {
@@ -535,6 +556,8 @@ TEST_F(KarteTest, WrittenTestGraphChartsResultsInStoredDateOrder) {
     Shot(&g, "writetestgraph");
 }
 
+// Both graphs print through a preview that shows its print button, and put the whole chart of
+// the screen on their page.
 TEST_F(KarteTest, GraphsPrintTheWholeChartOfTheScreenOnTheirPage) {
     AddRuns(12, 2);  // a score and a time
     env->Exec(
@@ -563,6 +586,8 @@ TEST_F(KarteTest, GraphsPrintTheWholeChartOfTheScreenOnTheirPage) {
             OnNextModal([&](QWidget* w) {
                 auto* preview = qobject_cast<QPrintPreviewDialog*>(w);
                 ASSERT_NE(preview, nullptr);
+                if (orientation == QPageLayout::Portrait)
+                    ExpectPrintButtonOnScreen(preview, g.name);
                 emit preview->paintRequested(&printer);
                 asked = true;
                 if (const char* dir = std::getenv("SOLVANE_PNG_DIR")) {
@@ -601,52 +626,6 @@ TEST_F(KarteTest, GraphsPrintTheWholeChartOfTheScreenOnTheirPage) {
             EXPECT_NEAR(sheet.width(), screen.width() * scale, 2);
             EXPECT_NEAR(sheet.height(), screen.height() * scale, 2);
         }
-}
-
-// The chart preview of both graphs shows its print button on a screen of 1024 x 768: printing
-// comes first on the tool bar, before anything the bar's overflow could hide.
-TEST_F(KarteTest, TheGraphPreviewShowsItsPrintButtonOnTheScreen) {
-    AddRuns(5, 2);
-    TDlgTrainingGraph training(nullptr);
-    training.SetupGraph("10", "山田　花子", 2);
-    training.show();
-    TDlgWriteTestGraph written(nullptr);
-    written.SetupWriteTestGraph("10", "山田　花子");
-    written.show();
-    const struct {
-        const char* name;
-        QPushButton* print;
-    } graphs[] = {{"traininggraph", training.BitBtnGraphPrint},
-                  {"writetestgraph", written.BitBtnGraphPrint}};
-    for (const auto& g : graphs) {
-        SCOPED_TRACE(g.name);
-        bool seen = false;
-        OnNextModal([&](QWidget* w) {
-            auto* preview = qobject_cast<QPrintPreviewDialog*>(w);
-            ASSERT_NE(preview, nullptr);
-            EXPECT_TRUE(preview->windowState() & Qt::WindowMaximized);
-            preview->setWindowState(Qt::WindowNoState);
-            preview->setGeometry(0, 0, 1024, 768);
-            QApplication::processEvents();
-            auto* bar = preview->findChild<QToolBar*>();
-            ASSERT_NE(bar, nullptr);
-            QAction* print = nullptr;
-            for (QAction* a : bar->actions())
-                if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
-                    print = a;
-            ASSERT_NE(print, nullptr);
-            QWidget* button = bar->widgetForAction(print);
-            ASSERT_NE(button, nullptr);
-            EXPECT_TRUE(button->isVisible());
-            EXPECT_TRUE(bar->rect().contains(button->geometry()));
-            EXPECT_EQ(bar->actions().front(), print);
-            Shot(preview, (std::string(g.name) + "-preview-1024").c_str());
-            seen = true;
-            preview->reject();
-        });
-        g.print->click();
-        EXPECT_TRUE(seen);
-    }
 }
 
 // Five training days on a page of ten: bars a sixth of the width they had (15 % of a day's
