@@ -18,6 +18,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
+#include "platform/TextLimit.h"
 
 namespace client {
 
@@ -101,13 +102,7 @@ TFormMenuUser::TFormMenuUser(QWidget* owner) : TFormBaseMenu(owner) {
     MemoComment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoComment->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoComment->setLineWrapMode(QPlainTextEdit::NoWrap);
-    connect(MemoComment, &QPlainTextEdit::textChanged, this, [this] {
-        const QString t = MemoComment->toPlainText();
-        if (t.size() > CommentMaxLength) {
-            MemoComment->setPlainText(t.left(CommentMaxLength));
-            MemoComment->moveCursor(QTextCursor::End);
-        }
-    });
+    platform::LimitTextField(MemoComment, {platform::LimitUnit::Characters, CommentMaxLength});
     MakeScreenLabel(PanelTeachComment, QString(), QStringLiteral("指導時間"), 20, 380, 200, 50, 36)
         ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     LabelTeachingTimes2 = MakeScreenLabel(PanelTeachComment, QStringLiteral("LabelTeachingTimes2"),

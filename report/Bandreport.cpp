@@ -1,11 +1,16 @@
 #include "report/Bandreport.h"
 
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -199,6 +204,20 @@ QRectF FitPage(const QSizeF& page, const QRectF& area) {
     const double scale = std::min(area.width() / page.width(), area.height() / page.height());
     const QSizeF size = page * scale;
     return QRectF(area.center() - QPointF(size.width() / 2, size.height() / 2), size);
+}
+
+QRectF PageTarget(const QSizeF& pageMm, const QPrinter& printer) {
+    const QSizeF pagePx = pageMm * printer.resolution() / 25.4;
+    QPageLayout layout = printer.pageLayout();
+    const QSizeF paperMm = layout.fullRect(QPageLayout::Millimeter).size();
+    if (std::abs(paperMm.width() - pageMm.width()) < 1 &&
+        std::abs(paperMm.height() - pageMm.height()) < 1)
+        return QRectF(layout.fullRectPixels(printer.resolution()));
+    // Full-page mode: the painter starts at the paper's corner; the printer's own margins
+    // bound what it can print.
+    layout.setMode(QPageLayout::StandardMode);
+    layout.setMargins(layout.minimumMargins());
+    return FitPage(pagePx, layout.paintRectPixels(printer.resolution()));
 }
 
 TQuickRep::TQuickRep() = default;
@@ -468,48 +487,131 @@ QPrinter& TQuickRep::Printer() {
 
 bool TQuickRep::PrinterSetup(QWidget* parent) {
     QPrintDialog dlg(&Printer(), parent);
+    dlg.setWindowTitle(QStringLiteral("プリンタの設定"));
     dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dlg.setMinMax(1, std::max(1, PageCount()));
+    // It only keeps the choices; the preview's own button prints.
+    if (auto* box = dlg.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
     return dlg.exec() == QDialog::Accepted;
 }
 
-bool TQuickRep::Print(QPrinter& printer) const {
-    if (pages_.empty()) return false;
+namespace {
+
+// Why a PDF cannot be written at path, or "" when its folder takes it.
+QString PdfFolderProblem(const QString& path) {
+    const QFileInfo file(path);
+    const QString folder = QDir::toNativeSeparators(file.absolutePath());
+    if (!file.absoluteDir().exists())
+        return QStringLiteral("出力先のフォルダ「%1」がありません。").arg(folder);
+    if (!QFileInfo(file.absolutePath()).isWritable())
+        return QStringLiteral("出力先のフォルダ「%1」に書き込む権限がありません。").arg(folder);
+    return {};
+}
+
+void Say(QString* failure, const QString& why) {
+    if (failure) *failure = why;
+}
+
+}  // namespace
+
+bool TQuickRep::Print(QPrinter& printer, QString* failure) const {
+    Say(failure, {});
+    if (pages_.empty()) {
+        Say(failure, QStringLiteral("印刷するページがありません。"));
+        return false;
+    }
     printer.setFullPage(true);
     int from = 1, to = PageCount();
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         from = std::max(1, printer.fromPage());
         to = std::min(PageCount(), printer.toPage() > 0 ? printer.toPage() : PageCount());
     }
-    if (from > to) return false;
+    if (from > to) {
+        Say(failure, QStringLiteral("指定されたページの範囲に印刷するページがありません。"));
+        return false;
+    }
     auto paint = [&] {
         QPainter p;
-        if (!p.begin(&printer)) return false;
-        // Full-page mode: the painter starts at the paper's corner; the printer's own margins
-        // bound what it can print.
-        QPageLayout printable = printer.pageLayout();
-        printable.setMode(QPageLayout::StandardMode);
-        printable.setMargins(printable.minimumMargins());
-        const QRectF target = FitPage(PagePx(), printable.paintRectPixels(printer.resolution()));
+        if (!p.begin(&printer)) {
+            Say(failure, printer.outputFormat() == QPrinter::PdfFormat
+                             ? QStringLiteral("PDF ファイルを書き始められませんでした。")
+                             : QStringLiteral("プリンタ「%1」で印刷を始められませんでした。"
+                                              "プリンタの電源と接続を確かめてください。")
+                                   .arg(printer.printerName()));
+            return false;
+        }
+        const QRectF target = PageTarget(PageSizeMm, printer);
         for (int i = from; i <= to; ++i) {
-            if (i > from && !printer.newPage()) return false;
+            if (i > from && !printer.newPage()) {
+                p.end();
+                Say(failure, QStringLiteral("%1 ページ目で印刷が止まりました。").arg(i));
+                return false;
+            }
             PaintPage(p, i - 1, target);
         }
-        return p.end();
+        if (p.end()) return true;
+        Say(failure, QStringLiteral("印刷を終えられませんでした。"));
+        return false;
     };
     const QString target = printer.outputFileName();
     if (printer.outputFormat() != QPrinter::PdfFormat || target.isEmpty()) return paint();
     // A report's PDF holds a patient's data: private, and under its name only
     // once every page is in it. The temporary name keeps the PDF format set.
+    if (const QString why = PdfFolderProblem(target); !why.isEmpty()) {
+        Say(failure, why);
+        return false;
+    }
     platform::WholeFile file(QFile::encodeName(target).toStdString());
-    if (!file.Open()) return false;
+    if (!file.Open()) {
+        Say(failure, QStringLiteral("PDF ファイル「%1」を作れませんでした。")
+                         .arg(QDir::toNativeSeparators(target)));
+        return false;
+    }
     printer.setOutputFileName(QFile::decodeName(QByteArray::fromStdString(file.TempPath())));
     const bool painted = paint();
     printer.setOutputFileName(target);
-    return painted && file.Commit();
+    if (!painted) return false;
+    if (file.Commit()) return true;
+    Say(failure, QStringLiteral("PDF ファイル「%1」を保存できませんでした。")
+                     .arg(QDir::toNativeSeparators(target)));
+    return false;
 }
 
-bool TQuickRep::Print() { return Print(Printer()); }
+bool TQuickRep::Print(QString* failure) {
+    const QPrinter& chosen = Printer();
+    const bool toFile = chosen.outputFormat() == QPrinter::PdfFormat;
+    // Without a printer system the choice falls back to a PDF file, which has no name yet.
+    if (toFile ? chosen.outputFileName().isEmpty() : chosen.printerName().isEmpty()) {
+        Say(failure, QStringLiteral("プリンタが選ばれていません。「プリンタの設定」でプリンタか"
+                                    "出力する PDF ファイルを選んでください。"));
+        return false;
+    }
+    if (!toFile && !QPrinterInfo::availablePrinterNames().contains(chosen.printerName())) {
+        Say(failure, QStringLiteral("プリンタ「%1」が見つかりません。"
+                                    "「プリンタの設定」でプリンタを選んでください。")
+                         .arg(chosen.printerName()));
+        return false;
+    }
+    // The chosen settings on a printer of this job alone: one that cannot start stays active
+    // and refuses every later change of its settings.
+    QPrinter job(QPrinter::HighResolution);
+    job.setOutputFormat(chosen.outputFormat());
+    if (toFile)
+        job.setOutputFileName(chosen.outputFileName());
+    else
+        job.setPrinterName(chosen.printerName());
+    job.setPageLayout(chosen.pageLayout());
+    job.setCopyCount(chosen.copyCount());
+    job.setCollateCopies(chosen.collateCopies());
+    job.setDuplex(chosen.duplex());
+    job.setColorMode(chosen.colorMode());
+    job.setPageOrder(chosen.pageOrder());
+    job.setPrintRange(chosen.printRange());
+    job.setFromTo(chosen.fromPage(), chosen.toPage());
+    job.setDocName(chosen.docName());
+    return Print(job, failure);
+}
 
 bool TQuickRep::ExportPdf(const QString& path) const {
     QPrinter pdf(QPrinter::HighResolution);

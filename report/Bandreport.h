@@ -32,6 +32,10 @@ QFont FontPx(const QString& family, int px, bool bold = false);
 // The page scaled alike in both directions to fill as much of the area as it can, centred:
 // another paper or the landscape orientation prints the page whole, never distorted.
 QRectF FitPage(const QSizeF& page, const QRectF& area);
+// Where a page of pageMm lands on the printer's paper, in the printer's device pixels: on
+// paper of its own size and orientation at its own size from the paper's corner (its own
+// margins clear the printer's); on other paper fitted to the printable part.
+QRectF PageTarget(const QSizeF& pageMm, const QPrinter& printer);
 
 enum class Align { Left, Center, Right };
 
@@ -215,9 +219,12 @@ public:
 
     void PaintPage(QPainter& p, int index, const QRectF& target) const;
     QImage RenderPage(int index, double scale = 1.0) const;
-    // Prints the prepared pages with the report's printer settings (page range, copies).
-    bool Print(QPrinter& printer) const;
-    bool Print();  // on Printer()
+    // Prints the prepared pages with the printer's settings (page range, copies); when it
+    // fails, *failure says why in Japanese.
+    bool Print(QPrinter& printer, QString* failure = nullptr) const;
+    // The same with the choices of Printer() on a job printer of its own: a job that fails
+    // leaves Printer() as it was, so the next print after a change of settings works.
+    bool Print(QString* failure = nullptr);
     bool ExportPdf(const QString& path) const;
 
     QPrinter& Printer();                 // the report's own printer and its choices

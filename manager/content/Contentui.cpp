@@ -3,8 +3,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPalette>
-#include <QPlainTextEdit>
-#include <QTextCursor>
 #include <QTreeWidget>
 
 #include "platform/Cp932.h"
@@ -27,28 +25,6 @@ const ItemColumn kItemColumns[7] = {
 };
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-// Bytes of one character's CP932 form, 2 for one CP932 cannot hold.
-size_t CharBytes(const QString& ch) {
-    std::string out;
-    if (!platform::TryToCp932(ch.toStdString(), out)) return 2;
-    return out.size();
-}
-
-// The longest prefix of text whose CP932 form fits in maxBytes, never
-// splitting a surrogate pair.
-QString CutToBytes(const QString& text, size_t maxBytes) {
-    size_t bytes = 0;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const size_t b = CharBytes(text.mid(i, n));
-        if (bytes + b > maxBytes) break;
-        bytes += b;
-        i += n;
-    }
-    return text.left(i);
-}
 
 }  // namespace
 
@@ -127,33 +103,6 @@ std::vector<CTrainingMenuItem> ItemsOf(const QTreeWidget* list) {
 void RenumberRows(QTreeWidget* list) {
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         list->topLevelItem(i)->setText(0, QString::number(i + 1));
-}
-
-size_t Cp932Bytes(const QString& text) {
-    size_t bytes = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        bytes += CharBytes(text.mid(i, n));
-        i += n;
-    }
-    return bytes;
-}
-
-void LimitCp932(QLineEdit* edit, int maxBytes) {
-    edit->setMaxLength(maxBytes);
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, maxBytes](const QString& t) {
-        if (Cp932Bytes(t) <= static_cast<size_t>(maxBytes)) return;
-        edit->setText(CutToBytes(t, static_cast<size_t>(maxBytes)));
-    });
-}
-
-void LimitCp932(QPlainTextEdit* memo, int maxBytes) {
-    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo, maxBytes] {
-        const QString t = memo->toPlainText();
-        if (Cp932Bytes(t) <= static_cast<size_t>(maxBytes)) return;
-        memo->setPlainText(CutToBytes(t, static_cast<size_t>(maxBytes)));
-        memo->moveCursor(QTextCursor::End);
-    });
 }
 
 std::string Cp932Refusal(const char* field, const QString& text) {

@@ -1,15 +1,13 @@
 #pragma once
 // Pieces the content screens share: the seven columns of a menu's item list
-// (the editor and the default-menu picker build the same rows), edit limits
-// counted in CP932 bytes, and the refusal of text CP932 cannot hold.
+// (the editor and the default-menu picker build the same rows) and the
+// refusal of text CP932 cannot hold.
 #include <QString>
 #include <string>
 #include <vector>
 
 #include "manager/content/Dbtrainingmenu.h"
 
-class QLineEdit;
-class QPlainTextEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -27,13 +25,6 @@ void RenumberRows(QTreeWidget* list);
 
 // Report-list look: grid lines, whole rows, read-only, one selection.
 void SetupList(QTreeWidget* list);
-
-// Length of the CP932 form; a character CP932 cannot hold counts as two
-// bytes (it is refused on saving, not while typing).
-size_t Cp932Bytes(const QString& text);
-// Keeps the edit's text within maxBytes CP932 bytes, typed or pasted.
-void LimitCp932(QLineEdit* edit, int maxBytes);
-void LimitCp932(QPlainTextEdit* memo, int maxBytes);
 
 // "" when CP932 holds the whole text; otherwise the message naming the
 // field and the first character it cannot hold.

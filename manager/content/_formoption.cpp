@@ -10,6 +10,7 @@
 #include "manager/content/Dbwritetestoption.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
+#include "platform/TextLimit.h"
 
 namespace manager {
 
@@ -56,7 +57,7 @@ TFormOption::TFormOption(QWidget* owner) : TFormBase(owner) {
     EditTestName = new QLineEdit(GroupBoxMmse);
     EditTestName->setObjectName("EditTestName");
     EditTestName->setGeometry(90, 28, 370, 24);
-    content::LimitCp932(EditTestName, 100);
+    platform::LimitTextField(EditTestName, {platform::LimitUnit::Cp932Bytes, 100});
     EditMmsePerfectMark = MakeMarkEdit(GroupBoxMmse, "EditMmsePerfectMark", 62);
 
     GroupBoxKana = new QGroupBox(QStringLiteral("かなひろい設定"), this);

@@ -15,6 +15,7 @@
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
+#include "platform/TextLimit.h"
 
 namespace manager {
 
@@ -34,7 +35,7 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& label, int
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
     e->setGeometry(100, y, 400, 24);
-    content::LimitCp932(e, 100);
+    platform::LimitTextField(e, {platform::LimitUnit::Cp932Bytes, 100});
     return e;
 }
 

@@ -13,6 +13,7 @@
 #include "manager/content/_dlgtrainingdetail.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
+#include "platform/TextLimit.h"
 
 namespace manager {
 
@@ -75,7 +76,7 @@ TFormTrainingDetail::TFormTrainingDetail(QWidget* owner) : TFormBase(owner) {
     EditName = new QLineEdit(GroupBox1);
     EditName->setObjectName("EditName");
     EditName->setGeometry(100, 20, 300, 24);
-    content::LimitCp932(EditName, 50);
+    platform::LimitTextField(EditName, {platform::LimitUnit::Cp932Bytes, 50});
     CheckUsed = new QCheckBox(QStringLiteral("公開しない"), GroupBox1);
     CheckUsed->setObjectName("CheckUsed");
     CheckUsed->setGeometry(420, 22, 120, 20);
@@ -86,7 +87,7 @@ TFormTrainingDetail::TFormTrainingDetail(QWidget* owner) : TFormBase(owner) {
     MemoNote->setObjectName("MemoNote");
     MemoNote->setGeometry(100, 50, 508, 46);
     MemoNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    content::LimitCp932(MemoNote, 500);
+    platform::LimitTextField(MemoNote, {platform::LimitUnit::Cp932Bytes, 500});
 
     auto* itemsGroup = new QGroupBox(QStringLiteral("トレーニング内容"), GroupBox1);
     itemsGroup->setObjectName("GroupBoxTraining");

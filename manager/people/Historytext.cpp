@@ -26,6 +26,26 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+std::vector<std::string> MemoLines(const std::string& text) {
+    std::vector<std::string> lines;
+    if (text.empty()) return lines;
+    size_t from = 0;
+    for (size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
+        lines.push_back(text.substr(from, at - from));
+    lines.push_back(text.substr(from));
+    return lines;
+}
+
+std::string OneLineComment(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) {
+        if (l.empty()) continue;
+        if (!out.empty()) out += ' ';
+        out += l;
+    }
+    return out;
+}
+
 std::string JoinLinesCrLf(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& l : lines) out += l + "\r\n";

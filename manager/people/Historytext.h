@@ -12,6 +12,12 @@ extern const char* const kTeachTimeMarker;  // "[--TeachStartStopTime--]", 7 ite
 
 // Lines split at CR LF, CR or LF; a final line break ends the last line.
 std::vector<std::string> SplitLines(const std::string& text);
+// The lines of a memo's text exactly as the memo shows them (an empty last
+// line included); an empty memo has none.
+std::vector<std::string> MemoLines(const std::string& text);
+// A comment on one line of a list: its lines joined by a blank, so a list
+// row keeps the height of one line whatever the comment's length.
+std::string OneLineComment(const std::vector<std::string>& lines);
 // Every line followed by CR LF.
 std::string JoinLinesCrLf(const std::vector<std::string>& lines);
 

@@ -35,20 +35,6 @@ inline QPushButton* Button(QWidget* parent, const char* name, const QString& cap
     return b;
 }
 
-// An edit limited to maxBytes bytes of its CP932 form; the cut never splits
-// a character.
-inline void LimitBytes(QLineEdit* edit, int maxBytes) {
-    edit->setMaxLength(maxBytes);
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, maxBytes](const QString& t) {
-        const std::string u = t.toStdString();
-        // Text CP932 cannot hold has no byte length; the save refuses it by name.
-        std::string cp932;
-        if (!platform::TryToCp932(u, cp932)) return;
-        std::string cut = platform::CutUtf8ByCp932Bytes(u, static_cast<size_t>(maxBytes));
-        if (cut.size() != u.size()) edit->setText(QString::fromStdString(cut));
-    });
-}
-
 // Only the characters of the class pass, typed or pasted.
 inline void AllowOnly(QLineEdit* edit, const char* charClass) {
     edit->setValidator(new QRegularExpressionValidator(

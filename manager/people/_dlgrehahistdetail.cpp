@@ -11,6 +11,7 @@
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/CommaText.h"
+#include "platform/TextLimit.h"
 
 namespace manager {
 
@@ -44,13 +45,7 @@ TDlgRehaHistDetail::TDlgRehaHistDetail(QWidget* owner)
     Label(g, QStringLiteral("評価コメント"), 14, 260);
     MemoComment = Make<QPlainTextEdit>(g, "MemoComment", 12, 280, 625, 120);
     MemoComment->setLineWrapMode(QPlainTextEdit::NoWrap);
-    connect(MemoComment, &QPlainTextEdit::textChanged, this, [this] {
-        const QString t = MemoComment->toPlainText();
-        if (t.size() > 400) {
-            MemoComment->setPlainText(t.left(400));
-            MemoComment->moveCursor(QTextCursor::End);
-        }
-    });
+    platform::LimitTextField(MemoComment, {platform::LimitUnit::Characters, 400});
     ButtonCommentUpd =
         Button(this, "ButtonCommentUpd", QStringLiteral("評価コメント更新"), 440, 424, 120);
     BitBtnClose = Button(this, "BitBtnClose", QStringLiteral("閉じる"), 566, 424);
@@ -126,7 +121,7 @@ void TDlgRehaHistDetail::ButtonCommentUpdClick() {
     // Refused before anything is asked or stored; the typed comment stays.
     if (!Msg().CheckCp932({{"評価コメント", S(MemoComment->toPlainText())}})) return;
     if (Msg().ShowMsg("Q012") != mrYes) return;
-    std::vector<std::string> lines = SplitLines(S(MemoComment->toPlainText()));
+    std::vector<std::string> lines = MemoLines(S(MemoComment->toPlainText()));
     if (!TeachTimeLine.empty()) lines.push_back(TeachTimeLine);
     const std::string comment = JoinLinesCrLf(lines);
     try {

@@ -2,10 +2,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QToolBar>
 #include <algorithm>
 
 #include "manager/people/Historytext.h"
@@ -47,6 +49,22 @@ void PrintChart(QWidget* owner, chart::TChartView* view) {
     QPrintPreviewDialog preview(&printer, owner);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, owner,
                      [view](QPrinter* p) { PaintChartPage(p, view); });
+    // Printing first on the tool bar, and the window as large as the screen: on a narrow
+    // screen the bar's overflow hides its last buttons.
+    if (auto* bar = preview.findChild<QToolBar*>()) {
+        const QList<QAction*> actions = bar->actions();
+        QAction* first = actions.isEmpty() ? nullptr : actions.front();
+        for (const char* text : {"Page setup", "Print"})
+            for (QAction* a : actions)
+                if (a != first &&
+                    a->text() == QCoreApplication::translate("QPrintPreviewDialog", text)) {
+                    bar->removeAction(a);
+                    bar->insertAction(first, a);
+                    first = a;
+                }
+        if (!actions.isEmpty() && first != actions.front()) bar->insertSeparator(actions.front());
+    }
+    preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();
     view->update();
 }

@@ -8,6 +8,7 @@
 #include "manager/people/Peopleui.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
+#include "platform/TextLimit.h"
 
 namespace manager {
 
@@ -50,13 +51,7 @@ TDlgPaperTestResultSet::TDlgPaperTestResultSet(QWidget* owner, int mode)
     Label(g, QStringLiteral("評価コメント"), 14, 152);
     MemoComment = Make<QPlainTextEdit>(g, "MemoComment", 110, 150, 420, 112);
     MemoComment->setLineWrapMode(QPlainTextEdit::NoWrap);
-    connect(MemoComment, &QPlainTextEdit::textChanged, this, [this] {
-        const QString t = MemoComment->toPlainText();
-        if (t.size() > 400) {
-            MemoComment->setPlainText(t.left(400));
-            MemoComment->moveCursor(QTextCursor::End);
-        }
-    });
+    platform::LimitTextField(MemoComment, {platform::LimitUnit::Characters, 400});
     PanelMMSEHide = Make<QWidget>(g, "PanelMMSEHide", 330, 300, 200, 10);  // below the visible area
     BitBtnSet = Button(this, "BitBtnSet", QStringLiteral("OK"), 366, 288);
     BitBtnCancel = Button(this, "BitBtnCancel", QStringLiteral("キャンセル"), 464, 288);

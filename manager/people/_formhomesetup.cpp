@@ -10,6 +10,7 @@
 #include "manager/people/Peopleui.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
+#include "platform/TextLimit.h"
 
 namespace manager {
 
@@ -60,10 +61,10 @@ TFormHomeSetup::TFormHomeSetup(QWidget* owner)
     };
     int t = row(QStringLiteral("施設コード"));
     EditCode = Make<QLineEdit>(PanelDetail, "EditCode", ex, t, 160, 24);
-    LimitBytes(EditCode, 20);
+    platform::LimitTextField(EditCode, {platform::LimitUnit::Cp932Bytes, 20});
     t = row(QStringLiteral("施設名"));
     EditName = Make<QLineEdit>(PanelDetail, "EditName", ex, t, 400, 24);
-    LimitBytes(EditName, 100);
+    platform::LimitTextField(EditName, {platform::LimitUnit::Cp932Bytes, 100});
     t = row(QStringLiteral("郵便番号"));
     EditZip1 = Make<QLineEdit>(PanelDetail, "EditZip1", ex, t, 44, 24);
     EditZip1->setMaxLength(3);
@@ -77,10 +78,10 @@ TFormHomeSetup::TFormHomeSetup(QWidget* owner)
     ComboPrefecture->setMaxVisibleItems(60);
     t = row(QStringLiteral("住所１"));
     EditAddress1 = Make<QLineEdit>(PanelDetail, "EditAddress1", ex, t, 440, 24);
-    LimitBytes(EditAddress1, 100);
+    platform::LimitTextField(EditAddress1, {platform::LimitUnit::Cp932Bytes, 100});
     t = row(QStringLiteral("住所２"));
     EditAddress2 = Make<QLineEdit>(PanelDetail, "EditAddress2", ex, t, 440, 24);
-    LimitBytes(EditAddress2, 100);
+    platform::LimitTextField(EditAddress2, {platform::LimitUnit::Cp932Bytes, 100});
     t = row(QStringLiteral("電話番号"));
     EditTel = Make<QLineEdit>(PanelDetail, "EditTel", ex, t, 160, 24);
     t = row(QStringLiteral("FAX番号"));

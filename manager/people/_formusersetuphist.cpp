@@ -528,7 +528,7 @@ void TFormUserSetup::LoadWriteTestHistPage(int page) {
             }
             row << Q(q.FieldByName("ResultMark").AsString())
                 << Q(q.FieldByName("FullName").AsString())
-                << Q(JoinLinesCrLf(
+                << Q(OneLineComment(
                        SplitMarkedComment(q.FieldByName("Comment").AsString(), kMmseMarker, 5)
                            .Lines));
             AddRow(ListWriteTestHist, row, q.FieldByName("No").AsInteger());
@@ -541,7 +541,7 @@ void TFormUserSetup::LoadWriteTestHistPage(int page) {
 }
 
 std::string TFormUserSetup::WriteTestCommentWithRecord(TDlgPaperTestResultSet& dlg) {
-    std::vector<std::string> lines = SplitLines(S(dlg.MemoComment->toPlainText()));
+    std::vector<std::string> lines = MemoLines(S(dlg.MemoComment->toPlainText()));
     lines.push_back(
         platform::ToCommaText({kMmseMarker, S(dlg.EditResult1->text()), S(dlg.EditResult2->text()),
                                S(dlg.EditResult3->text()), S(dlg.EditResult4->text())}));
@@ -765,7 +765,7 @@ void TFormUserSetup::LoadRehaHistPage(int page) {
             AddRow(ListRehabiliHist,
                    {Q(q.FieldByName("TrainingDate").AsString()), startT, stopT,
                     Q(q.FieldByName("TrainingMin").AsString()),
-                    Q(q.FieldByName("TrainerFullName").AsString()), Q(JoinLinesCrLf(m.Lines))},
+                    Q(q.FieldByName("TrainerFullName").AsString()), Q(OneLineComment(m.Lines))},
                    q.FieldByName("GroupHistoryNo").AsInteger());
         }
         UpdateRehaButtons();

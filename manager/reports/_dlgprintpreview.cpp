@@ -96,8 +96,10 @@ void TReportForm::ClosePreview() { Preview->hide(); }
 void TReportForm::OnPrinterSetup() { QuickRep.PrinterSetup(Preview); }
 
 void TReportForm::OnPrint() {
-    // Printing is the printer's; a refused job is said, never taken for done.
-    if (!QuickRep.Print()) Msg().ShowMsg("E001");
+    // A refused job is said with its reason, never taken for done.
+    QString why;
+    if (!QuickRep.Print(&why))
+        Msg().ShowMsg((QStringLiteral("印刷できませんでした。\n") + why).toStdString());
 }
 
 void TReportForm::QuickRepPreview() {

@@ -20,6 +20,7 @@
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
+#include "platform/TextLimit.h"
 
 namespace manager {
 
@@ -101,18 +102,6 @@ void TDlgProgressPrintConf::BitBtnOkClick() {
     accept();
 }
 
-namespace {
-
-// CP932 bytes of a text as the report stores it: a line break is CR LF.
-int CommentBytes(const QString& text) {
-    QString crlf = text;
-    crlf.replace('\n', QStringLiteral("\r\n"));
-    std::string cp;
-    return platform::TryToCp932(crlf.toStdString(), cp) ? static_cast<int>(cp.size()) : 0;
-}
-
-}  // namespace
-
 void TDlgProgressPrintConf::MemoCommentChange() {
     QSignalBlocker quiet(MemoComment);
     QTextDocument* doc = MemoComment->document();
@@ -127,52 +116,14 @@ void TDlgProgressPrintConf::MemoCommentChange() {
             text.truncate(i);
             break;
         }
-    // What this change put in: the text less what it shares with the text before. Typing and
-    // pasting leave the caret after what they put in, which tells where repeated letters went.
-    const QString& before = CommentText;
-    const int caret = std::min(MemoComment->textCursor().position(), static_cast<int>(text.size()));
-    int tail = static_cast<int>(text.size()) - caret;
-    if (tail > before.size() || before.right(tail) != text.right(tail)) {
-        tail = 0;
-        while (tail < before.size() && tail < text.size() &&
-               before[before.size() - 1 - tail] == text[text.size() - 1 - tail])
-            ++tail;
-    }
-    int head = 0;
-    while (head < before.size() - tail && head < text.size() - tail && before[head] == text[head])
-        ++head;
-    if (head > 0 && text[head - 1].isHighSurrogate()) --head;
-    if (tail > 0 && text[text.size() - tail].isLowSurrogate()) --tail;
-    const QString inserted = text.mid(head, text.size() - head - tail);
-    // Of that, what CP932 holds and what fits in 350 bytes, cut at the caret; text CP932 cannot
-    // hold is refused as it enters.
-    int room = 350 - CommentBytes(text.left(head)) - CommentBytes(text.right(tail));
-    QString kept;
-    bool refused = false;
-    for (int i = 0; i < inserted.size(); ++i) {
-        const int n = inserted[i].isHighSurrogate() && i + 1 < inserted.size() ? 2 : 1;
-        const QString ch = inserted.mid(i, n);
-        i += n - 1;
-        std::string cp;
-        if (ch.size() > 1 || !platform::TryToCp932(ch.toStdString(), cp)) {
-            refused = true;
-            continue;
-        }
-        const int bytes = ch == QStringLiteral("\n") ? 2 : static_cast<int>(cp.size());
-        if (bytes > room) break;
-        room -= bytes;
-        kept += ch;
-    }
-    if (kept.size() != inserted.size()) {
-        QTextCursor c(doc);
-        c.setPosition(head);
-        c.setPosition(head + static_cast<int>(inserted.size()), QTextCursor::KeepAnchor);
-        c.insertText(kept);
-        c.setPosition(head + static_cast<int>(kept.size()));
-        MemoComment->setTextCursor(c);
-    }
+    // At 350 bytes (a line break is CR LF) what would pass is refused where it is typed and a
+    // paste is cut at the caret; text CP932 cannot hold is refused as it enters.
+    const platform::KeptText kept =
+        platform::KeepWithinLimit(CommentText, text, MemoComment->textCursor().position(),
+                                  {platform::LimitUnit::Cp932Bytes, 350, 2, true});
+    if (kept.Changed) platform::ApplyKeptText(MemoComment, kept);
     CommentText = MemoComment->toPlainText();
-    if (refused)
+    if (kept.RefusedCharacter)
         platform::ShowMessageBox(this, QStringLiteral("「コメント」に使えない文字があります。"),
                                  QStringLiteral("ソルヴァーネ"), platform::MsgIcon::Warning);
 }

@@ -7,6 +7,7 @@
 #include "client/_formmenuuser.h"
 #include "client/_formuserselect.h"
 #include "screens_fixture.h"
+#include "tests/support/Limitedfield.h"
 #include "tests/support/ServerProxy.h"
 
 using namespace screenstest;
@@ -210,6 +211,23 @@ TEST_F(StaffTest, FailedGroupSaveKeepsSessionAndCommentForAnotherTry) {
     EXPECT_NE(
         session->Scalar("SELECT Comment FROM tbl_TrainingGroupHistory").find("よくできました"),
         std::string::npos);
+}
+
+// The end-of-session comment keeps the one rule of a limited field (400 characters), as every
+// limited field of the manager does; a full comment is stored whole.
+TEST_F(StaffTest, TheCommentRefusesWhatWouldPassItsLimitAndKeepsItsEnd) {
+    platform::ScopedFakeClock clock(10000);
+    session->Start();
+    auto* menu = OneRunThenTheCommentPanel(clock);
+    ltest::ExpectKeepsWithinLimit(
+        {"end-of-session comment", menu->MemoComment, {platform::LimitUnit::Characters, 400}});
+    const QString full = ltest::FullText({platform::LimitUnit::Characters, 400}, 400);
+    menu->MemoComment->setPlainText(full);
+    session->ClickButton(QStringLiteral("LabelButtonClose"));
+    ASSERT_EQ(session->Count("tbl_TrainingGroupHistory", "UserID = 200"), 1);
+    EXPECT_EQ(session->Scalar("SELECT Comment FROM tbl_TrainingGroupHistory")
+                  .rfind(full.toStdString() + "\r\n[--TeachStartStopTime--],", 0),
+              0u);
 }
 
 TEST_F(StaffTest, ACommentTheDatabaseCannotHoldIsRefusedAndKeptForMending) {

@@ -93,10 +93,11 @@ TEST(ChartPainter, AxesSpanTheirStretchAndPointsAreDiamondsWithoutOutline) {
         if (s.Brush == QColor(Qt::red) || s.Brush == QColor(Qt::green)) {
             EXPECT_FALSE(s.Pen.isValid()) << "an outline";
         }
+    // Green diamonds of 2 x 2 px.
     const std::vector<QRectF> green = Filled(d, Qt::green);
     ASSERT_EQ(green.size(), 1u);
-    EXPECT_NEAR(green[0].width(), 4, 1e-6);
-    EXPECT_NEAR(green[0].height(), 4, 1e-6);
+    EXPECT_NEAR(green[0].width(), 2, 1e-6);
+    EXPECT_NEAR(green[0].height(), 2, 1e-6);
     // Position 0 at the right end of the stretch, clear of the right axis and its labels.
     EXPECT_NEAR(green[0].center().x(), to - (to - from) / 60, 1e-6);
     // The single time is below the top, on an axis that ends on a labelled 15.

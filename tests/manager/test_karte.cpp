@@ -3,17 +3,20 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include "manager/people/Peoplehooks.h"
@@ -55,6 +58,27 @@ void ExpectCheckBoxesFit(QWidget* dialog) {
             }
         }
     }
+}
+
+// The chart preview opens maximised and, on a screen of 1024 x 768, shows its print button:
+// printing comes first on the tool bar, before anything the bar's overflow could hide.
+void ExpectPrintButtonOnScreen(QWidget* preview, const char* name) {
+    EXPECT_TRUE(preview->windowState() & Qt::WindowMaximized);
+    preview->setWindowState(Qt::WindowNoState);
+    preview->setGeometry(0, 0, 1024, 768);
+    QApplication::processEvents();
+    auto* bar = preview->findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    QAction* print = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print")) print = a;
+    ASSERT_NE(print, nullptr);
+    QWidget* button = bar->widgetForAction(print);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_TRUE(bar->rect().contains(button->geometry()));
+    EXPECT_EQ(bar->actions().front(), print);
+    Shot(preview, (std::string(name) + "-preview-1024").c_str());
 }
 
 class KarteTest : public PeopleTest {
@@ -268,8 +292,7 @@ TEST_F(KarteTest, WrittenTestResultsAreAddedWithTheRecordLineAndShownWithoutIt) 
               "よくできた\r\n次回も\r\n[--MMSEDetailScore--],10,,,\r\n");
     ASSERT_EQ(f->ListWriteTestHist->topLevelItemCount(), 1);
     EXPECT_EQ(f->ListWriteTestHist->topLevelItem(0)->text(1), "MMSE");
-    EXPECT_EQ(f->ListWriteTestHist->topLevelItem(0)->text(4),
-              QStringLiteral("よくできた\r\n次回も\r\n"));
+    EXPECT_EQ(f->ListWriteTestHist->topLevelItem(0)->text(4), QStringLiteral("よくできた 次回も"));
     EXPECT_EQ(f->PanelWHPage->text(), "001/001");
 
     // removing the only result leaves an empty list
@@ -293,7 +316,7 @@ TEST_F(KarteTest, GuidedTrainingShowsItsTimesAndSavingKeepsTheRecordLine) {
     EXPECT_EQ(older->text(1), "09:05:30");
     EXPECT_EQ(older->text(2), "10:07:35");
     EXPECT_EQ(older->text(3), QStringLiteral("62 分 5 秒"));
-    EXPECT_EQ(older->text(5), QStringLiteral("元気\r\n"));
+    EXPECT_EQ(older->text(5), QStringLiteral("元気"));
     EXPECT_EQ(f->ListRehabiliHist->topLevelItem(0)->text(1), "");
 
     TDlgRehaHistDetail d(nullptr);
@@ -374,6 +397,122 @@ TEST_F(KarteTest, CommentsTheDatabaseCannotHoldAreRefusedInTheDialogKeepingWhatW
     EXPECT_EQ(S("SELECT Comment FROM tbl_TrainingGroupHistory"), "体操～歩行―\r\n");
 }
 
+// A comment of `chars` characters in `lines` lines as the memo shows it (a line break counts one).
+QString CommentOf(int chars, int lines) {
+    QStringList out;
+    const int text = chars - (lines - 1);
+    for (int i = 0; i < lines; ++i) {
+        const int n = text / lines + (i < text % lines ? 1 : 0);
+        out << QString::number(i % 10) + QString(n - 1, QChar(0x3042 + 2 * (i % 3)));
+    }
+    return out.join('\n');
+}
+
+std::string StoredForm(const QString& memo, const char* recordLine) {
+    std::string stored;
+    for (const QString& l : memo.split('\n')) stored += l.toStdString() + "\r\n";
+    if (*recordLine) stored += std::string(recordLine) + "\r\n";
+    return stored;
+}
+
+std::string Quoted(const std::string& s) {
+    std::string out = "E'";
+    for (char c : s)
+        out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    return out + "'";
+}
+
+// Both comment dialogs show a stored comment whole, whatever its length, and saving it unedited
+// stores it byte for byte (the written test's record line is rebuilt from its four sub-scores).
+TEST_F(KarteTest, ACommentSavedUneditedIsStoredAsItWas) {
+    const struct { int chars, lines; } sizes[] = {{399, 10}, {400, 10}, {2844, 80}};
+    const char* teach = "[--TeachStartStopTime--],09,05,30,10,07,35";
+    const char* mmse = "[--MMSEDetailScore--],7,5,4,3";
+    for (const auto& size : sizes)
+        for (bool marked : {true, false}) {
+            SCOPED_TRACE(std::to_string(size.chars) + (marked ? " with its record" : " alone"));
+            const QString memo = CommentOf(size.chars, size.lines);
+            ASSERT_EQ(memo.size(), size.chars);
+            env->Exec("DELETE FROM tbl_TrainingGroupHistory; DELETE FROM tbl_WriteTestHistory");
+            const std::string guided = StoredForm(memo, marked ? teach : "");
+            env->Exec(
+                "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
+                "GroupHistoryNo, TrainerUserID, TrainingSecond, Comment) VALUES (10, '20240301', "
+                "'090530', 1, 1, 60, " +
+                Quoted(guided) + ")");
+            const std::string written = StoredForm(memo, marked ? mmse : "");
+            env->Exec(
+                "INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, "
+                "ResultMark, Comment) VALUES (10, '20240301', 1, 1, 25, " +
+                Quoted(written) + ")");
+
+            rec.Clear();
+            TDlgRehaHistDetail d(nullptr);
+            d.ShowGroupTraining("10", "1");
+            EXPECT_EQ(d.MemoComment->toPlainText(), memo);
+            rec.QueueAnswer(Yes());
+            d.ButtonCommentUpd->click();
+            EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
+            EXPECT_EQ(S("SELECT Comment FROM tbl_TrainingGroupHistory"), guided);
+
+            auto f = OpenKarte();
+            ASSERT_EQ(f->ListWriteTestHist->topLevelItemCount(), 1);
+            f->ListWriteTestHist->topLevelItem(0)->setSelected(true);
+            QString shown;
+            OnNextModal([&](QWidget* w) {
+                auto* dlg = qobject_cast<TDlgPaperTestResultSet*>(w);
+                ASSERT_NE(dlg, nullptr);
+                shown = dlg->MemoComment->toPlainText();
+                dlg->BitBtnSet->click();
+            });
+            rec.QueueAnswer(Yes());
+            f->ButtonWriteTestHistMod->click();
+            EXPECT_EQ(shown, memo);
+            EXPECT_EQ(S("SELECT Comment FROM tbl_WriteTestHistory"),
+                      marked ? written : written + "[--MMSEDetailScore--],,,,\r\n");
+        }
+}
+
+// A long comment is shown on one line of the history list: every row keeps its date, times and
+// trainer in sight, also once it is selected.
+TEST_F(KarteTest, ALongCommentKeepsItsRowOneLineHigh) {
+    const QString memo = CommentOf(2844, 80);
+    env->Exec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, GroupHistoryNo, "
+        "TrainerUserID, TrainingSecond, Comment) VALUES (10, '20240301', '090530', 1, 1, 3725, " +
+        Quoted(StoredForm(memo, "[--TeachStartStopTime--],09,05,30,10,07,35")) +
+        "), (10, '20240302', '090000', 2, 1, 59, E'短い\\r\\n')");
+    QWidget screen;
+    screen.resize(1024, 768);
+    auto f = OpenKarte();
+    f->setParent(&screen);
+    f->move(0, 0);
+    screen.show();
+    f->Page->setCurrentWidget(f->TabSheetRehaHist);
+    QTreeWidget* list = f->ListRehabiliHist;
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    QTreeWidgetItem* longRow = list->topLevelItem(1);
+    EXPECT_EQ(longRow->text(0), "2024/03/01");
+    EXPECT_EQ(longRow->text(5), memo.split('\n').join(' '));
+    for (bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "selected" : "as listed");
+        longRow->setSelected(selected);
+        QApplication::processEvents();
+        const int lineHeight = list->fontMetrics().height();
+        for (int i = 0; i < 2; ++i) {
+            const QRect row = list->visualItemRect(list->topLevelItem(i));
+            EXPECT_LE(row.height(), lineHeight * 2) << "row " << i;
+            EXPECT_TRUE(list->viewport()->rect().contains(row.topLeft())) << "row " << i;
+            EXPECT_TRUE(
+                list->viewport()->rect().contains(list->visualRect(list->model()->index(i, 4))))
+                << "the trainer of row " << i;
+        }
+        Shot(&screen,
+             selected ? "karte-rehahist-longcomment-selected" : "karte-rehahist-longcomment");
+    }
+    f->setParent(nullptr);
+}
+
 TEST_F(KarteTest, TrainingGraphPagesTenDaysAndScalesTheTimeAxis) {
     AddRuns(11, 1);  // クリック１２３: time only
     TDlgTrainingGraph g(nullptr);
@@ -417,6 +556,8 @@ TEST_F(KarteTest, WrittenTestGraphChartsResultsInStoredDateOrder) {
     Shot(&g, "writetestgraph");
 }
 
+// Both graphs print through a preview that shows its print button, and put the whole chart of
+// the screen on their page.
 TEST_F(KarteTest, GraphsPrintTheWholeChartOfTheScreenOnTheirPage) {
     AddRuns(12, 2);  // a score and a time
     env->Exec(
@@ -445,6 +586,8 @@ TEST_F(KarteTest, GraphsPrintTheWholeChartOfTheScreenOnTheirPage) {
             OnNextModal([&](QWidget* w) {
                 auto* preview = qobject_cast<QPrintPreviewDialog*>(w);
                 ASSERT_NE(preview, nullptr);
+                if (orientation == QPageLayout::Portrait)
+                    ExpectPrintButtonOnScreen(preview, g.name);
                 emit preview->paintRequested(&printer);
                 asked = true;
                 if (const char* dir = std::getenv("SOLVANE_PNG_DIR")) {
@@ -483,6 +626,47 @@ TEST_F(KarteTest, GraphsPrintTheWholeChartOfTheScreenOnTheirPage) {
             EXPECT_NEAR(sheet.width(), screen.width() * scale, 2);
             EXPECT_NEAR(sheet.height(), screen.height() * scale, 2);
         }
+}
+
+// Five training days on a page of ten: bars a sixth of the width they had (15 % of a day's
+// place) and every date label apart from its neighbours.
+TEST_F(KarteTest, FiveDaysOfBarsAtFifteenPercentWithTheirDatesApart) {
+    AddRuns(5, 2);
+    TDlgTrainingGraph g(nullptr);
+    g.SetupGraph("10", "山田　花子", 2);
+    g.CheckBox3D->click();  // flat, so each bar is one rectangle
+    g.show();
+    const chart::Chart& c = g.DBChartTrainingHist->GetChart();
+    ASSERT_EQ(c.SeriesList[0].Values.size(), 5u);
+    EXPECT_EQ(c.SeriesList[0].BarWidthPercent, 15);
+    rtest::RecordingPrinter printer(QPageSize::A4, QPageLayout::Landscape, 96);
+    printer.setFullPage(true);
+    {
+        QPainter p(&printer);
+        c.Paint(p, QRectF(QPointF(0, 0), QSizeF(g.DBChartTrainingHist->size())));
+    }
+    QRectF plot;
+    std::vector<QRectF> bars;
+    for (const auto& s : printer.Painted().Shapes) {
+        if (s.Pen == QColor(160, 160, 160) && !s.Brush.isValid() &&
+            s.Box.width() * s.Box.height() > plot.width() * plot.height())
+            plot = s.Box;
+        if (s.Brush == c.SeriesList[0].Color) bars.push_back(s.Box);
+    }
+    // Not the legend's box: the bars stand on the plot.
+    bars.erase(std::remove_if(bars.begin(), bars.end(),
+                              [&](const QRectF& b) { return !rtest::Inside(plot, b); }),
+               bars.end());
+    ASSERT_EQ(bars.size(), 5u);
+    for (const QRectF& b : bars) EXPECT_NEAR(b.width(), plot.width() / 10 * 0.15, 0.5);
+    std::vector<QRectF> dates;
+    for (const auto& t : printer.Painted().Texts)
+        if (t.Text.startsWith("24/")) dates.push_back(t.Box);
+    EXPECT_FALSE(dates.empty());
+    for (size_t i = 0; i < dates.size(); ++i)
+        for (size_t j = i + 1; j < dates.size(); ++j)
+            EXPECT_FALSE(dates[i].intersects(dates[j])) << i << " runs into " << j;
+    Shot(&g, "traininggraph-fivedays");
 }
 
 TEST_F(KarteTest, PicturesOfTheScreens) {

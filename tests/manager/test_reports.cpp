@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
@@ -331,6 +332,79 @@ TEST_F(ReportTest, PrintingAsksQ061AndNoPrintsNothing) {
     ASSERT_EQ(rec.Count(), 2u);
     EXPECT_EQ(rec.Last().owner, k.Preview);
     for (const auto& b : rec.Boxes()) EXPECT_EQ(b.owner, k.Preview) << b.text.toStdString();
+}
+
+// A print that fails says why in Japanese and leaves the report's printer as it was: after the
+// settings are mended the next print is written, on the karte as on the history.
+TEST_F(ReportTest, APrintThatFailsSaysWhyAndTheNextOneAfterMendingPrints) {
+    TDlgKartePrint karte(nullptr);
+    karte.PrintKarte("10");
+    TDlgRehaHistPrint history(nullptr);
+    history.PrintRehaHist("10", "20200101", "20251231");
+    const QString dir = QString::fromStdString(env->Dir());
+    QDir(dir).mkdir("taken.pdf");  // a folder in the way of the file
+    struct Report {
+        const char* name;
+        TReportForm& form;
+    } reports[] = {{"karte", karte}, {"history", history}};
+    for (const Report& r : reports) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(r.form.Preview->isVisible());
+        QPrinter& printer = r.form.QuickRep.Printer();
+        const struct {
+            QPrinter::OutputFormat format;
+            QString file;
+            QString reason;
+        } failures[] = {
+            {QPrinter::NativeFormat, QString(),
+             QStringLiteral("プリンタが選ばれていません。「プリンタの設定」でプリンタか"
+                            "出力する PDF ファイルを選んでください。")},
+            {QPrinter::PdfFormat, dir + "/missing/karte.pdf",
+             QStringLiteral("出力先のフォルダ「%1/missing」がありません。").arg(dir)},
+            {QPrinter::PdfFormat, dir + "/taken.pdf",
+             QStringLiteral("PDF ファイル「%1/taken.pdf」を保存できませんでした。").arg(dir)},
+        };
+        for (const auto& f : failures) {
+            printer.setOutputFormat(f.format);
+            if (f.format == QPrinter::NativeFormat) printer.setPrinterName(QString());
+            printer.setOutputFileName(f.file);
+            rec.Clear();
+            rec.QueueAnswer(Yes());
+            r.form.Preview->BitBtnPrint->click();
+            ASSERT_EQ(rec.Count(), 2u);
+            EXPECT_EQ(rec.Last().text, QStringLiteral("印刷できませんでした。\n") + f.reason);
+            EXPECT_EQ(rec.Last().owner, r.form.Preview);
+            EXPECT_NE(printer.printerState(), QPrinter::Active);
+        }
+        // Mended in the set-up: the PDF is written.
+        const QString pdf = dir + "/" + r.name + ".pdf";
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setColorMode(QPrinter::GrayScale);
+        rec.Clear();
+        rec.QueueAnswer(Yes());
+        r.form.Preview->BitBtnPrint->click();
+        EXPECT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();
+        QFile written(pdf);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().startsWith("%PDF"));
+    }
+}
+
+// The printer set-up only keeps the choices: its confirm button reads as a set-up's.
+TEST_F(ReportTest, ThePrinterSetUpConfirmsWithOk) {
+    TDlgKartePrint karte(nullptr);
+    karte.PrintKarte("10");
+    QString caption, title;
+    ptest::OnNextModal([&](QWidget* w) {
+        if (auto* box = w->findChild<QDialogButtonBox*>())
+            if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) caption = ok->text();
+        title = w->windowTitle();
+        static_cast<QDialog*>(w)->reject();
+    });
+    karte.Preview->BitBtnPrintersetup->click();
+    EXPECT_EQ(caption, "OK");
+    EXPECT_EQ(title, QStringLiteral("プリンタの設定"));
 }
 
 TEST_F(ReportTest, ProgressReportChartsOnlyScoredTrainingsAndWidensNamesWithoutLevel) {

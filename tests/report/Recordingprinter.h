@@ -220,6 +220,12 @@ public:
         print_.Layout.setOrientation(orientation);
         setEngines(&print_, &paint_);
     }
+    // The margins the printer cannot print in, as a real printer reports them.
+    void SetHardwareMargins(const QMarginsF& mm) {
+        print_.Layout.setUnits(QPageLayout::Millimeter);
+        print_.Layout.setMinimumMargins(mm);
+        print_.Layout.setMargins(mm);
+    }
     const RecordingPaintEngine& Painted() const { return paint_; }
     int Pages() const { return paint_.Page + 1; }
     QRectF PaperPx() const { return QRectF(print_.Layout.fullRectPixels(print_.Resolution)); }

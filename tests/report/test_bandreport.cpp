@@ -267,6 +267,9 @@ TEST(BandReport, APageKeepsItsShapeOnLandscapeAndOtherPaper) {
                           {QPageSize::Letter, QPageLayout::Landscape}};
     for (const Case& c : cases) {
         rtest::RecordingPrinter printer(c.paper, c.orientation);
+        // A printer that cannot print the outer 12 pt (4.23 mm) of the paper, as many report.
+        const double hardware = 12 * 25.4 / 72;
+        printer.SetHardwareMargins(QMarginsF(hardware, hardware, hardware, hardware));
         SCOPED_TRACE(printer.PaperPx().width());
         ASSERT_TRUE(r.rep.Print(printer));
         EXPECT_EQ(printer.Pages(), 3);
@@ -278,11 +281,28 @@ TEST(BandReport, APageKeepsItsShapeOnLandscapeAndOtherPaper) {
         EXPECT_NEAR(sheet.width() / sheet.height(), 210.0 / 297.0, 210.0 / 297.0 * 0.01);
         const QRectF paper = printer.PaperPx();
         EXPECT_TRUE(rtest::Inside(paper, sheet));
-        // Centred, as large as the paper allows.
-        EXPECT_NEAR(sheet.center().x(), paper.center().x(), 2);
-        EXPECT_NEAR(sheet.center().y(), paper.center().y(), 2);
-        EXPECT_TRUE(std::abs(sheet.width() - paper.width()) < 2 ||
-                    std::abs(sheet.height() - paper.height()) < 2);
+        const double dotsPerMm = 1200 / 25.4;
+        if (c.paper == QPageSize::A4 && c.orientation == QPageLayout::Portrait) {
+            // A4 on A4: the page at its own size from the paper's corner, 210 x 297 mm; the
+            // report's own margins (10 mm here) clear the printer's.
+            EXPECT_EQ(sheet, paper);
+            EXPECT_NEAR(sheet.width(), 210 * dotsPerMm, dotsPerMm / 2);
+            EXPECT_NEAR(sheet.height(), 297 * dotsPerMm, dotsPerMm / 2);
+            ASSERT_FALSE(printer.Painted().Texts.empty());
+            for (const auto& t : printer.Painted().Texts) {
+                EXPECT_GE(t.Box.top(), 10 * dotsPerMm - 1) << t.Text.toStdString();
+                EXPECT_GE(t.Box.left(), 10 * dotsPerMm - 1) << t.Text.toStdString();
+            }
+        } else {
+            // Other paper: centred, as large as the printable part allows.
+            const QRectF printable = paper.adjusted(hardware * dotsPerMm, hardware * dotsPerMm,
+                                                    -hardware * dotsPerMm, -hardware * dotsPerMm);
+            EXPECT_TRUE(rtest::Inside(printable, sheet));
+            EXPECT_NEAR(sheet.center().x(), paper.center().x(), 2);
+            EXPECT_NEAR(sheet.center().y(), paper.center().y(), 2);
+            EXPECT_TRUE(std::abs(sheet.width() - printable.width()) < 2 ||
+                        std::abs(sheet.height() - printable.height()) < 2);
+        }
         for (const auto& s : shapes) EXPECT_TRUE(rtest::Inside(sheet, s.Box));
 
         // The same on a PDF printer set so.

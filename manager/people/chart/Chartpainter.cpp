@@ -76,12 +76,12 @@ double NextStep(double step) {
 void DrawPointer(QPainter& p, const Series& s, const QPointF& at) {
     p.setPen(s.Outline ? QPen(s.Color.darker(150), 1) : QPen(Qt::NoPen));
     p.setBrush(s.Color);
-    const double w = s.PointHorizSize, h = s.PointVertSize;
+    const double w = s.PointHorizSize / 2.0, h = s.PointVertSize / 2.0;
     if (s.Pointer == PointStyle::Diamond) {
         p.drawPolygon(QPolygonF(
             {at + QPointF(0, -h), at + QPointF(w, 0), at + QPointF(0, h), at + QPointF(-w, 0)}));
     } else {
-        p.drawEllipse(at, w + 0.5, h + 0.5);
+        p.drawEllipse(at, w, h);
     }
 }
 
@@ -247,14 +247,20 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
                 widest = std::max(widest, fmBottom.horizontalAdvance(l));
             step = static_cast<size_t>(std::max(1.0, std::ceil((widest + 4) / slotW)));
         }
+        // A label that would touch one already written is left out, as the marks are.
+        std::vector<QRectF> written;
         if (labelled)
             for (size_t i = 0; i < labelled->Labels.size(); i += step) {
-                const double lw =
-                    std::max(slotW, fmBottom.horizontalAdvance(labelled->Labels[i]) + 2);
+                const double lw = fmBottom.horizontalAdvance(labelled->Labels[i]) + 2;
                 QRectF lr(xOf(static_cast<int>(i)) - lw / 2, plot.bottom() + 2, lw, bottomH);
                 // a label at either end stays inside the chart
                 if (lr.right() > rect.right()) lr.moveRight(rect.right());
                 if (lr.left() < rect.left()) lr.moveLeft(rect.left());
+                const QRectF room = lr.adjusted(-2, 0, 2, 0);
+                if (std::any_of(written.begin(), written.end(),
+                                [&](const QRectF& w) { return w.intersects(room); }))
+                    continue;
+                written.push_back(lr);
                 p.drawText(lr, Qt::AlignHCenter | Qt::AlignTop, labelled->Labels[i]);
             }
         p.setFont(base);
@@ -272,9 +278,10 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
         if (!s.Active) continue;
         const size_t n = s.Values.size();
         if (s.Kind == SeriesKind::Bar) {
-            const double w =
-                std::max(2.0, slotW * std::clamp(s.BarWidthPercent, 1, 100) / 100.0 * 4.0);
-            const double bw = s.BarWidthPixels > 0 ? s.BarWidthPixels : std::min(w, slotW * 0.9);
+            const double bw =
+                s.BarWidthPixels > 0
+                    ? s.BarWidthPixels
+                    : std::max(1.0, slotW * std::clamp(s.BarWidthPercent, 1, 100) / 100.0);
             for (size_t i = 0; i < n; ++i) {
                 const double x = xOf(static_cast<int>(i));
                 const double y0 = yOf(std::max(0.0, s.RightAxis ? rlo : llo), s.RightAxis);

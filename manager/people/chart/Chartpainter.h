@@ -37,15 +37,15 @@ struct Series {
     QString Title;
     QColor Color = Qt::red;
     bool Active = true;
-    bool Marks = false;   // the value written above each point
-    bool Outline = true;  // a darker border round bars and points
-    int BarWidthPercent = 15;
-    int BarWidthPixels = 0;  // a fixed width instead of the percentage
+    bool Marks = false;        // the value written above each point
+    bool Outline = true;       // a darker border round bars and points
+    int BarWidthPercent = 15;  // of the bar's slot
+    int BarWidthPixels = 0;    // a fixed width instead of the percentage
     PointStyle Pointer = PointStyle::Circle;
-    // A point reaches this far either side of its place (the line series draws a point only
-    // when it has one value).
-    int PointHorizSize = 3;
-    int PointVertSize = 3;
+    // A point's width and height across, in pixels (the line series draws a point only when
+    // it has one value).
+    int PointHorizSize = 6;
+    int PointVertSize = 6;
     bool RightAxis = false;
     std::vector<QString> Labels;
     std::vector<double> Values;

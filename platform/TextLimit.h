@@ -1,0 +1,63 @@
+#pragma once
+// The one rule of a text field with a limit, for every edit and memo of the
+// programs: what the program puts into the field is shown whole, even past
+// the limit, and is read back unchanged; what the user puts in is kept only
+// as far as the limit leaves room. A keystroke that would pass the limit is
+// refused (text and caret stay as they were), a paste or a longer input is cut
+// at the caret, and the text after the caret always stays.
+#include <QString>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace platform {
+
+enum class LimitUnit {
+    Characters,  // each character counts one
+    Cp932Bytes,  // each character counts the bytes of its CP932 form
+};
+
+struct TextLimit {
+    LimitUnit Unit = LimitUnit::Characters;
+    int Max = 0;
+    // What a line break counts: 2 where the text is stored with CR LF and
+    // measured in bytes, 1 otherwise.
+    int LineBreak = 1;
+    // Characters CP932 cannot hold are left out of what is put in (the
+    // caller names the field); otherwise they count two bytes and the save
+    // refuses them by name.
+    bool RefuseOutsideCp932 = false;
+};
+
+// The size of a text in the limit's unit. A character CP932 cannot hold
+// counts two bytes (the save refuses it by name).
+int MeasureText(const QString& text, const TextLimit& limit);
+
+// What a field keeps of one change: Text is the field's text afterwards and
+// Caret the caret's place in it. The change is told by the text before and
+// after it and the caret after it (typing and pasting leave the caret behind
+// what they put in). Changed is false when the change is kept as it came.
+struct KeptText {
+    QString Text;
+    int Caret = 0;
+    bool Changed = false;
+    // The edit that turns the text after the change into Text: replace
+    // Length characters from From with Replacement.
+    int From = 0;
+    int Length = 0;
+    QString Replacement;
+    bool RefusedCharacter = false;  // a character CP932 cannot hold was left out
+};
+KeptText KeepWithinLimit(const QString& before, const QString& after, int caret,
+                         const TextLimit& limit);
+
+// Makes the edit of a KeptText in the memo, the caret after it.
+void ApplyKeptText(QPlainTextEdit* memo, const KeptText& kept);
+
+// Binds the rule to a field: from now on each change the user makes goes
+// through KeepWithinLimit; the program's own setText / setPlainText / clear
+// are shown whole.
+void LimitTextField(QLineEdit* edit, const TextLimit& limit);
+void LimitTextField(QPlainTextEdit* memo, const TextLimit& limit);
+
+}  // namespace platform

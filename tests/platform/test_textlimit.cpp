@@ -1,0 +1,51 @@
+// The rule of a limited field on its own: where a change went, what of it is
+// kept, and what stays when nothing of it fits.
+#include <gtest/gtest.h>
+
+#include "platform/TextLimit.h"
+
+using namespace platform;
+
+TEST(TextLimit, KeepsWhatFitsWhereTheChangeWentAndTheEndAlways) {
+    const TextLimit chars{LimitUnit::Characters, 5};
+    const TextLimit bytes{LimitUnit::Cp932Bytes, 6};
+    const TextLimit crlf{LimitUnit::Cp932Bytes, 6, 2};
+    const struct {
+        const char* what;
+        TextLimit limit;
+        QString before, after;
+        int caret;
+        QString kept;
+        int keptCaret;
+    } cases[] = {
+        // Repeated letters: the caret tells that the new "a" went in first.
+        {"typed into a full field", chars, "aaaaa", "aaaaaa", 1, "aaaaa", 0},
+        {"pasted with room for two", chars, "abc", "aXYZbc", 4, "aXYbc", 3},
+        {"pasted over a selection", chars, "abcde", "aWXYZe", 5, "aWXYe", 4},
+        {"typed over a selection, refused", bytes, "abcdef", "abあdef", 3, "abcdef", 3},
+        {"deleted past the limit", chars, "abcdefg", "bcdefg", 0, "bcdefg", 0},
+        {"a full-width letter with one byte left", bytes, "あいa",
+         "あうい"
+         "a",
+         2, "あいa", 1},
+        {"a half-width one fits", bytes, "あいa", "あbいa", 2, "あbいa", 2},
+        {"a line break counts CR LF", crlf, "abcde", "abc\nde", 4, "abcde", 3},
+        {"a line break counts one alone", bytes, "abcde", "abc\nde", 4, "abc\nde", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const KeptText k = KeepWithinLimit(c.before, c.after, c.caret, c.limit);
+        EXPECT_EQ(k.Text, c.kept);
+        EXPECT_EQ(k.Caret, c.keptCaret);
+        EXPECT_EQ(k.Changed, c.kept != c.after);
+        if (k.Changed) {
+            EXPECT_EQ(QString(c.after).replace(k.From, k.Length, k.Replacement), c.kept);
+        }
+    }
+    // Outside CP932: left out where that is asked, and said.
+    const KeptText k =
+        KeepWithinLimit("ab", QStringLiteral("a😀xb"), 4, {LimitUnit::Cp932Bytes, 10, 1, true});
+    EXPECT_EQ(k.Text, "axb");
+    EXPECT_TRUE(k.RefusedCharacter);
+    EXPECT_EQ(MeasureText(QStringLiteral("あa\n😀"), {LimitUnit::Cp932Bytes, 0, 2}), 7);
+}
