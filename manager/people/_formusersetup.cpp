@@ -151,6 +151,7 @@ void TFormUserSetup::BuildInfoTab() {
     ComboInstitution->setMaxVisibleItems(30);
     EditInstitution = Make<QLineEdit>(g, "EditInstitution", 96, 80, 266, 22);
     ListInstitution = Make<QListWidget>(g, "ListInstitution", 96, 120, 200, 80);
+    StyleListSelection(ListInstitution);
     ButtonInstitution = Button(g, "ButtonInstitution", QStringLiteral("設定"), 302, 120, 60, 24);
     LabelSex = Make<QLabel>(g, "LabelSex", 10, 117, 80, 18);
     LabelSex->setText(QStringLiteral("性別"));
