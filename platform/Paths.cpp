@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -52,9 +53,35 @@ std::string ToNativePath(std::string_view windowsPath) {
     return out;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes, FileMode mode) {
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, FileMode mode, int* error) {
     WholeFile f(path, mode);
-    return f.Open() && f.Write(bytes) && f.Commit();
+    const bool written = f.Open() && f.Write(bytes) && f.Commit();
+    if (error) *error = written ? 0 : f.ErrorNumber();
+    return written;
+}
+
+std::string FileErrorReason(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return "このフォルダーに書き込む権限がありません。";
+        case EROFS:
+            return "読み取り専用の場所です。";
+        case ENOENT:
+        case ENOTDIR:
+            return "フォルダーが見つかりません。";
+        case ENOSPC:
+        case EDQUOT:
+            return "ディスクの空き容量が足りません。";
+        case ENAMETOOLONG:
+            return "ファイル名が長すぎます。";
+        case EISDIR:
+            return "同じ名前のフォルダーがあります。";
+        case EIO:
+            return "装置の読み書きに失敗しました。";
+        default:
+            return "予期しないエラーです（" + std::string(std::strerror(error)) + "）。";
+    }
 }
 
 bool ReadFileBytes(const std::string& path, std::string& out) {

@@ -17,8 +17,12 @@ bool MakeSurePathExists(const std::string& dirOrFilePath, FileMode mode = FileMo
 // ".\\DB\\x.fpr" -> "./DB/x.fpr"; backslashes become slashes.
 std::string ToNativePath(std::string_view windowsPath);
 // Temp file + fsync + rename: readers see the old file or the whole new one.
+// On failure *error (when given) is the errno of the step that failed.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes,
-                     FileMode mode = FileMode::Shared);
+                     FileMode mode = FileMode::Shared, int* error = nullptr);
+// Why a file could not be written or read, in Japanese, for a person: from
+// the errno of the failed step ("書き込む権限がありません。").
+std::string FileErrorReason(int error);
 // Whole file as bytes; false if it can't be read.
 bool ReadFileBytes(const std::string& path, std::string& out);
 // Folder of the running program file, ending in '/'; "" when unknown.

@@ -48,6 +48,7 @@ WholeFile::WholeFile(std::string finalPath, FileMode mode)
 WholeFile::~WholeFile() { Discard(); }
 
 bool WholeFile::Fail(const char* step) {
+    errno_ = errno;
     error_ = std::string(step) + ": " + std::strerror(errno);
     Discard();
     return false;
@@ -56,12 +57,14 @@ bool WholeFile::Fail(const char* step) {
 bool WholeFile::Open() {
     Discard();
     error_.clear();
+    errno_ = 0;
     const std::string folder = FolderOf(final_);
     for (int attempt = 0; attempt < 10; ++attempt) {
         std::string tmpl = folder + "/." + NameOf(final_) + "." + std::string(kRandomLength, 'X') +
                            std::string(kTempTail);
         const int fd = mkostemps(tmpl.data(), static_cast<int>(kTempTail.size()), O_CLOEXEC);
         if (fd < 0) {
+            errno_ = errno;
             error_ = std::string("create: ") + std::strerror(errno);
             return false;
         }
@@ -74,6 +77,7 @@ bool WholeFile::Open() {
         }
         close(fd);
     }
+    errno_ = EEXIST;
     error_ = "create: the temporary file kept being removed";
     return false;
 }

@@ -34,11 +34,13 @@ public:
     const std::string& FinalPath() const { return final_; }
     const std::string& TempPath() const { return temp_; }
     const std::string& Error() const { return error_; }
+    int ErrorNumber() const { return errno_; }  // errno of the step that failed; 0 before one
 
 private:
     bool Fail(const char* step);
 
     std::string final_, temp_, error_;
+    int errno_ = 0;
     FileMode mode_;
     int fd_ = -1;
 };

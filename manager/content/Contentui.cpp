@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QTreeWidget>
 
+#include "manager/shell/Liststyle.h"
 #include "platform/Cp932.h"
 
 namespace manager::content {
@@ -39,9 +40,8 @@ void SetupList(QTreeWidget* list) {
     list->header()->setSectionsMovable(false);
     list->setStyleSheet(
         QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; "
-                       "border-bottom: 1px solid #d0d0d0; }"
-                       // the selection stays visible without focus
-                       "QTreeView::item:selected { background: #3478d4; color: white; }"));
+                       "border-bottom: 1px solid #d0d0d0; }"));
+    StyleListSelection(list);
 }
 
 void SetItemColumns(QTreeWidget* list) {

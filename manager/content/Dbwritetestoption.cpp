@@ -22,6 +22,21 @@ CWriteTestOptions CDBWriteTestOption::Load() {
     return o;
 }
 
+std::pair<int, int> CDBWriteTestOption::HighestResults() {
+    query_.Close();
+    query_.SQL =
+        "SELECT t.Type, MAX(h.ResultMark) AS Mark FROM tbl_WriteTestHistory h INNER JOIN "
+        "mst_WriteTest t ON t.WriteTestID = h.WriteTestID WHERE t.Type IN (1, 2) GROUP BY t.Type";
+    query_.Params.clear();
+    query_.Open();
+    std::pair<int, int> highest{-1, -1};
+    for (query_.First(); !query_.Eof(); query_.Next())
+        (query_.FieldByName("Type").AsInteger() == 1 ? highest.first : highest.second) =
+            query_.FieldByName("Mark").AsInteger();
+    query_.Close();
+    return highest;
+}
+
 void CDBWriteTestOption::Update(const std::string& testName, int dementiaMark, int kanaMark) {
     RunInTransaction(*query_.Database, [&] {
         query_.Close();

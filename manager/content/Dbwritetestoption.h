@@ -2,6 +2,7 @@
 // The two written tests' settings: the dementia test's name and perfect mark
 // (Type 1) and the kana-picking test's perfect mark (Type 2).
 #include <string>
+#include <utility>
 
 #include "manager/shell/Dbaccess.h"
 
@@ -21,6 +22,9 @@ public:
 
     // Every row in the order returned; a later row of a kind wins.
     CWriteTestOptions Load();
+    // The highest stored result of the tests of Type 1 and of Type 2; -1 for
+    // a type without results. A full mark below it would hide those results.
+    std::pair<int, int> HighestResults();
     // Both updates in one transaction; the name is stored as given.
     void Update(const std::string& testName, int dementiaMark, int kanaMark);
 

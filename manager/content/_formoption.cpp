@@ -85,15 +85,33 @@ TFormOption::TFormOption(QWidget* owner) : TFormBase(owner) {
 }
 
 bool TFormOption::ValidateOptions() {
+    std::pair<int, int> highest;
+    try {
+        highest = CDBWriteTestOption(&DataModuleDB->Database).HighestResults();
+    } catch (...) {
+        ShowErrorFor(std::current_exception());
+        return false;
+    }
     std::vector<std::string> failed;
     if (content::TrimLow(EditTestName->text()).isEmpty()) failed.push_back("E100");
-    const std::pair<QLineEdit*, std::pair<const char*, const char*>> marks[] = {
-        {EditMmsePerfectMark, {"E098", "E099"}}, {EditKanaPerfectMark, {"E093", "E096"}}};
-    for (auto [edit, ids] : marks) {
-        if (content::TrimLow(edit->text()).isEmpty())
-            failed.push_back(ids.first);
-        else if (Number(edit) < 1 || Number(edit) > 999)
-            failed.push_back(ids.second);
+    struct Mark {
+        QLineEdit* edit;
+        const char* empty;
+        const char* range;
+        const char* test;
+        int highest;
+    };
+    const Mark marks[] = {{EditMmsePerfectMark, "E098", "E099", "認知症試験", highest.first},
+                          {EditKanaPerfectMark, "E093", "E096", "かなひろい", highest.second}};
+    for (const Mark& m : marks) {
+        if (content::TrimLow(m.edit->text()).isEmpty())
+            failed.push_back(m.empty);
+        else if (Number(m.edit) < 1 || Number(m.edit) > 999)
+            failed.push_back(m.range);
+        else if (Number(m.edit) < m.highest)
+            // A full mark below a stored result would draw it as full and refuse its comment.
+            failed.push_back(std::string("「") + m.test + "」の満点は、登録済みの結果の最高点（" +
+                             std::to_string(m.highest) + "点）より低くできません。");
     }
     std::string refusal = content::Cp932Refusal("試験名", EditTestName->text());
     if (!refusal.empty()) failed.push_back(refusal);

@@ -125,11 +125,18 @@ void TFormTraining::ShowTrainingMenus(int mode) {
         if (row < 0) return;
         GroupID = std::to_string(ListTraining->topLevelItem(row)->data(0, Qt::UserRole).toInt());
     }
+    // A menu that could not be read leaves the list as it was, not an empty editor.
+    auto* detail = new TFormTrainingDetail(PanelDetail);
+    if (!detail->LoadTrainingMenu(Attribute, GroupID, std::string())) {
+        delete detail;
+        Mode = 1;
+        GroupID.clear();
+        return;
+    }
     delete Detail;
-    Detail = new TFormTrainingDetail(PanelDetail);
+    Detail = detail;
     Detail->setGeometry(PanelDetail->rect());
     Detail->show();
-    Detail->LoadTrainingMenu(Attribute, GroupID, std::string());
     for (QWidget* w :
          {static_cast<QWidget*>(BitBtnAdd), static_cast<QWidget*>(BitBtnSelect),
           static_cast<QWidget*>(BitBtnUp), static_cast<QWidget*>(BitBtnDown), PanelList})

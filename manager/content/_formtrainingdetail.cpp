@@ -144,8 +144,9 @@ void TFormTrainingDetail::UpdateRowButtons() {
     ButtonAdd->setEnabled(true);
 }
 
-void TFormTrainingDetail::LoadTrainingMenu(int attribute, const std::string& groupId,
+bool TFormTrainingDetail::LoadTrainingMenu(int attribute, const std::string& groupId,
                                            const std::string& patientUserId) {
+    bool loaded = true;
     try {
         if (!DataModuleDB->QueryTraining.Active()) DataModuleDB->OpenTrainings();
         LoadedSortNo.clear();
@@ -179,8 +180,10 @@ void TFormTrainingDetail::LoadTrainingMenu(int attribute, const std::string& gro
         }
     } catch (...) {
         ShowErrorFor(std::current_exception());
+        loaded = false;
     }
     UpdateRowButtons();
+    return loaded;
 }
 
 void TFormTrainingDetail::ButtonAddClick() {

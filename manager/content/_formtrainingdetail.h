@@ -46,7 +46,8 @@ public:
     std::string PatientID;
     std::string LoadedSortNo;
 
-    void LoadTrainingMenu(int attribute, const std::string& groupId,
+    // False when the menu could not be read (the failure is shown).
+    bool LoadTrainingMenu(int attribute, const std::string& groupId,
                           const std::string& patientUserId);
     void UpdateRowButtons();
     bool ValidateMenu();

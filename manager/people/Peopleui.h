@@ -8,6 +8,7 @@
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
 
+#include "manager/shell/Liststyle.h"
 #include "platform/Cp932.h"
 
 namespace manager::ui {
@@ -52,6 +53,7 @@ inline void SetupReportList(QTreeWidget* list) {
     list->setStyleSheet(
         QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; "
                        "border-bottom: 1px solid #d0d0d0; }"));
+    StyleListSelection(list);
 }
 
 struct Column {

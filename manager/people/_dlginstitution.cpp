@@ -15,8 +15,10 @@ TDlgInstitution::TDlgInstitution(QWidget* owner) : QDialog(owner) {
     ui::Label(this, QStringLiteral("施設選択"), 262, 8);
     ListBoxInstitutionAdd = ui::Make<QListWidget>(this, "ListBoxInstitutionAdd", 12, 28, 165, 210);
     ListBoxInstitution = ui::Make<QListWidget>(this, "ListBoxInstitution", 262, 28, 165, 210);
-    for (auto* l : {ListBoxInstitutionAdd, ListBoxInstitution})
+    for (auto* l : {ListBoxInstitutionAdd, ListBoxInstitution}) {
         l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        StyleListSelection(l);
+    }
     BitBtnAdd = ui::Button(this, "BitBtnAdd", QStringLiteral("← 追加"), 184, 80, 72);
     BitBtnDelete = ui::Button(this, "BitBtnDelete", QStringLiteral("削除 →"), 184, 130, 72);
     BitBtnSet = ui::Button(this, "BitBtnSet", QStringLiteral("OK"), 246, 250);

@@ -107,7 +107,8 @@ bool TDlgPaperTestResultSet::CheckResultInput() {
         bool ok = false;
         const int mark = EditResultMark->text().toInt(&ok);
         if (!ok || mark > PerfectMark) {
-            errors += "  - " + Msg().MessageText("E079") + "\n";
+            errors += "  - " + Msg().MessageText("E079") + "0～" + std::to_string(PerfectMark) +
+                      "点で入力してください。\n";
             valid = false;
         }
     }

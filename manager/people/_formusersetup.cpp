@@ -151,6 +151,7 @@ void TFormUserSetup::BuildInfoTab() {
     ComboInstitution->setMaxVisibleItems(30);
     EditInstitution = Make<QLineEdit>(g, "EditInstitution", 96, 80, 266, 22);
     ListInstitution = Make<QListWidget>(g, "ListInstitution", 96, 120, 200, 80);
+    StyleListSelection(ListInstitution);
     ButtonInstitution = Button(g, "ButtonInstitution", QStringLiteral("設定"), 302, 120, 60, 24);
     LabelSex = Make<QLabel>(g, "LabelSex", 10, 117, 80, 18);
     LabelSex->setText(QStringLiteral("性別"));
@@ -458,7 +459,8 @@ void TFormUserSetup::UpdateSelectButton() {
 }
 
 void TFormUserSetup::ListUserDblClick() {
-    if (QueryUser.RecordCount() > 0 && !ListUser->selectedItems().isEmpty()) ChangeState(3);
+    // The list, not the query: a failed open of a record leaves the query empty.
+    if (ListUser->topLevelItemCount() > 0 && !ListUser->selectedItems().isEmpty()) ChangeState(3);
 }
 
 void TFormUserSetup::OpenNewRecord() {
@@ -539,7 +541,6 @@ void TFormUserSetup::OpenRecord() {
     CheckAdmin->setChecked(QueryUser.FieldByName("AdminFlg").AsBoolean());
     CheckTrainer->setChecked(QueryUser.FieldByName("TrainerFlg").AsBoolean());
     selectedFullName_ = QueryUser.FieldByName("FullName").AsString();
-    if (mode_ == usmKarte && mainForm_) mainForm_->SetTitle(selectedFullName_ + " さんのカルテ");
 
     photo_ = DataModuleDB->GetPhotoFile(selectedUserId_);
     if (mode_ == usmStaff) CheckTrainerClick();
@@ -587,6 +588,8 @@ void TFormUserSetup::OpenRecord() {
         }
     }
     Page->setCurrentIndex(0);
+    // Only once the record is read: a read that failed leaves the list and its title.
+    if (mode_ == usmKarte && mainForm_) mainForm_->SetTitle(selectedFullName_ + " さんのカルテ");
     PanelSelect->hide();
     PanelDetail->show();
     if (mode_ == usmKarte) {

@@ -46,11 +46,13 @@ std::string Ymd(const QDate& d) { return S(d.toString(QStringLiteral("yyyyMMdd")
 
 // Writes the lines as CP932, each ended by CR LF, replacing the file only
 // once everything is written; a patient's history is for the writer alone.
+// A file that cannot be written is named with the reason.
 void WriteCsv(const std::string& path, const std::vector<std::string>& lines) {
     std::string body;
     for (const auto& l : lines) body += platform::ToCp932(l) + "\r\n";
-    if (!platform::WriteFileAtomic(path, body, platform::FileMode::Private))
-        throw std::runtime_error("cannot write " + path);
+    int error = 0;
+    if (!platform::WriteFileAtomic(path, body, platform::FileMode::Private, &error))
+        Msg().ShowFileNotWritten(path, error);
 }
 
 }  // namespace

@@ -157,6 +157,7 @@ void CDatabase::StartTransaction() {
                             reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
           SQL_HANDLE_DBC, dbc_, "cannot start a transaction");
     inTransaction_ = true;
+    statementsInTransaction_ = 0;
 }
 
 void CDatabase::Commit() {
@@ -306,8 +307,29 @@ bool ConnectionDead(SQLHDBC dbc) {
 void CQuery::Run(bool keepRows, long* affected) {
     if (!Database) throw EDatabaseError("the database is not connected");
     Database->EnsureOpen();
+    // A connection the server dropped while the program was idle (a restart)
+    // is found only by the statement that uses it. When nothing is lost with
+    // it - a read outside a transaction, or the first statement of one, whose
+    // transaction never reached the server's commit - the statement runs
+    // again on a new connection, so the action works; a server still away
+    // fails the reconnect and the action reports once.
+    const bool inTransaction = Database->InTransaction();
+    const bool again = inTransaction ? Database->NothingInTransaction() : keepRows;
+    try {
+        RunOnConnection(keepRows, affected);
+        return;
+    } catch (const EDatabaseError&) {
+        if (!again || !Database->Lost()) throw;
+    }
+    Database->EnsureOpen();
+    if (inTransaction) Database->StartTransaction();
+    RunOnConnection(keepRows, affected);
+}
+
+void CQuery::RunOnConnection(bool keepRows, long* affected) {
     try {
         RunOnce(keepRows, affected);
+        Database->NoteStatement();
     } catch (const EDatabaseError& e) {
         if (Database->Connected() &&
             (IsConnectionLoss(e.SqlState()) || ConnectionDead(Database->Handle())))
@@ -359,6 +381,10 @@ void CQuery::RunOnce(bool keepRows, long* affected) {
     }
     if (!keepRows) return;
 
+    // Filled aside and kept only when every row was read, so a failed run
+    // leaves the query closed and empty.
+    std::vector<std::string> names;
+    std::vector<std::vector<std::optional<std::string>>> rows;
     SQLSMALLINT cols = 0;
     Check(SQLNumResultCols(st.h, &cols), SQL_HANDLE_STMT, st.h, "cannot read the result");
     std::vector<SQLSMALLINT> types(static_cast<size_t>(cols));
@@ -369,7 +395,7 @@ void CQuery::RunOnce(bool keepRows, long* affected) {
         Check(SQLDescribeColW(st.h, static_cast<SQLUSMALLINT>(c), name, 256, &nameLen, &type, &size,
                               &digits, &nullable),
               SQL_HANDLE_STMT, st.h, "cannot describe the result");
-        names_.push_back(
+        names.push_back(
             FromUtf16(reinterpret_cast<const char16_t*>(name), std::min<size_t>(nameLen, 255)));
         types[static_cast<size_t>(c - 1)] = type;
     }
@@ -416,8 +442,10 @@ void CQuery::RunOnce(bool keepRows, long* affected) {
             if (type == SQL_BIT) v = (v == "1" || v == "t" || v == "true") ? "1" : "0";
             cell = std::move(v);
         }
-        rows_.push_back(std::move(row));
+        rows.push_back(std::move(row));
     }
+    names_ = std::move(names);
+    rows_ = std::move(rows);
 }
 
 }  // namespace manager

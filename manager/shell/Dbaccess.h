@@ -43,6 +43,11 @@ public:
     bool Lost() const { return lost_; }
     // Connected, reopening a lost connection; throws EDatabaseError.
     void EnsureOpen();
+    // No statement has run in the open transaction yet (true outside one).
+    bool NothingInTransaction() const { return !inTransaction_ || statementsInTransaction_ == 0; }
+    void NoteStatement() {
+        if (inTransaction_) ++statementsInTransaction_;
+    }
 
     void StartTransaction();
     void Commit();
@@ -58,6 +63,7 @@ private:
     void* env_ = nullptr;
     void* dbc_ = nullptr;
     bool inTransaction_ = false;
+    int statementsInTransaction_ = 0;
     bool lost_ = false;
 };
 
@@ -113,6 +119,8 @@ public:
 private:
     int FindIndex(std::string_view name) const;
     void Run(bool keepRows, long* affected);
+    // Runs once on the current connection, marking it lost when it broke.
+    void RunOnConnection(bool keepRows, long* affected);
     void RunOnce(bool keepRows, long* affected);
 
     bool active_ = false;

@@ -245,17 +245,27 @@ bool TDataModuleDB::HexToBin(const std::string& text, std::vector<unsigned char>
 // One value over libpq; libpq failures are not data-access errors of the
 // ODBC layer, so they throw plain text ("E001").
 std::string TDataModuleDB::ReadOneValue(const char* sql, const std::string& id) {
-    // A connection the server dropped is reopened at the next read.
-    if (PgConn && PQstatus(PgConn) != CONNECTION_OK) {
+    auto reopen = [this] {
         PQreset(PgConn);
         if (PQstatus(PgConn) == CONNECTION_OK)
             PQclear(PQexec(PgConn, "SET CLIENT_ENCODING TO 'SJIS'"));
-    }
+    };
+    // A connection known to be broken is reopened before the read.
+    if (PgConn && PQstatus(PgConn) != CONNECTION_OK) reopen();
     if (!PgConn || PQstatus(PgConn) != CONNECTION_OK)
         throw std::runtime_error(PgConn ? PQerrorMessage(PgConn) : "no connection");
     const char* params[] = {id.c_str()};
-    std::unique_ptr<PGresult, decltype(&PQclear)> res(
-        PQexecParams(PgConn, sql, 1, nullptr, params, nullptr, nullptr, 0), &PQclear);
+    auto run = [&] {
+        return std::unique_ptr<PGresult, decltype(&PQclear)>(
+            PQexecParams(PgConn, sql, 1, nullptr, params, nullptr, nullptr, 0), &PQclear);
+    };
+    auto res = run();
+    // One the server dropped while the program was idle shows only now; a
+    // read loses nothing by running again on a new one.
+    if (PQresultStatus(res.get()) != PGRES_TUPLES_OK && PQstatus(PgConn) == CONNECTION_BAD) {
+        reopen();
+        if (PQstatus(PgConn) == CONNECTION_OK) res = run();
+    }
     if (PQresultStatus(res.get()) != PGRES_TUPLES_OK)
         throw std::runtime_error(PQerrorMessage(PgConn));
     if (PQntuples(res.get()) == 0) throw std::out_of_range("no row");

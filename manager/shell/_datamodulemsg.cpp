@@ -4,6 +4,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 
 namespace manager {
 
@@ -104,6 +105,11 @@ std::string TDataModuleMsg::MessageText(std::string_view id) const {
     for (const MessageEntry* e = MessageCatalogue; std::string_view(e->Id) != "EOF"; ++e)
         if (id == e->Id) return e->Text;
     return std::string(id);
+}
+
+void TDataModuleMsg::ShowFileNotWritten(const std::string& path, int error) const {
+    ShowMsg("ファイルを書き込めませんでした。\nファイル: " + path +
+            "\n理由: " + platform::FileErrorReason(error));
 }
 
 int TDataModuleMsg::ShowMsg(std::string_view id) const {

@@ -38,6 +38,9 @@ public:
     // Refuses the first field (name, UTF-8 text) holding a character CP932
     // cannot hold, naming both; true when every field can be stored.
     bool CheckCp932(const std::vector<std::pair<std::string, std::string>>& fields) const;
+    // The error box of a file that could not be written: its path and, from
+    // the errno of the failed step, why.
+    void ShowFileNotWritten(const std::string& path, int error) const;
 };
 
 // The one instance, created at start-up after the database module.

@@ -2,5 +2,5 @@
 # graphs, and the fingerprint enrolment dialog with the simulated reader.
 solvane_add_test(manager_people_tests
   SOURCES main.cpp ManagerEnv.cpp test_peopletext.cpp test_listparts.cpp test_homesetup.cpp
-          test_usersetup.cpp test_karte.cpp test_chart.cpp people_test_fingersetup.cpp test_serverrestart.cpp
-  LIBRARIES manager_people testsupport Qt6::Widgets Qt6::Test)
+          test_usersetup.cpp test_karte.cpp test_chart.cpp people_test_fingersetup.cpp test_serverrestart.cpp test_liststyle.cpp
+  LIBRARIES manager_people manager_content testsupport Qt6::Widgets Qt6::Test)

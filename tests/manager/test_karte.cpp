@@ -1,5 +1,7 @@
 // The karte: history tabs, result entry, guided-training detail and graphs.
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <optional>
 
 #include "manager/people/Peoplehooks.h"
 #include "manager/people/_dlgrehahistdetail.h"
@@ -224,6 +227,59 @@ TEST_F(KarteTest, CsvExportsArePrivate) {
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"runs.csv", "tests.csv"}));
+}
+
+// A folder this account cannot write into, for as long as it lives: read-only, and for root,
+// whom modes do not stop, the file accesses of this thread run as an ordinary account.
+class ScopedUnwritableFolder {
+public:
+    explicit ScopedUnwritableFolder(const QString& path) : path_(QFile::encodeName(path)) {
+        ::chmod(path_.constData(), 0555);
+        if (::geteuid() == 0) ::setfsuid(65534);
+    }
+    ~ScopedUnwritableFolder() {
+        if (::geteuid() == 0) ::setfsuid(0);
+        ::chmod(path_.constData(), 0700);
+    }
+
+private:
+    QByteArray path_;
+};
+
+// An export into a folder that cannot be written, or that is not there, names the file and why,
+// and leaves nothing behind.
+TEST_F(KarteTest, CsvExportsThatCannotBeWrittenNameTheFileAndTheReason) {
+    AddRuns(3, 2);
+    auto f = OpenKarte();
+    QTemporaryDir dir;
+    const QString locked = dir.filePath("locked");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("locked"));
+    const struct {
+        const char* where;
+        QString folder;
+        const char* reason;
+    } places[] = {{"read-only", locked, "このフォルダーに書き込む権限がありません。"},
+                  {"missing", dir.filePath("gone"), "フォルダーが見つかりません。"}};
+    for (const auto& place : places) {
+        for (QPushButton* button : {f->BitBtnTrainingHistSaveCsv, f->BitBtnWriteTestSaveCsv}) {
+            SCOPED_TRACE(std::string(place.where) + " " + button->objectName().toStdString());
+            const QString path = place.folder + "/history.csv";
+            rec.Clear();
+            platform::ScopedFileDialogAnswers files;
+            files.QueueAnswer(path);
+            {
+                std::optional<ScopedUnwritableFolder> readOnly;
+                if (place.folder == locked) readOnly.emplace(locked);
+                button->click();
+            }
+            ASSERT_EQ(rec.Count(), 1u);
+            EXPECT_EQ(rec.Last().text,
+                      QStringLiteral("ファイルを書き込めませんでした。\nファイル: ") + path +
+                          QStringLiteral("\n理由: ") + QString::fromUtf8(place.reason));
+            EXPECT_FALSE(QFile::exists(path));
+        }
+    }
+    EXPECT_TRUE(QDir(locked).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 TEST_F(KarteTest, ExportsAskBeforeReplacingTheFileTheTypedNameBecomes) {

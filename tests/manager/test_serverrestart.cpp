@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "manager/content/Registercontent.h"
 #include "manager/people/Registerpeople.h"
 #include "manager/people/_formhomesetup.h"
 #include "manager/people/_formusersetup.h"
@@ -45,10 +46,25 @@ protected:
     }
     void TearDown() override {
         form.reset();
-        for (int kind : {cfkHomeSetup, cfkAdminSetup, cfkUserSetup, cfkKarte})
+        for (int kind : {cfkHomeSetup, cfkAdminSetup, cfkUserSetup, cfkKarte, cfkTraining,
+                         cfkReadingText, cfkOption})
             RegisterChildForm(kind, nullptr);
         server.reset();
         PeopleTest::TearDown();
+    }
+
+    // admin through the login panel, as a person does.
+    void LogIn() {
+        form = std::make_unique<TFormMain>();
+        form->show();
+        Pump();
+        ASSERT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
+        QTest::keyClicks(form->EditUserID, "admin");
+        QTest::keyClicks(form->EditPassword,
+                         QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD")));
+        form->BitBtnLogin->click();
+        Pump();
+        ASSERT_TRUE(form->LoggedIn()) << (rec.Count() ? rec.Last().text.toStdString() : "");
     }
 
     void Click(const char* name) {
@@ -63,30 +79,31 @@ protected:
     std::unique_ptr<TFormMain> form;
 };
 
-TEST_F(ServerRestartTest, TheActionAfterARestartReportsOnceTheNextWorksAndNoScreenIsLeftHalfBuilt) {
+TEST_F(ServerRestartTest,
+       TheActionAfterARestartWorksAndOneThatMeetsTheServerAwayLeavesNoScreenHalfBuilt) {
     if (!env) return;
-    form = std::make_unique<TFormMain>();
-    form->show();
-    Pump();
-    ASSERT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
-    QTest::keyClicks(form->EditUserID, "admin");
-    QTest::keyClicks(form->EditPassword,
-                     QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD")));
-    form->BitBtnLogin->click();
-    Pump();
-    ASSERT_TRUE(form->LoggedIn()) << (rec.Count() ? rec.Last().text.toStdString() : "");
+    LogIn();
+    if (HasFatalFailure()) return;
 
     Click("ButtonHomeSetup");
     auto* home = dynamic_cast<TFormHomeSetup*>(form->HostedScreen());
     ASSERT_NE(home, nullptr);
     ASSERT_EQ(home->ListHome->topLevelItemCount(), 1);
 
-    // The server restarts: every open connection is cut.
+    // The server restarts while the list is shown: every open connection is cut, and the next
+    // action opens a new one before it runs, so it works at once.
     server->proxy.Stop();
     server->proxy.Start();
+    Click("ButtonUserSetup");
+    EXPECT_EQ(rec.Count(), 0u) << (rec.Count() ? rec.Last().text.toStdString() : "");
+    ASSERT_NE(dynamic_cast<TFormUserSetup*>(form->HostedScreen()), nullptr);
 
-    // Opening the user screen meets the lost connection: one E002, and the institution screen
+    // With the server away, opening a screen meets it: one E002, and the institution screen
     // stays as it was, whole, instead of an empty user screen.
+    Click("ButtonHomeSetup");
+    home = dynamic_cast<TFormHomeSetup*>(form->HostedScreen());
+    ASSERT_NE(home, nullptr);
+    server->proxy.Stop();
     const QString e002 = QString::fromStdString(Msg().MessageText("E002"));
     Click("ButtonUserSetup");
     ASSERT_EQ(rec.Count(), 1u);
@@ -97,7 +114,8 @@ TEST_F(ServerRestartTest, TheActionAfterARestartReportsOnceTheNextWorksAndNoScre
     EXPECT_EQ(form->findChildren<TFormUserSetup*>().size(), 0u);
     EXPECT_EQ(home->ListHome->topLevelItemCount(), 1);
 
-    // The one after it works.
+    // Back, the one after it works.
+    server->proxy.Start();
     Click("ButtonUserSetup");
     EXPECT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();
     auto* users = dynamic_cast<TFormUserSetup*>(form->HostedScreen());
@@ -111,13 +129,13 @@ TEST_F(ServerRestartTest, TheActionAfterARestartReportsOnceTheNextWorksAndNoScre
     home = dynamic_cast<TFormHomeSetup*>(form->HostedScreen());
     ASSERT_NE(home, nullptr);
     server->proxy.Stop();
-    server->proxy.Start();
     rec.Clear();
     home->BitBtnIns->click();
     ASSERT_EQ(rec.Count(), 1u);
     EXPECT_EQ(rec.Last().text, e002);
     EXPECT_TRUE(home->PanelList->isVisible());
     EXPECT_FALSE(home->PanelDetail->isVisible());
+    server->proxy.Start();
     home->BitBtnIns->click();
     EXPECT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();
     EXPECT_TRUE(home->PanelDetail->isVisible());
@@ -136,6 +154,88 @@ TEST_F(ServerRestartTest, TheActionAfterARestartReportsOnceTheNextWorksAndNoScre
     EXPECT_EQ(form->HostedScreen(), nullptr);
     form->BitBtnExit->click();
     EXPECT_FALSE(form->isVisible());
+}
+
+// Every list screen with a record opened by its edit button (選択 on the karte): after a restart
+// under the shown list the first try opens the record; with the server away the try reports once
+// and leaves the list (and the karte its title), and once it is back the next try opens it.
+TEST_F(ServerRestartTest, EveryListOpensItsRecordAfterARestartAndOnceTheServerIsBack) {
+    if (!env) return;
+    env->Exec("INSERT INTO mst_TrainerInstitution (TrainerUserID, InstitutionID) VALUES (1, 1)");
+    env->Exec(
+        "INSERT INTO mst_ReadingText (ReadingTextID, No, TitleKana, Title, ReadingText, "
+        "LastDateTime, Used) VALUES (1, 1, 'ハシレメロス', '走れメロス', 'メロスは激怒した。', "
+        "'20240101120000', true)");
+    env->Exec("INSERT INTO mst_TrainingReadingText (TrainingID, ReadingTextID) VALUES (14, 1)");
+    env->Exec(
+        "INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, Name2, Note, "
+        "TrainingAttribute, Used, Deleted) VALUES (900, 1, '朝のメニュー', '', '', 1, true, "
+        "false)");
+    RegisterContentScreens();
+    LogIn();
+    if (HasFatalFailure()) return;
+
+    struct Case {
+        const char* function;  // the main window's button
+        const char* list;
+        const char* row;  // text of the row to choose, in the list's first column
+        const char* edit;
+    };
+    const Case cases[] = {
+        {"ButtonHomeSetup", "ListHome", "H001", "BitBtnUpd"},
+        {"ButtonAdminSetup", "ListUser", "", "BitBtnUserSelect"},
+        {"ButtonUserSetup", "ListUser", "山田", "BitBtnUserSelect"},
+        {"ButtonKarte", "ListUser", "山田", "BitBtnUserSelect"},
+        {"ButtonReadingTextSetup", "ListReadingText", "2024/01/01", "BitBtnUpd"},
+        {"ButtonTrainingSetup", "ListTraining", "朝のメニュー", "BitBtnSelect"},
+    };
+    const QString e002 = QString::fromStdString(Msg().MessageText("E002"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        // The screen and its list, the row chosen.
+        auto openList = [&]() -> QWidget* {
+            Click(c.function);
+            QWidget* screen = form->HostedScreen();
+            if (!screen) return nullptr;
+            auto* list = screen->findChild<QTreeWidget*>(c.list);
+            if (!list) return nullptr;
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->text(0).startsWith(QString::fromUtf8(c.row)))
+                    list->setCurrentItem(list->topLevelItem(i));
+            return list->currentItem() ? screen : nullptr;
+        };
+        auto detailShown = [](QWidget* screen) {
+            auto* detail = screen->findChild<QWidget*>("PanelDetail");
+            return detail && detail->isVisible();
+        };
+        rec.Clear();
+        QWidget* screen = openList();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
+
+        server->proxy.Stop();
+        server->proxy.Start();
+        Click(c.edit);
+        EXPECT_EQ(rec.Count(), 0u) << (rec.Count() ? rec.Last().text.toStdString() : "");
+        EXPECT_TRUE(detailShown(screen));
+
+        screen = openList();
+        ASSERT_NE(screen, nullptr);
+        const QString title = form->LabelTitle->text();
+        server->proxy.Stop();
+        Click(c.edit);
+        ASSERT_EQ(rec.Count(), 1u);
+        EXPECT_EQ(rec.Last().text, e002);
+        EXPECT_FALSE(detailShown(screen));
+        EXPECT_EQ(form->LabelTitle->text(), title);
+
+        server->proxy.Start();
+        Click(c.edit);
+        EXPECT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();
+        EXPECT_TRUE(detailShown(screen));
+        if (form->ScreenKind() == cfkKarte)
+            EXPECT_EQ(form->LabelTitle->text(), QStringLiteral("山田　花子 さんのカルテ"));
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The written-test options: the rules in order and the update of both rows.
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "manager/content/_formoption.h"
+#include "manager/people/_dlgwritetestresultset.h"
 #include "tests/manager/content/Contentfixture.h"
 
 using namespace manager;
@@ -71,6 +73,61 @@ TEST_F(OptionTest, UpdatesBothRowsInOneTransactionAsTyped) {
                 "mst_WriteTest"),
               " HDS-R/85,かなひろい/40");
     EXPECT_EQ(f.EditMmsePerfectMark->text(), QStringLiteral("085"));  // nothing reloaded
+}
+
+}  // namespace
+
+namespace {
+
+// Results 28 and 25 of the dementia test and 55 of kana picking are stored: neither full mark
+// can go below its highest result, and the refusal names it; at the result it is accepted. The
+// result entry's refusal of a total says the range allowed.
+TEST_F(OptionTest, AFullMarkStaysAtOrAboveTheHighestStoredResultAndEntryNamesTheRange) {
+    AddInstitution(1, "H001", "さくら苑");
+    AddPerson(10, "u10", "ヤマダ", 1);
+    env->Exec(
+        "INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, InstitutionID, "
+        "ResultMark, TrainerUserID, Comment) VALUES (10, '20240101', 1, 1, 0, 28, 1, ''), "
+        "(10, '20240201', 2, 1, 0, 25, 1, ''), (10, '20240301', 3, 2, 0, 55, 1, '')");
+    TFormOption f;
+    f.show();
+    struct Case {
+        const char* dementia;
+        const char* kana;
+        std::string box;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"20", "54",
+         Composite({"「認知症試験」の満点は、登録済みの結果の最高点（28点）より低くできません。",
+                    "「かなひろい」の満点は、登録済みの結果の最高点（55点）より低くできません。"}),
+         "30,60"},
+        {"27", "60",
+         Composite({"「認知症試験」の満点は、登録済みの結果の最高点（28点）より低くできません。"}),
+         "30,60"},
+        {"28", "55", "登録処理を行います。よろしいですか？|処理が完了しました。", "28,55"},
+    };
+    for (const Case& c : cases) {
+        rec.Clear();
+        f.EditMmsePerfectMark->setText(QString::fromLatin1(c.dementia));
+        f.EditKanaPerfectMark->setText(QString::fromLatin1(c.kana));
+        Click(f.BitBtnUpd);
+        EXPECT_EQ(BoxLog(), c.box) << c.dementia;
+        EXPECT_EQ(S("SELECT string_agg(PerfectMark::text, ',' ORDER BY Type) FROM mst_WriteTest"),
+                  c.stored)
+            << c.dementia;
+    }
+
+    env->Dm().OpenWriteTests();
+    TDlgPaperTestResultSet dlg(nullptr, 1);
+    dlg.ComboWriteTest->setCurrentIndex(0);  // the dementia test, now 28 at most
+    dlg.ComboWriteTestChange();
+    rec.Clear();
+    dlg.EditResultMark->setText("29");
+    EXPECT_FALSE(dlg.CheckResultInput());
+    EXPECT_EQ(BoxLog(), Composite({"「結果点数」が不正です。0～28点で入力してください。"}));
+    dlg.EditResultMark->setText("28");
+    EXPECT_TRUE(dlg.CheckResultInput());
 }
 
 }  // namespace
