@@ -369,7 +369,6 @@ TMainForm::TMainForm(QWidget* parent)
     Progress = new TDlgProgress(this);
 
     StartDirectory = QDir::currentPath();
-    lastFolder_ = StartDirectory;
     Log = LoadLogFile(LogPath().toStdString());
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -564,7 +563,11 @@ void TMainForm::EndOnSignals(TMainForm* form) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
-QString TMainForm::DialogFolder() const { return lastFolder_; }
+QString TMainForm::DialogFolder() const {
+    // The documents folder (the home folder when there is none) until a
+    // folder was chosen: never the start directory, the installation's own.
+    return lastFolder_.isEmpty() ? platform::FileDialogStart(QString()) : lastFolder_;
+}
 
 void TMainForm::BitBtnDBDumpClick() {
     const QDateTime now = platform::LocalNow();

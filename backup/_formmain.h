@@ -144,7 +144,7 @@ private:
     std::optional<WorkerOutcome> pending_;  // set by the worker, taken once
     uint64_t pendingSerial_ = 0;
     uint64_t nextSerial_ = 0;
-    QString lastFolder_;
+    QString lastFolder_;               // the folder last chosen; empty before the first choice
     std::atomic<int64_t> toolPid_{0};  // the running tool, 0 when none
     bool terminating_ = false;
 };

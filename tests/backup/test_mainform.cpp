@@ -306,6 +306,48 @@ TEST_F(MainFormTool, ClosingWhileAToolRunsStillLogsItsBackup) {
     EXPECT_EQ(TMainForm().Log.size(), 1u) << "the next start reads it back";
 }
 
+// The save and open dialogs start in the documents folder (the home folder when there is none),
+// as the README says, wherever the tool was started; then in the folder last chosen.
+TEST_F(MainFormTool, TheDialogsStartInTheDocumentsFolder) {
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QString home = path("home");
+    ASSERT_TRUE(QDir().mkpath(home + "/Documents"));
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
+    platform::ScopedMessageBoxRecorder boxes;
+    platform::ScopedFakeClock clock(0, QDateTime(QDate(2024, 4, 1), QTime(9, 0, 0)));
+    {
+        TMainForm form;
+        QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+        ASSERT_EQ(dialogDirs.size(), 1u);
+        EXPECT_EQ(dialogDirs[0], home + "/Documents/ZENT20240401090000.backup");
+        setUpRestore();
+        AnswerAccessCode(&form, "dorlune");
+        QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+        ASSERT_EQ(dialogDirs.size(), 2u);
+        EXPECT_EQ(dialogDirs[1], home + "/Documents");
+        // Once a folder was chosen, the next dialog opens there.
+        fileAnswers = {outDir() + "/a.backup"};
+        QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return boxes.Last().text == "正常に終了しました。"; }));
+        QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+        ASSERT_EQ(dialogDirs.size(), 4u);
+        EXPECT_EQ(dialogDirs[3], outDir() + "/ZENT20240401090000.backup");
+    }
+    ASSERT_TRUE(QDir(home + "/Documents").removeRecursively());
+    {
+        TMainForm form;
+        QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+        ASSERT_EQ(dialogDirs.size(), 5u);
+        EXPECT_EQ(dialogDirs[4], home + "/ZENT20240401090000.backup");
+    }
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
 // Another writer in the folder swaps the dump's temporary file for a link to a file of its own
 // choosing while the dump runs: the dump goes through the descriptor ZENTBackup opened, so the
 // link's target is never written, and the dump is whole under its name or not there.
