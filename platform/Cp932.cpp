@@ -17,10 +17,8 @@ size_t Utf8Chars(std::string_view s) {
 
 size_t Cp932Chars(std::string_view s) {
     size_t n = 0;
-    for (size_t i = 0; i < s.size(); ++i, ++n) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ++i;
-    }
+    for (size_t i = 0; i < s.size(); ++i, ++n)
+        if (IsLeadByte(static_cast<unsigned char>(s[i]))) ++i;
     return n;
 }
 
@@ -114,8 +112,7 @@ private:
             if (toCp932_) {
                 while (i + n < in.size() && (static_cast<unsigned char>(in[i + n]) & 0xC0) == 0x80)
                     ++n;
-            } else if (((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) &&
-                       i + 1 < in.size()) {
+            } else if (IsLeadByte(b) && i + 1 < in.size()) {
                 n = 2;
             }
             if (b >= 0x80 && !Convert(in.substr(i, n), one, nullptr)) return i;
