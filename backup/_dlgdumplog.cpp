@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <algorithm>
@@ -32,7 +33,7 @@ TDlgDumpLog::TDlgDumpLog(QWidget* owner, const std::vector<std::string>& log)
 
     ListDumpLog = new QTableWidget(0, 3, this);
     ListDumpLog->setObjectName("ListDumpLog");
-    ListDumpLog->setGeometry(8, 28, 403, 245);
+    ListDumpLog->setGeometry(8, 28, 403, 175);
     ListDumpLog->setHorizontalHeaderLabels(
         {QStringLiteral("日付"), QStringLiteral("処理時間"), QStringLiteral("結果")});
     // 130 pixels, or wider where the installed font needs it for a whole date.
@@ -51,6 +52,20 @@ TDlgDumpLog::TDlgDumpLog(QWidget* owner, const std::vector<std::string>& log)
     ListDumpLog->setSelectionMode(QAbstractItemView::SingleSelection);
     ListDumpLog->setWordWrap(false);
     ListDumpLog->setTextElideMode(Qt::ElideNone);
+
+    // Why the chosen line failed, in the window itself: a tooltip is found by
+    // nobody on a touch screen.
+    LabelReason = new QLabel(QStringLiteral("失敗の理由（選んだ行）"), this);
+    LabelReason->setObjectName("LabelReason");
+    LabelReason->setGeometry(8, 208, 300, 16);
+    MemoReason = new QPlainTextEdit(this);
+    MemoReason->setObjectName("MemoReason");
+    MemoReason->setGeometry(8, 226, 403, 48);
+    MemoReason->setReadOnly(true);
+    MemoReason->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    MemoReason->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(ListDumpLog, &QTableWidget::currentCellChanged, this,
+            [this](int row) { ShowReason(row); });
 
     BitBtnClose = new QPushButton(QStringLiteral("閉じる"), this);
     BitBtnClose->setObjectName("BitBtnClose");
@@ -78,7 +93,20 @@ TDlgDumpLog::TDlgDumpLog(QWidget* owner, const std::vector<std::string>& log)
                                                     : field(2));
         result->setToolTip(field(4));
         ListDumpLog->setItem(row, 2, result);
+        reasons_ << (field(2) == QStringLiteral("失敗")
+                         ? (field(4).isEmpty() ? QStringLiteral("（理由は記録されていません）")
+                                               : field(4))
+                         : QString());
     }
+    // The newest line is chosen: the last outcome is what one looks for.
+    if (ListDumpLog->rowCount() > 0) {
+        ListDumpLog->setCurrentCell(ListDumpLog->rowCount() - 1, 0);
+        ListDumpLog->scrollToBottom();
+    }
+}
+
+void TDlgDumpLog::ShowReason(int row) {
+    MemoReason->setPlainText(row >= 0 && row < reasons_.size() ? reasons_[row] : QString());
 }
 
 void TDlgDumpLog::BitBtnCloseClick() { accept(); }

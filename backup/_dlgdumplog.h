@@ -1,10 +1,12 @@
 #pragma once
 // The backup history: one row per line of the backup log, oldest first.
 #include <QDialog>
+#include <QStringList>
 #include <string>
 #include <vector>
 
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 
@@ -19,9 +21,16 @@ public:
     QLabel* Label1;
     QTableWidget* ListDumpLog;
     QPushButton* BitBtnClose;
+    // Why the chosen line failed (empty for a success).
+    QLabel* LabelReason;
+    QPlainTextEdit* MemoReason;
 
 public slots:
     void BitBtnCloseClick();
+
+private:
+    void ShowReason(int row);
+    QStringList reasons_;  // one per row
 };
 
 }  // namespace backup

@@ -54,10 +54,11 @@ TDlgRestorePass::TDlgRestorePass(QWidget* owner, std::string accessCodeHash)
 
 void TDlgRestorePass::BitBtnOkClick() {
     const std::string typed = EditPassword->text().toStdString();
-    // Only a stored hash can match; the check itself runs in constant time.
+    // Only a stored hash can match (one made from the code as typed, by an
+    // older hashing tool, too); the check itself runs in constant time.
     const bool ok =
         platform::IsPasswordHash(accessCodeHash_) &&
-        platform::VerifyPassword(typed, accessCodeHash_) == platform::PasswordCheck::Match;
+        platform::VerifyPassword(typed, accessCodeHash_) != platform::PasswordCheck::Mismatch;
     if (ok) {
         Accepted = 1;
         accept();

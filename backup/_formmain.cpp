@@ -90,14 +90,9 @@ CToolCommand MakeDumpCommand(const QString& pgBinDir, const InstallSettings& s,
     c.program = pgBinDir + "pg_dump";
     // -w: never wait for a password on a terminal nobody sees; it comes from
     // the password file or the tool fails.
-    c.arguments = {"-b",
-                   "-Fc",
-                   "-U",
-                   QString::fromStdString(s.appRole),
-                   "-w",
-                   "-f",
-                   name + ".backup",
-                   QString::fromStdString(s.database)};
+    c.arguments = {"-b", "-Fc",
+                   "-U", QString::fromStdString(s.appRole),
+                   "-w", QString::fromStdString(s.database)};
     c.workingDirectory = folder;
     c.environment = ToolEnvironment(s);
     c.outputFile = folder + "/" + name + ".backup";
@@ -237,10 +232,13 @@ constexpr qsizetype kErrorTail = 64 * 1024;
 
 }  // namespace
 
-int RunTool(const CToolCommand& command, std::atomic<int64_t>* pid, std::string* reason) {
+int RunTool(const CToolCommand& command, std::atomic<int64_t>* pid, std::string* reason,
+            int standardOutput) {
     QProcess p;
     const pid_t parent = getpid();
-    p.setChildProcessModifier([parent] {
+    p.setChildProcessModifier([parent, standardOutput] {
+        // The dump goes through the descriptor we opened, never by a name.
+        if (standardOutput >= 0 && dup2(standardOutput, STDOUT_FILENO) < 0) _exit(127);
         // A dump holds the whole database with its password hashes.
         umask(077);
         // Killed with us, so no restore runs on unseen (and no dump is left
@@ -287,25 +285,47 @@ int RunTool(const CToolCommand& command, std::atomic<int64_t>* pid, std::string*
     return normal ? p.exitCode() : -1;
 }
 
+std::string UnsafeDumpFolder(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    // In such a folder another account could put its own file or link under
+    // the dump's names; in a sticky one only the owner of a file may do that.
+    const bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(st.st_mode & S_ISVTX);
+    const bool othersOwn = st.st_uid != geteuid() && st.st_uid != 0;
+    if (!othersWrite && !othersOwn) return {};
+    return "フォルダ「" + folder +
+           "」には他のアカウントも書き込めるため、バックアップを保存できません。\n"
+           "自分だけが書き込めるフォルダを選んでください。";
+}
+
+bool IsDumpName(std::string_view name) {
+    // ZENT + YYYYMMDDhhmmss + .backup, as the save dialog offers it
+    constexpr std::string_view head = "ZENT", tail = ".backup";
+    if (name.size() != head.size() + 14 + tail.size()) return false;
+    if (name.substr(0, head.size()) != head || name.substr(name.size() - tail.size()) != tail)
+        return false;
+    return std::all_of(name.begin() + head.size(), name.end() - tail.size(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
 int RunDump(const CToolCommand& command, std::atomic<int64_t>* pid, std::string* reason) {
     const std::string finalPath = QFile::encodeName(command.outputFile).toStdString();
-    const std::string folder =
-        QFile::encodeName(QFileInfo(command.outputFile).path()).toStdString();
+    const QFileInfo info(command.outputFile);
+    const std::string folder = QFile::encodeName(info.path()).toStdString();
+    if (std::string unsafe = UnsafeDumpFolder(folder); !unsafe.empty()) {
+        if (reason) *reason = std::move(unsafe);
+        return -1;
+    }
     // Left by a run that was killed (this program with it): never a whole dump.
-    platform::RemoveAbandonedFiles(folder, ".backup");
+    const std::string ownName = QFile::encodeName(info.fileName()).toStdString();
+    platform::RemoveAbandonedFiles(
+        folder, [&ownName](std::string_view name) { return IsDumpName(name) || name == ownName; });
     platform::WholeFile out(finalPath);
     if (!out.Open()) {
         if (reason) *reason = "バックアップファイルを作成できません（" + out.Error() + "）。";
         return -1;
     }
-    CToolCommand c = command;
-    const qsizetype f = c.arguments.indexOf(QStringLiteral("-f"));
-    if (f < 0 || f + 1 >= c.arguments.size()) {
-        if (reason) *reason = "pg_dump の出力ファイルが指定されていません。";
-        return -1;
-    }
-    c.arguments[f + 1] = QFile::decodeName(QByteArray::fromStdString(out.TempPath()));
-    const int code = RunTool(c, pid, reason);
+    const int code = RunTool(command, pid, reason, out.Descriptor());
     if (code != 0) return code;  // the destructor removes what it wrote
     if (!out.Commit()) {
         if (reason) *reason = "バックアップファイルを保存できません（" + out.Error() + "）。";
@@ -349,7 +369,6 @@ TMainForm::TMainForm(QWidget* parent)
     Progress = new TDlgProgress(this);
 
     StartDirectory = QDir::currentPath();
-    lastFolder_ = StartDirectory;
     Log = LoadLogFile(LogPath().toStdString());
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -544,7 +563,11 @@ void TMainForm::EndOnSignals(TMainForm* form) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
-QString TMainForm::DialogFolder() const { return lastFolder_; }
+QString TMainForm::DialogFolder() const {
+    // The documents folder (the home folder when there is none) until a
+    // folder was chosen: never the start directory, the installation's own.
+    return lastFolder_.isEmpty() ? platform::FileDialogStart(QString()) : lastFolder_;
+}
 
 void TMainForm::BitBtnDBDumpClick() {
     const QDateTime now = platform::LocalNow();
@@ -564,6 +587,11 @@ void TMainForm::BitBtnDBDumpClick() {
     const QString folder = fi.absolutePath();
     const QString name = fi.completeBaseName();
     lastFolder_ = folder;
+    if (const std::string unsafe = UnsafeDumpFolder(QFile::encodeName(folder).toStdString());
+        !unsafe.empty()) {
+        ShowError(this, QString::fromStdString(unsafe));
+        return;
+    }
     const QString bin = FindPgBinDir();
     if (bin.isEmpty()) {
         ShowError(this, PgBinProblem.isEmpty()

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fingerprint/LThread.h"
@@ -46,9 +47,9 @@ struct CToolCommand {
     QStringList arguments;
     QString workingDirectory;
     QProcessEnvironment environment;
-    // A dump's file: the tool writes it under a temporary name in the same
-    // folder (the argument after "-f"), renamed to this when the tool has
-    // ended well. Empty for a restore.
+    // A dump's file: the tool writes it to its standard output, a temporary
+    // file in the same folder that we opened, renamed to this when the tool
+    // has ended well. Empty for a restore.
     QString outputFile;
 };
 
@@ -143,7 +144,7 @@ private:
     std::optional<WorkerOutcome> pending_;  // set by the worker, taken once
     uint64_t pendingSerial_ = 0;
     uint64_t nextSerial_ = 0;
-    QString lastFolder_;
+    QString lastFolder_;               // the folder last chosen; empty before the first choice
     std::atomic<int64_t> toolPid_{0};  // the running tool, 0 when none
     bool terminating_ = false;
 };
@@ -154,8 +155,16 @@ private:
 // it holds the tool's process id while it runs. With reason given, it gets
 // the tool's last error lines (also passed on to our standard error), or
 // why it did not run or end, as one line.
+// With standardOutput given, the tool's standard output is that descriptor.
 int RunTool(const CToolCommand& command, std::atomic<int64_t>* pid = nullptr,
-            std::string* reason = nullptr);
+            std::string* reason = nullptr, int standardOutput = -1);
+// Why a dump may not be written into folder (another account may write it
+// and it is not sticky, or it is another account's), naming it; "" when it
+// may.
+std::string UnsafeDumpFolder(const std::string& folder);
+// The names the save dialog offers (ZENT<date><time>.backup): the temporary
+// files of those are what a killed dump leaves behind.
+bool IsDumpName(std::string_view name);
 // The dump through RunTool into a temporary file, renamed to outputFile only
 // when the tool ended well; a dump that did not finish leaves nothing under
 // that name, and what earlier killed runs left in the folder is removed.

@@ -5,7 +5,9 @@ namespace client {
 bool LDupCheck::Create(const std::string& name) {
     Close();
     mutex_ = std::make_unique<platform::NamedMutex>(name);
+    refusal_.clear();
     if (!mutex_->Acquire()) {
+        refusal_ = mutex_->RefusalText();
         mutex_.reset();
         return false;
     }

@@ -81,7 +81,7 @@ int WinMain(int argc, char** argv) {
 
     LDupCheck dupCheck;
     if (!dupCheck.Create(ClientMutexName)) {
-        platform::ShowMessageBox(nullptr, QStringLiteral("アプリケーションを二重起動できません."),
+        platform::ShowMessageBox(nullptr, QString::fromStdString(dupCheck.Refusal()),
                                  QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
         return 0;
     }

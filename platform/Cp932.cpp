@@ -9,10 +9,24 @@
 namespace platform {
 namespace {
 
+size_t Utf8Chars(std::string_view s) {
+    size_t n = 0;
+    for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+size_t Cp932Chars(std::string_view s) {
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); ++i, ++n)
+        if (IsLeadByte(static_cast<unsigned char>(s[i]))) ++i;
+    return n;
+}
+
 // One iconv descriptor per direction and thread: opening them is costly.
 class Converter {
 public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    Converter(const char* to, const char* from, bool toCp932)
+        : cd_(iconv_open(to, from)), toCp932_(toCp932) {}
     ~Converter() {
         if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
     }
@@ -75,19 +89,48 @@ public:
             }
         }
         out.resize(used);
+        // Every character becomes one character: iconv reports success for
+        // some it leaves out (the tag characters U+E0000-U+E007F), and a
+        // conversion that does not give back what it was given is refused.
+        const size_t given = toCp932_ ? Utf8Chars(in) : Cp932Chars(in);
+        const size_t made = toCp932_ ? Cp932Chars(out) : Utf8Chars(out);
+        if (given != made) {
+            if (badAt) *badAt = FirstLeftOut(in);
+            out.clear();
+            return false;
+        }
         return true;
     }
 
 private:
+    // The first input character that does not convert on its own.
+    size_t FirstLeftOut(std::string_view in) {
+        std::string one;
+        for (size_t i = 0; i < in.size();) {
+            size_t n = 1;
+            const auto b = static_cast<unsigned char>(in[i]);
+            if (toCp932_) {
+                while (i + n < in.size() && (static_cast<unsigned char>(in[i + n]) & 0xC0) == 0x80)
+                    ++n;
+            } else if (IsLeadByte(b) && i + 1 < in.size()) {
+                n = 2;
+            }
+            if (b >= 0x80 && !Convert(in.substr(i, n), one, nullptr)) return i;
+            i += n;
+        }
+        return 0;
+    }
+
     iconv_t cd_;
+    bool toCp932_;
 };
 
 Converter& ToConv() {
-    thread_local Converter c("CP932", "UTF-8");
+    thread_local Converter c("CP932", "UTF-8", true);
     return c;
 }
 Converter& FromConv() {
-    thread_local Converter c("UTF-8", "CP932");
+    thread_local Converter c("UTF-8", "CP932", false);
     return c;
 }
 
@@ -238,7 +281,9 @@ std::string Cp932RefusalMessage(std::string_view field, std::string_view charact
         for (size_t i = 1; i < n; ++i) cp = cp << 6 | (b(i) & 0x3F);
     }
     std::string shown(character);
-    if (cp < 0x20 || cp == 0x7F || (cp >= 0xE000 && cp <= 0xF8FF) || cp == 0xFFFD) {
+    // Tag characters and variation selectors do not show either.
+    const bool invisible = (cp >= 0xE0000 && cp <= 0xE01EF) || (cp >= 0xFE00 && cp <= 0xFE0F);
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0xE000 && cp <= 0xF8FF) || cp == 0xFFFD || invisible) {
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
         shown = code;

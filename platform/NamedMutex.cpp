@@ -1,6 +1,7 @@
 #include "platform/NamedMutex.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,18 @@ NamedMutex::NamedMutex(std::string name) : name_(std::move(name)) {}
 
 NamedMutex::~NamedMutex() { Release(); }
 
+namespace {
+
+std::string HomeDirectory() {
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        return pw->pw_dir;
+    return {};
+}
+
+}  // namespace
+
 std::string NamedMutex::LockDirectory() {
     const char* env = std::getenv("SOLVANE_LOCK_DIR");
     if (env && *env) return env;
@@ -24,29 +37,55 @@ std::string NamedMutex::LockDirectory() {
     // each other, those of another account never meet them.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/') return std::string(runtime) + "/solvane";
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
-    return base + "/solvane-locks-" + std::to_string(getuid());
+    // Without one (after su): the account's home, where no other account can
+    // make a folder first, unlike a name in /tmp.
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/') return std::string(state) + "/solvane/locks";
+    const std::string home = HomeDirectory();
+    return home.empty() ? std::string() : home + "/.local/state/solvane/locks";
 }
 
 namespace {
 
-// The folder is made for this user alone; one that exists must be a real
-// folder of ours that nobody else can write into, or another account could
-// take or remove our lock files.
+std::string Reason(const char* what, int err) {
+    return std::string(what) + "（" + std::strerror(err) + "）";
+}
+
+// The folder is made for this user alone, with the folders above it that are
+// missing; one that exists must be a real folder of ours that nobody else
+// can write into, or another account could take or remove our lock files.
 bool MakeOwnFolder(const std::string& dir, std::string& error) {
-    if (mkdir(dir.c_str(), 0700) == 0) return true;
-    if (errno != EEXIST) {
-        error = "cannot create lock directory " + dir + ": " + std::strerror(errno);
+    for (size_t slash = dir.find('/', 1); slash != std::string::npos;
+         slash = dir.find('/', slash + 1)) {
+        const std::string parent = dir.substr(0, slash);
+        if (mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = Reason("作成できません", errno);
+            return false;
+        }
+    }
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = Reason("作成できません", errno);
         return false;
     }
     struct stat st {};
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = "lock directory " + dir + " is not a directory";
+    if (lstat(dir.c_str(), &st) != 0) {
+        error = Reason("調べられません", errno);
         return false;
     }
-    if (st.st_uid != getuid() || (st.st_mode & 022) != 0) {
-        error = "lock directory " + dir + " belongs to another user or is writable by others";
+    if (S_ISLNK(st.st_mode)) {
+        error = "フォルダではなくシンボリックリンクです";
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        error = "フォルダではありません";
+        return false;
+    }
+    if (st.st_uid != getuid()) {
+        error = "別のアカウントのフォルダです";
+        return false;
+    }
+    if ((st.st_mode & 022) != 0) {
+        error = "他のアカウントも書き込めるフォルダです";
         return false;
     }
     return true;
@@ -82,25 +121,39 @@ bool NamedMutex::Acquire() {
     heldElsewhere_ = false;
     lastError_.clear();
     const std::string dir = LockDirectory();
-    if (!MakeOwnFolder(dir, lastError_)) return false;
+    if (dir.empty()) {
+        lastError_ = "ロック用のフォルダを置くホームフォルダがわかりません。";
+        return false;
+    }
+    std::string why;
+    if (!MakeOwnFolder(dir, why)) {
+        lastError_ = "ロック用のフォルダ「" + dir + "」を使えません: " + why + "。";
+        return false;
+    }
     const std::string path = LockFilePath();
     // flock needs no write access; the file is only ever locked.
     int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        lastError_ = "cannot open lock file " + path + ": " + std::strerror(errno);
+        lastError_ =
+            "ロックファイル「" + path + "」を使えません: " + Reason("開けません", errno) + "。";
         return false;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         close(fd);
         heldElsewhere_ = err == EWOULDBLOCK;
-        lastError_ = heldElsewhere_
-                         ? "held by another process"
-                         : std::string("cannot lock ") + path + ": " + std::strerror(err);
+        if (!heldElsewhere_)
+            lastError_ = "ロックファイル「" + path +
+                         "」を使えません: " + Reason("ロックできません", err) + "。";
         return false;
     }
     fd_ = fd;
     return true;
+}
+
+std::string NamedMutex::RefusalText() const {
+    if (heldElsewhere_ || lastError_.empty()) return "アプリケーションを二重起動できません.";
+    return lastError_ + "\nそのため起動できません。";
 }
 
 bool NamedMutex::IsHeld() const { return fd_ >= 0; }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -51,6 +52,15 @@ bool WholeFile::Fail(const char* step) {
     errno_ = errno;
     error_ = std::string(step) + ": " + std::strerror(errno);
     Discard();
+    return false;
+}
+
+bool WholeFile::Replaced() {
+    error_ = "rename: the temporary file was replaced by another";
+    // What now has the temporary name is not ours: only our descriptor goes.
+    close(fd_);
+    fd_ = -1;
+    temp_.clear();
     return false;
 }
 
@@ -114,7 +124,16 @@ bool WholeFile::Commit() {
         if (fchmod(fd_, 0666 & ~mask) != 0) return Fail("chmod");
     }
     if (fsync(fd_) != 0) return Fail("fsync");
+    // Only what was written through our descriptor gets the final name: a
+    // temporary name that now names something else (a link put there) is
+    // never renamed into place.
+    if (!SameFile(fd_, temp_)) return Replaced();
     if (rename(temp_.c_str(), final_.c_str()) != 0) return Fail("rename");
+    if (!SameFile(fd_, final_)) {
+        // Swapped between the check and the rename: the final name goes.
+        unlink(final_.c_str());
+        return Replaced();
+    }
     close(fd_);
     fd_ = -1;
     temp_.clear();
@@ -133,24 +152,26 @@ void WholeFile::Discard() {
     errno = saved;
 }
 
-bool IsWholeFileTemp(std::string_view name, std::string_view finalSuffix) {
-    // "." + final name + "." + XXXXXX + ".part", the final name ending in the suffix
+std::string_view WholeFileFinalName(std::string_view name) {
+    // "." + final name + "." + XXXXXX + ".part"
     const size_t tail = 1 + kRandomLength + kTempTail.size();
-    if (name.size() < 1 + finalSuffix.size() + tail || name[0] != '.') return false;
-    if (name.substr(name.size() - kTempTail.size()) != kTempTail) return false;
-    if (name[name.size() - tail] != '.') return false;
-    const std::string_view finalName = name.substr(1, name.size() - 1 - tail);
-    return !finalName.empty() &&
-           finalName.substr(finalName.size() - finalSuffix.size()) == finalSuffix;
+    if (name.size() < 2 + tail || name[0] != '.') return {};
+    if (name.substr(name.size() - kTempTail.size()) != kTempTail) return {};
+    if (name[name.size() - tail] != '.') return {};
+    for (const char c : name.substr(name.size() - tail + 1, kRandomLength))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return {};
+    return name.substr(1, name.size() - 1 - tail);
 }
 
-int RemoveAbandonedFiles(const std::string& folder, std::string_view finalSuffix) {
+int RemoveAbandonedFiles(const std::string& folder,
+                         const std::function<bool(std::string_view finalName)>& isFinalName) {
     DIR* d = opendir(folder.c_str());
     if (!d) return 0;
     int removed = 0;
     while (const dirent* e = readdir(d)) {
         const std::string name = e->d_name;
-        if (!IsWholeFileTemp(name, finalSuffix)) continue;
+        const std::string_view finalName = WholeFileFinalName(name);
+        if (finalName.empty() || !isFinalName(finalName)) continue;
         const std::string path = folder + "/" + name;
         const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) continue;

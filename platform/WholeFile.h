@@ -1,5 +1,6 @@
 #pragma once
 // A file that appears under its final name only when it is complete.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,9 @@ namespace platform {
 // writer holds a lock on it, so a file still being written is never taken
 // for an abandoned one.
 //
-// Writers that open the file by name themselves (a printer, a child program)
-// write to TempPath(); the file keeps its mode when they truncate it.
+// A child program writes through Descriptor() (its standard output), never
+// by the temporary name. Writers that can only open a file by name (a
+// printer) write to TempPath(); the file keeps its mode when they truncate it.
 class WholeFile {
 public:
     explicit WholeFile(std::string finalPath, FileMode mode = FileMode::Private);
@@ -33,11 +35,13 @@ public:
 
     const std::string& FinalPath() const { return final_; }
     const std::string& TempPath() const { return temp_; }
+    int Descriptor() const { return fd_; }
     const std::string& Error() const { return error_; }
     int ErrorNumber() const { return errno_; }  // errno of the step that failed; 0 before one
 
 private:
     bool Fail(const char* step);
+    bool Replaced();
 
     std::string final_, temp_, error_;
     int errno_ = 0;
@@ -46,13 +50,15 @@ private:
 };
 
 // Removes, in folder, the temporary files of WholeFile writers whose final
-// name ends in finalSuffix and whose writer has ended without committing
-// (killed, or the machine stopped). Files of running writers stay. Returns
-// how many were removed.
-int RemoveAbandonedFiles(const std::string& folder, std::string_view finalSuffix);
+// name the writer of that kind of file makes (isFinalName) and whose writer
+// has ended without committing (killed, or the machine stopped). Files of
+// running writers stay, and so does every file of another shape. Returns how
+// many were removed.
+int RemoveAbandonedFiles(const std::string& folder,
+                         const std::function<bool(std::string_view finalName)>& isFinalName);
 
-// Whether fileName is a WholeFile temporary name (".NAME.XXXXXX.part") whose
-// final NAME ends in finalSuffix.
-bool IsWholeFileTemp(std::string_view fileName, std::string_view finalSuffix);
+// The final name of a WholeFile temporary name (".NAME.XXXXXX.part", XXXXXX
+// as mkstemp makes it), or "" when fileName has another shape.
+std::string_view WholeFileFinalName(std::string_view fileName);
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <utility>
 
@@ -15,13 +17,21 @@ CDBMain::CDBMain(std::string baseDirectory) : User(std::move(baseDirectory)) {}
 
 namespace {
 
+// A content file as the boxes name it: its full path, wherever HOLM was
+// started from.
+std::string FullPath(const std::string& file) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(file, ec);
+    return ec ? file : full.lexically_normal().string();
+}
+
 // The first of a step's files that is not there, else all of them (the
 // count of lines was wrong somewhere among them).
 std::string NameFailedFile(const std::vector<std::string>& files) {
     for (const std::string& f : files)
-        if (!client::FileExists(f)) return f;
+        if (!client::FileExists(f)) return FullPath(f);
     std::string all;
-    for (const std::string& f : files) all += (all.empty() ? "" : ", ") + f;
+    for (const std::string& f : files) all += (all.empty() ? "" : ", ") + FullPath(f);
     return all;
 }
 
@@ -31,7 +41,7 @@ int LoadWithBuiltIn(Store& store, std::vector<std::string>& notCp932) {
     std::vector<std::string> bad = client::TakeNotCp932Files();
     if (r == 0 || bad.empty()) return r;
     // One bad byte does not stop the start: the built-in data, as the client does.
-    notCp932.insert(notCp932.end(), bad.begin(), bad.end());
+    for (const std::string& f : bad) notCp932.push_back(FullPath(f));
     store.Config = client::ContentConfig::Client;
     const int again = store.Load();
     store.Config = client::ContentConfig::Standalone;
@@ -48,7 +58,7 @@ int OpenIndex(client::CDBOndokuReibun& index, int kind, std::vector<std::string>
     std::string line;
     for (const std::string& raw : client::SplitLines(bytes))
         if (!platform::TryFromCp932(raw, line)) {
-            notCp932.push_back(index.IndexPath);
+            notCp932.push_back(FullPath(index.IndexPath));
             index.Clear();
             index.Count = 0;
             return 0;
@@ -135,6 +145,15 @@ DataFolder ChooseDataFolder(const std::string& program, const std::string& own) 
 }
 
 DataFolder ChooseDataFolder() {
+    // The installation names its own folder (scripts/run: var/holm/), which a
+    // clean build keeps; without it, the built program's own place.
+    if (const char* set = std::getenv(kDataFolderSetting); set && set[0] == '/') {
+        DataFolder f;
+        f.Base = set;
+        if (f.Base.back() != '/') f.Base += '/';
+        platform::MakeSurePathExists(f.Base, platform::FileMode::Private);
+        return f;
+    }
     return ChooseDataFolder(platform::ProgramDirectory(), platform::UserDataDirectory("holm"));
 }
 

@@ -54,6 +54,9 @@ struct DataFolder {
 // Beside the program file, or, when that folder cannot be written there, the
 // user's own data folder (created 0700). Never the working directory.
 DataFolder ChooseDataFolder(const std::string& programDirectory, const std::string& ownDirectory);
+// The folder the setting names (an absolute path; made for the user alone
+// when missing), else as above.
+inline constexpr const char* kDataFolderSetting = "SOLVANE_HOLM_DATA";
 DataFolder ChooseDataFolder();
 std::string DataBaseDirectory();
 

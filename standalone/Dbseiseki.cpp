@@ -96,10 +96,8 @@ void CDBSeiseki::SetResultPath(int userId, const std::string& userDirectory) {
 
 bool IsPlausibleRun(const SeisekiRecord& r, uint16_t trainingId) {
     const TrainingBlockTemplate* t = CDBUser::FindTemplate(trainingId);
+    // Any time is one a clock may have shown: the date says nothing of damage.
     if (!t || r.Format != 1 || r.TrainingID != trainingId || r.Extra != 0) return false;
-    constexpr uint32_t Year2000 = 946684800;  // 2000-01-01 00:00 UTC
-    constexpr uint32_t Year2100 = 4102444800;
-    if (r.Time < Year2000 || r.Time >= Year2100) return false;
     if (r.Kind >= t->Kinds || r.Level >= t->Levels || r.Speed >= t->Speeds) return false;
     // c x 10 for the two figure trainings, a percentage for the others
     const unsigned maxScore = trainingId == 10 || trainingId == 11 ? 1000 : 100;

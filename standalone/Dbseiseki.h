@@ -26,10 +26,10 @@ struct SeisekiRecord {
 };
 
 // Whether a record read from the results file of `trainingId` can be a saved
-// run: its own training, a date in the years 2000 to 2099 (not the clock of
-// today: runs saved while the clock was wrong stay runs), choices within the
-// training's kinds, levels and speeds, a score and a time a run can give.
-// Anything else is damage (bytes appended, a torn copy).
+// run: its own training, choices within the training's kinds, levels and
+// speeds, a score and a time a run can give. Its date is never judged: runs
+// saved while the clock was wrong (1980, 2105) stay runs. Anything else is
+// damage (bytes appended, a torn copy).
 bool IsPlausibleRun(const SeisekiRecord& r, uint16_t trainingId);
 
 class CDBSeiseki {

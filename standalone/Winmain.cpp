@@ -15,12 +15,13 @@ int WinMain(int argc, char** argv) {
     QApplication app(argc, argv);
     platform::InstallJapanese();
     platform::NamedMutex mutex("Tessaly Solvane");
-    if (!mutex.Acquire() && mutex.HeldElsewhere()) {
-        platform::ShowMessageBox(nullptr, QStringLiteral("アプリケーションを二重起動できません."),
+    // Without a usable lock it does not start either, as the client does not:
+    // it could run beside a client.
+    if (!mutex.Acquire()) {
+        platform::ShowMessageBox(nullptr, QString::fromStdString(mutex.RefusalText()),
                                  QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
         return 1;
     }
-    // A lock directory that cannot be used at all does not stop the program.
     client::CSystemParamInfo fontSmoothing;
     fontSmoothing.SetFontSmoothing(1);
     int code = 0;

@@ -17,7 +17,7 @@ namespace manager {
 
 bool AcquireSingleInstance(platform::NamedMutex& mutex) {
     if (mutex.Acquire()) return true;
-    platform::ShowMessageBox(nullptr, QStringLiteral("アプリケーションを二重起動できません."),
+    platform::ShowMessageBox(nullptr, QString::fromStdString(mutex.RefusalText()),
                              QStringLiteral("ソルネ"), platform::MsgIcon::Warning,
                              platform::MsgButtons::Ok);
     return false;

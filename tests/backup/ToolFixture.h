@@ -74,7 +74,12 @@ protected:
             "printf '%s\\n' \"$@\" > \"$FAKE_OUT/args\"\n"
             "pwd > \"$FAKE_OUT/cwd\"\n"
             "echo \"$(basename \"$0\")\" >> \"$FAKE_OUT/calls\"\n"
+            "o=$(readlink /proc/$$/fd/1); echo \"$o\" > \"$FAKE_OUT/stdout\"\n"
             "while [ -n \"$FAKE_GO\" ] && [ ! -e \"$FAKE_GO\" ]; do sleep 0.02; done\n"
+            // pg_dump writes to the file after -f, else to its standard output.
+            "out=; prev=; for a; do [ \"$prev\" != -f ] || out=$a; prev=$a; done\n"
+            "if [ -n \"$out\" ]; then printf 'dump of %s\\n' \"$*\" > \"$out\";\n"
+            "else printf 'dump of %s\\n' \"$*\"; fi\n"
             "[ -z \"$FAKE_STDERR\" ] || printf '%b' \"$FAKE_STDERR\" >&2\n"
             "exit ${FAKE_EXIT:-0}\n");
         f.close();
@@ -90,6 +95,8 @@ protected:
     }
     QStringList toolArgs() const { return lines("args"); }
     QStringList toolCalls() const { return lines("calls"); }
+    // Where the tool's standard output went (as it was named when the tool began).
+    QString toolOutput() const { return lines("stdout").value(0); }
     // The file the dump was written to: hidden, beside the chosen name, renamed when done.
     static bool IsTempFor(const QString& arg, const QString& finalPath) {
         const QFileInfo a(arg), f(finalPath);

@@ -268,7 +268,8 @@ TEST_F(BackupDatabase, ADumpKilledAtAnyMomentLeavesTheWholeDumpOrNoFile) {
                 {false, 4 << 20}, {true, 4 << 20}, {false, 8 << 20}, {true, 8 << 20}};
     int n = 0;
     for (const auto& r : runs) {
-        const QString name = QString("k%1.backup").arg(n++);
+        // Named as the save dialog offers: what a killed run leaves of those is cleaned up.
+        const QString name = QString("ZENT2026010109000%1.backup").arg(n++);
         SCOPED_TRACE(name.toStdString() + (r.killTheTool ? " pg_dump" : " ZENTBackup"));
         const auto loggedBefore = logLines();
         QProcess helper;

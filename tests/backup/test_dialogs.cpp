@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include "backup/_dlgdumplog.h"
 #include "backup/_dlgprogress.h"
 #include "backup/_dlgrestorepass.h"
+#include "platform/CommaText.h"
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
 
@@ -149,6 +151,51 @@ TEST(DlgDumpLog, RowsFollowTheLogOldestFirst) {
 
     TDlgDumpLog empty(nullptr, {});
     EXPECT_EQ(empty.ListDumpLog->rowCount(), 0);
+}
+
+// Why a line failed is shown in the window, under a Japanese caption, for the line chosen (the
+// newest when the window opens); nobody has to find a tooltip.
+TEST(DlgDumpLog, TheChosenFailuresReasonIsShownInTheWindow) {
+    const std::vector<std::string> log = {
+        "\"2024/04/01 09:00:00\",12,成功",
+        "\"2024/04/02 10:30:15\",0,失敗",  // an older line without a reason
+        platform::ToCommaText({"2024/04/03 08:00:00", "3", "失敗", "リストア",
+                               "pg_restore: error: input file is too short"}),
+        platform::ToCommaText(
+            {"2024/04/04 08:00:00", "0", "失敗", "バックアップ",
+             "pg_dump: error: connection to server at \"127.0.0.1\", port 5432 failed"}),
+    };
+    TDlgDumpLog dlg(nullptr, log);
+    dlg.show();
+    EXPECT_EQ(dlg.LabelReason->text(), "失敗の理由（選んだ行）");
+    EXPECT_TRUE(dlg.MemoReason->isVisible());
+    EXPECT_TRUE(dlg.MemoReason->isReadOnly());
+    EXPECT_EQ(dlg.ListDumpLog->currentRow(), 3);
+    EXPECT_EQ(dlg.MemoReason->toPlainText(),
+              "pg_dump: error: connection to server at \"127.0.0.1\", port 5432 failed");
+    // Every part inside the window, the close button below the reason.
+    for (QWidget* w : std::initializer_list<QWidget*>{dlg.ListDumpLog, dlg.LabelReason,
+                                                      dlg.MemoReason, dlg.BitBtnClose})
+        EXPECT_TRUE(dlg.rect().contains(w->geometry())) << w->objectName().toStdString();
+    EXPECT_LE(dlg.ListDumpLog->geometry().bottom(), dlg.LabelReason->geometry().top());
+    EXPECT_LE(dlg.MemoReason->geometry().bottom(), dlg.BitBtnClose->geometry().top());
+    Grab(&dlg, "DlgDumpLogReason");
+
+    const struct {
+        int row;
+        const char* shown;
+    } rows[] = {
+        {2, "pg_restore: error: input file is too short"},
+        {1, "（理由は記録されていません）"},
+        {0, ""},
+    };
+    for (const auto& r : rows) {
+        QTest::mouseClick(
+            dlg.ListDumpLog->viewport(), Qt::LeftButton, {},
+            dlg.ListDumpLog->visualItemRect(dlg.ListDumpLog->item(r.row, 0)).center());
+        EXPECT_EQ(dlg.ListDumpLog->currentRow(), r.row);
+        EXPECT_EQ(dlg.MemoReason->toPlainText(), QString::fromUtf8(r.shown)) << r.row;
+    }
 }
 
 using MainFormLayout = BackupFixture;

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QLabel>
 #include <QTableWidget>
 #include <atomic>
@@ -53,11 +55,13 @@ TEST_F(MainFormTool, BackupRunsOnTheWorkerAndItsOutcomeArrivesPosted) {
 
     // Another extension still dumps to name.backup in the chosen folder, first under a
     // temporary name beside it.
-    EXPECT_EQ(toolArgs().mid(0, 6), QStringList({"-b", "-Fc", "-U", "velmora", "-w", "-f"}));
-    EXPECT_TRUE(IsTempFor(toolArgs().value(6), outDir() + "/x.backup"))
-        << toolArgs().value(6).toStdString();
-    EXPECT_EQ(toolArgs().mid(7), QStringList{"velmora"});
+    // The tool names no file: it writes to its standard output, our temporary file.
+    EXPECT_EQ(toolArgs(), QStringList({"-b", "-Fc", "-U", "velmora", "-w", "velmora"}));
+    EXPECT_TRUE(IsTempFor(toolOutput(), outDir() + "/x.backup")) << toolOutput().toStdString();
     EXPECT_EQ(outFiles(), QStringList{"x.backup"});
+    QFile dumped(outDir() + "/x.backup");
+    ASSERT_TRUE(dumped.open(QIODevice::ReadOnly));
+    EXPECT_EQ(dumped.readAll(), "dump of -b -Fc -U velmora -w velmora\n");
     EXPECT_EQ(lines("cwd"), QStringList{outDir()});
     EXPECT_EQ(logText(), "\"2024/04/01 09:00:00\",12," + platform::ToCp932("成功") + "\r\n");
     EXPECT_EQ(form.Log, std::vector<std::string>{"\"2024/04/01 09:00:00\",12,成功"});
@@ -73,7 +77,7 @@ TEST_F(MainFormTool, FailedBackupIsLoggedAndShownInTheHistory) {
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2; }));
     EXPECT_EQ(boxes.Last().text, "バックアップに失敗しました。\n\nCode 3");
     EXPECT_EQ(boxes.Last().icon, MsgIcon::Error);
-    EXPECT_TRUE(IsTempFor(toolArgs().value(6), outDir() + "/name with spaces.backup"));
+    EXPECT_TRUE(IsTempFor(toolOutput(), outDir() + "/name with spaces.backup"));
     EXPECT_EQ(outFiles(), QStringList()) << "a dump that failed leaves no file";
     EXPECT_EQ(logText(), "\"2024/05/06 07:08:09\",0," + platform::ToCp932("失敗") + "\r\n");
 
@@ -281,7 +285,7 @@ TEST_F(MainFormTool, SecondStartWaitsForTheFirstAndEachOutcomeIsHandledOnce) {
     EXPECT_EQ(boxes.Count(), 4u) << "the first outcome's own message is ignored";
     EXPECT_EQ(form.Log.size(), 2u);
     EXPECT_EQ(toolCalls().size(), 2);
-    EXPECT_TRUE(IsTempFor(toolArgs().value(6), outDir() + "/second.backup"));
+    EXPECT_TRUE(IsTempFor(toolOutput(), outDir() + "/second.backup"));
     EXPECT_EQ(outFiles(), (QStringList{"first.backup", "second.backup"}));
 }
 
@@ -300,6 +304,120 @@ TEST_F(MainFormTool, ClosingWhileAToolRunsStillLogsItsBackup) {
     EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
     EXPECT_NE(logText().find(platform::ToCp932("成功")), std::string::npos);
     EXPECT_EQ(TMainForm().Log.size(), 1u) << "the next start reads it back";
+}
+
+// The save and open dialogs start in the documents folder (the home folder when there is none),
+// as the README says, wherever the tool was started; then in the folder last chosen.
+TEST_F(MainFormTool, TheDialogsStartInTheDocumentsFolder) {
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QString home = path("home");
+    ASSERT_TRUE(QDir().mkpath(home + "/Documents"));
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
+    platform::ScopedMessageBoxRecorder boxes;
+    platform::ScopedFakeClock clock(0, QDateTime(QDate(2024, 4, 1), QTime(9, 0, 0)));
+    {
+        TMainForm form;
+        QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+        ASSERT_EQ(dialogDirs.size(), 1u);
+        EXPECT_EQ(dialogDirs[0], home + "/Documents/ZENT20240401090000.backup");
+        setUpRestore();
+        AnswerAccessCode(&form, "dorlune");
+        QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+        ASSERT_EQ(dialogDirs.size(), 2u);
+        EXPECT_EQ(dialogDirs[1], home + "/Documents");
+        // Once a folder was chosen, the next dialog opens there.
+        fileAnswers = {outDir() + "/a.backup"};
+        QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return boxes.Last().text == "正常に終了しました。"; }));
+        QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+        ASSERT_EQ(dialogDirs.size(), 4u);
+        EXPECT_EQ(dialogDirs[3], outDir() + "/ZENT20240401090000.backup");
+    }
+    ASSERT_TRUE(QDir(home + "/Documents").removeRecursively());
+    {
+        TMainForm form;
+        QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+        ASSERT_EQ(dialogDirs.size(), 5u);
+        EXPECT_EQ(dialogDirs[4], home + "/ZENT20240401090000.backup");
+    }
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// Another writer in the folder swaps the dump's temporary file for a link to a file of its own
+// choosing while the dump runs: the dump goes through the descriptor ZENTBackup opened, so the
+// link's target is never written, and the dump is whole under its name or not there.
+TEST_F(MainFormTool, ALinkPutInPlaceOfTheDumpsFileGetsNothing) {
+    platform::ScopedMessageBoxRecorder boxes;
+    const QString go = path("go");
+    setenv("FAKE_GO", go.toUtf8().constData(), 1);
+    const QString target = path("theirs");
+    {
+        QFile t(target);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write("theirs");
+    }
+    TMainForm form;
+    const QString dump = outDir() + "/ZENT20260101090000.backup";
+    fileAnswers = {dump};
+    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return toolCalls().size() == 1; }));
+    const QStringList temps = outFiles();
+    ASSERT_EQ(temps.size(), 1);
+    const QString temp = outDir() + "/" + temps[0];
+    ASSERT_TRUE(QFile::remove(temp));
+    ASSERT_TRUE(QFile::link(target, temp));
+    QFile(go).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2; }));
+
+    QFile t(target);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll(), "theirs") << "the link's target was written";
+    EXPECT_FALSE(QFileInfo(dump).isSymLink()) << "the link was renamed into place";
+    if (QFileInfo::exists(dump)) {
+        QFile d(dump);
+        ASSERT_TRUE(d.open(QIODevice::ReadOnly));
+        EXPECT_EQ(d.readAll(), "dump of -b -Fc -U velmora -w velmora\n");
+        EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
+    } else {
+        EXPECT_TRUE(boxes.Last().text.startsWith("バックアップに失敗しました。"))
+            << boxes.Last().text.toStdString();
+        EXPECT_NE(logText().find(platform::ToCp932("失敗")), std::string::npos);
+    }
+}
+
+// A folder that others may write (and is not sticky) could take the dump from under ZENTBackup:
+// it is refused by name before anything starts; a sticky one (as /tmp) is not.
+TEST_F(MainFormTool, AFolderOthersMayWriteIsRefusedByName) {
+    platform::ScopedMessageBoxRecorder boxes;
+    TMainForm form;
+    const QByteArray out = QFile::encodeName(outDir());
+    for (const mode_t mode : {0777, 0770, 0733}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(out.constData(), mode), 0);
+        fileAnswers = {outDir() + "/ZENT20260101090000.backup"};
+        const size_t before = boxes.Count();
+        QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+        ASSERT_EQ(boxes.Count(), before + 2);
+        EXPECT_EQ(boxes.Last().icon, MsgIcon::Error);
+        EXPECT_TRUE(boxes.Last().text.contains("「" + outDir() + "」"))
+            << boxes.Last().text.toStdString();
+        EXPECT_TRUE(boxes.Last().text.contains("他のアカウントも書き込める"));
+        EXPECT_FALSE(form.Progress->isVisible());
+        EXPECT_TRUE(toolCalls().isEmpty());
+        EXPECT_TRUE(outFiles().isEmpty());
+        EXPECT_TRUE(form.Log.empty());
+    }
+    ASSERT_EQ(::chmod(out.constData(), 01777), 0);
+    fileAnswers = {outDir() + "/ZENT20260101090000.backup"};
+    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return boxes.Last().text == "正常に終了しました。"; }));
+    EXPECT_EQ(outFiles(), QStringList{"ZENT20260101090000.backup"});
+    ::chmod(out.constData(), 0700);
 }
 
 // With its translations in (as its start-up puts them), the tool's dialogs read Japanese: the file

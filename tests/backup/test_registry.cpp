@@ -129,8 +129,9 @@ TEST(ToolCommands, ArgumentListsCarryNamesWholeAndNoPassword) {
 
     CToolCommand d = MakeDumpCommand("/pg/bin/", s, "/backups/my dir", "a b \"c\"");
     EXPECT_EQ(d.program, "/pg/bin/pg_dump");
-    EXPECT_EQ(d.arguments, QStringList({"-b", "-Fc", "-U", "velmora", "-w", "-f",
-                                        "a b \"c\".backup", "velmora"}));
+    // The dump goes to the tool's standard output; the chosen name is ours alone.
+    EXPECT_EQ(d.arguments, QStringList({"-b", "-Fc", "-U", "velmora", "-w", "velmora"}));
+    EXPECT_EQ(d.outputFile, "/backups/my dir/a b \"c\".backup");
     EXPECT_EQ(d.workingDirectory, "/backups/my dir");
     EXPECT_EQ(d.environment.value("PGHOST"), "db.local") << "a setting fills in a missing variable";
     EXPECT_EQ(d.environment.value("PGPORT"), "7777") << "the environment wins over the setting";

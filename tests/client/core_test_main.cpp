@@ -249,6 +249,22 @@ protected:
     platform::ScopedMessageBoxRecorder boxes;
 };
 
+// A lock folder that cannot be used is told with its name and why; the client does not start.
+TEST_F(Entry, AnUnusableLockFolderIsToldAsSuch) {
+    const QByteArray saved = qgetenv("SOLVANE_LOCK_DIR");
+    const QString locks = dir.filePath(QStringLiteral("locks"));
+    ASSERT_TRUE(QDir().mkdir(locks));
+    ASSERT_TRUE(QFile::setPermissions(locks, QFileDevice::Permissions(0x7777)));
+    qputenv("SOLVANE_LOCK_DIR", locks.toLocal8Bit());
+    EXPECT_EQ(Run(), 0);
+    qputenv("SOLVANE_LOCK_DIR", saved);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("「") + locks + QStringLiteral("」")))
+        << boxes.Last().text.toStdString();
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("他のアカウントも書き込める")));
+    EXPECT_FALSE(boxes.Last().text.contains(QStringLiteral("二重起動")));
+}
+
 TEST_F(Entry, HolderOfTheSameNameBlocksTheClient) {
     // A stand-alone trainer (any process) holding "Tessaly Solvane".
     QProcess holder;

@@ -46,28 +46,37 @@ std::string Hex(char32_t cp) {
 }
 
 TEST_F(TextRuleTest, ProgramsAndDatabaseAcceptTheSameCharactersAndNormaliseToWhatReadsBack) {
-    // The database's verdict on every code point of the BMP, as one string of 0 and 1. NUL and the
-    // surrogates cannot even be a text value there.
+    // The database's verdict on every code point, U+0000 to U+10FFFF, as one string of 0 and 1.
+    // NUL and the surrogates cannot even be a text value there.
+    constexpr char32_t Last = 0x10FFFF;
     const std::string db = Scalar(
         "SELECT string_agg(CASE WHEN cp = 0 OR cp BETWEEN 55296 AND 57343 THEN '0' "
         "WHEN public.sjis_ok(chr(cp)) THEN '1' ELSE '0' END, '' ORDER BY cp) "
-        "FROM generate_series(0, 65535) AS cp");
-    ASSERT_EQ(db.size(), 0x10000u);
-    int accepted = 0;
-    std::vector<std::string> differ;
-    for (char32_t cp = 0; cp <= 0xFFFF; ++cp) {
+        "FROM generate_series(0, 1114111) AS cp");
+    ASSERT_EQ(db.size(), Last + 1u);
+    int accepted = 0, acceptedAboveBmp = 0;
+    std::vector<std::string> differ, changed;
+    for (char32_t cp = 0; cp <= Last; ++cp) {
         const bool programs = ProgramsAccept(cp);
         accepted += programs;
+        acceptedAboveBmp += programs && cp > 0xFFFF;
         if (programs != (db[cp] == '1')) differ.push_back(Hex(cp));
+        // Nothing accepted comes back changed through CP932.
+        std::string cp932, back;
+        if (programs && !(platform::TryToCp932(Utf8(cp), cp932) &&
+                          platform::TryFromCp932(cp932, back) && back == Utf8(cp)))
+            changed.push_back(Hex(cp));
     }
     EXPECT_TRUE(differ.empty()) << differ.size() << " differ, first " << differ.front();
-    EXPECT_GT(accepted, 7000);  // ASCII, kana, JIS levels 1 and 2, NEC and IBM extensions
+    EXPECT_TRUE(changed.empty()) << changed.size() << " change, first " << changed.front();
+    EXPECT_GT(accepted, 7000);       // ASCII, kana, JIS levels 1 and 2, NEC and IBM extensions
+    EXPECT_EQ(acceptedAboveBmp, 0);  // emoji, CJK extensions, the tag characters
 
-    // Above the BMP neither holds anything.
-    for (char32_t cp : {0x10000u, 0x1F600u, 0x20B9Fu, 0x2A6D6u, 0x10FFFFu}) {
-        EXPECT_FALSE(ProgramsAccept(cp)) << Hex(cp);
-        EXPECT_EQ(Scalar("SELECT public.sjis_ok(chr(" + std::to_string(cp) + "))"), "f") << Hex(cp);
-    }
+    // A tag character inside a text is refused by both, never dropped from it.
+    const std::string tagged = "A" + Utf8(0xE0041) + "B";
+    EXPECT_EQ(platform::NormalizeCp932Text(tagged), tagged);
+    EXPECT_EQ(platform::FirstCharNotInCp932(tagged), Utf8(0xE0041));
+    EXPECT_EQ(Scalar("SELECT public.sjis_ok('A' || chr(917569) || 'B')"), "f");
 
     // What the programs refuse but normalise: the form is held by both and is what the server's
     // own SJIS gives back for the character (where it has a code for it at all).
@@ -77,7 +86,7 @@ TEST_F(TextRuleTest, ProgramsAndDatabaseAcceptTheSameCharactersAndNormaliseToWha
               "");
     std::map<std::string, std::string> normalised;
     int refusedInUserArea = 0;
-    for (char32_t cp = 0; cp <= 0xFFFF; ++cp) {
+    for (char32_t cp = 0; cp <= Last; ++cp) {
         const std::string ch = Utf8(cp);
         if (ProgramsAccept(cp)) {
             EXPECT_EQ(platform::NormalizeCp932Text(ch), ch) << Hex(cp);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,6 +183,18 @@ TEST(ManagerStartup, ASecondCopyIsRefused) {
     EXPECT_EQ(rec.Last().caption, QStringLiteral("ソルネ"));
     EXPECT_EQ(rec.Last().icon, platform::MsgIcon::Warning);
     EXPECT_TRUE(first.IsHeld());  // the first copy is untouched
+
+    // A lock folder another account may write is told by name, not as a second copy.
+    const QString open = locks.path() + QStringLiteral("/open");
+    ASSERT_TRUE(QDir().mkdir(open));
+    ASSERT_TRUE(QFile::setPermissions(open, QFileDevice::Permissions(0x7777)));
+    setenv("SOLVANE_LOCK_DIR", open.toUtf8().constData(), 1);
+    platform::NamedMutex third("Tessaly Solvane Manager");
+    EXPECT_FALSE(AcquireSingleInstance(third));
+    ASSERT_EQ(rec.Count(), 2u);
+    EXPECT_TRUE(rec.Last().text.contains(QStringLiteral("「") + open + QStringLiteral("」")))
+        << rec.Last().text.toStdString();
+    EXPECT_FALSE(rec.Last().text.contains(QStringLiteral("二重起動")));
 }
 
 TEST_F(FormMainTest, UnreachableServerShowsE087ThenTheDialogsHostIsUsed) {

@@ -65,7 +65,15 @@ TEST(Cp932, ReportsWhatItCannotConvert) {
         std::string out = "untouched";
         EXPECT_FALSE(TryFromCp932(b, out));
     }
-    const char* badUtf8[] = {"é", "a😀b", "\xFF", "\xE3\x82"};
+    // A tag character (U+E0041) iconv would leave out without a word.
+    const char* badUtf8[] = {"é",
+                             "a😀b",
+                             "\xFF",
+                             "\xE3\x82",
+                             "A\xF3\xA0\x81\x81"
+                             "B",
+                             "\xF3\xA0\x80\x80",
+                             "表\xF3\xA0\x81\xBF"};
     for (const char* u : badUtf8) {
         SCOPED_TRACE(testing::PrintToString(std::string(u)));
         EXPECT_THROW(ToCp932(std::string_view(u)), EncodingError);
@@ -154,6 +162,8 @@ TEST(Cp932, EnteredTextIsNormalisedAndWhatIsNotHeldIsNamed) {
         {"髙﨑①ⅰ～\r\n", "髙﨑①ⅰ～\r\n", ""},
         {"a😀〜", "a😀～", "😀"},
         {"\xEE\x80\x80私", "\xEE\x80\x80私", "\xEE\x80\x80"},  // U+E000, the user-defined area
+        // A tag character (U+E0041) stays, to be refused, and is never dropped.
+        {"A\xF3\xA0\x81\x81〜B", "A\xF3\xA0\x81\x81～B", "\xF3\xA0\x81\x81"},
         {"", "", ""},
     };
     for (const auto& c : cases) {
@@ -176,6 +186,8 @@ TEST(Cp932, EnteredTextIsNormalisedAndWhatIsNotHeldIsNamed) {
               "この文字は使えません。別の文字に書き換えてください。");
     EXPECT_NE(Cp932RefusalMessage("氏名", "\xEE\x80\x80").find("「U+E000」"), std::string::npos);
     EXPECT_NE(Cp932RefusalMessage("氏名", "😀").find("「😀」"), std::string::npos);
+    EXPECT_NE(Cp932RefusalMessage("氏名", "\xF3\xA0\x81\x81").find("「U+E0041」"),
+              std::string::npos);
 }
 
 // Whatever a CP932 file holds decodes to held text, except the user-defined area (F040-F9FC),

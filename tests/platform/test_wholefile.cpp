@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "platform/WholeFile.h"
 #include "tests/platform/TempDir.h"
@@ -124,21 +125,48 @@ TEST_F(WholeFileTest, AbandonedFilesGoWhileARunningWritersFileStays) {
     ASSERT_TRUE(running.Open());
     WholeFile otherKind(dir.file("export.csv"));
     ASSERT_TRUE(otherKind.Open());
-    // Names of the user's own are never touched.
-    for (const char* own : {"x.backup", ".x.backup.part", ".x.backup.12345.part", "x.backup.part"})
+    // Names of the user's own are never touched, those shaped like a temporary file of another
+    // final name included.
+    for (const char* own : {"x.backup", ".x.backup.part", ".x.backup.12345.part", "x.backup.part",
+                            ".notes.backup.abcdef.part", ".ZENT20240401.backup.abcdef.part",
+                            ".ZENT20240401090000.backup.abc-ef.part"})
         ASSERT_TRUE(WriteFileAtomic(dir.file(own), "mine"));
 
-    EXPECT_EQ(RemoveAbandonedFiles(dir.path(), ".backup"), 1);
+    auto isDump = [](std::string_view name) {
+        return name.size() == 25 && name.substr(0, 4) == "ZENT" && name.substr(18) == ".backup" &&
+               name.substr(4, 14).find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    EXPECT_EQ(RemoveAbandonedFiles(dir.path(), isDump), 1);
     const QStringList left = Entries(dir);
     EXPECT_FALSE(left.contains(abandoned)) << abandoned.toStdString();
-    EXPECT_EQ(left.size(), 6) << left.join(' ').toStdString();
+    EXPECT_EQ(left.size(), 9) << left.join(' ').toStdString();
     ASSERT_TRUE(running.Write("whole"));
     ASSERT_TRUE(running.Commit());
     EXPECT_EQ(Content(dir.file("ZENT20240401100000.backup")), "whole");
 
-    EXPECT_TRUE(IsWholeFileTemp(".a.backup.Ab3xYz.part", ".backup"));
-    EXPECT_FALSE(IsWholeFileTemp(".a.backup.Ab3xYz.part", ".csv"));
-    EXPECT_FALSE(IsWholeFileTemp(".backup.Ab3xYz.part", ".backup")) << "no name before it";
+    EXPECT_EQ(WholeFileFinalName(".a.backup.Ab3xYz.part"), "a.backup");
+    EXPECT_EQ(WholeFileFinalName(".notes.backup.abcdef.part"), "notes.backup");
+    EXPECT_EQ(WholeFileFinalName(".backup.Ab3xYz.part"), "backup");
+    EXPECT_EQ(WholeFileFinalName("..Ab3xYz.part"), "") << "no name before it";
+    EXPECT_EQ(WholeFileFinalName(".a.backup.Ab3x.z.part"), "");
+    EXPECT_EQ(WholeFileFinalName(".a.backup.Ab3xYz.parts"), "");
+}
+
+// What has the temporary name when the writer commits is renamed only when it is the file the
+// writer wrote through its descriptor: a link put in its place never gets the final name.
+TEST_F(WholeFileTest, ATemporaryNameTakenByALinkIsNeverRenamedIntoPlace) {
+    const std::string target = dir.file("elsewhere");
+    ASSERT_TRUE(WriteFileAtomic(target, "theirs"));
+    WholeFile f(dir.file("dump.backup"));
+    ASSERT_TRUE(f.Open());
+    const std::string temp = f.TempPath();
+    ASSERT_EQ(unlink(temp.c_str()), 0);
+    ASSERT_EQ(symlink(target.c_str(), temp.c_str()), 0);
+    ASSERT_TRUE(f.Write("ours"));
+    EXPECT_FALSE(f.Commit());
+    EXPECT_NE(f.Error().find("replaced"), std::string::npos) << f.Error();
+    EXPECT_EQ(Content(target), "theirs");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.file("dump.backup"))));
 }
 
 }  // namespace

@@ -293,7 +293,7 @@ TEST(HolmProgram, KeepsItsDataBesideTheProgramWhereverItIsStarted) {
     fs::copy_file(SOLVANE_HOLM_PROGRAM, prog / "HOLM");
 
     // Runs until the user file appears at want (or the program gives up).
-    auto startsAndWrites = [&](const fs::path& want) {
+    auto startsAndWrites = [&](const fs::path& want, const fs::path& setting = {}) {
         QProcess p;
         p.setProgram(QString::fromStdString((prog / "HOLM").string()));
         p.setWorkingDirectory(QString::fromStdString(elsewhere.string()));
@@ -301,6 +301,8 @@ TEST(HolmProgram, KeepsItsDataBesideTheProgramWhereverItIsStarted) {
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("SOLVANE_LOCK_DIR", QString::fromStdString((root / "locks").string()));
         env.insert("XDG_DATA_HOME", QString::fromStdString((root / "xdg").string()));
+        env.remove("SOLVANE_HOLM_DATA");
+        if (!setting.empty()) env.insert("SOLVANE_HOLM_DATA", QString::fromStdString(setting));
         p.setProcessEnvironment(env);
         p.start();
         if (!p.waitForStarted(30000)) return false;
@@ -327,6 +329,43 @@ TEST(HolmProgram, KeepsItsDataBesideTheProgramWhereverItIsStarted) {
     ASSERT_EQ(stat(own.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_FALSE(fs::exists(elsewhere / "data"));
+
+    // The installation names the folder (scripts/run: var/holm/): made for the user alone.
+    const fs::path var = root / "var/holm";
+    EXPECT_TRUE(startsAndWrites(var / "data/999999/US999999.dat", var));
+    ASSERT_EQ(stat(var.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_FALSE(fs::exists(elsewhere / "data"));
+}
+
+// Without a lock it can use, the trainer does not start, as the client does not, and says which
+// folder and why, never that it runs already.
+TEST(HolmProgram, AnUnusableLockFolderIsToldAndNothingStarts) {
+    namespace fs = std::filesystem;
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const fs::path root = tmp.path().toStdString();
+    const fs::path locks = root / "locks", boxes = root / "boxes.txt";
+    fs::create_directories(locks);
+    fs::permissions(locks, fs::perms::all);
+    QProcess p;
+    p.setProgram(SOLVANE_HOLM_PROGRAM);
+    p.setWorkingDirectory(QString::fromStdString(root.string()));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("SOLVANE_LOCK_DIR", QString::fromStdString(locks.string()));
+    env.insert("SOLVANE_HOLM_DATA", QString::fromStdString((root / "holm").string()));
+    env.insert("SOLVANE_MESSAGE_BOX_LOG", QString::fromStdString(boxes.string()));
+    p.setProcessEnvironment(env);
+    p.start();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString told = QString::fromUtf8(ReadAll(boxes.string()));
+    EXPECT_TRUE(told.contains(QString::fromStdString("「" + locks.string() + "」")))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("他のアカウントも書き込める"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("二重起動"))) << told.toStdString();
+    EXPECT_FALSE(fs::exists(root / "holm")) << "nothing was started";
 }
 
 // The program itself: without its content folder it ends after the fatal box
@@ -358,7 +397,8 @@ TEST(HolmProgram, EndsAfterTheFatalBoxAndTheNextStartRuns) {
     const QString told = QString::fromUtf8(ReadAll(boxes.string()));
     EXPECT_TRUE(told.startsWith(QStringLiteral("致命的エラー\tアプリケーションが壊れています。")))
         << told.toStdString();
-    EXPECT_TRUE(told.contains(QStringLiteral("./sysdata/"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QString::fromStdString((work / "sysdata/").string())))
+        << told.toStdString();
 
     fs::copy(fs::path(SOLVANE_RESOURCES_DIR) / "sysdata", work / "sysdata",
              fs::copy_options::recursive);
@@ -376,7 +416,8 @@ TEST(HolmProgram, EndsAfterTheFatalBoxAndTheNextStartRuns) {
         p.waitForFinished(50);
     EXPECT_EQ(p.state(), QProcess::Running) << "the start is not refused";
     const QString warned = QString::fromUtf8(ReadAll(boxes.string()));
-    EXPECT_TRUE(warned.contains(QStringLiteral("./sysdata/word3.txt"))) << warned.toStdString();
+    EXPECT_TRUE(warned.contains(QString::fromStdString((work / "sysdata/word3.txt").string())))
+        << warned.toStdString();
     EXPECT_FALSE(warned.contains(QStringLiteral("二重起動")));
     p.kill();
     p.waitForFinished(30000);

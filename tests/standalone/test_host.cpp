@@ -65,8 +65,11 @@ TEST_F(HostTest, MissingContentShowsTheFatalErrorNamingTheFileAndCloses) {
     EXPECT_EQ(boxes.Last().caption, QStringLiteral("致命的エラー"));
     EXPECT_TRUE(boxes.Last().text.startsWith(
         QStringLiteral("アプリケーションが壊れています。\n再インストールする必要があります。")));
-    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("./sysdata/reibun/index.txt")))
+    // Named by its full path, wherever HOLM was started from.
+    EXPECT_TRUE(boxes.Last().text.contains(QDir::currentPath() +
+                                           QStringLiteral("/sysdata/reibun/index.txt")))
         << boxes.Last().text.toStdString();
+    EXPECT_FALSE(boxes.Last().text.contains(QStringLiteral("./sysdata")));
     EXPECT_TRUE(h.StartFailed());
     QCoreApplication::processEvents();
     EXPECT_FALSE(h.isVisible());
@@ -85,8 +88,12 @@ TEST_F(HostTest, AContentFileThatIsNotCp932IsNamedAndTheProgramStarts) {
     TFormMain& h = Start();
     ASSERT_EQ(boxes.Count(), 1u);
     const QString text = boxes.Last().text;
-    EXPECT_TRUE(text.contains(QStringLiteral("./sysdata/kotowaza.txt"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("./sysdata/reibun/index.txt"))) << text.toStdString();
+    const QString here = QDir::currentPath();
+    EXPECT_TRUE(text.contains(here + QStringLiteral("/sysdata/kotowaza.txt")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(here + QStringLiteral("/sysdata/reibun/index.txt")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("./sysdata"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("組み込みのデータを使います")));
     EXPECT_EQ(boxes.Last().owner, &h);
     EXPECT_FALSE(h.StartFailed());

@@ -232,27 +232,42 @@ TEST_F(SeisekiTest, DeletingAllTakesADeliberateYes) {
 
 // Bytes that cannot be a run (appended garbage, a record dated 2105) are left
 // out of the pages and told once; reading changes nothing in the file.
+// Only what cannot be a record is skipped: runs saved under a wrong clock (before 2000, long
+// after today) are runs and are shown with the date they carry.
 TEST_F(SeisekiTest, DamagedRecordsAreSkippedAndToldOnce) {
     Start();
     Seed(1, 3);
     Seed(6, 2);
     const std::string path = host->DBMain.User.ResultFilePath(1);
     std::string bytes = ReadAll(path);
+    auto append = [&bytes](const SeisekiRecord& r) {
+        const auto encoded = r.Encode();
+        bytes.append(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+    };
+    auto run = [](QDate day) {
+        SeisekiRecord r;
+        r.TrainingID = 1;
+        r.Time = static_cast<uint32_t>(QDateTime(day, QTime(12, 0)).toSecsSinceEpoch());
+        r.ElapsedMs = 4000;
+        return r;
+    };
     std::mt19937 random(25);
     for (int i = 0; i < 32; ++i) bytes += static_cast<char>(random() & 0xFF);
-    SeisekiRecord future;
-    future.TrainingID = 1;
-    future.Time =
-        static_cast<uint32_t>(QDateTime(QDate(2105, 3, 1), QTime(0, 0)).toSecsSinceEpoch());
-    const auto encoded = future.Encode();
-    bytes.append(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+    SeisekiRecord otherKind = run(QDate(2024, 2, 1));
+    otherKind.Kind = 3;  // クリック１２３ has one kind
+    append(otherKind);
+    append(run(QDate(1999, 12, 31)));
+    append(run(QDate(1980, 1, 1)));
+    append(run(QDate(2105, 3, 1)));
     WriteAll(path, bytes);
 
     TFormSeiseki* s = OpenResults();
-    ASSERT_EQ(s->ListViewSeiseki->topLevelItemCount(), 3);
+    ASSERT_EQ(s->ListViewSeiseki->topLevelItemCount(), 6);
     EXPECT_EQ(s->PanelPageNo->Caption(), QStringLiteral("1 ／ 1"));
-    for (int row = 0; row < 3; ++row)
-        EXPECT_TRUE(Cell(s, row, TFormSeiseki::ColDate).startsWith(QStringLiteral("2024/")));
+    QStringList dates;
+    for (int row = 0; row < 6; ++row) dates << Cell(s, row, TFormSeiseki::ColDate);
+    EXPECT_EQ(dates, QStringList({"2105/03/01", "1980/01/01", "1999/12/31", "2024/01/03",
+                                  "2024/01/02", "2024/01/01"}));
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("2 件")))
         << boxes.Last().text.toStdString();
