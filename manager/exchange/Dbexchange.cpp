@@ -340,6 +340,7 @@ bool CDBExchange::Export(const std::string& userId, const std::string& path,
         CExchangeCheck check;
         CExchangeRecords records(check);
         CImportPerson person;
+        bool personSound = false;
         bool ok = file.OpenWrite(path, h);
         int written = 0;
         if (ok)
@@ -349,6 +350,7 @@ bool CDBExchange::Export(const std::string& userId, const std::string& path,
                            user, file, written,
                            [&](const std::vector<std::string>& v) {
                                person = PersonFromRecord(v, check);
+                               personSound = !check.Failed();
                            }) &&
                  written == 1;
         if (ok && h.hasPhoto) {
@@ -417,13 +419,12 @@ bool CDBExchange::Export(const std::string& userId, const std::string& path,
                            [&](const std::vector<std::string>& v) { records.WriteTest(v); }) &&
                  written == h.writeTestHistoryCount;
         }
-        // Against this installation only what reads: as the import does.
-        if (ok && !check.Failed()) {
+        if (ok) {
             const CExchangeMasters masters = LoadMasters();
-            CheckPerson(person, masters, check);
+            if (personSound) CheckPerson(person, masters, check);
             CheckRest(records.Rest, masters, check);
+            check.ThrowIfFailed();
         }
-        if (ok) check.ThrowIfFailed();
         query_.Close();
         db.Commit();
         if (!ok || !file.FinishWrite()) {

@@ -66,6 +66,7 @@ public:
     void Fail(const std::string& field, const std::string& value, const std::string& why);
     void Fail(std::string line);
     bool Failed() const { return count_ > 0; }
+    int Count() const { return count_; }
     // Throws EExchangeFile with the failures gathered, if any.
     void ThrowIfFailed() const;
 
@@ -113,6 +114,7 @@ struct CImportRun {
         {};  // TrainingID, TrainingSecond .. LevelupSpeed, ResultTime .. ResultNotAnswer
     double ResultMark = 0;
     int Occurrence = 1;  // how many records of the same content up to this one
+    bool Sound = true;   // every value read; only then is it checked against the masters
 };
 
 struct CImportWriteTest {
@@ -122,6 +124,7 @@ struct CImportWriteTest {
     int ResultMark = 0;
     std::string Comment;
     int Occurrence = 1;
+    bool Sound = true;
 };
 
 // What follows the photo in the file, read whole before anything is stored.
@@ -134,6 +137,7 @@ struct CImportRest {
     std::string GroupNote;
     bool Used = false;
     std::vector<std::vector<int>> Items;  // the ten values of each menu item, in file order
+    std::vector<bool> ItemSound;          // each item's values all read
     std::vector<CImportRun> Runs;
     std::vector<CImportWriteTest> WriteTests;
 };

@@ -488,10 +488,12 @@ void CExchangeRecords::Group(const std::vector<std::string>& v) {
 
 void CExchangeRecords::Item(const std::vector<std::string>& v) {
     c_.At(udkTrainingGroupDetail, static_cast<int>(Rest.Items.size() + 1));
+    const int before = c_.Count();
     std::vector<int> item;
     for (const char* f : kItemFields)
         item.push_back(ToInt(c_, Value(v, f, udkTrainingGroupDetail), f));
     Rest.Items.push_back(std::move(item));
+    Rest.ItemSound.push_back(c_.Count() == before);
 }
 
 void CExchangeRecords::Run(const std::vector<std::string>& v) {
@@ -503,6 +505,7 @@ void CExchangeRecords::Run(const std::vector<std::string>& v) {
         static_cast<size_t>(CUserDataExchange::FieldIndex("ResultMark", udkTrainingHistory));
     static const size_t noAt =
         static_cast<size_t>(CUserDataExchange::FieldIndex("HistoryNo", udkTrainingHistory));
+    const int before = c_.Count();
     CImportRun run;
     run.TrainingDate = v[dateAt];
     run.TrainingTime = v[timeAt];
@@ -529,10 +532,12 @@ void CExchangeRecords::Run(const std::vector<std::string>& v) {
         key_ += '\0';
     }
     run.Occurrence = ++seenRuns_[key_];
+    run.Sound = c_.Count() == before;
     Rest.Runs.push_back(std::move(run));
 }
 
 void CExchangeRecords::WriteTest(const std::vector<std::string>& v) {
+    const int before = c_.Count();
     CImportWriteTest t;
     t.WriteTestDate = Value(v, "WriteTestDate", udkWriteTestHistory);
     c_.At(udkWriteTestHistory, static_cast<int>(Rest.WriteTests.size() + 1),
@@ -549,6 +554,7 @@ void CExchangeRecords::WriteTest(const std::vector<std::string>& v) {
               {kCommentChars, Limit::Chars, true, false});
     t.Occurrence = ++seenTests_[{t.WriteTestDate, std::to_string(t.WriteTestID),
                                  std::to_string(t.ResultMark), t.Comment}];
+    t.Sound = c_.Count() == before;
     Rest.WriteTests.push_back(std::move(t));
 }
 
@@ -581,7 +587,9 @@ CImportRest CDBExchange::ReadRest(CUserDataExchange& file, CExchangeCheck& c) {
 
 void CDBExchange::CheckRest(const CImportRest& rest, const CExchangeMasters& m, CExchangeCheck& c) {
     const char* const kNoTraining = "このシステムにないトレーニングです。";
+    // A record with a value that did not read is named already.
     for (size_t i = 0; i < rest.Items.size(); ++i) {
+        if (i < rest.ItemSound.size() && !rest.ItemSound[i]) continue;
         const std::vector<int>& it = rest.Items[i];
         c.At(udkTrainingGroupDetail, static_cast<int>(i + 1));
         const auto t = m.Trainings.find(it[0]);
@@ -597,6 +605,7 @@ void CDBExchange::CheckRest(const CImportRest& rest, const CExchangeMasters& m, 
     }
     for (size_t i = 0; i < rest.Runs.size(); ++i) {
         const CImportRun& r = rest.Runs[i];
+        if (!r.Sound) continue;
         c.At(udkTrainingHistory, static_cast<int>(i + 1),
              RunDetail(r.TrainingDate, IsTime(r.TrainingTime) ? r.TrainingTime : std::string()));
         const int* v = r.Values;
@@ -610,6 +619,7 @@ void CDBExchange::CheckRest(const CImportRest& rest, const CExchangeMasters& m, 
     }
     for (size_t i = 0; i < rest.WriteTests.size(); ++i) {
         const CImportWriteTest& w = rest.WriteTests[i];
+        if (!w.Sound) continue;
         c.At(udkWriteTestHistory, static_cast<int>(i + 1), SlashDate(w.WriteTestDate));
         const auto test = m.PerfectMarks.find(w.WriteTestID);
         if (test == m.PerfectMarks.end())

@@ -372,7 +372,7 @@ bool TFormExchange::CheckFileRest() {
         // anything about it.
         CExchangeCheck check;
         CImportRest rest = CDBExchange::ReadRest(UserDataExchange, check);
-        if (!check.Failed()) CDBExchange::CheckRest(rest, data_.LoadMasters(), check);
+        CDBExchange::CheckRest(rest, data_.LoadMasters(), check);
         check.ThrowIfFailed();
         rest_ = std::move(rest);
     } catch (...) {

@@ -14,4 +14,4 @@ solvane_add_test(manager_exchange_screen_tests
 # The import and the training clients' own save of runs for one patient at once.
 solvane_add_test(manager_exchange_lock_tests
   SOURCES main.cpp ManagerEnv.cpp exchange/exchange_test_lock.cpp
-  LIBRARIES manager_exchange_data client_data testsupport Qt6::Widgets Threads::Threads)
+  LIBRARIES manager_exchange client_data testsupport Qt6::Widgets Threads::Threads)

@@ -10,8 +10,7 @@
 #include "client/Dbmain.h"
 #include "client/_datamoduledb.h"
 #include "manager/exchange/Dbexchange.h"
-#include "platform/MessageBox.h"
-#include "tests/manager/ManagerEnv.h"
+#include "tests/manager/Peoplefixture.h"
 
 namespace {
 
@@ -51,23 +50,13 @@ manager::CImportRest FileRuns(int n) {
     return rest;
 }
 
-class ExchangeLock : public ::testing::Test {
+class ExchangeLock : public ptest::PeopleTest {
 protected:
     void SetUp() override {
-        if (!solvane::test::PgConfigured()) {
-            solvane::test::SkipOrFailWithoutPg();
-            return;
-        }
-        env = std::make_unique<mtest::ManagerEnv>();
-        ASSERT_TRUE(env->Connect());
-        env->Exec(
-            "INSERT INTO mst_Institution (InstitutionID, InstitutionCode, Name, PrefectureCD, "
-            "Address1) VALUES (1, 'A01', 'あおば苑', 13, '千代田1')");
-        env->Exec(
-            "INSERT INTO mst_User (UserID, LoginID, Passwd, InstitutionID, FamilyNameKana, "
-            "NameKana, FamilyName, Name, Birthday, Sex, SchoolEducation, DominantHand) VALUES (" +
-            std::to_string(kPatient) +
-            ", 'yamada', '', 1, 'ヤマダ', 'ハナコ', '山田', '花子', '19400315', 2, 1, 1)");
+        ptest::PeopleTest::SetUp();
+        if (!env) return;
+        AddInstitution(1, "A01", "あおば苑");
+        AddPerson(kPatient, "yamada", "ヤマダ", 1);
         // The clients reach the same database.
         ::setenv("SOLVANE_PG_DBNAME", env->Db().name().c_str(), 1);
         oldCwd = QDir::currentPath();
@@ -79,7 +68,7 @@ protected:
         client::CDBMain::Release();
         if (!oldCwd.isEmpty()) QDir::setCurrent(oldCwd);
         ::unsetenv("SOLVANE_PG_DBNAME");
-        env.reset();
+        ptest::PeopleTest::TearDown();
     }
 
     // "count,distinct numbers,lowest,highest" of the patient's runs.
@@ -97,7 +86,6 @@ protected:
             lockType + "' AND a.datname = current_database()"));
     }
 
-    std::unique_ptr<mtest::ManagerEnv> env;
     QTemporaryDir clientDir;
     QString oldCwd;
 };
@@ -108,7 +96,6 @@ protected:
 // import and takes the number after the import's runs; nothing is refused.
 TEST_F(ExchangeLock, AClientSavingDuringTheImportWaitsAndNumbersAfterIt) {
     if (!env) return;
-    platform::ScopedMessageBoxRecorder boxes;
     client::TDataModuleDB early;
     client::PlayResult first = ClientRun(0);
     ASSERT_TRUE(early.SaveHistory(kPatient, 0, first));
@@ -166,14 +153,13 @@ TEST_F(ExchangeLock, AClientSavingDuringTheImportWaitsAndNumbersAfterIt) {
                           "tbl_TrainingHistory WHERE UserID = 10 AND TrainingSecond = 0"),
               "1,52")
         << "the run saved during the import follows the import's runs";
-    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(rec.Count(), 0u);
 }
 
 // Clients saving runs for the patient all through an import of a long
 // history: every run stored under its own number, no gap, the import done.
 TEST_F(ExchangeLock, ClientsSavingRunsWhileAnImportWritesThePatientLoseNothing) {
     if (!env) return;
-    platform::ScopedMessageBoxRecorder boxes;
     constexpr int kClients = 4;
     constexpr int kRunsEach = 40;
     constexpr int kFileRuns = 3000;
@@ -201,5 +187,5 @@ TEST_F(ExchangeLock, ClientsSavingRunsWhileAnImportWritesThePatientLoseNothing) 
     const int all = kClients * kRunsEach + kFileRuns;
     EXPECT_EQ(Numbers(),
               std::to_string(all) + "," + std::to_string(all) + ",1," + std::to_string(all));
-    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(rec.Count(), 0u);
 }
