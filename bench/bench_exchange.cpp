@@ -35,8 +35,9 @@ const std::string kPatient =
     "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, TrainingID, "
     "TrainingSecond, Kind1, Kind2, Level, Speed, Count, Loop, LoopCondition, LevelupLevel, "
     "LevelupSpeed, ResultMark, ResultTime, ResultAnswer, ResultUnAnswer, ResultNotAnswer) "
-    "SELECT 10, to_char(date '2000-01-01' + g / 8, 'YYYYMMDD'), lpad((g % 86400)::text, 6, '0'), "
-    "g, 1 + g % 20, 60, g % 3, g % 2, 1 + g % 10, 1 + g % 4, 10, 0, 1, 0, 0, (g % 300) / 3.0, "
+    "SELECT 10, to_char(date '2000-01-01' + g / 8, 'YYYYMMDD'), "
+    "to_char(time '00:00' + (g % 86400) * interval '1 second', 'HH24MISS'), "
+    "g, 2, 60, 0, 0, 1 + g % 10, 1 + g % 10, 10, 0, 1, 0, 0, (g % 300) / 3.0, "
     "10000 + g % 20000, 8, 0, 2 FROM generate_series(1, " +
     std::to_string(kRuns) + ") g;";
 
@@ -100,10 +101,12 @@ void BM_Import100kRuns(benchmark::State& state) {
         manager::CUserDataExchange file;
         std::vector<std::string> user;
         if (!file.OpenRead(File()) || !file.ReadRecord(user)) state.SkipWithError("unreadable");
-        manager::CImportPerson p = manager::CDBExchange::PersonFromRecord(user);
+        manager::CExchangeCheck check;
+        manager::CImportPerson p = manager::CDBExchange::PersonFromRecord(user, check);
         p.LoginID = "copy" + std::to_string(++n);
         p.InstitutionID = "1";
-        const manager::CImportRest rest = manager::CDBExchange::ReadRest(file);
+        const manager::CImportRest rest = manager::CDBExchange::ReadRest(file, check);
+        if (check.Failed()) state.SkipWithError("the file was refused");
         const manager::CImportResult r = data.Import(p, "", rest);
         if (r.RunsAdded != kRuns) state.SkipWithError("not every run was stored");
         state.PauseTiming();

@@ -13,6 +13,7 @@
 #include "client/Libpqclass.h"
 #include "client/Sqlite3ex.h"
 #include "platform/Clock.h"
+#include "platform/Historylock.h"
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
 
@@ -24,9 +25,7 @@ namespace {
 
 // Two writers drawing the same MAX + 1 at once: the loser tries again.
 constexpr int kNumberAttempts = 8;
-// The first key of the advisory lock a patient's history numbers are taken
-// under (the second is the UserID); any writer of them takes the same lock.
-constexpr int32_t kPatientHistoryLock = 0x534F4C48;
+using platform::kPatientHistoryLock;
 const char* const kHistoryNotSaved =
     "トレーニングの結果を保存できませんでした。\nこの結果は記録されていません。";
 // A tablet file that another writer holds is tried again for this long.

@@ -13,6 +13,7 @@
 #include "manager/people/Keyretry.h"
 #include "manager/shell/Commonfunc.h"
 #include "manager/shell/_datamoduledb.h"
+#include "platform/Historylock.h"
 
 namespace manager {
 namespace {
@@ -277,17 +278,21 @@ std::vector<CExchangeListRow> CDBExchange::ListPatients(int institutionId, int k
 
 bool CDBExchange::WriteRows(int kind, const std::string& sql,
                             std::vector<std::optional<std::string>> params, CUserDataExchange& file,
-                            int& written) {
+                            int& written,
+                            const std::function<void(const std::vector<std::string>&)>& row) {
     Open(sql, std::move(params));
     for (query_.First(); !query_.Eof(); query_.Next()) {
-        if (!file.WriteRecord(RowValues(query_, kind))) return false;
+        const std::vector<std::string> v = RowValues(query_, kind);
+        row(v);
+        if (!file.WriteRecord(v)) return false;
         ++written;
     }
     return true;
 }
 
 bool CDBExchange::Export(const std::string& userId, const std::string& path,
-                         CUserDataExchange& file) {
+                         CUserDataExchange& file,
+                         const std::function<bool(const std::string&)>& photoReadable) {
     CDatabase& db = *query_.Database;
     // Unfinished, the file never takes the name: an earlier file there stays.
     auto dropFile = [&] { file.DiscardWrite(); };
@@ -330,22 +335,40 @@ bool CDBExchange::Export(const std::string& userId, const std::string& path,
         const int textWidth = query_.FieldByName("TextWidth").AsInteger();
         query_.Close();
 
+        // Every record as the import will check it; what fails is named
+        // after the last row, and the file is dropped.
+        CExchangeCheck check;
+        CExchangeRecords records(check);
+        CImportPerson person;
+        bool personSound = false;
         bool ok = file.OpenWrite(path, h);
         int written = 0;
         if (ok)
             ok = WriteRows(udkUser,
                            "SELECT " + SelectList(udkUser) +
                                " FROM mst_User WHERE UserID = CAST(? AS integer)",
-                           user, file, written) &&
+                           user, file, written,
+                           [&](const std::vector<std::string>& v) {
+                               person = PersonFromRecord(v, check);
+                               personSound = !check.Failed();
+                           }) &&
                  written == 1;
-        if (ok && h.hasPhoto) ok = file.WriteString(photo);
+        if (ok && h.hasPhoto) {
+            CheckPhoto(photo, check);
+            if (photoReadable && !photoReadable(photo)) {
+                check.At(udkUser);
+                check.Fail("PhotoFile", "", "JPEG 画像として読み込めません。");
+            }
+            ok = file.WriteString(photo);
+        }
         if (ok && h.hasFingerprint) {
             written = 0;
             ok = WriteRows(udkFingerprint,
                            "SELECT " + SelectList(udkFingerprint) +
                                " FROM mst_FingerPrint WHERE UserID = CAST(? AS integer) "
                                "ORDER BY No LIMIT 1",
-                           user, file, written) &&
+                           user, file, written,
+                           [&](const std::vector<std::string>& v) { records.Fingerprint(v); }) &&
                  written == 1;
         }
         if (ok && hasGroup) {
@@ -353,7 +376,8 @@ bool CDBExchange::Export(const std::string& userId, const std::string& path,
             ok = WriteRows(udkTrainingGroup,
                            "SELECT " + SelectList(udkTrainingGroup) +
                                " FROM mst_TrainingGroup WHERE TrainingGroupID = CAST(? AS integer)",
-                           {groupId}, file, written) &&
+                           {groupId}, file, written,
+                           [&](const std::vector<std::string>& v) { records.Group(v); }) &&
                  written == 1;
             written = 0;
             ok = ok &&
@@ -361,7 +385,8 @@ bool CDBExchange::Export(const std::string& userId, const std::string& path,
                            "SELECT " + SelectList(udkTrainingGroupDetail) +
                                " FROM mst_TrainingGroupDetail WHERE TrainingGroupID = CAST(? AS "
                                "integer) ORDER BY DetailNo",
-                           {groupId}, file, written) &&
+                           {groupId}, file, written,
+                           [&](const std::vector<std::string>& v) { records.Item(v); }) &&
                  written == h.detailCount;
         }
         if (ok) {
@@ -377,6 +402,7 @@ bool CDBExchange::Export(const std::string& userId, const std::string& path,
             written = 0;
             CursorBlocks runs(db, "exchange_runs", static_cast<size_t>(std::max(textWidth, 0)));
             ok = runs.ForEach([&](const std::vector<std::string>& v) {
+                records.Run(v);
                 if (!file.WriteRecord(v)) return false;
                 ++written;
                 return true;
@@ -389,8 +415,15 @@ bool CDBExchange::Export(const std::string& userId, const std::string& path,
                            "SELECT " + SelectList(udkWriteTestHistory) +
                                " FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer) "
                                "ORDER BY WriteTestDate, No",
-                           user, file, written) &&
+                           user, file, written,
+                           [&](const std::vector<std::string>& v) { records.WriteTest(v); }) &&
                  written == h.writeTestHistoryCount;
+        }
+        if (ok) {
+            const CExchangeMasters masters = LoadMasters();
+            if (personSound) CheckPerson(person, masters, check);
+            CheckRest(records.Rest, masters, check);
+            check.ThrowIfFailed();
         }
         query_.Close();
         db.Commit();
@@ -450,58 +483,58 @@ CImportResult CDBExchange::Import(const CImportPerson& person, const std::string
     return result;
 }
 
-void CDBExchange::CheckAgainstMasters(const CImportPerson* newPerson, const CImportRest& rest) {
+CExchangeMasters CDBExchange::LoadMasters() {
     // The masters are small: read once, so that a long history costs no
     // statement per run.
-    std::set<std::pair<std::string, int>> codes;
+    CExchangeMasters m;
     Open(
         "SELECT CodeGroup, Code FROM mst_CdName WHERE CodeGroup IN ('SEX', 'SCHOOL_EDUCATION', "
         "'DOMINANT_HAND')",
         {});
     for (query_.First(); !query_.Eof(); query_.Next())
-        codes.emplace(query_.Fields(0).AsString(), query_.Fields(1).AsInteger());
-    std::set<int> trainings, tests;
-    Open("SELECT TrainingID FROM mst_Training", {});
-    for (query_.First(); !query_.Eof(); query_.Next())
-        trainings.insert(query_.Fields(0).AsInteger());
-    Open("SELECT WriteTestID FROM mst_WriteTest", {});
-    for (query_.First(); !query_.Eof(); query_.Next()) tests.insert(query_.Fields(0).AsInteger());
-    query_.Close();
-
-    if (newPerson) {
-        // Sex joins every user list: a code without its name hides the person.
-        const std::tuple<const char*, const char*, int> personCodes[] = {
-            {"Sex", "SEX", newPerson->Sex},
-            {"SchoolEducation", "SCHOOL_EDUCATION", newPerson->SchoolEducation},
-            {"DominantHand", "DOMINANT_HAND", newPerson->DominantHand}};
-        for (const auto& [field, group, code] : personCodes)
-            if (!codes.count({group, code}))
-                throw EExchangeFile::BadValue(udkUser, 0, field, std::to_string(code),
-                                              "このシステムにないコードです。");
+        m.Codes.emplace(query_.Fields(0).AsString(), query_.Fields(1).AsInteger());
+    Open(
+        "SELECT TrainingID, GroupFlg, Kind1Flg, Kind2Flg, LevelFlg, SpeedFlg, CountFlg, "
+        "COALESCE(MinCount, 0), COALESCE(MaxCount, 0) FROM mst_Training",
+        {});
+    for (query_.First(); !query_.Eof(); query_.Next()) {
+        CExchangeMasters::Training& t = m.Trainings[query_.Fields(0).AsInteger()];
+        t.Group = query_.Fields(1).AsInteger() != 0;
+        for (int a = 0; a < 5; ++a) t.Flag[a] = query_.Fields(2 + a).AsInteger() != 0;
+        t.MinCount = query_.Fields(7).AsInteger();
+        t.MaxCount = query_.Fields(8).AsInteger();
     }
-    const char* const kNoTraining = "このシステムにないトレーニングです。";
-    for (size_t i = 0; i < rest.Items.size(); ++i)
-        if (!trainings.count(rest.Items[i][0]))
-            throw EExchangeFile::BadValue(udkTrainingGroupDetail, static_cast<int>(i + 1),
-                                          "TrainingID", std::to_string(rest.Items[i][0]),
-                                          kNoTraining);
-    for (size_t i = 0; i < rest.Runs.size(); ++i)
-        if (!trainings.count(rest.Runs[i].Values[0]))
-            throw EExchangeFile::BadValue(udkTrainingHistory, static_cast<int>(i + 1), "TrainingID",
-                                          std::to_string(rest.Runs[i].Values[0]), kNoTraining);
-    for (size_t i = 0; i < rest.WriteTests.size(); ++i)
-        if (!tests.count(rest.WriteTests[i].WriteTestID))
-            throw EExchangeFile::BadValue(
-                udkWriteTestHistory, static_cast<int>(i + 1), "WriteTestID",
-                std::to_string(rest.WriteTests[i].WriteTestID), "このシステムにない検査です。");
+    Open("SELECT TrainingID, ParaAttribute, No, Deleted FROM mst_TrainingPara", {});
+    for (query_.First(); !query_.Eof(); query_.Next()) {
+        const auto t = m.Trainings.find(query_.Fields(0).AsInteger());
+        const int a = query_.Fields(1).AsInteger();
+        if (t == m.Trainings.end() || a < 1 || a > 5) continue;
+        const int no = query_.Fields(2).AsInteger();
+        t->second.All[a - 1].insert(no);
+        if (query_.Fields(3).AsInteger() == 0) t->second.Live[a - 1].insert(no);
+    }
+    Open("SELECT WriteTestID, PerfectMark FROM mst_WriteTest", {});
+    for (query_.First(); !query_.Eof(); query_.Next())
+        m.PerfectMarks[query_.Fields(0).AsInteger()] = query_.Fields(1).AsInteger();
+    Open("SELECT InstitutionID FROM mst_Institution", {});
+    for (query_.First(); !query_.Eof(); query_.Next())
+        m.Institutions.insert(query_.Fields(0).AsInteger());
+    query_.Close();
+    return m;
 }
 
 CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string& existingUserId,
                                       const CImportRest& rest) {
     CImportResult result;
-    // Before the first statement that stores: a file that fails leaves nothing.
-    if (existingUserId.empty()) CheckNewPerson(p);
-    CheckAgainstMasters(existingUserId.empty() ? &p : nullptr, rest);
+    // Before the first statement that stores, against the masters as this
+    // transaction sees them: a file that fails leaves nothing.
+    {
+        const CExchangeMasters masters = LoadMasters();
+        CExchangeCheck check;
+        if (existingUserId.empty()) CheckPerson(p, masters, check);
+        CheckRest(rest, masters, check);
+        check.ThrowIfFailed();
+    }
     std::string uid = existingUserId;
     if (uid.empty()) {
         uid = gCommonFunc.GetNextUserID();
@@ -512,6 +545,12 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
             "false", std::to_string(p.DominantHand), std::to_string(p.TextFontSize), p.PhotoFile);
     }
     result.UserID = uid;
+    // Until the commit, a client saving a run for this patient waits here
+    // instead of drawing a number the runs below take.
+    query_.Close();
+    query_.SQL = "SELECT pg_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer))";
+    query_.SetParams({std::to_string(platform::kPatientHistoryLock), uid});
+    query_.ExecSQL();
 
     gCommonFunc.DeleteFingerPrint(uid);
     if (rest.HasFingerprint) gCommonFunc.InsertFingerPrint(uid, rest.Fingerprint);

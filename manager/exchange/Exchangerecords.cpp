@@ -1,20 +1,101 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <unordered_map>
 
 #include "manager/exchange/Dbexchange.h"
+#include "platform/CommaText.h"
 #include "platform/Cp932.h"
+#include "platform/Password.h"
 
-// Reading the records of an exchange file into what the import stores; no
-// database here, so the fuzz target links it alone.
+// Reading the records of an exchange file into what the import stores, and
+// the rules every value must keep; no database here, so the fuzz target
+// links it alone. The export runs the same rules on the rows it writes.
 namespace manager {
 namespace {
 
-const char* const kKindNames[6] = {"ユーザー情報", "指紋情報",         "トレーニングメニュー",
-                                   "メニュー項目", "トレーニング履歴", "検査履歴"};
+const char* const kKindNames[6] = {"ユーザー情報",         "指紋情報",
+                                   "トレーニングメニュー", "トレーニングメニューの項目",
+                                   "トレーニング履歴",     "筆記試験履歴"};
+
+// The items as the user screen, the menu editor and its item dialog, the
+// history lists and the result entry name them.
+struct ItemName {
+    int kind;  // -1: menu items and runs alike
+    const char* field;
+    const char* name;
+};
+const ItemName kItemNames[] = {
+    {udkUser, "LoginID", "ログインID"},
+    {udkUser, "Passwd", "パスワード"},
+    {udkUser, "FamilyNameKana", "氏名カナ（姓）"},
+    {udkUser, "NameKana", "氏名カナ（名）"},
+    {udkUser, "FamilyName", "氏名（姓）"},
+    {udkUser, "Name", "氏名（名）"},
+    {udkUser, "Birthday", "生年月日"},
+    {udkUser, "Sex", "性別"},
+    {udkUser, "SchoolEducation", "最終学歴"},
+    {udkUser, "DominantHand", "利き手"},
+    {udkUser, "TextFontSize", "文字サイズ"},
+    {udkUser, "PhotoFile", "写真"},
+    {udkFingerprint, "FingerprintData", "指紋データ"},
+    {udkTrainingGroup, "SortNo", "並び順"},
+    {udkTrainingGroup, "Name", "トレーニング名"},
+    {udkTrainingGroup, "Note", "説明"},
+    {udkTrainingGroup, "Used", "公開"},
+    {-1, "TrainingID", "トレーニング"},
+    {-1, "Kind1", "種類１"},
+    {-1, "Kind2", "種類２"},
+    {-1, "Level", "難易度"},
+    {-1, "Speed", "速度"},
+    {-1, "Count", "問題数"},
+    {-1, "LoopCondition", "繰返し条件"},
+    {-1, "Loop", "繰返し回数"},
+    {-1, "LevelupLevel", "繰返し時増加レベル"},
+    {-1, "LevelupSpeed", "繰返し時増加速度"},
+    {udkTrainingHistory, "TrainingDate", "日付"},
+    {udkTrainingHistory, "TrainingTime", "時刻"},
+    {udkTrainingHistory, "HistoryNo", "番号"},
+    {udkTrainingHistory, "TrainingSecond", "トレーニング時間"},
+    {udkTrainingHistory, "ResultMark", "点数"},
+    {udkTrainingHistory, "ResultTime", "消費時間"},
+    {udkTrainingHistory, "ResultAnswer", "正解数"},
+    {udkTrainingHistory, "ResultUnAnswer", "未回答数"},
+    {udkTrainingHistory, "ResultNotAnswer", "不正解数"},
+    {udkWriteTestHistory, "WriteTestDate", "日付"},
+    {udkWriteTestHistory, "No", "番号"},
+    {udkWriteTestHistory, "WriteTestID", "筆記試験"},
+    {udkWriteTestHistory, "InstitutionID", "施設"},
+    {udkWriteTestHistory, "ResultMark", "点数"},
+    {udkWriteTestHistory, "Comment", "評価コメント"},
+};
+
+constexpr int kShownFailures = 10;
+
+// Entry-screen limits: the user screen's name and password edits hold 20
+// characters, the menu editor's name 50 and its description 500 bytes of
+// Shift_JIS, a written-test comment 400 characters.
+constexpr size_t kNameChars = 20;
+constexpr size_t kHashChars = 256;
+constexpr size_t kMenuNameBytes = 50;
+constexpr size_t kMenuNoteBytes = 500;
+constexpr size_t kCommentChars = 400;
+// The widest count the item dialog's 問題数 field holds: the bound of one
+// pass of a training whose count the menu does not set.
+constexpr int kMaxPassCount = 999;
+constexpr int kMaxLoop = 10;
+constexpr int kMaxLoopCondition = 100;
+constexpr int kMaxTextFontSize = 3;  // 1 大, 2 中, 3 小; 0 is read as 2
+// Scores of every score mode lie in 0..100 (a share of the questions).
+constexpr double kMaxRunMark = 100;
+// A written test this installation does not know has no full mark; the
+// widest the options screen can set.
+constexpr int kMaxTestMark = 999;
+
+const char* const kMmseMarker = "[--MMSEDetailScore--]";
 
 // A whole number as the file writes it: decimal digits with an optional
 // minus, within 32 bits. The empty value is none: a column the import stores
@@ -25,28 +106,36 @@ bool ParseInt(const std::string& text, int& v) {
     return ec == std::errc() && p == text.data() + text.size();
 }
 
-int ToInt(const std::string& text, int kind, int index, const char* field) {
+int ToInt(CExchangeCheck& c, const std::string& text, const char* field) {
+    int v = 0;
+    if (!ParseInt(text, v)) c.Fail(field, text, "整数ではありません。");
+    return v;
+}
+
+std::string Range(long long lo, long long hi) {
+    return std::to_string(lo) + "～" + std::to_string(hi) + " の範囲にありません。";
+}
+
+// A whole number within [lo, hi].
+int ToIntIn(CExchangeCheck& c, const std::string& text, const char* field, long long lo,
+            long long hi) {
     int v = 0;
     if (!ParseInt(text, v))
-        throw EExchangeFile::BadValue(kind, index, field, text, "整数ではありません。");
+        c.Fail(field, text, "整数ではありません。");
+    else if (v < lo || v > hi)
+        c.Fail(field, text, Range(lo, hi));
     return v;
 }
 
-// A whole number from 0 up: times and counts.
-int ToCount(const std::string& text, int kind, int index, const char* field) {
-    const int v = ToInt(text, kind, index, field);
-    if (v < 0) throw EExchangeFile::BadValue(kind, index, field, text, "0 以上ではありません。");
-    return v;
-}
-
-double ToReal(const std::string& text, int kind, int index, const char* field) {
+double ToReal(CExchangeCheck& c, const std::string& text, const char* field) {
     // Decimal forms only: what the writer's general format produces.
     if (!text.empty() && text.find_first_not_of("0123456789+-.eE") == std::string::npos) {
         char* end = nullptr;
         const double v = std::strtod(text.c_str(), &end);
         if (end == text.c_str() + text.size() && std::isfinite(v)) return v;
     }
-    throw EExchangeFile::BadValue(kind, index, field, text, "数値ではありません。");
+    c.Fail(field, text, "数値ではありません。");
+    return 0;
 }
 
 // 'YYYYMMDD' of a real day, in the years the user screen accepts.
@@ -60,23 +149,99 @@ bool IsDate(const std::string& s) {
     return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
 }
 
-// 'HHMMSS' as the client writes it: six digits, the leading zero kept; the
-// rankings and reports read it as a number.
+// 'HHMMSS' of a clock, 000000 to 235959, as the client writes it: six
+// digits, the leading zero kept.
 bool IsTime(const std::string& s) {
-    return s.size() == 6 && s.find_first_not_of("0123456789") == std::string::npos;
+    if (s.size() != 6 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    return std::stoi(s.substr(0, 2)) <= 23 && std::stoi(s.substr(2, 2)) <= 59 &&
+           std::stoi(s.substr(4, 2)) <= 59;
 }
 
-void CheckDate(const std::string& text, int kind, int index, const char* field) {
-    if (!IsDate(text))
-        throw EExchangeFile::BadValue(kind, index, field, text, "日付ではありません。");
+void CheckDate(CExchangeCheck& c, const std::string& text, const char* field) {
+    if (!IsDate(text)) c.Fail(field, text, "日付ではありません。");
 }
 
-// Text the clients' SJIS connection reads back: the same rule as every edit.
-void CheckText(const std::string& text, int kind, int index, const char* field) {
+// "2024/01/05", "09:30:00": to find a record by what the history lists show.
+std::string SlashDate(const std::string& d) {
+    return IsDate(d) ? d.substr(0, 4) + "/" + d.substr(4, 2) + "/" + d.substr(6, 2) : std::string();
+}
+
+std::string RunDetail(const std::string& date, const std::string& clock) {
+    std::string d = SlashDate(date);
+    if (!d.empty() && clock.size() == 6)
+        d += " " + clock.substr(0, 2) + ":" + clock.substr(2, 2) + ":" + clock.substr(4, 2);
+    return d;
+}
+
+// The characters of a text, a line break (CR LF, CR or LF) counted as one
+// character of one byte, as an edit holds it.
+std::string WithLf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+size_t CharCount(const std::string& utf8) {
+    return static_cast<size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char ch) { return (ch & 0xC0) != 0x80; }));
+}
+
+enum class Limit { Chars, Bytes };
+
+struct TextRule {
+    size_t max;
+    Limit unit;
+    bool breaks;    // line breaks allowed (the memos)
+    bool required;  // the entry screen refuses it empty
+};
+
+// Text the clients' SJIS connection reads back, without control characters
+// (a memo's line breaks apart), within its entry screen's limit.
+void CheckText(CExchangeCheck& c, const std::string& text, const char* field, const TextRule& r) {
+    if (r.required && text.empty()) {
+        c.Fail(field, text, "空です（必須の項目です）。");
+        return;
+    }
+    for (unsigned char ch : text)
+        if ((ch < 0x20 && !(r.breaks && (ch == '\r' || ch == '\n'))) || ch == 0x7F) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));
+            c.Fail(field, text, std::string("制御文字（") + code + "）を含んでいます。");
+            return;
+        }
     const std::string bad = platform::FirstCharNotInCp932(text);
-    if (!bad.empty())
-        throw EExchangeFile(EExchangeFile::Record(kind, index) + "の「" + field +
-                            "」に Shift_JIS で表せない文字「" + bad + "」があります。");
+    if (!bad.empty()) {
+        c.Fail(field, text, "Shift_JIS で表せない文字「" + bad + "」を含んでいます。");
+        return;
+    }
+    const std::string lf = WithLf(text);
+    const size_t n = r.unit == Limit::Chars ? CharCount(lf) : platform::Cp932Length(lf);
+    if (n > r.max)
+        c.Fail(field, text,
+               std::to_string(r.max) + (r.unit == Limit::Chars ? " 文字" : " バイト") +
+                   "を超えています（" + std::to_string(n) + "）。");
+}
+
+// A written-test comment as its editor holds it: without the detail-score
+// line that ends it and the line break the editor writes after the last line.
+std::string CommentAsEdited(const std::string& comment) {
+    std::string text = WithLf(comment);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    const size_t at = text.rfind('\n');
+    const std::string last = at == std::string::npos ? text : text.substr(at + 1);
+    const auto record = platform::FromCommaText(last);
+    if (record.size() == 5 && record.front() == kMmseMarker) {
+        text.erase(at == std::string::npos ? 0 : at);
+    }
+    return text;
 }
 
 // Reads one record of the kind with exactly the kind's number of values.
@@ -87,12 +252,6 @@ void ReadKind(CUserDataExchange& file, int kind, int index, std::vector<std::str
         throw EExchangeFile(
             EExchangeFile::Record(kind, index) + "の項目の数が " + std::to_string(v.size()) +
             " です（" + std::to_string(CUserDataExchange::FieldCount(kind)) + " のはずです）。");
-}
-
-std::vector<std::string> ReadKind(CUserDataExchange& file, int kind, int index = 0) {
-    std::vector<std::string> v;
-    ReadKind(file, kind, index, v);
-    return v;
 }
 
 const std::string& Value(const std::vector<std::string>& v, const char* name, int kind) {
@@ -116,13 +275,73 @@ const char* const kRunInts[16] = {
     "ResultAnswer",  "ResultUnAnswer", "ResultNotAnswer", "HistoryNo"};
 constexpr bool kRunCount[16] = {false, true,  false, false, false, false, false, false,
                                 false, false, false, true,  true,  true,  true,  false};
+const char* const kItemFields[10] = {"TrainingID",   "Kind1",       "Kind2",         "Level",
+                                     "Speed",        "Count",       "LoopCondition", "Loop",
+                                     "LevelupLevel", "LevelupSpeed"};
 
-// Scores of every score mode lie in 0..100 (a share of the questions); a
-// written test's mark lies in 0..999, the widest perfect mark the options
-// screen sets.
-constexpr double kMaxRunMark = 100;
-constexpr int kMaxTestMark = 999;
+// The nine values that set a run, as a menu item and a run both carry them.
+struct Conditions {
+    int Kind[4];  // Kind1, Kind2, Level, Speed
+    int Count, Loop, LoopCondition, LevelupLevel, LevelupSpeed;
+};
+const char* const kAxis[4] = {"Kind1", "Kind2", "Level", "Speed"};
+
+// A menu item's values are what the item dialog offers for the training
+// today (rows not deleted); a run's what the client may have saved (retired
+// values included, a looped item's count times its loops).
+void CheckConditions(CExchangeCheck& c, const CExchangeMasters::Training& t, const Conditions& v,
+                     bool run) {
+    const std::set<int>* rows = run ? t.All : t.Live;
+    for (int a = 0; a < 4; ++a) {
+        const std::string text = std::to_string(v.Kind[a]);
+        if (t.Flag[a]) {
+            if (!rows[a].count(v.Kind[a]))
+                c.Fail(kAxis[a], text, "このトレーニングで選べる値ではありません。");
+        } else if (v.Kind[a] != 0) {
+            c.Fail(kAxis[a], text, "このトレーニングにない条件のため 0 のはずです。");
+        }
+    }
+    const int loopLow = run ? 0 : 1;
+    if (v.Loop < loopLow || v.Loop > kMaxLoop)
+        c.Fail("Loop", std::to_string(v.Loop), Range(loopLow, kMaxLoop));
+    if (v.LoopCondition < 0 || v.LoopCondition > kMaxLoopCondition)
+        c.Fail("LoopCondition", std::to_string(v.LoopCondition), Range(0, kMaxLoopCondition));
+    const std::string count = std::to_string(v.Count);
+    if (run) {
+        int pass = kMaxPassCount;
+        if (t.Flag[4]) pass = std::max(t.MaxCount, rows[4].empty() ? 0 : *rows[4].rbegin());
+        const long long most = static_cast<long long>(pass) * std::clamp(v.Loop, 1, kMaxLoop);
+        if (v.Count < 0 || v.Count > most) c.Fail("Count", count, Range(0, most));
+    } else if (!t.Flag[4]) {
+        if (v.Count != 0) c.Fail("Count", count, "このトレーニングにない条件のため 0 のはずです。");
+    } else if (!rows[4].empty()) {
+        if (!rows[4].count(v.Count))
+            c.Fail("Count", count, "このトレーニングで選べる問題数ではありません。");
+    } else if (v.Count < t.MinCount || v.Count > t.MaxCount) {
+        c.Fail("Count", count, Range(t.MinCount, t.MaxCount));
+    }
+    // A step never goes past the training's own range of levels or speeds.
+    const std::pair<const char*, int> steps[2] = {{"LevelupLevel", 2}, {"LevelupSpeed", 3}};
+    const int step[2] = {v.LevelupLevel, v.LevelupSpeed};
+    for (int i = 0; i < 2; ++i) {
+        const auto [field, axis] = steps[i];
+        const std::set<int>& r = rows[axis];
+        const int span = t.Flag[axis] && !r.empty() ? *r.rbegin() - *r.begin() : 0;
+        if (step[i] < -span || step[i] > span)
+            c.Fail(field, std::to_string(step[i]), Range(-span, span));
+    }
+}
+
 }  // namespace
+
+EExchangeFile::EExchangeFile(std::vector<std::string> lines, int more)
+    : std::runtime_error([&] {
+          std::string all;
+          for (const auto& l : lines) all += (all.empty() ? "" : "\n") + l;
+          return all;
+      }()),
+      lines_(std::move(lines)),
+      more_(more) {}
 
 std::string EExchangeFile::Record(int kind, int index) {
     std::string name = kind >= 0 && kind < 6 ? kKindNames[kind] : "レコード";
@@ -130,21 +349,68 @@ std::string EExchangeFile::Record(int kind, int index) {
     return name;
 }
 
-EExchangeFile EExchangeFile::BadValue(int kind, int index, const std::string& field,
-                                      const std::string& value, const std::string& why) {
-    // A hostile value may be long: enough of it to find it in the file.
+std::string EExchangeFile::Item(int kind, const std::string& field) {
+    for (const ItemName& n : kItemNames)
+        if ((n.kind == kind ||
+             (n.kind == -1 && (kind == udkTrainingGroupDetail || kind == udkTrainingHistory))) &&
+            field == n.field)
+            return n.name;
+    return field;
+}
+
+std::string ExchangeRefusalText(const EExchangeFile& e, bool exporting) {
+    std::string lines;
+    for (const auto& l : e.Lines()) lines += "  - " + l + "\n";
+    if (e.More() > 0) lines += "  - ほか " + std::to_string(e.More()) + " 件\n";
+    if (exporting)
+        return "次のデータはインポートできない値のため、エクスポートしませんでした。\n\n" + lines +
+               "\n該当項目を修正してから、もう一度エクスポートしてください。";
+    return "このファイルはインポートできません。何も登録していません。\n\n" + lines +
+           "\nファイルを作成したシステムで該当項目を修正し、もう一度エクスポートしてください。";
+}
+
+void CExchangeCheck::At(int kind, int index, std::string detail) {
+    kind_ = kind;
+    index_ = index;
+    detail_ = std::move(detail);
+}
+
+std::string CExchangeCheck::Here() const {
+    return EExchangeFile::Record(kind_, index_) + (detail_.empty() ? "" : "（" + detail_ + "）");
+}
+
+void CExchangeCheck::Fail(const std::string& field, const std::string& value,
+                          const std::string& why) {
+    if (count_ >= kShownFailures) {
+        ++count_;
+        return;
+    }
+    // A hostile value may be long or hold control characters: enough of it
+    // to find it, and nothing that breaks the box.
     std::string shown = platform::FirstCharNotInCp932(value).empty()
                             ? platform::CutUtf8ByCp932Bytes(value, 32)
                             : std::string("?");
-    if (shown.size() < value.size()) shown += "…";
-    return EExchangeFile(Record(kind, index) + "の「" + field + "」の値「" + shown + "」は" + why);
+    const bool cut = shown.size() < value.size();
+    for (char& ch : shown)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';
+    if (cut) shown += "…";
+    Fail(Here() + "の「" + EExchangeFile::Item(kind_, field) + "」の値「" + shown + "」は" + why);
 }
 
-CImportPerson CDBExchange::PersonFromRecord(const std::vector<std::string>& v) {
+void CExchangeCheck::Fail(std::string line) {
+    if (count_++ < kShownFailures) lines_.push_back(std::move(line));
+}
+
+void CExchangeCheck::ThrowIfFailed() const {
+    if (count_ > 0) throw EExchangeFile(lines_, count_ - static_cast<int>(lines_.size()));
+}
+
+CImportPerson CDBExchange::PersonFromRecord(const std::vector<std::string>& v, CExchangeCheck& c) {
     if (static_cast<int>(v.size()) != CUserDataExchange::FieldCount(udkUser))
         throw EExchangeFile(
             EExchangeFile::Record(udkUser) + "の項目の数が " + std::to_string(v.size()) +
             " です（" + std::to_string(CUserDataExchange::FieldCount(udkUser)) + " のはずです）。");
+    c.At(udkUser);
     CImportPerson p;
     p.LoginID = Value(v, "LoginID", udkUser);
     p.Passwd = Value(v, "Passwd", udkUser);
@@ -153,129 +419,219 @@ CImportPerson CDBExchange::PersonFromRecord(const std::vector<std::string>& v) {
     p.FamilyName = Value(v, "FamilyName", udkUser);
     p.Name = Value(v, "Name", udkUser);
     p.Birthday = Value(v, "Birthday", udkUser);
-    auto code = [&](const char* f) { return ToInt(Value(v, f, udkUser), udkUser, 0, f); };
-    p.Sex = code("Sex");
-    p.SchoolEducation = code("SchoolEducation");
-    p.DominantHand = code("DominantHand");
-    p.TextFontSize = code("TextFontSize");
-    return p;
-}
-
-void CDBExchange::CheckNewPerson(const CImportPerson& p) {
-    CheckDate(p.Birthday, udkUser, 0, "Birthday");
-    const std::pair<const char*, const std::string*> texts[] = {
-        {"Passwd", &p.Passwd},
+    const TextRule name{kNameChars, Limit::Chars, false, true};
+    const std::pair<const char*, const std::string*> names[] = {
         {"FamilyNameKana", &p.FamilyNameKana},
         {"NameKana", &p.NameKana},
         {"FamilyName", &p.FamilyName},
         {"Name", &p.Name}};
-    for (const auto& [field, text] : texts) CheckText(*text, udkUser, 0, field);
+    for (const auto& [field, text] : names) CheckText(c, *text, field, name);
+    // The stored value travels: a hash, or a password of an installation
+    // that has not hashed it yet (as typed, at most 20 characters; a patient
+    // may have none).
+    CheckText(
+        c, p.Passwd, "Passwd",
+        {platform::IsPasswordHash(p.Passwd) ? kHashChars : kNameChars, Limit::Chars, false, false});
+    CheckDate(c, p.Birthday, "Birthday");
+    auto code = [&](const char* f) { return ToInt(c, Value(v, f, udkUser), f); };
+    p.Sex = code("Sex");
+    p.SchoolEducation = code("SchoolEducation");
+    p.DominantHand = code("DominantHand");
+    p.TextFontSize =
+        ToIntIn(c, Value(v, "TextFontSize", udkUser), "TextFontSize", 0, kMaxTextFontSize);
+    return p;
 }
 
-CImportRest CDBExchange::ReadRest(CUserDataExchange& file) {
-    const CUserDataHeader& h = file.Header();
-    CImportRest r;
-    if (h.hasFingerprint != 0) {
-        const auto v = ReadKind(file, udkFingerprint);
-        r.HasFingerprint = true;
-        r.Fingerprint = Value(v, "FingerprintData", udkFingerprint);
-        if (!IsHex(r.Fingerprint))
-            throw EExchangeFile::BadValue(udkFingerprint, 0, "FingerprintData", r.Fingerprint,
-                                          "16進数の文字列ではありません。");
+void CDBExchange::CheckPerson(const CImportPerson& p, const CExchangeMasters& m,
+                              CExchangeCheck& c) {
+    c.At(udkUser);
+    // Sex joins every user list: a code without its name hides the person.
+    const std::tuple<const char*, const char*, int> codes[] = {
+        {"Sex", "SEX", p.Sex},
+        {"SchoolEducation", "SCHOOL_EDUCATION", p.SchoolEducation},
+        {"DominantHand", "DOMINANT_HAND", p.DominantHand}};
+    for (const auto& [field, group, code] : codes)
+        if (!m.Codes.count({group, code}))
+            c.Fail(field, std::to_string(code), "このシステムにないコードです。");
+}
+
+void CDBExchange::CheckPhoto(const std::string& hex, CExchangeCheck& c) {
+    c.At(udkUser);
+    if (!IsHex(hex)) c.Fail("PhotoFile", hex, "16進数の文字列ではありません。");
+}
+
+CExchangeRecords::CExchangeRecords(CExchangeCheck& check) : c_(check) {
+    for (int k = 0; k < 16; ++k)
+        runAt_[k] = CUserDataExchange::FieldIndex(kRunInts[k], udkTrainingHistory);
+}
+
+void CExchangeRecords::Fingerprint(const std::vector<std::string>& v) {
+    c_.At(udkFingerprint);
+    Rest.HasFingerprint = true;
+    Rest.Fingerprint = Value(v, "FingerprintData", udkFingerprint);
+    if (Rest.Fingerprint.empty() || !IsHex(Rest.Fingerprint))
+        c_.Fail("FingerprintData", Rest.Fingerprint, "16進数の文字列ではありません。");
+}
+
+void CExchangeRecords::Group(const std::vector<std::string>& v) {
+    c_.At(udkTrainingGroup);
+    Rest.HasGroup = true;
+    Rest.SortNo = ToIntIn(c_, Value(v, "SortNo", udkTrainingGroup), "SortNo", 0, 2147483647);
+    Rest.GroupName = Value(v, "Name", udkTrainingGroup);
+    Rest.GroupNote = Value(v, "Note", udkTrainingGroup);
+    CheckText(c_, Rest.GroupName, "Name", {kMenuNameBytes, Limit::Bytes, false, true});
+    CheckText(c_, Rest.GroupNote, "Note", {kMenuNoteBytes, Limit::Bytes, true, false});
+    // Set only by a whole number other than 0; anything else is false.
+    int used = 0;
+    Rest.Used = ParseInt(Value(v, "Used", udkTrainingGroup), used) && used != 0;
+}
+
+void CExchangeRecords::Item(const std::vector<std::string>& v) {
+    c_.At(udkTrainingGroupDetail, static_cast<int>(Rest.Items.size() + 1));
+    const int before = c_.Count();
+    std::vector<int> item;
+    for (const char* f : kItemFields)
+        item.push_back(ToInt(c_, Value(v, f, udkTrainingGroupDetail), f));
+    Rest.Items.push_back(std::move(item));
+    Rest.ItemSound.push_back(c_.Count() == before);
+}
+
+void CExchangeRecords::Run(const std::vector<std::string>& v) {
+    static const size_t dateAt =
+        static_cast<size_t>(CUserDataExchange::FieldIndex("TrainingDate", udkTrainingHistory));
+    static const size_t timeAt =
+        static_cast<size_t>(CUserDataExchange::FieldIndex("TrainingTime", udkTrainingHistory));
+    static const size_t markAt =
+        static_cast<size_t>(CUserDataExchange::FieldIndex("ResultMark", udkTrainingHistory));
+    static const size_t noAt =
+        static_cast<size_t>(CUserDataExchange::FieldIndex("HistoryNo", udkTrainingHistory));
+    const int before = c_.Count();
+    CImportRun run;
+    run.TrainingDate = v[dateAt];
+    run.TrainingTime = v[timeAt];
+    const bool clock = IsTime(run.TrainingTime);
+    c_.At(udkTrainingHistory, static_cast<int>(Rest.Runs.size() + 1),
+          RunDetail(run.TrainingDate, clock ? run.TrainingTime : std::string()));
+    CheckDate(c_, run.TrainingDate, "TrainingDate");
+    if (!clock) c_.Fail("TrainingTime", run.TrainingTime, "時刻（000000～235959）ではありません。");
+    for (int k = 0; k < 16; ++k) {
+        const std::string& text = v[static_cast<size_t>(runAt_[k])];
+        run.Values[k] = kRunCount[k] ? ToIntIn(c_, text, kRunInts[k], 0, 2147483647)
+                                     : ToInt(c_, text, kRunInts[k]);
     }
-    if (h.hasGroup != 0) {
-        const auto g = ReadKind(file, udkTrainingGroup);
-        r.HasGroup = true;
-        r.SortNo = ToInt(Value(g, "SortNo", udkTrainingGroup), udkTrainingGroup, 0, "SortNo");
-        r.GroupName = Value(g, "Name", udkTrainingGroup);
-        r.GroupNote = Value(g, "Note", udkTrainingGroup);
-        CheckText(r.GroupName, udkTrainingGroup, 0, "Name");
-        CheckText(r.GroupNote, udkTrainingGroup, 0, "Note");
-        // Set only by a whole number other than 0; anything else is false.
-        int used = 0;
-        r.Used = ParseInt(Value(g, "Used", udkTrainingGroup), used) && used != 0;
-        static const char* const kItem[10] = {
-            "TrainingID", "Kind1",         "Kind2", "Level",        "Speed",
-            "Count",      "LoopCondition", "Loop",  "LevelupLevel", "LevelupSpeed"};
-        for (int i = 0; i < h.detailCount; ++i) {
-            const auto v = ReadKind(file, udkTrainingGroupDetail, i + 1);
-            std::vector<int> item;
-            for (const char* f : kItem)
-                item.push_back(
-                    ToInt(Value(v, f, udkTrainingGroupDetail), udkTrainingGroupDetail, i + 1, f));
-            r.Items.push_back(std::move(item));
-        }
-    }
+    run.ResultMark = ToReal(c_, v[markAt], "ResultMark");
+    if (!(run.ResultMark >= 0 && run.ResultMark <= kMaxRunMark))
+        c_.Fail("ResultMark", v[markAt], "0～100 の点数ではありません。");
     // Identical records of the file are counted, so that a genuine repeat is
     // stored as often as the file holds it and a second import adds nothing.
     // A record's key is its values apart from HistoryNo, joined by NUL, which
     // no value holds.
-    std::unordered_map<std::string, int> seen;
-    int at[16];
-    for (int k = 0; k < 16; ++k)
-        at[k] = CUserDataExchange::FieldIndex(kRunInts[k], udkTrainingHistory);
-    const size_t dateAt =
-        static_cast<size_t>(CUserDataExchange::FieldIndex("TrainingDate", udkTrainingHistory));
-    const size_t timeAt =
-        static_cast<size_t>(CUserDataExchange::FieldIndex("TrainingTime", udkTrainingHistory));
-    const size_t markAt =
-        static_cast<size_t>(CUserDataExchange::FieldIndex("ResultMark", udkTrainingHistory));
-    const size_t noAt =
-        static_cast<size_t>(CUserDataExchange::FieldIndex("HistoryNo", udkTrainingHistory));
+    key_.clear();
+    for (size_t j = 0; j < v.size(); ++j) {
+        if (j != noAt) key_ += v[j];
+        key_ += '\0';
+    }
+    run.Occurrence = ++seenRuns_[key_];
+    run.Sound = c_.Count() == before;
+    Rest.Runs.push_back(std::move(run));
+}
+
+void CExchangeRecords::WriteTest(const std::vector<std::string>& v) {
+    const int before = c_.Count();
+    CImportWriteTest t;
+    t.WriteTestDate = Value(v, "WriteTestDate", udkWriteTestHistory);
+    c_.At(udkWriteTestHistory, static_cast<int>(Rest.WriteTests.size() + 1),
+          SlashDate(t.WriteTestDate));
+    auto whole = [&](const char* f) { return ToInt(c_, Value(v, f, udkWriteTestHistory), f); };
+    CheckDate(c_, t.WriteTestDate, "WriteTestDate");
+    whole("No");
+    t.WriteTestID = whole("WriteTestID");
+    t.InstitutionID = whole("InstitutionID");
+    t.ResultMark =
+        ToIntIn(c_, Value(v, "ResultMark", udkWriteTestHistory), "ResultMark", 0, kMaxTestMark);
+    t.Comment = Value(v, "Comment", udkWriteTestHistory);
+    CheckText(c_, CommentAsEdited(t.Comment), "Comment",
+              {kCommentChars, Limit::Chars, true, false});
+    t.Occurrence = ++seenTests_[{t.WriteTestDate, std::to_string(t.WriteTestID),
+                                 std::to_string(t.ResultMark), t.Comment}];
+    t.Sound = c_.Count() == before;
+    Rest.WriteTests.push_back(std::move(t));
+}
+
+CImportRest CDBExchange::ReadRest(CUserDataExchange& file, CExchangeCheck& c) {
+    const CUserDataHeader& h = file.Header();
+    CExchangeRecords records(c);
     std::vector<std::string> v;
-    std::string key;
+    if (h.hasFingerprint != 0) {
+        ReadKind(file, udkFingerprint, 0, v);
+        records.Fingerprint(v);
+    }
+    if (h.hasGroup != 0) {
+        ReadKind(file, udkTrainingGroup, 0, v);
+        records.Group(v);
+        for (int i = 0; i < h.detailCount; ++i) {
+            ReadKind(file, udkTrainingGroupDetail, i + 1, v);
+            records.Item(v);
+        }
+    }
     for (int i = 0; i < h.trainingHistoryCount; ++i) {
-        const int n = i + 1;
-        ReadKind(file, udkTrainingHistory, n, v);
-        CImportRun run;
-        run.TrainingDate = v[dateAt];
-        run.TrainingTime = v[timeAt];
-        CheckDate(run.TrainingDate, udkTrainingHistory, n, "TrainingDate");
-        if (!IsTime(run.TrainingTime))
-            throw EExchangeFile::BadValue(udkTrainingHistory, n, "TrainingTime", run.TrainingTime,
-                                          "時刻ではありません。");
-        for (int k = 0; k < 16; ++k) {
-            const std::string& text = v[static_cast<size_t>(at[k])];
-            run.Values[k] = kRunCount[k] ? ToCount(text, udkTrainingHistory, n, kRunInts[k])
-                                         : ToInt(text, udkTrainingHistory, n, kRunInts[k]);
-        }
-        run.ResultMark = ToReal(v[markAt], udkTrainingHistory, n, "ResultMark");
-        if (!(run.ResultMark >= 0 && run.ResultMark <= kMaxRunMark))
-            throw EExchangeFile::BadValue(udkTrainingHistory, n, "ResultMark", v[markAt],
-                                          "0～100 の点数ではありません。");
-        key.clear();
-        for (size_t j = 0; j < v.size(); ++j) {
-            if (j != noAt) key += v[j];
-            key += '\0';
-        }
-        run.Occurrence = ++seen[key];
-        r.Runs.push_back(std::move(run));
+        ReadKind(file, udkTrainingHistory, i + 1, v);
+        records.Run(v);
     }
-    std::map<std::vector<std::string>, int> seenTests;
     for (int i = 0; i < h.writeTestHistoryCount; ++i) {
-        const int n = i + 1;
-        const auto v = ReadKind(file, udkWriteTestHistory, n);
-        auto whole = [&](const char* f) {
-            return ToInt(Value(v, f, udkWriteTestHistory), udkWriteTestHistory, n, f);
-        };
-        CImportWriteTest t;
-        t.WriteTestDate = Value(v, "WriteTestDate", udkWriteTestHistory);
-        CheckDate(t.WriteTestDate, udkWriteTestHistory, n, "WriteTestDate");
-        whole("No");
-        t.WriteTestID = whole("WriteTestID");
-        t.InstitutionID = whole("InstitutionID");
-        t.ResultMark = whole("ResultMark");
-        if (t.ResultMark < 0 || t.ResultMark > kMaxTestMark)
-            throw EExchangeFile::BadValue(udkWriteTestHistory, n, "ResultMark",
-                                          Value(v, "ResultMark", udkWriteTestHistory),
-                                          "0～999 の点数ではありません。");
-        t.Comment = Value(v, "Comment", udkWriteTestHistory);
-        CheckText(t.Comment, udkWriteTestHistory, n, "Comment");
-        t.Occurrence = ++seenTests[{t.WriteTestDate, std::to_string(t.WriteTestID),
-                                    std::to_string(t.ResultMark), t.Comment}];
-        r.WriteTests.push_back(std::move(t));
+        ReadKind(file, udkWriteTestHistory, i + 1, v);
+        records.WriteTest(v);
     }
-    return r;
+    return std::move(records.Rest);
+}
+
+void CDBExchange::CheckRest(const CImportRest& rest, const CExchangeMasters& m, CExchangeCheck& c) {
+    const char* const kNoTraining = "このシステムにないトレーニングです。";
+    // A record with a value that did not read is named already.
+    for (size_t i = 0; i < rest.Items.size(); ++i) {
+        if (i < rest.ItemSound.size() && !rest.ItemSound[i]) continue;
+        const std::vector<int>& it = rest.Items[i];
+        c.At(udkTrainingGroupDetail, static_cast<int>(i + 1));
+        const auto t = m.Trainings.find(it[0]);
+        if (t == m.Trainings.end() || !t->second.Group) {
+            c.Fail("TrainingID", std::to_string(it[0]),
+                   t == m.Trainings.end() ? kNoTraining
+                                          : "トレーニングメニューに入れられないトレーニングです。");
+            continue;
+        }
+        // The item's order: LoopCondition before Loop.
+        CheckConditions(c, t->second,
+                        {{it[1], it[2], it[3], it[4]}, it[5], it[7], it[6], it[8], it[9]}, false);
+    }
+    for (size_t i = 0; i < rest.Runs.size(); ++i) {
+        const CImportRun& r = rest.Runs[i];
+        if (!r.Sound) continue;
+        c.At(udkTrainingHistory, static_cast<int>(i + 1),
+             RunDetail(r.TrainingDate, IsTime(r.TrainingTime) ? r.TrainingTime : std::string()));
+        const int* v = r.Values;
+        const auto t = m.Trainings.find(v[0]);
+        if (t == m.Trainings.end()) {
+            c.Fail("TrainingID", std::to_string(v[0]), kNoTraining);
+            continue;
+        }
+        CheckConditions(c, t->second, {{v[2], v[3], v[4], v[5]}, v[6], v[7], v[8], v[9], v[10]},
+                        true);
+    }
+    for (size_t i = 0; i < rest.WriteTests.size(); ++i) {
+        const CImportWriteTest& w = rest.WriteTests[i];
+        if (!w.Sound) continue;
+        c.At(udkWriteTestHistory, static_cast<int>(i + 1), SlashDate(w.WriteTestDate));
+        const auto test = m.PerfectMarks.find(w.WriteTestID);
+        if (test == m.PerfectMarks.end())
+            c.Fail("WriteTestID", std::to_string(w.WriteTestID),
+                   "このシステムにない筆記試験です。");
+        else if (w.ResultMark > test->second)
+            c.Fail("ResultMark", std::to_string(w.ResultMark),
+                   "この筆記試験の満点 " + std::to_string(test->second) + " 点を超えています。");
+        if (!m.Institutions.count(w.InstitutionID))
+            c.Fail("InstitutionID", std::to_string(w.InstitutionID),
+                   "このシステムにない施設です。");
+    }
 }
 
 }  // namespace manager

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -13,12 +14,14 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cstdio>
 
 #include "manager/people/Peopleui.h"
 #include "manager/shell/Commonfunc.h"
 #include "manager/shell/Editfilter.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
+#include "platform/Cp932.h"
 #include "platform/MessageBox.h"
 
 namespace manager {
@@ -35,16 +38,39 @@ QLineEdit* ReadOnlyEdit(QWidget* parent, const char* name, int x, int y, int w) 
     return e;
 }
 
-// A file refused on its content names its record after "E001"; any other
-// failure is shown as everywhere.
-void ShowFailure(const std::exception_ptr& error) {
+// A file (or a patient's rows) refused on its content names every record
+// and item that fails, in one box; any other failure is shown as everywhere.
+void ShowFailure(const std::exception_ptr& error, bool exporting = false) {
     try {
         std::rethrow_exception(error);
     } catch (const EExchangeFile& e) {
-        Msg().ShowMsg(Msg().MessageText("E001") + "\n\n" + e.what());
+        Msg().ShowMsg(ExchangeRefusalText(e, exporting));
     } catch (...) {
         ShowErrorFor(error);
     }
+}
+
+// The photo as the import page shows it: a JPEG picture.
+bool PhotoReadable(const std::string& hex) {
+    std::vector<unsigned char> bytes;
+    QImage img;
+    return TDataModuleDB::HexToBin(hex, bytes) &&
+           img.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "JPEG");
+}
+
+// What a login ID may hold, checked as the user screen's edit would: the
+// first failure, or "".
+std::string LoginIdFailure(const std::string& login) {
+    for (unsigned char ch : login)
+        if (ch < 0x20 || ch == 0x7F) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));
+            return std::string("「ログインID」に制御文字（") + code + "）があります。";
+        }
+    const std::string bad = platform::FirstCharNotInCp932(platform::NormalizeCp932Text(login));
+    if (bad.empty()) return {};
+    const std::string text = platform::Cp932RefusalMessage("ログインID", bad);
+    return text.substr(0, text.find('\n'));
 }
 
 }  // namespace
@@ -225,12 +251,12 @@ void TFormExchange::BitBtnExportClick() {
     QDir::setCurrent(cwd);
     if (path.isEmpty()) return;
     try {
-        if (!data_.Export(userId, path.toStdString(), UserDataExchange)) {
+        if (!data_.Export(userId, path.toStdString(), UserDataExchange, PhotoReadable)) {
             Msg().ShowMsg("E001");
             return;
         }
     } catch (...) {
-        ShowErrorFor(std::current_exception());
+        ShowFailure(std::current_exception(), true);
         return;
     }
     Msg().ShowMsg("I011");
@@ -243,6 +269,7 @@ void TFormExchange::ClearImportPage() {
     ComboInstitution->setCurrentIndex(-1);
     photoText_.clear();
     person_ = CImportPerson();
+    rest_.reset();
     textFontSize_ = 0;
     ImagePhoto->clear();
     ImagePhoto->hide();
@@ -251,11 +278,15 @@ void TFormExchange::ClearImportPage() {
 
 bool TFormExchange::ReadFile(const QString& path) {
     std::vector<std::string> v;
+    rest_.reset();
     if (!UserDataExchange.OpenRead(path.toStdString()))
         throw EExchangeFile("ファイルを開けないか、ファイルが短すぎます。");
     if (!UserDataExchange.ReadRecord(v))
         throw EExchangeFile(EExchangeFile::Record(udkUser) + "を最後まで読み込めません。");
-    CImportPerson p = CDBExchange::PersonFromRecord(v);
+    // Every value of the person is checked here, before any question.
+    CExchangeCheck check;
+    CImportPerson p = CDBExchange::PersonFromRecord(v, check);
+    if (!check.Failed()) CDBExchange::CheckPerson(p, data_.LoadMasters(), check);
     EditKana1->setText(Q(p.FamilyNameKana));
     EditKana2->setText(Q(p.NameKana));
     EditName1->setText(Q(p.FamilyName));
@@ -281,6 +312,14 @@ bool TFormExchange::ReadFile(const QString& path) {
     photoText_.clear();
     if (UserDataExchange.Header().hasPhoto != 0 && !UserDataExchange.ReadString(photoText_))
         throw EExchangeFile("写真を最後まで読み込めません。");
+    if (!photoText_.empty()) {
+        CDBExchange::CheckPhoto(photoText_, check);
+        if (!check.Failed() && !PhotoReadable(photoText_)) {
+            check.At(udkUser);
+            check.Fail("PhotoFile", "", "JPEG 画像として読み込めません。");
+        }
+    }
+    check.ThrowIfFailed();
     CCommonFunc::ShowPhoto(ImagePhoto, photoText_);
     if (!photoText_.empty() && !ImagePhoto->pixmap().isNull())
         ImagePhoto->setPixmap(ImagePhoto->pixmap().scaled(ImagePhoto->size(), Qt::KeepAspectRatio,
@@ -309,8 +348,6 @@ void TFormExchange::BitBtnOpenClick() {
 
 bool TFormExchange::ValidateImport() {
     const std::string login = S(EditLoginID->text());
-    // Pasted text passes the key filter; the clients read it through SJIS.
-    if (!Msg().CheckCp932({{"ログインID", login}})) return false;
     std::vector<std::string> failed;
     if (ComboInstitution->currentIndex() < 0) failed.push_back("E029");
     if (login.empty()) {
@@ -327,8 +364,37 @@ bool TFormExchange::ValidateImport() {
     return Msg().ShowValidation(failed);
 }
 
+bool TFormExchange::CheckFileRest() {
+    if (rest_) return true;
+    try {
+        // The rest of the file, read and checked whole before any question:
+        // a file that cannot be stored is refused before the staff decide
+        // anything about it.
+        CExchangeCheck check;
+        CImportRest rest = CDBExchange::ReadRest(UserDataExchange, check);
+        CDBExchange::CheckRest(rest, data_.LoadMasters(), check);
+        check.ThrowIfFailed();
+        rest_ = std::move(rest);
+    } catch (...) {
+        // The file's position is lost: it has to be read again.
+        UserDataExchange.CloseRead();
+        BitBtnImport->setEnabled(false);
+        ShowFailure(std::current_exception());
+        return false;
+    }
+    return true;
+}
+
 void TFormExchange::BitBtnImportClick() {
     if (!BitBtnImport->isEnabled()) return;
+    if (!CheckFileRest()) return;
+    // The login ID typed or pasted (the key filter does not see a paste)
+    // must be one the clients can read; the same step as the file's checks.
+    const std::string loginFailure = LoginIdFailure(S(EditLoginID->text()));
+    if (!loginFailure.empty()) {
+        Msg().ShowMsg(Msg().ValidationMessage({loginFailure}));
+        return;
+    }
     std::string existing;
     try {
         existing = data_.FindSamePerson(person_.FamilyNameKana, person_.NameKana,
@@ -350,9 +416,7 @@ void TFormExchange::BitBtnImportClick() {
     p.TextFontSize = textFontSize_;
     p.PhotoFile = photoText_;
     try {
-        // The whole rest of the file is read before anything is stored.
-        const CImportRest rest = CDBExchange::ReadRest(UserDataExchange);
-        data_.Import(p, existing, rest);
+        data_.Import(p, existing, *rest_);
     } catch (...) {
         // The file's position is lost: it has to be read again.
         UserDataExchange.CloseRead();

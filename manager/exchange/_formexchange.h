@@ -1,6 +1,7 @@
 #pragma once
 // The data-transfer screen: writes one patient into an exchange file and
 // reads such a file, shows its person and stores it here.
+#include <optional>
 #include <string>
 
 #include "manager/exchange/Dbexchange.h"
@@ -74,10 +75,14 @@ private:
     void BuildImportPage();
     void ClearImportPage();
     bool ReadFile(const QString& path);
+    // Reads and checks the rest of the file once; false (with the box shown
+    // and the file closed) when it cannot be stored.
+    bool CheckFileRest();
 
     CUserDataExchange UserDataExchange;
     CDBExchange data_;
     CImportPerson person_;  // as read: names, birthday, codes, stored password value, photo
+    std::optional<CImportRest> rest_;  // the rest of the file, once read and checked
     int textFontSize_ = 0;
     std::string photoText_;
 };

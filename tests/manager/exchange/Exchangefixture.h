@@ -86,7 +86,8 @@ protected:
         env->Exec("INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData) VALUES (" +
                   std::to_string(id) + ", 1, '" + hex + "')");
     }
-    // n runs with marks that do not end in decimals, times before 10 o'clock
+    // n runs as the client saves them, of six trainings with their own
+    // conditions, marks that do not end in decimals, times before 10 o'clock
     // among them, stored in an order unlike date order.
     void AddRuns(int id, int n, int firstNo = 1) {
         env->Exec(
@@ -96,12 +97,17 @@ protected:
             "ResultNotAnswer, GroupHistoryNo, TrainingGroupID, TrainerUserID) SELECT " +
             std::to_string(id) +
             ", to_char(date '2020-01-01' + ((i * 7919) % 900), 'YYYYMMDD'), "
-            "lpad(((i * 37) % 240000)::text, 6, '0'), i + " +
+            "to_char(time '00:00' + ((i * 37) % 86400) * interval '1 second', 'HH24MISS'), i + " +
             std::to_string(firstNo - 1) +
-            ", 1 + i % 6, 60 + i % 5, i % 3, i % 2, 1 + i % 10, 1 + i % 4, 10 + i % 3, i % 2, "
-            "1 - i % 2, i % 4, i % 5, (i % 100) / 3.0, 1000 * i, i % 11, 0, i % 7, 5, 9, 1 "
-            "FROM generate_series(1, " +
-            std::to_string(n) + ") AS i");
+            ", t.tid, 60 + i % 5, CASE WHEN t.kinds > 0 THEN 1 + i % t.kinds ELSE 0 END, 0, "
+            "1 + i % t.levels, CASE WHEN t.speeds > 0 THEN 1 + i % t.speeds ELSE 0 END, 10 + i % "
+            "3, "
+            "i % 2, 1 - i % 2, i % 4, CASE WHEN t.speeds > 0 THEN i % LEAST(5, t.speeds) ELSE 0 "
+            "END, (i % 100) / 3.0, 1000 * i, i % 11, 0, i % 7, 5, 9, 1 FROM generate_series(1, " +
+            std::to_string(n) +
+            ") AS i JOIN (VALUES (0, 1, 0, 10, 0), (1, 2, 0, 10, 10), (2, 4, 7, 20, 0), (3, 6, 4, "
+            "5, 5), (4, 5, 7, 20, 0), (5, 8, 0, 16, 6)) AS t(k, tid, kinds, levels, speeds) ON t.k "
+            "= i % 6");
     }
     void AddWriteTest(int no, int id, const std::string& date, int test, int mark,
                       const std::string& comment) {

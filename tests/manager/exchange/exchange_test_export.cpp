@@ -122,9 +122,9 @@ TEST_F(ExchangeExport, EveryPartInFileOrderRunsByDateTimeAndNumber) {
     AddOwnMenu(10, 50, {});  // a menu without items
     env->Exec(
         "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
-        "TrainingID, ResultMark) VALUES (10, '20240102', '093000', 1, 1, 85.5), "
-        "(10, '20240101', '150000', 2, 2, 33.333333333333336), "
-        "(10, '20240101', '083000', 4, 3, 0), (10, '20240101', '083000', 3, 4, 1e-05)");
+        "TrainingID, ResultMark) VALUES (10, '20240102', '093000', 1, 12, 85.5), "
+        "(10, '20240101', '150000', 2, 13, 33.333333333333336), "
+        "(10, '20240101', '083000', 4, 14, 0), (10, '20240101', '083000', 3, 26, 1e-05)");
     AddWriteTest(7, 10, "20240301", 1, 25, "E'一行目\\r\\n二行目, \"引用\"\\r\\n'");
     AddWriteTest(3, 10, "20240301", 2, 40, "''");
     Export(10, Path());
@@ -182,8 +182,10 @@ TEST_F(ExchangeExport, MenuLinkToAMissingMenuIsExportedAsNoMenu) {
 }
 
 // The runs are fetched in blocks of a few hundred when a time text is long:
-// 600 runs cross block boundaries; the last five hold the odd values.
-TEST_F(ExchangeExport, RunsAcrossFetchBlocksKeepOrderLongTextsAndEmptyValues) {
+// 600 runs cross block boundaries; the last five hold values no import would
+// take, which the export names (in the file's order) instead of writing the
+// file. Without them the 600 are written in order.
+TEST_F(ExchangeExport, RunsAcrossFetchBlocksKeepOrderAndOddValuesAreNamed) {
     if (!env) return;
     AddPatient(10, "p10");
     AddRuns(10, 600, 10);  // dates before 2024
@@ -192,24 +194,40 @@ TEST_F(ExchangeExport, RunsAcrossFetchBlocksKeepOrderLongTextsAndEmptyValues) {
         "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
         "TrainingID, Kind1, ResultMark) VALUES (10, '20240105', '" +
         longTime +
-        "', 1, 1, 2, 50), (10, '20240101', '080000', 2, 2, NULL, 12.25), "
-        "(10, '２０２４年', '10,00', 3, 3, 1, NULL), (10, '20240101', '080000', 4, 4, 0, 1), "
-        "(10, '20240103', '', 5, 5, 3, 99.9)");
+        "', 1, 12, 0, 50), (10, '20240101', '080000', 2, 12, NULL, 12.25), "
+        "(10, '２０２４年', '10,00', 3, 12, 0, NULL), (10, '20240101', '080000', 4, 12, 0, 1), "
+        "(10, '20240103', '', 5, 12, 3, 99.9)");
+    Export(10, Path());
+    const std::string box = LastBox();
+    EXPECT_EQ(
+        box.rfind("次のデータはインポートできない値のため、エクスポートしませんでした。\n\n", 0),
+        0u)
+        << box;
+    const char* const named[] = {
+        "トレーニング履歴の601件目（2024/01/01 "
+        "08:00:00）の「種類１」の値「」は整数ではありません。",
+        "トレーニング履歴の603件目（2024/01/03）の「時刻」の値「」は時刻",
+        "トレーニング履歴の604件目（2024/01/"
+        "05）の「時刻」の値「99999999999999999999999999999999…」",
+        "トレーニング履歴の605件目の「日付」の値「２０２４年」は日付ではありません。",
+        "トレーニング履歴の605件目の「点数」の値「」は数値ではありません。"};
+    for (const char* n : named) EXPECT_NE(box.find(n), std::string::npos) << n << "\n" << box;
+    EXPECT_EQ(box.find("602件目"), std::string::npos) << "run 602 is sound: " << box;
+    EXPECT_FALSE(std::filesystem::exists(Path()));
+
+    env->Exec(
+        "DELETE FROM tbl_TrainingHistory WHERE UserID = 10 AND HistoryNo <> 4 AND HistoryNo < 10");
     Export(10, Path());
     ASSERT_EQ(LastBox(), "処理が完了しました。");
-
     CUserDataExchange x;
     ASSERT_TRUE(x.OpenRead(Path()));
-    ASSERT_EQ(x.Header().trainingHistoryCount, 605);
+    ASSERT_EQ(x.Header().trainingHistoryCount, 601);
     V v;
     ASSERT_TRUE(x.ReadRecord(v));
-    std::vector<V> runs(605);
-    std::set<std::string> numbers;
+    std::vector<V> runs(601);
     for (size_t i = 0; i < runs.size(); ++i) {
         ASSERT_TRUE(x.ReadRecord(runs[i]));
-        ASSERT_EQ(runs[i].size(), 19u);
-        numbers.insert(runs[i][2]);
-        if (i > 0 && i < 600) {
+        if (i > 0) {
             const V& a = runs[i - 1];
             const V& b = runs[i];
             ASSERT_LE(std::make_tuple(a[0], a[1], std::stoi(a[2])),
@@ -217,18 +235,112 @@ TEST_F(ExchangeExport, RunsAcrossFetchBlocksKeepOrderLongTextsAndEmptyValues) {
                 << "run " << i;
         }
     }
-    EXPECT_EQ(numbers.size(), 605u) << "every run once";
-    auto head = [](const V& r) {
-        return r[0] + " " + r[1] + " " + r[2] + " " + r[5] + " " + r[14];
+    EXPECT_EQ(runs[600][0] + " " + runs[600][1] + " " + runs[600][2] + " " + runs[600][14],
+              "20240101 080000 4 1");
+}
+
+// What the export writes, an import into the same installation takes: a
+// patient's rows that no import would take are named at export (no file);
+// the rest, the ends of every range included, goes out and comes back.
+TEST_F(ExchangeExport, EveryStoredRowEitherImportsBackOrIsNamedAtExport) {
+    if (!env) return;
+    struct Case {
+        const char* what;
+        std::string sql;     // what is stored besides the patient below
+        const char* record;  // the record named; nullptr: exports and imports back
+        const char* item;
     };
-    EXPECT_EQ(head(runs[600]), "20240101 080000 2  12.25");
-    EXPECT_EQ(head(runs[601]), "20240101 080000 4 0 1");
-    EXPECT_EQ(head(runs[602]), "20240103  5 3 99.9");
-    EXPECT_EQ(runs[603][0] + " " + runs[603][2] + " " + runs[603][14], "20240105 1 50");
-    EXPECT_EQ(runs[603][1], longTime);
-    EXPECT_EQ(head(runs[604]), "２０２４年 10,00 3 1 ");
-    std::string more;
-    EXPECT_FALSE(x.ReadString(more));
+    auto times = [](const char* s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const char* const run = "トレーニング履歴の1件目";
+    const char* const test = "筆記試験履歴の1件目（2024/03/01）";
+    const char* const item = "トレーニングメニューの項目の1件目";
+    const std::vector<Case> cases = {
+        {"sound edges", "", nullptr, nullptr},
+        {"a run at the last second of a day",
+         "UPDATE tbl_TrainingHistory SET TrainingTime = '235959' WHERE UserID = 10", nullptr,
+         nullptr},
+        {"a run at a level since retired",
+         "UPDATE mst_TrainingPara SET Deleted = true WHERE TrainingID = 2 AND ParaAttribute = 3 "
+         "AND No = 10; UPDATE tbl_TrainingHistory SET Level = 10 WHERE UserID = 10",
+         nullptr, nullptr},
+        {"names of 20 characters",
+         "UPDATE mst_User SET FamilyName = '" + times("山", 20) + "' WHERE UserID = 10", nullptr,
+         nullptr},
+        {"a run at a time no clock shows",
+         "UPDATE tbl_TrainingHistory SET TrainingTime = '999999' WHERE UserID = 10", run, "時刻"},
+        {"a run at level -1", "UPDATE tbl_TrainingHistory SET Level = -1 WHERE UserID = 10", run,
+         "難易度"},
+        {"a run of a training not here",
+         "UPDATE tbl_TrainingHistory SET TrainingID = 21 WHERE UserID = 10", run, "トレーニング"},
+        {"a menu item of 2147483647 questions",
+         "UPDATE mst_TrainingGroupDetail SET Count = 2147483647 WHERE TrainingGroupID = 50", item,
+         "問題数"},
+        {"a menu item at a retired level",
+         "UPDATE mst_TrainingPara SET Deleted = true WHERE TrainingID = 2 AND ParaAttribute = 3 "
+         "AND No = 5",
+         item, "難易度"},
+        {"an orphan written-test result",
+         "UPDATE tbl_WriteTestHistory SET WriteTestID = 9 WHERE UserID = 10", test, "筆記試験"},
+        {"a score beyond the full mark",
+         "UPDATE tbl_WriteTestHistory SET ResultMark = 31 WHERE UserID = 10", test, "点数"},
+        {"a result of an institution not here",
+         "UPDATE tbl_WriteTestHistory SET InstitutionID = 999999 WHERE UserID = 10", test, "施設"},
+        {"a comment with a control character",
+         "UPDATE tbl_WriteTestHistory SET Comment = E'a\\x07b' WHERE UserID = 10", test,
+         "評価コメント"},
+        {"a text size out of range", "UPDATE mst_User SET TextFontSize = 99 WHERE UserID = 10",
+         "ユーザー情報", "文字サイズ"},
+        {"a name of 21 characters",
+         "UPDATE mst_User SET FamilyName = '" + times("山", 21) + "' WHERE UserID = 10",
+         "ユーザー情報", "氏名（姓）"},
+        {"a menu name of 52 bytes",
+         "UPDATE mst_TrainingGroup SET Name = '" + times("メ", 26) + "' WHERE TrainingGroupID = 50",
+         "トレーニングメニュー", "トレーニング名"},
+        {"a photo that is no picture", "UPDATE mst_User SET PhotoFile = '00FF' WHERE UserID = 10",
+         "ユーザー情報", "写真"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SwitchDatabase();
+        AddInstitution(1, "A01", "あおば苑");
+        AddPatient(10, "p10");
+        AddPhoto(10);
+        AddOwnMenu(10, 50, {"2, 0, 0, 5, 5, 15, 0, 1"});
+        AddRuns(10, 12);
+        env->Exec(
+            "UPDATE tbl_TrainingHistory SET TrainingID = 2, Kind1 = 0, Level = 1 + HistoryNo % 10, "
+            "Speed = 1 + HistoryNo % 10 WHERE UserID = 10");
+        AddWriteTest(1, 10, "20240301", 1, 30,
+                     "E'" + times("あ", 399) + "\\r\\n[--MMSEDetailScore--],5,6,7,7\\r\\n'");
+        if (!c.sql.empty()) env->Exec(c.sql);
+        const std::string path = Path("case" + std::to_string(++n) + ".dat");
+        rec.Clear();
+        Export(10, path);
+        if (c.record) {
+            const std::string box = LastBox();
+            EXPECT_EQ(box.rfind("次のデータはインポートできない値のため", 0), 0u) << box;
+            EXPECT_NE(box.find(c.record), std::string::npos) << box;
+            EXPECT_NE(box.find(std::string("の「") + c.item + "」"), std::string::npos) << box;
+            EXPECT_FALSE(std::filesystem::exists(path));
+            continue;
+        }
+        ASSERT_EQ(LastBox(), "処理が完了しました。");
+        // Back into the same installation, as a second person.
+        auto& s = Screen();
+        s.PageControl->setCurrentWidget(s.TabSheetImport);
+        Open(path);
+        ASSERT_TRUE(rec.Count() == 1) << BoxLog();
+        Import("copy", 1, {platform::MsgResult::No});
+        ASSERT_EQ(LastBox(), "処理が完了しました。") << BoxLog();
+        const std::string copy = S("SELECT UserID FROM mst_User WHERE LoginID = 'copy'");
+        EXPECT_EQ(RunsOf(std::stoi(copy)), RunsOf(10));
+        EXPECT_EQ(TestsOf(std::stoi(copy)), TestsOf(10));
+    }
 }
 
 TEST_F(ExchangeExport, ConnectionKilledWhileRunsAreFetchedLeavesNoFileAndTheNextExportReconnects) {

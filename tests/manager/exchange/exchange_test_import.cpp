@@ -18,14 +18,17 @@ namespace {
 
 const char kHash[] = "$argon2id$v=19$m=19456,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNo";
 const char kDone[] = "処理が完了しました。";
-const char kE001[] = "システムエラーが発生しました。";
 const char kE002[] = "データベースエラーが発生しました。";
+const char kRefused[] = "このファイルはインポートできません。何も登録していません。\n\n";
 
-// "E001", alone or with the line that names what the file holds wrongly.
-bool IsE001(const std::string& box) {
-    const std::string e001 = kE001;
-    return box == e001 || box.rfind(e001 + "\n\n", 0) == 0;
+// The box that refuses a file, naming each failure on a line.
+std::string Refusal(std::initializer_list<std::string> lines) {
+    std::string text = kRefused;
+    for (const auto& l : lines) text += "  - " + l + "\n";
+    return text +
+           "\nファイルを作成したシステムで該当項目を修正し、もう一度エクスポートしてください。";
 }
+bool IsRefusal(const std::string& box) { return box.rfind(kRefused, 0) == 0; }
 
 // The user record of 山田 花子 as a file carries it.
 V UserRecord(const std::string& login = "yamada") {
@@ -33,8 +36,9 @@ V UserRecord(const std::string& login = "yamada") {
             "0",   "",    "", "",       "",       "",     "",     "0",        "0", "2", "3"};
 }
 
+// A run of クリック１２３ (levels only; its count is the client's own).
 V RunRecord(const std::string& date, const std::string& no, const std::string& mark) {
-    return {date, "093000", no,  "1", "60", "0",    "0", "1", "1", "10",
+    return {date, "093000", no,  "1", "60", "0",    "0", "1", "0", "10",
             "0",  "0",      "0", "0", mark, "4200", "8", "0", "2"};
 }
 
@@ -49,9 +53,8 @@ protected:
         AddFinger(10, "00FF10AB");
         env->Exec(std::string("UPDATE mst_User SET Passwd = '") + kHash +
                   "', TextFontSize = 3, SchoolEducation = 3, DominantHand = 2 WHERE UserID = 10");
-        AddOwnMenu(
-            10, 50,
-            {"1, 0, 0, 1, 2, 10, 0, 1", "2, 1, 0, 2, 1, 12, 1, 0", "6, 0, 1, 3, 0, 20, 0, 1"});
+        AddOwnMenu(10, 50,
+                   {"1, 0, 0, 1, 0, 0, 0, 1", "2, 0, 0, 2, 1, 15, 0, 1", "6, 1, 0, 3, 2, 0, 0, 1"});
         AddRuns(10, runs);
         AddWriteTest(1, 10, "20240301", 1, 25,
                      "E'一行目\\r\\n[--MMSEDetailScore--],5,6,7,7\\r\\n'");
@@ -156,8 +159,8 @@ TEST_F(ExchangeImport, RoundTripBetweenInstallationsAndAgainAddsNothing) {
         "WHERE p.PatientUserID = " +
         uid;
     EXPECT_EQ(S(menu),
-              "2 自分のメニュー メモ50 1 1 10 0 1;2 自分のメニュー メモ50 2 2 12 1 0;"
-              "2 自分のメニュー メモ50 3 6 20 0 1");
+              "2 自分のメニュー メモ50 1 1 0 0 1;2 自分のメニュー メモ50 2 2 15 0 1;"
+              "2 自分のメニュー メモ50 3 6 0 0 1");
     EXPECT_FALSE(s.BitBtnImport->isEnabled());
     EXPECT_TRUE(s.EditKana1->text().isEmpty());
 
@@ -180,8 +183,8 @@ TEST_F(ExchangeImport, RoundTripBetweenInstallationsAndAgainAddsNothing) {
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_FingerPrint WHERE UserID = " + uid), "1");
     EXPECT_EQ(S("SELECT Deleted FROM mst_TrainingGroup WHERE TrainingGroupID = " + oldGroup), "t");
     EXPECT_EQ(S(menu),
-              "2 自分のメニュー メモ50 1 1 10 0 1;2 自分のメニュー メモ50 2 2 12 1 0;"
-              "2 自分のメニュー メモ50 3 6 20 0 1");
+              "2 自分のメニュー メモ50 1 1 0 0 1;2 自分のメニュー メモ50 2 2 15 0 1;"
+              "2 自分のメニュー メモ50 3 6 0 0 1");
 }
 
 TEST_F(ExchangeImport, SamePersonQuestionCancelNoAndWhoCountsAsTheSame) {
@@ -324,12 +327,12 @@ TEST_F(ExchangeImport, DamagedFilesAreRefusedWithAMessageAndStoreNothing) {
         rec.Clear();
         Open(Path("bad.dat"));
         if (c.refusedOnReading) {
-            EXPECT_TRUE(IsE001(LastBox())) << LastBox();
+            EXPECT_TRUE(IsRefusal(LastBox())) << LastBox();
             EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
         } else {
             ASSERT_TRUE(rec.Boxes().empty()) << BoxLog();
             ImportNoDialog("yamada");
-            EXPECT_TRUE(IsE001(LastBox())) << LastBox();
+            EXPECT_TRUE(IsRefusal(LastBox())) << LastBox();
             EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
         }
         EXPECT_EQ(Everything(), before);
@@ -381,30 +384,33 @@ TEST_F(ExchangeImport, ConnectionKilledMidImportLeavesNothingAndTheNextActionRec
     EXPECT_EQ(RunsOf(UserOf("yamada")), runs_);
 }
 
-// A login ID typed with a letter Shift_JIS lacks or pasted with an emoji is
-// refused by name before anything is stored; the file stays read.
-TEST_F(ExchangeImport, LoginIdShiftJisCannotHoldIsRefusedByName) {
+// A login ID typed with a letter Shift_JIS lacks, pasted with an emoji or
+// with a control character is refused by name before anything is stored and
+// before any question; the file stays read.
+TEST_F(ExchangeImport, LoginIdTheClientsCannotReadIsRefusedByNameBeforeTheQuestion) {
     if (!env) return;
     WriteFile(Path(), {}, {UserRecord()});
     Open(Path());
     auto& s = Screen();
     s.ComboInstitution->setCurrentIndex(s.ComboInstitution->findData(1));
+    AddPatient(7, "other");  // the file's person is here: S001 would follow the checks
     const std::string before = Everything();
-    const std::pair<const char*, const char*> cases[] = {{"yamada😀", "😀"}, {"𠀋yamada", "𠀋"}};
-    for (const auto& [login, bad] : cases) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"yamada😀", "「ログインID」に Shift_JIS で表せない文字「😀」があります。"},
+        {"𠀋yamada", "「ログインID」に Shift_JIS で表せない文字「𠀋」があります。"},
+        {"yama\tda", "「ログインID」に制御文字（U+0009）があります。"}};
+    for (const auto& [login, line] : cases) {
         SCOPED_TRACE(login);
         rec.Clear();
         s.EditLoginID->clear();
         s.EditLoginID->insert(QString::fromUtf8(login));  // as a paste does
         platform::ScopedFileDialogAnswers none;
         ctest::Click(s.BitBtnImport);
-        EXPECT_EQ(BoxLog(),
-                  "「ログインID」に Shift_JIS で表せない文字「" + std::string(bad) +
-                      "」があります。\nこの文字は使えません。別の文字に書き換えてください。");
+        EXPECT_EQ(BoxLog(), Composite({line.c_str()})) << "one box, no question";
         EXPECT_EQ(Everything(), before);
         EXPECT_TRUE(s.BitBtnImport->isEnabled());
     }
-    ImportNoDialog("yamada");
+    ImportNoDialog("yamada", 1, {MsgResult::No});
     EXPECT_EQ(LastBox(), kDone);
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE LoginID = 'yamada'"), "1");
 }
@@ -420,7 +426,7 @@ TEST_F(ExchangeImport, HeaderOfTheLastOpenWholeNumbersAndUsed) {
     ASSERT_TRUE(rec.Boxes().empty()) << BoxLog();
     EXPECT_EQ(Screen().Exchange().Header().trainingHistoryCount, 2);
     Open(Path("missing.dat"));
-    EXPECT_TRUE(IsE001(LastBox())) << LastBox();
+    EXPECT_TRUE(IsRefusal(LastBox())) << LastBox();
     const CUserDataHeader& h = Screen().Exchange().Header();
     EXPECT_EQ(std::vector<int>({h.hasPhoto, h.hasFingerprint, h.hasGroup, h.detailCount,
                                 h.trainingHistoryCount, h.writeTestHistoryCount}),
@@ -432,8 +438,7 @@ TEST_F(ExchangeImport, HeaderOfTheLastOpenWholeNumbersAndUsed) {
     WriteFile(Path(), {}, {emptySex});
     rec.Clear();
     Open(Path());
-    EXPECT_EQ(LastBox(),
-              std::string(kE001) + "\n\nユーザー情報の「Sex」の値「」は整数ではありません。");
+    EXPECT_EQ(LastBox(), Refusal({"ユーザー情報の「性別」の値「」は整数ではありません。"}));
     EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
 
     V emptyCount = RunRecord("20240105", "1", "50");
@@ -443,8 +448,8 @@ TEST_F(ExchangeImport, HeaderOfTheLastOpenWholeNumbersAndUsed) {
     Open(Path());
     ImportNoDialog("yamada");
     EXPECT_EQ(LastBox(),
-              std::string(kE001) +
-                  "\n\nトレーニング履歴の1件目の「Count」の値「」は整数ではありません。");
+              Refusal({"トレーニング履歴の1件目（2024/01/05 09:30:00）の「問題数」の値「」"
+                       "は整数ではありません。"}));
     EXPECT_EQ(Everything(), before);
 
     const std::pair<const char*, const char*> used[] = {{"1", "t"},   {"-3", "t"},  {"0", "f"},
@@ -467,75 +472,176 @@ TEST_F(ExchangeImport, HeaderOfTheLastOpenWholeNumbersAndUsed) {
     }
 }
 
-// Values that would store and then break or hide the patient: each refuses
-// the whole file before anything is stored, the message naming the record.
-TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingTheRecord) {
+// Values that would store and then break or hide the patient, a row per
+// item of every record kind: each refuses the whole file before anything is
+// stored, the box naming record and item as the screens name them; the file
+// with the values at the ends of their ranges imports.
+TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
     if (!env) return;
-    // user, menu, two items, two runs (the marks at both ends), a written test
+    auto times = [](const char* s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    // A comment of 400 characters as the editor keeps it, with its
+    // detail-score line after it.
+    const std::string fullComment = times("あ", 399) + "\r\n" + "[--MMSEDetailScore--],5,6,7,7\r\n";
     const std::vector<V> good = {UserRecord(),
-                                 {"1", "メニュー", "", "メモ", "1"},
-                                 {"1", "0", "0", "1", "1", "10", "0", "1", "0", "0"},
-                                 {"26", "0", "0", "0", "0", "0", "0", "1", "0", "0"},
+                                 {"00FF10AB"},
+                                 {"1", times("メ", 25), "", times("説", 250), "1"},
+                                 // クリック１２３: levels only; 丸を数える at the top of each range
+                                 {"1", "0", "0", "1", "0", "0", "0", "1", "0", "0"},
+                                 {"2", "0", "0", "10", "10", "30", "100", "10", "9", "-9"},
                                  RunRecord("20240105", "1", "0"),
-                                 RunRecord("20240229", "2", "100"),
-                                 {"20240301", "9", "1", "1", "30", "c"}};
-    const CUserDataHeader header{0, 0, 1, 2, 2, 1};
+                                 {"20240229", "235959", "2", "2", "60", "0", "0", "10", "10", "300",
+                                  "10", "100", "9", "-9", "100", "4200", "8", "0", "2"},
+                                 {"20240301", "9", "1", "0", "30", fullComment}};
+    const CUserDataHeader header{0, 1, 1, 2, 2, 1};
+    const int kindOf[] = {0, 1, 2, 3, 3, 4, 4, 5};
     struct Case {
         size_t record, field;
-        const char* value;
-        const char* named;  // what the message must name
-    } cases[] = {
-        {5, 14, "1e308", "トレーニング履歴の2件目の「ResultMark」の値「1e308」"},
-        {5, 14, "100.000001", "トレーニング履歴の2件目の「ResultMark」"},
-        {4, 14, "-0.5", "トレーニング履歴の1件目の「ResultMark」"},
-        {4, 14, "inf", "トレーニング履歴の1件目の「ResultMark」"},
-        {0, 8, "2147483647", "ユーザー情報の「Sex」の値「2147483647」"},
-        {0, 9, "99", "ユーザー情報の「SchoolEducation」"},
-        {0, 20, "-1", "ユーザー情報の「DominantHand」"},
-        {0, 7, "19400230", "ユーザー情報の「Birthday」"},
-        {0, 7, "", "ユーザー情報の「Birthday」"},
-        {2, 0, "-1", "メニュー項目の1件目の「TrainingID」の値「-1」"},
-        {3, 0, "9999", "メニュー項目の2件目の「TrainingID」の値「9999」"},
-        {4, 3, "21", "トレーニング履歴の1件目の「TrainingID」"},
-        {5, 0, "20241301", "トレーニング履歴の2件目の「TrainingDate」"},
-        {5, 0, "20230229", "トレーニング履歴の2件目の「TrainingDate」"},
-        {4, 1, "93000", "トレーニング履歴の1件目の「TrainingTime」"},
-        {4, 15, "2147483648", "トレーニング履歴の1件目の「ResultTime」"},
-        {4, 15, "-4200", "トレーニング履歴の1件目の「ResultTime」"},
-        {4, 4, "1e3", "トレーニング履歴の1件目の「TrainingSecond」"},
-        {6, 2, "3", "検査履歴の1件目の「WriteTestID」"},
-        {6, 4, "1000", "検査履歴の1件目の「ResultMark」"},
-        {6, 4, "-1", "検査履歴の1件目の「ResultMark」"},
-        {6, 0, "2024-03-01", "検査履歴の1件目の「WriteTestDate」"},
+        std::string value;
+        const char* record_;  // the record named
+        const char* item;     // the item named
+    };
+    const char* const user = "ユーザー情報";
+    const char* const item1 = "トレーニングメニューの項目の1件目";
+    const char* const item2 = "トレーニングメニューの項目の2件目";
+    const char* const run1 = "トレーニング履歴の1件目";
+    const char* const run2 = "トレーニング履歴の2件目";
+    const char* const test = "筆記試験履歴の1件目";
+    const std::vector<Case> cases = {
+        {0, 1, "pass\r\nword", user, "パスワード"},
+        {0, 1, times("p", 21), user, "パスワード"},
+        {0, 3, "", user, "氏名カナ（姓）"},
+        {0, 4, times("ア", 21), user, "氏名カナ（名）"},
+        {0, 5, "山\r\n田", user, "氏名（姓）"},
+        {0, 6, times("花", 10000), user, "氏名（名）"},
+        {0, 7, "19400230", user, "生年月日"},
+        {0, 8, "2147483647", user, "性別"},
+        {0, 9, "99", user, "最終学歴"},
+        {0, 20, "-1", user, "利き手"},
+        {0, 21, "99", user, "文字サイズ"},
+        {0, 21, "-1", user, "文字サイズ"},
+        {1, 0, "XYZ", "指紋情報", "指紋データ"},
+        {1, 0, "", "指紋情報", "指紋データ"},
+        {2, 0, "-1", "トレーニングメニュー", "並び順"},
+        {2, 1, "", "トレーニングメニュー", "トレーニング名"},
+        {2, 1, times("メ", 26), "トレーニングメニュー", "トレーニング名"},
+        {2, 1, "名\t前", "トレーニングメニュー", "トレーニング名"},
+        {2, 3, times("説", 251), "トレーニングメニュー", "説明"},
+        {2, 3, "説明\x01", "トレーニングメニュー", "説明"},
+        {3, 0, "9999", item1, "トレーニング"},
+        {3, 1, "1", item1, "種類１"},
+        {4, 2, "1", item2, "種類２"},
+        {3, 3, "2147483647", item1, "難易度"},
+        {3, 3, "-1", item1, "難易度"},
+        {4, 4, "11", item2, "速度"},
+        {4, 5, "2147483647", item2, "問題数"},
+        {4, 5, "12", item2, "問題数"},
+        {3, 5, "-1", item1, "問題数"},
+        {4, 6, "101", item2, "繰返し条件"},
+        {4, 7, "11", item2, "繰返し回数"},
+        {3, 7, "0", item1, "繰返し回数"},
+        {4, 8, "10", item2, "繰返し時増加レベル"},
+        {3, 9, "1", item1, "繰返し時増加速度"},
+        {5, 0, "20241301", run1, "日付"},
+        {5, 1, "999999", run1, "時刻"},
+        {5, 1, "240000", run1, "時刻"},
+        {5, 1, "93000", run1, "時刻"},
+        {5, 2, "x", run1, "番号"},
+        {5, 3, "21", run1, "トレーニング"},
+        {5, 4, "-1", run1, "トレーニング時間"},
+        {5, 5, "1", run1, "種類１"},
+        {6, 6, "1", run2, "種類２"},
+        {6, 7, "-1", run2, "難易度"},
+        {6, 7, "11", run2, "難易度"},
+        {6, 8, "0", run2, "速度"},
+        {6, 9, "301", run2, "問題数"},
+        {5, 9, "-1", run1, "問題数"},
+        {6, 10, "11", run2, "繰返し回数"},
+        {6, 11, "101", run2, "繰返し条件"},
+        {6, 12, "10", run2, "繰返し時増加レベル"},
+        {6, 13, "-10", run2, "繰返し時増加速度"},
+        {6, 14, "100.000001", run2, "点数"},
+        {5, 14, "1e308", run1, "点数"},
+        {5, 15, "-4200", run1, "消費時間"},
+        {5, 16, "-1", run1, "正解数"},
+        {5, 17, "-1", run1, "未回答数"},
+        {5, 18, "2147483648", run1, "不正解数"},
+        {7, 0, "2024-03-01", test, "日付"},
+        {7, 1, "", test, "番号"},
+        {7, 2, "3", test, "筆記試験"},
+        {7, 3, "999999", test, "施設"},
+        {7, 4, "31", test, "点数"},
+        {7, 4, "-1", test, "点数"},
+        {7, 5, times("あ", 401), test, "評価コメント"},
+        {7, 5,
+         "a\x07"
+         "b",
+         test, "評価コメント"},
     };
     const std::string before = Everything();
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.named) + " = " + c.value);
+        const std::string field =
+            CUserDataExchange::FieldName(kindOf[c.record], static_cast<int>(c.field));
+        SCOPED_TRACE(std::string(c.record_) + " " + field + " = " + c.value.substr(0, 40));
         std::vector<V> records = good;
         records[c.record][c.field] = c.value;
         WriteFile(Path("bad.dat"), header, records);
         rec.Clear();
         Open(Path("bad.dat"));
-        ASSERT_TRUE(rec.Boxes().empty()) << BoxLog();
-        ImportNoDialog("yamada");
+        if (c.record > 0) {  // the person is checked as the file is read
+            ASSERT_TRUE(rec.Boxes().empty()) << BoxLog();
+            ImportNoDialog("yamada");
+        }
         ASSERT_EQ(rec.Count(), 1u) << BoxLog();
-        EXPECT_TRUE(IsE001(LastBox())) << LastBox();
-        EXPECT_NE(LastBox().find(c.named), std::string::npos) << LastBox();
+        const std::string box = LastBox();
+        EXPECT_TRUE(IsRefusal(box)) << box;
+        EXPECT_NE(box.find(c.record_), std::string::npos) << box;
+        EXPECT_NE(box.find(std::string("「") + c.item + "」"), std::string::npos) << box;
+        EXPECT_EQ(box.find("「" + field + "」"), std::string::npos) << "no column name: " << box;
+        EXPECT_EQ(box.find("システムエラー"), std::string::npos) << box;
         EXPECT_EQ(Everything(), before);
         EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
     }
-    // The file without them imports, both ends of the marks included.
+    // The file without them imports, the ends of every range included.
     WriteFile(Path(), header, good);
     Open(Path());
     ImportNoDialog("yamada");
     ASSERT_EQ(LastBox(), kDone) << BoxLog();
     const std::string uid = std::to_string(UserOf("yamada"));
-    EXPECT_EQ(S("SELECT string_agg(TrainingID || ':' || ResultMark, ',' ORDER BY HistoryNo) FROM "
-                "tbl_TrainingHistory WHERE UserID = " +
+    EXPECT_EQ(S("SELECT string_agg(concat_ws(' ', TrainingID, TrainingTime, Level, Speed, Count, "
+                "Loop, ResultMark), ',' ORDER BY HistoryNo) FROM tbl_TrainingHistory WHERE UserID "
+                "= " +
                 uid),
-              "1:0,1:100");
-    EXPECT_EQ(
-        S("SELECT WriteTestID || ':' || ResultMark FROM tbl_WriteTestHistory WHERE UserID = " +
-          uid),
-        "1:30");
+              "1 093000 1 0 10 0 0,2 235959 10 10 300 10 100");
+    EXPECT_EQ(S("SELECT string_agg(concat_ws(' ', d.TrainingID, d.Level, d.Speed, d.Count, "
+                "d.LoopCondition, d.Loop, d.LevelupLevel, d.LevelupSpeed), ',' ORDER BY "
+                "d.DetailNo) FROM mst_Patient p JOIN mst_TrainingGroupDetail d ON "
+                "d.TrainingGroupID = p.TrainingGroupID WHERE p.PatientUserID = " +
+                uid),
+              "1 1 0 0 0 1 0 0,2 10 10 30 100 10 9 -9");
+    EXPECT_EQ(S("SELECT WriteTestID || ':' || ResultMark || ':' || InstitutionID || ':' || "
+                "(Comment = '" +
+                fullComment + "') FROM tbl_WriteTestHistory WHERE UserID = " + uid),
+              "1:30:0:true");
+}
+
+// Many failures are gathered in one box: the first ten, and how many more.
+TEST_F(ExchangeImport, ManyFailuresAreNamedInOneBox) {
+    if (!env) return;
+    std::vector<V> records = {UserRecord()};
+    for (int i = 1; i <= 12; ++i)
+        records.push_back(RunRecord("20240105", std::to_string(i), std::to_string(100 + i)));
+    WriteFile(Path(), {0, 0, 0, 0, 12, 0}, records);
+    Open(Path());
+    ImportNoDialog("yamada");
+    const std::string box = LastBox();
+    EXPECT_TRUE(IsRefusal(box)) << box;
+    EXPECT_NE(box.find("トレーニング履歴の10件目（2024/01/05 09:30:00）の「点数」の値「110」は"),
+              std::string::npos)
+        << box;
+    EXPECT_EQ(box.find("11件目"), std::string::npos) << box;
+    EXPECT_NE(box.find("  - ほか 2 件\n"), std::string::npos) << box;
 }

@@ -34,23 +34,41 @@ TEST_F(ExchangePictures, DISABLED_SaveScreens) {
     Open(Path());
     Save("exchange-preview");
 
-    // A file with a score no exercise gives: the box that refuses it.
+    // A file with values no exercise gives: the box that refuses it.
     {
         manager::CUserDataExchange x;
-        ASSERT_TRUE(x.OpenWrite(Path("bad.dat"), {0, 0, 0, 0, 1, 0}));
+        ASSERT_TRUE(x.OpenWrite(Path("bad.dat"), {0, 0, 1, 1, 2, 1}));
         ASSERT_TRUE(x.WriteRecord({"sato", "",  "",  "サトウ", "ハナコ", "佐藤", "花子", "19400315",
                                    "2",    "3", "",  "0",      "",       "",     "",     "",
                                    "",     "",  "0", "0",      "2",      "3"}));
-        ASSERT_TRUE(x.WriteRecord({"20240105", "093000", "1", "1", "60", "0", "0", "1", "1", "10",
+        ASSERT_TRUE(x.WriteRecord({"1", "メニュー", "", "説明", "1"}));
+        ASSERT_TRUE(x.WriteRecord({"4", "1", "0", "2147483647", "0", "-1", "0", "1", "0", "0"}));
+        ASSERT_TRUE(x.WriteRecord({"20240105", "999999", "1", "1", "60", "0", "0", "1", "0", "10",
                                    "0", "0", "0", "0", "1e308", "4200", "8", "0", "2"}));
+        ASSERT_TRUE(x.WriteRecord({"20240106", "093000", "2", "1", "60", "0", "0", "-1", "0", "10",
+                                   "0", "0", "0", "0", "50", "4200", "8", "0", "2"}));
+        ASSERT_TRUE(x.WriteRecord({"20240301", "1", "1", "999999", "999", "c"}));
     }
+    const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR", QStringLiteral("."));
+    auto saveBox = [&](const char* name) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("ソルヴァーネ"), rec.Last().text);
+        box.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(box.grab().save(dir + "/" + name + ".png"));
+    };
     Open(Path("bad.dat"));
     Import("sato");
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("ソルヴァーネ"), rec.Last().text);
-    box.show();
-    QApplication::processEvents();
-    const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR", QStringLiteral("."));
-    EXPECT_TRUE(box.grab().save(dir + "/exchange-refused.png"));
+    saveBox("exchange-refused");
+
+    // A patient whose written-test result names a test that is gone: the
+    // export names it and writes nothing.
+    env->Exec(
+        "INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, "
+        "InstitutionID, ResultMark, TrainerUserID, Comment) VALUES (10, '20240301', 1, 9, 0, 25, "
+        "1, '')");
+    Screen().PageControl->setCurrentWidget(Screen().TabSheetExport);
+    Export(10, Path("orphan.dat"));
+    saveBox("exchange-export-refused");
 }
 
 }  // namespace

@@ -13,15 +13,17 @@ inline bool ReadWhole(const std::string& path) {
     manager::CUserDataExchange file;
     std::vector<std::string> user;
     if (!file.OpenRead(path) || !file.ReadRecord(user)) return false;
+    manager::CExchangeCheck check;
     try {
-        manager::CDBExchange::PersonFromRecord(user);
+        manager::CDBExchange::PersonFromRecord(user, check);
         std::string photo;
         if (file.Header().hasPhoto != 0 && !file.ReadString(photo)) return false;
-        manager::CDBExchange::ReadRest(file);
+        if (!photo.empty()) manager::CDBExchange::CheckPhoto(photo, check);
+        manager::CDBExchange::ReadRest(file, check);
     } catch (const manager::EExchangeFile&) {
         return false;
     }
-    return true;
+    return !check.Failed();
 }
 
 }  // namespace xtest
