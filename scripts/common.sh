@@ -26,7 +26,7 @@ install_missing() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
+    echo "Installing (a first installation takes several minutes): ${missing[*]}"
     as_root apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
   fi
@@ -50,21 +50,53 @@ build_all() {
 # does nothing when no file did. Shell built-ins only up to the build.
 prepare_build() {
   local dir=$1; shift
-  local stamp=$dir/.solvane-packages listed=
+  local stamp=$dir/.solvane-packages listed= first=
+  [ -f "$dir/build.ninja" ] || first=1
   [ -f "$stamp" ] && read -r listed <"$stamp" || true
   if [ "$listed" != "${PACKAGES[*]}" ] || [ /var/lib/dpkg/status -nt "$stamp" ]; then
     install_missing
+    echo "Configuring the build in $dir"
     configure "$dir"
-  elif [ ! -f "$dir/build.ninja" ]; then
+  elif [ -n "$first" ]; then
+    echo "Configuring the build in $dir"
     configure "$dir"
   fi
-  local out
-  # quiet when it works; a failed build shows what the compiler said
-  if ! out=$(ninja -C "$dir" ${SOLVANE_JOBS:+-j "$SOLVANE_JOBS"} "$@" 2>&1); then
-    printf '%s\n' "$out" >&2
-    return 1
-  fi
+  build_targets "$dir" "$first" "$@"
   printf '%s\n' "${PACKAGES[*]}" >"$stamp"
+}
+
+# ninja on the targets: nothing shown when there is nothing to build; otherwise what is built and
+# how far it has come (one line rewritten on a terminal, every tenth elsewhere); a failed build
+# shows what the compiler said. The loop runs in this shell (lastpipe), so what it kept is here.
+build_targets() {
+  local dir=$1 first=$2; shift 2
+  local line out= total= tenth=-1 k n rc=0
+  shopt -s lastpipe
+  NINJA_STATUS='[%f/%t] ' ninja -C "$dir" ${SOLVANE_JOBS:+-j "$SOLVANE_JOBS"} "$@" 2>&1 |
+    while IFS= read -r line; do
+      out+=$line$'\n'
+      [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  ]] || continue
+      k=${BASH_REMATCH[1]} n=${BASH_REMATCH[2]}
+      if [ -z "$total" ]; then
+        total=$n
+        if [ -n "$first" ]; then
+          echo "Building $1 for the first time: $total steps, several minutes on a small machine"
+        else
+          echo "Building $1: $total steps"
+        fi
+      fi
+      if [ -t 1 ]; then
+        printf '\r  %d/%d (%d%%)' "$k" "$n" $((k * 100 / n))
+      elif [ $((k * 10 / n)) -gt "$tenth" ]; then
+        tenth=$((k * 10 / n))
+        echo "  $k/$n ($((k * 100 / n))%)"
+      fi
+    done || rc=$?
+  if [ -n "$total" ] && [ -t 1 ]; then echo; fi
+  if [ "$rc" -ne 0 ]; then
+    printf '%s' "$out" >&2
+    return "$rc"
+  fi
 }
 
 # Every C++ file in the tree must be as the project's .clang-format writes it.
@@ -91,4 +123,29 @@ random_secret() {
   local chars=${2:-A-Za-z0-9}
   # head closes the pipe early; under pipefail that SIGPIPE must not count as failure
   LC_ALL=C tr -dc "$chars" </dev/urandom | head -c "${1:-16}" || true
+}
+
+# The ODBC driver that the data source names (the PostgreSQL driver's Unicode entry), as the
+# system's odbcinst.ini has it.
+odbc_driver_name() {
+  env -u ODBCSYSINI -u ODBCINSTINI odbcinst -q -d 2>/dev/null | tr -d '[]' |
+    grep -m1 -i 'postgresql unicode' || echo 'PostgreSQL Unicode'
+}
+
+# The PostgreSQL driver decides whether it writes its log files (psqlodbc_*.log in /tmp, readable
+# by everyone) from its entry in odbcinst.ini whenever no connection is open, whatever the data
+# source says, and Debian's entry turns the communication log on. DIR/odbcinst.ini is the system's
+# entry with both logs off; the programs read it in place of the system's (ODBCSYSINI=DIR).
+write_odbc_driver() { # DIR
+  local dir=$1 name entry
+  name=$(odbc_driver_name)
+  entry=$(env -u ODBCSYSINI -u ODBCINSTINI odbcinst -q -d -n "$name" 2>/dev/null |
+    grep -v -i -E '^[[:space:]]*(Debug|CommLog)[[:space:]]*=' || true)
+  case $entry in
+    "[$name]"*) ;;
+    *) entry=$(printf '[%s]\nDriver=psqlodbcw.so' "$name") ;;
+  esac
+  mkdir -p "$dir"
+  printf '%s\nDebug=0\nCommLog=0\n' "$entry" >"$dir/odbcinst.ini.new"
+  mv -f "$dir/odbcinst.ini.new" "$dir/odbcinst.ini"
 }

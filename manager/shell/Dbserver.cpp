@@ -26,7 +26,11 @@ bool CDBServer::SetServerName(const std::string& name) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
     // The write also drops what the ODBC installer keeps of the file, so the
     // data source is read again, as it now stands, by the next connection.
-    return SQLWritePrivateProfileString(DataSource, "Servername", name.c_str(), "odbc.ini");
+    // The driver's log files (in /tmp, readable by everyone) stay off in the
+    // data source it writes, one of an older installation included.
+    return SQLWritePrivateProfileString(DataSource, "Servername", name.c_str(), "odbc.ini") &&
+           SQLWritePrivateProfileString(DataSource, "CommLog", "0", "odbc.ini") &&
+           SQLWritePrivateProfileString(DataSource, "Debug", "0", "odbc.ini");
 }
 
 std::string CDBServer::GetDataSourceValue(const std::string& key) const {

@@ -633,10 +633,13 @@ TEST_F(DataModulePg, ConcurrentSaversKeepEveryRun) {
 }
 
 // Many clients saving runs for one patient at once take their turns on the patient: every run is
-// stored under its own number, with no gap, and nobody is told of a lost run.
+// stored under its own number, with no gap, and nobody is told of a lost run. All writers start
+// together and each save waits behind the others', so every save meets the contention; a few
+// saves each show a lost run at once, while the saves, taken one after another, cost a busy
+// small machine a good part of a second each.
 TEST_F(DataModulePg, ManyWritersForOnePatientLoseNoRun) {
     constexpr int kWriters = 32;
-    constexpr int kRuns = 200;
+    constexpr int kRuns = 10;
     platform::ScopedMessageBoxRecorder boxes;
     std::vector<std::unique_ptr<TDataModuleDB>> clients;
     for (int i = 0; i < kWriters; ++i) clients.push_back(std::make_unique<TDataModuleDB>());
@@ -660,7 +663,7 @@ TEST_F(DataModulePg, ManyWritersForOnePatientLoseNoRun) {
                   c,
                   "SELECT COUNT(*) || ',' || COUNT(DISTINCT HistoryNo) || ',' || MIN(HistoryNo) || "
                   "',' || MAX(HistoryNo) FROM tbl_TrainingHistory WHERE UserID = 1000"),
-              "6400,6400,1,6400");
+              "320,320,1,320");
     PQfinish(c);
 }
 

@@ -47,6 +47,29 @@ std::string ReadAll(const std::string& path) {
     return ss.str();
 }
 
+// The values of key in [section] of an ini file's text, in their order, without the blanks.
+std::vector<std::string> IniValues(const std::string& text, const std::string& section,
+                                   const std::string& key) {
+    auto trim = [](std::string v) {
+        v.erase(0, v.find_first_not_of(" \t"));
+        v.erase(v.find_last_not_of(" \t\r") + 1);
+        return v;
+    };
+    std::vector<std::string> values;
+    std::istringstream in(text);
+    std::string current;
+    for (std::string line; std::getline(in, line);) {
+        line = trim(line);
+        if (!line.empty() && line.front() == '[') {
+            current = line.substr(1, line.find(']') - 1);
+        } else if (current == section && line.find('=') != std::string::npos &&
+                   trim(line.substr(0, line.find('='))) == key) {
+            values.push_back(trim(line.substr(line.find('=') + 1)));
+        }
+    }
+    return values;
+}
+
 class ClusterSetUp : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -195,8 +218,10 @@ TEST_F(ClusterSetUp, TheSuperusersSecretComesFromItsOwnFileOnly) {
 // scripts/run, on a new installation and on ones made when the superuser's line sat in the
 // programs' password file (also one whose moving was cut short): the program it starts gets a
 // password file with the application role alone, and the superuser's line is in its own file;
-// var/, its files and what the program writes are for the account alone. A stand-in tree holds
-// copies of the scripts with stand-ins for the cluster script, the build and the program.
+// what a cut-short move left is removed; var/, its files and what the program writes are for the
+// account alone; the ODBC driver the manager is given writes no log files. A stand-in tree holds
+// copies of the scripts with stand-ins for the cluster script, the build, the ODBC installer
+// (Debian's driver entry, the communication log on) and the program.
 TEST_F(ClusterSetUp, RunGivesTheProgramsTheApplicationRoleAlone) {
     const std::string root = dir_ + "/root";
     const std::string var = root + "/var";
@@ -214,6 +239,13 @@ TEST_F(ClusterSetUp, RunGivesTheProgramsTheApplicationRoleAlone) {
            "prev=\nfor a in \"$@\"; do [ \"$prev\" = -B ] && mkdir -p \"$a\" && : "
            ">\"$a/build.ninja\"; prev=$a; done\n");
     script(dir_ + "/bin/ninja", "exit 0\n");
+    script(dir_ + "/bin/odbcinst",
+           "case \"$*\" in\n"
+           "  '-q -d') echo '[PostgreSQL Unicode]' ;;\n"
+           "  '-q -d -n PostgreSQL Unicode') printf '[PostgreSQL Unicode]\\nDescription=PostgreSQL "
+           "ODBC driver\\nDriver=psqlodbcw.so\\nDebug=0\\nCommLog=1\\n' ;;\n"
+           "  *) exit 1 ;;\n"
+           "esac\n");
     script(root + "/build/bin/solvane-hashpw",
            "cat >/dev/null; echo '" + std::string(kHash) + "'\n");
     // The cluster script: what each step would read as the superuser's and the programs' secrets.
@@ -227,6 +259,7 @@ TEST_F(ClusterSetUp, RunGivesTheProgramsTheApplicationRoleAlone) {
     script(root + "/build/bin/ZENTClient",
            "cat \"$PGPASSFILE\" >\"$STUB_RECORD/program-pgpass\"\n"
            "echo \"${PGSUPERPASSFILE:-unset} $(umask)\" >\"$STUB_RECORD/program-env\"\n"
+           "echo \"$ODBCINI $ODBCSYSINI\" >\"$STUB_RECORD/program-odbc\"\n"
            ": >written-by-the-program\n");
     const std::string superLine = std::string("127.0.0.1:5999:*:postgres:") + kSuperPass;
     const std::string appLine = std::string("127.0.0.1:5999:*:velmora:") + kAppPass;
@@ -236,15 +269,20 @@ TEST_F(ClusterSetUp, RunGivesTheProgramsTheApplicationRoleAlone) {
     };
     const bool root_user = ::geteuid() == 0;
 
+    // What a move cut short leaves (mktemp's names), and files of the account's own beside them.
+    const char* const leftovers[] = {".pgpass.postgres.Ab3dE9", ".pgpass.x7YzQ2"};
+    const std::vector<std::string> own = {".pgpass.notes", ".pgpass.postgres.2024",
+                                          ".pgpass.Ab3dE9x", ".pgpass.x7-zQ2"};
     const struct {
         const char* what;
         bool existing;
         bool superFileToo;  // the earlier moving stopped after the superuser's own file
+        bool leftovers;     // ... or while a file was written under its temporary name
     } cases[] = {
-        {"a new installation", false, false},
-        {"an installation with both lines in the programs' file", true, false},
-        {"one whose moving was cut short", true, true},
-        {"the next start of a moved one", true, true},
+        {"a new installation", false, false, false},
+        {"an installation with both lines in the programs' file", true, false, false},
+        {"one whose moving was cut short", true, true, true},
+        {"the next start of a moved one", true, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,6 +294,11 @@ TEST_F(ClusterSetUp, RunGivesTheProgramsTheApplicationRoleAlone) {
                 std::ofstream(var + "/pg/port") << "5999\n";
                 std::ofstream(var + "/pgpass") << superLine << "\n" << appLine << "\n";
                 fs::permissions(var + "/pgpass", fs::perms(0600));
+                // The data source as it was written before the driver's logs were turned off.
+                std::ofstream(var + "/odbc.ini")
+                    << "[VELMORA]\nDescription = Solvane shared database\nDriver      = "
+                       "PostgreSQL Unicode\nServername  = 127.0.0.1\nPort        = 5999\n"
+                       "Database    = velmora\nUsername    = velmora\n";
                 if (c.superFileToo) std::ofstream(var + "/pgpass.postgres") << superLine << "\n";
                 // Written by an earlier ZENTBackup, readable by everyone.
                 std::ofstream(var + "/ZENTBackup.log") << "\"2024/04/01 09:00:00\",3,ok\r\n";
@@ -263,6 +306,10 @@ TEST_F(ClusterSetUp, RunGivesTheProgramsTheApplicationRoleAlone) {
                 fs::permissions(var, fs::perms(0755));
                 fs::permissions(var + "/pg", fs::perms(0755));
             }
+        }
+        if (c.leftovers) {
+            for (const char* f : leftovers) std::ofstream(var + "/" + f) << superLine << "\n";
+            for (const std::string& f : own) std::ofstream(var + "/" + f) << "mine\n";
         }
         fs::remove(rec + "/cluster");
         fs::remove(rec + "/program-pgpass");
@@ -287,7 +334,30 @@ TEST_F(ClusterSetUp, RunGivesTheProgramsTheApplicationRoleAlone) {
             const std::string cluster = ReadAll(rec + "/cluster");
             EXPECT_NE(cluster.find("init super=127.0.0.1:"), std::string::npos) << cluster;
             EXPECT_NE(cluster.find("load super=127.0.0.1:"), std::string::npos) << cluster;
+            // It says what it is doing before the one-time password.
+            const std::string said = ReadAll(rec + "/run.out");
+            const size_t creating = said.find("Creating the database cluster in " + var + "/pg");
+            const size_t loading = said.find("Loading the schema and the first rows");
+            const size_t password = said.find("First staff account:");
+            EXPECT_LT(creating, loading) << said;
+            EXPECT_LT(loading, password) << said;
+            EXPECT_NE(password, std::string::npos) << said;
         }
+        // The data source turns the driver's logs off, and the driver's entry the manager is
+        // given in place of the system's has them off too (its own setting wins whenever no
+        // connection is open).
+        EXPECT_EQ(ReadAll(rec + "/program-odbc"), var + "/odbc.ini " + var + "/odbcinst\n");
+        const std::string dsn = ReadAll(var + "/odbc.ini");
+        EXPECT_EQ(IniValues(dsn, "VELMORA", "CommLog"), std::vector<std::string>{"0"}) << dsn;
+        EXPECT_EQ(IniValues(dsn, "VELMORA", "Debug"), std::vector<std::string>{"0"}) << dsn;
+        if (c.existing)
+            EXPECT_EQ(IniValues(dsn, "VELMORA", "Port"), std::vector<std::string>{"5999"});
+        const std::string driver = ReadAll(var + "/odbcinst/odbcinst.ini");
+        EXPECT_EQ(IniValues(driver, "PostgreSQL Unicode", "CommLog"), std::vector<std::string>{"0"})
+            << driver;
+        EXPECT_EQ(IniValues(driver, "PostgreSQL Unicode", "Debug"), std::vector<std::string>{"0"});
+        EXPECT_EQ(IniValues(driver, "PostgreSQL Unicode", "Driver"),
+                  std::vector<std::string>{"psqlodbcw.so"});
         // The cluster script sees the programs' file without the superuser's line, and the
         // superuser's file only where it was handed over.
         std::istringstream cluster(ReadAll(rec + "/cluster"));
@@ -305,9 +375,14 @@ TEST_F(ClusterSetUp, RunGivesTheProgramsTheApplicationRoleAlone) {
         if (c.existing) {
             EXPECT_EQ(mode(var + "/ZENTBackup.log"), 0600u);
         }
+        std::vector<std::string> hidden;
         for (const auto& e : fs::directory_iterator(var))
-            EXPECT_NE(e.path().filename().string().rfind(".pgpass", 0), 0u)
-                << "left behind: " << e.path();
+            if (e.path().filename().string().rfind(".pgpass", 0) == 0)
+                hidden.push_back(e.path().filename().string());
+        std::sort(hidden.begin(), hidden.end());
+        std::vector<std::string> kept = c.leftovers ? own : std::vector<std::string>{};
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(hidden, kept) << "what a cut-short move left goes, and nothing else";
     }
 }
 
@@ -325,51 +400,65 @@ TEST_F(ClusterSetUp, LaterStartsCheckPackagesAndConfigureOnlyAfterAChange) {
                                        << "  [ \"$prev\" = -B ] && mkdir -p \"$a\" && : "
                                           ">\"$a/build.ninja\"\n"
                                        << "  prev=$a\ndone\nexit 0\n";
-    std::ofstream(dir_ + "/bin/ninja") << "#!/bin/sh\necho \"ninja $*\" >>\"" << calls << "\"\n"
-                                       << "echo '[1/1] progress'\n"
-                                       << "[ -z \"$STUB_BUILD_FAILS\" ] || "
-                                          "{ echo 'main.cpp:1: error: stub'; exit 1; }\n";
+    // ninja tells its progress as NINJA_STATUS "[%f/%t] " has it, or that there is no work.
+    std::ofstream(dir_ + "/bin/ninja")
+        << "#!/bin/sh\necho \"ninja $*\" >>\"" << calls << "\"\n"
+        << "echo \"ninja: Entering directory '$2'\"\n"
+        << "if [ -n \"$STUB_WORK\" ]; then\n"
+        << "  echo '[1/2] Building CXX object main.o'\n"
+        << "  echo '[2/2] Linking CXX executable bin/ZENTClient'\n"
+        << "else echo 'ninja: no work to do.'; fi\n"
+        << "[ -z \"$STUB_BUILD_FAILS\" ] || { echo 'main.cpp:1: error: stub'; exit 1; }\n";
     for (const char* name : {"dpkg-query", "cmake", "ninja"})
         fs::permissions(dir_ + "/bin/" + name, fs::perms(0755));
     const std::string build = dir_ + "/build";
     const std::string common = DbDir() + "/../scripts/common.sh";
 
+    // What the start says while it builds (not on a terminal: every tenth of the steps).
+    const char* const first =
+        "Building ZENTClient for the first time: 2 steps, several minutes on a small machine\n"
+        "  1/2 (50%)\n  2/2 (100%)\n";
+    const char* const later = "Building ZENTClient: 2 steps\n  1/2 (50%)\n  2/2 (100%)\n";
     const struct {
         const char* what;
         const char* packages;
-        bool buildFails, dropNinja;
+        bool work, buildFails, dropNinja;
         int checked;  // dpkg-query calls: one per package, or none
         bool configured;
+        const char* progress;
     } steps[] = {
-        {"a fresh clone", "a b c", false, false, 3, true},
-        {"nothing changed", "a b c", false, false, 0, false},
-        {"a package added to the list", "a b c d", false, false, 4, true},
-        {"nothing changed again", "a b c d", false, false, 0, false},
-        {"a build that fails", "a b c d e", true, false, 5, true},
-        {"the start after it", "a b c d e", false, false, 5, true},
-        {"a tree never configured", "a b c d e", false, true, 0, true},
-        {"and then nothing changed", "a b c d e", false, false, 0, false},
+        {"a fresh clone", "a b c", true, false, false, 3, true, first},
+        {"nothing changed", "a b c", false, false, false, 0, false, ""},
+        {"a package added to the list", "a b c d", true, false, false, 4, true, later},
+        {"nothing changed again", "a b c d", false, false, false, 0, false, ""},
+        {"a build that fails", "a b c d e", true, true, false, 5, true, later},
+        {"the start after it", "a b c d e", true, false, false, 5, true, later},
+        {"a tree never configured", "a b c d e", false, false, true, 0, true, ""},
+        {"and then nothing changed", "a b c d e", false, false, false, 0, false, ""},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
         fs::remove(calls);
         if (s.dropNinja) fs::remove(build + "/build.ninja");
-        if (s.buildFails)
-            setenv("STUB_BUILD_FAILS", "1", 1);
-        else
-            unsetenv("STUB_BUILD_FAILS");
+        for (auto [name, on] : {std::pair{"STUB_BUILD_FAILS", s.buildFails}, {"STUB_WORK", s.work}})
+            if (on)
+                setenv(name, "1", 1);
+            else
+                unsetenv(name);
         const int rc = RunProgram({"/bin/bash", "-c",
                                    "set -euo pipefail; source \"$0\"; PACKAGES=($2); "
                                    "prepare_build \"$1\" ZENTClient solvane-hashpw </dev/null "
-                                   "2>\"$3\"",
-                                   common, build, s.packages, dir_ + "/rec/err"});
+                                   ">\"$3.out\" 2>\"$3.err\"",
+                                   common, build, s.packages, dir_ + "/rec/run"});
         EXPECT_EQ(rc != 0, s.buildFails);
-        // quiet when it works; a failed build shows what the compiler said
-        const std::string err = ReadAll(dir_ + "/rec/err");
+        // quiet when there is nothing to do; a failed build shows what the compiler said
+        const std::string err = ReadAll(dir_ + "/rec/run.err");
         if (s.buildFails)
             EXPECT_NE(err.find("main.cpp:1: error: stub"), std::string::npos) << err;
         else
             EXPECT_EQ(err, "");
+        EXPECT_EQ(ReadAll(dir_ + "/rec/run.out"),
+                  (s.configured ? "Configuring the build in " + build + "\n" : "") + s.progress);
         std::istringstream log(ReadAll(calls));
         const std::string targets = " ZENTClient solvane-hashpw";
         int checked = 0, configured = 0, built = 0;
@@ -385,6 +474,7 @@ TEST_F(ClusterSetUp, LaterStartsCheckPackagesAndConfigureOnlyAfterAChange) {
         EXPECT_EQ(built, 1) << "the program and the hash tool are built every time";
     }
     unsetenv("STUB_BUILD_FAILS");
+    unsetenv("STUB_WORK");
 }
 
 }  // namespace

@@ -22,7 +22,9 @@ void WriteDataSource(const std::string& dir, const std::string& host, const std:
                                                           {"Servername", host},
                                                           {"Port", port},
                                                           {"Database", database},
-                                                          {"Username", "velmora"}};
+                                                          {"Username", "velmora"},
+                                                          {"CommLog", "0"},
+                                                          {"Debug", "0"}};
     for (const auto& [key, value] : values)
         if (!SQLWritePrivateProfileString("VELMORA", key, value.c_str(), "odbc.ini"))
             throw std::runtime_error("cannot write the data source");

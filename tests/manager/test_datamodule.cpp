@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <map>
 
 #include "manager/shell/Dbmain.h"
@@ -124,6 +127,32 @@ TEST_F(DataModuleTest, ConnectOpensTheCodeListsAndTheListsReadByName) {
     dm.Database.Close();  // closes every dataset first
     EXPECT_FALSE(dm.QuerySex.Active());
     EXPECT_FALSE(dm.QueryTrainingLevel.Active());
+}
+
+// The ODBC driver writes its communication log (every statement, into /tmp, readable by everyone)
+// whenever its own entry says so and no connection says otherwise, as while one closes: the set-up
+// gives the programs the driver's entry with its logs off.
+TEST_F(DataModuleTest, TheDriverLeavesNoLogFiles) {
+    if (!env) return;
+    const passwd* me = getpwuid(geteuid());
+    ASSERT_NE(me, nullptr);
+    const std::string ending = "_" + std::string(me->pw_name) + std::to_string(getpid()) + ".log";
+    TDataModuleDB& dm = env->Dm();
+    for (int round = 0; round < 2; ++round) {
+        dm.OpenInstitutions();
+        dm.Database.Close();
+        dm.DisconnectPq();
+        if (round == 0) ASSERT_TRUE(env->Connect());
+    }
+    std::vector<std::string> logs;
+    for (const auto& e : std::filesystem::directory_iterator("/tmp")) {
+        const std::string name = e.path().filename().string();
+        if ((name.rfind("psqlodbc_", 0) == 0 || name.rfind("mylog_", 0) == 0) &&
+            name.size() > ending.size() &&
+            name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+            logs.push_back(name);
+    }
+    EXPECT_EQ(logs, std::vector<std::string>{});
 }
 
 TEST_F(DataModuleTest, NoHostSetMeansNoConnection) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <odbcinst.h>
 
 #include <QDir>
 #include <QLineEdit>
@@ -72,6 +73,9 @@ TEST_F(InTempDir, MainObjectIsOneAndInitSucceedsWithoutFiles) {
 
 TEST_F(InTempDir, ServerNameIsReadAndWrittenInTheDataSourceFile) {
     mtest::WriteDataSource(dir_.path().toStdString(), "db-host-1", "5999", "velmora");
+    // An older installation's data source, with the driver's log files on.
+    for (const char* key : {"CommLog", "Debug"})
+        ASSERT_TRUE(SQLWritePrivateProfileString("VELMORA", key, "1", "odbc.ini"));
     CDBServer server;
     char buf[260];
     ASSERT_TRUE(server.GetServerName(buf, sizeof buf));
@@ -86,6 +90,8 @@ TEST_F(InTempDir, ServerNameIsReadAndWrittenInTheDataSourceFile) {
     EXPECT_EQ(server.GetDataSourceValue("Port"), "5999");  // the rest of the data source stays
     EXPECT_EQ(server.GetDataSourceValue("Database"), "velmora");
     EXPECT_EQ(server.GetServerName(), "other host");  // the profile reader trims, as Windows does
+    EXPECT_EQ(server.GetDataSourceValue("CommLog"), "0");  // the driver's logs are off again
+    EXPECT_EQ(server.GetDataSourceValue("Debug"), "0");
 }
 
 TEST(DlgServerAddr, BlankNameShowsE085AndKeepsTheDialogOpen) {

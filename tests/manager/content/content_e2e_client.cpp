@@ -1,12 +1,20 @@
 // Through the shared database: a menu composed in the manager runs item by
 // item on the client, and a reading text registered in the manager is copied
 // by the client when it starts and offered to its reading exercise.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <algorithm>
+#include <functional>
+#include <type_traits>
 
 #include "client/Dbmain.h"
 #include "client/_formmenurecommend.h"
@@ -14,12 +22,16 @@
 #include "client/components/Panel.h"
 #include "exercises/_formgroupplay.h"
 #include "exercises/_formplayondokureibun.h"
+#include "manager/content/Registercontent.h"
 #include "manager/content/_dlgtrainingdetail.h"
 #include "manager/content/_formreadingtextsetup.h"
 #include "manager/content/_formtrainingdetail.h"
+#include "manager/people/Registerpeople.h"
 #include "manager/shell/Commonfunc.h"
 #include "manager/shell/Dbmain.h"
 #include "manager/shell/_datamoduledb.h"
+#include "manager/shell/_datamodulemsg.h"
+#include "manager/shell/_formmain.h"
 #include "platform/Cp932.h"
 #include "tests/client/screens_fixture.h"
 #include "tests/manager/ManagerEnv.h"
@@ -40,6 +52,7 @@ protected:
                                solvane::test::Env("PGPORT"), dbname);
         dm = std::make_unique<manager::TDataModuleDB>();
         manager::DataModuleDB = dm.get();
+        manager::DataModuleMsg = &messages;
         manager::gCommonFunc.AttachDatabase(&dm->Database);
         ASSERT_TRUE(dm->ConnectPq());
         dm->Database.Open();
@@ -48,6 +61,7 @@ protected:
         manager::gCommonFunc.AttachDatabase(nullptr);
         dm.reset();
         manager::DataModuleDB = nullptr;
+        manager::DataModuleMsg = nullptr;
         manager::CDBMain::Release();
         session.reset();
     }
@@ -72,6 +86,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<ClientSession> session;
     std::unique_ptr<manager::TDataModuleDB> dm;
+    manager::TDataModuleMsg messages;
     platform::ScopedMessageBoxRecorder boxes;
 };
 
@@ -175,13 +190,247 @@ TEST_F(ContentRoadTest, AReadingTextRegisteredInTheManagerIsCopiedAtTheClientsNe
     EXPECT_EQ(boxes.Count(), shown);
 }
 
-// The README's first steps after the patient: a reading text, a recommended
-// menu and the patient's own menu, registered in the manager, make the
-// client's reading exercises and its daily and recommended training usable.
-TEST_F(ContentRoadTest, TheFirstStepsLeadToAPatientWhoReadsAndTrainsDaily) {
+// The README's first steps as a carer follows them: the widgets are found by the captions the
+// README names (buttons, tabs, checkboxes, the labels of fields), in the login it names, so a step
+// that names a button, tab or field the screen does not have fails here.
+namespace readme {
+
+QRect Within(QWidget* root, QWidget* w) { return QRect(w->mapTo(root, QPoint(0, 0)), w->size()); }
+
+// The one visible widget of kind W under root that shows caption.
+template <class W>
+W* Captioned(QWidget* root, const QString& caption) {
+    std::vector<W*> found;
+    for (W* w : root->findChildren<W*>())
+        if constexpr (std::is_same_v<W, QGroupBox>) {
+            if (w->isVisible() && w->title() == caption) found.push_back(w);
+        } else if (w->isVisible() && w->text() == caption) {
+            found.push_back(w);
+        }
+    EXPECT_EQ(found.size(), 1u) << caption.toStdString();
+    return found.size() == 1 ? found.front() : nullptr;
+}
+
+QLabel* LabelOf(QWidget* root, const QString& caption) { return Captioned<QLabel>(root, caption); }
+
+// The visible boxes of kind W in the row of the label caption, left to right.
+template <class W>
+std::vector<W*> Row(QWidget* root, const QString& caption) {
+    std::vector<W*> row;
+    QLabel* label = LabelOf(root, caption);
+    if (!label) return row;
+    const QRect l = Within(root, label);
+    for (W* w : root->findChildren<W*>()) {
+        const QRect r = Within(root, w);
+        if (w->isVisible() && r.left() > l.left() && r.top() < l.bottom() && r.bottom() > l.top())
+            row.push_back(w);
+    }
+    std::sort(row.begin(), row.end(),
+              [&](W* a, W* b) { return Within(root, a).left() < Within(root, b).left(); });
+    EXPECT_FALSE(row.empty()) << "nothing beside " << caption.toStdString();
+    return row;
+}
+
+// The visible box of kind W below the label caption (a list under its heading).
+template <class W>
+W* Below(QWidget* root, const QString& caption) {
+    QLabel* label = LabelOf(root, caption);
+    if (!label) return nullptr;
+    const QRect l = Within(root, label);
+    W* best = nullptr;
+    for (W* w : root->findChildren<W*>()) {
+        const QRect r = Within(root, w);
+        if (w->isVisible() && r.top() >= l.bottom() && r.left() < l.right() &&
+            r.right() > l.left() && (!best || r.top() < Within(root, best).top()))
+            best = w;
+    }
+    EXPECT_NE(best, nullptr) << "nothing below " << caption.toStdString();
+    return best;
+}
+
+void Type(QLineEdit* e, const QString& text) {
+    ASSERT_NE(e, nullptr);
+    e->clear();
+    bool ascii = true;
+    for (QChar c : text) ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        QTest::keyClicks(e, text);
+    else
+        e->setText(text);  // what an input method gives
+}
+
+void Fill(QWidget* root, const QString& caption, const QStringList& texts) {
+    const std::vector<QLineEdit*> boxes = Row<QLineEdit>(root, caption);
+    ASSERT_GE(boxes.size(), static_cast<size_t>(texts.size())) << caption.toStdString();
+    for (int i = 0; i < texts.size(); ++i) Type(boxes[static_cast<size_t>(i)], texts[i]);
+}
+
+void Choose(QWidget* root, const QString& caption, const QString& item) {
+    const std::vector<QComboBox*> boxes = Row<QComboBox>(root, caption);
+    ASSERT_FALSE(boxes.empty());
+    const int index = boxes.front()->findText(item);
+    ASSERT_GE(index, 0) << caption.toStdString() << ": " << item.toStdString();
+    boxes.front()->setCurrentIndex(index);
+}
+
+void Press(QWidget* root, const QString& caption) {
+    QPushButton* b = Captioned<QPushButton>(root, caption);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->isEnabled()) << caption.toStdString();
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void Tick(QWidget* root, const QString& caption) {
+    QCheckBox* c = Captioned<QCheckBox>(root, caption);
+    ASSERT_NE(c, nullptr);
+    if (!c->isChecked()) QTest::mouseClick(c, Qt::LeftButton);
+    EXPECT_TRUE(c->isChecked());
+}
+
+void ChooseTab(QWidget* root, const QString& caption) {
+    for (QTabBar* bar : root->findChildren<QTabBar*>()) {
+        if (!bar->isVisible()) continue;
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i) == caption) {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+                EXPECT_EQ(bar->currentIndex(), i);
+                return;
+            }
+    }
+    ADD_FAILURE() << "no tab " << caption.toStdString();
+}
+
+void ChooseRow(QTreeWidget* list, const QString& text) {
+    ASSERT_NE(list, nullptr);
+    const QList<QTreeWidgetItem*> items = list->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << text.toStdString();
+    list->setCurrentItem(items.front());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(items.front()).center());
+    EXPECT_TRUE(items.front()->isSelected());
+}
+
+// Runs fn on the dialog that the next step opens.
+void InDialog(std::function<void(QWidget*)> fn) { ptest::OnNextModal(std::move(fn)); }
+
+// The one visible touch button of the client showing caption.
+client::TLabelButton* Touch(QWidget* root, const QString& caption) {
+    std::vector<client::TLabelButton*> found;
+    for (auto* b : root->findChildren<client::TLabelButton*>())
+        if (b->isVisible() && b->Caption() == caption) found.push_back(b);
+    EXPECT_EQ(found.size(), 1u) << caption.toStdString();
+    return found.size() == 1 ? found.front() : nullptr;
+}
+
+}  // namespace readme
+
+TEST_F(ContentRoadTest, TheReadmesFirstStepsLeadToAPatientWhoReadsAndTrainsDaily) {
+    using namespace readme;
     ASSERT_TRUE(session->Exec("DELETE FROM mst_TrainingReadingText; DELETE FROM mst_ReadingText"));
-    session->AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
-    {  // 音読文章登録: 新規, 読み込み, 題名 and 作者, 登録
+    manager::RegisterPeopleScreens();
+    manager::RegisterContentScreens();
+    const QString adminPassword = qEnvironmentVariable("SOLVANE_TEST_ADMIN_PASSWORD");
+    ASSERT_FALSE(adminPassword.isEmpty());
+    dm->Database.Close();
+    dm->DisconnectPq();  // the main window connects as the program does
+    auto form = std::make_unique<manager::TFormMain>();
+    form->show();
+    Settle();
+    auto logIn = [&](const QString& id, const QString& password) {
+        Fill(form->PanelEntrance, QStringLiteral("ログインID"), {id});
+        Fill(form->PanelEntrance, QStringLiteral("パスワード"), {password});
+        Press(form->PanelEntrance, QStringLiteral("ログイン"));
+        Settle();
+        ASSERT_TRUE(form->LoggedIn()) << id.toStdString();
+    };
+    auto screen = [&](const QString& button) -> QWidget* {
+        Press(form->PanelLeft, button);
+        Settle();
+        return form->PanelMain->findChildren<manager::TFormBase*>(Qt::FindDirectChildrenOnly)
+            .value(0);
+    };
+    auto stored = [&](const QString& what) {
+        ASSERT_GE(boxes.Count(), 2u) << what.toStdString();
+        EXPECT_EQ(boxes.Boxes()[boxes.Count() - 2].text,
+                  QStringLiteral("新規登録処理を行います。よろしいですか？"));
+        EXPECT_EQ(boxes.Last().text, QStringLiteral("処理が完了しました。")) << what.toStdString();
+    };
+
+    // 1. and 2.: admin logs in and changes the password.
+    logIn(QStringLiteral("admin"), adminPassword);
+    InDialog([](QWidget* dlg) {
+        Fill(dlg, QStringLiteral("現パスワード"),
+             {qEnvironmentVariable("SOLVANE_TEST_ADMIN_PASSWORD")});
+        Fill(dlg, QStringLiteral("新パスワード"), {QStringLiteral("Shinki2024")});
+        Fill(dlg, QStringLiteral("（再入力）"), {QStringLiteral("Shinki2024")});
+        Press(dlg, QStringLiteral("OK"));
+    });
+    Press(form->PanelLeft, QStringLiteral("ﾊﾟｽﾜｰﾄﾞ変更"));
+    ASSERT_GE(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("パスワードが変更されました。"));
+
+    // 3. The institution.
+    QWidget* homes = screen(QStringLiteral("施設登録"));
+    ASSERT_NE(homes, nullptr);
+    Press(homes, QStringLiteral("新規"));
+    Fill(homes, QStringLiteral("施設コード"), {QStringLiteral("H01")});
+    Fill(homes, QStringLiteral("施設名"), {QStringLiteral("ひだまり苑")});
+    Fill(homes, QStringLiteral("郵便番号"), {QStringLiteral("160"), QStringLiteral("0022")});
+    Choose(homes, QStringLiteral("県名"), QStringLiteral("東京都"));
+    Fill(homes, QStringLiteral("住所１"), {QStringLiteral("新宿区新宿1-1")});
+    Press(homes, QStringLiteral("登録"));
+    stored(QStringLiteral("施設登録"));
+
+    // 4. A trainer of that institution.
+    QWidget* staff = screen(QStringLiteral("管理者登録"));
+    ASSERT_NE(staff, nullptr);
+    Press(staff, QStringLiteral("新規"));
+    Fill(staff, QStringLiteral("ログインID"), {QStringLiteral("trainer1")});
+    Fill(staff, QStringLiteral("パスワード"), {QStringLiteral("Tr4iner")});
+    Fill(staff, QStringLiteral("パスワード確認"), {QStringLiteral("Tr4iner")});
+    Tick(staff, QStringLiteral("トレーナー権限"));
+    Fill(staff, QStringLiteral("氏名カナ"), {QStringLiteral("サトウ"), QStringLiteral("ケン")});
+    Fill(staff, QStringLiteral("氏名"), {QStringLiteral("佐藤"), QStringLiteral("健")});
+    Choose(staff, QStringLiteral("性別"), QStringLiteral("男性"));
+    Fill(staff, QStringLiteral("生年月日"),
+         {QStringLiteral("1980"), QStringLiteral("04"), QStringLiteral("01")});
+    InDialog([](QWidget* dlg) {
+        auto* list = Below<QListWidget>(dlg, QStringLiteral("施設選択"));
+        ASSERT_NE(list, nullptr);
+        const QList<QListWidgetItem*> items =
+            list->findItems(QStringLiteral("ひだまり苑"), Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        list->setCurrentItem(items.front());
+        Press(dlg, QStringLiteral("← 追加"));
+        Press(dlg, QStringLiteral("OK"));
+    });
+    Press(staff, QStringLiteral("設定"));  // beside 所属施設
+    Press(staff, QStringLiteral("登録"));
+    stored(QStringLiteral("管理者登録"));
+
+    // 5. The patient.
+    QWidget* users = screen(QStringLiteral("ユーザー登録"));
+    ASSERT_NE(users, nullptr);
+    Press(users, QStringLiteral("新規"));
+    Fill(users, QStringLiteral("ログインID"), {QStringLiteral("p1")});
+    Fill(users, QStringLiteral("パスワード"), {QStringLiteral("pw1234")});
+    Fill(users, QStringLiteral("パスワード確認"), {QStringLiteral("pw1234")});
+    Fill(users, QStringLiteral("氏名カナ"), {QStringLiteral("ヤマダ"), QStringLiteral("ハナコ")});
+    Fill(users, QStringLiteral("氏名"), {QStringLiteral("山田"), QStringLiteral("花子")});
+    Choose(users, QStringLiteral("所属施設"), QStringLiteral("ひだまり苑"));
+    Choose(users, QStringLiteral("性別"), QStringLiteral("女性"));
+    Fill(users, QStringLiteral("生年月日"),
+         {QStringLiteral("1940"), QStringLiteral("05"), QStringLiteral("12")});
+    for (const QString& caption : {QStringLiteral("最終学歴"), QStringLiteral("利き手")}) {
+        const std::vector<QComboBox*> box = Row<QComboBox>(users, caption);
+        ASSERT_FALSE(box.empty());
+        box.front()->setCurrentIndex(0);
+    }
+    Press(users, QStringLiteral("登録"));
+    stored(QStringLiteral("ユーザー登録"));
+
+    // 6. A reading text.
+    {
         platform::ScopedFileDialogAnswers answers;
         const QString path = dir.filePath(QStringLiteral("gauche.txt"));
         QFile f(path);
@@ -190,43 +439,99 @@ TEST_F(ContentRoadTest, TheFirstStepsLeadToAPatientWhoReadsAndTrainsDaily) {
             platform::ToCp932("ゴーシュは町の活動写真館でセロを弾く係りでした。\n")));
         f.close();
         answers.QueueAnswer(path);
-        manager::TFormReadingTextSetup screen;
-        screen.show();
-        QTest::mouseClick(screen.BitBtnIns, Qt::LeftButton);
-        screen.EditTitle->setText(QStringLiteral("セロ弾きのゴーシュ"));
-        screen.EditTitleKana->setText(QStringLiteral("セロヒキノゴーシュ"));
-        screen.EditAuthor->setText(QStringLiteral("宮沢賢治"));
-        QTest::mouseClick(screen.ButtonReadingTextAdd, Qt::LeftButton);
-        QTest::mouseClick(screen.BitBtnExec, Qt::LeftButton);
-        ASSERT_EQ(screen.ListReadingText->topLevelItemCount(), 1);
+        QWidget* texts = screen(QStringLiteral("音読文章登録"));
+        ASSERT_NE(texts, nullptr);
+        EXPECT_EQ(form->LabelTitle->text(), QStringLiteral("文章登録"));
+        ChooseTab(texts, QStringLiteral("音読文章"));
+        Press(texts, QStringLiteral("新規"));
+        Fill(texts, QStringLiteral("題名カナ"), {QStringLiteral("セロヒキノゴーシュ")});
+        Fill(texts, QStringLiteral("題名"), {QStringLiteral("セロ弾きのゴーシュ")});
+        Fill(texts, QStringLiteral("作者"), {QStringLiteral("宮沢賢治")});
+        Press(texts, QStringLiteral("読み込み"));
+        Press(texts, QStringLiteral("登録"));
+        stored(QStringLiteral("音読文章登録"));
     }
-    for (int attribute : {1, 2}) {  // 推奨トレーニング管理, and the patient's 指導内容
-        manager::TFormTrainingDetail editor;
-        editor.show();
-        editor.LoadTrainingMenu(attribute, "", attribute == 2 ? "2" : "");
-        editor.EditName->setText(attribute == 2 ? QStringLiteral("花子さんの毎日")
-                                                : QStringLiteral("朝のクリック"));
-        AddClick123(editor, 0);
-        QTest::mouseClick(editor.BitBtnIns, Qt::LeftButton);
-        ASSERT_FALSE(editor.GroupID.empty()) << attribute;
-    }
-    EXPECT_EQ(session->Scalar("SELECT count(*) FROM mst_Patient WHERE PatientUserID = 2"), "1");
 
-    // The client's next start copies the text.
+    // 7. A recommended menu, from a copy of one of the installation's menus, then named.
+    QWidget* menus = screen(QStringLiteral("トレーニング管理"));
+    ASSERT_NE(menus, nullptr);
+    ChooseTab(menus, QStringLiteral("推奨トレーニング管理"));
+    Press(menus, QStringLiteral("新規"));
+    QString copied;
+    InDialog([&copied](QWidget* dlg) {
+        auto* list = Below<QTreeWidget>(dlg, QStringLiteral("トレーニングメニュー"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_GT(list->topLevelItemCount(), 0);
+        copied = list->topLevelItem(0)->text(0);
+        ChooseRow(list, copied);
+        Press(dlg, QStringLiteral("OK"));
+    });
+    Press(menus, QStringLiteral("既定トレーニングメニュー"));
+    const std::vector<QLineEdit*> name = Row<QLineEdit>(menus, QStringLiteral("トレーニング名"));
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(name.front()->text(), copied) << "the copy brings its own name";
+    Type(name.front(), QStringLiteral("朝のクリック"));
+    Press(menus, QStringLiteral("登録"));
+    stored(QStringLiteral("推奨トレーニング管理"));
+
+    // 8. The patient's own menu, by their trainer, in the karte.
+    boxes.QueueAnswer(platform::MsgResult::Yes);  // ログアウトします。よろしいですか？
+    Press(form.get(), QStringLiteral("ログアウト"));
+    Settle();
+    ASSERT_FALSE(form->LoggedIn());
+    logIn(QStringLiteral("trainer1"), QStringLiteral("Tr4iner"));
+    QWidget* karte = screen(QStringLiteral("カルテ"));
+    ASSERT_NE(karte, nullptr);
+    ChooseRow(karte->findChild<QTreeWidget*>(QStringLiteral("ListUser")),
+              QStringLiteral("山田　花子"));
+    Press(karte, QStringLiteral("選択"));
+    ChooseTab(karte, QStringLiteral("指導内容"));
+    Fill(karte, QStringLiteral("トレーニング名"), {QStringLiteral("花子さんの毎日")});
+    InDialog([](QWidget* dlg) {
+        Choose(dlg, QStringLiteral("トレーニング"), QStringLiteral("クリック１２３"));
+        const std::vector<QComboBox*> level = Row<QComboBox>(dlg, QStringLiteral("難易度"));
+        ASSERT_FALSE(level.empty());
+        level.front()->setCurrentIndex(0);
+        Press(dlg, QStringLiteral("OK"));
+    });
+    QGroupBox* items = Captioned<QGroupBox>(karte, QStringLiteral("トレーニング内容"));
+    ASSERT_NE(items, nullptr);
+    Press(items, QStringLiteral("新規"));
+    Press(karte, QStringLiteral("登録"));
+    stored(QStringLiteral("指導内容"));
+    EXPECT_EQ(session->Scalar("SELECT count(*) FROM mst_Patient p JOIN mst_User u ON "
+                              "u.UserID = p.PatientUserID WHERE u.LoginID = 'p1'"),
+              "1");
+    form.reset();
+
+    // The patient on the client, after its next start has copied the text.
     client::CDBMain::Release();
     ASSERT_EQ(client::CDBMain::Instance()->LoadAll(), 0);
     client::TFormMain* main = session->Start();
     main->TimerDBLoadTimer();
-    Login();
-    auto* every = session->Find<client::TLabelButton>(QStringLiteral("LabelButtonMenuEvery"));
+    Click(Touch(main, QStringLiteral("手動ログイン")));
+    Settle();
+    session->Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
+    session->Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw1234"));
+    Click(Touch(main, QStringLiteral("ログイン")));
+    Settle();
+    client::TLabelButton* every = Touch(main, QStringLiteral("毎日トレーニング"));
     ASSERT_NE(every, nullptr);
-    EXPECT_TRUE(every->isEnabled()) << "毎日トレーニング";
-    EXPECT_TRUE(session->Find<client::TLabelButton>(QStringLiteral("LabelButtonMenuRecommend"))
-                    ->isEnabled());
+    EXPECT_TRUE(every->isEnabled());
+    client::TLabelButton* recommended = Touch(main, QStringLiteral("推奨トレーニング"));
+    ASSERT_NE(recommended, nullptr);
+    EXPECT_TRUE(recommended->isEnabled());
+    Click(recommended);
+    Settle();
+    EXPECT_NE(Touch(main, QStringLiteral("朝のクリック")), nullptr);
+    session->FunctionButton(false);  // 戻る
 
-    session->ClickButton(QStringLiteral("LabelButtonMenuFree"));
-    session->ClickButton(QStringLiteral("LabelButtonPage3"));
-    session->ClickButton(QStringLiteral("LabelButtonMenu3"));  // 文章の音読
+    Click(Touch(main, QStringLiteral("自由トレーニング")));
+    Settle();
+    Click(Touch(main, QStringLiteral("音読・教養")));
+    Settle();
+    Click(Touch(main, QStringLiteral("文章の音読")));
+    Settle();
     auto* play =
         session->Find<client::TFormPlayOndokuReibun>(QStringLiteral("FormPlayOndokuReibun"));
     ASSERT_NE(play, nullptr);
@@ -245,7 +550,8 @@ TEST_F(ContentRoadTest, TheFirstStepsLeadToAPatientWhoReadsAndTrainsDaily) {
         }
     }
     ASSERT_TRUE(every->isVisible());
-    session->ClickButton(QStringLiteral("LabelButtonMenuEvery"));
+    Click(every);
+    Settle();
     auto* run = session->Find<client::TFormGroupPlay>(QStringLiteral("FormGroupPlay"));
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(run->ListView1->topLevelItemCount(), 1);
