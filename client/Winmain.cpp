@@ -115,6 +115,13 @@ int WinMain(int argc, char** argv) {
         return 0;
     }
 
+    // A tablet without its file goes on to no login that cannot work, and
+    // makes nothing in its folder (no empty file, no template database).
+    if (ReadTabletMode() == 1 && !TabletDatabaseReady()) {
+        dupCheck.Close();
+        return 1;
+    }
+
     CSystemParamInfo systemParam;
     systemParam.SetFontSmoothing(1);
 
@@ -133,14 +140,6 @@ int WinMain(int argc, char** argv) {
 
     auto config = std::make_unique<CConfig>();
     TabletMode = ReadTabletMode();
-
-    // Nothing goes on to a login that cannot work, and no empty file is made.
-    if (TabletMode == 1 && !TabletDatabaseReady()) {
-        CDBMain::Release();
-        systemParam.Restore();
-        dupCheck.Close();
-        return 1;
-    }
 
     platform::DisplayRotationHolder rotation;
     if (TabletMode == 1) rotation.Rotate(platform::Orientation::Landscape);

@@ -516,8 +516,13 @@ TEST_F(Entry, TabletWithoutItsDatabaseNamesItAndCreatesNothing) {
         if (c.emptyFile) {
             EXPECT_EQ(QFileInfo(file).size(), 0);
         }
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
-                  c.emptyFile ? 2 : 1);  // the settings file (and the old empty file)
+        // The settings file (and the old empty file) alone: not even the template database.
+        EXPECT_EQ(
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+            c.emptyFile
+                ? QStringList({QStringLiteral("ZENTClient.ini"), QStringLiteral("velmora.db")})
+                : QStringList({QStringLiteral("ZENTClient.ini")}));
         LDupCheck again;
         EXPECT_TRUE(again.Create(ClientMutexName));
     }
