@@ -109,11 +109,11 @@ public:
             if (pass == 1)
                 cv_.wait_for(lock, timeout, [&] { return !attached_ || !queue_.empty(); });
             if (!attached_ || device.idLow != kSimIdLow) return SampleWait::Gone;
-            const uint64_t serial = ++serial_;
             const bool exact = exact_;
             if (!queue_.empty()) {
                 const Presentation p = queue_.front();
                 queue_.pop_front();
+                const uint64_t serial = ++serial_;  // counts readings only: stays repeatable
                 lock.unlock();
                 out.quality = p.quality;
                 out.failure = static_cast<uint8_t>(p.failure);
@@ -125,7 +125,7 @@ public:
             }
             const std::string folder = folder_;
             lock.unlock();
-            if (TakeTouch(folder, device, serial, exact, out)) return SampleWait::Sample;
+            if (TakeTouch(folder, device, exact, out)) return SampleWait::Sample;
         }
         return SampleWait::Timeout;
     }
@@ -205,8 +205,7 @@ private:
     }
 
     // A touch image of the folder is one reading: read once, then taken away.
-    bool TakeTouch(const std::string& folder, const DeviceInfo& device, uint64_t serial, bool exact,
-                   Sample& out) {
+    bool TakeTouch(const std::string& folder, const DeviceInfo& device, bool exact, Sample& out) {
         for (const std::string& name : TouchFiles(folder)) {
             const std::string path = folder + "/" + name;
             struct stat st {};
@@ -214,6 +213,11 @@ private:
             std::vector<uint8_t> print;
             out = Sample{};
             if (LoadPgm(path, device.rows, device.columns, print)) {
+                uint64_t serial;
+                {
+                    std::lock_guard lock(m_);
+                    serial = ++serial_;
+                }
                 Read(print, device, Mix(static_cast<uint64_t>(st.st_ino)) ^ serial, exact, out);
             } else {
                 // Still being written, or not an image at all.
