@@ -1,6 +1,7 @@
 #include "client/Sqlite3ex.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <QString>
 #include <cctype>
@@ -12,6 +13,9 @@ namespace {
 
 sqlite3* g_handle = nullptr;  // process-wide, as the tablet has one file
 bool g_inTransaction = false;
+// A backup or copy of the file holds it for a moment: a statement waits that
+// long for it before it gives up.
+constexpr int kBusyTimeoutMs = 5000;
 
 std::string Upper(const std::string& s) {
     std::string u = s;
@@ -213,7 +217,9 @@ void CLibSQLite3Database::Open() {
     Disconnect();
     const std::string file = DatabaseName.empty() ? std::string() : DatabaseName + ".db";
     sqlite3* db = nullptr;
-    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
+    // The file is made by db/make-tablet-db: a missing one is never created
+    // here as an empty database.
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(db);
         return;
     }
@@ -222,7 +228,29 @@ void CLibSQLite3Database::Open() {
 
 void CLibSQLite3Database::Connect() {
     Open();
-    if (g_handle) sqlite3_busy_timeout(g_handle, 100);
+    if (g_handle) sqlite3_busy_timeout(g_handle, kBusyTimeoutMs);
+}
+
+TabletFileState CheckTabletFile(const std::string& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? TabletFileState::Unreadable
+                                            : TabletFileState::Missing;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_stmt* st = nullptr;
+    TabletFileState state = TabletFileState::Unreadable;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND"
+                           " name = 'mst_User' COLLATE NOCASE",
+                           -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        state = sqlite3_column_int(st, 0) > 0 ? TabletFileState::Ready : TabletFileState::Empty;
+    sqlite3_finalize(st);
+    sqlite3_close_v2(db);
+    return state;
 }
 
 bool CLibSQLite3Database::TryConnect() {

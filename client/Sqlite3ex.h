@@ -24,6 +24,10 @@ void SplitSqlArguments(const std::string& text, const std::string& separator,
 // when a statement does not have the shape the rewriting expects.
 std::string ConvertSqlForSQLite(const std::string& text);
 
+// What the tablet's file at path holds, looked at without creating it.
+enum class TabletFileState { Ready, Missing, Empty, Unreadable };
+TabletFileState CheckTabletFile(const std::string& path);
+
 class CLibSQLite3Database : public ILibDatabase {
 public:
     CLibSQLite3Database() = default;

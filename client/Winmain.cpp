@@ -1,6 +1,7 @@
 #include "client/Winmain.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "client/Cconfig.h"
 #include "client/Dbmain.h"
 #include "client/Ldupcheck.h"
+#include "client/Sqlite3ex.h"
 #include "client/_datamoduledb.h"
 #include "client/_formmain.h"
 #include "client/content/Systemparaminfo.h"
@@ -61,6 +63,33 @@ public:
 
 }  // namespace
 
+bool TabletDatabaseReady() {
+    const std::string file = TDataModuleDB::TabletDatabaseFile();
+    const TabletFileState state = CheckTabletFile(file);
+    if (state == TabletFileState::Ready) return true;
+    const QString path = QFileInfo(QString::fromStdString(file)).absoluteFilePath();
+    QString what;
+    switch (state) {
+        case TabletFileState::Missing:
+            what = QStringLiteral("タブレット用のデータベース「%1」がありません。").arg(path);
+            break;
+        case TabletFileState::Empty:
+            what = QStringLiteral("タブレット用のデータベース「%1」にはデータがありません。")
+                       .arg(path);
+            break;
+        default:
+            what = QStringLiteral("タブレット用のデータベース「%1」を読めません。").arg(path);
+            break;
+    }
+    platform::ShowMessageBox(
+        nullptr,
+        what +
+            QStringLiteral("\n\nサーバーの機械で db/make-tablet-db を使ってデータベースから作り、"
+                           "このフォルダーに置いてください。"),
+        QStringLiteral("致命的エラー"), platform::MsgIcon::Error);
+    return false;
+}
+
 void ReportContentFilesNotCp932() {
     const std::vector<std::string> files = TakeNotCp932Files();
     if (files.empty()) return;
@@ -84,6 +113,13 @@ int WinMain(int argc, char** argv) {
         platform::ShowMessageBox(nullptr, QString::fromStdString(dupCheck.Refusal()),
                                  QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
         return 0;
+    }
+
+    // A tablet without its file goes on to no login that cannot work, and
+    // makes nothing in its folder (no empty file, no template database).
+    if (ReadTabletMode() == 1 && !TabletDatabaseReady()) {
+        dupCheck.Close();
+        return 1;
     }
 
     CSystemParamInfo systemParam;

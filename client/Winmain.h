@@ -14,11 +14,15 @@ constexpr const char* ApplicationTitle = "ソルネ・トレーニング";
 platform::MessageBoxLook TouchMessageBoxLook(QSize screen);
 
 // Exit code: 0 after a run and after a refused second start, 1 when a
-// content store failed to load.
+// content store failed to load or a tablet has no database file.
 int WinMain(int argc, char** argv);
 
 // Names the content files that were not CP932 text (the built-in data serves
 // in their place); nothing when there were none.
 void ReportContentFilesNotCp932();
+
+// In tablet mode: whether the working directory holds the tablet's database
+// with its tables; otherwise says which file is missing and how it is made.
+bool TabletDatabaseReady();
 
 }  // namespace client

@@ -112,6 +112,10 @@ TDataModuleDB::InstallSettings TDataModuleDB::ReadInstallSettings() {
     return {EnvOr("SOLVANE_PG_DBNAME", "velmora"), EnvOr("SOLVANE_PG_APPUSER", "velmora")};
 }
 
+std::string TDataModuleDB::TabletDatabaseFile() {
+    return ReadInstallSettings().DatabaseName + ".db";
+}
+
 TDataModuleDB::TDataModuleDB(QObject* owner) : QObject(owner) {
     std::string host;
     Main().Server.GetServerName(host);

@@ -44,6 +44,8 @@ public:
         std::string User;
     };
     static InstallSettings ReadInstallSettings();
+    // The tablet's file in the working directory: the database name + ".db".
+    static std::string TabletDatabaseFile();
 
     explicit TDataModuleDB(QObject* owner = nullptr);
     ~TDataModuleDB() override;

@@ -128,10 +128,10 @@ void TFormBase::WMCloseChild(platform::WindowMessage& msg) {
     OnChildClosed();
 }
 
-void TFormBase::FormResize() {
+void TFormBase::FormResize() { RescaleTo(width(), height()); }
+
+void TFormBase::RescaleTo(int w, int h) {
     if (!ScalingEnabled) return;
-    int w = width();
-    int h = height();
     if (w < h) std::swap(w, h);
     if (w == DesignWidth && h == DesignHeight) return;
     if (DesignWidth <= 0 || DesignHeight <= 0 || w <= 0 || h <= 0) return;

@@ -81,6 +81,8 @@ public:
 protected:
     // Derived forms give their design client size once their controls stand.
     void SetDesignSize(int width, int height);
+    // The rule of FormResize for a client size of w x h.
+    void RescaleTo(int w, int h);
     // Scales every control below this form by m/d (positions, sizes, fonts);
     // docked screens are fitted again instead and scale themselves.
     void ScaleControls(int m, int d);

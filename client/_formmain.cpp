@@ -137,15 +137,28 @@ TFormMain::~TFormMain() {
     ChildScreen.CloseChildScreen();
 }
 
-void TFormMain::AlignControls() {
+QRect TFormMain::Stage() const {
     const int W = width();
     const int H = height();
+    if (W >= H) return rect();
+    // Portrait: the display here is not turned, so the landscape design is
+    // fitted into the window whole, with bands above and below it.
+    const int h = W * 768 / 1024;
+    return QRect(0, (H - h) / 2, W, h);
+}
+
+void TFormMain::AlignControls() {
+    const QRect stage = Stage();
+    const int X = stage.x();
+    const int Y = stage.y();
+    const int W = stage.width();
+    const int H = stage.height();
     const int T = PanelTop->height();
     const int B = PanelBottom->height();
     const int L = PanelLeft->width();
     const int R = PanelRight->width();
 
-    PanelTop->setGeometry(0, 0, W, T);
+    PanelTop->setGeometry(X, Y, W, T);
     ImageWaku1->setGeometry(0, 0, T, T);
     ImageWaku3->setGeometry(W - T, 0, T, T);
     ImageWaku2->setGeometry(T, 0, std::max(0, W - 2 * T), T);
@@ -154,7 +167,7 @@ void TFormMain::AlignControls() {
     PanelVersion->move(W - T - pvw - T / 5, (T - pvh) / 2);
     PanelVersion->raise();
 
-    PanelBottom->setGeometry(0, H - B, W, B);
+    PanelBottom->setGeometry(X, Y + H - B, W, B);
     ImageWaku6->setGeometry(0, 0, B, B);
     ImageWaku8->setGeometry(W - B, 0, B, B);
     ImageWaku7->setGeometry(B, 0, std::max(0, W - 2 * B), B);
@@ -167,17 +180,17 @@ void TFormMain::AlignControls() {
     LabelButtonFuncEx->raise();
 
     const int middle = std::max(0, H - T - B);
-    PanelLeft->setGeometry(0, T, L, middle);
+    PanelLeft->setGeometry(X, Y + T, L, middle);
     ImageWaku4->setGeometry(0, 0, L, middle);
-    PanelRight->setGeometry(W - R, T, R, middle);
+    PanelRight->setGeometry(X + W - R, Y + T, R, middle);
     ImageWaku5->setGeometry(0, 0, R, middle);
 
-    PanelMain->setGeometry(L, T, std::max(0, W - L - R), middle);
+    PanelMain->setGeometry(X + L, Y + T, std::max(0, W - L - R), middle);
     const int th = PanelMainTitle->height();
     PanelMainTitle->setGeometry(0, 0, PanelMain->width(), th);
     PanelMainClient->setGeometry(0, th, PanelMain->width(), std::max(0, middle - th));
 
-    FrameCheck1->move((W - FrameCheck1->width()) / 2, (H - FrameCheck1->height()) / 2);
+    FrameCheck1->move(X + (W - FrameCheck1->width()) / 2, Y + (H - FrameCheck1->height()) / 2);
     FrameCheck1->raise();
 
     // The screens docked in the client panel take its new size.
@@ -193,7 +206,8 @@ void TFormMain::AlignControls() {
 
 void TFormMain::FormResize() {
     // Docked screens are fitted again, and each scales its own controls.
-    TFormBase::FormResize();
+    const QRect stage = Stage();
+    RescaleTo(stage.width(), stage.height());
 }
 
 void TFormMain::closeEvent(QCloseEvent* e) {

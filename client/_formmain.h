@@ -55,6 +55,10 @@ public:
 
     int32_t ExitGestureCount = 0;
 
+    // Where the frame is laid out: the whole window when it is landscape; in
+    // a portrait window the landscape design fitted whole, centred.
+    QRect Stage() const;
+
 protected:
     void FormShow() override;
     void resizeEvent(QResizeEvent* e) override;

@@ -491,6 +491,7 @@ void TFormBasePlay::ShowResult(bool redisplay) {
         RankingRow rows[5];
         const int n = DataModuleDB->GetRanking(DBMain->Patient.UserID, Result.Conditions, 5, rows);
         FrameRanking->ShowRanking(n, rows, Result, scoreMode != 0, showTime);
+        if (!HistorySaved) FrameRanking->ShowNotSaved();
         FrameRanking->show();
     } else {
         FrameRanking->hide();
@@ -535,7 +536,7 @@ void TFormBasePlay::SaveResult() {
     Result.Conditions = Conditions;
     Result.Conditions.Count = count;
     if (DBMain && DBMain->IsPatientSet() && DataModuleDB)
-        DataModuleDB->SaveHistory(DBMain->Patient.UserID, 0, Result);
+        HistorySaved = DataModuleDB->SaveHistory(DBMain->Patient.UserID, 0, Result);
 }
 
 void TFormBasePlay::LabelButtonExplainNextClick() { GoToLevelPage(); }

@@ -106,6 +106,8 @@ public:
     int32_t StepCount = 0;
     int32_t LoopCount = 0;
     bool HasResult = false;
+    // The last run's save reached the history (a failed one is not ranked).
+    bool HistorySaved = true;
     // Bumped whenever a pass ends or is abandoned, so late events of an old
     // pass can tell they no longer count.
     uint32_t PassSerial = 0;

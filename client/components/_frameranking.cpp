@@ -13,6 +13,8 @@ namespace {
 constexpr int TitleHeight = 36;
 constexpr int HeaderHeight = 30;
 constexpr int RowHeight = 32;
+constexpr uint32_t TitleColor = 12288;
+const char* const kTitle = "過去ランキング";
 
 TPanel* MakeCell(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w,
                  int h, uint32_t color, int px) {
@@ -42,8 +44,8 @@ TFrameRanking::TFrameRanking(QWidget* owner, const QString& name) : QWidget(owne
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
 
-    PanelRankTitle = MakeCell(this, QStringLiteral("PanelRankTitle"),
-                              QStringLiteral("過去ランキング"), 0, 0, 682, TitleHeight, 12288, 28);
+    PanelRankTitle = MakeCell(this, QStringLiteral("PanelRankTitle"), QString::fromUtf8(kTitle), 0,
+                              0, 682, TitleHeight, TitleColor, 28);
 
     struct Column {
         const char* prefix;
@@ -71,8 +73,15 @@ TFrameRanking::TFrameRanking(QWidget* owner, const QString& name) : QWidget(owne
     for (int i = 0; i < 5; ++i) PanelRankNo[i]->SetCaption(QString::number(i + 1));
 }
 
+void TFrameRanking::ShowNotSaved() {
+    PanelRankTitle->SetColor(CurrentRowColor);
+    PanelRankTitle->SetCaption(QStringLiteral("今回の結果は保存できず、ランキングにありません"));
+}
+
 void TFrameRanking::ShowRanking(int count, const RankingRow rows[5], const PlayResult& current,
                                 bool showScore, bool showTime) {
+    PanelRankTitle->SetColor(TitleColor);
+    PanelRankTitle->SetCaption(QString::fromUtf8(kTitle));
     for (int i = 0; i < 5; ++i) {
         bool isCurrent = false;
         if (i < count) {

@@ -15,6 +15,8 @@ public:
 
     void ShowRanking(int count, const RankingRow rows[5], const PlayResult& current, bool showScore,
                      bool showTime);
+    // The run just made was not stored: the title says why it is not ranked.
+    void ShowNotSaved();
 
     static constexpr uint32_t CurrentRowColor = 255;     // red
     static constexpr uint32_t OtherRowColor = 0x800000;  // navy

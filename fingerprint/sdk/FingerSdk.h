@@ -3,11 +3,11 @@
 // database calls (DB_). Every call returns 0 on success.
 //
 // The calls work on a reader driver (sdk/ReaderDriver.h). The one driver built
-// here is the simulated reader (sdk/SimReader.h): a folder of fingerprint
-// images stands for the attached reader. The folder comes from the environment
-// variable SOLVANE_FINGER_READER_DIR, read when the SDK is first initialised;
-// unset or not a directory means no reader. Tests attach and remove it with
-// fingersdk::sim::AttachReader / RemoveReader.
+// here is the simulated reader (sdk/SimReader.h): a folder stands for the
+// reader, attached while it exists, and an image put into it is a finger on
+// the sensor. The folder comes from the environment variable
+// SOLVANE_FINGER_READER_DIR, read when the SDK is first used. Tests also set
+// it with fingersdk::sim::AttachReader / RemoveReader.
 //
 // FT_init/FT_terminate and DB_init/DB_terminate are reference-counted: each
 // init needs its own terminate, and the SDK stays usable until the last one.

@@ -31,6 +31,7 @@ struct FtContext {
     FT_UI_LINK link{};
     void* linkObject = nullptr;
     std::atomic<bool> busy{false};
+    timespec since{};  // when the device was connected
 };
 
 namespace fingersdk {
@@ -274,6 +275,8 @@ FT_RETCODE FT_connectDevice(FT_HANDLE context, uint32_t idLow, uint32_t idHigh, 
     std::lock_guard lock(context->m);
     context->device = info;
     context->connected = true;
+    // The clock the file system stamps files with.
+    clock_gettime(CLOCK_REALTIME_COARSE, &context->since);
     return FT_OK;
 }
 
@@ -322,8 +325,14 @@ FT_RETCODE FT_getFeaturesLen(int32_t kind, int32_t, int32_t* length, int32_t* mi
 }
 
 FT_RETCODE FT_flushFpImages(FT_HANDLE context) {
-    // The simulated reader keeps no images between captures.
-    return context ? FT_OK : FT_ERR_INVALID_ARGUMENT;
+    if (!context) return FT_ERR_INVALID_ARGUMENT;
+    timespec since;
+    {
+        std::lock_guard lock(context->m);
+        since = context->since;
+    }
+    ActiveDriver().Flush(since);
+    return FT_OK;
 }
 
 FT_RETCODE FT_register(FT_HANDLE context, int32_t kind, int32_t length, uint8_t* templateOut,

@@ -1,6 +1,8 @@
 #pragma once
 // What the capture calls need of a reader. The simulated reader is one such
 // driver; a driver for real hardware would implement the same.
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -34,6 +36,9 @@ public:
     // Waits up to `timeout` for the next finger on the device.
     virtual SampleWait NextSample(const DeviceInfo& device, std::chrono::milliseconds timeout,
                                   Sample& out) = 0;
+    // Forgets the fingers put down before `since` (the capture's connection,
+    // on the clock file times are taken from).
+    virtual void Flush(const timespec& since) { (void)since; }
     // Called by the driver on any thread when a reader comes or goes
     // (event FT_PNP_ATTACHED / FT_PNP_REMOVED).
     using PnpSink = std::function<void(uint8_t event, uint32_t idLow, uint32_t idHigh)>;

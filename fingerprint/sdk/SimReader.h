@@ -1,13 +1,15 @@
 #pragma once
 // Simulated fingerprint reader and its test controls.
 //
-// A folder of fingerprint images is the reader: attached while a folder is
-// set. A presented finger id N shows the image "N.pgm" of that folder (8-bit
-// binary PGM, resampled to the sensor size) or, when there is none, a
-// synthetic print that is the same for the same id. Every sample of a finger
-// is slightly shifted and noisy, as real readings are. Captures take the
-// presented fingers in order; a presentation may carry a quality code and a
-// failure (the reader could not read it).
+// A folder is the reader: it is attached while the folder exists and removed
+// when the folder goes (looked at every tenth of a second). A fingerprint
+// image put into the folder (8-bit binary PGM, name ending in ".pgm") is a
+// finger on the sensor: a capture reads it once, resampled to the sensor
+// size, and takes it away; images put there before a capture began are
+// dropped when it begins (by their file time); a file that is not such an
+// image is a failed reading. Tests may also present fingers by id: a synthetic print that is
+// the same for the same id, taken before the folder's images. Every sample is
+// slightly shifted and noisy, as real readings are.
 #include <cstdint>
 #include <string>
 
@@ -15,10 +17,14 @@
 
 namespace fingersdk::sim {
 
-// Sets the reader's folder and raises the attach event; false (and no
-// reader) when the folder does not exist. Replaces an attached reader.
+// Sets the reader's folder and raises the attach event; false (and nothing
+// changed) when the folder does not exist.
 FINGERSDK_API bool AttachReader(const std::string& folder);
-// Raises the removal event; a capture waiting for a finger fails.
+// Names the reader's folder as SOLVANE_FINGER_READER_DIR does: attached
+// while it exists, whether or not it exists now.
+FINGERSDK_API void UseFolder(const std::string& folder);
+// Forgets the folder and raises the removal event; a capture waiting for a
+// finger fails.
 FINGERSDK_API void RemoveReader();
 FINGERSDK_API bool IsAttached();
 
@@ -27,6 +33,9 @@ FINGERSDK_API bool IsAttached();
 FINGERSDK_API void PresentFinger(int fingerId, int quality = 0, int failure = 0);
 FINGERSDK_API void ClearPresented();
 FINGERSDK_API int PresentedCount();
+// How often captures have asked the reader for the next finger; a test that
+// puts an image into the folder waits for a new ask to know a capture waits.
+FINGERSDK_API uint64_t FingerAsks();
 
 // Sensor image size (rows = first dimension, columns = second).
 FINGERSDK_API void SetSensorSize(int rows, int columns);

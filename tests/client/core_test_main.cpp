@@ -1,12 +1,14 @@
 // The main window and the client's entry: function buttons, confirmation,
 // exit gesture, the single-instance rule and the start-up failures.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
@@ -471,11 +473,81 @@ TEST_F(Entry, AContentFileThatIsNotCp932IsNamedBeforeTheBuiltInDataServes) {
     EXPECT_EQ(boxes.Count(), 1u);
 }
 
-TEST_F(Entry, NormalRunShowsTheMainWindowAndReleasesEverything) {
-    QFile ini(dir.filePath(QStringLiteral("ZENTClient.ini")));
+namespace {
+
+void WriteTabletIni(const QString& dir) {
+    QFile ini(dir + QStringLiteral("/ZENTClient.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[ClientInfo]\r\nTabletMode=12\r\n");
-    ini.close();
+}
+
+// A tablet file with the client's first table, as db/make-tablet-db makes it.
+void WriteTabletFile(const QString& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE mst_User (UserID integer)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+// A tablet without its file: the file is named with how it is made, and the
+// client ends before the login, leaving the folder as it was.
+TEST_F(Entry, TabletWithoutItsDatabaseNamesItAndCreatesNothing) {
+    WriteTabletIni(dir.path());
+    const QString file = dir.filePath(QStringLiteral("velmora.db"));
+    struct Case {
+        const char* what;
+        bool emptyFile;  // what an older client left behind
+        const char* says;
+    } const cases[] = {
+        {"missing", false, "がありません。"},
+        {"empty", true, "にはデータがありません。"},
+    };
+    ScopedTestScreens screens({"Login"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.emptyFile) QFile(file).open(QIODevice::WriteOnly);
+        bool mainShown = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* main = qobject_cast<TFormMain*>(w)) {
+                    mainShown = true;
+                    main->close();
+                }
+        });
+        const size_t before = boxes.Count();
+        EXPECT_EQ(Run(), 1);
+        QApplication::processEvents();
+        EXPECT_FALSE(mainShown);
+        ASSERT_EQ(boxes.Count(), before + 1);
+        const QString text = boxes.Last().text;
+        EXPECT_TRUE(text.contains(QStringLiteral("タブレット用のデータベース「") + file +
+                                  QStringLiteral("」") + QString::fromUtf8(c.says)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("db/make-tablet-db"))) << text.toStdString();
+        EXPECT_EQ(boxes.Last().caption, QStringLiteral("致命的エラー"));
+        EXPECT_EQ(QFile::exists(file), c.emptyFile);
+        if (c.emptyFile) {
+            EXPECT_EQ(QFileInfo(file).size(), 0);
+        }
+        // The settings file (and the old empty file) alone: not even the template database.
+        EXPECT_EQ(
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+            c.emptyFile
+                ? QStringList({QStringLiteral("ZENTClient.ini"), QStringLiteral("velmora.db")})
+                : QStringList({QStringLiteral("ZENTClient.ini")}));
+        LDupCheck again;
+        EXPECT_TRUE(again.Create(ClientMutexName));
+    }
+    TabletMode = 0;
+}
+
+TEST_F(Entry, NormalRunShowsTheMainWindowAndReleasesEverything) {
+    WriteTabletIni(dir.path());
+    WriteTabletFile(dir.filePath(QStringLiteral("velmora.db")));
     ScopedTestScreens screens({"Login"});
     QString title;
     bool loginShown = false;

@@ -18,7 +18,9 @@ protected:
         SOLVANE_REQUIRE_PG_OR_SKIP();
         session = std::make_unique<ClientSession>(Mode::Server);
         ASSERT_TRUE(client::CDBMain::Instance()->Finger.Open());
-        ASSERT_TRUE(sim::AttachReader(QDir::currentPath().toStdString()));
+        // A folder of its own: a session's working directory goes with the session, and the
+        // reader with its folder.
+        ASSERT_TRUE(sim::AttachReader(readerFolder_.path().toStdString()));
         sim::WaitForPnpEvents();
     }
     void TearDown() override {
@@ -27,6 +29,7 @@ protected:
         sim::ClearPresented();
         sim::WaitForPnpEvents();
     }
+    QTemporaryDir readerFolder_;
     std::unique_ptr<ClientSession> session;
     platform::ScopedMessageBoxRecorder boxes;
 };

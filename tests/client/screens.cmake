@@ -5,6 +5,7 @@
     ${CMAKE_CURRENT_LIST_DIR}/screens_test_road.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screens_test_staff.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screens_test_session.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/screens_test_tablet.cpp
   )
   target_link_libraries(client_screens_tests PRIVATE client_screens exercises_client testsupport Qt6::Test
                         GTest::gtest PkgConfig::SQLITE3 Threads::Threads)

@@ -88,6 +88,19 @@ public:
 
     Mode mode() const { return mode_; }
 
+    // A tablet given its file by db/make-tablet-db from this session's server database: from
+    // here on the client, Exec and Scalar work on the file.
+    void MakeTabletFromServer() {
+        ASSERT_EQ(mode_, Mode::Server);
+        solvane::test::MakeTabletDbFrom(work_.path().toStdString(), db_->name());
+        WriteFile("ZENTClient.ini", "[ClientInfo]\r\nTabletMode=1\r\n");
+        qputenv("SOLVANE_PG_DBNAME", "velmora");
+        mode_ = Mode::Tablet;
+        client::DataModuleDB = nullptr;
+        dataModule_ = std::make_unique<client::TDataModuleDB>();
+        client::DataModuleDB = dataModule_.get();
+    }
+
     // Runs a statement written for PostgreSQL; for the tablet file its
     // booleans become the file's 'True'/'False' texts.
     bool Exec(std::string sql) {

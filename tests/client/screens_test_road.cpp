@@ -1,4 +1,5 @@
 // The road of one training run: login, menu, Click 1-2-3, result, logout.
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -8,6 +9,7 @@
 #include "client/_formmenuuser.h"
 #include "client/components/Panel.h"
 #include "client/components/_frame10select.h"
+#include "client/components/_frameinputalpha.h"
 #include "client/components/_frameranking.h"
 #include "exercises/_formgroupplay.h"
 #include "screens_fixture.h"
@@ -239,6 +241,138 @@ INSTANTIATE_TEST_SUITE_P(Modes, RoadTest, ::testing::Values(Mode::Server, Mode::
                              return i.param == Mode::Server ? std::string("Server")
                                                             : std::string("Tablet");
                          });
+
+// A run the tablet could not store: the box says so, and the result page says
+// why the run is not in the ranking; the next stored run is ranked again.
+TEST(RoadTablet, ResultPageSaysWhyARunThatWasNotStoredIsNotRanked) {
+    ClientSession session(Mode::Tablet);
+    session.AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
+    platform::ScopedMessageBoxRecorder boxes;
+    platform::ScopedFakeClock clock(1000);
+    client::LastMenuPage = 0;
+    session.Start();
+    session.ClickButton(QStringLiteral("LabelButtonManual"));
+    session.Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
+    session.Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw1234"));
+    session.ClickButton(QStringLiteral("LabelButtonLogin"));
+    session.ClickButton(QStringLiteral("LabelButtonMenuFree"));
+    session.ClickButton(QStringLiteral("LabelButtonMenu1"));
+    session.ClickButton(QStringLiteral("LabelButtonPlayStart"));
+    session.PlayClick123(clock, 11000);
+    client::TFormPlayClick123* play = session.Click123();
+    ASSERT_NE(play, nullptr);
+    ASSERT_EQ(play->Page, client::PAGE_OUTPUT);
+    ASSERT_EQ(session.Count("tbl_TrainingHistory"), 1);
+    EXPECT_EQ(PanelText(play->FrameRanking->PanelRankTitle), QStringLiteral("過去ランキング"));
+
+    ASSERT_TRUE(
+        session.Exec("CREATE TRIGGER refuse BEFORE INSERT ON tbl_TrainingHistory BEGIN "
+                     "SELECT RAISE(ABORT, 'disk full'); END"));
+    session.ClickButton(QStringLiteral("LabelButtonNextActionRetry"));
+    session.PlayClick123(clock, 9000);
+    ASSERT_EQ(play->Page, client::PAGE_OUTPUT);
+    EXPECT_EQ(session.Count("tbl_TrainingHistory"), 1);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("トレーニングの結果を保存できませんでした。\n"
+                                                "この結果は記録されていません。"));
+    EXPECT_EQ(PanelText(play->FrameRanking->PanelRankTitle),
+              QStringLiteral("今回の結果は保存できず、ランキングにありません"));
+    // The earlier run still shows, and none of the rows is marked as this run.
+    EXPECT_EQ(PanelText(play->FrameRanking->PanelRankTimeMS[0]), QStringLiteral("11.0 秒"));
+    EXPECT_EQ(play->FrameRanking->PanelRankNo[0]->Color(), client::TFrameRanking::OtherRowColor);
+    if (const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR"); !dir.isEmpty())
+        session.Main()->grab().save(dir + "/client-result-not-saved.png");
+
+    ASSERT_TRUE(session.Exec("DROP TRIGGER refuse"));
+    session.ClickButton(QStringLiteral("LabelButtonNextActionRetry"));
+    session.PlayClick123(clock, 8000);
+    EXPECT_EQ(session.Count("tbl_TrainingHistory"), 2);
+    EXPECT_EQ(PanelText(play->FrameRanking->PanelRankTitle), QStringLiteral("過去ランキング"));
+    EXPECT_EQ(play->FrameRanking->PanelRankNo[0]->Color(), client::TFrameRanking::CurrentRowColor);
+}
+
+namespace {
+
+// The visible buttons of the window that are not wholly inside it: cut off by the window or by
+// a panel or screen that holds them, so a finger cannot reach all of them (a pixel of the
+// scaling's rounding aside).
+QStringList ButtonsCutOff(QWidget* main) {
+    QStringList cut;
+    auto inMain = [main](QWidget* w) { return QRect(w->mapTo(main, QPoint(0, 0)), w->size()); };
+    for (QWidget* w : main->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->size().isEmpty()) continue;
+        if (!qobject_cast<TLabelButton*>(w) && !qobject_cast<QAbstractButton*>(w)) continue;
+        const QRect r = inMain(w);
+        for (QWidget* a = w->parentWidget(); a; a = a == main ? nullptr : a->parentWidget())
+            if (const QRect holder = a == main ? main->rect() : inMain(a);
+                !holder.adjusted(-1, -1, 1, 1).contains(r)) {
+                cut << QStringLiteral("%1 (%2,%3 %4x%5) in %6 (%7,%8 %9x%10)")
+                           .arg(w->objectName())
+                           .arg(r.x())
+                           .arg(r.y())
+                           .arg(r.width())
+                           .arg(r.height())
+                           .arg(a->objectName())
+                           .arg(holder.x())
+                           .arg(holder.y())
+                           .arg(holder.width())
+                           .arg(holder.height());
+                break;
+            }
+    }
+    return cut;
+}
+
+}  // namespace
+
+// A tablet held upright (768 x 1024): every screen is whole, its buttons inside the window, the
+// landscape design fitted into it.
+TEST(RoadPortrait, EveryButtonOfTheScreensIsInsideTheWindow) {
+    ClientSession session(Mode::Tablet);
+    session.AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
+    platform::ScopedMessageBoxRecorder boxes;
+    client::LastMenuPage = 0;
+    client::TFormMain* main = session.Start();
+    main->resize(768, 1024);
+    Settle();
+    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(ButtonsCutOff(main).join(QStringLiteral("; ")).toStdString(), "");
+        // The frame keeps the design's shape, whole and centred.
+        EXPECT_EQ(main->Stage(), QRect(0, 224, 768, 576));
+        if (!dir.isEmpty()) main->grab().save(dir + "/client-portrait-" + what + ".png");
+    };
+    check("login");
+    session.ClickButton(QStringLiteral("LabelButtonManual"));
+    check("manual");
+    session.ClickButton(QStringLiteral("SpeedButtonUserID"));
+    ASSERT_TRUE(session.Find(QStringLiteral("PanelKeyboard"))->isVisible());
+    check("keyboard");
+    auto* login = session.Find<client::TFormLogin>(QStringLiteral("FormLogin"));
+    Click(login->FrameInputAlpha1->LabelButton1);  // ｷｬﾝｾﾙ
+    Settle();
+    session.Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
+    session.Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw1234"));
+    session.ClickButton(QStringLiteral("LabelButtonLogin"));
+    ASSERT_NE(session.Find(QStringLiteral("FormMenuUser")), nullptr);
+    check("patient-menu");
+    session.ClickButton(QStringLiteral("LabelButtonMenuFree"));
+    const char* pages[] = {"free-1", "free-2", "free-3", "free-4"};
+    for (int page = 1; page <= 4; ++page) {
+        session.ClickButton(QStringLiteral("LabelButtonPage%1").arg(page));
+        check(pages[page - 1]);
+    }
+    session.ClickButton(QStringLiteral("LabelButtonPage1"));
+    session.ClickButton(QStringLiteral("LabelButtonMenu1"));  // クリック１２３: its ten levels
+    ASSERT_NE(session.Click123(), nullptr);
+    check("click123-conditions");
+    // Turned back to landscape, the frame fills the window again.
+    main->resize(1024, 768);
+    Settle();
+    EXPECT_EQ(main->Stage(), QRect(0, 0, 1024, 768));
+    EXPECT_EQ(ButtonsCutOff(main).join(QStringLiteral("; ")).toStdString(), "");
+}
 
 // Run on demand (--gtest_also_run_disabled_tests): pictures of the road for looking at.
 TEST(RoadPictures, DISABLED_SaveScreens) {

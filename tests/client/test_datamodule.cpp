@@ -787,8 +787,8 @@ protected:
     std::unique_ptr<TDataModuleDB> dm_;
 };
 
-// A second client on the same file keeps its write transaction open far longer
-// than the driver's busy timeout of 100 ms.
+// A second client on the same file keeps its write transaction open for a
+// while: the save tries again within its bound.
 TEST_F(DataModuleTablet, SaveWaitsForAnotherWriterWithinABound) {
     struct Case {
         int holdMs;  // -1: until the save has returned
@@ -825,6 +825,52 @@ TEST_F(DataModuleTablet, SaveWaitsForAnotherWriterWithinABound) {
         EXPECT_EQ(boxes.Count(), boxesBefore + (c.saved ? 0 : 1)) << "a lost run is told";
         EXPECT_EQ(Runs(), before + 1 + (c.saved ? 1 : 0));  // the other writer's row, and ours
     }
+}
+
+// A backup or copy holds the file for a moment (a read lock while it copies,
+// the whole file while it writes one back): every statement waits for it
+// instead of failing, the login, the ranking and the save alike.
+TEST_F(DataModuleTablet, StatementsWaitForAFileHeldForAMoment) {
+    PlayResult first = MakeRun(50, 1000);
+    ASSERT_TRUE(dm_->SaveHistory(1, 0, first));
+    enum class Op { Login, Ranking, Save };
+    struct Case {
+        const char* lock;
+        Op op;
+    } const cases[] = {
+        {"BEGIN EXCLUSIVE;", Op::Login},
+        {"BEGIN EXCLUSIVE;", Op::Ranking},
+        {"BEGIN EXCLUSIVE;", Op::Save},
+        {"BEGIN; SELECT COUNT(*) FROM tbl_TrainingHistory;", Op::Save},
+    };
+    platform::ScopedMessageBoxRecorder boxes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lock) + " op " + std::to_string(static_cast<int>(c.op)));
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open("velmora.db", &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, c.lock, nullptr, nullptr, nullptr), SQLITE_OK);
+        // Well past the old tenth of a second, well inside a few seconds.
+        std::thread holder([other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+        });
+        RankingRow rows[5];
+        PlayResult run = MakeRun(60, 900);
+        switch (c.op) {
+            case Op::Login:
+                EXPECT_EQ(dm_->LoginByUserID(1), 2);
+                break;
+            case Op::Ranking:
+                EXPECT_GE(dm_->GetRanking(1, first.Conditions, 5, rows), 1);
+                break;
+            case Op::Save:
+                EXPECT_TRUE(dm_->SaveHistory(1, 0, run));
+                break;
+        }
+        holder.join();
+        sqlite3_close(other);
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 }  // namespace

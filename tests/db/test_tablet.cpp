@@ -147,7 +147,8 @@ TEST(TabletDbMaker, RefusesAPlainPasswordAndKeepsTheOldFile) {
     const std::string dir = tmpl;
     const std::string path = MakeTabletDb(dir, platform::HashPassword("first"));
     const auto size = fs::file_size(path);
-    EXPECT_NE(RunProgram({DbDir() + "/make-tablet-db", dir, "secret"}, nullptr), 0);
+    const std::string plain = "secret\n";
+    EXPECT_NE(RunProgram({DbDir() + "/make-tablet-db", "--seed", dir}, nullptr, &plain), 0);
     EXPECT_EQ(fs::file_size(path), size);
     // Only the one file is left behind: no half-written temporary.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);

@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "FingerTestSupport.h"
@@ -185,6 +190,108 @@ TEST_F(Capture, StopAndDestroyDuringCaptureSilenceTheListener) {
     EXPECT_EQ(l.Count("enrol"), 0);
 }
 
+// Writes an image under a hidden name and renames it in, as a copy lands whole.
+void PlaceImage(const std::string& folder, const std::string& name, const std::string& bytes,
+                bool old = false) {
+    const std::string tmp = folder + "/." + name;
+    {
+        std::ofstream out(tmp, std::ios::binary);
+        out << bytes;
+    }
+    if (old) {
+        const timespec times[2] = {{1, 0}, {1, 0}};  // long before any capture
+        utimensat(AT_FDCWD, tmp.c_str(), times, 0);
+    }
+    ASSERT_EQ(rename(tmp.c_str(), (folder + "/" + name).c_str()), 0);
+}
+
+// One of the sample prints that come with the reader ("a", "b", "c").
+std::string PrintOf(const char* sample) {
+    std::ifstream in(std::string(SOLVANE_RESOURCES_DIR "/fingerprints/finger-") + sample + ".pgm",
+                     std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// The reader a person uses: its folder comes and goes, images put into it are
+// touches of the sensor, each read once.
+TEST_F(Capture, TheFolderIsTheReaderAndAnImageInItIsOneTouch) {
+    const std::string folder = folder_.path() + "/reader";
+    sim::UseFolder(folder);
+    RecordingListener l;
+    CFingrel reader;
+    EXPECT_EQ(reader.Impl->GetDeviceCount(), 0);
+    EXPECT_FALSE(reader.Impl->StartCapture(false, &l, 100));
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);  // plugged in
+    ASSERT_TRUE(l.WaitFor("attached"));
+    EXPECT_EQ(reader.Impl->GetDeviceCount(), 1);
+
+    // An image left from before the capture is dropped when it begins; one put
+    // in while it waits is read and taken away.
+    PlaceImage(folder, "before.pgm", PrintOf("a"), true);
+    ASSERT_TRUE(reader.Impl->StartCapture(false, &l, 100));
+    ASSERT_TRUE(l.WaitFor("place"));
+    EXPECT_FALSE(Exists(folder + "/before.pgm"));
+    EXPECT_EQ(l.Count("verify"), 0);
+    PlaceImage(folder, "finger.pgm", PrintOf("a"));
+    Event first;
+    ASSERT_TRUE(l.WaitFor("verify", &first));
+    EXPECT_EQ(first.a | first.b | first.c, 0);  // the SDK's reason comes first
+    EXPECT_FALSE(Exists(folder + "/finger.pgm"));
+    EXPECT_EQ(l.Count("sample"), 1);
+
+    // Enrolment takes four touches; the same image four times is one finger,
+    // whose template identifies that image and not another.
+    TempFolder dbDir;
+    CFingrelDB db;
+    ASSERT_TRUE(db.Impl->OpenDB((dbDir.path() + "/DB/").c_str(), "Test"));
+    RecordingListener enrol;
+    ASSERT_TRUE(reader.Impl->StartCapture(true, &enrol, 1000));
+    ASSERT_TRUE(enrol.WaitFor("place"));
+    for (int i = 1; i <= FT_ENROLMENT_SAMPLES; ++i)
+        PlaceImage(folder, "a" + std::to_string(i) + ".pgm", PrintOf("a"));
+    Event templ;
+    ASSERT_TRUE(enrol.WaitFor("enrol", &templ));
+    ASSERT_EQ(templ.a, 0);
+    uint32_t user = 0;
+    ASSERT_TRUE(db.Impl->AddUser("9001", &user));
+    ASSERT_TRUE(db.Impl->AddFinger(user, templ.data.data()));
+    for (const char* finger : {"a", "b"}) {
+        RecordingListener v;
+        ASSERT_TRUE(reader.Impl->StartCapture(false, &v, 100));
+        ASSERT_TRUE(v.WaitFor("place"));
+        PlaceImage(folder, "touch.pgm", PrintOf(finger));
+        Event e;
+        ASSERT_TRUE(v.WaitFor("verify", &e));
+        char name[80] = {};
+        int32_t ignored = 0;
+        EXPECT_EQ(db.Impl->IdentifyUser(e.data.data(), &ignored, name), *finger == 'a') << finger;
+    }
+
+    // A file that is not an image is a failed reading, and goes too.
+    RecordingListener bad;
+    ASSERT_TRUE(reader.Impl->StartCapture(false, &bad, 100));
+    ASSERT_TRUE(bad.WaitFor("place"));
+    PlaceImage(folder, "photo.pgm", "not an image", true);
+    Event e;
+    ASSERT_TRUE(bad.WaitFor("verify", &e));
+    EXPECT_EQ(e.a, FT_CAPTURE_BAD_SAMPLE);
+    EXPECT_FALSE(Exists(folder + "/photo.pgm"));
+
+    // Unplugged while a capture waits: it ends, and the listener hears it.
+    RecordingListener gone;
+    ASSERT_TRUE(reader.Impl->StartCapture(false, &gone, 100));
+    ASSERT_TRUE(gone.WaitFor("place"));
+    ASSERT_EQ(rmdir(folder.c_str()), 0);
+    Event end;
+    ASSERT_TRUE(gone.WaitFor("verify", &end));
+    EXPECT_EQ(end.a, FT_CAPTURE_READER_GONE);
+    ASSERT_TRUE(gone.WaitFor("detached"));
+    EXPECT_EQ(reader.Impl->GetDeviceCount(), 0);
+    reader.Impl->StopCapture();
+}
+
 // A PGM at the sensor size with a pattern that tells every pixel apart.
 void WritePattern(const std::string& path, int rows, int columns) {
     std::ofstream out(path, std::ios::binary);
@@ -197,12 +304,11 @@ TEST_F(Capture, SensorImageIsBottomUpGreyWithWidthCutToMultipleOfFour) {
     const int rows = 20, columns = 254;
     sim::SetSensorSize(rows, columns);
     sim::SetExactImages(true);
-    WritePattern(folder_.path() + "/42.pgm", rows, columns);
     Attach();
     RecordingListener l;
     CFingrel reader;
     ASSERT_TRUE(reader.Impl->StartCapture(false, &l, 100));
-    sim::PresentFinger(42);
+    WritePattern(folder_.path() + "/42.pgm", rows, columns);  // a finger on the sensor
     ASSERT_TRUE(l.WaitFor("verify"));
 
     int32_t w = 0, h = 0;

@@ -204,13 +204,15 @@ std::string ExecState(PGconn* conn, const std::string& sql) {
     return state;
 }
 
-int RunProgram(const std::vector<std::string>& argv, std::string* output) {
+int RunProgram(const std::vector<std::string>& argv, std::string* output,
+               const std::string* input) {
     if (argv.empty()) return -1;
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
     int fds[2] = {-1, -1};
+    int in[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (output) {
@@ -219,9 +221,21 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output) {
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addclose(&actions, fds[1]);
     }
+    if (input) {
+        if (pipe(in) != 0) return -1;
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, in[0]);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+    }
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (input) {
+        close(in[0]);
+        // Small inputs only (a hash): the pipe's buffer holds them whole.
+        if (rc == 0 && write(in[1], input->data(), input->size()) < 0) rc = -1;
+        close(in[1]);
+    }
     if (output) {
         close(fds[1]);
         if (rc == 0) {
@@ -258,7 +272,20 @@ std::string MakeTabletDb(const std::string& dir, const std::string& adminHash) {
         hash = platform::HashPassword(pw);
     }
     std::string out;
-    int rc = RunProgram({DbDir() + "/make-tablet-db", dir, hash}, &out);
+    const std::string input = hash + "\n";
+    int rc = RunProgram({DbDir() + "/make-tablet-db", "--seed", dir}, &out, &input);
+    if (rc != 0)
+        throw std::runtime_error("make-tablet-db failed with status " + std::to_string(rc));
+    return dir + "/velmora.db";
+}
+
+std::string MakeTabletDbFrom(const std::string& dir, const std::string& database) {
+    // As the application role, through the password file: what an installation has.
+    std::string out;
+    const std::string tool = DbDir() + "/make-tablet-db";
+    int rc = RunProgram({"env", "PGUSER=" + Env("SOLVANE_PG_APPUSER", "velmora"), tool,
+                         "--database", database, dir},
+                        &out);
     if (rc != 0)
         throw std::runtime_error("make-tablet-db failed with status " + std::to_string(rc));
     return dir + "/velmora.db";

@@ -56,8 +56,9 @@ std::string QueryScalar(PGconn* conn, const std::string& sql);
 std::string ExecState(PGconn* conn, const std::string& sql);
 
 // Runs a program with an argument list (no shell); returns its exit status (-1 when it could not
-// run). With output given, collects what it writes to stdout.
-int RunProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
+// run). With output given, collects what it writes to stdout; with input given, that is its stdin.
+int RunProgram(const std::vector<std::string>& argv, std::string* output = nullptr,
+               const std::string* input = nullptr);
 
 // Folder of schema.sql, seed.sql and make-tablet-db (SOLVANE_DB_DIR, else the build's own).
 std::string DbDir();
@@ -66,6 +67,9 @@ std::string DbDir();
 // failure. Without adminHash the "admin" account gets the hash of SOLVANE_TEST_ADMIN_PASSWORD (a
 // random one when unset).
 std::string MakeTabletDb(const std::string& dir, const std::string& adminHash = "");
+// Makes dir/velmora.db from the rows of the server's database (as the application role); returns
+// its path; throws std::runtime_error on failure.
+std::string MakeTabletDbFrom(const std::string& dir, const std::string& database);
 
 }  // namespace solvane::test
 

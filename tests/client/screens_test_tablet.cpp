@@ -1,0 +1,106 @@
+// A tablet given its patients: the file made by db/make-tablet-db from a loaded installation's
+// database, and the client on it as a patient and as a trainer use it.
+#include <QLineEdit>
+
+#include "client/Dbmain.h"
+#include "client/_formmenuplay.h"
+#include "client/_formmenuuser.h"
+#include "client/_formuserselect.h"
+#include "screens_fixture.h"
+
+using namespace screenstest;
+
+namespace {
+
+class TabletFromServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SOLVANE_REQUIRE_PG_OR_SKIP();
+        session = std::make_unique<ClientSession>(Mode::Server);
+        // Two patients of institution 1, a trainer linked to it, a patient menu and two texts,
+        // written on the server as the manager writes them.
+        ASSERT_TRUE(session->Exec(
+            ClientSession::PatientSql(2, "p1", "pw1234", "山田", "花子", "ヤマダ",
+                                      "今日もがんばりましょう") +
+            ClientSession::PatientSql(3, "p2", "", "加藤", "一郎", "カトウ") +
+            "INSERT INTO mst_User (UserID, LoginID, Passwd, InstitutionID, FamilyNameKana, "
+            "FamilyName, Name, AdminFlg, TrainerFlg, Deleted) VALUES (10, 't1', '" +
+            platform::HashPassword("tr5678") +
+            "', 0, 'サトウ', '佐藤', '先生', false, true, false);"
+            "INSERT INTO mst_TrainerInstitution (TrainerUserID, InstitutionID) VALUES (10, 1);"
+            "INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, TrainingAttribute, "
+            "Used, "
+            "Deleted) VALUES (50, 1, '山田さんのメニュー', 2, true, false);"
+            "INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, TrainingID, Kind1, "
+            "Kind2, Level, Speed, Count, LoopCondition, Loop, LevelupLevel, LevelupSpeed) VALUES "
+            "(50, 1, 1, 0, 0, 2, 0, 0, 0, 1, 0, 0);"
+            "INSERT INTO mst_Patient (PatientUserID, TrainingGroupID) VALUES (2, 50);"
+            "INSERT INTO mst_ReadingText (ReadingTextID, No, Title, Author, ReadingText, "
+            "LastDateTime, Used) VALUES (11, 1, '走れメロス', '太宰治', 'メロスは激怒した。', "
+            "'20240101000000', true), (12, 1, '読書の本', '著者', '本文', '20240101000000', true);"
+            "INSERT INTO mst_TrainingReadingText (TrainingID, ReadingTextID) VALUES (14, 11), "
+            "(26, 12);"));
+        session->MakeTabletFromServer();
+        client::LastMenuPage = 0;
+    }
+    void TearDown() override { session.reset(); }
+
+    void Login(const QString& id, const QString& pw) {
+        session->ClickButton(QStringLiteral("LabelButtonManual"));
+        session->Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(id);
+        session->Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(pw);
+        session->ClickButton(QStringLiteral("LabelButtonLogin"));
+    }
+
+    std::unique_ptr<ClientSession> session;
+    platform::ScopedMessageBoxRecorder boxes;
+};
+
+TEST_F(TabletFromServer, PatientLogsInAndFindsTheirMenuMessageAndTexts) {
+    // The copies are the installation's rows, password hashes as stored.
+    EXPECT_EQ(session->Count("mst_User", "UserID IN (2, 3, 10)"), 3);
+    EXPECT_EQ(session->Scalar("SELECT Deleted FROM mst_User WHERE UserID = 2"), "False");
+    client::CDBMain* m = client::CDBMain::Instance();
+    ASSERT_EQ(m->Reibun.Open("./sysdata/reibun/", 14), 0);  // as the start-up opens them
+    ASSERT_EQ(m->Dokusyo.Open("./sysdata/dokusyo/", 26), 0);
+    session->Start();
+    session->Main()->TimerDBLoadTimer();  // the reading-text copies, as at every start
+    Login(QStringLiteral("p1"), QStringLiteral("pw1234"));
+    auto* menu = session->Find<client::TFormMenuUser>(QStringLiteral("FormMenuUser"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(session->Find<QLabel>(QStringLiteral("LabelUserInfo"))->text(),
+              QStringLiteral("ようこそ、「山田 花子」さん"));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("今日もがんばりましょう"));
+    EXPECT_TRUE(session->Find<QWidget>(QStringLiteral("LabelButtonMenuEvery"))->isEnabled());
+    EXPECT_EQ(m->PlayParam.GetPatientGroupCount(), 1);
+    ASSERT_EQ(m->Reibun.Count, 1);
+    EXPECT_EQ(m->Reibun.EntryTitle(0), "走れメロス");
+    ASSERT_EQ(m->Dokusyo.Count, 1);
+    EXPECT_EQ(m->Dokusyo.EntryTitle(0), "読書の本");
+    // The login state is the tablet's own.
+    EXPECT_EQ(session->Scalar("SELECT Logined FROM mst_UserStatus WHERE UserID = 2"), "1");
+}
+
+TEST_F(TabletFromServer, TrainersUserSelectionListsTheirPatients) {
+    session->Start();
+    Login(QStringLiteral("t1"), QStringLiteral("tr5678"));
+    ASSERT_NE(session->Find(QStringLiteral("FormMenuAdmin")), nullptr);
+    session->ClickButton(QStringLiteral("LabelButtonTeachTraining"));  // 指導ユーザー選択
+    auto* select = session->Find<client::TFormUserSelect>(QStringLiteral("FormUserSelect"));
+    ASSERT_NE(select, nullptr);
+    ASSERT_TRUE(select->isVisible());
+    session->ClickButton(QStringLiteral("BtnIndexAll"));
+    QStringList names;
+    for (int i = 1; i <= 2; ++i)
+        names << session
+                     ->Find<client::TLabelButton>(
+                         QStringLiteral("BtnUserName%1").arg(i, 2, 10, QChar('0')))
+                     ->Caption();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("加藤 一郎"), QStringLiteral("山田 花子")}));
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+}  // namespace
