@@ -91,7 +91,7 @@ TEST_F(MojiNarabikaeDb, TrainingMenuItemOfTheAdvancedFormSavesItsRow) {
         "TrainingAttribute, Used, Deleted) VALUES (10, 10, 'もじ', '', '', 1, true, false); "
         "INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, TrainingID, Kind1, "
         "Kind2, Level, Speed, Count, LoopCondition, Loop, LevelupLevel, LevelupSpeed) VALUES "
-        "(10, 1, 18, 0, 0, 2, 10, 3, 0, 1, 0, 0)"));
+        "(10, 1, 18, 0, 0, 2, 10, 5, 0, 1, 0, 0)"));
     LogIn();
     session->ClickButton(QStringLiteral("LabelButtonMenuRecommend"));
     session->ClickButton(QStringLiteral("LabelButtonMenu1"));
@@ -100,22 +100,22 @@ TEST_F(MojiNarabikaeDb, TrainingMenuItemOfTheAdvancedFormSavesItsRow) {
     ASSERT_NE(p, nullptr);
     session->ClickButton(QStringLiteral("LabelButtonExplainNext"));
     session->ClickButton(QStringLiteral("LabelButtonPlayStart2"));
-    for (int q = 0; q < 3; ++q) {
+    for (int q = 0; q < 5; ++q) {
         UntilAnswer(p, p->Run);
         TypeKana(p->FrameInputAiueo1,
-                 q < 2 ? p->Run.Game().Word.join(QString()) : QStringLiteral("あ"));
+                 q < 3 ? p->Run.Game().Word.join(QString()) : QStringLiteral("あ"));
         QTest::mouseClick(p->FrameInputAiueo1->BtnEnter, Qt::LeftButton);
         NextQuestion(p, p->Run);
     }
     ASSERT_EQ(p->Page, client::PAGE_OUTPUT);
-    EXPECT_EQ(p->PanelOutTensuu->Caption(), QStringLiteral("66点"));
+    EXPECT_EQ(p->PanelOutTensuu->Caption(), QStringLiteral("60点"));
     EXPECT_EQ(session->Scalar("SELECT TrainingID || ',' || Level || ',' || Speed || ',' || Count "
                               "|| ',' || FLOOR(ResultMark) || ',' || ResultAnswer FROM "
                               "tbl_TrainingHistory WHERE UserID = 2"),
-              "18,2,10,3,66,2");
+              "18,2,10,5,60,3");
     session->ClickButton(QStringLiteral("LabelButtonNextActionExit"));
     auto* run = session->Find<client::TFormGroupPlay>(QStringLiteral("FormGroupPlay"));
     ASSERT_NE(run, nullptr);
     ASSERT_EQ(run->ListViewOutput->topLevelItemCount(), 1);
-    EXPECT_EQ(run->ListViewOutput->topLevelItem(0)->text(2), QStringLiteral("66"));
+    EXPECT_EQ(run->ListViewOutput->topLevelItem(0)->text(2), QStringLiteral("60"));
 }

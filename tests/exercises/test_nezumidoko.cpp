@@ -242,13 +242,13 @@ protected:
 
 TEST_F(NezumiDokoMenus, FreeTrainingAndMenuItemSaveTheirHistoryRows) {
     if (!session) return;
-    // A recommended menu with one item of two questions played twice, read at the login.
+    // A recommended menu with one item of five questions played twice, read at the login.
     ASSERT_TRUE(session->Exec(
         "INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, Name2, Note, "
         "TrainingAttribute, Used, Deleted) VALUES (10, 10, 'おすすめ', '', '', 1, true, false); "
         "INSERT INTO mst_TrainingGroupDetail (TrainingGroupID, DetailNo, TrainingID, Kind1, "
         "Kind2, Level, Speed, Count, LoopCondition, Loop, LevelupLevel, LevelupSpeed) VALUES "
-        "(10, 1, 7, 2, 0, 3, 0, 2, 0, 2, 1, 0)"));
+        "(10, 1, 7, 2, 0, 3, 0, 5, 0, 2, 1, 0)"));
     session->Start();
     Login();
     session->ClickButton(QStringLiteral("LabelButtonMenuFree"));
@@ -273,10 +273,10 @@ TEST_F(NezumiDokoMenus, FreeTrainingAndMenuItemSaveTheirHistoryRows) {
     ASSERT_NE(p, nullptr);
     session->ClickButton(QStringLiteral("LabelButtonExplainNext"));
     session->ClickButton(QStringLiteral("LabelButtonPlayStart2"));
-    Play(p, 4, 3);
+    Play(p, 10, 8);
     ASSERT_EQ(p->Page, PAGE_OUTPUT);
     EXPECT_EQ(session->Scalar("SELECT TrainingID || ',' || Kind1 || ',' || Level || ',' || Count "
                               "|| ',' || ResultMark || ',' || ResultAnswer FROM "
-                              "tbl_TrainingHistory WHERE UserID = 2 AND Count = 4"),
-              "7,2,4,4,75,3");
+                              "tbl_TrainingHistory WHERE UserID = 2 AND Kind1 = 2"),
+              "7,2,4,10,80,8");
 }
