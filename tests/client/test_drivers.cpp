@@ -292,7 +292,7 @@ TEST_F(SqliteDriver, FailuresRaise) {
     } catch (const EDatabaseError& e) {
         EXPECT_TRUE(e.IsUniqueViolation()) << e.what();
     }
-    // No file: the engine creates an empty one, which has none of the tables.
+    // No file: the statement fails, and no empty file is left in its place.
     // (The engine handle is one for the process: the tablet file closes first.)
     conn_.Disconnect();
     CLibSQLite3Database empty;
@@ -302,7 +302,7 @@ TEST_F(SqliteDriver, FailuresRaise) {
     q.SQL.Add("SELECT * FROM mst_User");
     EXPECT_THROW(q.Open(), EDatabaseError);
     EXPECT_EQ(q.RecordCount, 0);
-    EXPECT_TRUE(std::filesystem::exists(empty.DatabaseName + ".db"));
+    EXPECT_FALSE(std::filesystem::exists(empty.DatabaseName + ".db"));
     empty.Disconnect();
 }
 
