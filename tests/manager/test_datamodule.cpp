@@ -307,7 +307,10 @@ TEST_F(DataModuleTest, FingerprintsAreSavedAndRebuilt) {
 
 // A server restart drops every connection: the action that meets the dropped one reports once, the
 // next one works on a new connection, and the code lists read before are still there.
-TEST_F(DataModuleTest, ALostConnectionIsReopenedAtTheNextAction) {
+// The server drops the connection while the manager is idle (a restart): the next statement
+// runs on a new connection, alone or first in a transaction, and the code lists are read again.
+// A transaction that had already run a statement is not run again: it fails once.
+TEST_F(DataModuleTest, AConnectionTheServerDroppedIsReopenedBeforeTheNextStatementRuns) {
     if (!env) return;
     TDataModuleDB& dm = env->Dm();
     const int prefectures = dm.QueryPrefecture.RecordCount();
@@ -327,12 +330,19 @@ TEST_F(DataModuleTest, ALostConnectionIsReopenedAtTheNextAction) {
         SCOPED_TRACE(inTransaction ? "in a transaction" : "alone");
         dropConnections();
         if (inTransaction)
-            EXPECT_THROW(RunInTransaction(dm.Database, [&] { count(); }), EDatabaseError);
+            RunInTransaction(dm.Database, [&] { EXPECT_GT(count(), 0); });
         else
-            EXPECT_THROW(count(), EDatabaseError);
+            EXPECT_GT(count(), 0);
         EXPECT_FALSE(dm.Database.InTransaction());
-        EXPECT_GT(count(), 0) << "the next action works";
-        RunInTransaction(dm.Database, [&] { EXPECT_GT(count(), 0); });
         EXPECT_EQ(dm.QueryPrefecture.RecordCount(), prefectures);
     }
+    EXPECT_THROW(RunInTransaction(dm.Database,
+                                  [&] {
+                                      count();
+                                      dropConnections();
+                                      count();
+                                  }),
+                 EDatabaseError);
+    EXPECT_FALSE(dm.Database.InTransaction());
+    EXPECT_GT(count(), 0) << "the next action works";
 }

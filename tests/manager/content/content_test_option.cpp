@@ -1,4 +1,5 @@
-// The written-test options: the rules in order and the update of both rows.
+// The written-test options: the rules in order, the update of both rows, and full marks kept at or
+// above the stored results.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
