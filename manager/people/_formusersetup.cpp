@@ -118,6 +118,8 @@ void TFormUserSetup::BuildInfoTab() {
         e->setMaxLength(20);
         e->setEchoMode(QLineEdit::Password);
         e->setPlaceholderText(QString());
+        // What the login panels let a person type, so a password set here can be typed there.
+        CLetterDigitFilter::Install(e);
     }
     LabelFinger = Make<QLabel>(GroupBoxLogin, "LabelFinger", 250, 22, 90, 18);
     LabelFinger->setText(QStringLiteral("指紋未登録"));

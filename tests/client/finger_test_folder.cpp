@@ -103,11 +103,9 @@ TEST_F(FingerFolder, AttachEnrolTwoLogInRefuseAnotherAndDetach) {
     ASSERT_TRUE(fingerhelp::PumpUntil([&] { return ReaderShown(); }));
 
     // A trainer enrols both patients, each with an image of their own.
-    session->ClickButton(QStringLiteral("LabelButtonManual"));
-    session->Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("admin"));
-    session->Find<QLineEdit>(QStringLiteral("EditPassword"))
-        ->setText(QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD")));
-    session->ClickButton(QStringLiteral("LabelButtonLogin"));
+    session->LogInManually(
+        QStringLiteral("admin"),
+        QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD")));
     session->ClickButton(QStringLiteral("LabelButtonFinger"));
     EXPECT_EQ(Enrol(9401, "finger-a.pgm"), QStringLiteral("指紋登録完了"));
     EXPECT_EQ(Enrol(9402, "finger-b.pgm"), QStringLiteral("指紋登録完了"));

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -195,6 +196,16 @@ public:
         ASSERT_TRUE(w->isVisible()) << name.toStdString();
         Click(w);
         Settle();
+    }
+
+    // The manual login a patient or staff member makes: 手動ログイン, ID, password, ログイン.
+    void LogInManually(const QString& id, const QString& password) {
+        ClickButton(QStringLiteral("LabelButtonManual"));
+        QLineEdit* user = Find<QLineEdit>(QStringLiteral("EditUserID"));
+        ASSERT_NE(user, nullptr);
+        user->setText(id);
+        Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(password);
+        ClickButton(QStringLiteral("LabelButtonLogin"));
     }
 
     // The main window's function button 0 (and its confirmation, when asked).

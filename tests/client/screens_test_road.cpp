@@ -251,10 +251,7 @@ TEST(RoadTablet, ResultPageSaysWhyARunThatWasNotStoredIsNotRanked) {
     platform::ScopedFakeClock clock(1000);
     client::LastMenuPage = 0;
     session.Start();
-    session.ClickButton(QStringLiteral("LabelButtonManual"));
-    session.Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
-    session.Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw1234"));
-    session.ClickButton(QStringLiteral("LabelButtonLogin"));
+    session.LogInManually(QStringLiteral("p1"), QStringLiteral("pw1234"));
     session.ClickButton(QStringLiteral("LabelButtonMenuFree"));
     session.ClickButton(QStringLiteral("LabelButtonMenu1"));
     session.ClickButton(QStringLiteral("LabelButtonPlayStart"));

@@ -29,11 +29,9 @@ protected:
     }
 
     void LoginAsAdmin() {
-        session->ClickButton(QStringLiteral("LabelButtonManual"));
-        session->Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("admin"));
-        session->Find<QLineEdit>(QStringLiteral("EditPassword"))
-            ->setText(QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD")));
-        session->ClickButton(QStringLiteral("LabelButtonLogin"));
+        session->LogInManually(
+            QStringLiteral("admin"),
+            QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD")));
         ASSERT_NE(session->Find(QStringLiteral("FormMenuAdmin")), nullptr);
         ASSERT_TRUE(session->Find(QStringLiteral("FormMenuAdmin"))->isVisible());
     }
@@ -317,10 +315,7 @@ TEST_F(StaffTest, RowsSjisCannotCarryCostNoOtherRowAndTheirPatientsStillLogIn) {
 TEST_F(StaffTest, APatientWhoseRowsSjisCannotCarryLogsInAndSeesTheMessage) {
     AddRowsOlderThanTheChecks();
     session->Start();
-    session->ClickButton(QStringLiteral("LabelButtonManual"));
-    session->Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("k2"));
-    session->Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw2222"));
-    session->ClickButton(QStringLiteral("LabelButtonLogin"));
+    session->LogInManually(QStringLiteral("k2"), QStringLiteral("pw2222"));
     ASSERT_NE(session->Find(QStringLiteral("FormMenuUser")), nullptr);
     ASSERT_TRUE(session->Find(QStringLiteral("FormMenuUser"))->isVisible());
     EXPECT_EQ(session->Find<QLabel>(QStringLiteral("LabelUserInfo"))->text(),

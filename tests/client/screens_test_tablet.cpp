@@ -45,12 +45,7 @@ protected:
     }
     void TearDown() override { session.reset(); }
 
-    void Login(const QString& id, const QString& pw) {
-        session->ClickButton(QStringLiteral("LabelButtonManual"));
-        session->Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(id);
-        session->Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(pw);
-        session->ClickButton(QStringLiteral("LabelButtonLogin"));
-    }
+    void Login(const QString& id, const QString& pw) { session->LogInManually(id, pw); }
 
     std::unique_ptr<ClientSession> session;
     platform::ScopedMessageBoxRecorder boxes;

@@ -35,10 +35,7 @@ protected:
 
     void LogIn() {
         session->Start();
-        session->ClickButton(QStringLiteral("LabelButtonManual"));
-        session->Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
-        session->Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw1234"));
-        session->ClickButton(QStringLiteral("LabelButtonLogin"));
+        session->LogInManually(QStringLiteral("p1"), QStringLiteral("pw1234"));
     }
 
     template <class T>

@@ -144,10 +144,7 @@ TEST_F(EyeMoveRoad, FreeMenuAndTrainingMenuRunsAreSaved) {
         "(10, 1, 20, 0, 0, 0, 1, 0, 0, 1, 0, 0)"));
     platform::ScopedFakeClock clock(5000);
     session->Start();
-    session->ClickButton(QStringLiteral("LabelButtonManual"));
-    session->Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
-    session->Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw1234"));
-    session->ClickButton(QStringLiteral("LabelButtonLogin"));
+    session->LogInManually(QStringLiteral("p1"), QStringLiteral("pw1234"));
 
     session->ClickButton(QStringLiteral("LabelButtonMenuFree"));
     session->ClickButton(QStringLiteral("LabelButtonPage4"));  // その他

@@ -211,12 +211,7 @@ protected:
     }
     void TearDown() override { session.reset(); }
 
-    void Login() {
-        session->ClickButton(QStringLiteral("LabelButtonManual"));
-        session->Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
-        session->Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw1234"));
-        session->ClickButton(QStringLiteral("LabelButtonLogin"));
-    }
+    void Login() { session->LogInManually(QStringLiteral("p1"), QStringLiteral("pw1234")); }
 
     TFormPlayNezumiDoko* Screen() const {
         for (auto* f : session->Main()->findChildren<TFormPlayNezumiDoko*>())

@@ -167,10 +167,7 @@ TEST(ZukeiJunMenus, FreeTrainingAndMenuItemSaveTheirHistoryRows) {
         "Kind2, Level, Speed, Count, LoopCondition, Loop, LevelupLevel, LevelupSpeed) VALUES "
         "(10, 1, 9, 0, 0, 2, 10, 5, 0, 2, 1, 0)"));
     session.Start();
-    session.ClickButton(QStringLiteral("LabelButtonManual"));
-    session.Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
-    session.Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw1234"));
-    session.ClickButton(QStringLiteral("LabelButtonLogin"));
+    session.LogInManually(QStringLiteral("p1"), QStringLiteral("pw1234"));
     session.ClickButton(QStringLiteral("LabelButtonMenuFree"));
     session.ClickButton(QStringLiteral("LabelButtonPage2"));
     session.ClickButton(QStringLiteral("LabelButtonMenu3"));  // 出現順序を覚える

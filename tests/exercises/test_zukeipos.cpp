@@ -124,10 +124,7 @@ TEST(ZukeiPosMenus, FreeTrainingSavesItsHistoryRow) {
     client::LastMenuPage = 0;
     session.AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
     session.Start();
-    session.ClickButton(QStringLiteral("LabelButtonManual"));
-    session.Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
-    session.Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw1234"));
-    session.ClickButton(QStringLiteral("LabelButtonLogin"));
+    session.LogInManually(QStringLiteral("p1"), QStringLiteral("pw1234"));
     session.ClickButton(QStringLiteral("LabelButtonMenuFree"));
     session.ClickButton(QStringLiteral("LabelButtonPage2"));
     session.ClickButton(QStringLiteral("LabelButtonMenu2"));  // 出現場所を覚える

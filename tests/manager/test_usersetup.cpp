@@ -166,8 +166,12 @@ TEST_F(UserSetupTest, StaffNeedAPasswordAndRightsAndKeepTheirInstitutionLinks) {
     EXPECT_TRUE(rec.Last().text.contains(QStringLiteral("「パスワード」は必須入力です。")));
     EXPECT_FALSE(rec.Last().text.contains(QStringLiteral("一致しません")));
     EXPECT_TRUE(rec.Last().text.contains(QStringLiteral("「権限」")));
-    f->EditPasswd->setText("pw");
-    f->EditPasswdConfirm->setText("pw");
+    // Only what the login panels take can be typed: a password of blanks or symbols could be
+    // set but never typed at a login.
+    QTest::keyClicks(f->EditPasswd, "p w!");
+    QTest::keyClicks(f->EditPasswdConfirm, "p#w");
+    EXPECT_EQ(f->EditPasswd->text(), QStringLiteral("pw"));
+    EXPECT_EQ(f->EditPasswdConfirm->text(), QStringLiteral("pw"));
     f->CheckTrainer->setChecked(true);
     EXPECT_TRUE(f->ListInstitution->isVisibleTo(f.get()));
     f->BitBtnUserIns->click();

@@ -76,12 +76,7 @@ protected:
         QTest::mouseClick(editor.ButtonAdd, Qt::LeftButton);
     }
 
-    void Login() {
-        session->ClickButton(QStringLiteral("LabelButtonManual"));
-        session->Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
-        session->Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw1234"));
-        session->ClickButton(QStringLiteral("LabelButtonLogin"));
-    }
+    void Login() { session->LogInManually(QStringLiteral("p1"), QStringLiteral("pw1234")); }
 
     QTemporaryDir dir;
     std::unique_ptr<ClientSession> session;
