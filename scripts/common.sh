@@ -12,7 +12,8 @@ PACKAGES=(
   libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont fonts-noto-cjk
-  xvfb xauth x11-utils openbox
+  xvfb xauth x11-utils openbox libxcb1-dev
+  python3
   onboard
 )
 
