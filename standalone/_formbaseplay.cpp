@@ -5,6 +5,7 @@
 #include "client/components/Panel.h"
 #include "exercises/kit/Pagebuilders.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 #include "standalone/Dbmain.h"
 #include "standalone/_framenextlevel.h"
 
@@ -179,11 +180,24 @@ void TFormBasePlay::ShowOutputPanel() {
 int TFormBasePlay::SaveResult(uint16_t trainingId, uint16_t score, uint32_t elapsedMs, uint8_t kind,
                               uint8_t level, uint8_t speed) {
     if (!Store) return -1;
-    const int r = Store->User.AddResult(trainingId, score, elapsedMs, kind, level, speed, 0);
-    if (r != 0)
-        platform::ShowMessageBox(this, QStringLiteral("成績を保存できませんでした。"),
-                                 QStringLiteral("エラー"), platform::MsgIcon::Error);
-    return r;
+    CDBUser& user = Store->User;
+    for (;;) {
+        const int r = user.AddResult(trainingId, score, elapsedMs, kind, level, speed, 0);
+        if (r == 0) return 0;
+        // The run is still in memory: say where and why, and let the person try
+        // again once the cause is mended (a full disk, a folder moved away).
+        const QString file = QString::fromStdString(user.ResultFilePath(trainingId));
+        const QString why = r < 0 ? QStringLiteral("成績の保存先が決まっていません。")
+                                  : QString::fromStdString(platform::FileErrorReason(r));
+        const platform::MsgResult answer = platform::ShowMessageBox(
+            this,
+            QStringLiteral(
+                "成績を保存できませんでした。\n\nファイル：%1\n理由：%2\n\n"
+                "もう一度保存しますか？\n（「いいえ」を選ぶと、今回の成績は残りません。）")
+                .arg(file, why),
+            QStringLiteral("エラー"), platform::MsgIcon::Error, platform::MsgButtons::YesNo);
+        if (answer != platform::MsgResult::Yes) return r;
+    }
 }
 
 }  // namespace holm

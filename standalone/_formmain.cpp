@@ -11,6 +11,7 @@
 #include "client/components/Pictures.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 #include "standalone/Registerscreens.h"
 #include "standalone/Screentable.h"
 
@@ -166,16 +167,33 @@ void TFormMain::FormShow() {
     }
     ReportContentNotCp932();
     ReportDataMoved();
-    if (DBMain.User.State == CDBUser::FileState::Damaged)
-        platform::ShowMessageBox(
-            this,
-            QStringLiteral("利用者ファイル「%1」が壊れています（%2）。\n読み取れた内容で続けます。"
-                           "設定を保存すると、元のファイルは別名で残します。")
-                .arg(QString::fromStdString(DBMain.User.UserFilePath),
-                     QString::fromStdString(DBMain.User.Problem)),
-            QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
+    if (DBMain.User.State == CDBUser::FileState::Damaged) RepairUserFile();
     CurrentScreen = nullptr;
     ShowScreen(SK_MENU_MAIN);
+}
+
+// The profile screen is not offered, so nothing else would ever write a sound
+// file: the start that finds the damage keeps the damaged file aside and
+// writes what could be read (defaults for the rest), and says so once.
+void TFormMain::RepairUserFile() {
+    CDBUser& user = DBMain.User;
+    const QString file = QString::fromStdString(user.UserFilePath);
+    const QString problem = QString::fromStdString(user.Problem);
+    const int r = user.SaveUser();
+    QString text;
+    if (r == 0) {
+        text = QStringLiteral(
+                   "利用者ファイル「%1」が壊れていました（%2）。\n"
+                   "読み取れた内容で新しいファイルを作りました。読み取れなかった設定は"
+                   "初期値になっています。\n\n元のファイルは「%3」として残してあります。")
+                   .arg(file, problem, QString::fromStdString(user.DamagedCopyPath));
+    } else {
+        text = QStringLiteral(
+                   "利用者ファイル「%1」が壊れています（%2）。\n"
+                   "読み取れた内容で続けますが、新しいファイルを書き込めませんでした（%3）。")
+                   .arg(file, problem, QString::fromStdString(platform::FileErrorReason(r)));
+    }
+    platform::ShowMessageBox(this, text, QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
 }
 
 void TFormMain::ReportContentNotCp932() {

@@ -72,6 +72,7 @@ protected:
 private:
     void LayoutFrame();
 
+    void RepairUserFile();
     void ReportContentNotCp932();
     void ReportDataMoved();
 

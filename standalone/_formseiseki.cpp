@@ -51,6 +51,15 @@ bool Pick(const char* const (&texts)[N], int index, QString& out) {
 const char* const Headers[TFormSeiseki::ColumnCount] = {"",     "日付", "種別",       "レベル",
                                                         "速度", "点数", "時間（秒）", ""};
 
+// かなひろい keeps its kana row where the others keep their level, and the
+// level its play page chose ("時間制限レベル") where the others keep a speed:
+// its headers say so, so that the row stands under what the person chose.
+QString HeaderText(uint16_t trainingId, int column) {
+    if (trainingId == 19 && column == TFormSeiseki::ColLevel) return QStringLiteral("行");
+    if (trainingId == 19 && column == TFormSeiseki::ColSpeed) return QStringLiteral("レベル");
+    return QString::fromUtf8(Headers[column]);
+}
+
 bool ShowsScore(uint16_t id) { return id == 2 || (id >= 4 && id <= 11) || (id >= 17 && id <= 19); }
 bool ShowsTime(uint16_t id) {
     return id == 1 || id == 4 || id == 5 || id == 10 || id == 11 || (id >= 16 && id <= 18);
@@ -267,7 +276,8 @@ QString TFormSeiseki::LevelText(const TrainingBlockTemplate& t, int index) {
 
 int TFormSeiseki::HeaderWidth(int column) const {
     const QFontMetrics fm(ListViewSeiseki->header()->font());
-    return fm.horizontalAdvance(QString::fromUtf8(Headers[column])) + 2 * fm.averageCharWidth() + 8;
+    return fm.horizontalAdvance(ListViewSeiseki->headerItem()->text(column)) +
+           2 * fm.averageCharWidth() + 8;
 }
 
 int TFormSeiseki::ScoreColumnWidth(uint16_t trainingId) const {
@@ -281,6 +291,8 @@ int TFormSeiseki::TimeColumnWidth(uint16_t trainingId) const {
 void TFormSeiseki::ShowSeisekiPage() {
     for (int c = 0; c < ColNone7; ++c) ListViewSeiseki->setColumnWidth(c, 0);
     ListViewSeiseki->clear();
+    for (int c = 0; c < ColumnCount; ++c)
+        ListViewSeiseki->headerItem()->setText(c, HeaderText(TrainingID, c));
     QFont f = ListViewSeiseki->font();
     f.setPixelSize(std::max(1, LabelDefSize->font().pixelSize()));
     ListViewSeiseki->setFont(f);
@@ -325,9 +337,12 @@ void TFormSeiseki::ShowSeisekiPage() {
         for (int i = 0; i < read; ++i) {
             const SeisekiRecord& r = records[i];
             auto* item = new QTreeWidgetItem;
-            const QDate d = QDateTime::fromSecsSinceEpoch(r.Time).toLocalTime().date();
-            item->setText(ColDate,
-                          QString::asprintf("%04d/%02d/%02d", d.year(), d.month(), d.day()));
+            // The time too: two runs of one day are told apart.
+            const QDateTime at = QDateTime::fromSecsSinceEpoch(r.Time).toLocalTime();
+            const QDate d = at.date();
+            const QTime tm = at.time();
+            item->setText(ColDate, QString::asprintf("%04d/%02d/%02d %02d:%02d", d.year(),
+                                                     d.month(), d.day(), tm.hour(), tm.minute()));
             item->setText(ColKind, KindText(*t, r.Kind));
             item->setText(ColLevel, LevelText(*t, r.Level));
             item->setText(ColSpeed, QString::number(r.Speed + 1));
@@ -344,7 +359,8 @@ void TFormSeiseki::ShowSeisekiPage() {
     }
     SetPageButton(LabelButtonPageNext, Page < PageCount);
     SetPageButton(LabelButtonPagePrev, Page > 1);
-    PanelPageNo->SetCaption(QString::asprintf("%d ／ %d", Page, PageCount));
+    // Nothing to show is no page at all, not page 1 of none.
+    PanelPageNo->SetCaption(QString::asprintf("%d ／ %d", PageCount > 0 ? Page : 0, PageCount));
 }
 
 void TFormSeiseki::LabelButtonDeleteClick() {

@@ -392,6 +392,10 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
         Memo1Enter();
     });
     connect(Memo1, &TMemo::KeyUp, this, &TForm1::Memo1KeyUp);
+    // A find, a replace or a load moves the caret too: the panels follow it.
+    connect(Memo1, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (panels_[0]) ShowCaret();
+    });
     connect(Memo1, &TMemo::MouseDown, this, &TForm1::Memo1MouseDown);
     connect(Memo1, &TMemo::FilesDropped, this, &TForm1::WMDropFiles);
     connect(Memo1->document(), &QTextDocument::contentsChange, this,
@@ -424,38 +428,45 @@ void TForm1::SetPrintDialogHandler(PrintDialogHandler handler) {
 void TForm1::BuildMenus() {
     QMenuBar* bar = menuBar();
     bar->setObjectName("MainMenu1");
+    // The usual keys of an editor, shown in the menus.
     auto item = [this](QMenu* menu, const char* name, const QString& caption,
-                       void (TForm1::*slot)()) {
+                       void (TForm1::*slot)(), const QKeySequence& keys = QKeySequence()) {
         QAction* a = menu->addAction(caption);
         a->setObjectName(name);
-        if (slot) connect(a, &QAction::triggered, this, slot);
+        a->setShortcut(keys);
+        connect(a, &QAction::triggered, this, slot);
         return a;
     };
 
     QMenu* file = bar->addMenu("ファイル(&F)");
     file->setObjectName("F1");
-    item(file, "N13", "新規作成(&N)", &TForm1::N13Click);
-    item(file, "O1", "開く(&O)", &TForm1::O1Click);
-    item(file, "N1", "上書き保存(&S)", &TForm1::N1Click);
-    item(file, "S1", "名前を付けて保存(&A)", &TForm1::S1Click);
-    item(file, "P2", "印刷(&P)", &TForm1::P2Click);
+    item(file, "N13", "新規作成(&N)", &TForm1::N13Click, QKeySequence(Qt::CTRL | Qt::Key_N));
+    item(file, "O1", "開く(&O)", &TForm1::O1Click, QKeySequence(Qt::CTRL | Qt::Key_O));
+    item(file, "N1", "上書き保存(&S)", &TForm1::N1Click, QKeySequence(Qt::CTRL | Qt::Key_S));
+    item(file, "S1", "名前を付けて保存(&A)", &TForm1::S1Click,
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    item(file, "P2", "印刷(&P)", &TForm1::P2Click, QKeySequence(Qt::CTRL | Qt::Key_P));
     item(file, "N2", "印刷の設定(&C)", &TForm1::N2Click);
-    item(file, "N5", "----------------", nullptr);
-    item(file, "X1", "終了(&X)", &TForm1::X1Click);
+    file->addSeparator()->setObjectName("N5");
+    item(file, "X1", "終了(&X)", &TForm1::X1Click, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
+    // The edit box takes these keys itself while it has the focus; the menu
+    // names them and does the same from anywhere else.
     QMenu* edit = bar->addMenu("編集(&E)");
     edit->setObjectName("E1");
-    item(edit, "U1", "元に戻す(&U)", &TForm1::U1Click);
-    item(edit, "N4", "全て選択", &TForm1::N4Click);
-    item(edit, "H1", "切り取り(&T)", &TForm1::H1Click);
-    item(edit, "C1", "コピー(&C)", &TForm1::C1Click);
-    item(edit, "P1", "貼り付け(&P)", &TForm1::P1Click);
+    item(edit, "U1", "元に戻す(&U)", &TForm1::U1Click, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    item(edit, "N4", "全て選択", &TForm1::N4Click, QKeySequence(Qt::CTRL | Qt::Key_A));
+    item(edit, "H1", "切り取り(&T)", &TForm1::H1Click, QKeySequence(Qt::CTRL | Qt::Key_X));
+    item(edit, "C1", "コピー(&C)", &TForm1::C1Click, QKeySequence(Qt::CTRL | Qt::Key_C));
+    item(edit, "P1", "貼り付け(&P)", &TForm1::P1Click, QKeySequence(Qt::CTRL | Qt::Key_V));
 
     QAction* search = bar->addAction("検索(&S)");
     search->setObjectName("N3");
+    search->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     connect(search, &QAction::triggered, this, &TForm1::N3Click);
     QAction* replace = bar->addAction("置換(&R)");
     replace->setObjectName("N14");
+    replace->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     connect(replace, &QAction::triggered, this, &TForm1::N14Click);
 
     QMenu* view = bar->addMenu("表示(&V)");
@@ -474,6 +485,7 @@ void TForm1::BuildMenus() {
         return a;
     };
     Action1 = action("Action1", "次を検索(&N)", QStyle::SP_ArrowForward, &TForm1::Action1Execute);
+    Action1->setShortcut(QKeySequence(Qt::Key_F3));
     Action2 =
         action("Action2", "置換し検索(&R)", QStyle::SP_BrowserReload, &TForm1::Action2Execute);
     Action3 =
@@ -514,7 +526,11 @@ void TForm1::BuildStatusBar() {
         label->setAlignment(panels[i].align | Qt::AlignVCenter);
         if (panels[i].bevel) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         if (i < 4) {
-            label->setFixedWidth(panels[i].width);
+            // Line and column numbers of a long file (seven digits) stay whole.
+            const QFontMetrics fm(label->font());
+            const int digits =
+                panels[i].bevel ? fm.horizontalAdvance(QStringLiteral("0000000")) + 8 : 0;
+            label->setFixedWidth(std::max(panels[i].width, digits));
             StatusBar1->addWidget(label);
         } else {
             label->setMinimumWidth(1);
@@ -588,9 +604,16 @@ void TForm1::dropEvent(QDropEvent* e) {
     WMDropFiles(files);
 }
 
-void TForm1::SetTitle() { setWindowTitle(FileName + kTitleSuffix); }
+void TForm1::SetTitle() {
+    if (FilePath.isEmpty() && !UnreadPath.isEmpty())
+        setWindowTitle(QFileInfo(UnreadPath).fileName() +
+                       QStringLiteral("（読み込めませんでした）") + kTitleSuffix);
+    else
+        setWindowTitle(FileName + kTitleSuffix);
+}
 
 void TForm1::ShowFile(const QString& path) {
+    UnreadPath.clear();
     FilePath = path;
     FileName = QFileInfo(path).fileName();
     SetTitle();
@@ -654,9 +677,9 @@ bool TForm1::WriteTo(const QString& path) {
     return true;
 }
 
-QString TForm1::AskSaveFileName() {
+QString TForm1::AskSaveFileName(const QString& preset) {
     const QString path =
-        platform::GetSaveFileName(this, "名前を付けて保存", FilePath, kFilter, "txt");
+        platform::GetSaveFileName(this, "名前を付けて保存", preset, kFilter, "txt");
     if (path.isEmpty()) return {};
     return QFileInfo(path).absoluteFilePath();
 }
@@ -668,7 +691,7 @@ TForm1::SaveFirst TForm1::AskSaveFirst(const QString& prompt) {
                                  platform::MsgButtons::YesNoCancel);
     if (r == platform::MsgResult::No) return SaveFirst::NotSaved;
     if (r != platform::MsgResult::Yes) return SaveFirst::Abandon;
-    const QString path = AskSaveFileName();
+    const QString path = AskSaveFileName(FilePath);
     if (path.isEmpty()) return SaveFirst::DialogCancelled;
     // A failed write keeps the text where it is: the operation does not go on.
     if (!WriteTo(path)) return SaveFirst::Abandon;
@@ -701,8 +724,12 @@ void TForm1::Memo1Enter() {
                 ShowError(QString("ファイル \"%1\" が見つかりません。").arg(FilePath));
             } else if (!LoadInto(FilePath)) {
                 // An existing file that could not be read must not be overwritten by
-                // whatever is typed next.
-                FilePath.clear();
+                // whatever is typed next; the title still names it, and a save asks.
+                const QString unread = FilePath;
+                ShowFile(QString());
+                UnreadPath = unread;
+                SetTitle();
+                return;
             }
         }
     }
@@ -775,6 +802,12 @@ void TForm1::N1Click() {
         Message("文章が存在しません。");
         return;
     }
+    if (FilePath.isEmpty() && !UnreadPath.isEmpty()) {
+        // The file that could not be read is not overwritten without the person
+        // choosing it again.
+        SaveAs(UnreadPath);
+        return;
+    }
     if (FilePath.isEmpty()) {
         Message("ファイル名が存在しません。");
         return;
@@ -785,8 +818,10 @@ void TForm1::N1Click() {
 
 void TForm1::Action3Execute() { N1Click(); }
 
-void TForm1::S1Click() {
-    const QString path = AskSaveFileName();
+void TForm1::S1Click() { SaveAs(FilePath); }
+
+void TForm1::SaveAs(const QString& preset) {
+    const QString path = AskSaveFileName(preset);
     if (path.isEmpty()) {
         Message("テキストの保存はキャンセルされました。");
         return;

@@ -165,6 +165,9 @@ public:
     // Fields
     QString FilePath;
     QString FileName;
+    // A file named at the start that could not be read: shown in the title,
+    // never written unless chosen again in the save dialog.
+    QString UnreadPath;
     // The file as read, written back as it was while its text is unedited.
     std::string LoadedBytes;
     QString LoadedText;
@@ -244,10 +247,11 @@ private:
     void SetTitle();
     void ShowFile(const QString& path);  // FilePath, FileName, title, panel 5
     void SetEditText(const QString& text);
-    bool LoadInto(const QString& path);  // false: error shown, nothing changed
-    bool WriteTo(const QString& path);   // false: error shown, nothing written
-    QString AskSaveFileName();           // "" = cancelled
+    bool LoadInto(const QString& path);              // false: error shown, nothing changed
+    bool WriteTo(const QString& path);               // false: error shown, nothing written
+    QString AskSaveFileName(const QString& preset);  // "" = cancelled
     SaveFirst AskSaveFirst(const QString& prompt);
+    void SaveAs(const QString& preset);
     void ShowCaret();
     void Message(const QString& text);
     bool Confirm(const QString& text);  // OK / Cancel

@@ -63,9 +63,9 @@ QString CCalc100MasuGame::SpeedCaption(int speed) {
     return LimitText(speed) + QStringLiteral("秒");
 }
 
-QString CCalc100MasuGame::ConditionText(int kind, int level, int speed) {
-    return QStringLiteral("[%1ﾚﾍﾞﾙ%2, 制限%3秒]")
-        .arg(KindName(kind))
+QString CCalc100MasuGame::ConditionText(int kind, int level, int speed, const QString& levelWord) {
+    return QStringLiteral("[%1%2%3, 制限%4秒]")
+        .arg(KindName(kind), levelWord)
         .arg(level)
         .arg(LimitText(speed));
 }
@@ -143,7 +143,10 @@ void CCalc100MasuGame::Paint(QPainter& painter, QSize size, const QColor& backgr
             widest = std::max(widest, fm.horizontalAdvance(
                                           QString::number(std::max(cell.Answer, cell.UserAnswer))));
     }
-    if (widest > cw - 4) font.setPixelSize(std::max(1, (ch - 2) * (cw - 4) / widest));
+    // A quarter of the cell stays free, so two-digit numbers of neighbouring
+    // cells stand clearly apart.
+    const int room = cw - std::max(4, cw / 4);
+    if (widest > room) font.setPixelSize(std::max(1, (ch - 2) * room / widest));
     painter.setFont(font);
 
     auto cellRect = [cw, ch](int col, int row) { return QRect(col * cw, row * ch, cw, ch); };

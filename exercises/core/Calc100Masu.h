@@ -44,8 +44,10 @@ public:
     static int LimitMs(int speed);
     static QString LimitText(int speed);  // seconds, "%d" or "%3.1lf"
     static QString SpeedCaption(int speed);
-    // "[%sﾚﾍﾞﾙ%d, 制限%s秒]": the conditions in the title of a run.
-    static QString ConditionText(int kind, int level, int speed);
+    // "[%sﾚﾍﾞﾙ%d, 制限%s秒]": the conditions in the title of a run; the
+    // stand-alone trainer writes "レベル" as all its other titles do.
+    static QString ConditionText(int kind, int level, int speed,
+                                 const QString& levelWord = QStringLiteral("ﾚﾍﾞﾙ"));
     // Added to the correct answer for button 0-2; x has rows of its own.
     static int LayoutEntry(int op, int row, int button);
 

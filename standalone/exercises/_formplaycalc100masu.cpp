@@ -45,7 +45,8 @@ void TFormPlayCalc100Masu::BeginPlay() {
     const Choices c = ReadChoices({1, 1, 1, 1});
     Level = c.Level;
     ShowPlayPanel();
-    SetTitle(QStringLiteral("　") + CCalc100MasuGame::ConditionText(c.Kind, c.Level, c.Speed));
+    SetTitle(QStringLiteral("　") +
+             CCalc100MasuGame::ConditionText(c.Kind, c.Level, c.Speed, QStringLiteral("レベル")));
     Playing = true;
     Run.Begin(c.Kind, c.Level, c.Speed, c.Masu);
     Count = Run.Count();

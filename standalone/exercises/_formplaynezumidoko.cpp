@@ -44,7 +44,7 @@ void TFormPlayNezumiDoko::BeginPlay() {
     Level = c.Level;
     ShowPlayPanel();
     SetTitle(
-        QStringLiteral("　　[%1, ﾚﾍﾞﾙ%2]").arg(CNezumiDokoGame::KindName(c.Kind)).arg(c.Level));
+        QStringLiteral("　　[%1, レベル%2]").arg(CNezumiDokoGame::KindName(c.Kind)).arg(c.Level));
     Playing = true;
     Question = 0;
     Correct = 0;

@@ -2,10 +2,13 @@
 // what the pages would show, the test drives the one-shot timer.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
 #include <vector>
 
 #include "client/content/Random.h"
+#include "exercises/core/Calc100Masu.h"
 #include "exercises/run/Calc100Masurun.h"
 
 using namespace exercises;
@@ -144,4 +147,59 @@ TEST_F(Calc100MasuRun, HundredCellsAndAStoppedRunAsksNoMore) {
     run.Begin(2, 1, 3, 1);
     EXPECT_EQ(run.Count(), 50);
     EXPECT_EQ(run.Asked(), 0);
+}
+
+// Numbers of neighbouring cells stand apart: in the play grid and the result
+// grid, at their sizes on the pages, a number leaves at least a tenth of its
+// cell free on either side, for the widest answers of every kind and level.
+TEST(Calc100MasuGrid, NumbersOfNeighbouringCellsStandApart) {
+    const RandomDraw largest([](int n) { return n - 1; });
+    const QSize sizes[2] = {{551, 562}, {661, 562}};
+    for (int kind = 1; kind <= 4; ++kind) {
+        for (int level = 1; level <= 5; ++level) {
+            for (const int rows : {5, 10}) {
+                CCalc100MasuGame game;
+                game.Build(kind, level, rows, largest, largest);
+                for (MasuCell& cell : game.Cells) {
+                    cell.Answered = true;
+                    cell.UserAnswer = cell.Answer;
+                }
+                for (const QSize size : sizes) {
+                    for (const bool result : {false, true}) {
+                        QImage image(size, QImage::Format_RGB32);
+                        QPainter painter(&image);
+                        game.Paint(painter, size, Qt::darkGreen, result);
+                        painter.end();
+                        const QString grab = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+                        if (!grab.isEmpty() && kind == 3 && level == 5 && rows == 10)
+                            image.save(grab + QStringLiteral("/calc100masu-grid-%1-%2.png")
+                                                  .arg(size.width())
+                                                  .arg(result ? "result" : "play"));
+                        const int cw = (size.width() - 1) / 11;
+                        const int ch = (size.height() - 1) / 11;
+                        // The text of an answered cell: white on black in play, black on
+                        // yellow in the result.
+                        const QColor ground = image.pixelColor(cw + 2, ch + 2);
+                        int left = cw, right = -1;
+                        for (int c = 0; c < 10; ++c) {
+                            for (int r = 0; r < rows; ++r) {
+                                const int x0 = (c + 1) * cw, y0 = (r + 1) * ch;
+                                for (int y = y0 + 2; y < y0 + ch - 1; ++y)
+                                    for (int x = x0 + 2; x < x0 + cw - 1; ++x)
+                                        if (image.pixelColor(x, y) != ground) {
+                                            left = std::min(left, x - x0);
+                                            right = std::max(right, x - x0);
+                                        }
+                            }
+                        }
+                        ASSERT_GE(right, 0) << kind << "/" << level;
+                        EXPECT_GE(left, cw / 10) << "kind " << kind << " level " << level
+                                                 << " rows " << rows << " result " << result;
+                        EXPECT_LE(right, cw - cw / 10) << "kind " << kind << " level " << level
+                                                       << " rows " << rows << " result " << result;
+                    }
+                }
+            }
+        }
+    }
 }

@@ -48,7 +48,7 @@ TEST_F(Calc100MasuTest, RunCountsRightWrongAndTimedOut) {
     QTest::mousePress(s->FrameSpeedSelect->Select.Button(5), Qt::LeftButton);
     Click(s->LabelButtonStart);
     EXPECT_EQ(host->PanelMainTitle->Caption(),
-              QStringLiteral("【１００マス計算】 トレーニング　[三則混合ﾚﾍﾞﾙ1, 制限1秒]"));
+              QStringLiteral("【１００マス計算】 トレーニング　[三則混合レベル1, 制限1秒]"));
     ASSERT_EQ(s->Count, 50);
     const int ops[10] = {0, 1, 2, 0, 1, 2, 0, 1, 2, 0};
     for (int c = 0; c < 10; ++c) EXPECT_EQ(s->Run.Game().Operators[c], ops[c]) << c;

@@ -126,14 +126,47 @@ TEST_F(Click123Test, AtTheTopLevelThereIsNoLevelUp) {
     EXPECT_FALSE(s->FrameLevelNext->LabelButton2->isEnabled());
 }
 
-TEST_F(Click123Test, AFailedSaveIsToldAndTheTrainingGoesOn) {
+TEST_F(Click123Test, AFailedSaveNamesTheFileAndItsReasonAndCanBeTriedAgain) {
     Start();
     TFormPlayClick123* s = Open();
     // The results file cannot be made: a directory stands in its place.
+    const std::string file = "data/999999/SE999999_0001.dat";
+    std::filesystem::create_directories(file);
+    QStringList told;
+    platform::SetMessageBoxHandler(
+        [&](const QString& text, const QString&, platform::MsgIcon, platform::MsgButtons buttons) {
+            told << text;
+            EXPECT_EQ(buttons, platform::MsgButtons::YesNo);
+            // The first time the person tries again at once; then mends the cause.
+            if (told.size() == 2) std::filesystem::remove(file);
+            return platform::MsgResult::Yes;
+        });
+    Click(s->LabelButtonStart);
+    PlayThrough(s);
+    platform::SetMessageBoxHandler({});
+    ASSERT_EQ(told.size(), 2);
+    for (const QString& t : told) {
+        EXPECT_TRUE(t.startsWith(QStringLiteral("成績を保存できませんでした。")))
+            << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("SE999999_0001.dat"))) << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("理由：同じ名前のフォルダーがあります。")))
+            << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("もう一度保存しますか？")));
+    }
+    EXPECT_TRUE(s->PanelOutput->isVisible());
+    int total = 0;
+    host->DBMain.User.ReadResults(1, 0, 0, nullptr, &total);
+    EXPECT_EQ(total, 1);
+}
+
+TEST_F(Click123Test, AFailedSaveAnsweredNoLeavesNoRecordAndTheTrainingGoesOn) {
+    Start();
+    TFormPlayClick123* s = Open();
     std::filesystem::create_directories("data/999999/SE999999_0001.dat");
+    boxes.QueueAnswer(platform::MsgResult::No);
     Click(s->LabelButtonStart);
     PlayThrough(s);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("成績を保存できませんでした。"));
     EXPECT_TRUE(s->PanelOutput->isVisible());
+    EXPECT_TRUE(s->FrameLevelNext->LabelButton4->isEnabled());
 }

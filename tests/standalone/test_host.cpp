@@ -133,13 +133,36 @@ TEST_F(HostTest, ResultsMovedToTheUsersFolderAreToldOnce) {
     EXPECT_EQ(boxes.Count(), 1u);
 }
 
-TEST_F(HostTest, DamagedUserFileIsToldAndTheProgramRuns) {
-    WriteAll("data/999999/US999999.dat", std::string(10, '\x01'));
+TEST_F(HostTest, ACutUserFileIsKeptAsideAndReplacedByASoundOneAtTheStartThatTellsIt) {
+    const std::string path = "data/999999/US999999.dat";
+    Start();
+    host->DBMain.User.SetBirthday(1950, 4, 2);
+    ASSERT_EQ(host->DBMain.User.SaveUser(), 0);
+    host.reset();
+    const std::string sound = ReadAll(path);
+    ASSERT_EQ(sound.size(), 2863u);
+    const std::string cut = sound.substr(0, 1500);  // in the middle of a block
+    WriteAll(path, cut);
+    boxes.Clear();
+
     Start();
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("壊れています")));
+    const QString told = boxes.Last().text;
+    EXPECT_TRUE(told.contains(QStringLiteral("壊れていました"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("新しいファイルを作りました"))) << told.toStdString();
+    const std::string kept = host->DBMain.User.DamagedCopyPath;
+    ASSERT_FALSE(kept.empty());
+    EXPECT_TRUE(told.contains(QString::fromStdString(kept))) << told.toStdString();
     EXPECT_NE(Current<TFormMenuMain>(), nullptr);
-    EXPECT_EQ(ReadAll("data/999999/US999999.dat"), std::string(10, '\x01'));
+    host.reset();
+    EXPECT_EQ(ReadAll(kept), cut);
+    const std::string repaired = ReadAll(path);
+    ASSERT_EQ(repaired.size(), 2863u);
+    EXPECT_EQ(repaired.substr(0, 1028), sound.substr(0, 1028));  // the profile was read whole
+
+    Start();
+    EXPECT_EQ(boxes.Count(), 1u);  // a sound file: nothing more to tell
+    EXPECT_EQ(host->DBMain.User.BirthYear(), 1950);
 }
 
 TEST_F(HostTest, MenusLeadToScreensAndBackToTheirParents) {

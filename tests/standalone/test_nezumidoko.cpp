@@ -85,7 +85,7 @@ TEST_F(NezumiDokoTest, SevenOfTenRightSavesSeventyAndTheBrowserShowsIt) {
     Grab(s, "holm-nezumidoko-input");
     Click(s->LabelButtonStart);
     EXPECT_EQ(host->PanelMainTitle->Caption(),
-              QStringLiteral("【ねずみはどこ】 トレーニング　　[ねずみ・ねこ, ﾚﾍﾞﾙ4]"));
+              QStringLiteral("【ねずみはどこ】 トレーニング　　[ねずみ・ねこ, レベル4]"));
     for (int q = 0; q < 10; ++q) {
         ASSERT_TRUE(s->PanelPlay->isVisible()) << q;
         EXPECT_EQ(s->PanelMondaiNo->Caption(), QString::asprintf("第%d問", q + 1));

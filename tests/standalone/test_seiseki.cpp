@@ -67,12 +67,55 @@ TEST_F(SeisekiTest, PagesShowNewestFirst) {
     EXPECT_EQ(s->PanelPageNo->Caption(), QStringLiteral("3 ／ 3"));
     ASSERT_EQ(s->ListViewSeiseki->topLevelItemCount(), 5);
     EXPECT_EQ(Cell(s, 4, TFormSeiseki::ColTime), QStringLiteral("1.0")) << "the oldest run is last";
-    EXPECT_EQ(Cell(s, 4, TFormSeiseki::ColDate), QStringLiteral("2024/01/01"));
+    EXPECT_EQ(Cell(s, 4, TFormSeiseki::ColDate), QStringLiteral("2024/01/01 12:00"));
     EXPECT_FALSE(s->LabelButtonPageNext->isEnabled());
     Click(s->LabelButtonPageNext);  // disabled: no change
     EXPECT_EQ(s->Page, 3);
     Click(s->LabelButtonPagePrev);
     EXPECT_EQ(s->Page, 2);
+}
+
+// Each value stands under the name its play page gave it, and two runs of one
+// day are told apart by their time.
+TEST_F(SeisekiTest, KanaPickingRowsStandUnderRowAndLevelAndRunsOfADayByTime) {
+    Start();
+    TFormSeiseki* s = OpenResults();
+    clock.setNow(QDateTime(QDate(2024, 5, 1), QTime(9, 5)));
+    // 例文２, か行, 時間制限レベル 3
+    ASSERT_EQ(host->DBMain.User.AddResult(19, 40, 0, 1, 1, 2, 0), 0);
+    clock.setNow(QDateTime(QDate(2024, 5, 1), QTime(15, 40)));
+    ASSERT_EQ(host->DBMain.User.AddResult(19, 60, 0, 0, 3, 9, 0), 0);
+    Click(s->LabelButtonTrainingName);
+    Click(s->LabelButtonMenu[13]);
+    ASSERT_EQ(s->ListViewSeiseki->topLevelItemCount(), 2);
+    QTreeWidgetItem* head = s->ListViewSeiseki->headerItem();
+    EXPECT_EQ(head->text(TFormSeiseki::ColKind), QStringLiteral("種別"));
+    EXPECT_EQ(head->text(TFormSeiseki::ColLevel), QStringLiteral("行"));
+    EXPECT_EQ(head->text(TFormSeiseki::ColSpeed), QStringLiteral("レベル"));
+    EXPECT_EQ(Cell(s, 1, TFormSeiseki::ColKind), QStringLiteral("例文２"));
+    EXPECT_EQ(Cell(s, 1, TFormSeiseki::ColLevel), QStringLiteral("か行"));
+    EXPECT_EQ(Cell(s, 1, TFormSeiseki::ColSpeed), QStringLiteral("3"));
+    EXPECT_EQ(Cell(s, 0, TFormSeiseki::ColLevel), QStringLiteral("た行"));
+    EXPECT_EQ(Cell(s, 0, TFormSeiseki::ColSpeed), QStringLiteral("10"));
+    EXPECT_EQ(Cell(s, 1, TFormSeiseki::ColDate), QStringLiteral("2024/05/01 09:05"));
+    EXPECT_EQ(Cell(s, 0, TFormSeiseki::ColDate), QStringLiteral("2024/05/01 15:40"));
+    // Every shown header and cell is whole in its column.
+    const QFontMetrics fm(s->ListViewSeiseki->font());
+    for (int c = 0; c < TFormSeiseki::ColumnCount; ++c) {
+        const int w = s->ListViewSeiseki->columnWidth(c);
+        if (w == 0) continue;
+        EXPECT_GE(w, fm.horizontalAdvance(head->text(c))) << c;
+        for (int row = 0; row < 2; ++row)
+            EXPECT_GE(w, fm.horizontalAdvance(Cell(s, row, c))) << c << " row " << row;
+    }
+    const QString grab = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    if (!grab.isEmpty()) host->grab().save(grab + QStringLiteral("/holm-results-kanahiroi.png"));
+    // Another training has its own headers again.
+    Click(s->LabelButtonTrainingName);
+    Click(s->LabelButtonMenu[1]);
+    EXPECT_EQ(head->text(TFormSeiseki::ColLevel), QStringLiteral("レベル"));
+    EXPECT_EQ(head->text(TFormSeiseki::ColSpeed), QStringLiteral("速度"));
+    EXPECT_EQ(s->PanelPageNo->Caption(), QStringLiteral("0 ／ 0"));
 }
 
 TEST_F(SeisekiTest, EmptyTrainingAndDeleteAll) {
@@ -91,7 +134,7 @@ TEST_F(SeisekiTest, EmptyTrainingAndDeleteAll) {
     boxes.QueueAnswer(platform::MsgResult::Yes);
     Click(s->LabelButtonDelete);
     EXPECT_EQ(s->ListViewSeiseki->topLevelItemCount(), 0);
-    EXPECT_EQ(s->PanelPageNo->Caption(), QStringLiteral("1 ／ 0"));
+    EXPECT_EQ(s->PanelPageNo->Caption(), QStringLiteral("0 ／ 0"));
     EXPECT_FALSE(s->LabelButtonPagePrev->isEnabled());
     EXPECT_FALSE(s->LabelButtonPageNext->isEnabled());
     int total = -1;
@@ -266,8 +309,8 @@ TEST_F(SeisekiTest, DamagedRecordsAreSkippedAndToldOnce) {
     EXPECT_EQ(s->PanelPageNo->Caption(), QStringLiteral("1 ／ 1"));
     QStringList dates;
     for (int row = 0; row < 6; ++row) dates << Cell(s, row, TFormSeiseki::ColDate);
-    EXPECT_EQ(dates, QStringList({"2105/03/01", "1980/01/01", "1999/12/31", "2024/01/03",
-                                  "2024/01/02", "2024/01/01"}));
+    EXPECT_EQ(dates, QStringList({"2105/03/01 12:00", "1980/01/01 12:00", "1999/12/31 12:00",
+                                  "2024/01/03 12:00", "2024/01/02 12:00", "2024/01/01 12:00"}));
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("2 件")))
         << boxes.Last().text.toStdString();

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPrinter>
 #include <QPushButton>
@@ -168,14 +169,25 @@ TEST_F(EditorTest, FileThatIsNotCp932IsReportedAndNeverOverwritten) {
     WriteBytes(badPath, bad);
     const QString good = Make("good.txt", "元の文章");
 
-    // From the command line: the editor starts unbound, so a save cannot hit it.
+    // From the command line: the editor starts unbound, so a save cannot hit it
+    // unless the person chooses that file again; the title still names it.
     Start({"Tokedit", badPath});
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().icon, platform::MsgIcon::Error);
     EXPECT_TRUE(form->FilePath.isEmpty());
+    EXPECT_EQ(form->windowTitle(), U("bad.txt（読み込めませんでした） :  Tokeditor"));
     Type("x");
+    dialogs.QueueAnswer(QString());  // 上書き保存 asks for a name; cancelled
     Trigger("N1");
-    EXPECT_EQ(LastBox(), U("ファイル名が存在しません。"));
+    EXPECT_EQ(dialogs.Calls(), 1);
+    EXPECT_EQ(LastBox(), U("テキストの保存はキャンセルされました。"));
+    EXPECT_EQ(ReadBytes(badPath), bad);
+    const QString chosen = Path("new.txt");
+    dialogs.QueueAnswer(chosen);
+    Trigger("N1");
+    EXPECT_EQ(ReadBytes(chosen), platform::ToCp932("x\r\n"));
+    EXPECT_EQ(form->FilePath, chosen);
+    EXPECT_EQ(form->windowTitle(), "new.txt :  Tokeditor");
     EXPECT_EQ(ReadBytes(badPath), bad);
 
     // From the open dialog and by dropping: the text and its file stay as they were.
@@ -350,6 +362,59 @@ TEST_F(EditorTest, ClosingAModifiedTextAsksFirst) {
     dialogs.QueueAnswer(path);
     EXPECT_TRUE(form->close());
     EXPECT_EQ(ReadBytes(path), platform::ToCp932("未保存\r\n"));
+}
+
+// The usual keys of an editor: every menu item that acts names its key, the
+// keys act from the edit box, and the separator is a separator.
+TEST_F(EditorTest, MenusNameTheUsualKeysAndCtrlSSaves) {
+    const QString path = Make("k.txt", "元");
+    Start({"Tokedit", path});
+    for (QAction* top : form->menuBar()->actions()) {
+        QMenu* menu = top->menu();
+        if (!menu) continue;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) {
+                EXPECT_TRUE(a->text().isEmpty());
+                continue;
+            }
+            if (a->objectName() == "N2" || menu->objectName() == "V1") continue;
+            EXPECT_FALSE(a->shortcut().isEmpty()) << a->text().toStdString();
+        }
+    }
+    QAction* separator = form->findChild<QAction*>("N5");
+    ASSERT_NE(separator, nullptr);
+    EXPECT_TRUE(separator->isSeparator());
+    for (const char* name : {"N3", "N14", "Action1"})
+        EXPECT_FALSE(form->findChild<QAction*>(name)->shortcut().isEmpty()) << name;
+
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    Type("追記");
+    boxes.Clear();
+    QTest::keyClick(form->Memo1, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(LastBox(), U("上書き保存しました。"));
+    EXPECT_EQ(ReadBytes(path), platform::ToCp932("元追記\r\n"));
+}
+
+// Line and column numbers of a long file stay whole in their panels.
+TEST_F(EditorTest, SevenDigitLineNumbersFitTheirPanel) {
+    Start();
+    QLabel* line = form->findChild<QLabel*>("StatusPanel1");
+    QLabel* column = form->findChild<QLabel*>("StatusPanel3");
+    const QFontMetrics fm(line->font());
+    for (const char* digits : {"250000", "1234567"}) {
+        line->setText(digits);
+        EXPECT_GE(line->contentsRect().width(), fm.horizontalAdvance(U(digits))) << digits;
+        column->setText(digits);
+        EXPECT_GE(column->contentsRect().width(), fm.horizontalAdvance(U(digits))) << digits;
+    }
+    // A real file of 250,000 lines, its caret on the last one.
+    QString text;
+    for (int i = 0; i < 250000; ++i) text += QStringLiteral("a\n");
+    form->Memo1->setPlainText(text + QStringLiteral("end"));
+    form->Memo1->moveCursor(QTextCursor::End);
+    EXPECT_EQ(Panel("StatusPanel1"), "250001");
+    EXPECT_EQ(Panel("StatusPanel3"), "4");
 }
 
 TEST_F(EditorTest, StatusBarShowsLineAndByteColumnOfTheCaret) {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -159,6 +160,19 @@ TEST_F(SearchTest, FindDialogSelectsOnlyWholeCharacters) {
         EXPECT_EQ(boxes.Count(), 0u) << c.text;
         EXPECT_FALSE(form->FindDialog1->isVisible());
     }
+}
+
+// The status bar names the caret's line after a find or a replace, not the
+// line of the last key or click.
+TEST_F(SearchTest, TheStatusBarFollowsTheHitOfAFindAndOfAReplace) {
+    SetText("一行目\n二行目\nxyz の三行目\n四行目 xyz");
+    auto panel = [this](const char* name) { return form->findChild<QLabel*>(name)->text(); };
+    Find("xyz", true);
+    EXPECT_EQ(panel("StatusPanel1"), "3");
+    EXPECT_EQ(panel("StatusPanel3"), "4");  // the caret after the hit, in bytes
+    Trigger("Action1");
+    EXPECT_EQ(panel("StatusPanel1"), "4");
+    EXPECT_EQ(panel("StatusPanel3"), "11");
 }
 
 TEST_F(SearchTest, FindNextWalksToTheEndAndThenAsksForConditions) {
