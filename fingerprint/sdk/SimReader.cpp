@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,6 +111,21 @@ bool ReadBounded(int fd, size_t limit, std::vector<uint8_t>& out) {
     }
 }
 
+// Whether `gid` is the account's own group, of its name and nobody else's
+// (as a umask of 002 gives folders of such accounts group write).
+bool PrivateGroup(gid_t gid) {
+    if (gid != getegid()) return false;
+    passwd pw{};
+    group gr{};
+    passwd* p = nullptr;
+    group* g = nullptr;
+    char pbuf[4096], gbuf[4096];
+    if (getpwuid_r(geteuid(), &pw, pbuf, sizeof pbuf, &p) != 0 || !p ||
+        getgrgid_r(gid, &gr, gbuf, sizeof gbuf, &g) != 0 || !g)
+        return false;
+    return std::strcmp(g->gr_name, p->pw_name) == 0 && (!g->gr_mem || !g->gr_mem[0]);
+}
+
 // The reader's folder is the account's own: a real folder (not a link) of
 // this account that no other account may write into; another's files are
 // never read or removed. Returns the folder held open, or -1 and why not.
@@ -135,7 +152,7 @@ int OpenOwnFolder(const std::string& path, bool& exists, std::string& why) {
         close(fd);
         return -1;
     }
-    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !PrivateGroup(st.st_gid))) {
         why = "ほかのアカウントが書き込めるフォルダーです";
         close(fd);
         return -1;

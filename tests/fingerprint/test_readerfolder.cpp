@@ -220,8 +220,9 @@ TEST_F(ReaderFolder, AFolderThatIsNotTheAccountsOwnIsNoReader) {
              chmod(reader_.c_str(), 0777);
              return reader_;
          }},
-        {"writable by the group",
+        {"writable by a group of others",
          [&] {
+             chown(reader_.c_str(), geteuid(), kOtherAccount);
              chmod(reader_.c_str(), 0770);
              return reader_;
          }},
@@ -251,12 +252,17 @@ TEST_F(ReaderFolder, AFolderThatIsNotTheAccountsOwnIsNoReader) {
         fs::remove(folder_.path() + "/link", ec);
         fs::remove(folder_.path() + "/ourlink", ec);
         fs::remove(theirs, ec);
+        chown(reader_.c_str(), geteuid(), getegid());
         chmod(reader_.c_str(), 0700);
     }
-    // Made the account's own again, it is the reader.
+    // Made the account's own again, it is the reader; so it is when only the
+    // account's own group (of its name, without members) may write too.
     sim::UseFolder(reader_);
     EXPECT_TRUE(sim::IsAttached());
     EXPECT_EQ(sim::FolderRefusal(), "");
+    chmod(reader_.c_str(), 0770);
+    sim::UseFolder(reader_);
+    EXPECT_TRUE(sim::IsAttached());
 }
 
 // A print that was in the folder before the capture began is not its touch
