@@ -94,10 +94,11 @@ int OpenEntry(int dir, const std::string& name) {
     return openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
-// Reads the whole of a regular file of at most `limit` bytes; false when it
-// is longer (or grows past the limit while read).
-bool ReadBounded(int fd, size_t limit, std::vector<uint8_t>& out) {
+// Reads the whole of a regular file of at most `limit` bytes (`expected` by
+// its size); false when it is longer (or grows past the limit while read).
+bool ReadBounded(int fd, size_t limit, size_t expected, std::vector<uint8_t>& out) {
     out.clear();
+    out.reserve(std::min(expected, limit) + 1);
     std::vector<uint8_t> buffer(64 * 1024);
     for (;;) {
         const ssize_t n = read(fd, buffer.data(), buffer.size());
@@ -458,7 +459,8 @@ private:
             }
             std::vector<uint8_t> bytes, print;
             const bool fits = static_cast<uint64_t>(st.st_size) <= kMaxPgmBytes;
-            const bool read = fits && ReadBounded(fd, kMaxPgmBytes, bytes);
+            const bool read =
+                fits && ReadBounded(fd, kMaxPgmBytes, static_cast<size_t>(st.st_size), bytes);
             close(fd);
             out = Sample{};
             if (read && ParsePgm(bytes.data(), bytes.size(), device.rows, device.columns, print)) {
