@@ -6,6 +6,9 @@
 namespace fingrel {
 namespace {
 
+// How long stopping a capture waits for its thread at most.
+constexpr int32_t kStopWaitMs = 500;
+
 int32_t ReadI32(const uint8_t* record, size_t offset) {
     int32_t v;
     std::memcpy(&v, record + offset, sizeof v);
@@ -27,6 +30,21 @@ CFingerMain::~CFingerMain() {
     TermSdk();
 }
 
+bool CFingerMain::Dispose(CFingerMain* self, int32_t milliseconds) {
+    if (!self) return true;
+    FT_setupPlugAndPlayMonitor(nullptr, self);
+    {
+        std::lock_guard lock(self->listenerMutex_);
+        self->listener_ = nullptr;
+    }
+    if (self->worker_.IsRunning()) {
+        self->cancel_ = true;
+        if (!self->worker_.Wait(milliseconds)) return false;
+    }
+    delete self;
+    return true;
+}
+
 void CFingerMain::InitSdk() {
     context_ = nullptr;
     sdkInitialised_ = FT_init() == FT_OK;
@@ -46,6 +64,7 @@ bool CFingerMain::StartCapture(bool enrol, IFingrelListener* listener, int32_t u
         std::lock_guard lock(listenerMutex_);
         listener_ = listener;
     }
+    if (worker_.IsRunning()) return false;  // the last capture is stuck in the reader
     if (!context_ || GetDeviceCount() == 0) return false;
     if (FT_getDeviceList(1, reinterpret_cast<FT_DEVICE_RECORD*>(deviceRecord_)) != FT_OK)
         return false;
@@ -96,7 +115,9 @@ void CFingerMain::StopCapture() {
     }
     if (worker_.IsRunning()) {
         cancel_ = true;
-        worker_.Wait(-1);
+        // A capture answers within a poll of the reader; one that does not
+        // keeps its buffers and its connection, and says nothing more.
+        if (!worker_.Wait(kStopWaitMs)) return;
     }
     if (connected_) {
         FT_disconnectDevice(context_);

@@ -20,6 +20,12 @@ public:
     FingrelBitmap* GetImageBitmap(void* ignored, int32_t* width, int32_t* height) override;
     int32_t GetDeviceCount() override;
 
+    // Ends the object for its owner: a capture thread gets at most
+    // `milliseconds` to end. One that does not (a reader stuck in the system)
+    // is left to the end of the process together with the object it uses, so
+    // closing a window never hangs on the reader. True when it was deleted.
+    static bool Dispose(CFingerMain* self, int32_t milliseconds);
+
 private:
     void InitSdk();
     void TermSdk();

@@ -7,7 +7,14 @@
 
 CFingrel::CFingrel() : Impl(new (std::nothrow) fingrel::CFingerMain) {}
 
-CFingrel::~CFingrel() { delete static_cast<fingrel::CFingerMain*>(Impl); }
+namespace {
+// How long a closing window waits for the capture thread at most.
+constexpr int32_t kCloseWaitMs = 500;
+}  // namespace
+
+CFingrel::~CFingrel() {
+    fingrel::CFingerMain::Dispose(static_cast<fingrel::CFingerMain*>(Impl), kCloseWaitMs);
+}
 
 CFingrelDB::CFingrelDB() : Impl(new (std::nothrow) fingrel::CFingerDB) {}
 

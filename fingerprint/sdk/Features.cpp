@@ -1,10 +1,10 @@
 #include "fingerprint/sdk/Features.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "fingerprint/sdk/FingerSdk.h"
@@ -85,32 +85,44 @@ std::vector<uint8_t> SynthesizeFinger(int fingerId, int rows, int columns) {
     return out;
 }
 
-bool LoadPgm(const std::string& path, int rows, int columns, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string magic;
-    int w = 0, h = 0, maxv = 0;
-    in >> magic;
-    auto skipComments = [&] {
-        in >> std::ws;
-        while (in.peek() == '#') {
-            std::string line;
-            std::getline(in, line);
-            in >> std::ws;
+bool ParsePgm(const uint8_t* data, size_t size, int rows, int columns, std::vector<uint8_t>& out) {
+    size_t at = 0;
+    // Blanks and comment lines up to the next token, all within the header's bound.
+    auto skip = [&] {
+        while (at < size && at < kMaxPgmHeader) {
+            const uint8_t c = data[at];
+            if (c == '#') {
+                while (at < size && at < kMaxPgmHeader && data[at] != '\n') ++at;
+            } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+                ++at;
+            } else {
+                return;
+            }
         }
     };
-    skipComments();
-    in >> w;
-    skipComments();
-    in >> h;
-    skipComments();
-    in >> maxv;
-    if (magic != "P5" || w <= 0 || h <= 0 || w > 4096 || h > 4096 || maxv <= 0 || maxv > 255)
+    // A header number: at most five digits, then a blank.
+    auto number = [&](int& v) {
+        skip();
+        v = 0;
+        int digits = 0;
+        while (at < size && data[at] >= '0' && data[at] <= '9') {
+            if (++digits > 5) return false;
+            v = v * 10 + (data[at++] - '0');
+        }
+        return digits > 0 && at < size && std::isspace(data[at]);
+    };
+    if (size < 2 || data[0] != 'P' || data[1] != '5') return false;
+    at = 2;
+    if (at >= size || !std::isspace(data[at])) return false;
+    int w = 0, h = 0, maxv = 0;
+    if (!number(w) || !number(h) || !number(maxv)) return false;
+    if (w <= 0 || h <= 0 || w > kMaxPgmSide || h > kMaxPgmSide || maxv <= 0 || maxv > 255 ||
+        at >= kMaxPgmHeader)
         return false;
-    in.get();  // the single blank after the header
-    std::vector<uint8_t> src(static_cast<size_t>(w) * h);
-    if (!in.read(reinterpret_cast<char*>(src.data()), static_cast<std::streamsize>(src.size())))
-        return false;
+    ++at;  // the single blank after the header
+    const size_t pixels = static_cast<size_t>(w) * h;
+    if (size - at < pixels) return false;
+    const uint8_t* src = data + at;
     out.assign(static_cast<size_t>(rows) * columns, 0);
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < columns; ++x) {

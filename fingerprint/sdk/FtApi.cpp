@@ -31,7 +31,7 @@ struct FtContext {
     FT_UI_LINK link{};
     void* linkObject = nullptr;
     std::atomic<bool> busy{false};
-    timespec since{};  // when the device was connected
+    uint64_t capture = 0;  // the driver's capture since the connection or the last one; 0 when none
 };
 
 namespace fingersdk {
@@ -178,7 +178,7 @@ enum class Take { Sample, Cancelled, Gone };
 // Waits for the next finger, asking the link at every poll whether to go on.
 Take TakeSample(FtContext* ctx, Sample& s) {
     for (;;) {
-        switch (ActiveDriver().NextSample(ctx->device, kPollInterval, s)) {
+        switch (ActiveDriver().NextSample(ctx->capture, ctx->device, kPollInterval, s)) {
             case SampleWait::Sample:
                 return Take::Sample;
             case SampleWait::Gone:
@@ -197,6 +197,18 @@ struct BusyGuard {
     explicit BusyGuard(FtContext* c) : ctx(c), ok(!c->busy.exchange(true)) {}
     ~BusyGuard() {
         if (ok) ctx->busy = false;
+    }
+};
+
+// One capture of the driver from the flush (or the call's start) to the call's end.
+struct CaptureGuard {
+    FtContext* ctx;
+    explicit CaptureGuard(FtContext* c) : ctx(c) {
+        if (!ctx->capture) ctx->capture = ActiveDriver().BeginCapture();
+    }
+    ~CaptureGuard() {
+        ActiveDriver().EndCapture(ctx->capture);
+        ctx->capture = 0;
     }
 };
 
@@ -238,6 +250,7 @@ FT_RETCODE FT_createContext(FT_HANDLE* context) {
 FT_RETCODE FT_closeContext(FT_HANDLE context) {
     if (!context) return FT_ERR_INVALID_ARGUMENT;
     if (context->busy) return FT_ERR_BUSY;
+    if (context->capture) ActiveDriver().EndCapture(context->capture);
     delete context;
     return FT_OK;
 }
@@ -275,8 +288,7 @@ FT_RETCODE FT_connectDevice(FT_HANDLE context, uint32_t idLow, uint32_t idHigh, 
     std::lock_guard lock(context->m);
     context->device = info;
     context->connected = true;
-    // The clock the file system stamps files with.
-    clock_gettime(CLOCK_REALTIME_COARSE, &context->since);
+    if (!context->capture && !context->busy) context->capture = ActiveDriver().BeginCapture();
     return FT_OK;
 }
 
@@ -286,6 +298,10 @@ FT_RETCODE FT_disconnectDevice(FT_HANDLE context) {
     if (!context->connected) return FT_ERR_NOT_CONNECTED;
     context->connected = false;
     context->linkSet = false;
+    if (context->capture && !context->busy) {
+        ActiveDriver().EndCapture(context->capture);
+        context->capture = 0;
+    }
     return FT_OK;
 }
 
@@ -326,12 +342,10 @@ FT_RETCODE FT_getFeaturesLen(int32_t kind, int32_t, int32_t* length, int32_t* mi
 
 FT_RETCODE FT_flushFpImages(FT_HANDLE context) {
     if (!context) return FT_ERR_INVALID_ARGUMENT;
-    timespec since;
-    {
-        std::lock_guard lock(context->m);
-        since = context->since;
-    }
-    ActiveDriver().Flush(since);
+    if (context->busy) return FT_ERR_BUSY;
+    // The fingers put down before the connection (or the last capture) are
+    // forgotten: the next capture's own are those that come after.
+    if (!context->capture) context->capture = ActiveDriver().BeginCapture();
     return FT_OK;
 }
 
@@ -344,6 +358,7 @@ FT_RETCODE FT_register(FT_HANDLE context, int32_t kind, int32_t length, uint8_t*
         return FT_ERR_INVALID_ARGUMENT;
     BusyGuard busy(context);
     if (!busy.ok) return FT_ERR_BUSY;
+    CaptureGuard capture(context);
 
     if (!Send(context, FT_UI_PLACE_FINGER, 0)) {
         *result = FT_CAPTURE_CANCELLED;
@@ -395,6 +410,7 @@ FT_RETCODE FT_acquireFeatures(FT_HANDLE context, int32_t kind, int32_t length, u
         return FT_ERR_INVALID_ARGUMENT;
     BusyGuard busy(context);
     if (!busy.ok) return FT_ERR_BUSY;
+    CaptureGuard capture(context);
 
     *c = 0;
     if (!Send(context, FT_UI_PLACE_FINGER, 0)) {

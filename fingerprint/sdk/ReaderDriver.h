@@ -1,8 +1,6 @@
 #pragma once
 // What the capture calls need of a reader. The simulated reader is one such
 // driver; a driver for real hardware would implement the same.
-#include <time.h>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -33,12 +31,13 @@ public:
     virtual ~IReaderDriver() = default;
     virtual int DeviceCount() = 0;
     virtual bool Device(int index, DeviceInfo& out) = 0;
-    // Waits up to `timeout` for the next finger on the device.
-    virtual SampleWait NextSample(const DeviceInfo& device, std::chrono::milliseconds timeout,
-                                  Sample& out) = 0;
-    // Forgets the fingers put down before `since` (the capture's connection,
-    // on the clock file times are taken from).
-    virtual void Flush(const timespec& since) { (void)since; }
+    // A capture begins waiting for fingers: those put down before now are not
+    // its own. Returns the capture's number for NextSample and EndCapture.
+    virtual uint64_t BeginCapture() = 0;
+    virtual void EndCapture(uint64_t capture) = 0;
+    // Waits up to `timeout` for the next finger meant for that capture.
+    virtual SampleWait NextSample(uint64_t capture, const DeviceInfo& device,
+                                  std::chrono::milliseconds timeout, Sample& out) = 0;
     // Called by the driver on any thread when a reader comes or goes
     // (event FT_PNP_ATTACHED / FT_PNP_REMOVED).
     using PnpSink = std::function<void(uint8_t event, uint32_t idLow, uint32_t idHigh)>;

@@ -1,16 +1,24 @@
 #include "fingerprint/sdk/SimReader.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,16 +33,15 @@ namespace {
 constexpr uint32_t kSimIdLow = 0x53564E31;  // "SVN1"
 constexpr uint32_t kSimIdHigh = 1;
 
-bool IsDirectory(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // How often the folder is looked at for coming and going.
 constexpr std::chrono::milliseconds kWatchInterval{100};
 // A touch image that still does not read this long after it was written is
 // not an image: the reading fails and it is taken away.
 constexpr std::chrono::seconds kUnreadableAfter{2};
+
+// A waiting capture's mark in the reader's folder: the newest one whose
+// program still holds its lock is the one a touch goes to.
+constexpr char kClaimPrefix[] = ".capture-";
 
 bool IsTouchName(const std::string& name) {
     if (name.size() < 5 || name[0] == '.') return false;
@@ -43,21 +50,115 @@ bool IsTouchName(const std::string& name) {
     return ext == ".pgm";
 }
 
-// The touch images waiting in the folder, oldest name first.
-std::vector<std::string> TouchFiles(const std::string& folder) {
+// Names in the folder held open as `dir` that pass `keep`, sorted.
+template <typename Keep>
+std::vector<std::string> Names(int dir, Keep keep) {
     std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return names;
-    while (const dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (!IsTouchName(name)) continue;
-        struct stat st {};
-        if (stat((folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            names.push_back(name);
+    const int fd = dup(dir);
+    if (fd < 0) return names;
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        close(fd);
+        return names;
     }
-    closedir(dir);
+    rewinddir(d);
+    while (const dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (keep(name)) names.push_back(std::move(name));
+    }
+    closedir(d);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A folder entry as it was seen: one written again under its name, or moved
+// in under it, is another.
+struct FileId {
+    dev_t dev;
+    ino_t ino;
+    time_t mtime;
+    long mtimeNs;
+    time_t ctime;
+    long ctimeNs;
+    bool operator==(const FileId&) const = default;
+};
+
+FileId IdOf(const struct stat& st) {
+    return {st.st_dev,          st.st_ino,         st.st_mtim.tv_sec,
+            st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
+// Opens a folder entry for reading without following a link and without
+// waiting for a writer (a named pipe) or a device.
+int OpenEntry(int dir, const std::string& name) {
+    return openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+// Reads the whole of a regular file of at most `limit` bytes (`expected` by
+// its size); false when it is longer (or grows past the limit while read).
+bool ReadBounded(int fd, size_t limit, size_t expected, std::vector<uint8_t>& out) {
+    out.clear();
+    out.reserve(std::min(expected, limit) + 1);
+    std::vector<uint8_t> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        if (out.size() + static_cast<size_t>(n) > limit) return false;
+        out.insert(out.end(), buffer.begin(), buffer.begin() + n);
+    }
+}
+
+// Whether `gid` is the account's own group, of its name and nobody else's
+// (as a umask of 002 gives folders of such accounts group write).
+bool PrivateGroup(gid_t gid) {
+    if (gid != getegid()) return false;
+    passwd pw{};
+    group gr{};
+    passwd* p = nullptr;
+    group* g = nullptr;
+    char pbuf[4096], gbuf[4096];
+    if (getpwuid_r(geteuid(), &pw, pbuf, sizeof pbuf, &p) != 0 || !p ||
+        getgrgid_r(gid, &gr, gbuf, sizeof gbuf, &g) != 0 || !g)
+        return false;
+    return std::strcmp(g->gr_name, p->pw_name) == 0 && (!g->gr_mem || !g->gr_mem[0]);
+}
+
+// The reader's folder is the account's own: a real folder (not a link) of
+// this account that no other account may write into; another's files are
+// never read or removed. Returns the folder held open, or -1 and why not.
+int OpenOwnFolder(const std::string& path, bool& exists, std::string& why) {
+    struct stat st {};
+    exists = lstat(path.c_str(), &st) == 0;
+    if (!exists) return -1;
+    if (S_ISLNK(st.st_mode)) {
+        why = "リンクです";
+        return -1;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        why = "フォルダーではありません";
+        return -1;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::string("開けません（") + std::strerror(errno) + "）";
+        return -1;
+    }
+    // What was opened is judged, not what was looked at.
+    if (fstat(fd, &st) != 0 || st.st_uid != geteuid()) {
+        why = "別のアカウントのフォルダーです";
+        close(fd);
+        return -1;
+    }
+    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !PrivateGroup(st.st_gid))) {
+        why = "ほかのアカウントが書き込めるフォルダーです";
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 struct Presentation {
@@ -66,12 +167,21 @@ struct Presentation {
     int failure;
 };
 
+// A capture from its beginning to its end.
+struct CaptureState {
+    std::vector<FileId> before;  // the images in the folder when it began: not its touches
+    std::string claim;           // its mark's name; empty when it has none
+    int claimFd = -1;            // holds the mark's lock while it waits
+    int claimDir = -1;
+};
+
 class SimReader final : public IReaderDriver {
 public:
     SimReader() {
         if (const char* dir = std::getenv("SOLVANE_FINGER_READER_DIR"); dir && *dir) {
+            std::unique_lock lock(m_);
             folder_ = dir;
-            attached_ = IsDirectory(folder_);
+            Follow(lock, false);
         }
         watcher_ = std::thread([this] { Watch(); });
     }
@@ -82,6 +192,7 @@ public:
         }
         cv_.notify_all();
         watcher_.join();
+        if (dir_ >= 0) close(dir_);
     }
 
     int DeviceCount() override {
@@ -101,13 +212,61 @@ public:
         return true;
     }
 
-    SampleWait NextSample(const DeviceInfo& device, std::chrono::milliseconds timeout,
-                          Sample& out) override {
+    uint64_t BeginCapture() override {
+        CaptureState state;
+        uint64_t id;
+        int dir;
+        {
+            std::lock_guard lock(m_);
+            id = ++lastCapture_;
+            dir = attached_ ? dup(dir_) : -1;
+        }
+        if (dir >= 0) {
+            // A finger put down before the capture began does not count for
+            // it; the image stays where it is.
+            for (const std::string& name : Names(dir, IsTouchName)) {
+                struct stat st {};
+                if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                    state.before.push_back(IdOf(st));
+            }
+            Claim(dir, id, state);
+            close(dir);
+        }
+        std::lock_guard lock(m_);
+        captures_[id] = std::move(state);
+        return id;
+    }
+
+    void EndCapture(uint64_t capture) override {
+        CaptureState state;
+        {
+            std::lock_guard lock(m_);
+            auto it = captures_.find(capture);
+            if (it == captures_.end()) return;
+            state = std::move(it->second);
+            captures_.erase(it);
+        }
+        Unclaim(state);
+    }
+
+    SampleWait NextSample(uint64_t capture, const DeviceInfo& device,
+                          std::chrono::milliseconds timeout, Sample& out) override {
         asks_.fetch_add(1);
         for (int pass = 0; pass < 2; ++pass) {
+            // Only the capture a person is using takes a finger: the one that
+            // began waiting last, in this program or another.
+            const bool front = InFront(capture);
             std::unique_lock lock(m_);
-            if (pass == 1)
-                cv_.wait_for(lock, timeout, [&] { return !attached_ || !queue_.empty(); });
+            if (pass == 1) {
+                cv_.wait_for(lock, timeout,
+                             [&] { return !attached_ || (front && !queue_.empty()); });
+                lock.unlock();
+                const bool stillFront = InFront(capture);
+                lock.lock();
+                if (!stillFront) continue;
+            } else if (!front) {
+                continue;
+            }
             if (!attached_ || device.idLow != kSimIdLow) return SampleWait::Gone;
             const bool exact = exact_;
             if (!queue_.empty()) {
@@ -123,29 +282,12 @@ public:
                          Mix(static_cast<uint64_t>(p.finger)) ^ serial, exact, out);
                 return SampleWait::Sample;
             }
-            const std::string folder = folder_;
             lock.unlock();
-            if (TakeTouch(folder, device, exact, out)) return SampleWait::Sample;
+            if (TakeTouch(capture, device, exact, out)) return SampleWait::Sample;
         }
+        std::lock_guard lock(m_);
+        if (!attached_ || device.idLow != kSimIdLow) return SampleWait::Gone;
         return SampleWait::Timeout;
-    }
-
-    void Flush(const timespec& since) override {
-        std::string folder;
-        {
-            std::lock_guard lock(m_);
-            if (!attached_) return;
-            folder = folder_;
-        }
-        // A finger put down before the capture began does not count for it.
-        for (const std::string& name : TouchFiles(folder)) {
-            const std::string path = folder + "/" + name;
-            struct stat st {};
-            if (stat(path.c_str(), &st) != 0) continue;
-            if (st.st_mtim.tv_sec < since.tv_sec ||
-                (st.st_mtim.tv_sec == since.tv_sec && st.st_mtim.tv_nsec < since.tv_nsec))
-                Discard(path);
-        }
     }
 
     void SetPnpSink(PnpSink sink) override {
@@ -154,7 +296,11 @@ public:
     }
 
     bool Attach(const std::string& folder) {
-        if (!IsDirectory(folder)) return false;
+        bool exists = false;
+        std::string why;
+        const int fd = OpenOwnFolder(folder, exists, why);
+        if (fd < 0) return false;
+        close(fd);
         SetFolder(folder);
         return true;
     }
@@ -165,6 +311,11 @@ public:
     bool IsAttached() {
         std::lock_guard lock(m_);
         return attached_;
+    }
+
+    std::string Refusal() {
+        std::lock_guard lock(m_);
+        return refusal_;
     }
 
     void Present(int finger, int quality, int failure) {
@@ -204,15 +355,115 @@ private:
         out.picture = exact ? print : Perturb(print, device.rows, device.columns, seed);
     }
 
-    // A touch image of the folder is one reading: read once, then taken away.
-    bool TakeTouch(const std::string& folder, const DeviceInfo& device, bool exact, Sample& out) {
-        for (const std::string& name : TouchFiles(folder)) {
-            const std::string path = folder + "/" + name;
+    // Puts the capture's mark into the folder: written under a name no one
+    // looks at, locked, then given its name, so a mark is never seen unlocked
+    // while its capture waits. The name orders the marks by their beginning.
+    static void Claim(int dir, uint64_t id, CaptureState& state) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        char stamp[64];
+        std::snprintf(stamp, sizeof stamp, "%020lld-%d-%llu",
+                      static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                      static_cast<int>(getpid()), static_cast<unsigned long long>(id));
+        const std::string name = std::string(kClaimPrefix) + stamp;
+        const std::string draft = ".claiming-" + std::string(stamp);
+        const int fd =
+            openat(dir, draft.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+            renameat(dir, draft.c_str(), dir, name.c_str()) != 0) {
+            unlinkat(dir, draft.c_str(), 0);
+            close(fd);
+            return;
+        }
+        state.claim = name;
+        state.claimFd = fd;
+        state.claimDir = dup(dir);
+    }
+
+    static void Unclaim(CaptureState& state) {
+        if (state.claimFd < 0) return;
+        struct stat mine {
+        }, there{};
+        if (state.claimDir >= 0 && fstat(state.claimFd, &mine) == 0 &&
+            fstatat(state.claimDir, state.claim.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+            mine.st_dev == there.st_dev && mine.st_ino == there.st_ino)
+            unlinkat(state.claimDir, state.claim.c_str(), 0);
+        close(state.claimFd);
+        if (state.claimDir >= 0) close(state.claimDir);
+        state.claimFd = state.claimDir = -1;
+    }
+
+    // Whether no capture that began after this one still waits. A mark whose
+    // lock nobody holds is left from a program that ended: it is taken away.
+    bool InFront(uint64_t capture) {
+        std::string mine;
+        int dir;
+        {
+            std::lock_guard lock(m_);
+            if (!attached_) return true;
+            auto it = captures_.find(capture);
+            if (it != captures_.end()) mine = it->second.claim;
+            dir = dup(dir_);
+        }
+        if (dir < 0) return true;
+        std::vector<std::string> marks =
+            Names(dir, [](const std::string& name) { return name.rfind(kClaimPrefix, 0) == 0; });
+        bool front = true;
+        for (auto it = marks.rbegin(); it != marks.rend(); ++it) {
+            if (*it == mine) break;
+            const int fd = OpenEntry(dir, *it);
+            if (fd < 0) continue;
             struct stat st {};
-            if (stat(path.c_str(), &st) != 0 || Taken(st)) continue;
-            std::vector<uint8_t> print;
+            if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) {
+                if (flock(fd, LOCK_SH | LOCK_NB) != 0) {
+                    close(fd);
+                    front = false;
+                    break;
+                }
+                unlinkat(dir, it->c_str(), 0);
+            }
+            close(fd);
+        }
+        close(dir);
+        return front;
+    }
+
+    // A touch image of the folder is one reading: read once, then taken away.
+    // Only regular files of this account that came after the capture began
+    // are touches; anything else is left as it is.
+    bool TakeTouch(uint64_t capture, const DeviceInfo& device, bool exact, Sample& out) {
+        int dir;
+        std::vector<FileId> before;
+        {
+            std::lock_guard lock(m_);
+            if (!attached_) return false;
+            auto it = captures_.find(capture);
+            if (it != captures_.end()) before = it->second.before;
+            dir = dup(dir_);
+        }
+        if (dir < 0) return false;
+        bool taken = false;
+        for (const std::string& name : Names(dir, IsTouchName)) {
+            const int fd = OpenEntry(dir, name);
+            if (fd < 0) continue;
+            struct stat st {};
+            if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+                close(fd);
+                continue;
+            }
+            const FileId id = IdOf(st);
+            if (std::find(before.begin(), before.end(), id) != before.end() || Taken(id)) {
+                close(fd);
+                continue;
+            }
+            std::vector<uint8_t> bytes, print;
+            const bool fits = static_cast<uint64_t>(st.st_size) <= kMaxPgmBytes;
+            const bool read =
+                fits && ReadBounded(fd, kMaxPgmBytes, static_cast<size_t>(st.st_size), bytes);
+            close(fd);
             out = Sample{};
-            if (LoadPgm(path, device.rows, device.columns, print)) {
+            if (read && ParsePgm(bytes.data(), bytes.size(), device.rows, device.columns, print)) {
                 uint64_t serial;
                 {
                     std::lock_guard lock(m_);
@@ -222,74 +473,98 @@ private:
             } else {
                 // Still being written, or not an image at all.
                 const auto written = std::chrono::system_clock::from_time_t(st.st_mtime);
-                if (std::chrono::system_clock::now() - written < kUnreadableAfter) continue;
+                if (fits && std::chrono::system_clock::now() - written < kUnreadableAfter) continue;
                 out.failure = FT_CAPTURE_BAD_SAMPLE;
             }
-            Discard(path);
-            return true;
+            Discard(dir, name, st);
+            taken = true;
+            break;
         }
-        return false;
+        close(dir);
+        return taken;
     }
 
-    // Removes a touch image; one that cannot be removed is remembered instead.
-    void Discard(const std::string& path) {
-        if (unlink(path.c_str()) == 0) return;
-        struct stat st {};
-        if (stat(path.c_str(), &st) != 0) return;
+    // Removes a touch image, when its name still holds the file that was
+    // read; one that cannot be removed is remembered instead.
+    void Discard(int dir, const std::string& name, const struct stat& read) {
+        struct stat now {};
+        if (fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            now.st_dev != read.st_dev || now.st_ino != read.st_ino)
+            return;
+        if (unlinkat(dir, name.c_str(), 0) == 0) return;
         std::lock_guard lock(m_);
-        taken_.push_back({st.st_dev, st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec});
+        taken_.push_back(IdOf(read));
     }
 
-    bool Taken(const struct stat& st) {
+    bool Taken(const FileId& id) {
         std::lock_guard lock(m_);
-        for (const TakenFile& t : taken_)
-            if (t.dev == st.st_dev && t.ino == st.st_ino && t.sec == st.st_mtim.tv_sec &&
-                t.nsec == st.st_mtim.tv_nsec)
-                return true;
-        return false;
+        return std::find(taken_.begin(), taken_.end(), id) != taken_.end();
     }
 
-    // The reader is attached while its folder exists.
+    // The reader is attached while its folder exists and may be used.
     void SetFolder(const std::string& folder) {
         std::unique_lock lock(m_);
         folder_ = folder;
-        Follow(lock);
+        Follow(lock, true);
     }
 
-    // Brings attached_ in line with the folder and raises the event of a change.
-    void Follow(std::unique_lock<std::mutex>& lock) {
-        const bool exists = IsDirectory(folder_);
-        if (exists == attached_) return;
-        attached_ = exists;
+    // Brings attached_ in line with the folder and raises the event of a
+    // change; a folder that may not be used is named once, with the reason.
+    void Follow(std::unique_lock<std::mutex>& lock, bool raise) {
+        bool exists = false;
+        std::string why;
+        const int fd = folder_.empty() ? -1 : OpenOwnFolder(folder_, exists, why);
+        if (fd >= 0) {
+            struct stat a {
+            }, b{};
+            if (dir_ >= 0 && fstat(dir_, &a) == 0 && fstat(fd, &b) == 0 && a.st_dev == b.st_dev &&
+                a.st_ino == b.st_ino) {
+                close(fd);
+            } else {
+                if (dir_ >= 0) close(dir_);
+                dir_ = fd;
+            }
+        } else if (dir_ >= 0) {
+            close(dir_);
+            dir_ = -1;
+        }
+        const std::string refusal = exists && fd < 0 ? folder_ + ": " + why : std::string();
+        if (refusal != refusal_) {
+            refusal_ = refusal;
+            if (!refusal.empty())
+                std::fprintf(stderr, "指紋認証機器のフォルダーを使いません（%s）\n",
+                             refusal.c_str());
+        }
+        const bool usable = fd >= 0;
+        if (usable == attached_) return;
+        attached_ = usable;
+        if (!raise) return;
         PnpSink sink = sink_;
         lock.unlock();
         cv_.notify_all();
-        if (sink) sink(exists ? FT_PNP_ATTACHED : FT_PNP_REMOVED, kSimIdLow, kSimIdHigh);
+        if (sink) sink(usable ? FT_PNP_ATTACHED : FT_PNP_REMOVED, kSimIdLow, kSimIdHigh);
         lock.lock();
     }
 
     void Watch() {
         std::unique_lock lock(m_);
         while (!stop_) {
-            Follow(lock);
+            Follow(lock, true);
             cv_.wait_for(lock, kWatchInterval, [&] { return stop_; });
         }
     }
-
-    struct TakenFile {
-        dev_t dev;
-        ino_t ino;
-        time_t sec;
-        long nsec;
-    };
 
     std::mutex m_;
     std::condition_variable cv_;
     bool attached_ = false;
     bool stop_ = false;
     std::string folder_;
+    int dir_ = -1;  // the folder, held open while attached
+    std::string refusal_;
     std::deque<Presentation> queue_;
-    std::vector<TakenFile> taken_;
+    std::vector<FileId> taken_;
+    std::map<uint64_t, CaptureState> captures_;
+    uint64_t lastCapture_ = 0;
     int rows_ = sim::kDefaultRows;
     int columns_ = sim::kDefaultColumns;
     uint64_t serial_ = 0;
@@ -314,6 +589,7 @@ bool AttachReader(const std::string& folder) { return Sim().Attach(folder); }
 void UseFolder(const std::string& folder) { Sim().Use(folder); }
 void RemoveReader() { Sim().Remove(); }
 bool IsAttached() { return Sim().IsAttached(); }
+std::string FolderRefusal() { return Sim().Refusal(); }
 void PresentFinger(int fingerId, int quality, int failure) {
     Sim().Present(fingerId, quality, failure);
 }

@@ -1,13 +1,18 @@
 #pragma once
 // Simulated fingerprint reader and its test controls.
 //
-// A folder is the reader: it is attached while the folder exists and removed
-// when the folder goes (looked at every tenth of a second). A fingerprint
-// image put into the folder (8-bit binary PGM, name ending in ".pgm") is a
-// finger on the sensor: a capture reads it once, resampled to the sensor
-// size, and takes it away; images put there before a capture began are
-// dropped when it begins (by their file time); a file that is not such an
-// image is a failed reading. Tests may also present fingers by id: a synthetic print that is
+// A folder is the reader: it is attached while the folder exists and may be
+// used (looked at every tenth of a second). It must be the account's own: a
+// link, a folder of another account or one that others may write into is not
+// attached, and the reason is logged once. A fingerprint image put into the
+// folder (8-bit binary PGM, name ending in ".pgm", a regular file of this
+// account) is a finger on the sensor: a capture reads it once, resampled to
+// the sensor size, and takes it away; images that were there before a capture
+// began are not its own and are left where they are; a file that is not such
+// an image is a failed reading. Nothing else in the folder is read or
+// removed. A touch goes to the capture that began waiting last, in this
+// program or another (each waiting capture keeps a locked mark in the
+// folder). Tests may also present fingers by id: a synthetic print that is
 // the same for the same id, taken before the folder's images. Every sample is
 // slightly shifted and noisy, as real readings are.
 #include <cstdint>
@@ -18,7 +23,7 @@
 namespace fingersdk::sim {
 
 // Sets the reader's folder and raises the attach event; false (and nothing
-// changed) when the folder does not exist.
+// changed) when the folder does not exist or may not be used.
 FINGERSDK_API bool AttachReader(const std::string& folder);
 // Names the reader's folder as SOLVANE_FINGER_READER_DIR does: attached
 // while it exists, whether or not it exists now.
@@ -27,6 +32,8 @@ FINGERSDK_API void UseFolder(const std::string& folder);
 // finger fails.
 FINGERSDK_API void RemoveReader();
 FINGERSDK_API bool IsAttached();
+// Why the named folder is not attached although it exists; empty otherwise.
+FINGERSDK_API std::string FolderRefusal();
 
 // Queues one finger for the captures to take. failure: 0, or an
 // FT_CAPTURE_* code the capture reports instead of reading it.

@@ -1,4 +1,5 @@
 // ZENTManager: the staff's administration program.
+#include "manager/shell/Driverlogs.h"
 #include "manager/shell/Winmain.h"
 
 // Each screen library puts its screens into the main window's factory.
@@ -8,6 +9,8 @@
 #include "manager/reports/Registerreports.h"
 
 int main(int argc, char** argv) {
+    // Before anything asks the ODBC driver manager, which reads its folder once.
+    manager::KeepDriverLogsOff();
     manager::RegisterPeopleScreens();
     manager::RegisterContentScreens();
     manager::RegisterReportScreens();

@@ -98,6 +98,8 @@ TEST_F(FingerFolder, AttachEnrolTwoLogInRefuseAnotherAndDetach) {
     ASSERT_NE(Login(), nullptr);
     Settle();
     EXPECT_FALSE(ReaderShown());
+    // The login screen listens for the reader once its first capture was tried.
+    ASSERT_TRUE(fingerhelp::PumpUntil([&] { return !Login()->TimerFinger->isActive(); }));
 
     ASSERT_TRUE(QDir().mkpath(folder_));  // plugged in
     ASSERT_TRUE(fingerhelp::PumpUntil([&] { return ReaderShown(); }));

@@ -227,19 +227,20 @@ TEST_F(Capture, TheFolderIsTheReaderAndAnImageInItIsOneTouch) {
     ASSERT_TRUE(l.WaitFor("attached"));
     EXPECT_EQ(reader.Impl->GetDeviceCount(), 1);
 
-    // An image left from before the capture is dropped when it begins; one put
-    // in while it waits is read and taken away.
+    // An image left from before the capture is not its touch and stays; one
+    // put in while it waits is read and taken away.
     PlaceImage(folder, "before.pgm", PrintOf("a"), true);
     ASSERT_TRUE(reader.Impl->StartCapture(false, &l, 100));
     ASSERT_TRUE(l.WaitFor("place"));
-    EXPECT_FALSE(Exists(folder + "/before.pgm"));
     EXPECT_EQ(l.Count("verify"), 0);
     PlaceImage(folder, "finger.pgm", PrintOf("a"));
     Event first;
     ASSERT_TRUE(l.WaitFor("verify", &first));
     EXPECT_EQ(first.a | first.b | first.c, 0);  // the SDK's reason comes first
     EXPECT_FALSE(Exists(folder + "/finger.pgm"));
+    EXPECT_TRUE(Exists(folder + "/before.pgm"));
     EXPECT_EQ(l.Count("sample"), 1);
+    ASSERT_EQ(unlink((folder + "/before.pgm").c_str()), 0);
 
     // Enrolment takes four touches; the same image four times is one finger,
     // whose template identifies that image and not another.
@@ -283,7 +284,7 @@ TEST_F(Capture, TheFolderIsTheReaderAndAnImageInItIsOneTouch) {
     RecordingListener gone;
     ASSERT_TRUE(reader.Impl->StartCapture(false, &gone, 100));
     ASSERT_TRUE(gone.WaitFor("place"));
-    ASSERT_EQ(rmdir(folder.c_str()), 0);
+    std::filesystem::remove_all(folder);
     Event end;
     ASSERT_TRUE(gone.WaitFor("verify", &end));
     EXPECT_EQ(end.a, FT_CAPTURE_READER_GONE);

@@ -1,0 +1,21 @@
+#pragma once
+// The PostgreSQL ODBC driver writes its log files (psqlodbc_*.log and mylog_*.log
+// in /tmp, readable by everyone, every statement with its values) whenever its
+// entry in the drivers' file (odbcinst.ini) says so and no open connection says
+// otherwise, as while a connection closes, whatever the data source and the
+// connection string ask. Debian's own entry turns the communication log on.
+#include <string>
+
+namespace manager {
+
+// Gives the ODBC driver manager the drivers' entries in effect with both logs
+// off: a copy in a folder of this account's own, named by ODBCSYSINI, beside
+// the system's data sources. Called before the program's first ODBC call (the
+// driver manager reads ODBCSYSINI once). False, changing nothing, when the
+// entries cannot be read or the copy cannot be made.
+bool KeepDriverLogsOff();
+
+// The text of a drivers' file with Debug=0 and CommLog=0 in every section.
+std::string DriverEntriesWithLogsOff(const std::string& text);
+
+}  // namespace manager

@@ -1,0 +1,138 @@
+// The ODBC driver's log files with a data source and a drivers' file that ask
+// for them: the manager keeps them off itself. The driver manager reads its
+// folders once per process, so each case runs in a program of its own (this
+// test program again, for DriverLogsChild).
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "manager/shell/Dbaccess.h"
+#include "manager/shell/Driverlogs.h"
+#include "tests/support/TestDb.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The driver's log files of process `pid` in /tmp.
+std::vector<std::string> LogsOf(pid_t pid) {
+    const passwd* me = getpwuid(geteuid());
+    const std::string ending = std::string(me ? me->pw_name : "") + std::to_string(pid) + ".log";
+    std::vector<std::string> logs;
+    for (const auto& e : fs::directory_iterator("/tmp")) {
+        const std::string name = e.path().filename().string();
+        if ((name.rfind("psqlodbc_", 0) == 0 || name.rfind("mylog_", 0) == 0) &&
+            name.size() > ending.size() &&
+            name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+            logs.push_back(name);
+    }
+    return logs;
+}
+
+TEST(DriverLogs, EveryDriverSectionGetsBothLogsOff) {
+    const std::string text =
+        "[ODBC]\nTrace=No\n\n[PostgreSQL Unicode]\nDriver=psqlodbcw.so\n  Debug = 1\ncommlog=1\n"
+        "; CommLog=1 stays a comment\n[Other]\nDriver=x.so\n";
+    EXPECT_EQ(manager::DriverEntriesWithLogsOff(text),
+              "[ODBC]\nDebug=0\nCommLog=0\nTrace=No\n\n[PostgreSQL Unicode]\nDebug=0\nCommLog=0\n"
+              "Driver=psqlodbcw.so\n; CommLog=1 stays a comment\n[Other]\nDebug=0\nCommLog=0\n"
+              "Driver=x.so\n");
+}
+
+class DriverLogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SOLVANE_REQUIRE_PG_OR_SKIP();
+        db_ = std::make_unique<solvane::test::FreshDatabase>("logs");
+        char tmpl[] = "/tmp/drvlogs.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        // Both ask for the logs, as Debian's drivers' file and an old data source do.
+        fs::create_directory(dir_ + "/sys");
+        std::ofstream(dir_ + "/sys/odbcinst.ini")
+            << "[PostgreSQL Unicode]\nDriver=psqlodbcw.so\nDebug=1\nCommLog=1\n";
+        std::ofstream(dir_ + "/odbc.ini")
+            << "[VELMORA]\nDriver=PostgreSQL Unicode\nServername=" << db_->host()
+            << "\nPort=" << db_->port() << "\nDatabase=" << db_->name()
+            << "\nUsername=velmora\nDebug=1\nCommLog=1\n";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
+    }
+
+    // Runs DriverLogsChild in a program of its own; returns its process id.
+    pid_t RunChild(bool keepOff) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string v = *e;
+            if (v.rfind("ODBCSYSINI=", 0) != 0 && v.rfind("ODBCINI=", 0) != 0) env.push_back(v);
+        }
+        env.push_back("ODBCSYSINI=" + dir_ + "/sys");
+        env.push_back("ODBCINI=" + dir_ + "/odbc.ini");
+        env.push_back(std::string("SOLVANE_TEST_DRIVER_LOGS=") + (keepOff ? "off" : "asked"));
+        std::vector<char*> envp;
+        for (auto& s : env) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::string self = fs::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=DriverLogsChild.ConnectsTwice";
+        char* argv[] = {self.data(), filter.data(), nullptr};
+        pid_t child = 0;
+        EXPECT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return child;
+    }
+
+    std::unique_ptr<solvane::test::FreshDatabase> db_;
+    std::string dir_;
+};
+
+TEST_F(DriverLogsTest, NoLogFileWhateverTheDataSourceAndTheDriversEntrySay) {
+    // Without the manager's own step the driver does write them: the case is real.
+    const pid_t asked = RunChild(false);
+    const std::vector<std::string> written = LogsOf(asked);
+    EXPECT_FALSE(written.empty());
+    for (const std::string& name : written) fs::remove("/tmp/" + name);
+
+    const pid_t kept = RunChild(true);
+    EXPECT_EQ(LogsOf(kept), std::vector<std::string>{});
+    // The drivers' file it was given is as it was.
+    std::ifstream in(dir_ + "/sys/odbcinst.ini");
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("CommLog=1"), std::string::npos);
+}
+
+// The program of the case above; skipped when run on its own.
+TEST(DriverLogsChild, ConnectsTwice) {
+    const char* mode = std::getenv("SOLVANE_TEST_DRIVER_LOGS");
+    if (!mode) GTEST_SKIP() << "run by NoLogFileWhateverTheDataSourceAndTheDriversEntrySay";
+    if (std::string(mode) == "off") ASSERT_TRUE(manager::KeepDriverLogsOff());
+    for (int round = 0; round < 2; ++round) {
+        manager::CDatabase db;
+        db.DatabaseName = "VELMORA";
+        db.UserName = "velmora";
+        db.Open();
+        manager::CQuery q(&db);
+        q.SQL = "SELECT 1 AS one";
+        q.Open();
+        EXPECT_EQ(q.FieldByName("one").AsString(), "1");
+        q.Close();
+        db.Close();
+    }
+}
+
+}  // namespace
