@@ -564,8 +564,10 @@ bool TQuickRep::Print(QPrinter& printer, QString* failure) const {
     }
     platform::WholeFile file(QFile::encodeName(target).toStdString());
     if (!file.Open()) {
-        Say(failure, QStringLiteral("PDF ファイル「%1」を作れませんでした。")
-                         .arg(QDir::toNativeSeparators(target)));
+        Say(failure,
+            QStringLiteral("PDF ファイル「%1」を作れませんでした。\n理由: %2")
+                .arg(QDir::toNativeSeparators(target),
+                     QString::fromStdString(platform::FileErrorReason(file.ErrorNumber()))));
         return false;
     }
     printer.setOutputFileName(QFile::decodeName(QByteArray::fromStdString(file.TempPath())));
@@ -573,8 +575,9 @@ bool TQuickRep::Print(QPrinter& printer, QString* failure) const {
     printer.setOutputFileName(target);
     if (!painted) return false;
     if (file.Commit()) return true;
-    Say(failure, QStringLiteral("PDF ファイル「%1」を保存できませんでした。")
-                     .arg(QDir::toNativeSeparators(target)));
+    Say(failure, QStringLiteral("PDF ファイル「%1」を保存できませんでした。\n理由: %2")
+                     .arg(QDir::toNativeSeparators(target),
+                          QString::fromStdString(platform::FileErrorReason(file.ErrorNumber()))));
     return false;
 }
 

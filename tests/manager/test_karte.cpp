@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -745,6 +746,119 @@ TEST_F(KarteTest, PicturesOfTheScreens) {
     TFormHomeSetup h;
     h.show();
     Shot(&h, "homesetup");
+}
+
+// Graph pictures and graph PDFs hold a patient's scores: written like every file of personal
+// data (0600 whatever the umask, under a hidden name until whole), and one that cannot be written
+// names the file and the reason, leaving nothing behind.
+TEST_F(KarteTest, GraphPicturesAndPdfsArePrivateWholeAndAFailureNamesTheFileAndWhy) {
+    AddRuns(3, 2);
+    TDlgTrainingGraph training(nullptr);
+    training.SetupGraph("10", "山田　花子", 2);
+    training.show();
+    TDlgWriteTestGraph written(nullptr);
+    written.SetupWriteTestGraph("10", "山田　花子");
+    written.show();
+    struct Graph {
+        const char* name;
+        chart::TChartView* view;
+        QPushButton* save;
+        QPushButton* print;
+    };
+    const Graph graphs[] = {
+        {"training", training.DBChartTrainingHist, training.BitBtnExport,
+         training.BitBtnGraphPrint},
+        {"written", written.DBChartWriteTestHist, written.BitBtnExport, written.BitBtnGraphPrint}};
+    QTemporaryDir dir;
+    const QString locked = dir.filePath("locked");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("locked"));
+    auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0u;
+    };
+    auto leftovers = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    auto notWritten = [](const QString& path, const char* reason) {
+        return QStringLiteral("ファイルを書き込めませんでした。\nファイル: ") + path +
+               QStringLiteral("\n理由: ") + QString::fromUtf8(reason);
+    };
+    const mode_t oldMask = umask(022);
+    for (const Graph& g : graphs) {
+        SCOPED_TRACE(g.name);
+        // 保存: a PNG, and a BMP by its name.
+        for (const char* suffix : {".png", ".bmp"}) {
+            const QString path = dir.filePath(QString::fromUtf8(g.name) + suffix);
+            platform::ScopedFileDialogAnswers files;
+            files.QueueAnswer(path);
+            rec.Clear();
+            g.save->click();
+            EXPECT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
+            EXPECT_EQ(modeOf(path), 0600u) << suffix;
+            QImage back(path);
+            EXPECT_FALSE(back.isNull()) << suffix;
+            EXPECT_EQ(back.size(), g.view->size());
+        }
+        // 印刷 to a PDF file, through the preview's own print button.
+        const QString pdf = dir.filePath(QString::fromUtf8(g.name) + ".pdf");
+        bool printed = false;
+        platform::ScopedFileDialogAnswers files;
+        files.QueueAnswer(pdf);
+        OnNextModal([&](QWidget* w) {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(w);
+            ASSERT_NE(preview, nullptr);
+            preview->printer()->setOutputFormat(QPrinter::PdfFormat);
+            auto* bar = preview->findChild<QToolBar*>();
+            ASSERT_NE(bar, nullptr);
+            for (QAction* a : bar->actions())
+                if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
+                    a->trigger();
+            printed = !preview->isVisible();
+            if (preview->isVisible()) preview->reject();
+        });
+        rec.Clear();
+        g.print->click();
+        EXPECT_TRUE(printed) << "the preview closes once the page is out";
+        EXPECT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
+        EXPECT_EQ(modeOf(pdf), 0600u);
+        QFile file(pdf);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().startsWith("%PDF"));
+
+        // Into a folder that cannot be written, or that is not there.
+        const struct {
+            QString folder;
+            const char* reason;
+        } places[] = {{locked, "このフォルダーに書き込む権限がありません。"},
+                      {dir.filePath("gone"), "フォルダーが見つかりません。"}};
+        for (const auto& place : places) {
+            SCOPED_TRACE(place.folder.toStdString());
+            const QString png = place.folder + "/graph.png";
+            const QString lost = place.folder + "/graph.pdf";
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(lost);
+            rec.Clear();
+            {
+                std::optional<ScopedUnwritableFolder> readOnly;
+                if (place.folder == locked) readOnly.emplace(locked);
+                platform::ScopedFileDialogAnswers answers;
+                answers.QueueAnswer(png);
+                g.save->click();
+                EXPECT_FALSE(PrintChartTo(nullptr, printer, g.view));
+            }
+            ASSERT_EQ(rec.Count(), 2u);
+            EXPECT_EQ(rec.Boxes()[0].text, notWritten(png, place.reason));
+            EXPECT_EQ(rec.Boxes()[1].text, notWritten(lost, place.reason));
+            EXPECT_FALSE(QFile::exists(png));
+            EXPECT_FALSE(QFile::exists(lost));
+            EXPECT_EQ(printer.outputFileName(), lost) << "the printer keeps the chosen name";
+        }
+    }
+    umask(oldMask);
+    EXPECT_EQ(leftovers(dir.path()), (QStringList{"training.bmp", "training.pdf", "training.png",
+                                                  "written.bmp", "written.pdf", "written.png"}));
+    EXPECT_TRUE(leftovers(locked).isEmpty());
 }
 
 }  // namespace

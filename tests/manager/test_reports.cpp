@@ -362,7 +362,9 @@ TEST_F(ReportTest, APrintThatFailsSaysWhyAndTheNextOneAfterMendingPrints) {
             {QPrinter::PdfFormat, dir + "/missing/karte.pdf",
              QStringLiteral("出力先のフォルダ「%1/missing」がありません。").arg(dir)},
             {QPrinter::PdfFormat, dir + "/taken.pdf",
-             QStringLiteral("PDF ファイル「%1/taken.pdf」を保存できませんでした。").arg(dir)},
+             QStringLiteral("PDF ファイル「%1/taken.pdf」を保存できませんでした。\n理由: "
+                            "同じ名前のフォルダーがあります。")
+                 .arg(dir)},
         };
         for (const auto& f : failures) {
             printer.setOutputFormat(f.format);
