@@ -46,8 +46,84 @@ Qt::Alignment QtAlign(Align a) {
 
 // ---------------------------------------------------------------- items
 
+namespace {
+
+// Greedy lines of at most `width`, a line broken after its last blank when that keeps at least
+// half of it, else before the character that would pass the width.
+QStringList WrapName(const QString& text, const QFontMetricsF& fm, double width) {
+    QStringList lines;
+    QString line;
+    for (const QChar c : text) {
+        if (c.isLowSurrogate() && !line.isEmpty()) {
+            line += c;
+            continue;
+        }
+        const QString tried = line + c;
+        if (line.isEmpty() || fm.horizontalAdvance(tried) <= width) {
+            line = tried;
+            continue;
+        }
+        int blank = -1;
+        for (int i = line.size() - 1; i > 0; --i)
+            if (line[i].isSpace()) {
+                blank = i;
+                break;
+            }
+        if (blank >= line.size() / 2) {
+            lines << line.left(blank + 1).trimmed();
+            line = line.mid(blank + 1) + c;
+        } else {
+            lines << line;
+            line = QString(c);
+        }
+    }
+    if (!line.isEmpty() || lines.isEmpty()) lines << line;
+    return lines;
+}
+
+}  // namespace
+
+FittedText TQRLabel::Fitted() const {
+    const int full = Font.pixelSize() > 0 ? Font.pixelSize() : 12;
+    const int least = std::min(full, std::max(1, MinFontPx));
+    FittedText out;
+    for (int px = full; px >= least; --px) {
+        QFont f = Font;
+        f.setPixelSize(px);
+        const QFontMetricsF fm(f);
+        const QStringList lines = WrapName(Text, fm, Rect.width());
+        const double height = fm.height() * lines.size();
+        bool wide = false;
+        for (const QString& l : lines) wide = wide || fm.horizontalAdvance(l) > Rect.width();
+        out = {f, lines, fm.height()};
+        if (!wide && lines.size() <= std::max(1, FitLines) && height <= Rect.height() + 0.01)
+            return out;
+    }
+    return out;  // the least type, in as many lines as it takes
+}
+
+QRectF TQRLabel::FittedRect() const {
+    const FittedText t = Fitted();
+    const QFontMetricsF fm(t.Font);
+    double w = 0;
+    for (const QString& l : t.Lines) w = std::max(w, fm.horizontalAdvance(l));
+    const double h = t.Height();
+    double top = Rect.bottom() - h;
+    if (VCenter) top = Rect.center().y() - h / 2;
+    if (h > Rect.height()) top = Rect.top();  // grown: from the top down
+    double left = Rect.left();
+    if (Alignment == Align::Right) left = Rect.right() - w;
+    if (Alignment == Align::Center) left = Rect.center().x() - w / 2;
+    return QRectF(left, top, w, h);
+}
+
+double TQRLabel::StretchedHeight() const {
+    if (!Stretch()) return Rect.height();
+    return std::max(Rect.height(), Fitted().Height());
+}
+
 void TQRLabel::Resolve(const PrintContext&) {
-    if (!AutoSize) return;
+    if (!AutoSize || Fit) return;
     QFontMetricsF fm(Font);
     if (WordWrap) {
         QRectF r = fm.boundingRect(QRectF(0, 0, Rect.width(), 1e6), Qt::TextWordWrap, Text);
@@ -62,6 +138,17 @@ void TQRLabel::Resolve(const PrintContext&) {
 
 void TQRLabel::Paint(QPainter& p) const {
     if (Background.alpha() > 0) p.fillRect(Rect, Background);
+    if (Fit) {
+        const FittedText t = Fitted();
+        const QRectF block = FittedRect();
+        p.setFont(t.Font);
+        p.setPen(Color);
+        for (int i = 0; i < t.Lines.size(); ++i)
+            p.drawText(
+                QRectF(Rect.left(), block.top() + i * t.LineHeight, Rect.width(), t.LineHeight),
+                QtAlign(Alignment) | Qt::AlignTop, t.Lines[i]);
+        return;
+    }
     p.setFont(Font);
     p.setPen(Color);
     p.drawText(Rect,

@@ -59,6 +59,14 @@ public:
     virtual void Paint(QPainter& p) const = 0;      // in band coordinates
 };
 
+// How a fitted label prints its text: the type and the lines, each its own width.
+struct FittedText {
+    QFont Font;
+    QStringList Lines;
+    double LineHeight = 0;
+    double Height() const { return LineHeight * Lines.size(); }
+};
+
 class TQRLabel : public TQRItem {
 public:
     QString Text;
@@ -69,9 +77,22 @@ public:
     bool WordWrap = false;
     bool AutoSize = true;  // width (and height) follow the text
     bool VCenter = false;
+    // A text of any length printed whole inside Rect (a name): in Font on one line when it
+    // fits, else on up to FitLines lines in type as much smaller as needed, never below
+    // MinFontPx; lines break after a blank where one is near. The block sits at the bottom of
+    // Rect (its top for VCenter: the middle). With FitGrow, a text that does not fit even then
+    // goes on in more lines and its band grows to hold them. AutoSize and WordWrap are unused.
+    bool Fit = false;
+    int FitLines = 1;
+    int MinFontPx = 8;
+    bool FitGrow = false;
+    FittedText Fitted() const;
+    QRectF FittedRect() const;  // where the fitted block prints, in band coordinates
 
     std::unique_ptr<TQRItem> Clone() const override { return std::make_unique<TQRLabel>(*this); }
     void Resolve(const PrintContext&) override;
+    double StretchedHeight() const override;
+    bool Stretch() const override { return Fit && FitGrow; }
     void Paint(QPainter& p) const override;
 };
 

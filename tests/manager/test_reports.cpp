@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextCursor>
 #include <QTreeWidget>
@@ -153,6 +154,114 @@ protected:
         env->Exec("INSERT INTO mst_Patient VALUES (10, 50)");
     }
 };
+
+// Every text that prints a person's or an institution's name, found on the laid-out pages by the
+// name it holds: each prints whole inside its box by the font's own measure, clear of every other
+// text and picture of its band. A given name of nine characters, and names of the screens' limit
+// (20 + 20 characters, an institution of 100 bytes), on all three reports.
+TEST_F(ReportTest, NamesOfAnyLengthPrintWholeAndClearOfTheirNeighboursOnEveryReport) {
+    env->Exec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
+        "GroupHistoryNo, TrainerUserID, TrainingSecond, Comment) VALUES "
+        "(10, '20240301', '100533', 1, 2, 725, E'よくできました\\r\\n')");
+    AddTest(1, 1, "20240301", 24, "[--MMSEDetailScore--],8,6,5,5");
+    GiveMenu({2});
+    const QString twenty = QStringLiteral("長谷川左右衛門之助勘解由小路五十嵐四郎丸");
+    const QString twentyKana = QStringLiteral("ハセガワサエモンノスケカデノコウジイガラ");
+    const QString fifty = QStringLiteral("社会福祉法人") + QString(27, QChar(0x6625)) +
+                          QStringLiteral("会特別養護老人ホームさくら苑本館東");
+    ASSERT_EQ(twenty.size(), 20);
+    ASSERT_EQ(twentyKana.size(), 20);
+    ASSERT_EQ(fifty.size(), 50);
+    const struct {
+        const char* what;
+        QString family, given, familyKana, givenKana, institution;
+    } people[] = {
+        {"nine", QStringLiteral("山田"), QStringLiteral("花子ちゃん一二三四"),
+         QStringLiteral("ヤマダ"), QStringLiteral("ハナコ"), QStringLiteral("ひまわり苑")},
+        {"limit", twenty, twenty, twentyKana, twentyKana, fifty},
+    };
+    // What a printed item takes on its band: a fitted name its block, others their box.
+    auto printedBox = [](const report::TQRItem& i) {
+        if (auto* l = dynamic_cast<const report::TQRLabel*>(&i); l && l->Fit)
+            return l->FittedRect();
+        return i.Rect;
+    };
+    auto squeeze = [](QString t) {
+        return t.remove(QRegularExpression(QStringLiteral("\\s"),
+                                           QRegularExpression::UseUnicodePropertiesOption));
+    };
+    for (const auto& who : people) {
+        SCOPED_TRACE(who.what);
+        for (int id : {10, 2})
+            env->Exec("UPDATE mst_User SET FamilyName = '" + who.family.toStdString() +
+                      "', Name = '" + who.given.toStdString() + "', FamilyNameKana = '" +
+                      who.familyKana.toStdString() + "', NameKana = '" +
+                      who.givenKana.toStdString() + "' WHERE UserID = " + std::to_string(id));
+        env->Exec("UPDATE mst_Institution SET Name = '" + who.institution.toStdString() + "'");
+        const QString staff = who.family + " " + who.given;
+        TDlgKartePrint karte(nullptr);
+        karte.PrintKarte("10");
+        TDlgRehaHistPrint history(nullptr);
+        history.PrintRehaHist("10", "20240101", "20241231");
+        TDlgProgressPrint progress(nullptr);
+        progress.PrintProgress("10", "20240331", staff.toStdString(), 0, "", true);
+        const struct {
+            const char* name;
+            TReportForm& form;
+        } reports[] = {{"karte", karte}, {"history", history}, {"progress", progress}};
+        for (const auto& r : reports) {
+            SCOPED_TRACE(r.name);
+            ASSERT_TRUE(r.form.Preview->isVisible())
+                << (rec.Count() ? rec.Last().text.toStdString() : "");
+            int names = 0;
+            for (const auto& page : r.form.QuickRep.Pages())
+                for (const auto& band : page.Bands)
+                    for (const auto& item : band.Items) {
+                        auto* l = dynamic_cast<const report::TQRLabel*>(item.get());
+                        if (!l ||
+                            !(l->Text.contains(who.family) || l->Text.contains(who.familyKana) ||
+                              l->Text.contains(who.institution) || l->Name == "QRLabelSama"))
+                            continue;
+                        SCOPED_TRACE(l->Name.toStdString());
+                        ++names;
+                        const QRectF box = printedBox(*l);
+                        // Whole, by the font's measure, inside its box (a grown one inside
+                        // its band).
+                        if (l->Fit) {
+                            const report::FittedText t = l->Fitted();
+                            EXPECT_EQ(squeeze(t.Lines.join(QString())), squeeze(l->Text));
+                            const QFontMetricsF fm(t.Font);
+                            for (const QString& line : t.Lines)
+                                EXPECT_LE(fm.horizontalAdvance(line), l->Rect.width() + 0.01)
+                                    << line.toStdString();
+                            EXPECT_GE(t.Font.pixelSize(), 8);
+                            if (l->FitGrow)
+                                EXPECT_LE(box.bottom(), band.Rect.height() + 0.01);
+                            else
+                                EXPECT_TRUE(
+                                    l->Rect.adjusted(-0.01, -0.01, 0.01, 0.01).contains(box));
+                        } else {
+                            EXPECT_LE(QFontMetricsF(l->Font).horizontalAdvance(l->Text),
+                                      l->Rect.width() + 0.01);
+                        }
+                        EXPECT_LE(box.right(), band.Rect.width());
+                        for (const auto& other : band.Items) {
+                            if (other.get() == item.get()) continue;
+                            auto* ol = dynamic_cast<const report::TQRLabel*>(other.get());
+                            const bool picture =
+                                dynamic_cast<const report::TQRImage*>(other.get()) ||
+                                dynamic_cast<const report::TQRPaintBox*>(other.get());
+                            if (!(ol && !ol->Text.isEmpty()) && !picture) continue;
+                            EXPECT_FALSE(box.intersects(printedBox(*other)))
+                                << "touches " << other->Name.toStdString();
+                        }
+                    }
+            EXPECT_GE(names, 2);
+            SavePages(r.form, (std::string(r.name) + "-name-" + who.what).c_str());
+        }
+    }
+}
 
 }  // namespace
 
