@@ -861,4 +861,92 @@ TEST_F(KarteTest, GraphPicturesAndPdfsArePrivateWholeAndAFailureNamesTheFileAndW
     EXPECT_TRUE(leftovers(locked).isEmpty());
 }
 
+// The row a carer works on stays chosen when a written test is saved, changed or added, and when
+// a guided training's detail is closed: the list is refilled, the row chosen again by its key.
+TEST_F(KarteTest, TheChosenRowStaysChosenAfterASave) {
+    env->Exec(
+        "INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, ResultMark, "
+        "Comment) VALUES (10, '20240301', 1, 1, 20, ''), (10, '20240201', 2, 1, 21, ''), "
+        "(10, '20240101', 3, 1, 22, '')");
+    env->Exec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, GroupHistoryNo, "
+        "TrainerUserID, TrainingSecond, Comment) VALUES (10, '20240301', '090000', 1, 1, 60, ''), "
+        "(10, '20240302', '090000', 2, 1, 60, '')");
+    auto f = OpenKarte();
+    auto chosen = [](QTreeWidget* list) {
+        const auto sel = list->selectedItems();
+        return sel.size() == 1 ? sel.front()->data(0, Qt::UserRole).toInt() : -1;
+    };
+    ASSERT_EQ(f->ListWriteTestHist->topLevelItemCount(), 3);
+    f->ListWriteTestHist->topLevelItem(1)->setSelected(true);  // No 2
+    ASSERT_EQ(chosen(f->ListWriteTestHist), 2);
+
+    // Changed: the row is refilled with the new score and still chosen.
+    OnNextModal([](QWidget* w) {
+        auto* d = qobject_cast<TDlgPaperTestResultSet*>(w);
+        ASSERT_NE(d, nullptr);
+        d->EditResultMark->setText("25");
+        d->BitBtnSet->click();
+    });
+    rec.QueueAnswer(Yes());
+    f->ButtonWriteTestHistMod->click();
+    EXPECT_EQ(S("SELECT ResultMark FROM tbl_WriteTestHistory WHERE No = 2"), "25");
+    EXPECT_EQ(chosen(f->ListWriteTestHist), 2);
+    EXPECT_EQ(f->ListWriteTestHist->selectedItems().front()->text(2), "25");
+    EXPECT_TRUE(f->ButtonWriteTestHistMod->isEnabled());
+    EXPECT_TRUE(f->ButtonWriteTestHistRmv->isEnabled());
+
+    // Added: the list is counted again from its first page; the chosen row stays chosen.
+    OnNextModal([](QWidget* w) {
+        auto* d = qobject_cast<TDlgPaperTestResultSet*>(w);
+        ASSERT_NE(d, nullptr);
+        d->EditResultMark->setText("26");
+        d->BitBtnSet->click();
+    });
+    rec.QueueAnswer(Yes());
+    f->ButtonWriteTestHistAdd->click();
+    ASSERT_EQ(f->ListWriteTestHist->topLevelItemCount(), 4);
+    EXPECT_EQ(chosen(f->ListWriteTestHist), 2);
+    EXPECT_TRUE(f->ButtonWriteTestHistMod->isEnabled());
+
+    // The guided training's detail, closed: the same row is chosen in the refilled list.
+    ASSERT_EQ(f->ListRehabiliHist->topLevelItemCount(), 2);
+    f->ListRehabiliHist->topLevelItem(1)->setSelected(true);
+    const int session = chosen(f->ListRehabiliHist);
+    OnNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    f->BitBtnRehaDetail->click();
+    EXPECT_EQ(chosen(f->ListRehabiliHist), session);
+    EXPECT_TRUE(f->BitBtnRehaDetail->isEnabled());
+}
+
+// The karte shows the person's record without letting it be typed into: every edit of the record
+// page that takes no typing has the grey of a shown-only field, every other the field's white; the
+// people screens' own edits stay white.
+TEST_F(KarteTest, TheKartesReadOnlyFieldsLookReadOnly) {
+    auto f = OpenKarte();
+    f->show();
+    const QColor grey = QApplication::palette().color(QPalette::Window);
+    const QColor white = QApplication::palette().color(QPalette::Base);
+    ASSERT_NE(grey, white);
+    int readOnly = 0;
+    for (QLineEdit* e : f->PanelDetail->findChildren<QLineEdit*>()) {
+        if (!e->isVisibleTo(f.get()) || e->objectName().isEmpty()) continue;
+        SCOPED_TRACE(e->objectName().toStdString());
+        EXPECT_EQ(e->palette().color(QPalette::Base), e->isReadOnly() ? grey : white);
+        readOnly += e->isReadOnly();
+    }
+    EXPECT_GE(readOnly, 10);  // names, birthday, login, sex, school, hand, institution
+    Shot(f.get(), "karte-readonly");
+
+    TFormUserSetup users(nullptr, &main);
+    users.SetMode(usmUsers);
+    users.BitBtnUserAdd->click();
+    for (QLineEdit* e : users.PanelDetail->findChildren<QLineEdit*>()) {
+        if (!e->isVisibleTo(&users) || e->objectName().isEmpty()) continue;
+        SCOPED_TRACE(e->objectName().toStdString());
+        EXPECT_FALSE(e->isReadOnly());
+        EXPECT_EQ(e->palette().color(QPalette::Base), white);
+    }
+}
+
 }  // namespace
