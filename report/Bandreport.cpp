@@ -293,18 +293,30 @@ QRectF FitPage(const QSizeF& page, const QRectF& area) {
     return QRectF(area.center() - QPointF(size.width() / 2, size.height() / 2), size);
 }
 
-QRectF PageTarget(const QSizeF& pageMm, const QPrinter& printer) {
-    const QSizeF pagePx = pageMm * printer.resolution() / 25.4;
-    QPageLayout layout = printer.pageLayout();
-    const QSizeF paperMm = layout.fullRect(QPageLayout::Millimeter).size();
-    if (std::abs(paperMm.width() - pageMm.width()) < 1 &&
-        std::abs(paperMm.height() - pageMm.height()) < 1)
-        return QRectF(layout.fullRectPixels(printer.resolution()));
-    // Full-page mode: the painter starts at the paper's corner; the printer's own margins
-    // bound what it can print.
-    layout.setMode(QPageLayout::StandardMode);
-    layout.setMargins(layout.minimumMargins());
-    return FitPage(pagePx, layout.paintRectPixels(printer.resolution()));
+PagePlacement PlacePage(const QSizeF& pageMm, const QPageLayout& layout) {
+    PagePlacement at;
+    at.PaperMm = layout.fullRect(QPageLayout::Millimeter).size();
+    const auto same = [](const QSizeF& a, const QSizeF& b) {
+        return std::abs(a.width() - b.width()) < 1 && std::abs(a.height() - b.height()) < 1;
+    };
+    const bool pageWide = pageMm.width() > pageMm.height();
+    const bool paperWide = at.PaperMm.width() > at.PaperMm.height();
+    at.Turned = pageWide != paperWide;
+    const QSizeF lying = at.Turned ? pageMm.transposed() : pageMm;
+    if (same(lying, at.PaperMm)) {
+        at.PageMm = QRectF(QPointF(0, 0), lying);
+        return at;
+    }
+    // The printer's own margins bound what it can print.
+    QPageLayout printable = layout;
+    printable.setMode(QPageLayout::StandardMode);
+    printable.setMargins(layout.minimumMargins());
+    const QRectF area = printable.paintRect(QPageLayout::Millimeter);
+    const double scale =
+        std::min({1.0, area.width() / lying.width(), area.height() / lying.height()});
+    const QSizeF size = lying * scale;
+    at.PageMm = QRectF(area.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    return at;
 }
 
 TQuickRep::TQuickRep() = default;
@@ -551,6 +563,28 @@ void TQuickRep::PaintPage(QPainter& p, int index, const QRectF& target) const {
     p.restore();
 }
 
+void TQuickRep::PaintPlaced(QPainter& p, int index, const PagePlacement& at, const QSizeF& pxPerMm,
+                            const QPointF& origin) const {
+    const QRectF box(
+        origin + QPointF(at.PageMm.left() * pxPerMm.width(), at.PageMm.top() * pxPerMm.height()),
+        QSizeF(at.PageMm.width() * pxPerMm.width(), at.PageMm.height() * pxPerMm.height()));
+    if (!at.Turned) {
+        PaintPage(p, index, box);
+        return;
+    }
+    // A quarter turn against the clock: the page's top lies along the paper's left edge.
+    p.save();
+    p.translate(box.center());
+    p.rotate(-90);
+    PaintPage(p, index, QRectF(-box.height() / 2, -box.width() / 2, box.height(), box.width()));
+    p.restore();
+}
+
+QPageLayout TQuickRep::PaperLayout() const {
+    if (printer_) return printer_->pageLayout();
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+}
+
 QImage TQuickRep::RenderPage(int index, double scale) const {
     const QSizeF page = PagePx() * scale;
     QImage img(page.toSize(), QImage::Format_RGB32);
@@ -628,14 +662,18 @@ bool TQuickRep::Print(QPrinter& printer, QString* failure) const {
                                    .arg(printer.printerName()));
             return false;
         }
-        const QRectF target = PageTarget(PageSizeMm, printer);
+        const PagePlacement at = PlacePage(PageSizeMm, printer.pageLayout());
+        // The paper's own pixels: a page of the paper's size covers them exactly.
+        const QRectF paperPx = printer.pageLayout().fullRectPixels(printer.resolution());
+        const QSizeF pxPerMm(paperPx.width() / at.PaperMm.width(),
+                             paperPx.height() / at.PaperMm.height());
         for (int i = from; i <= to; ++i) {
             if (i > from && !printer.newPage()) {
                 p.end();
                 Say(failure, QStringLiteral("%1 ページ目で印刷が止まりました。").arg(i));
                 return false;
             }
-            PaintPage(p, i - 1, target);
+            PaintPlaced(p, i - 1, at, pxPerMm);
         }
         if (p.end()) return true;
         Say(failure, QStringLiteral("印刷を終えられませんでした。"));

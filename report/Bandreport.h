@@ -16,6 +16,7 @@
 #include <vector>
 
 class QPainter;
+class QPageLayout;
 class QPrinter;
 class QWidget;
 
@@ -32,10 +33,17 @@ QFont FontPx(const QString& family, int px, bool bold = false);
 // The page scaled alike in both directions to fill as much of the area as it can, centred:
 // another paper or the landscape orientation prints the page whole, never distorted.
 QRectF FitPage(const QSizeF& page, const QRectF& area);
-// Where a page of pageMm lands on the printer's paper, in the printer's device pixels: on
-// paper of its own size and orientation at its own size from the paper's corner (its own
-// margins clear the printer's); on other paper fitted to the printable part.
-QRectF PageTarget(const QSizeF& pageMm, const QPrinter& printer);
+// Where a page of pageMm lands on the paper of a page layout, in millimetres from the paper's
+// corner. On paper of its own size at its own size from the corner (its own margins clear the
+// printer's), turned a quarter when the paper lies the other way (A4 landscape). On other paper
+// in the printable part, centred, turned a quarter when the paper lies the other way than the
+// page, at its own size where that fits and otherwise as large as the paper allows.
+struct PagePlacement {
+    QSizeF PaperMm;
+    QRectF PageMm;  // the page's box on the paper (turned: its width is the page's height)
+    bool Turned = false;
+};
+PagePlacement PlacePage(const QSizeF& pageMm, const QPageLayout& layout);
 
 enum class Align { Left, Center, Right };
 
@@ -239,6 +247,13 @@ public:
     QSizeF PagePx() const;  // 794 x 1123 for A4
 
     void PaintPage(QPainter& p, int index, const QRectF& target) const;
+    // The page where it lands on paper (PlacePage), the paper's corner at origin, pxPerMm the
+    // device's pixels to a millimetre across and down: what a printer prints and the preview
+    // shows.
+    void PaintPlaced(QPainter& p, int index, const PagePlacement& at, const QSizeF& pxPerMm,
+                     const QPointF& origin = {}) const;
+    // The paper the report prints on: its printer's choice, A4 portrait before one is made.
+    QPageLayout PaperLayout() const;
     QImage RenderPage(int index, double scale = 1.0) const;
     // Prints the prepared pages with the printer's settings (page range, copies); when it
     // fails, *failure says why in Japanese.

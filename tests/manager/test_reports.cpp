@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
@@ -33,6 +34,7 @@
 #include "platform/IniFile.h"
 #include "report/Qrpreview.h"
 #include "tests/manager/Peoplefixture.h"
+#include "tests/report/Recordingprinter.h"
 
 using namespace manager;
 using namespace ptest;
@@ -261,6 +263,57 @@ TEST_F(ReportTest, NamesOfAnyLengthPrintWholeAndClearOfTheirNeighboursOnEveryRep
             SavePages(r.form, (std::string(r.name) + "-name-" + who.what).c_str());
         }
     }
+}
+
+// A karte printed on landscape Letter keeps its size as far as the paper allows: the page turns
+// with the paper and loses only what the paper lacks (94 %), instead of shrinking to the paper's
+// height (73 %). The preview, after the set-up, shows that paper with the page where it prints.
+TEST_F(ReportTest, AKarteOnLandscapeLetterKeepsItsSizeAndThePreviewShowsWhatPrints) {
+    TDlgKartePrint k(nullptr);
+    k.PrintKarte("10");
+    ASSERT_TRUE(k.Preview->isVisible());
+    QPrinter& chosen = k.QuickRep.Printer();
+    chosen.setPageSize(QPageSize(QPageSize::Letter));
+    chosen.setPageOrientation(QPageLayout::Landscape);
+    ptest::OnNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    k.Preview->BitBtnPrintersetup->click();  // the set-up's end refreshes the preview
+
+    // Printed: the page whole on the paper, as large as the paper allows.
+    rtest::RecordingPrinter printer(QPageSize::Letter, QPageLayout::Landscape);
+    ASSERT_TRUE(k.QuickRep.Print(printer));
+    const QRectF paper = printer.PaperPx();
+    const QRectF sheet = printer.Painted().Shapes.front().Box;
+    const double dotsPerMm = 1200 / 25.4;
+    EXPECT_TRUE(rtest::Inside(paper, sheet));
+    EXPECT_NEAR(std::max(sheet.width(), sheet.height()) / (297 * dotsPerMm), 279.4 / 297, 0.005);
+    for (const auto& t : printer.Painted().Texts)
+        EXPECT_TRUE(rtest::Inside(sheet, t.Box)) << t.Text.toStdString();
+
+    // The preview: landscape Letter at 96 dpi, and on it what the printer gets, pixel for pixel.
+    QWidget* shown = k.Preview->QRPreview->widget();
+    const QSizeF letterPx = QSizeF(279.4, 215.9) * 96 / 25.4;
+    EXPECT_NEAR(shown->width(), letterPx.width() + 16, 2);
+    EXPECT_NEAR(shown->height(), letterPx.height() + 16, 2);
+    const QImage preview = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const report::PagePlacement at =
+        report::PlacePage(k.QuickRep.PageSizeMm, k.QuickRep.PaperLayout());
+    EXPECT_TRUE(at.Turned);
+    QImage printed(preview.size(), QImage::Format_RGB32);
+    printed.fill(QColor(128, 128, 128));
+    {
+        QPainter p(&printed);
+        const QRectF page(QPointF(8, 8), at.PaperMm * 96 / 25.4);
+        p.fillRect(page.translated(3, 3), QColor(60, 60, 60));
+        p.fillRect(page, Qt::white);
+        k.QuickRep.PaintPlaced(p, 0, at, QSizeF(96 / 25.4, 96 / 25.4), page.topLeft());
+    }
+    int differ = 0;
+    for (int y = 0; y < preview.height(); ++y)
+        for (int x = 0; x < preview.width(); ++x)
+            differ += preview.pixel(x, y) != printed.pixel(x, y);
+    EXPECT_LT(differ, preview.width() * preview.height() / 1000);
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
+        preview.save(QString(dir) + "/karte-preview-letter-landscape.png");
 }
 
 }  // namespace
