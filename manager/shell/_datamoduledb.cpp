@@ -22,6 +22,8 @@ int reportedFailures = 0;
 bool serverAwayReported = false;
 
 bool ServerAway() { return DataModuleDB && DataModuleDB->Database.Lost(); }
+// The action's try to connect again failed: the server itself cannot be reached.
+bool ServerUnreachable() { return DataModuleDB && DataModuleDB->Database.Unreachable(); }
 }  // namespace
 
 int ReportedFailures() { return reportedFailures; }
@@ -31,13 +33,10 @@ void ShowErrorFor(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const EDatabaseError&) {
-        if (!ServerAway()) {
-            Msg().ShowMsg("E002");
-            return;
-        }
-        if (serverAwayReported) return;
-        Msg().ShowMsg(ServerAwayText());
-        if (QCoreApplication::instance()) {
+        const bool away = ServerAway();
+        if (away && serverAwayReported) return;
+        Msg().ShowMsg(ServerUnreachable() ? ServerAwayText() : Msg().MessageText("E002"));
+        if (away && QCoreApplication::instance()) {
             serverAwayReported = true;
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [] { serverAwayReported = false; },
