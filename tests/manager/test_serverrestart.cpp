@@ -242,8 +242,9 @@ TEST_F(ServerRestartTest, EveryListOpensItsRecordAfterARestartAndOnceTheServerIs
         Click(c.edit);
         EXPECT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();
         EXPECT_TRUE(detailShown(screen));
-        if (form->ScreenKind() == cfkKarte)
+        if (form->ScreenKind() == cfkKarte) {
             EXPECT_EQ(form->LabelTitle->text(), QStringLiteral("山田　花子 さんのカルテ"));
+        }
     }
 }
 
