@@ -54,11 +54,10 @@ TDlgPaperTestResultSet::TDlgPaperTestResultSet(QWidget* owner, int mode)
     MemoComment->setLineWrapMode(QPlainTextEdit::NoWrap);
     platform::LimitTextField(MemoComment, {platform::LimitUnit::Characters, 400});
     PanelMMSEHide = Make<QWidget>(g, "PanelMMSEHide", 330, 300, 200, 10);  // below the visible area
-    LabelMarkUnread = Make<QLabel>(g, "LabelMarkUnread", 14, 116, 310, 32);
+    LabelMarkUnread = Make<QLabel>(g, "LabelMarkUnread", 14, 120, 310, 22);
     LabelMarkUnread->setWordWrap(true);
     LabelMarkUnread->setStyleSheet(QStringLiteral("color: #c00000;"));
-    LabelMarkUnread->setText(
-        QStringLiteral("この試験の満点を読み込めませんでした。OK で読み直します。"));
+    LabelMarkUnread->setText(QStringLiteral("満点を読み込めませんでした。OK で読み直します。"));
     LabelMarkUnread->hide();
     BitBtnSet = Button(this, "BitBtnSet", QStringLiteral("OK"), 366, 288);
     BitBtnCancel = Button(this, "BitBtnCancel", QStringLiteral("キャンセル"), 464, 288);

@@ -333,6 +333,8 @@ TEST_F(ServerRestartTest, TheWrittenTestDialogOpenedWithTheServerAwayReadsItsFul
     EXPECT_EQ(rec.Last().text, away);
     EXPECT_TRUE(dlg.LabelMarkUnread->isVisible());
     EXPECT_FALSE(dlg.PerfectMarkRead);
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
+        dlg.grab().save(QString(dir) + "/writetest-mark-unread.png");
 
     // Still away: OK reads again, fails, and judges nothing.
     dlg.EditResultMark->setText("25");
