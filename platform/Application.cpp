@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QTranslator>
 
+#include "platform/JapaneseExtras.h"
+
 namespace platform {
 namespace {
 QString& Title() {
@@ -33,6 +35,7 @@ bool InstallJapanese() {
     }
     QCoreApplication::installTranslator(translator);
     installed = translator;
+    InstallJapaneseExtras(app);
     return true;
 }
 

@@ -46,8 +46,84 @@ Qt::Alignment QtAlign(Align a) {
 
 // ---------------------------------------------------------------- items
 
+namespace {
+
+// Greedy lines of at most `width`, a line broken after its last blank when that keeps at least
+// half of it, else before the character that would pass the width.
+QStringList WrapName(const QString& text, const QFontMetricsF& fm, double width) {
+    QStringList lines;
+    QString line;
+    for (const QChar c : text) {
+        if (c.isLowSurrogate() && !line.isEmpty()) {
+            line += c;
+            continue;
+        }
+        const QString tried = line + c;
+        if (line.isEmpty() || fm.horizontalAdvance(tried) <= width) {
+            line = tried;
+            continue;
+        }
+        int blank = -1;
+        for (int i = line.size() - 1; i > 0; --i)
+            if (line[i].isSpace()) {
+                blank = i;
+                break;
+            }
+        if (blank >= line.size() / 2) {
+            lines << line.left(blank + 1).trimmed();
+            line = line.mid(blank + 1) + c;
+        } else {
+            lines << line;
+            line = QString(c);
+        }
+    }
+    if (!line.isEmpty() || lines.isEmpty()) lines << line;
+    return lines;
+}
+
+}  // namespace
+
+FittedText TQRLabel::Fitted() const {
+    const int full = Font.pixelSize() > 0 ? Font.pixelSize() : 12;
+    const int least = std::min(full, std::max(1, MinFontPx));
+    FittedText out;
+    for (int px = full; px >= least; --px) {
+        QFont f = Font;
+        f.setPixelSize(px);
+        const QFontMetricsF fm(f);
+        const QStringList lines = WrapName(Text, fm, Rect.width());
+        const double height = fm.height() * lines.size();
+        bool wide = false;
+        for (const QString& l : lines) wide = wide || fm.horizontalAdvance(l) > Rect.width();
+        out = {f, lines, fm.height()};
+        if (!wide && lines.size() <= std::max(1, FitLines) && height <= Rect.height() + 0.01)
+            return out;
+    }
+    return out;  // the least type, in as many lines as it takes
+}
+
+QRectF TQRLabel::FittedRect() const {
+    const FittedText t = Fitted();
+    const QFontMetricsF fm(t.Font);
+    double w = 0;
+    for (const QString& l : t.Lines) w = std::max(w, fm.horizontalAdvance(l));
+    const double h = t.Height();
+    double top = Rect.bottom() - h;
+    if (VCenter) top = Rect.center().y() - h / 2;
+    if (h > Rect.height()) top = Rect.top();  // grown: from the top down
+    double left = Rect.left();
+    if (Alignment == Align::Right) left = Rect.right() - w;
+    if (Alignment == Align::Center) left = Rect.center().x() - w / 2;
+    return QRectF(left, top, w, h);
+}
+
+double TQRLabel::StretchedHeight() const {
+    if (!Stretch()) return Rect.height();
+    return std::max(Rect.height(), Fitted().Height());
+}
+
 void TQRLabel::Resolve(const PrintContext&) {
-    if (!AutoSize) return;
+    if (!AutoSize || Fit) return;
     QFontMetricsF fm(Font);
     if (WordWrap) {
         QRectF r = fm.boundingRect(QRectF(0, 0, Rect.width(), 1e6), Qt::TextWordWrap, Text);
@@ -62,6 +138,17 @@ void TQRLabel::Resolve(const PrintContext&) {
 
 void TQRLabel::Paint(QPainter& p) const {
     if (Background.alpha() > 0) p.fillRect(Rect, Background);
+    if (Fit) {
+        const FittedText t = Fitted();
+        const QRectF block = FittedRect();
+        p.setFont(t.Font);
+        p.setPen(Color);
+        for (int i = 0; i < t.Lines.size(); ++i)
+            p.drawText(
+                QRectF(Rect.left(), block.top() + i * t.LineHeight, Rect.width(), t.LineHeight),
+                QtAlign(Alignment) | Qt::AlignTop, t.Lines[i]);
+        return;
+    }
     p.setFont(Font);
     p.setPen(Color);
     p.drawText(Rect,
@@ -206,18 +293,30 @@ QRectF FitPage(const QSizeF& page, const QRectF& area) {
     return QRectF(area.center() - QPointF(size.width() / 2, size.height() / 2), size);
 }
 
-QRectF PageTarget(const QSizeF& pageMm, const QPrinter& printer) {
-    const QSizeF pagePx = pageMm * printer.resolution() / 25.4;
-    QPageLayout layout = printer.pageLayout();
-    const QSizeF paperMm = layout.fullRect(QPageLayout::Millimeter).size();
-    if (std::abs(paperMm.width() - pageMm.width()) < 1 &&
-        std::abs(paperMm.height() - pageMm.height()) < 1)
-        return QRectF(layout.fullRectPixels(printer.resolution()));
-    // Full-page mode: the painter starts at the paper's corner; the printer's own margins
-    // bound what it can print.
-    layout.setMode(QPageLayout::StandardMode);
-    layout.setMargins(layout.minimumMargins());
-    return FitPage(pagePx, layout.paintRectPixels(printer.resolution()));
+PagePlacement PlacePage(const QSizeF& pageMm, const QPageLayout& layout) {
+    PagePlacement at;
+    at.PaperMm = layout.fullRect(QPageLayout::Millimeter).size();
+    const auto same = [](const QSizeF& a, const QSizeF& b) {
+        return std::abs(a.width() - b.width()) < 1 && std::abs(a.height() - b.height()) < 1;
+    };
+    const bool pageWide = pageMm.width() > pageMm.height();
+    const bool paperWide = at.PaperMm.width() > at.PaperMm.height();
+    at.Turned = pageWide != paperWide;
+    const QSizeF lying = at.Turned ? pageMm.transposed() : pageMm;
+    if (same(lying, at.PaperMm)) {
+        at.PageMm = QRectF(QPointF(0, 0), lying);
+        return at;
+    }
+    // The printer's own margins bound what it can print.
+    QPageLayout printable = layout;
+    printable.setMode(QPageLayout::StandardMode);
+    printable.setMargins(layout.minimumMargins());
+    const QRectF area = printable.paintRect(QPageLayout::Millimeter);
+    const double scale =
+        std::min({1.0, area.width() / lying.width(), area.height() / lying.height()});
+    const QSizeF size = lying * scale;
+    at.PageMm = QRectF(area.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    return at;
 }
 
 TQuickRep::TQuickRep() = default;
@@ -464,6 +563,28 @@ void TQuickRep::PaintPage(QPainter& p, int index, const QRectF& target) const {
     p.restore();
 }
 
+void TQuickRep::PaintPlaced(QPainter& p, int index, const PagePlacement& at, const QSizeF& pxPerMm,
+                            const QPointF& origin) const {
+    const QRectF box(
+        origin + QPointF(at.PageMm.left() * pxPerMm.width(), at.PageMm.top() * pxPerMm.height()),
+        QSizeF(at.PageMm.width() * pxPerMm.width(), at.PageMm.height() * pxPerMm.height()));
+    if (!at.Turned) {
+        PaintPage(p, index, box);
+        return;
+    }
+    // A quarter turn against the clock: the page's top lies along the paper's left edge.
+    p.save();
+    p.translate(box.center());
+    p.rotate(-90);
+    PaintPage(p, index, QRectF(-box.height() / 2, -box.width() / 2, box.height(), box.width()));
+    p.restore();
+}
+
+QPageLayout TQuickRep::PaperLayout() const {
+    if (printer_) return printer_->pageLayout();
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+}
+
 QImage TQuickRep::RenderPage(int index, double scale) const {
     const QSizeF page = PagePx() * scale;
     QImage img(page.toSize(), QImage::Format_RGB32);
@@ -541,14 +662,18 @@ bool TQuickRep::Print(QPrinter& printer, QString* failure) const {
                                    .arg(printer.printerName()));
             return false;
         }
-        const QRectF target = PageTarget(PageSizeMm, printer);
+        const PagePlacement at = PlacePage(PageSizeMm, printer.pageLayout());
+        // The paper's own pixels: a page of the paper's size covers them exactly.
+        const QRectF paperPx = printer.pageLayout().fullRectPixels(printer.resolution());
+        const QSizeF pxPerMm(paperPx.width() / at.PaperMm.width(),
+                             paperPx.height() / at.PaperMm.height());
         for (int i = from; i <= to; ++i) {
             if (i > from && !printer.newPage()) {
                 p.end();
                 Say(failure, QStringLiteral("%1 ページ目で印刷が止まりました。").arg(i));
                 return false;
             }
-            PaintPage(p, i - 1, target);
+            PaintPlaced(p, i - 1, at, pxPerMm);
         }
         if (p.end()) return true;
         Say(failure, QStringLiteral("印刷を終えられませんでした。"));
@@ -564,8 +689,10 @@ bool TQuickRep::Print(QPrinter& printer, QString* failure) const {
     }
     platform::WholeFile file(QFile::encodeName(target).toStdString());
     if (!file.Open()) {
-        Say(failure, QStringLiteral("PDF ファイル「%1」を作れませんでした。")
-                         .arg(QDir::toNativeSeparators(target)));
+        Say(failure,
+            QStringLiteral("PDF ファイル「%1」を作れませんでした。\n理由: %2")
+                .arg(QDir::toNativeSeparators(target),
+                     QString::fromStdString(platform::FileErrorReason(file.ErrorNumber()))));
         return false;
     }
     printer.setOutputFileName(QFile::decodeName(QByteArray::fromStdString(file.TempPath())));
@@ -573,8 +700,9 @@ bool TQuickRep::Print(QPrinter& printer, QString* failure) const {
     printer.setOutputFileName(target);
     if (!painted) return false;
     if (file.Commit()) return true;
-    Say(failure, QStringLiteral("PDF ファイル「%1」を保存できませんでした。")
-                     .arg(QDir::toNativeSeparators(target)));
+    Say(failure, QStringLiteral("PDF ファイル「%1」を保存できませんでした。\n理由: %2")
+                     .arg(QDir::toNativeSeparators(target),
+                          QString::fromStdString(platform::FileErrorReason(file.ErrorNumber()))));
     return false;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QPainter;
+class QPageLayout;
 class QPrinter;
 class QWidget;
 
@@ -32,10 +33,17 @@ QFont FontPx(const QString& family, int px, bool bold = false);
 // The page scaled alike in both directions to fill as much of the area as it can, centred:
 // another paper or the landscape orientation prints the page whole, never distorted.
 QRectF FitPage(const QSizeF& page, const QRectF& area);
-// Where a page of pageMm lands on the printer's paper, in the printer's device pixels: on
-// paper of its own size and orientation at its own size from the paper's corner (its own
-// margins clear the printer's); on other paper fitted to the printable part.
-QRectF PageTarget(const QSizeF& pageMm, const QPrinter& printer);
+// Where a page of pageMm lands on the paper of a page layout, in millimetres from the paper's
+// corner. On paper of its own size at its own size from the corner (its own margins clear the
+// printer's), turned a quarter when the paper lies the other way (A4 landscape). On other paper
+// in the printable part, centred, turned a quarter when the paper lies the other way than the
+// page, at its own size where that fits and otherwise as large as the paper allows.
+struct PagePlacement {
+    QSizeF PaperMm;
+    QRectF PageMm;  // the page's box on the paper (turned: its width is the page's height)
+    bool Turned = false;
+};
+PagePlacement PlacePage(const QSizeF& pageMm, const QPageLayout& layout);
 
 enum class Align { Left, Center, Right };
 
@@ -59,6 +67,14 @@ public:
     virtual void Paint(QPainter& p) const = 0;      // in band coordinates
 };
 
+// How a fitted label prints its text: the type and the lines, each its own width.
+struct FittedText {
+    QFont Font;
+    QStringList Lines;
+    double LineHeight = 0;
+    double Height() const { return LineHeight * Lines.size(); }
+};
+
 class TQRLabel : public TQRItem {
 public:
     QString Text;
@@ -69,9 +85,22 @@ public:
     bool WordWrap = false;
     bool AutoSize = true;  // width (and height) follow the text
     bool VCenter = false;
+    // A text of any length printed whole inside Rect (a name): in Font on one line when it
+    // fits, else on up to FitLines lines in type as much smaller as needed, never below
+    // MinFontPx; lines break after a blank where one is near. The block sits at the bottom of
+    // Rect (its top for VCenter: the middle). With FitGrow, a text that does not fit even then
+    // goes on in more lines and its band grows to hold them. AutoSize and WordWrap are unused.
+    bool Fit = false;
+    int FitLines = 1;
+    int MinFontPx = 8;
+    bool FitGrow = false;
+    FittedText Fitted() const;
+    QRectF FittedRect() const;  // where the fitted block prints, in band coordinates
 
     std::unique_ptr<TQRItem> Clone() const override { return std::make_unique<TQRLabel>(*this); }
     void Resolve(const PrintContext&) override;
+    double StretchedHeight() const override;
+    bool Stretch() const override { return Fit && FitGrow; }
     void Paint(QPainter& p) const override;
 };
 
@@ -218,6 +247,13 @@ public:
     QSizeF PagePx() const;  // 794 x 1123 for A4
 
     void PaintPage(QPainter& p, int index, const QRectF& target) const;
+    // The page where it lands on paper (PlacePage), the paper's corner at origin, pxPerMm the
+    // device's pixels to a millimetre across and down: what a printer prints and the preview
+    // shows.
+    void PaintPlaced(QPainter& p, int index, const PagePlacement& at, const QSizeF& pxPerMm,
+                     const QPointF& origin = {}) const;
+    // The paper the report prints on: its printer's choice, A4 portrait before one is made.
+    QPageLayout PaperLayout() const;
     QImage RenderPage(int index, double scale = 1.0) const;
     // Prints the prepared pages with the printer's settings (page range, copies); when it
     // fails, *failure says why in Japanese.

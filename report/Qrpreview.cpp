@@ -1,5 +1,6 @@
 #include "report/Qrpreview.h"
 
+#include <QPageLayout>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -17,9 +18,13 @@ protected:
         p.fillRect(rect(), QColor(128, 128, 128));
         const TQuickRep* r = owner_->report_;
         if (!r) return;
-        const QRectF sheet(8, 8, width() - 16, height() - 16);
+        // The paper the report prints on, the page where it lands on it: what will print.
+        const PagePlacement at = PlacePage(r->PageSizeMm, r->PaperLayout());
+        const double pxPerMm = kDesignDpi / 25.4 * owner_->zoom_ / 100.0;
+        const QRectF sheet(QPointF(8, 8), at.PaperMm * pxPerMm);
         p.fillRect(sheet.translated(3, 3), QColor(60, 60, 60));
-        r->PaintPage(p, owner_->page_ - 1, sheet);
+        p.fillRect(sheet, Qt::white);
+        r->PaintPlaced(p, owner_->page_ - 1, at, QSizeF(pxPerMm, pxPerMm), sheet.topLeft());
     }
 
 private:
@@ -37,11 +42,15 @@ TQRPreview::TQRPreview(QWidget* parent) : QScrollArea(parent), sheet_(new Page(t
 
 void TQRPreview::SetZoom(int percent) {
     zoom_ = std::clamp(percent, 10, 400);
-    const QSizeF px = report_ ? report_->PagePx() : QSizeF(794, 1123);
+    const QSizeF mm =
+        report_ ? PlacePage(report_->PageSizeMm, report_->PaperLayout()).PaperMm : QSizeF(210, 297);
+    const QSizeF px = mm * kDesignDpi / 25.4;
     sheet_->resize(static_cast<int>(px.width() * zoom_ / 100.0) + 16,
                    static_cast<int>(px.height() * zoom_ / 100.0) + 16);
     sheet_->update();
 }
+
+void TQRPreview::PaperChanged() { SetZoom(zoom_); }
 
 void TQRPreview::SetReport(const TQuickRep* report) {
     report_ = report;

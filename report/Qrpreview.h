@@ -17,6 +17,7 @@ public:
     void SetPageNumber(int page);
     int Zoom() const { return zoom_; }
     void SetZoom(int percent);
+    void PaperChanged();  // after the printer set-up: the sheet of the chosen paper
 
 private:
     class Page;

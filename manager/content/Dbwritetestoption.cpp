@@ -22,17 +22,21 @@ CWriteTestOptions CDBWriteTestOption::Load() {
     return o;
 }
 
-std::pair<int, int> CDBWriteTestOption::HighestResults() {
+std::pair<CHighestResult, CHighestResult> CDBWriteTestOption::HighestResults() {
     query_.Close();
     query_.SQL =
-        "SELECT t.Type, MAX(h.ResultMark) AS Mark FROM tbl_WriteTestHistory h INNER JOIN "
-        "mst_WriteTest t ON t.WriteTestID = h.WriteTestID WHERE t.Type IN (1, 2) GROUP BY t.Type";
+        "SELECT t.Type, t.WriteTestName, MAX(h.ResultMark) AS Mark FROM tbl_WriteTestHistory h "
+        "INNER JOIN mst_WriteTest t ON t.WriteTestID = h.WriteTestID WHERE t.Type IN (1, 2) "
+        "GROUP BY t.WriteTestID, t.Type, t.WriteTestName";
     query_.Params.clear();
     query_.Open();
-    std::pair<int, int> highest{-1, -1};
-    for (query_.First(); !query_.Eof(); query_.Next())
-        (query_.FieldByName("Type").AsInteger() == 1 ? highest.first : highest.second) =
-            query_.FieldByName("Mark").AsInteger();
+    std::pair<CHighestResult, CHighestResult> highest;
+    for (query_.First(); !query_.Eof(); query_.Next()) {
+        CHighestResult& h =
+            query_.FieldByName("Type").AsInteger() == 1 ? highest.first : highest.second;
+        const int mark = query_.FieldByName("Mark").AsInteger();
+        if (mark > h.Mark) h = {mark, query_.FieldByName("WriteTestName").AsString()};
+    }
     query_.Close();
     return highest;
 }

@@ -16,15 +16,21 @@ struct CWriteTestOptions {
     int KanaMark = 0;
 };
 
+// The highest stored result of one kind of test and the name the lists show for its test.
+struct CHighestResult {
+    int Mark = -1;  // -1 without results
+    std::string TestName;
+};
+
 class CDBWriteTestOption {
 public:
     explicit CDBWriteTestOption(CDatabase* db) : query_(db) {}
 
     // Every row in the order returned; a later row of a kind wins.
     CWriteTestOptions Load();
-    // The highest stored result of the tests of Type 1 and of Type 2; -1 for
-    // a type without results. A full mark below it would hide those results.
-    std::pair<int, int> HighestResults();
+    // The highest stored result of the tests of Type 1 and of Type 2, with their test's
+    // name. A full mark below it would hide those results.
+    std::pair<CHighestResult, CHighestResult> HighestResults();
     // Both updates in one transaction; the name is stored as given.
     void Update(const std::string& testName, int dementiaMark, int kanaMark);
 

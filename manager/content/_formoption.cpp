@@ -85,7 +85,7 @@ TFormOption::TFormOption(QWidget* owner) : TFormBase(owner) {
 }
 
 bool TFormOption::ValidateOptions() {
-    std::pair<int, int> highest;
+    std::pair<CHighestResult, CHighestResult> highest;
     try {
         highest = CDBWriteTestOption(&DataModuleDB->Database).HighestResults();
     } catch (...) {
@@ -98,20 +98,20 @@ bool TFormOption::ValidateOptions() {
         QLineEdit* edit;
         const char* empty;
         const char* range;
-        const char* test;
-        int highest;
+        const CHighestResult& highest;
     };
-    const Mark marks[] = {{EditMmsePerfectMark, "E098", "E099", "認知症試験", highest.first},
-                          {EditKanaPerfectMark, "E093", "E096", "かなひろい", highest.second}};
+    const Mark marks[] = {{EditMmsePerfectMark, "E098", "E099", highest.first},
+                          {EditKanaPerfectMark, "E093", "E096", highest.second}};
     for (const Mark& m : marks) {
         if (content::TrimLow(m.edit->text()).isEmpty())
             failed.push_back(m.empty);
         else if (Number(m.edit) < 1 || Number(m.edit) > 999)
             failed.push_back(m.range);
-        else if (Number(m.edit) < m.highest)
+        else if (Number(m.edit) < m.highest.Mark)
             // A full mark below a stored result would draw it as full and refuse its comment.
-            failed.push_back(std::string("「") + m.test + "」の満点は、登録済みの結果の最高点（" +
-                             std::to_string(m.highest) + "点）より低くできません。");
+            // The test is named as the lists show it.
+            failed.push_back("「" + m.highest.TestName + "」の満点は、登録済みの結果の最高点（" +
+                             std::to_string(m.highest.Mark) + "点）より低くできません。");
     }
     std::string refusal = content::Cp932Refusal("試験名", EditTestName->text());
     if (!refusal.empty()) failed.push_back(refusal);

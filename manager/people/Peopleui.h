@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers the people screens share to build their components.
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -34,6 +35,17 @@ inline QPushButton* Button(QWidget* parent, const char* name, const QString& cap
     auto* b = Make<QPushButton>(parent, name, x, y, w, h);
     b->setText(caption);
     return b;
+}
+
+// An edit that takes no typing looks it: the window's grey behind its text, as a shown-only
+// field of the desktop; an editable one has the desktop's own field colour.
+inline void SetReadOnly(QLineEdit* edit, bool readOnly) {
+    edit->setReadOnly(readOnly);
+    QPalette p = edit->palette();
+    const QPalette desktop = QApplication::palette(edit);
+    p.setColor(QPalette::Base,
+               readOnly ? desktop.color(QPalette::Window) : desktop.color(QPalette::Base));
+    edit->setPalette(p);
 }
 
 // Only the characters of the class pass, typed or pasted.

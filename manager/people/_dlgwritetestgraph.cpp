@@ -1,14 +1,19 @@
 #include "manager/people/_dlgwritetestgraph.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QToolBar>
 #include <algorithm>
+#include <cerrno>
 
 #include "manager/people/Historytext.h"
 #include "manager/people/Peopleui.h"
@@ -16,6 +21,8 @@
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/WholeFile.h"
 
 namespace manager {
 
@@ -28,20 +35,90 @@ void ExportChart(QWidget* owner, chart::TChartView* view) {
         QStringLiteral("PNG (*.png);;ビットマップ (*.bmp)"), QStringLiteral("png"));
     QDir::setCurrent(cwd);
     if (path.isEmpty()) return;
-    if (!view->GetChart().SaveImage(path, view->size()))
-        platform::ShowMessageBox(owner, QStringLiteral("画像を保存できませんでした。"),
-                                 QStringLiteral("エラー"), platform::MsgIcon::Error);
+    const platform::ScopedMessageBoxOwner boxOwner(owner);
+    // A patient's scores: written like every file of personal data, private and under its
+    // name only when whole, in the format its name asks for (PNG when it names none we write).
+    QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    if (!QImageWriter::supportedImageFormats().contains(format)) format = "png";
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!view->GetChart().Render(view->size()).save(&buffer, format.constData())) {
+        Msg().ShowMsg("グラフの画像を作れませんでした。\nファイル: " + path.toStdString());
+        return;
+    }
+    int error = 0;
+    if (!platform::WriteFileAtomic(QFile::encodeName(path).toStdString(),
+                                   std::string_view(bytes.constData(), bytes.size()),
+                                   platform::FileMode::Private, &error))
+        Msg().ShowFileNotWritten(path.toStdString(), error);
     view->update();
 }
 
-void PaintChartPage(QPrinter* printer, chart::TChartView* view) {
-    QPainter painter(printer);
+bool PaintChartPage(QPrinter* printer, chart::TChartView* view) {
+    QPainter painter;
+    if (!painter.begin(printer)) return false;
     painter.setFont(view->font());
     // The chart of the screen, laid out at its size there and fitted whole to the page: its
     // texts keep their proportions, whatever the printer's resolution.
     const QRectF page = printer->pageRect(QPrinter::DevicePixel);
     view->GetChart().PaintFitted(painter, QRectF(QPointF(0, 0), page.size()), QSizeF(view->size()));
+    return painter.end();
 }
+
+bool PrintChartTo(QWidget* owner, QPrinter& printer, chart::TChartView* view) {
+    const platform::ScopedMessageBoxOwner boxOwner(owner);
+    const QString target = printer.outputFileName();
+    if (printer.outputFormat() != QPrinter::PdfFormat || target.isEmpty()) {
+        if (PaintChartPage(&printer, view)) return true;
+        Msg().ShowMsg(QStringLiteral("プリンタ「%1」で印刷を始められませんでした。"
+                                     "プリンタの電源と接続を確かめてください。")
+                          .arg(printer.printerName())
+                          .toStdString());
+        return false;
+    }
+    // The PDF holds a patient's scores: private, and under its name only once it is whole.
+    // The printer writes the temporary name, which keeps the PDF format set.
+    platform::WholeFile file(QFile::encodeName(target).toStdString());
+    if (!file.Open()) {
+        Msg().ShowFileNotWritten(target.toStdString(), file.ErrorNumber());
+        return false;
+    }
+    printer.setOutputFileName(QFile::decodeName(QByteArray::fromStdString(file.TempPath())));
+    const bool painted = PaintChartPage(&printer, view);
+    const int paintError = errno;
+    printer.setOutputFileName(target);
+    if (!painted) {
+        file.Discard();
+        Msg().ShowFileNotWritten(target.toStdString(), paintError ? paintError : EIO);
+        return false;
+    }
+    if (file.Commit()) return true;
+    Msg().ShowFileNotWritten(target.toStdString(), file.ErrorNumber());
+    return false;
+}
+
+namespace {
+
+// The preview's print: the printer dialog, or without a printer system the PDF file's name,
+// then the print through PrintChartTo; the preview closes once the page is out.
+void PrintFromPreview(QPrintPreviewDialog& preview, QPrinter& printer, chart::TChartView* view) {
+    if (printer.outputFormat() == QPrinter::NativeFormat) {
+        QPrintDialog dialog(&printer, &preview);
+        if (dialog.exec() != QDialog::Accepted) return;
+    } else {
+        const QString cwd = QDir::currentPath();
+        const QString path = platform::GetSaveFileName(
+            &preview, QStringLiteral("PDF ファイルに出力"), printer.outputFileName(),
+            QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"));
+        QDir::setCurrent(cwd);
+        if (path.isEmpty()) return;
+        printer.setOutputFileName(path);
+    }
+    if (PrintChartTo(&preview, printer, view)) preview.accept();
+}
+
+}  // namespace
 
 void PrintChart(QWidget* owner, chart::TChartView* view) {
     QPrinter printer(QPrinter::HighResolution);
@@ -63,6 +140,14 @@ void PrintChart(QWidget* owner, chart::TChartView* view) {
                     first = a;
                 }
         if (!actions.isEmpty() && first != actions.front()) bar->insertSeparator(actions.front());
+        // The print goes through our writer, never straight to a file named by the printer.
+        for (QAction* a : actions)
+            if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print")) {
+                QObject::disconnect(a, nullptr, &preview, nullptr);
+                QObject::connect(a, &QAction::triggered, &preview, [&preview, &printer, view] {
+                    PrintFromPreview(preview, printer, view);
+                });
+            }
     }
     preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();

@@ -51,7 +51,11 @@ protected:
 // Saving and printing a chart, shared by both graph dialogs.
 void ExportChart(QWidget* owner, chart::TChartView* view);
 void PrintChart(QWidget* owner, chart::TChartView* view);
-// What the print preview asks for: the chart on one page of the printer.
-void PaintChartPage(QPrinter* printer, chart::TChartView* view);
+// What the print preview asks for: the chart on one page of the printer; false when the
+// printer could not be painted on.
+bool PaintChartPage(QPrinter* printer, chart::TChartView* view);
+// The print itself: to a printer, or to the PDF file the printer names, written whole and
+// private; a file that cannot be written is named with the reason. True when printed.
+bool PrintChartTo(QWidget* owner, QPrinter& printer, chart::TChartView* view);
 
 }  // namespace manager

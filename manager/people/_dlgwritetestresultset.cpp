@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 
 #include "manager/people/Peopleui.h"
@@ -53,6 +54,11 @@ TDlgPaperTestResultSet::TDlgPaperTestResultSet(QWidget* owner, int mode)
     MemoComment->setLineWrapMode(QPlainTextEdit::NoWrap);
     platform::LimitTextField(MemoComment, {platform::LimitUnit::Characters, 400});
     PanelMMSEHide = Make<QWidget>(g, "PanelMMSEHide", 330, 300, 200, 10);  // below the visible area
+    LabelMarkUnread = Make<QLabel>(g, "LabelMarkUnread", 14, 120, 310, 22);
+    LabelMarkUnread->setWordWrap(true);
+    LabelMarkUnread->setStyleSheet(QStringLiteral("color: #c00000;"));
+    LabelMarkUnread->setText(QStringLiteral("満点を読み込めませんでした。OK で読み直します。"));
+    LabelMarkUnread->hide();
     BitBtnSet = Button(this, "BitBtnSet", QStringLiteral("OK"), 366, 288);
     BitBtnCancel = Button(this, "BitBtnCancel", QStringLiteral("キャンセル"), 464, 288);
     BitBtnCancel->setShortcut(Qt::Key_Escape);
@@ -84,9 +90,20 @@ void TDlgPaperTestResultSet::showEvent(QShowEvent* e) {
     ComboWriteTestChange();
 }
 
+bool TDlgPaperTestResultSet::ReadPerfectMark() {
+    const int id = ComboWriteTest->currentIndex() < 0 ? 0 : ComboWriteTest->currentData().toInt();
+    // A mark that could not be read is no mark: a score is judged only against the test's own.
+    const std::optional<int> mark =
+        DataModuleDB ? DataModuleDB->ReadWriteTestPerfectMark(std::to_string(id)) : 0;
+    PerfectMarkRead = mark.has_value();
+    PerfectMark = mark.value_or(0);
+    LabelMarkUnread->setVisible(!PerfectMarkRead);
+    return PerfectMarkRead;
+}
+
 void TDlgPaperTestResultSet::ComboWriteTestChange() {
     const int id = ComboWriteTest->currentIndex() < 0 ? 0 : ComboWriteTest->currentData().toInt();
-    PerfectMark = DataModuleDB ? DataModuleDB->GetWriteTestPerfectMark(std::to_string(id)) : 0;
+    ReadPerfectMark();
     const bool mmse = id == 1;
     for (QWidget* w :
          std::initializer_list<QWidget*>{LabelResult1, LabelResult2, LabelResult3, LabelResult4,
@@ -97,6 +114,8 @@ void TDlgPaperTestResultSet::ComboWriteTestChange() {
 }
 
 bool TDlgPaperTestResultSet::CheckResultInput() {
+    // Read again when asked; still unread, the failure has been said and nothing is judged.
+    if (!PerfectMarkRead && !ReadPerfectMark()) return false;
     std::string errors;
     bool valid = true;
     const QString total = TrimmedText(EditResultMark->text());

@@ -31,12 +31,17 @@ public:
     QPushButton* BitBtnSet;
     QPushButton* BitBtnCancel;
     QWidget* PanelMMSEHide;
+    // Shown while the chosen test's full mark could not be read.
+    QLabel* LabelMarkUnread;
 
     int Mode;
     int Accepted = 0;
     int PerfectMark = 0;
+    bool PerfectMarkRead = false;  // PerfectMark is the chosen test's, not a stand-in
 
     void ComboWriteTestChange();
+    // Reads the chosen test's full mark; false (said on the dialog) when it could not be read.
+    bool ReadPerfectMark();
     bool CheckResultInput();
     void BitBtnSetClick();
 

@@ -180,7 +180,7 @@ void TFormUserSetup::BuildInfoTab() {
     LabelHand->setText(QStringLiteral("利き手"));
     ComboHand = Make<QComboBox>(g, "ComboHand", 96, 184, 100, 22);
     EditHand = Make<QLineEdit>(g, "EditHand", 96, 184, 100, 22);
-    for (QLineEdit* e : {EditSex, EditSchool, EditHand, EditInstitution}) e->setReadOnly(true);
+    for (QLineEdit* e : {EditSex, EditSchool, EditHand, EditInstitution}) SetReadOnly(e, true);
     ImagePhoto = Make<QLabel>(g, "ImagePhoto", 420, 16, 130, 150);
     ImagePhoto->setAlignment(Qt::AlignCenter);
     ImagePhoto->setScaledContents(false);
@@ -314,7 +314,7 @@ void TFormUserSetup::ApplyMode() {
     ButtonFingerPrint->setEnabled(false);
     for (QLineEdit* e : {EditName1, EditName2, EditKana1, EditKana2, EditYear, EditMonth, EditDay,
                          EditLoginID, EditPasswd, EditPasswdConfirm})
-        e->setReadOnly(karte);
+        SetReadOnly(e, karte);
     ComboSex->setVisible(!karte);
     EditSex->setVisible(karte);
     LabelSchool->setVisible(!staff);

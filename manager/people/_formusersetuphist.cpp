@@ -55,6 +55,26 @@ void WriteCsv(const std::string& path, const std::vector<std::string>& lines) {
         Msg().ShowFileNotWritten(path, error);
 }
 
+// The key of the chosen row; invalid when none is chosen.
+QVariant ChosenKey(QTreeWidget* list) {
+    const QList<QTreeWidgetItem*> sel = list->selectedItems();
+    return sel.isEmpty() ? QVariant() : sel.front()->data(0, Qt::UserRole);
+}
+
+// Chooses again, after a refill, the row that carries key (none when it left the page), so a
+// saved row stays the one the carer was working on.
+void ChooseRow(QTreeWidget* list, const QVariant& key) {
+    if (!key.isValid()) return;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        if (item->data(0, Qt::UserRole) != key) continue;
+        list->setCurrentItem(item);
+        item->setSelected(true);
+        list->scrollToItem(item);
+        return;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- building
@@ -551,6 +571,7 @@ std::string TFormUserSetup::WriteTestCommentWithRecord(TDlgPaperTestResultSet& d
 }
 
 void TFormUserSetup::ButtonWriteTestHistAddClick() {
+    const QVariant chosen = ChosenKey(ListWriteTestHist);
     TDlgPaperTestResultSet dlg(this, 1);
     const int idx = ComboWriteTest->currentIndex();
     dlg.ComboWriteTest->setCurrentIndex(idx > 0 ? idx - 1
@@ -572,6 +593,7 @@ void TFormUserSetup::ButtonWriteTestHistAddClick() {
         const int shown =
             ComboWriteTest->currentIndex() > 0 ? ComboWriteTest->currentData().toInt() : 0;
         if (shown == 0 || shown == testId) CountWriteTestHist(wtpFirst);
+        ChooseRow(ListWriteTestHist, chosen);
     } catch (...) {
         ShowErrorFor(std::current_exception());
     }
@@ -626,6 +648,7 @@ void TFormUserSetup::ButtonWriteTestHistModClick() {
                 throw EDatabaseError("the result " + std::to_string(no) + " is gone");
         });
         LoadWriteTestHistPage(whPager_->Page());
+        ChooseRow(ListWriteTestHist, no);
     } catch (...) {
         ShowErrorFor(std::current_exception());
     }
@@ -780,6 +803,7 @@ void TFormUserSetup::LoadRehaHistPage(int page) {
 void TFormUserSetup::BitBtnRehaDetailClick() {
     QList<QTreeWidgetItem*> sel = ListRehabiliHist->selectedItems();
     if (sel.isEmpty()) return;
+    const QVariant chosen = ChosenKey(ListRehabiliHist);
     {
         TDlgRehaHistDetail dlg(this);
         dlg.ShowGroupTraining(selectedUserId_,
@@ -787,6 +811,7 @@ void TFormUserSetup::BitBtnRehaDetailClick() {
         dlg.exec();
     }
     LoadRehaHistPage(rhPager_->Page());
+    ChooseRow(ListRehabiliHist, chosen);
 }
 
 void TFormUserSetup::BitBtnRehaHistPrintClick() {

@@ -1,5 +1,7 @@
 #include "manager/reports/Reportparts.h"
 
+#include <QFontMetricsF>
+
 #include "platform/Clock.h"
 #include "platform/Fonts.h"
 
@@ -41,5 +43,16 @@ QString Today() {
     const QDate d = platform::LocalNow().date();
     return QString::asprintf("%04d/%02d/%02d", d.year(), d.month(), d.day());
 }
+
+void FitName(report::TQRLabel* label, double left, double top, double right, double bottom,
+             int lines, int minPx) {
+    label->Fit = true;
+    label->AutoSize = false;
+    label->FitLines = lines;
+    label->MinFontPx = minPx;
+    label->Rect = QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+double LineBottom(const QFont& font, double y) { return y + QFontMetricsF(font).height(); }
 
 }  // namespace manager::rep

@@ -21,6 +21,13 @@ report::TQRLabel* Text(report::TQRBand* band, const QString& name, const QString
 std::string PadColumns(const std::string& utf8, int width);
 int Columns(const std::string& utf8);
 
-QString Today();  // "yyyy/mm/dd" of the local clock
+QString Today();
+
+// A name printed whole in the box (left, top)-(right, bottom) of its band: its own type when it
+// fits, smaller on up to `lines` lines when it does not (report::TQRLabel::Fit).
+void FitName(report::TQRLabel* label, double left, double top, double right, double bottom,
+             int lines, int minPx);
+// The bottom of a label's line of text in its own type at y: where a fitted name box ends.
+double LineBottom(const QFont& font, double y);  // "yyyy/mm/dd" of the local clock
 
 }  // namespace manager::rep

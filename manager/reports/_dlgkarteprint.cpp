@@ -82,6 +82,11 @@ TDlgKartePrint::TDlgKartePrint(QWidget* owner)
     d->AddShape(ShapeKind::Rectangle, 0, 128, 561, 49, "QRShape3");
     Text(d, "QRLabel5", QStringLiteral("[施設名]"), 8, 144, f10);
     QRLabelInstitution = Text(d, "QRLabelInstitution", "", 88, 147, PGothic(12, true));
+    // Names of the screens' longest (20 + 20 characters) print whole inside their cells, clear
+    // of the photograph: their own type where it fits, smaller on two lines where not.
+    rep::FitName(QRLabelNameKana, 88, 58, 552, rep::LineBottom(PGothic(11), 64), 1, 8);
+    rep::FitName(QRLabelName, 88, 86, 552, 127, 2, 10);
+    rep::FitName(QRLabelInstitution, 88, 131, 552, 175, 2, 9);
     d->AddShape(ShapeKind::Rectangle, 0, 176, 561, 33, "QRShape5");
     Text(d, "QRLabel9", QStringLiteral("[最終学歴]"), 8, 184, f10);
     QRLabelSchool = Text(d, "QRLabelSchool", "", 88, 184, f10);

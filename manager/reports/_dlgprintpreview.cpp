@@ -93,7 +93,10 @@ TReportForm::~TReportForm() { delete Preview; }
 
 void TReportForm::ClosePreview() { Preview->hide(); }
 
-void TReportForm::OnPrinterSetup() { QuickRep.PrinterSetup(Preview); }
+void TReportForm::OnPrinterSetup() {
+    QuickRep.PrinterSetup(Preview);
+    Preview->QRPreview->PaperChanged();  // the preview shows the chosen paper
+}
 
 void TReportForm::OnPrint() {
     // A refused job is said with its reason, never taken for done.

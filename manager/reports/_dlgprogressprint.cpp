@@ -1,5 +1,6 @@
 #include "manager/reports/_dlgprogressprint.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 
@@ -18,6 +19,8 @@ namespace {
 
 const QColor kBlue(65, 125, 190);
 const QColor kGrey(230, 230, 230);
+// Where a name may reach: "様" (16 px) and a gap before "作成日：" at 256.
+constexpr double kNameRight = 256 - 6 - 16 - 3;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -182,8 +185,11 @@ TDlgProgressPrint::TDlgProgressPrint(QWidget* owner)
     Px(b, "QRLabelTitle", QStringLiteral("ソルヴァーネ 経過報告書"), 176, 8, 24);
     Fill(b, "QRShapeTitleRule", 0, 39, 753, 2, Qt::black);
     QRLabelName = Px(b, "QRLabelName", "", 16, 53, 19);
-    Px(b, "QRLabelSama", QStringLiteral("様"), 168, 56, 16, true);
-    Fill(b, "QRShapeNameRule", 8, 75, 185, 2, Qt::black);
+    QRLabelSama = Px(b, "QRLabelSama", QStringLiteral("様"), 168, 56, 16, true);
+    QRShapeNameRule = Fill(b, "QRShapeNameRule", 8, 75, 185, 2, Qt::black);
+    // A name too long for its place prints whole before "様" and "作成日": smaller, on two
+    // lines where needed, "様" after its last line and the rule under both.
+    rep::FitName(QRLabelName, 16, 43, kNameRight, rep::LineBottom(PGothicPx(19), 53), 2, 9);
     Px(b, "QRLabelMade", QStringLiteral("作成日："), 256, 60, 13);
     QRLabelYear = Px(b, "QRLabelYear", "", 307, 60, 13);
     Px(b, "QRLabelNen", QStringLiteral("年"), 344, 60, 13);
@@ -201,6 +207,10 @@ TDlgProgressPrint::TDlgProgressPrint(QWidget* owner)
     QRLabelInstitution = Px(b, "QRLabelInstitution", "", 517, 60, 13);
     Px(b, "QRLabelTan", QStringLiteral("担当者："), 466, 80, 13);
     QRLabelTantou = Px(b, "QRLabelTantou", "", 516, 80, 13);
+    // The institution may use the blank above its line; the staff name the room to the band.
+    rep::FitName(QRLabelInstitution, 517, 43, 748, rep::LineBottom(PGothicPx(13), 60), 2, 9);
+    rep::FitName(QRLabelTantou, 516, rep::LineBottom(PGothicPx(13), 60), 748, 99, 2, 8);
+    QRLabelTantou->VCenter = true;  // one line of its own type stays on the caption's line
 
     Fill(b, "QRShapeSection1", 8, 100, 21, 21, kBlue);
     Px(b, "QRLabelSection1", QStringLiteral("ソルヴァーネ トレーニングレポート"), 37, 102, 19);
@@ -295,6 +305,17 @@ TDlgProgressPrint::TDlgProgressPrint(QWidget* owner)
     Fill(b, "QRShapeEnd", 0, 1065, 753, 2, Qt::black);
 }
 
+void TDlgProgressPrint::PlaceSama() {
+    const FittedText t = QRLabelName->Fitted();
+    const double end =
+        QRLabelName->Rect.left() +
+        (t.Lines.isEmpty() ? 0 : QFontMetricsF(t.Font).horizontalAdvance(t.Lines.back()));
+    QRLabelSama->Rect.moveLeft(std::max(168.0, end + 3));
+    QRShapeNameRule->Rect.setWidth(std::max(
+        185.0, QRLabelSama->Rect.left() +
+                   QFontMetricsF(QRLabelSama->Font).horizontalAdvance(QRLabelSama->Text) + 2 - 8));
+}
+
 void TDlgProgressPrint::SetChart(int k) { QRChartMonth[k]->Painter = Painter(ChartMonth[k]); }
 
 void TDlgProgressPrint::PrintProgress(const std::string& userId, const std::string& countDate,
@@ -328,6 +349,7 @@ void TDlgProgressPrint::PrintProgress(const std::string& userId, const std::stri
         CReportData data(&DataModuleDB->Database);
         const std::optional<ReportPerson> p = data.Person(userId);
         QRLabelName->Text = p ? Q(p->FullName) : QString();
+        PlaceSama();
         QRLabelInstitution->Text = p ? Q(p->InstitutionName) : QString();
         QRLabelTantou->Text = Q(staffName);
         const std::vector<MenuItem> menu = data.MenuItems(data.MenuGroupId(userId));

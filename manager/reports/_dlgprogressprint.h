@@ -47,7 +47,8 @@ public:
     int NameTextWidth = 229, NameTextWidthWide = 229 + 135;
 
     report::TQRLabel *QRLabelName, *QRLabelYear, *QRLabelMonth, *QRLabelDay, *QRLabelInstitution,
-        *QRLabelTantou, *QRLabelComment;
+        *QRLabelTantou, *QRLabelComment, *QRLabelSama;
+    report::TQRShape* QRShapeNameRule;
     report::TQRRichText* QRMemoComment;
     report::TQRShape* QRShapeTraNameTitle;
     report::TQRLabel* QRLabelTraNameTitle;
@@ -65,6 +66,7 @@ public:
 
 private:
     void SetChart(int k);
+    void PlaceSama();  // "様" after the printed name, the rule under both
 };
 
 }  // namespace manager

@@ -1,5 +1,7 @@
 #include "manager/reports/_dlgrehahistprint.h"
 
+#include <QFontMetricsF>
+#include <algorithm>
 #include <stdexcept>
 
 #include "manager/people/Historytext.h"
@@ -54,8 +56,9 @@ TDlgRehaHistPrint::TDlgRehaHistPrint(QWidget* owner)
     const QFont f9 = Gothic(9), f10 = PGothic(10);
 
     TQRBand* h = QuickRep.AddBand(BandType::PageHeader, "PageHeaderBand1", 25);
-    Text(h, "QRLabel21", QStringLiteral("氏名："), 376, 8, f9);
+    QRLabelHNameCaption = Text(h, "QRLabel21", QStringLiteral("氏名："), 376, 8, f9);
     QRLabelHName = Text(h, "QRLabelHName", "", 408, 8, f9);
+    rep::FitName(QRLabelHName, 408, 8, 484, rep::LineBottom(f9, 8), 1, 8);
     Text(h, "QRLabel22", QStringLiteral("印刷日付："), 488, 8, f9);
     QRLabelToday = Text(h, "QRLabelToday", "", 544, 8, f9);
     auto* pageNo = h->Add<TQRSysData>("QRSysData1", 625, 8, 0, 0);
@@ -90,6 +93,10 @@ TDlgRehaHistPrint::TDlgRehaHistPrint(QWidget* owner)
     t->AddShape(ShapeKind::Rectangle, 0, 128, 718, 49);
     Text(t, "QRLabel5", QStringLiteral("[施設名]"), 8, 144, f10);
     QRLabelInstitution = Text(t, "QRLabelInstitution", "", 88, 147, PGothic(12, true));
+    // Names of any length print whole in their cells (smaller, on two lines, where needed).
+    rep::FitName(QRLabelNameKana, 88, 58, 712, rep::LineBottom(PGothic(11), 64), 1, 8);
+    rep::FitName(QRLabelName, 88, 86, 712, 127, 2, 10);
+    rep::FitName(QRLabelInstitution, 88, 131, 712, 175, 2, 9);
     t->AddShape(ShapeKind::Rectangle, 0, 176, 718, 49);
     QRLabelWriteTest = Text(t, "QRLabelWriteTest", "", 8, 192, f10);
     QRLabelWriteTestMark = Text(t, "QRLabelWriteTestMark", "", 88, 192, PGothic(18));
@@ -118,6 +125,11 @@ TDlgRehaHistPrint::TDlgRehaHistPrint(QWidget* owner)
     QRDBTextDetail->OnPrint = [this](QString& s) { QRDBTextDetailPrint(s); };
     QRDBTextTime = dbText("QRDBTextTime", 440, &RehaEntry::TrainingMin);
     QRDBTextTrainer = dbText("QRDBTextTrainer", 600, &RehaEntry::TrainerFullName);
+    // The trainer's name in its own type on up to two lines; a longer one goes on in more
+    // lines and the entry's heading grows to hold them.
+    rep::FitName(QRDBTextTrainer, 600, 8, 712, 31, 2, 9);
+    QRDBTextTrainer->VCenter = false;
+    QRDBTextTrainer->FitGrow = true;
     Text(QRGroup, "QRLabel17", QStringLiteral("[日付]"), 8, 8, f9, Qt::transparent);
     QRLabelTime = Text(QRGroup, "QRLabelTime", "", 376, 8, f9, Qt::transparent);
     Text(QRGroup, "QRLabel18", QStringLiteral("[指導担当者]"), 524, 8, f9, Qt::transparent);
@@ -167,6 +179,16 @@ void TDlgRehaHistPrint::PrintRehaHist(const std::string& userId, const std::stri
         QRLabelSex->Text = Q(p->SexName);
         QRLabelNameKana->Text = Q(p->FullNameKana);
         QRLabelName->Text = QRLabelHName->Text = Q(p->FullName);
+        // The header's name ends before the print date; a long one reaches further left over
+        // the empty start of the line, "氏名：" before it.
+        const double room = 484 - 408;
+        const double wide = QFontMetricsF(QRLabelHName->Font).horizontalAdvance(QRLabelHName->Text);
+        const double extra = std::clamp(wide - room, 0.0, 360.0);
+        QRLabelHName->Rect.setLeft(408 - extra);
+        // Its caption ends where the name begins: a full-width colon's box is as wide as a kanji.
+        const double caption =
+            QFontMetricsF(QRLabelHNameCaption->Font).horizontalAdvance(QRLabelHNameCaption->Text);
+        QRLabelHNameCaption->Rect.moveLeft(std::min(376.0, QRLabelHName->Rect.left() - caption));
         QRLabelInstitution->Text = Q(p->InstitutionName);
         QRLabelWriteTest->Text = "[" + Q(DataModuleDB->GetWriteTestName("1")) + "]";
         if (auto latest = data.LatestWriteTest(userId)) {

@@ -27,7 +27,7 @@ public:
     report::TQRLabel *QRLabelHName, *QRLabelToday, *QRLabelPageCount, *QRLabelYear, *QRLabelMonth,
         *QRLabelDay, *QRLabelAge, *QRLabelSex, *QRLabelNameKana, *QRLabelName, *QRLabelInstitution,
         *QRLabelWriteTest, *QRLabelWriteTestMark, *QRLabelWriteTestDate, *QRLabelStartDate,
-        *QRLabelEndDate, *QRLabelTime, *QRLabelStartTime, *QRLabelStopTime;
+        *QRLabelEndDate, *QRLabelTime, *QRLabelStartTime, *QRLabelStopTime, *QRLabelHNameCaption;
     report::TQRDBText *QRDBTextDate, *QRDBTextDetail, *QRDBTextTime, *QRDBTextTrainer;
     report::TQRRichText *QRRichTextTraining, *QRRichTextComment;
     report::TQRBand *QRGroup, *QRBand, *ChildBand, *DetailBand;

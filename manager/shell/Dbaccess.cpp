@@ -106,6 +106,7 @@ void CDatabase::Open() {
     std::u16string wcs = ToUtf16(cs);
     SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, reinterpret_cast<SQLWCHAR*>(wcs.data()), SQL_NTS,
                                      nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    unreachable_ = !SQL_SUCCEEDED(rc);
     if (!SQL_SUCCEEDED(rc)) {
         try {
             Throw(SQL_HANDLE_DBC, dbc, "cannot connect to the data source");

@@ -41,6 +41,8 @@ public:
     // dropped and the next action opens a new one; the failed one reports.
     void MarkLost();
     bool Lost() const { return lost_; }
+    // The last try to connect failed: the server cannot be reached (until a connect works).
+    bool Unreachable() const { return unreachable_; }
     // Connected, reopening a lost connection; throws EDatabaseError.
     void EnsureOpen();
     // No statement has run in the open transaction yet (true outside one).
@@ -64,6 +66,7 @@ private:
     void* dbc_ = nullptr;
     bool inTransaction_ = false;
     int statementsInTransaction_ = 0;
+    bool unreachable_ = false;
     bool lost_ = false;
 };
 

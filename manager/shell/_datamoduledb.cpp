@@ -22,6 +22,8 @@ int reportedFailures = 0;
 bool serverAwayReported = false;
 
 bool ServerAway() { return DataModuleDB && DataModuleDB->Database.Lost(); }
+// The action's try to connect again failed: the server itself cannot be reached.
+bool ServerUnreachable() { return DataModuleDB && DataModuleDB->Database.Unreachable(); }
 }  // namespace
 
 int ReportedFailures() { return reportedFailures; }
@@ -31,9 +33,10 @@ void ShowErrorFor(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const EDatabaseError&) {
-        if (ServerAway() && serverAwayReported) return;
-        Msg().ShowMsg("E002");
-        if (ServerAway() && QCoreApplication::instance()) {
+        const bool away = ServerAway();
+        if (away && serverAwayReported) return;
+        Msg().ShowMsg(ServerUnreachable() ? ServerAwayText() : Msg().MessageText("E002"));
+        if (away && QCoreApplication::instance()) {
             serverAwayReported = true;
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [] { serverAwayReported = false; },
@@ -42,6 +45,13 @@ void ShowErrorFor(const std::exception_ptr& error) {
     } catch (...) {
         Msg().ShowMsg("E001");
     }
+}
+
+std::string ServerAwayText() {
+    std::string host = CDBMain::Instance()->GetServerName();
+    if (host.empty()) host = "(未設定)";
+    // Shown as an error box: the text is not a catalogue id.
+    return Msg().MessageText("E002") + "\nデータベースサーバー「" + host + "」に接続できません。";
 }
 
 TDataModuleDB::TDataModuleDB() {
@@ -176,6 +186,10 @@ void TDataModuleDB::OpenTrainingCount(const std::string& id) {
 }
 
 int TDataModuleDB::GetWriteTestPerfectMark(const std::string& writeTestId) {
+    return ReadWriteTestPerfectMark(writeTestId).value_or(0);
+}
+
+std::optional<int> TDataModuleDB::ReadWriteTestPerfectMark(const std::string& writeTestId) {
     try {
         Query1.Close();
         Query1.SQL = "SELECT PerfectMark FROM mst_WriteTest WHERE WriteTestID = CAST(? AS integer)";
@@ -186,7 +200,7 @@ int TDataModuleDB::GetWriteTestPerfectMark(const std::string& writeTestId) {
         return mark;
     } catch (...) {
         ShowErrorFor(std::current_exception());
-        return 0;
+        return std::nullopt;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ public:
     void OpenTrainingCount(const std::string& trainingId);
 
     int GetWriteTestPerfectMark(const std::string& writeTestId);  // shows E002/E001 itself; 0 then
+    // The same, but a failure is no full mark: nullopt after E002/E001 (0 is a test without a row).
+    std::optional<int> ReadWriteTestPerfectMark(const std::string& writeTestId);
     std::string GetWriteTestName(const std::string& writeTestId);
 
     // Literal quoting as the server reads it; no statement of the system uses it.
@@ -92,8 +95,11 @@ private:
 
 extern TDataModuleDB* DataModuleDB;
 
-// Shows "E002" for a failure of the data access, "E001" for any other.
+// Shows "E002" for a failure of the data access, "E001" for any other. A server that
+// cannot be reached is named under the E002 text (ServerAwayText).
 void ShowErrorFor(const std::exception_ptr& error);
+// "E002" and the line naming the server that cannot be reached.
+std::string ServerAwayText();
 // How many failures ShowErrorFor has reported since the program started: a
 // screen that reported one while it was being built is not shown.
 int ReportedFailures();

@@ -6,12 +6,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "manager/people/Listparts.h"
@@ -112,5 +116,64 @@ TEST(JapaneseDialogs, EveryDialogTheManagerOpensHasNoEnglishText) {
     QLineEdit edit(QStringLiteral("山田"));
     std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
     english = EnglishTexts(menu.get());
+    EXPECT_TRUE(english.isEmpty()) << Join(english).toStdString();
+}
+
+// The printer set-up's properties: every tab of it, and the choices of its lists, read Japanese.
+TEST(JapaneseDialogs, ThePrinterPropertiesAreJapaneseInEveryTab) {
+    ASSERT_TRUE(platform::InstallJapanese()) << "Qt's Japanese translations are not installed";
+    report::TQuickRep rep;
+    QStringList english;
+    int tabs = 0;
+    bool opened = false;
+    // Every tab made current in turn, each list's entries read.
+    auto walk = [&](QWidget* w) {
+        english += EnglishTexts(w);
+        for (QTabWidget* t : w->findChildren<QTabWidget*>())
+            for (int i = 0; i < t->count(); ++i) {
+                t->setCurrentIndex(i);
+                QApplication::processEvents();
+                ++tabs;
+                english += EnglishTexts(w);
+                Shot(w, QString("printer-properties-%1.png").arg(i).toUtf8().constData());
+            }
+        // Unit symbols (mm, in, pt, pc) are no English words.
+        static const QRegularExpression units(QStringLiteral("(?<=[\\d\\s(])(mm|in|pt|pc)\\b"));
+        for (QComboBox* c : w->findChildren<QComboBox*>())
+            for (int i = 0; i < c->count(); ++i)
+                if (solvane::test::IsEnglishText(QString(c->itemText(i)).remove(units)))
+                    english << c->objectName() + ": " + c->itemText(i);
+    };
+    QTimer poll;
+    poll.setInterval(5);
+    QWidget* setup = nullptr;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible()) return;
+        if (!setup) {
+            setup = w;
+            walk(w);
+            QPushButton* properties = nullptr;
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->objectName() == QLatin1String("properties")) properties = b;
+            if (!properties || !properties->isEnabled()) {
+                english << QStringLiteral("(no properties button)");
+                qobject_cast<QDialog*>(w)->reject();
+                return;
+            }
+            QMetaObject::invokeMethod(properties, &QPushButton::click, Qt::QueuedConnection);
+            return;
+        }
+        if (w == setup) return;
+        opened = true;
+        walk(w);
+        qobject_cast<QDialog*>(w)->reject();
+        qobject_cast<QDialog*>(setup)->reject();
+    });
+    poll.start();
+    rep.PrinterSetup(nullptr);
+    poll.stop();
+    EXPECT_TRUE(opened);
+    EXPECT_GE(tabs, 1);
     EXPECT_TRUE(english.isEmpty()) << Join(english).toStdString();
 }

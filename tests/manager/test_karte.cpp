@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -745,6 +746,207 @@ TEST_F(KarteTest, PicturesOfTheScreens) {
     TFormHomeSetup h;
     h.show();
     Shot(&h, "homesetup");
+}
+
+// Graph pictures and graph PDFs hold a patient's scores: written like every file of personal
+// data (0600 whatever the umask, under a hidden name until whole), and one that cannot be written
+// names the file and the reason, leaving nothing behind.
+TEST_F(KarteTest, GraphPicturesAndPdfsArePrivateWholeAndAFailureNamesTheFileAndWhy) {
+    AddRuns(3, 2);
+    TDlgTrainingGraph training(nullptr);
+    training.SetupGraph("10", "山田　花子", 2);
+    training.show();
+    TDlgWriteTestGraph written(nullptr);
+    written.SetupWriteTestGraph("10", "山田　花子");
+    written.show();
+    struct Graph {
+        const char* name;
+        chart::TChartView* view;
+        QPushButton* save;
+        QPushButton* print;
+    };
+    const Graph graphs[] = {
+        {"training", training.DBChartTrainingHist, training.BitBtnExport,
+         training.BitBtnGraphPrint},
+        {"written", written.DBChartWriteTestHist, written.BitBtnExport, written.BitBtnGraphPrint}};
+    QTemporaryDir dir;
+    const QString locked = dir.filePath("locked");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("locked"));
+    auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0u;
+    };
+    auto leftovers = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    auto notWritten = [](const QString& path, const char* reason) {
+        return QStringLiteral("ファイルを書き込めませんでした。\nファイル: ") + path +
+               QStringLiteral("\n理由: ") + QString::fromUtf8(reason);
+    };
+    const mode_t oldMask = umask(022);
+    for (const Graph& g : graphs) {
+        SCOPED_TRACE(g.name);
+        // 保存: a PNG, and a BMP by its name.
+        for (const char* suffix : {".png", ".bmp"}) {
+            const QString path = dir.filePath(QString::fromUtf8(g.name) + suffix);
+            platform::ScopedFileDialogAnswers files;
+            files.QueueAnswer(path);
+            rec.Clear();
+            g.save->click();
+            EXPECT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
+            EXPECT_EQ(modeOf(path), 0600u) << suffix;
+            QImage back(path);
+            EXPECT_FALSE(back.isNull()) << suffix;
+            EXPECT_EQ(back.size(), g.view->size());
+        }
+        // 印刷 to a PDF file, through the preview's own print button.
+        const QString pdf = dir.filePath(QString::fromUtf8(g.name) + ".pdf");
+        bool printed = false;
+        platform::ScopedFileDialogAnswers files;
+        files.QueueAnswer(pdf);
+        OnNextModal([&](QWidget* w) {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(w);
+            ASSERT_NE(preview, nullptr);
+            preview->printer()->setOutputFormat(QPrinter::PdfFormat);
+            auto* bar = preview->findChild<QToolBar*>();
+            ASSERT_NE(bar, nullptr);
+            for (QAction* a : bar->actions())
+                if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
+                    a->trigger();
+            printed = !preview->isVisible();
+            if (preview->isVisible()) preview->reject();
+        });
+        rec.Clear();
+        g.print->click();
+        EXPECT_TRUE(printed) << "the preview closes once the page is out";
+        EXPECT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
+        EXPECT_EQ(modeOf(pdf), 0600u);
+        QFile file(pdf);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().startsWith("%PDF"));
+
+        // Into a folder that cannot be written, or that is not there.
+        const struct {
+            QString folder;
+            const char* reason;
+        } places[] = {{locked, "このフォルダーに書き込む権限がありません。"},
+                      {dir.filePath("gone"), "フォルダーが見つかりません。"}};
+        for (const auto& place : places) {
+            SCOPED_TRACE(place.folder.toStdString());
+            const QString png = place.folder + "/graph.png";
+            const QString lost = place.folder + "/graph.pdf";
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(lost);
+            rec.Clear();
+            {
+                std::optional<ScopedUnwritableFolder> readOnly;
+                if (place.folder == locked) readOnly.emplace(locked);
+                platform::ScopedFileDialogAnswers answers;
+                answers.QueueAnswer(png);
+                g.save->click();
+                EXPECT_FALSE(PrintChartTo(nullptr, printer, g.view));
+            }
+            ASSERT_EQ(rec.Count(), 2u);
+            EXPECT_EQ(rec.Boxes()[0].text, notWritten(png, place.reason));
+            EXPECT_EQ(rec.Boxes()[1].text, notWritten(lost, place.reason));
+            EXPECT_FALSE(QFile::exists(png));
+            EXPECT_FALSE(QFile::exists(lost));
+            EXPECT_EQ(printer.outputFileName(), lost) << "the printer keeps the chosen name";
+        }
+    }
+    umask(oldMask);
+    EXPECT_EQ(leftovers(dir.path()), (QStringList{"training.bmp", "training.pdf", "training.png",
+                                                  "written.bmp", "written.pdf", "written.png"}));
+    EXPECT_TRUE(leftovers(locked).isEmpty());
+}
+
+// The row a carer works on stays chosen when a written test is saved, changed or added, and when
+// a guided training's detail is closed: the list is refilled, the row chosen again by its key.
+TEST_F(KarteTest, TheChosenRowStaysChosenAfterASave) {
+    env->Exec(
+        "INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, ResultMark, "
+        "Comment) VALUES (10, '20240301', 1, 1, 20, ''), (10, '20240201', 2, 1, 21, ''), "
+        "(10, '20240101', 3, 1, 22, '')");
+    env->Exec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, GroupHistoryNo, "
+        "TrainerUserID, TrainingSecond, Comment) VALUES (10, '20240301', '090000', 1, 1, 60, ''), "
+        "(10, '20240302', '090000', 2, 1, 60, '')");
+    auto f = OpenKarte();
+    auto chosen = [](QTreeWidget* list) {
+        const auto sel = list->selectedItems();
+        return sel.size() == 1 ? sel.front()->data(0, Qt::UserRole).toInt() : -1;
+    };
+    ASSERT_EQ(f->ListWriteTestHist->topLevelItemCount(), 3);
+    f->ListWriteTestHist->topLevelItem(1)->setSelected(true);  // No 2
+    ASSERT_EQ(chosen(f->ListWriteTestHist), 2);
+
+    // Changed: the row is refilled with the new score and still chosen.
+    OnNextModal([](QWidget* w) {
+        auto* d = qobject_cast<TDlgPaperTestResultSet*>(w);
+        ASSERT_NE(d, nullptr);
+        d->EditResultMark->setText("25");
+        d->BitBtnSet->click();
+    });
+    rec.QueueAnswer(Yes());
+    f->ButtonWriteTestHistMod->click();
+    EXPECT_EQ(S("SELECT ResultMark FROM tbl_WriteTestHistory WHERE No = 2"), "25");
+    EXPECT_EQ(chosen(f->ListWriteTestHist), 2);
+    EXPECT_EQ(f->ListWriteTestHist->selectedItems().front()->text(2), "25");
+    EXPECT_TRUE(f->ButtonWriteTestHistMod->isEnabled());
+    EXPECT_TRUE(f->ButtonWriteTestHistRmv->isEnabled());
+
+    // Added: the list is counted again from its first page; the chosen row stays chosen.
+    OnNextModal([](QWidget* w) {
+        auto* d = qobject_cast<TDlgPaperTestResultSet*>(w);
+        ASSERT_NE(d, nullptr);
+        d->EditResultMark->setText("26");
+        d->BitBtnSet->click();
+    });
+    rec.QueueAnswer(Yes());
+    f->ButtonWriteTestHistAdd->click();
+    ASSERT_EQ(f->ListWriteTestHist->topLevelItemCount(), 4);
+    EXPECT_EQ(chosen(f->ListWriteTestHist), 2);
+    EXPECT_TRUE(f->ButtonWriteTestHistMod->isEnabled());
+
+    // The guided training's detail, closed: the same row is chosen in the refilled list.
+    ASSERT_EQ(f->ListRehabiliHist->topLevelItemCount(), 2);
+    f->ListRehabiliHist->topLevelItem(1)->setSelected(true);
+    const int session = chosen(f->ListRehabiliHist);
+    OnNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    f->BitBtnRehaDetail->click();
+    EXPECT_EQ(chosen(f->ListRehabiliHist), session);
+    EXPECT_TRUE(f->BitBtnRehaDetail->isEnabled());
+}
+
+// The karte shows the person's record without letting it be typed into: every edit of the record
+// page that takes no typing has the grey of a shown-only field, every other the field's white; the
+// people screens' own edits stay white.
+TEST_F(KarteTest, TheKartesReadOnlyFieldsLookReadOnly) {
+    auto f = OpenKarte();
+    f->show();
+    const QColor grey = QApplication::palette().color(QPalette::Window);
+    const QColor white = QApplication::palette().color(QPalette::Base);
+    ASSERT_NE(grey, white);
+    int readOnly = 0;
+    for (QLineEdit* e : f->PanelDetail->findChildren<QLineEdit*>()) {
+        if (!e->isVisibleTo(f.get()) || e->objectName().isEmpty()) continue;
+        SCOPED_TRACE(e->objectName().toStdString());
+        EXPECT_EQ(e->palette().color(QPalette::Base), e->isReadOnly() ? grey : white);
+        readOnly += e->isReadOnly();
+    }
+    EXPECT_GE(readOnly, 10);  // names, birthday, login, sex, school, hand, institution
+    Shot(f.get(), "karte-readonly");
+
+    TFormUserSetup users(nullptr, &main);
+    users.SetMode(usmUsers);
+    users.BitBtnUserAdd->click();
+    for (QLineEdit* e : users.PanelDetail->findChildren<QLineEdit*>()) {
+        if (!e->isVisibleTo(&users) || e->objectName().isEmpty()) continue;
+        SCOPED_TRACE(e->objectName().toStdString());
+        EXPECT_FALSE(e->isReadOnly());
+        EXPECT_EQ(e->palette().color(QPalette::Base), white);
+    }
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextCursor>
 #include <QTreeWidget>
@@ -32,6 +34,7 @@
 #include "platform/IniFile.h"
 #include "report/Qrpreview.h"
 #include "tests/manager/Peoplefixture.h"
+#include "tests/report/Recordingprinter.h"
 
 using namespace manager;
 using namespace ptest;
@@ -153,6 +156,165 @@ protected:
         env->Exec("INSERT INTO mst_Patient VALUES (10, 50)");
     }
 };
+
+// Every text that prints a person's or an institution's name, found on the laid-out pages by the
+// name it holds: each prints whole inside its box by the font's own measure, clear of every other
+// text and picture of its band. A given name of nine characters, and names of the screens' limit
+// (20 + 20 characters, an institution of 100 bytes), on all three reports.
+TEST_F(ReportTest, NamesOfAnyLengthPrintWholeAndClearOfTheirNeighboursOnEveryReport) {
+    env->Exec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
+        "GroupHistoryNo, TrainerUserID, TrainingSecond, Comment) VALUES "
+        "(10, '20240301', '100533', 1, 2, 725, E'よくできました\\r\\n')");
+    AddTest(1, 1, "20240301", 24, "[--MMSEDetailScore--],8,6,5,5");
+    GiveMenu({2});
+    const QString twenty = QStringLiteral("長谷川左右衛門之助勘解由小路五十嵐四郎丸");
+    const QString twentyKana = QStringLiteral("ハセガワサエモンノスケカデノコウジイガラ");
+    const QString fifty = QStringLiteral("社会福祉法人") + QString(27, QChar(0x6625)) +
+                          QStringLiteral("会特別養護老人ホームさくら苑本館東");
+    ASSERT_EQ(twenty.size(), 20);
+    ASSERT_EQ(twentyKana.size(), 20);
+    ASSERT_EQ(fifty.size(), 50);
+    const struct {
+        const char* what;
+        QString family, given, familyKana, givenKana, institution;
+    } people[] = {
+        {"nine", QStringLiteral("山田"), QStringLiteral("花子ちゃん一二三四"),
+         QStringLiteral("ヤマダ"), QStringLiteral("ハナコ"), QStringLiteral("ひまわり苑")},
+        {"limit", twenty, twenty, twentyKana, twentyKana, fifty},
+    };
+    // What a printed item takes on its band: a fitted name its block, others their box.
+    auto printedBox = [](const report::TQRItem& i) {
+        if (auto* l = dynamic_cast<const report::TQRLabel*>(&i); l && l->Fit)
+            return l->FittedRect();
+        return i.Rect;
+    };
+    auto squeeze = [](QString t) {
+        return t.remove(QRegularExpression(QStringLiteral("\\s"),
+                                           QRegularExpression::UseUnicodePropertiesOption));
+    };
+    for (const auto& who : people) {
+        SCOPED_TRACE(who.what);
+        for (int id : {10, 2})
+            env->Exec("UPDATE mst_User SET FamilyName = '" + who.family.toStdString() +
+                      "', Name = '" + who.given.toStdString() + "', FamilyNameKana = '" +
+                      who.familyKana.toStdString() + "', NameKana = '" +
+                      who.givenKana.toStdString() + "' WHERE UserID = " + std::to_string(id));
+        env->Exec("UPDATE mst_Institution SET Name = '" + who.institution.toStdString() + "'");
+        const QString staff = who.family + " " + who.given;
+        TDlgKartePrint karte(nullptr);
+        karte.PrintKarte("10");
+        TDlgRehaHistPrint history(nullptr);
+        history.PrintRehaHist("10", "20240101", "20241231");
+        TDlgProgressPrint progress(nullptr);
+        progress.PrintProgress("10", "20240331", staff.toStdString(), 0, "", true);
+        const struct {
+            const char* name;
+            TReportForm& form;
+        } reports[] = {{"karte", karte}, {"history", history}, {"progress", progress}};
+        for (const auto& r : reports) {
+            SCOPED_TRACE(r.name);
+            ASSERT_TRUE(r.form.Preview->isVisible())
+                << (rec.Count() ? rec.Last().text.toStdString() : "");
+            int names = 0;
+            for (const auto& page : r.form.QuickRep.Pages())
+                for (const auto& band : page.Bands)
+                    for (const auto& item : band.Items) {
+                        auto* l = dynamic_cast<const report::TQRLabel*>(item.get());
+                        if (!l ||
+                            !(l->Text.contains(who.family) || l->Text.contains(who.familyKana) ||
+                              l->Text.contains(who.institution) || l->Name == "QRLabelSama"))
+                            continue;
+                        SCOPED_TRACE(l->Name.toStdString());
+                        ++names;
+                        const QRectF box = printedBox(*l);
+                        // Whole, by the font's measure, inside its box (a grown one inside
+                        // its band).
+                        if (l->Fit) {
+                            const report::FittedText t = l->Fitted();
+                            EXPECT_EQ(squeeze(t.Lines.join(QString())), squeeze(l->Text));
+                            const QFontMetricsF fm(t.Font);
+                            for (const QString& line : t.Lines)
+                                EXPECT_LE(fm.horizontalAdvance(line), l->Rect.width() + 0.01)
+                                    << line.toStdString();
+                            EXPECT_GE(t.Font.pixelSize(), 8);
+                            if (l->FitGrow)
+                                EXPECT_LE(box.bottom(), band.Rect.height() + 0.01);
+                            else
+                                EXPECT_TRUE(
+                                    l->Rect.adjusted(-0.01, -0.01, 0.01, 0.01).contains(box));
+                        } else {
+                            EXPECT_LE(QFontMetricsF(l->Font).horizontalAdvance(l->Text),
+                                      l->Rect.width() + 0.01);
+                        }
+                        EXPECT_LE(box.right(), band.Rect.width());
+                        for (const auto& other : band.Items) {
+                            if (other.get() == item.get()) continue;
+                            auto* ol = dynamic_cast<const report::TQRLabel*>(other.get());
+                            const bool picture =
+                                dynamic_cast<const report::TQRImage*>(other.get()) ||
+                                dynamic_cast<const report::TQRPaintBox*>(other.get());
+                            if (!(ol && !ol->Text.isEmpty()) && !picture) continue;
+                            EXPECT_FALSE(box.intersects(printedBox(*other)))
+                                << "touches " << other->Name.toStdString();
+                        }
+                    }
+            EXPECT_GE(names, 2);
+            SavePages(r.form, (std::string(r.name) + "-name-" + who.what).c_str());
+        }
+    }
+}
+
+// A karte printed on landscape Letter keeps its size as far as the paper allows: the page turns
+// with the paper and loses only what the paper lacks (94 %), instead of shrinking to the paper's
+// height (73 %). The preview, after the set-up, shows that paper with the page where it prints.
+TEST_F(ReportTest, AKarteOnLandscapeLetterKeepsItsSizeAndThePreviewShowsWhatPrints) {
+    TDlgKartePrint k(nullptr);
+    k.PrintKarte("10");
+    ASSERT_TRUE(k.Preview->isVisible());
+    QPrinter& chosen = k.QuickRep.Printer();
+    chosen.setPageSize(QPageSize(QPageSize::Letter));
+    chosen.setPageOrientation(QPageLayout::Landscape);
+    ptest::OnNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    k.Preview->BitBtnPrintersetup->click();  // the set-up's end refreshes the preview
+
+    // Printed: the page whole on the paper, as large as the paper allows.
+    rtest::RecordingPrinter printer(QPageSize::Letter, QPageLayout::Landscape);
+    ASSERT_TRUE(k.QuickRep.Print(printer));
+    const QRectF paper = printer.PaperPx();
+    const QRectF sheet = printer.Painted().Shapes.front().Box;
+    const double dotsPerMm = 1200 / 25.4;
+    EXPECT_TRUE(rtest::Inside(paper, sheet));
+    EXPECT_NEAR(std::max(sheet.width(), sheet.height()) / (297 * dotsPerMm), 279.4 / 297, 0.005);
+    for (const auto& t : printer.Painted().Texts)
+        EXPECT_TRUE(rtest::Inside(sheet, t.Box)) << t.Text.toStdString();
+
+    // The preview: landscape Letter at 96 dpi, and on it what the printer gets, pixel for pixel.
+    QWidget* shown = k.Preview->QRPreview->widget();
+    const QSizeF letterPx = QSizeF(279.4, 215.9) * 96 / 25.4;
+    EXPECT_NEAR(shown->width(), letterPx.width() + 16, 2);
+    EXPECT_NEAR(shown->height(), letterPx.height() + 16, 2);
+    const QImage preview = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const report::PagePlacement at =
+        report::PlacePage(k.QuickRep.PageSizeMm, k.QuickRep.PaperLayout());
+    EXPECT_TRUE(at.Turned);
+    QImage printed(preview.size(), QImage::Format_RGB32);
+    printed.fill(QColor(128, 128, 128));
+    {
+        QPainter p(&printed);
+        const QRectF page(QPointF(8, 8), at.PaperMm * 96 / 25.4);
+        p.fillRect(page.translated(3, 3), QColor(60, 60, 60));
+        p.fillRect(page, Qt::white);
+        k.QuickRep.PaintPlaced(p, 0, at, QSizeF(96 / 25.4, 96 / 25.4), page.topLeft());
+    }
+    int differ = 0;
+    for (int y = 0; y < preview.height(); ++y)
+        for (int x = 0; x < preview.width(); ++x)
+            differ += preview.pixel(x, y) != printed.pixel(x, y);
+    EXPECT_LT(differ, preview.width() * preview.height() / 1000);
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
+        preview.save(QString(dir) + "/karte-preview-letter-landscape.png");
+}
 
 }  // namespace
 
@@ -362,7 +524,9 @@ TEST_F(ReportTest, APrintThatFailsSaysWhyAndTheNextOneAfterMendingPrints) {
             {QPrinter::PdfFormat, dir + "/missing/karte.pdf",
              QStringLiteral("出力先のフォルダ「%1/missing」がありません。").arg(dir)},
             {QPrinter::PdfFormat, dir + "/taken.pdf",
-             QStringLiteral("PDF ファイル「%1/taken.pdf」を保存できませんでした。").arg(dir)},
+             QStringLiteral("PDF ファイル「%1/taken.pdf」を保存できませんでした。\n理由: "
+                            "同じ名前のフォルダーがあります。")
+                 .arg(dir)},
         };
         for (const auto& f : failures) {
             printer.setOutputFormat(f.format);

@@ -2,6 +2,7 @@
 // comes back: the action that meets the lost server reports once and leaves every screen whole;
 // the next one works; logout and exit always work.
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 
 #include "manager/content/Registercontent.h"
 #include "manager/people/Registerpeople.h"
+#include "manager/people/_dlgwritetestresultset.h"
 #include "manager/people/_formhomesetup.h"
 #include "manager/people/_formusersetup.h"
 #include "manager/shell/Childforminfo.h"
@@ -74,6 +76,13 @@ protected:
         Pump();
     }
 
+    // What a lost server says: the E002 text, then the server it cannot reach, by name.
+    QString Away() const {
+        return QString::fromStdString(Msg().MessageText("E002")) +
+               QStringLiteral("\nデータベースサーバー「") +
+               QString::fromStdString(env->Db().host()) + QStringLiteral("」に接続できません。");
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<solvane::test::ScopedProxyServer> server;
     std::unique_ptr<TFormMain> form;
@@ -104,7 +113,7 @@ TEST_F(ServerRestartTest,
     home = dynamic_cast<TFormHomeSetup*>(form->HostedScreen());
     ASSERT_NE(home, nullptr);
     server->proxy.Stop();
-    const QString e002 = QString::fromStdString(Msg().MessageText("E002"));
+    const QString e002 = Away();
     Click("ButtonUserSetup");
     ASSERT_EQ(rec.Count(), 1u);
     EXPECT_EQ(rec.Last().text, e002);
@@ -189,7 +198,7 @@ TEST_F(ServerRestartTest, EveryListOpensItsRecordAfterARestartAndOnceTheServerIs
         {"ButtonReadingTextSetup", "ListReadingText", "2024/01/01", "BitBtnUpd"},
         {"ButtonTrainingSetup", "ListTraining", "朝のメニュー", "BitBtnSelect"},
     };
-    const QString e002 = QString::fromStdString(Msg().MessageText("E002"));
+    const QString e002 = Away();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);
         // The screen and its list, the row chosen.
@@ -233,8 +242,9 @@ TEST_F(ServerRestartTest, EveryListOpensItsRecordAfterARestartAndOnceTheServerIs
         Click(c.edit);
         EXPECT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();
         EXPECT_TRUE(detailShown(screen));
-        if (form->ScreenKind() == cfkKarte)
+        if (form->ScreenKind() == cfkKarte) {
             EXPECT_EQ(form->LabelTitle->text(), QStringLiteral("山田　花子 さんのカルテ"));
+        }
     }
 }
 
@@ -251,7 +261,7 @@ TEST_F(ServerRestartTest, WithTheServerStoppedEachActionReportsOnceAndLoginNever
     form->show();
     Pump();
     ASSERT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
-    const QString e002 = QString::fromStdString(Msg().MessageText("E002"));
+    const QString e002 = Away();
     const QString password =
         QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD"));
     QTest::keyClicks(form->EditUserID, "admin");
@@ -296,6 +306,81 @@ TEST_F(ServerRestartTest, WithTheServerStoppedEachActionReportsOnceAndLoginNever
     form->BitBtnLogin->click();
     Pump();
     EXPECT_TRUE(form->LoggedIn()) << (rec.Count() ? rec.Last().text.toStdString() : "");
+}
+
+}  // namespace
+
+namespace {
+
+// The written-test dialog opened while the server is away: it says the full mark could not be
+// read and judges no score against a stand-in; asked again (OK) once the server is back, it reads
+// the test's own mark and takes a score up to it. The box names the server.
+TEST_F(ServerRestartTest, TheWrittenTestDialogOpenedWithTheServerAwayReadsItsFullMarkAgainOnOk) {
+    if (!env) return;
+    LogIn();
+    if (HasFatalFailure()) return;
+    DataModuleDB->OpenWriteTests();
+    const QString away = Away();
+
+    server->proxy.Stop();
+    rec.Clear();
+    TDlgPaperTestResultSet dlg(nullptr, 1);
+    ASSERT_GT(dlg.ComboWriteTest->count(), 0);
+    dlg.ComboWriteTest->setCurrentIndex(0);  // MMSE, full mark 30
+    dlg.show();
+    Pump();
+    ASSERT_EQ(rec.Count(), 1u);  // one box for the opening, however many reads failed
+    EXPECT_EQ(rec.Last().text, away);
+    EXPECT_TRUE(dlg.LabelMarkUnread->isVisible());
+    EXPECT_FALSE(dlg.PerfectMarkRead);
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
+        dlg.grab().save(QString(dir) + "/writetest-mark-unread.png");
+
+    // Still away: OK reads again, fails, and judges nothing.
+    dlg.EditResultMark->setText("25");
+    rec.Clear();
+    dlg.BitBtnSet->click();
+    Pump();
+    ASSERT_EQ(rec.Count(), 1u);
+    EXPECT_EQ(rec.Last().text, away);
+    EXPECT_EQ(dlg.Accepted, 0);
+    EXPECT_TRUE(dlg.isVisible());
+
+    // Back: OK reads the mark, the score is taken, the note goes.
+    server->proxy.Start();
+    rec.Clear();
+    rec.QueueAnswer(platform::MsgResult::Yes);
+    dlg.BitBtnSet->click();
+    Pump();
+    for (const auto& b : rec.Boxes())
+        EXPECT_FALSE(b.text.contains(QStringLiteral("点で入力してください")))
+            << b.text.toStdString();
+    ASSERT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();
+    EXPECT_EQ(rec.Last().text, QString::fromStdString(Msg().MessageText("Q011")));
+    EXPECT_EQ(dlg.Accepted, 1);
+    EXPECT_EQ(dlg.PerfectMark, 30);
+    EXPECT_FALSE(dlg.LabelMarkUnread->isVisible());
+}
+
+// A score above the mark that was read is still refused with the mark's own range.
+TEST_F(ServerRestartTest, AReadFullMarkStillRefusesAScoreAboveIt) {
+    if (!env) return;
+    LogIn();
+    if (HasFatalFailure()) return;
+    DataModuleDB->OpenWriteTests();
+    TDlgPaperTestResultSet dlg(nullptr, 1);
+    dlg.ComboWriteTest->setCurrentIndex(0);
+    dlg.show();
+    Pump();
+    ASSERT_TRUE(dlg.PerfectMarkRead);
+    EXPECT_FALSE(dlg.LabelMarkUnread->isVisible());
+    dlg.EditResultMark->setText("31");
+    rec.Clear();
+    dlg.BitBtnSet->click();
+    ASSERT_EQ(rec.Count(), 1u);
+    EXPECT_TRUE(rec.Last().text.contains(QStringLiteral("0～30点で入力してください")))
+        << rec.Last().text.toStdString();
+    EXPECT_EQ(dlg.Accepted, 0);
 }
 
 }  // namespace

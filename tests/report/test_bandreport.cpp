@@ -264,7 +264,8 @@ TEST(BandReport, APageKeepsItsShapeOnLandscapeAndOtherPaper) {
     const Case cases[] = {{QPageSize::A4, QPageLayout::Portrait},
                           {QPageSize::A4, QPageLayout::Landscape},
                           {QPageSize::Letter, QPageLayout::Portrait},
-                          {QPageSize::Letter, QPageLayout::Landscape}};
+                          {QPageSize::Letter, QPageLayout::Landscape},
+                          {QPageSize::A3, QPageLayout::Portrait}};
     for (const Case& c : cases) {
         rtest::RecordingPrinter printer(c.paper, c.orientation);
         // A printer that cannot print the outer 12 pt (4.23 mm) of the paper, as many report.
@@ -273,35 +274,52 @@ TEST(BandReport, APageKeepsItsShapeOnLandscapeAndOtherPaper) {
         SCOPED_TRACE(printer.PaperPx().width());
         ASSERT_TRUE(r.rep.Print(printer));
         EXPECT_EQ(printer.Pages(), 3);
-        // The white sheet painted first on each page is the page itself.
+        // The white sheet painted first on each page is the page itself; on landscape paper
+        // it lies turned a quarter, along the paper.
+        const bool turned = c.orientation == QPageLayout::Landscape;
         const auto& shapes = printer.Painted().Shapes;
         ASSERT_FALSE(shapes.empty());
         const QRectF sheet = shapes.front().Box;
         EXPECT_EQ(shapes.front().Brush, QColor(Qt::white));
-        EXPECT_NEAR(sheet.width() / sheet.height(), 210.0 / 297.0, 210.0 / 297.0 * 0.01);
+        const double aspect = turned ? 297.0 / 210.0 : 210.0 / 297.0;
+        EXPECT_NEAR(sheet.width() / sheet.height(), aspect, aspect * 0.01);
         const QRectF paper = printer.PaperPx();
         EXPECT_TRUE(rtest::Inside(paper, sheet));
         const double dotsPerMm = 1200 / 25.4;
-        if (c.paper == QPageSize::A4 && c.orientation == QPageLayout::Portrait) {
+        if (c.paper == QPageSize::A4) {
             // A4 on A4: the page at its own size from the paper's corner, 210 x 297 mm; the
             // report's own margins (10 mm here) clear the printer's.
             EXPECT_EQ(sheet, paper);
-            EXPECT_NEAR(sheet.width(), 210 * dotsPerMm, dotsPerMm / 2);
-            EXPECT_NEAR(sheet.height(), 297 * dotsPerMm, dotsPerMm / 2);
+            EXPECT_NEAR(std::min(sheet.width(), sheet.height()), 210 * dotsPerMm, dotsPerMm / 2);
+            EXPECT_NEAR(std::max(sheet.width(), sheet.height()), 297 * dotsPerMm, dotsPerMm / 2);
             ASSERT_FALSE(printer.Painted().Texts.empty());
             for (const auto& t : printer.Painted().Texts) {
                 EXPECT_GE(t.Box.top(), 10 * dotsPerMm - 1) << t.Text.toStdString();
                 EXPECT_GE(t.Box.left(), 10 * dotsPerMm - 1) << t.Text.toStdString();
             }
         } else {
-            // Other paper: centred, as large as the printable part allows.
+            // Other paper: centred in the printable part, at its own size where that holds it
+            // (A3), else as large as it allows (Letter: 91 %, landscape as portrait).
             const QRectF printable = paper.adjusted(hardware * dotsPerMm, hardware * dotsPerMm,
                                                     -hardware * dotsPerMm, -hardware * dotsPerMm);
             EXPECT_TRUE(rtest::Inside(printable, sheet));
             EXPECT_NEAR(sheet.center().x(), paper.center().x(), 2);
             EXPECT_NEAR(sheet.center().y(), paper.center().y(), 2);
-            EXPECT_TRUE(std::abs(sheet.width() - printable.width()) < 2 ||
-                        std::abs(sheet.height() - printable.height()) < 2);
+            const double longSide = std::max(sheet.width(), sheet.height());
+            if (c.paper == QPageSize::A3) {
+                EXPECT_NEAR(longSide, 297 * dotsPerMm, 297 * dotsPerMm * 0.001);  // points
+            } else {
+                EXPECT_TRUE(std::abs(sheet.width() - printable.width()) < 2 ||
+                            std::abs(sheet.height() - printable.height()) < 2);
+                EXPECT_NEAR(longSide / (297 * dotsPerMm), (279.4 - 2 * hardware) / 297, 0.005);
+            }
+        }
+        // Turned, the page's top lies along the paper's left edge: its first text is at the
+        // left, read from the bottom up.
+        if (turned) {
+            ASSERT_FALSE(printer.Painted().Texts.empty());
+            const QRectF first = printer.Painted().Texts.front().Box;
+            EXPECT_LT(first.center().x(), sheet.left() + sheet.width() / 4);
         }
         for (const auto& s : shapes) EXPECT_TRUE(rtest::Inside(sheet, s.Box));
 

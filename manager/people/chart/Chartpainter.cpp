@@ -369,10 +369,6 @@ QImage Chart::Render(const QSize& size) const {
     return img;
 }
 
-bool Chart::SaveImage(const QString& path, const QSize& size) const {
-    return Render(size).save(path);
-}
-
 void TChartView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     chart_.Paint(p, QRectF(rect()));

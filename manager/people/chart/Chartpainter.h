@@ -81,8 +81,6 @@ public:
     // largest size `area` holds, centred: a printed page shows the chart of the screen whole.
     void PaintFitted(QPainter& p, const QRectF& area, const QSizeF& layout) const;
     QImage Render(const QSize& size) const;
-    bool SaveImage(const QString& path,
-                   const QSize& size) const;  // PNG or BMP by the file's suffix
 
     // The range an axis shows for the series on it; an automatic one ends on a labelled step.
     void AxisRange(const Axis& axis, bool right, double& lo, double& hi) const;

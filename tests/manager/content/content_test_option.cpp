@@ -81,8 +81,8 @@ TEST_F(OptionTest, UpdatesBothRowsInOneTransactionAsTyped) {
 namespace {
 
 // Results 28 and 25 of the dementia test and 55 of kana picking are stored: neither full mark
-// can go below its highest result, and the refusal names it; at the result it is accepted. The
-// result entry's refusal of a total says the range allowed.
+// can go below its highest result, and the refusal names it by the test's name as the lists show
+// it; at the result it is accepted. The result entry's refusal of a total says the range allowed.
 TEST_F(OptionTest, AFullMarkStaysAtOrAboveTheHighestStoredResultAndEntryNamesTheRange) {
     AddInstitution(1, "H001", "さくら苑");
     AddPerson(10, "u10", "ヤマダ", 1);
@@ -90,6 +90,7 @@ TEST_F(OptionTest, AFullMarkStaysAtOrAboveTheHighestStoredResultAndEntryNamesThe
         "INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, InstitutionID, "
         "ResultMark, TrainerUserID, Comment) VALUES (10, '20240101', 1, 1, 0, 28, 1, ''), "
         "(10, '20240201', 2, 1, 0, 25, 1, ''), (10, '20240301', 3, 2, 0, 55, 1, '')");
+    env->Exec("UPDATE mst_WriteTest SET WriteTestName = '長谷川式' WHERE Type = 1");
     TFormOption f;
     f.show();
     struct Case {
@@ -100,11 +101,11 @@ TEST_F(OptionTest, AFullMarkStaysAtOrAboveTheHighestStoredResultAndEntryNamesThe
     };
     const Case cases[] = {
         {"20", "54",
-         Composite({"「認知症試験」の満点は、登録済みの結果の最高点（28点）より低くできません。",
+         Composite({"「長谷川式」の満点は、登録済みの結果の最高点（28点）より低くできません。",
                     "「かなひろい」の満点は、登録済みの結果の最高点（55点）より低くできません。"}),
          "30,60"},
         {"27", "60",
-         Composite({"「認知症試験」の満点は、登録済みの結果の最高点（28点）より低くできません。"}),
+         Composite({"「長谷川式」の満点は、登録済みの結果の最高点（28点）より低くできません。"}),
          "30,60"},
         {"28", "55", "登録処理を行います。よろしいですか？|処理が完了しました。", "28,55"},
     };
@@ -122,6 +123,7 @@ TEST_F(OptionTest, AFullMarkStaysAtOrAboveTheHighestStoredResultAndEntryNamesThe
     env->Dm().OpenWriteTests();
     TDlgPaperTestResultSet dlg(nullptr, 1);
     dlg.ComboWriteTest->setCurrentIndex(0);  // the dementia test, now 28 at most
+    EXPECT_EQ(dlg.ComboWriteTest->currentText(), QStringLiteral("長谷川式"));  // as refused
     dlg.ComboWriteTestChange();
     rec.Clear();
     dlg.EditResultMark->setText("29");
