@@ -35,7 +35,8 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& label, int
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
     e->setGeometry(100, y, 400, 24);
-    platform::LimitTextField(e, {platform::LimitUnit::Cp932Bytes, 100});
+    platform::LimitTextField(e,
+                             {.Unit = platform::LimitUnit::Cp932Bytes, .Max = 100, .Name = label});
     return e;
 }
 
