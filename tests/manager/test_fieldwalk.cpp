@@ -33,6 +33,7 @@
 #include "manager/reports/Registerreports.h"
 #include "manager/shell/Childforminfo.h"
 #include "manager/shell/Dbserver.h"
+#include "manager/shell/_dlgpasschange.h"
 #include "manager/shell/_dlgserveraddr.h"
 #include "manager/shell/_formbase.h"
 #include "manager/shell/_formmain.h"
@@ -483,6 +484,15 @@ TEST_F(FieldWalkTest, APasswordHoldsOnlyWhatALoginPanelCanType) {
         QCoreApplication::sendEvent(e, &ime);
         expectHolds("the input method", QStringLiteral("ok"));
     }
+    // A new password of one's own, likewise.
+    TDlgPassChange change(nullptr);
+    QTest::keyClicks(change.EditNewPassword1, QStringLiteral("Ab 1!"));
+    QTest::sendKeyEvent(QTest::Click, change.EditNewPassword1, Qt::Key_unknown,
+                        QStringLiteral("ａ"), Qt::NoModifier);
+    QGuiApplication::clipboard()->setText(QStringLiteral("c dé"));
+    change.EditNewPassword1->paste();
+    EXPECT_EQ(change.EditNewPassword1->text(), QStringLiteral("Ab1cd"));
+
     // Put in by the program past the rule: the save refuses it and stores nothing.
     const std::string before = S("SELECT row_to_json(t)::text FROM mst_User t WHERE UserID = 20");
     f->EditPasswd->setText(QStringLiteral("ｐａｓｓ"));
@@ -492,6 +502,55 @@ TEST_F(FieldWalkTest, APasswordHoldsOnlyWhatALoginPanelCanType) {
     ASSERT_EQ(rec.Count(), 1u);
     EXPECT_TRUE(rec.Last().text.contains(QStringLiteral("「パスワード」は半角の英字と数字")));
     EXPECT_EQ(S("SELECT row_to_json(t)::text FROM mst_User t WHERE UserID = 20"), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A comment stored longer than its 400 characters (before the limit held): the memo says by how
+// much it is over and that shortening it lets it grow again; a typo is mended by a replacement,
+// the comment shortened by deleting, and stored.
+TEST_F(FieldWalkTest, AnOverLongStoredCommentSaysByHowMuchAndCanBeCorrected) {
+    if (!env) return;
+    const QString stored = QStringLiteral("よい") + QString(408, QChar(0x3042));
+    env->Exec("UPDATE tbl_TrainingGroupHistory SET Comment = '" + stored.toStdString() +
+              "' || E'\\r\\n[--TeachStartStopTime--],09,05,30,09,06,30'");
+    auto f = Person(cfkKarte, 10);
+    f->ListRehabiliHist->topLevelItem(0)->setSelected(true);
+    QString shown, note, afterKey, afterReplace, noteAtLimit;
+    OnDialog(
+        f->BitBtnRehaDetail,
+        [&](QWidget* d) {
+            auto* memo = d->findChild<QPlainTextEdit*>(QStringLiteral("MemoComment"));
+            d->resize(d->size());
+            shown = memo->toPlainText();
+            note = ltest::OverLimitNoteShown(memo);
+            if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+                d->grab().save(QString::fromLocal8Bit(dir) + "/overlong-comment.png");
+            ltest::SetCaret(memo, static_cast<int>(shown.size()));
+            QTest::keyClicks(memo, QStringLiteral("x"));
+            afterKey = memo->toPlainText();
+            ltest::Select(memo, 0, 2);
+            QTest::sendKeyEvent(QTest::Click, memo, Qt::Key_unknown, QStringLiteral("良"),
+                                Qt::NoModifier);
+            afterReplace = memo->toPlainText();
+            ltest::SetCaret(memo, static_cast<int>(afterReplace.size()));
+            for (int i = 0; i < 9; ++i) QTest::keyClick(memo, Qt::Key_Backspace);
+            noteAtLimit = ltest::OverLimitNoteShown(memo);
+            rec.QueueAnswer(ptest::Yes());
+            return true;
+        },
+        "ButtonCommentUpd");
+    EXPECT_EQ(shown, stored) << "shown whole";
+    EXPECT_EQ(note, QStringLiteral("上限（400文字）を10文字超えています。上限まで短くすると、"
+                                   "また書き足せます。"));
+    EXPECT_EQ(afterKey, stored) << "a key that lengthens it is refused";
+    EXPECT_EQ(afterReplace, QStringLiteral("良") + stored.mid(2));
+    EXPECT_TRUE(noteAtLimit.isEmpty());
+    EXPECT_EQ(S("SELECT Comment FROM tbl_TrainingGroupHistory WHERE GroupHistoryNo = 1"),
+              (QStringLiteral("良") + stored.mid(2, 399)).toStdString() +
+                  "\r\n[--TeachStartStopTime--],09,05,30,09,06,30\r\n");
 }
 
 }  // namespace
