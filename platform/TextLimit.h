@@ -57,7 +57,7 @@ struct KeptText {
     // Length characters from From with Replacement.
     int From = 0;
     int Length = 0;
-    QString Replacement;
+    QString Replacement{};
     bool RefusedCharacter = false;  // a character CP932 cannot hold was left out
 };
 KeptText KeepWithinLimit(const QString& before, const QString& after, int caret,

@@ -83,11 +83,14 @@ QString Path(QWidget* w) {
 void ExpectFollowsTheRule(QWidget* holder) {
     for (QWidget* w : TextFields(holder)) {
         SCOPED_TRACE(Path(w).toStdString());
-        if (auto* e = qobject_cast<QLineEdit*>(w))
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
             EXPECT_EQ(e->maxLength(), 32767) << "a plain length limit cuts what is loaded";
+        }
         EXPECT_TRUE(qobject_cast<QTextEdit*>(w) == nullptr || ReadOnly(w))
             << "a rich-text edit has no limited form";
-        if (!ReadOnly(w)) EXPECT_NE(platform::FieldLimit(w), nullptr) << "not on the one rule";
+        if (!ReadOnly(w)) {
+            EXPECT_NE(platform::FieldLimit(w), nullptr) << "not on the one rule";
+        }
     }
 }
 
@@ -315,7 +318,9 @@ TEST_F(FieldWalkTest, EveryScreenAndItsDialogsFollowTheOneRule) {
             fields = Walkable(holder).size();
             return false;
         });
-        if (std::string(t.What) != "カルテ") EXPECT_GT(fields, 0u) << "nothing to walk";
+        if (std::string(t.What) != "カルテ") {
+            EXPECT_GT(fields, 0u) << "nothing to walk";
+        }
         for (size_t i = 0; i < fields; ++i) {
             QString value, name, path;
             std::string before;
