@@ -22,6 +22,7 @@
 #include "manager/content/Registercontent.h"
 #include "manager/content/_dlgtrainingdetail.h"
 #include "manager/content/_formoption.h"
+#include "manager/content/_formreadingtextsetup.h"
 #include "manager/content/_formtraining.h"
 #include "manager/content/_formtrainingdetail.h"
 #include "manager/exchange/Registerexchange.h"
@@ -166,6 +167,11 @@ protected:
         AddMenu(101, 1, "朝", 1);
         AddItem(101, 1, "900, 0, 0, 0, 0, 10, 0, 1");
         env->Exec(
+            "INSERT INTO mst_ReadingText (ReadingTextID, No, TitleKana, AuthorKana, Title, Author, "
+            "ReadingText, Used) VALUES (1, 1, 'ハシレメロス', 'ダザイ', '走れメロス', '太宰', "
+            "E'本文\\r\\n', true)");
+        env->Exec("INSERT INTO mst_TrainingReadingText (TrainingID, ReadingTextID) VALUES (14, 1)");
+        env->Exec(
             "INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, "
             "ResultMark, TrainerUserID, Comment) VALUES (10, '20240301', 1, 1, 25, 1, "
             "E'よい\\r\\n[--MMSEDetailScore--],5,5,5,5')");
@@ -279,6 +285,16 @@ protected:
                  if (save) f->Detail->BitBtnUpd->click();
              },
              menuRow},
+            {"文章登録",
+             [this](std::function<bool(QWidget*)> act) {
+                 auto* f = static_cast<TFormReadingTextSetup*>(Screen(cfkReadingText));
+                 f->ListReadingText->setCurrentItem(f->ListReadingText->topLevelItem(0));
+                 f->ListReadingText->topLevelItem(0)->setSelected(true);
+                 f->BitBtnUpd->click();
+                 if (act(f)) f->BitBtnExec->click();
+             },
+             "SELECT row_to_json(t)::text FROM (SELECT TitleKana, AuthorKana, Title, Author, "
+             "ReadingText, Used FROM mst_ReadingText WHERE ReadingTextID = 1) t"},
             {"環境設定",
              [this](std::function<bool(QWidget*)> act) {
                  auto* f = static_cast<TFormOption*>(Screen(cfkOption));
