@@ -271,10 +271,15 @@ void TFormReadingTextSetup::ButtonReadingTextAddClick() {
 
 CReadingTextFields TFormReadingTextSetup::Fields() const {
     CReadingTextFields f;
-    f.TitleKana = content::TrimLow(EditTitleKana->text()).toStdString();
-    f.AuthorKana = content::TrimLow(EditAuthorKana->text()).toStdString();
-    f.Title = content::TrimLow(EditTitle->text()).toStdString();
-    f.Author = content::TrimLow(EditAuthor->text()).toStdString();
+    // Trimmed as typed; a stored text's field as the program loaded it when nobody edited it.
+    auto stored = [this](const QLineEdit* e) {
+        const bool asLoaded = Mode == rtmEdit && !platform::EditedByUser(e);
+        return (asLoaded ? e->text() : content::TrimLow(e->text())).toStdString();
+    };
+    f.TitleKana = stored(EditTitleKana);
+    f.AuthorKana = stored(EditAuthorKana);
+    f.Title = stored(EditTitle);
+    f.Author = stored(EditAuthor);
     f.Used = !CheckUsed->isChecked();
     return f;
 }

@@ -225,6 +225,14 @@ void TFormHomeSetup::LoadDetail() {
     EditFax->setText(Q(Query1.FieldByName("Fax").AsString()));
 }
 
+namespace {
+// What a field of a stored institution stores: trimmed as typed, or as the program loaded it
+// when nobody edited it.
+std::string StoredText(const QLineEdit* e) {
+    return S(platform::EditedByUser(e) ? TrimmedText(e->text()) : e->text());
+}
+}  // namespace
+
 bool TFormHomeSetup::ZipAsStored() const {
     return (state_ == hsEdit || state_ == hsDelete) && !platform::EditedByUser(EditZip1) &&
            !platform::EditedByUser(EditZip2);
@@ -311,11 +319,10 @@ void TFormHomeSetup::ExecEdit() {
             "UPDATE mst_Institution SET InstitutionCode = ?, Name = ?, ZipCode = ?, "
             "PrefectureCD = CAST(? AS integer), Address1 = ?, Address2 = ?, Tel = ?, Fax = ? "
             "WHERE InstitutionID = CAST(? AS integer)";
-        Query1.SetParams({S(TrimmedText(EditCode->text())), S(TrimmedText(EditName->text())),
-                          ZipText(), std::to_string(ComboValue(ComboPrefecture)),
-                          S(TrimmedText(EditAddress1->text())),
-                          S(TrimmedText(EditAddress2->text())), S(EditTel->text()),
-                          S(EditFax->text()), selectedId_});
+        Query1.SetParams({StoredText(EditCode), StoredText(EditName), ZipText(),
+                          std::to_string(ComboValue(ComboPrefecture)), StoredText(EditAddress1),
+                          StoredText(EditAddress2), S(EditTel->text()), S(EditFax->text()),
+                          selectedId_});
         if (Query1.ExecSQL() != 1)
             throw EDatabaseError("the institution " + selectedId_ + " is gone");
     });

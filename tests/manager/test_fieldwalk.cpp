@@ -110,7 +110,10 @@ QString PastLimit(const TextLimit& l) {
         return l.Allowed.isEmpty() ||
                QRegularExpression(QStringLiteral("^[%1]$").arg(l.Allowed)).match(c).hasMatch();
     };
-    if (takes(QChar(0x3042)) && takes('x')) return ltest::FullText(l, l.Max + 1);
+    // Led by a blank where the field takes one: a save that trims changes what nobody edited.
+    if (takes(QChar(0x3042)) && takes('x'))
+        return (takes(' ') ? QStringLiteral(" ") : QString()) +
+               ltest::FullText(l, l.Max + (takes(' ') ? 0 : 1));
     for (QChar c : QStringLiteral("a1")) {
         if (takes(c)) return QString(l.Max + 1, c);
     }
