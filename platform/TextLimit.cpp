@@ -1,7 +1,10 @@
 #include "platform/TextLimit.h"
 
+#include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
@@ -64,8 +67,17 @@ KeptText KeepWithinLimit(const QString& before, const QString& after, int caret,
     if (tail > 0 && after[size - tail].isLowSurrogate()) --tail;
     const QString inserted = after.mid(head, size - head - tail);
     if (inserted.isEmpty()) return kept;
-    int room =
-        limit.Max - MeasureText(after.left(head), limit) - MeasureText(after.right(tail), limit);
+    // A text already past the limit (put in by the program) may be corrected, not lengthened.
+    const int most = std::max(limit.Max, MeasureText(before, limit));
+    int room = most - MeasureText(after.left(head), limit) - MeasureText(after.right(tail), limit);
+    int breaksLeft = 0;
+    if (limit.MaxLines > 0) {
+        const int allowed = std::max(limit.MaxLines - 1, static_cast<int>(before.count('\n')));
+        breaksLeft = allowed -
+                     static_cast<int>(after.left(head).count('\n') + after.right(tail).count('\n'));
+    }
+    QRegularExpression allowed;
+    if (!limit.Allowed.isEmpty()) allowed.setPattern(QStringLiteral("^[%1]$").arg(limit.Allowed));
     QString keep;
     for (qsizetype i = 0; i < inserted.size();) {
         const qsizetype n = CharLength(inserted, i);
@@ -77,8 +89,10 @@ KeptText KeepWithinLimit(const QString& before, const QString& after, int caret,
             kept.RefusedCharacter = true;
             continue;
         }
+        if (!limit.Allowed.isEmpty() && !allowed.match(ch).hasMatch()) continue;
         const int s = CharSize(ch, limit);
         if (s > room) break;
+        if (limit.MaxLines > 0 && ch == QLatin1String("\n") && breaksLeft-- <= 0) break;
         room -= s;
         keep += ch;
     }
@@ -98,6 +112,22 @@ KeptText KeepWithinLimit(const QString& before, const QString& after, int caret,
     return kept;
 }
 
+QString OverLimitNote(const QString& text, const TextLimit& limit) {
+    const int over = MeasureText(text, limit) - limit.Max;
+    const bool bytes = limit.Unit == LimitUnit::Cp932Bytes;
+    const QString unit = bytes ? QStringLiteral("半角%1文字分") : QStringLiteral("%1文字");
+    if (over > 0)
+        return QStringLiteral("上限（%1）を%2超えています。上限まで短くすると、また書き足せます。")
+            .arg(unit.arg(limit.Max), unit.arg(over));
+    const int lines = static_cast<int>(text.count('\n')) + 1;
+    if (limit.MaxLines > 0 && lines > limit.MaxLines)
+        return QStringLiteral(
+                   "上限（%1行）を%2行超えています。上限まで短くすると、また書き足せます。")
+            .arg(limit.MaxLines)
+            .arg(lines - limit.MaxLines);
+    return QString();
+}
+
 void ApplyKeptText(QPlainTextEdit* memo, const KeptText& kept) {
     QTextCursor c(memo->document());
     c.setPosition(kept.From);
@@ -112,40 +142,122 @@ namespace {
 // The text the field held after its last change, kept beside the field.
 class LimitKeeper : public QObject {
 public:
-    LimitKeeper(QObject* field, const TextLimit& limit) : QObject(field), Limit(limit) {}
+    LimitKeeper(QWidget* field, const TextLimit& limit) : QObject(field), Limit(limit) {
+        setObjectName(QStringLiteral("TextLimitKeeper"));
+    }
     TextLimit Limit;
     QString Before;
+    QString Loaded;  // what the program last put in
     bool ByProgram = false;
     bool Busy = false;
+    bool UserEdit = false;
+    QLabel* Note = nullptr;  // a memo's note while its text is over the limit
 };
+
+LimitKeeper* KeeperOf(const QWidget* field) {
+    if (!field) return nullptr;
+    for (QObject* c : field->children())
+        if (c->objectName() == QLatin1String("TextLimitKeeper"))
+            if (auto* k = dynamic_cast<LimitKeeper*>(c)) return k;
+    return nullptr;
+}
+
+// Keeps a memo's note at the foot of what the memo shows.
+class NotePlacer : public QObject {
+public:
+    NotePlacer(QWidget* viewport, QLabel* note) : QObject(note), Viewport(viewport), Note(note) {
+        viewport->installEventFilter(this);
+    }
+    void Place() {
+        const int h = Note->heightForWidth(Viewport->width());
+        Note->setGeometry(0, Viewport->height() - h, Viewport->width(), h);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize) Place();
+        return false;
+    }
+
+private:
+    QWidget* Viewport;
+    QLabel* Note;
+};
+
+void ShowNote(QPlainTextEdit* memo, LimitKeeper* k, const QString& text) {
+    const QString note = OverLimitNote(text, k->Limit);
+    if (note.isEmpty()) {
+        if (k->Note) k->Note->hide();
+        return;
+    }
+    if (!k->Note) {
+        k->Note = new QLabel(memo->viewport());
+        k->Note->setObjectName(QStringLiteral("LabelOverLimit"));
+        k->Note->setWordWrap(true);
+        k->Note->setAutoFillBackground(true);
+        k->Note->setStyleSheet(
+            QStringLiteral("QLabel { color: rgb(192, 0, 0); background: rgb(255, 255, 224); }"));
+        new NotePlacer(memo->viewport(), k->Note);
+    }
+    k->Note->setText(note);
+    for (QObject* c : k->Note->children())
+        if (auto* p = dynamic_cast<NotePlacer*>(c)) p->Place();
+    k->Note->show();
+}
 
 }  // namespace
 
+const TextLimit* FieldLimit(const QWidget* field) {
+    LimitKeeper* k = KeeperOf(field);
+    return k ? &k->Limit : nullptr;
+}
+
+bool EditedByUser(const QWidget* field) {
+    LimitKeeper* k = KeeperOf(field);
+    if (!k) return false;
+    if (auto* e = qobject_cast<const QLineEdit*>(field)) return e->text() != k->Loaded;
+    if (auto* m = qobject_cast<const QPlainTextEdit*>(field)) return m->toPlainText() != k->Loaded;
+    return false;
+}
+
 void LimitTextField(QLineEdit* edit, const TextLimit& limit) {
     auto* k = new LimitKeeper(edit, limit);
-    k->Before = edit->text();
-    // textEdited comes only from the user, and before textChanged.
+    k->Before = k->Loaded = edit->text();
+    // textEdited comes only from the user (typing, paste, a middle click, the input method),
+    // and before textChanged.
     QObject::connect(edit, &QLineEdit::textEdited, k, [edit, k](const QString& after) {
         if (k->Busy) return;
+        k->UserEdit = true;
         const KeptText r = KeepWithinLimit(k->Before, after, edit->cursorPosition(), k->Limit);
         if (!r.Changed) return;
         k->Busy = true;
         edit->setText(r.Text);
         edit->setCursorPosition(r.Caret);
+        edit->setModified(true);
         k->Busy = false;
     });
-    QObject::connect(edit, &QLineEdit::textChanged, k, [edit, k] { k->Before = edit->text(); });
+    QObject::connect(edit, &QLineEdit::textChanged, k, [edit, k] {
+        k->Before = edit->text();
+        if (k->Busy) return;
+        if (k->UserEdit)
+            k->UserEdit = false;
+        else
+            k->Loaded = edit->text();
+        edit->setToolTip(OverLimitNote(edit->text(), k->Limit));
+    });
+    edit->setToolTip(OverLimitNote(edit->text(), limit));
 }
 
-void LimitTextField(QPlainTextEdit* memo, const TextLimit& limit) {
+void LimitTextField(QPlainTextEdit* memo, const TextLimit& limit,
+                    std::function<void(const KeptText&)> changed) {
     auto* k = new LimitKeeper(memo, limit);
-    k->Before = memo->toPlainText();
+    k->Before = k->Loaded = memo->toPlainText();
     QTextDocument* doc = memo->document();
     // setPlainText and clear fill the document with undo switched off; the user's edits run
     // with it on.
     QObject::connect(doc, &QTextDocument::contentsChange, k,
                      [doc, k] { k->ByProgram = !doc->isUndoRedoEnabled(); });
-    QObject::connect(memo, &QPlainTextEdit::textChanged, k, [memo, k] {
+    QObject::connect(memo, &QPlainTextEdit::textChanged, k, [memo, k, changed] {
         if (k->Busy) return;
         const QString after = memo->toPlainText();
         if (!k->ByProgram) {
@@ -156,10 +268,15 @@ void LimitTextField(QPlainTextEdit* memo, const TextLimit& limit) {
                 ApplyKeptText(memo, r);
                 k->Busy = false;
             }
+            if (changed) changed(r);
+        } else {
+            k->Loaded = after;
         }
         k->ByProgram = false;
         k->Before = memo->toPlainText();
+        ShowNote(memo, k, k->Before);
     });
+    ShowNote(memo, k, k->Before);
 }
 
 }  // namespace platform

@@ -4,11 +4,15 @@
 // the limit, and is read back unchanged; what the user puts in is kept only
 // as far as the limit leaves room. A keystroke that would pass the limit is
 // refused (text and caret stay as they were), a paste or a longer input is cut
-// at the caret, and the text after the caret always stays.
+// at the caret, and the text after the caret always stays. A text the program
+// put in past the limit may be corrected: what does not lengthen it passes, and
+// the field says by how much it is over until it is within the limit.
 #include <QString>
+#include <functional>
 
 class QLineEdit;
 class QPlainTextEdit;
+class QWidget;
 
 namespace platform {
 
@@ -27,6 +31,14 @@ struct TextLimit {
     // caller names the field); otherwise they count two bytes and the save
     // refuses them by name.
     bool RefuseOutsideCp932 = false;
+    // At most this many lines (0: no limit on lines); a change that would make one more is
+    // refused like a key past the limit.
+    int MaxLines = 0;
+    // The characters the field takes, as a character class ("0-9", "A-Za-z0-9"); empty: all.
+    // Others are left out of what is put in, however it arrives (keys, paste, input method).
+    QString Allowed{};
+    // What the messages call the field ("郵便番号"), so a refusal can name it.
+    QString Name{};
 };
 
 // The size of a text in the limit's unit. A character CP932 cannot hold
@@ -45,11 +57,15 @@ struct KeptText {
     // Length characters from From with Replacement.
     int From = 0;
     int Length = 0;
-    QString Replacement;
+    QString Replacement{};
     bool RefusedCharacter = false;  // a character CP932 cannot hold was left out
 };
 KeptText KeepWithinLimit(const QString& before, const QString& after, int caret,
                          const TextLimit& limit);
+
+// The field's note when a text is over its limit ("上限を12文字超えています。…"); empty
+// when it is within.
+QString OverLimitNote(const QString& text, const TextLimit& limit);
 
 // Makes the edit of a KeptText in the memo, the caret after it.
 void ApplyKeptText(QPlainTextEdit* memo, const KeptText& kept);
@@ -58,6 +74,15 @@ void ApplyKeptText(QPlainTextEdit* memo, const KeptText& kept);
 // through KeepWithinLimit; the program's own setText / setPlainText / clear
 // are shown whole.
 void LimitTextField(QLineEdit* edit, const TextLimit& limit);
-void LimitTextField(QPlainTextEdit* memo, const TextLimit& limit);
+// changed is called after each change the user made, with what the rule kept of it.
+void LimitTextField(QPlainTextEdit* memo, const TextLimit& limit,
+                    std::function<void(const KeptText&)> changed = {});
+
+// The limit bound to a field, null for a field without one.
+const TextLimit* FieldLimit(const QWidget* field);
+
+// Whether the user changed the field since the program last put text into it (a save keeps
+// what the program loaded into a field nobody edited).
+bool EditedByUser(const QWidget* field);
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
+#include "platform/TextLimit.h"
 #include "standalone/Dbmain.h"
 
 namespace holm {
@@ -31,7 +32,8 @@ QLineEdit* MakeEdit(QWidget* parent, const QString& name, int maxLength, int x, 
                     int h) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
-    e->setMaxLength(maxLength);
+    // A stored value longer than what may be typed is shown whole and kept.
+    platform::LimitTextField(e, {.Max = maxLength, .Name = QStringLiteral("生年月日")});
     e->setFont(Face(36));
     e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     e->setStyleSheet(QStringLiteral("background: white; color: black;"));
@@ -116,8 +118,9 @@ void TFormUserSetting::AttachStore(CDBMain* store) {
     EditYear->setText(u.BirthYear() != 0 ? QString::number(u.BirthYear()) : QString());
     EditMonth->setText(u.BirthMonth() != 0 ? QString::number(u.BirthMonth()) : QString());
     EditDay->setText(u.BirthDay() != 0 ? QString::number(u.BirthDay()) : QString());
-    // A stored value other than 1 or 2 selects neither button.
+    // A stored value other than 1 or 2 selects neither button, and stays unless one is pressed.
     SexSelect.Select(u.Sex() <= 2 ? u.Sex() : 0);
+    LoadedSex = SexSelect.Selected;
 }
 
 void TFormUserSetting::LabelButtonSexMouseDown(client::TLabelButton* sender, Qt::MouseButton button,
@@ -140,17 +143,22 @@ QString TFormUserSetting::CheckBirthday(const QString& year, const QString& mont
 
 void TFormUserSetting::LabelButtonOKClick() {
     if (!Store) return;
-    int y = 0, m = 0, d = 0;
-    const QString problem = CheckBirthday(EditYear->text(), EditMonth->text(), EditDay->text(),
-                                          platform::LocalNow().date().year(), &y, &m, &d);
+    CDBUser& u = Store->User;
+    int y = u.BirthYear(), m = u.BirthMonth(), d = u.BirthDay();
+    // A stored date nobody edited is kept as it is, whatever it holds.
+    const bool edited = platform::EditedByUser(EditYear) || platform::EditedByUser(EditMonth) ||
+                        platform::EditedByUser(EditDay);
+    const QString problem =
+        edited ? CheckBirthday(EditYear->text(), EditMonth->text(), EditDay->text(),
+                               platform::LocalNow().date().year(), &y, &m, &d)
+               : QString();
     if (!problem.isEmpty()) {
         platform::ShowMessageBox(this, problem, QStringLiteral("エラー"),
                                  platform::MsgIcon::Warning);
         return;
     }
-    CDBUser& u = Store->User;
     u.SetBirthday(static_cast<int16_t>(y), static_cast<uint8_t>(m), static_cast<uint8_t>(d));
-    u.SetSex(static_cast<uint8_t>(SexSelect.Selected));
+    if (SexSelect.Selected != LoadedSex) u.SetSex(static_cast<uint8_t>(SexSelect.Selected));
     if (u.SaveUser() != 0) {
         // What was typed stays on the screen, so it can be tried again.
         platform::ShowMessageBox(this, QStringLiteral("設定を保存できませんでした。"),

@@ -45,6 +45,7 @@ public:
     client::TLabelButton* LabelButtonOK;
     client::TLabelButton* LabelButtonCancel;
     client::CLabelButtonSelect SexSelect;
+    int LoadedSex = 0;  // the button the stored sex selected (0 none)
 };
 
 }  // namespace holm

@@ -6,13 +6,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 
 #include "manager/content/Contentui.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/Fonts.h"
+#include "platform/TextLimit.h"
 
 namespace manager {
 
@@ -61,11 +61,10 @@ TDlgTrainingDetail::TDlgTrainingDetail(QWidget* owner) : QDialog(owner) {
     EditCount = new QLineEdit(GroupBox1);
     EditCount->setObjectName("EditCount");
     EditCount->setGeometry(110, 182, 60, 24);
-    EditCount->setMaxLength(3);
     EditCount->setAttribute(Qt::WA_InputMethodEnabled, false);
     // Digits only, typed or pasted: a pasted non-number never reaches the conversion.
-    EditCount->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditCount));
+    platform::LimitTextField(
+        EditCount, {.Max = 3, .Allowed = QStringLiteral("0-9"), .Name = QStringLiteral("問題数")});
     EditCount->installEventFilter(this);
     LabelCountUnit = new QLabel(QStringLiteral("問"), GroupBox1);
     LabelCountUnit->setObjectName("LabelCountUnit");

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 #include "manager/content/Contentui.h"
 #include "manager/content/Dbwritetestoption.h"
@@ -22,16 +21,15 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y) {
     return l;
 }
 
-// Three digits at most, typed or pasted.
-QLineEdit* MakeMarkEdit(QWidget* parent, const char* name, int y) {
+// Three digits at most, typed or pasted; test names the test in messages.
+QLineEdit* MakeMarkEdit(QWidget* parent, const char* name, const char* test, int y) {
     MakeLabel(parent, QStringLiteral("満点"), 16, y);
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
     e->setGeometry(90, y, 60, 24);
-    e->setMaxLength(3);
     e->setAttribute(Qt::WA_InputMethodEnabled, false);
-    e->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    platform::LimitTextField(
+        e, {.Max = 3, .Allowed = QStringLiteral("0-9"), .Name = QString::fromUtf8(test)});
     MakeLabel(parent, QStringLiteral("点"), 156, y);
     return e;
 }
@@ -57,13 +55,15 @@ TFormOption::TFormOption(QWidget* owner) : TFormBase(owner) {
     EditTestName = new QLineEdit(GroupBoxMmse);
     EditTestName->setObjectName("EditTestName");
     EditTestName->setGeometry(90, 28, 370, 24);
-    platform::LimitTextField(EditTestName, {platform::LimitUnit::Cp932Bytes, 100});
-    EditMmsePerfectMark = MakeMarkEdit(GroupBoxMmse, "EditMmsePerfectMark", 62);
+    platform::LimitTextField(
+        EditTestName,
+        {.Unit = platform::LimitUnit::Cp932Bytes, .Max = 100, .Name = QStringLiteral("試験名")});
+    EditMmsePerfectMark = MakeMarkEdit(GroupBoxMmse, "EditMmsePerfectMark", "認知症試験", 62);
 
     GroupBoxKana = new QGroupBox(QStringLiteral("かなひろい設定"), this);
     GroupBoxKana->setObjectName("GroupBoxKana");
     GroupBoxKana->setGeometry(16, 130, 480, 66);
-    EditKanaPerfectMark = MakeMarkEdit(GroupBoxKana, "EditKanaPerfectMark", 28);
+    EditKanaPerfectMark = MakeMarkEdit(GroupBoxKana, "EditKanaPerfectMark", "かなひろい", 28);
 
     BitBtnUpd = new QPushButton(QStringLiteral("設定更新"), this);
     BitBtnUpd->setObjectName("BitBtnUpd");

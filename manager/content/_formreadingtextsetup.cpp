@@ -35,7 +35,8 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& label, int
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
     e->setGeometry(100, y, 400, 24);
-    platform::LimitTextField(e, {platform::LimitUnit::Cp932Bytes, 100});
+    platform::LimitTextField(e,
+                             {.Unit = platform::LimitUnit::Cp932Bytes, .Max = 100, .Name = label});
     return e;
 }
 
@@ -270,10 +271,15 @@ void TFormReadingTextSetup::ButtonReadingTextAddClick() {
 
 CReadingTextFields TFormReadingTextSetup::Fields() const {
     CReadingTextFields f;
-    f.TitleKana = content::TrimLow(EditTitleKana->text()).toStdString();
-    f.AuthorKana = content::TrimLow(EditAuthorKana->text()).toStdString();
-    f.Title = content::TrimLow(EditTitle->text()).toStdString();
-    f.Author = content::TrimLow(EditAuthor->text()).toStdString();
+    // Trimmed as typed; a stored text's field as the program loaded it when nobody edited it.
+    auto stored = [this](const QLineEdit* e) {
+        const bool asLoaded = Mode == rtmEdit && !platform::EditedByUser(e);
+        return (asLoaded ? e->text() : content::TrimLow(e->text())).toStdString();
+    };
+    f.TitleKana = stored(EditTitleKana);
+    f.AuthorKana = stored(EditAuthorKana);
+    f.Title = stored(EditTitle);
+    f.Author = stored(EditAuthor);
     f.Used = !CheckUsed->isChecked();
     return f;
 }

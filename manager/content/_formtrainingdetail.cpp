@@ -76,7 +76,9 @@ TFormTrainingDetail::TFormTrainingDetail(QWidget* owner) : TFormBase(owner) {
     EditName = new QLineEdit(GroupBox1);
     EditName->setObjectName("EditName");
     EditName->setGeometry(100, 20, 300, 24);
-    platform::LimitTextField(EditName, {platform::LimitUnit::Cp932Bytes, 50});
+    platform::LimitTextField(EditName, {.Unit = platform::LimitUnit::Cp932Bytes,
+                                        .Max = 50,
+                                        .Name = QStringLiteral("トレーニング名")});
     CheckUsed = new QCheckBox(QStringLiteral("公開しない"), GroupBox1);
     CheckUsed->setObjectName("CheckUsed");
     CheckUsed->setGeometry(420, 22, 120, 20);
@@ -87,7 +89,9 @@ TFormTrainingDetail::TFormTrainingDetail(QWidget* owner) : TFormBase(owner) {
     MemoNote->setObjectName("MemoNote");
     MemoNote->setGeometry(100, 50, 508, 46);
     MemoNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    platform::LimitTextField(MemoNote, {platform::LimitUnit::Cp932Bytes, 500});
+    platform::LimitTextField(
+        MemoNote,
+        {.Unit = platform::LimitUnit::Cp932Bytes, .Max = 500, .Name = QStringLiteral("説明")});
 
     auto* itemsGroup = new QGroupBox(QStringLiteral("トレーニング内容"), GroupBox1);
     itemsGroup->setObjectName("GroupBoxTraining");
@@ -169,9 +173,11 @@ bool TFormTrainingDetail::LoadTrainingMenu(int attribute, const std::string& gro
         if (!stored) {
             EditName->clear();
             MemoNote->clear();
+            noteCrLf_ = false;
         } else {
             EditName->setText(QString::fromStdString(menu.Name));
             MemoNote->setPlainText(QString::fromStdString(menu.Note));
+            noteCrLf_ = menu.Note.find("\r\n") != std::string::npos;
             CheckUsed->setChecked(!menu.Used);
             LoadedSortNo = menu.LoadedSortNo;
             int position = 0;
@@ -251,6 +257,7 @@ void TFormTrainingDetail::BitBtnDefTrainingMenuClick() {
     if (!chosen) return;
     EditName->setText(chosen->text(0));
     MemoNote->setPlainText(chosen->text(1));
+    noteCrLf_ = chosen->text(1).contains(QStringLiteral("\r\n"));
     CheckUsed->setChecked(false);
     ListTraining->clear();
     for (int i = 0; i < dlg.ListTraining->topLevelItemCount(); ++i)
@@ -267,7 +274,10 @@ CTrainingMenu TFormTrainingDetail::MenuOnScreen() const {
     m.PatientID = PatientID;
     m.LoadedSortNo = LoadedSortNo;
     m.Name = EditName->text().toStdString();
-    m.Note = MemoNote->toPlainText().toStdString();
+    // The memo shows lines; a note stored with CR LF gets them back.
+    QString note = MemoNote->toPlainText().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (noteCrLf_) note.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    m.Note = note.toStdString();
     m.Used = !CheckUsed->isChecked();
     m.Items = content::ItemsOf(ListTraining);
     return m;

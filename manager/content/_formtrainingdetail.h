@@ -69,6 +69,7 @@ public:
 
 private:
     int SelectedRow() const;
+    bool noteCrLf_ = false;  // the loaded note's lines end in CR LF
 };
 
 }  // namespace manager

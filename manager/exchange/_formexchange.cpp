@@ -23,6 +23,7 @@
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
+#include "platform/TextLimit.h"
 
 namespace manager {
 
@@ -194,17 +195,14 @@ void TFormExchange::BuildImportPage() {
     GroupBox1->setTitle(QStringLiteral("ログイン情報"));
     Label(GroupBox1, QStringLiteral("ログインID"), 12, 28);
     EditLoginID = Make<QLineEdit>(GroupBox1, "EditLoginID", 120, 24, 160, 24);
-    EditLoginID->setMaxLength(20);
+    platform::LimitTextField(EditLoginID, {.Max = 20, .Name = QStringLiteral("ログインID")});
     EditLoginID->setAttribute(Qt::WA_InputMethodEnabled, false);
     CLetterDigitFilter::Install(EditLoginID);
     Label(GroupBox1, QStringLiteral("パスワード"), 12, 58);
     EditPasswd = ReadOnlyEdit(GroupBox1, "EditPasswd", 120, 54, 160);
     Label(GroupBox1, QStringLiteral("パスワード確認"), 12, 88);
     EditPasswdConfirm = ReadOnlyEdit(GroupBox1, "EditPasswdConfirm", 120, 84, 160);
-    for (QLineEdit* e : {EditPasswd, EditPasswdConfirm}) {
-        e->setMaxLength(20);
-        e->setEchoMode(QLineEdit::Password);
-    }
+    for (QLineEdit* e : {EditPasswd, EditPasswdConfirm}) e->setEchoMode(QLineEdit::Password);
 
     BitBtnOpen = Button(p, "BitBtnOpen", QStringLiteral("読み込み"), 420, 334, 98, 30);
     BitBtnImport = Button(p, "BitBtnImport", QStringLiteral("インポート"), 526, 334, 98, 30);

@@ -45,7 +45,7 @@ TDlgRehaHistDetail::TDlgRehaHistDetail(QWidget* owner)
     Label(g, QStringLiteral("評価コメント"), 14, 260);
     MemoComment = Make<QPlainTextEdit>(g, "MemoComment", 12, 280, 625, 120);
     MemoComment->setLineWrapMode(QPlainTextEdit::NoWrap);
-    platform::LimitTextField(MemoComment, {platform::LimitUnit::Characters, 400});
+    platform::LimitTextField(MemoComment, {.Max = 400, .Name = QStringLiteral("評価コメント")});
     ButtonCommentUpd =
         Button(this, "ButtonCommentUpd", QStringLiteral("評価コメント更新"), 440, 424, 120);
     BitBtnClose = Button(this, "BitBtnClose", QStringLiteral("閉じる"), 566, 424);

@@ -31,7 +31,6 @@ TDlgPaperTestResultSet::TDlgPaperTestResultSet(QWidget* owner, int mode)
     DateTimePicker->setDateRange(QDate(1950, 1, 1), QDate(2100, 1, 1));
     Label(g, QStringLiteral("結果点数"), 14, 90);
     EditResultMark = Make<QLineEdit>(g, "EditResultMark", 110, 86, 50, 24);
-    EditResultMark->setMaxLength(3);
     Label(g, QStringLiteral("点"), 166, 90);
     LabelResult1 = Label(g, QStringLiteral("見当識(0～10点)"), 250, 26, "LabelResult1");
     LabelResult2 = Label(g, QStringLiteral("理解(0～7点)"), 250, 58, "LabelResult2");
@@ -46,13 +45,19 @@ TDlgPaperTestResultSet::TDlgPaperTestResultSet(QWidget* owner, int mode)
     EditResult2 = Make<QLineEdit>(g, "EditResult2", 470, 54, 40, 24);
     EditResult3 = Make<QLineEdit>(g, "EditResult3", 470, 86, 40, 24);
     EditResult4 = Make<QLineEdit>(g, "EditResult4", 470, 118, 40, 24);
-    for (QLineEdit* e : {EditResult1, EditResult2, EditResult3, EditResult4}) e->setMaxLength(2);
-    for (QLineEdit* e : {EditResultMark, EditResult1, EditResult2, EditResult3, EditResult4})
-        AllowOnly(e, "0-9");
+    const std::pair<QLineEdit*, const char*> marks[] = {{EditResultMark, "結果点数"},
+                                                        {EditResult1, "見当識"},
+                                                        {EditResult2, "理解"},
+                                                        {EditResult3, "記憶"},
+                                                        {EditResult4, "注意・集中"}};
+    for (auto [e, name] : marks)
+        platform::LimitTextField(e, {.Max = e == EditResultMark ? 3 : 2,
+                                     .Allowed = QStringLiteral("0-9"),
+                                     .Name = QString::fromUtf8(name)});
     Label(g, QStringLiteral("評価コメント"), 14, 152);
     MemoComment = Make<QPlainTextEdit>(g, "MemoComment", 110, 150, 420, 112);
     MemoComment->setLineWrapMode(QPlainTextEdit::NoWrap);
-    platform::LimitTextField(MemoComment, {platform::LimitUnit::Characters, 400});
+    platform::LimitTextField(MemoComment, {.Max = 400, .Name = QStringLiteral("評価コメント")});
     PanelMMSEHide = Make<QWidget>(g, "PanelMMSEHide", 330, 300, 200, 10);  // below the visible area
     LabelMarkUnread = Make<QLabel>(g, "LabelMarkUnread", 14, 120, 310, 22);
     LabelMarkUnread->setWordWrap(true);

@@ -61,35 +61,46 @@ TFormHomeSetup::TFormHomeSetup(QWidget* owner)
     };
     int t = row(QStringLiteral("施設コード"));
     EditCode = Make<QLineEdit>(PanelDetail, "EditCode", ex, t, 160, 24);
-    platform::LimitTextField(EditCode, {platform::LimitUnit::Cp932Bytes, 20});
+    platform::LimitTextField(
+        EditCode,
+        {.Unit = platform::LimitUnit::Cp932Bytes, .Max = 20, .Name = QStringLiteral("施設コード")});
     t = row(QStringLiteral("施設名"));
     EditName = Make<QLineEdit>(PanelDetail, "EditName", ex, t, 400, 24);
-    platform::LimitTextField(EditName, {platform::LimitUnit::Cp932Bytes, 100});
+    platform::LimitTextField(
+        EditName,
+        {.Unit = platform::LimitUnit::Cp932Bytes, .Max = 100, .Name = QStringLiteral("施設名")});
     t = row(QStringLiteral("郵便番号"));
     EditZip1 = Make<QLineEdit>(PanelDetail, "EditZip1", ex, t, 44, 24);
-    EditZip1->setMaxLength(3);
     Label(PanelDetail, QStringLiteral("－"), ex + 48, t + 4);
     EditZip2 = Make<QLineEdit>(PanelDetail, "EditZip2", ex + 66, t, 54, 24);
-    EditZip2->setMaxLength(4);
-    AllowOnly(EditZip1, "0-9");
-    AllowOnly(EditZip2, "0-9");
+    for (auto [e, most] : {std::pair{EditZip1, 3}, {EditZip2, 4}})
+        platform::LimitTextField(e, {.Unit = platform::LimitUnit::Cp932Bytes,
+                                     .Max = most,
+                                     .Allowed = QStringLiteral("0-9"),
+                                     .Name = QStringLiteral("郵便番号")});
     t = row(QStringLiteral("県名"));
     ComboPrefecture = Make<QComboBox>(PanelDetail, "ComboPrefecture", ex, t, 140, 24);
     ComboPrefecture->setMaxVisibleItems(60);
     t = row(QStringLiteral("住所１"));
     EditAddress1 = Make<QLineEdit>(PanelDetail, "EditAddress1", ex, t, 440, 24);
-    platform::LimitTextField(EditAddress1, {platform::LimitUnit::Cp932Bytes, 100});
+    platform::LimitTextField(
+        EditAddress1,
+        {.Unit = platform::LimitUnit::Cp932Bytes, .Max = 100, .Name = QStringLiteral("住所１")});
     t = row(QStringLiteral("住所２"));
     EditAddress2 = Make<QLineEdit>(PanelDetail, "EditAddress2", ex, t, 440, 24);
-    platform::LimitTextField(EditAddress2, {platform::LimitUnit::Cp932Bytes, 100});
+    platform::LimitTextField(
+        EditAddress2,
+        {.Unit = platform::LimitUnit::Cp932Bytes, .Max = 100, .Name = QStringLiteral("住所２")});
     t = row(QStringLiteral("電話番号"));
     EditTel = Make<QLineEdit>(PanelDetail, "EditTel", ex, t, 160, 24);
     t = row(QStringLiteral("FAX番号"));
     EditFax = Make<QLineEdit>(PanelDetail, "EditFax", ex, t, 160, 24);
-    for (auto* e : {EditTel, EditFax}) {
-        e->setMaxLength(20);
-        AllowOnly(e, "0-9#*\\-");
-    }
+    for (auto* e : {EditTel, EditFax})
+        platform::LimitTextField(
+            e, {.Unit = platform::LimitUnit::Cp932Bytes,
+                .Max = 20,
+                .Allowed = QStringLiteral("0-9#*\\-"),
+                .Name = e == EditTel ? QStringLiteral("電話番号") : QStringLiteral("FAX番号")});
     BitBtnExec = Button(PanelDetail, "BitBtnExec", QStringLiteral("登録"), 432, 372);
     BitBtnBack = Button(PanelDetail, "BitBtnBack", QStringLiteral("戻る"), 532, 372);
 
@@ -201,13 +212,36 @@ void TFormHomeSetup::LoadDetail() {
     if (Query1.IsEmpty()) return;
     EditCode->setText(Q(Query1.FieldByName("InstitutionCode").AsString()));
     EditName->setText(Q(Query1.FieldByName("Name").AsString()));
-    EditZip1->setText(Q(Query1.FieldByName("Zip1").AsString()));
-    EditZip2->setText(Q(Query1.FieldByName("Zip2").AsString()));
+    // Split at its hyphen; a code stored otherwise ("9876543") is shown whole in the first part.
+    const QString zip = Q(Query1.FieldByName("ZipCode").AsString());
+    const qsizetype hyphen = zip.indexOf(QLatin1Char('-'));
+    zipHyphen_ = hyphen >= 0;
+    EditZip1->setText(zipHyphen_ ? zip.left(hyphen) : zip);
+    EditZip2->setText(zipHyphen_ ? zip.mid(hyphen + 1) : QString());
     SelectByData(ComboPrefecture, Query1.FieldByName("PrefectureCD").AsInteger());
     EditAddress1->setText(Q(Query1.FieldByName("Address1").AsString()));
     EditAddress2->setText(Q(Query1.FieldByName("Address2").AsString()));
     EditTel->setText(Q(Query1.FieldByName("Tel").AsString()));
     EditFax->setText(Q(Query1.FieldByName("Fax").AsString()));
+}
+
+namespace {
+// What a field of a stored institution stores: trimmed as typed, or as the program loaded it
+// when nobody edited it.
+std::string StoredText(const QLineEdit* e) {
+    return S(platform::EditedByUser(e) ? TrimmedText(e->text()) : e->text());
+}
+}  // namespace
+
+bool TFormHomeSetup::ZipAsStored() const {
+    return (state_ == hsEdit || state_ == hsDelete) && !platform::EditedByUser(EditZip1) &&
+           !platform::EditedByUser(EditZip2);
+}
+
+std::string TFormHomeSetup::ZipText() const {
+    // A stored code nobody edited goes back as it was shown, hyphen or none.
+    const bool hyphen = ZipAsStored() ? zipHyphen_ : true;
+    return S(EditZip1->text()) + (hyphen ? "-" : "") + S(EditZip2->text());
 }
 
 bool TFormHomeSetup::ValidateInstitution() {
@@ -223,8 +257,8 @@ bool TFormHomeSetup::ValidateInstitution() {
     std::vector<std::string> failed;
     if (TrimmedText(EditCode->text()).isEmpty()) failed.push_back("E011");
     if (TrimmedText(EditName->text()).isEmpty()) failed.push_back("E012");
-    if (platform::Cp932Length(S(EditZip1->text())) != 3 ||
-        platform::Cp932Length(S(EditZip2->text())) != 4)
+    if (!ZipAsStored() && (platform::Cp932Length(S(EditZip1->text())) != 3 ||
+                           platform::Cp932Length(S(EditZip2->text())) != 4))
         failed.push_back("E013");
     if (ComboPrefecture->currentIndex() < 0) failed.push_back("E014");
     if (TrimmedText(EditAddress1->text()).isEmpty()) failed.push_back("E015");
@@ -285,12 +319,10 @@ void TFormHomeSetup::ExecEdit() {
             "UPDATE mst_Institution SET InstitutionCode = ?, Name = ?, ZipCode = ?, "
             "PrefectureCD = CAST(? AS integer), Address1 = ?, Address2 = ?, Tel = ?, Fax = ? "
             "WHERE InstitutionID = CAST(? AS integer)";
-        Query1.SetParams({S(TrimmedText(EditCode->text())), S(TrimmedText(EditName->text())),
-                          S(EditZip1->text()) + "-" + S(EditZip2->text()),
-                          std::to_string(ComboValue(ComboPrefecture)),
-                          S(TrimmedText(EditAddress1->text())),
-                          S(TrimmedText(EditAddress2->text())), S(EditTel->text()),
-                          S(EditFax->text()), selectedId_});
+        Query1.SetParams({StoredText(EditCode), StoredText(EditName), ZipText(),
+                          std::to_string(ComboValue(ComboPrefecture)), StoredText(EditAddress1),
+                          StoredText(EditAddress2), S(EditTel->text()), S(EditFax->text()),
+                          selectedId_});
         if (Query1.ExecSQL() != 1)
             throw EDatabaseError("the institution " + selectedId_ + " is gone");
     });

@@ -46,6 +46,9 @@ public:
     void ChangeState(int state);
     void UpdateListButtons();
     bool ValidateInstitution();
+    // The postal code as stored when neither part was edited, and its text to store.
+    bool ZipAsStored() const;
+    std::string ZipText() const;
     void BitBtnExecClick();
     void ListHomeDblClick();
 
@@ -57,6 +60,7 @@ private:
     void ExecDelete();
 
     int state_ = hsList;
+    bool zipHyphen_ = true;  // the loaded code had its hyphen
     std::string selectedId_;
 };
 

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -28,10 +29,16 @@
 #include "manager/shell/_formmain.h"
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
+#include "platform/TextLimit.h"
 
 namespace manager {
 
 using namespace ui;
+
+namespace {
+// The letters and digits of the login panels' keyboards.
+const QString kPasswordCharacters = QStringLiteral("A-Za-z0-9");
+}  // namespace
 
 TFormUserSetup::TFormUserSetup(QWidget* owner, IMainForm* mainForm)
     : TFormBase(owner), mainForm_(mainForm) {
@@ -108,18 +115,22 @@ void TFormUserSetup::BuildInfoTab() {
     GroupBoxLogin->setTitle(QStringLiteral("ログイン情報"));
     Label(GroupBoxLogin, QStringLiteral("ログインID"), 10, 24);
     EditLoginID = Make<QLineEdit>(GroupBoxLogin, "EditLoginID", 96, 20, 140, 22);
-    EditLoginID->setMaxLength(20);
+    platform::LimitTextField(EditLoginID, {.Max = 20, .Name = QStringLiteral("ログインID")});
     CLetterDigitFilter::Install(EditLoginID);
     Label(GroupBoxLogin, QStringLiteral("パスワード"), 10, 50);
     EditPasswd = Make<QLineEdit>(GroupBoxLogin, "EditPasswd", 96, 46, 140, 22);
     Label(GroupBoxLogin, QStringLiteral("パスワード確認"), 10, 76);
     EditPasswdConfirm = Make<QLineEdit>(GroupBoxLogin, "EditPasswdConfirm", 96, 72, 140, 22);
     for (QLineEdit* e : {EditPasswd, EditPasswdConfirm}) {
-        e->setMaxLength(20);
+        // What the login panels let a person type, however it arrives, so a password set here
+        // can be typed there.
+        platform::LimitTextField(e, {.Max = 20,
+                                     .Allowed = kPasswordCharacters,
+                                     .Name = e == EditPasswd ? QStringLiteral("パスワード")
+                                                             : QStringLiteral("確認パスワード")});
+        e->setAttribute(Qt::WA_InputMethodEnabled, false);
         e->setEchoMode(QLineEdit::Password);
         e->setPlaceholderText(QString());
-        // What the login panels let a person type, so a password set here can be typed there.
-        CLetterDigitFilter::Install(e);
     }
     LabelFinger = Make<QLabel>(GroupBoxLogin, "LabelFinger", 250, 22, 90, 18);
     LabelFinger->setText(QStringLiteral("指紋未登録"));
@@ -146,7 +157,10 @@ void TFormUserSetup::BuildInfoTab() {
     Label(g, QStringLiteral("氏名"), 10, 53);
     EditName1 = Make<QLineEdit>(g, "EditName1", 96, 48, 130, 22);
     EditName2 = Make<QLineEdit>(g, "EditName2", 232, 48, 130, 22);
-    for (QLineEdit* e : {EditKana1, EditKana2, EditName1, EditName2}) e->setMaxLength(20);
+    for (QLineEdit* e : {EditKana1, EditKana2})
+        platform::LimitTextField(e, {.Max = 20, .Name = QStringLiteral("氏名カナ")});
+    for (QLineEdit* e : {EditName1, EditName2})
+        platform::LimitTextField(e, {.Max = 20, .Name = QStringLiteral("氏名")});
     LabelInstitution = Make<QLabel>(g, "LabelInstitution", 10, 85, 80, 18);
     LabelInstitution->setText(QStringLiteral("所属施設"));
     ComboInstitution = Make<QComboBox>(g, "ComboInstitution", 96, 80, 266, 22);
@@ -163,15 +177,14 @@ void TFormUserSetup::BuildInfoTab() {
     LabelBirthday->setText(QStringLiteral("生年月日"));
     BirthdayUnits = Make<QWidget>(g, "BirthdayUnits", 96, 136, 240, 24);
     EditYear = Make<QLineEdit>(BirthdayUnits, "EditYear", 0, 0, 50, 22);
-    EditYear->setMaxLength(4);
     Label(BirthdayUnits, QStringLiteral("年"), 54, 4);
     EditMonth = Make<QLineEdit>(BirthdayUnits, "EditMonth", 74, 0, 30, 22);
-    EditMonth->setMaxLength(2);
     Label(BirthdayUnits, QStringLiteral("月"), 108, 4);
     EditDay = Make<QLineEdit>(BirthdayUnits, "EditDay", 128, 0, 30, 22);
-    EditDay->setMaxLength(2);
     Label(BirthdayUnits, QStringLiteral("日"), 162, 4);
-    for (QLineEdit* e : {EditYear, EditMonth, EditDay}) AllowOnly(e, "0-9");
+    for (auto [e, most] : {std::pair{EditYear, 4}, {EditMonth, 2}, {EditDay, 2}})
+        platform::LimitTextField(
+            e, {.Max = most, .Allowed = QStringLiteral("0-9"), .Name = QStringLiteral("生年月日")});
     LabelSchool = Make<QLabel>(g, "LabelSchool", 10, 165, 80, 18);
     LabelSchool->setText(QStringLiteral("最終学歴"));
     ComboSchool = Make<QComboBox>(g, "ComboSchool", 96, 160, 160, 22);
@@ -195,10 +208,16 @@ void TFormUserSetup::BuildInfoTab() {
     BitBtnProgressPrint =
         Button(t, "BitBtnProgressPrint", QStringLiteral("経過報告印刷"), 420, 320, 110);
 
-    connect(EditMonth, &QLineEdit::editingFinished, this,
-            [this] { EditMonth->setText(QStringLiteral("00%1").arg(EditMonth->text()).right(2)); });
-    connect(EditDay, &QLineEdit::editingFinished, this,
-            [this] { EditDay->setText(QStringLiteral("00%1").arg(EditDay->text()).right(2)); });
+    // Padded as the user's own change, and only what the user typed: a loaded value stays as
+    // it is stored.
+    for (QLineEdit* e : {EditMonth, EditDay})
+        connect(e, &QLineEdit::editingFinished, this, [e] {
+            if (!platform::EditedByUser(e)) return;
+            const QString padded = QStringLiteral("00%1").arg(e->text()).right(2);
+            if (padded == e->text()) return;
+            e->selectAll();
+            e->insert(padded);
+        });
     connect(CheckTrainer, &QCheckBox::toggled, this, [this] { CheckTrainerClick(); });
     connect(ButtonInstitution, &QPushButton::clicked, this, [this] { ButtonInstitutionClick(); });
     connect(ButtonFingerPrint, &QPushButton::clicked, this, [this] { ButtonFingerPrintClick(); });
@@ -637,12 +656,18 @@ bool TFormUserSetup::ValidateUser() {
         return false;
     std::vector<std::string> failed;
     const bool staff = mode_ == usmStaff;
+    const bool newRecord = selectedUserId_.empty();
     if (EditKana1->text().isEmpty()) failed.push_back("E021");
     if (EditKana2->text().isEmpty()) failed.push_back("E022");
     if (TrimmedText(EditName1->text()).isEmpty()) failed.push_back("E023");
     if (TrimmedText(EditName2->text()).isEmpty()) failed.push_back("E024");
     if (ComboSex->currentIndex() < 0) failed.push_back("E025");
-    if (CheckBirthday(S(EditYear->text()), S(EditMonth->text()), S(EditDay->text())) != 1)
+    // A stored birth date nobody edited is kept as it is stored, whatever it holds.
+    const bool birthdayAsStored = !newRecord && !platform::EditedByUser(EditYear) &&
+                                  !platform::EditedByUser(EditMonth) &&
+                                  !platform::EditedByUser(EditDay);
+    if (!birthdayAsStored &&
+        CheckBirthday(S(EditYear->text()), S(EditMonth->text()), S(EditDay->text())) != 1)
         failed.push_back("E026");
     if (mode_ == usmUsers && ComboSchool->currentIndex() < 0) failed.push_back("E027");
     if (mode_ == usmUsers && ComboHand->currentIndex() < 0) failed.push_back("E028");
@@ -651,12 +676,16 @@ bool TFormUserSetup::ValidateUser() {
         failed.push_back("E029");
     if (EditLoginID->text().isEmpty()) failed.push_back("E030");
     // A stored record keeps its password when both edits stay blank.
-    const bool newRecord = selectedUserId_.empty();
     if (staff && newRecord && EditPasswd->text().isEmpty())
         failed.push_back("E031");
     else if (EditPasswd->text() != EditPasswdConfirm->text())
         failed.push_back("E032");
     if (staff && !CheckAdmin->isChecked() && !CheckTrainer->isChecked()) failed.push_back("E033");
+    // Checked again here: only what a login panel's keyboard can type is ever a password.
+    static const QRegularExpression typable(QStringLiteral("^[%1]*$").arg(kPasswordCharacters));
+    if (!typable.match(EditPasswd->text()).hasMatch() ||
+        !typable.match(EditPasswdConfirm->text()).hasMatch())
+        failed.push_back("「パスワード」は半角の英字と数字で入力してください。");
     bool ok = true;
     try {
         QueryUser.Close();

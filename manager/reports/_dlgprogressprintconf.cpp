@@ -7,10 +7,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <algorithm>
 
 #include "manager/people/Listparts.h"
 #include "manager/people/Peopleui.h"
@@ -25,6 +21,14 @@
 namespace manager {
 
 using namespace ui;
+
+const platform::TextLimit TDlgProgressPrintConf::kCommentLimit = {
+    .Unit = platform::LimitUnit::Cp932Bytes,
+    .Max = 350,
+    .LineBreak = 2,
+    .RefuseOutsideCp932 = true,
+    .MaxLines = 3,
+    .Name = QStringLiteral("コメント")};
 
 TDlgProgressPrintConf::TDlgProgressPrintConf(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("経過報告書"));
@@ -63,7 +67,11 @@ TDlgProgressPrintConf::TDlgProgressPrintConf(QWidget* owner) : QDialog(owner) {
     BitBtnCancel = Button(this, "BitBtnCancel", QStringLiteral("キャンセル"), 622, 268, 80, 28);
     connect(BitBtnOk, &QPushButton::clicked, this, [this] { BitBtnOkClick(); });
     connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(MemoComment, &QPlainTextEdit::textChanged, this, [this] { MemoCommentChange(); });
+    // At 350 bytes (a line break is CR LF) or three lines what would pass is refused where it
+    // is typed (a Return that would make a fourth line as well) and a paste is cut at the caret;
+    // text CP932 cannot hold is refused as it enters, and said.
+    platform::LimitTextField(MemoComment, kCommentLimit,
+                             [this](const platform::KeptText& kept) { MemoCommentChange(kept); });
 }
 
 void TDlgProgressPrintConf::showEvent(QShowEvent* e) {
@@ -80,7 +88,6 @@ void TDlgProgressPrintConf::FormShow() {
     if (period == 2) RadioButton6Month->setChecked(true);
     CheckBoxShowLevel->setChecked(level != 0);
     MemoComment->clear();
-    CommentText.clear();
     if (!FirstShow) return;
     FirstShow = false;
     DateTimePickerSyukei->setDate(platform::LocalNow().date());
@@ -102,27 +109,7 @@ void TDlgProgressPrintConf::BitBtnOkClick() {
     accept();
 }
 
-void TDlgProgressPrintConf::MemoCommentChange() {
-    QSignalBlocker quiet(MemoComment);
-    QTextDocument* doc = MemoComment->document();
-    QString text = MemoComment->toPlainText();
-    // Everything after the third line goes.
-    for (int i = 0, breaks = 0; i < text.size(); ++i)
-        if (text[i] == '\n' && ++breaks == 3) {
-            QTextCursor c(doc);
-            c.setPosition(i);
-            c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-            c.removeSelectedText();
-            text.truncate(i);
-            break;
-        }
-    // At 350 bytes (a line break is CR LF) what would pass is refused where it is typed and a
-    // paste is cut at the caret; text CP932 cannot hold is refused as it enters.
-    const platform::KeptText kept =
-        platform::KeepWithinLimit(CommentText, text, MemoComment->textCursor().position(),
-                                  {platform::LimitUnit::Cp932Bytes, 350, 2, true});
-    if (kept.Changed) platform::ApplyKeptText(MemoComment, kept);
-    CommentText = MemoComment->toPlainText();
+void TDlgProgressPrintConf::MemoCommentChange(const platform::KeptText& kept) {
     if (kept.RefusedCharacter)
         platform::ShowMessageBox(this, QStringLiteral("「コメント」に使えない文字があります。"),
                                  QStringLiteral("ソルヴァーネ"), platform::MsgIcon::Warning);

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "manager/people/Peoplehooks.h"
+#include "platform/TextLimit.h"
 
 class QCheckBox;
 class QComboBox;
@@ -33,11 +34,11 @@ public:
     QPushButton* BitBtnOk;
     QPushButton* BitBtnCancel;
     bool FirstShow = true;
-    QString CommentText;  // the memo as last accepted, to tell what a change put in
+    static const platform::TextLimit kCommentLimit;
+    void MemoCommentChange(const platform::KeptText& kept);
 
     void FormShow();
     void BitBtnOkClick();
-    void MemoCommentChange();
 
     bool Run(ProgressOptions& options) override;  // IProgressPrintConf
 

@@ -9,6 +9,7 @@
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/Fonts.h"
 #include "platform/Password.h"
+#include "platform/TextLimit.h"
 
 namespace manager {
 
@@ -24,7 +25,6 @@ TDlgPassChange::TDlgPassChange(QWidget* owner)
         auto* e = new QLineEdit(this);
         e->setObjectName(name);
         e->setGeometry(110, top, 170, 22);
-        e->setMaxLength(20);
         e->setEchoMode(QLineEdit::Password);
         CLetterDigitFilter::Install(e);
         connect(e, &QLineEdit::textChanged, this, [this] { EditPasswordChange(); });
@@ -33,6 +33,11 @@ TDlgPassChange::TDlgPassChange(QWidget* owner)
     EditOldPassword = addRow("EditOldPassword", QStringLiteral("現パスワード"), 12);
     EditNewPassword1 = addRow("EditNewPassword1", QStringLiteral("新パスワード"), 42);
     EditNewPassword2 = addRow("EditNewPassword2", QStringLiteral("（再入力）"), 72);
+    // The current password is typed as it was set; a new one holds only what the login panels'
+    // keyboards type, however it arrives.
+    EditOldPassword->setMaxLength(20);
+    for (QLineEdit* e : {EditNewPassword1, EditNewPassword2})
+        platform::LimitTextField(e, {.Max = 20, .Allowed = QStringLiteral("A-Za-z0-9")});
     BitBtnOK = new QPushButton(QStringLiteral("OK"), this);
     BitBtnOK->setObjectName("BitBtnOK");
     BitBtnOK->setGeometry(110, 110, 80, 28);

@@ -7,6 +7,7 @@
 
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/Fonts.h"
+#include "platform/TextLimit.h"
 
 namespace manager {
 
@@ -32,7 +33,8 @@ TDlgServerAddr::TDlgServerAddr(QWidget* owner) : QDialog(owner) {
     EditIPAddr = new QLineEdit(GroupBox1);
     EditIPAddr->setObjectName("EditIPAddr");
     EditIPAddr->setGeometry(90, 22, 224, 22);
-    EditIPAddr->setMaxLength(32);
+    // A stored name longer than what may be typed is shown and given back whole.
+    platform::LimitTextField(EditIPAddr, {.Max = 32, .Name = QStringLiteral("サーバー名")});
     EditIPAddr->setAttribute(Qt::WA_InputMethodEnabled, false);
 
     BitBtnSet = new QPushButton(QStringLiteral("OK"), this);

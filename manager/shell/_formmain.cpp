@@ -24,6 +24,7 @@
 #include "platform/Colors.h"
 #include "platform/Fonts.h"
 #include "platform/Password.h"
+#include "platform/TextLimit.h"
 
 namespace manager {
 namespace {
@@ -173,13 +174,14 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
     EditUserID = new QLineEdit(frame);
     EditUserID->setObjectName("EditUserID");
     EditUserID->setGeometry(110, 28, 180, 24);
-    EditUserID->setMaxLength(20);
+    // Typed at most 20 characters; an ID the program puts in is taken whole.
+    platform::LimitTextField(EditUserID, {.Max = 20, .Name = QStringLiteral("ログインID")});
     CLetterDigitFilter::Install(EditUserID);
     MakeLabel(frame, "LabelPassword", QStringLiteral("パスワード"), QRect(24, 66, 80, 22));
     EditPassword = new QLineEdit(frame);
     EditPassword->setObjectName("EditPassword");
     EditPassword->setGeometry(110, 64, 180, 24);
-    EditPassword->setMaxLength(20);
+    platform::LimitTextField(EditPassword, {.Max = 20, .Name = QStringLiteral("パスワード")});
     EditPassword->setEchoMode(QLineEdit::Password);
     CLetterDigitFilter::Install(EditPassword);
     BitBtnLogin = new QPushButton(QStringLiteral("ログイン"), frame);

@@ -281,6 +281,27 @@ TEST_F(FormMainTest, ServerSettingRefusesControlCharactersAndRereadsTheDataSourc
     EXPECT_TRUE(form->LoggedIn()) << rec.Last().text.toStdString();
 }
 
+// A stored server name longer than the 32 characters that may be typed survives the dialog's OK
+// whole: shown, given back and written to the data source.
+TEST_F(FormMainTest, AServerNameOf60CharactersSurvivesTheDialog) {
+    if (!env) return;
+    const std::string longName(60, 'h');
+    mtest::WriteDataSource(env->Dir(), longName, env->Db().port(), env->Db().name());
+    Start();
+    ASSERT_EQ(CDBMain::Instance()->GetServerName(), longName);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<TDlgServerAddr*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        shown = dlg->EditIPAddr->text();
+        QTest::keyClicks(dlg->EditIPAddr, QStringLiteral("x"));  // past the limit: refused
+        dlg->BitBtnSet->click();
+    });
+    form->BitBtnSetting->click();
+    EXPECT_EQ(shown.toStdString(), longName);
+    EXPECT_EQ(CDBMain::Instance()->GetServerName(), longName);
+}
+
 TEST_F(FormMainTest, StaffLogInByIdAndPasswordOthersAreRefused) {
     if (!env) return;
     AddStaff(2, "patient", platform::HashPassword("pw2"), false, false);

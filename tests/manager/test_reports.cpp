@@ -669,11 +669,16 @@ TEST_F(ReportTest, OptionsDialogKeepsThreeLinesAndWritesPeriodAndLevelToTheSetti
         EXPECT_TRUE(d.RadioButton3Month->isChecked());
         EXPECT_FALSE(d.CheckBoxShowLevel->isChecked());
         EXPECT_EQ(d.ComboBoxTrainer->findText(QStringLiteral("佐藤 一郎")) >= 0, true);
-        d.MemoComment->setPlainText("1\n2\n3\n4\n5\n6");
-        EXPECT_EQ(d.MemoComment->toPlainText(), "1\n2\n3");
-        d.MemoComment->setPlainText(QString(200, QChar(0x3042)));
-        EXPECT_EQ(d.MemoComment->toPlainText(), QString(175, QChar(0x3042)));
-        d.MemoComment->setPlainText(QStringLiteral("一\n二\n三\n四"));
+        // Pasted, as a person would: cut at the caret to three lines and 350 bytes.
+        auto pasted = [&](const QString& text) {
+            d.MemoComment->clear();
+            QGuiApplication::clipboard()->setText(text);
+            d.MemoComment->paste();
+            return d.MemoComment->toPlainText();
+        };
+        EXPECT_EQ(pasted("1\n2\n3\n4\n5\n6"), "1\n2\n3");
+        EXPECT_EQ(pasted(QString(200, QChar(0x3042))), QString(175, QChar(0x3042)));
+        pasted(QStringLiteral("一\n二\n三\n四"));
         d.RadioButton6Month->click();
         d.CheckBoxShowLevel->click();
         d.BitBtnOk->click();

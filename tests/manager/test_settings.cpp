@@ -120,5 +120,4 @@ TEST(DlgServerAddr, CancelLeavesItUnaccepted) {
     dlg.EditIPAddr->setText("host");
     dlg.findChild<QPushButton*>("BitBtnCancel")->click();
     EXPECT_FALSE(dlg.Accepted);
-    EXPECT_EQ(dlg.EditIPAddr->maxLength(), 32);
 }

@@ -10,6 +10,8 @@ TEST(TextLimit, KeepsWhatFitsWhereTheChangeWentAndTheEndAlways) {
     const TextLimit chars{LimitUnit::Characters, 5};
     const TextLimit bytes{LimitUnit::Cp932Bytes, 6};
     const TextLimit crlf{LimitUnit::Cp932Bytes, 6, 2};
+    const TextLimit lines{.Max = 50, .MaxLines = 3};
+    const TextLimit digits{.Max = 5, .Allowed = QStringLiteral("0-9")};
     const struct {
         const char* what;
         TextLimit limit;
@@ -31,6 +33,14 @@ TEST(TextLimit, KeepsWhatFitsWhereTheChangeWentAndTheEndAlways) {
         {"a half-width one fits", bytes, "あいa", "あbいa", 2, "あbいa", 2},
         {"a line break counts CR LF", crlf, "abcde", "abc\nde", 4, "abcde", 3},
         {"a line break counts one alone", bytes, "abcde", "abc\nde", 4, "abc\nde", 4},
+        // A text the program put in past the limit: corrected, never lengthened.
+        {"past the limit, a replacement", chars, "abcdefg", "Xcdefg", 1, "Xcdefg", 1},
+        {"past the limit, a key", chars, "abcdefg", "abcdefgh", 8, "abcdefg", 7},
+        {"past the limit, a longer replacement", chars, "abcdefg", "XYZcdefg", 3, "XYcdefg", 2},
+        {"Return making a fourth line", lines, "a\nb\nc", "a\nb\n\nc", 5, "a\nb\nc", 4},
+        {"a paste cut before a fourth line", lines, "a", "1\n2\n3\n4a", 7, "1\n2\n3a", 5},
+        {"a key the field does not take", digits, "12", "1a2", 2, "12", 1},
+        {"a paste keeps what the field takes", digits, "12", "1a3b2", 4, "132", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -48,4 +58,15 @@ TEST(TextLimit, KeepsWhatFitsWhereTheChangeWentAndTheEndAlways) {
     EXPECT_EQ(k.Text, "axb");
     EXPECT_TRUE(k.RefusedCharacter);
     EXPECT_EQ(MeasureText(QStringLiteral("あa\n😀"), {LimitUnit::Cp932Bytes, 0, 2}), 7);
+    // What the field says while it is over.
+    EXPECT_EQ(
+        OverLimitNote("abcdefg", chars),
+        QStringLiteral("上限（5文字）を2文字超えています。上限まで短くすると、また書き足せます。"));
+    EXPECT_EQ(OverLimitNote(QStringLiteral("あいうえ"), bytes),
+              QStringLiteral("上限（半角6文字分）を半角2文字分超えています。上限まで短くすると、"
+                             "また書き足せます。"));
+    EXPECT_EQ(
+        OverLimitNote("a\nb\nc\nd", lines),
+        QStringLiteral("上限（3行）を1行超えています。上限まで短くすると、また書き足せます。"));
+    EXPECT_TRUE(OverLimitNote("abcde", chars).isEmpty());
 }

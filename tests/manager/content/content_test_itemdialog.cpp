@@ -134,7 +134,12 @@ TEST_F(ItemDialogTest, OnlyDigitsEnterTheCountTypedOrPasted) {
     QTest::keyClicks(dlg->EditCount, "1a2");
     EXPECT_EQ(dlg->EditCount->text(), QStringLiteral("12"));
     dlg->EditCount->clear();
+    // A paste keeps its digits only.
     QApplication::clipboard()->setText(QStringLiteral("3x"));
+    dlg->EditCount->paste();
+    EXPECT_EQ(dlg->EditCount->text(), QStringLiteral("3"));
+    dlg->EditCount->clear();
+    QApplication::clipboard()->setText(QStringLiteral("x"));
     dlg->EditCount->paste();
     EXPECT_EQ(dlg->EditCount->text(), QString());
     LeaveCount();
