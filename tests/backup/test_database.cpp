@@ -210,7 +210,10 @@ TEST_F(BackupDatabase, FailingToolIsLoggedAsFailure) {
     const QStringList parts = boxes.Last().text.split("\n\n");
     ASSERT_EQ(parts.size(), 3) << boxes.Last().text.toStdString();
     EXPECT_EQ(parts[1], "Code 1");
-    EXPECT_TRUE(parts[2].startsWith("pg_restore: ")) << parts[2].toStdString();
+    // In Japanese first, pg_restore's own words beneath.
+    EXPECT_FALSE(parts[2].startsWith("pg_restore")) << parts[2].toStdString();
+    EXPECT_TRUE(parts[2].contains("ファイル")) << parts[2].toStdString();
+    EXPECT_TRUE(parts[2].contains("（pg_restore の表示: pg_restore: ")) << parts[2].toStdString();
     ASSERT_EQ(form.Log.size(), 2u);
     EXPECT_NE(form.Log[1].find(",失敗,リストア,"), std::string::npos) << form.Log[1];
     EXPECT_NE(form.Log[1].find(parts[2].toStdString()), std::string::npos) << form.Log[1];

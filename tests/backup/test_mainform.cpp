@@ -157,7 +157,8 @@ TEST_F(MainFormTool, RestoreNeedsTheCodeRunsTheChosenFileAndIsLogged) {
 }
 
 // A tool that fails says why: its own error lines (not the statement it quotes), in the message
-// and in the log, and the history tells a restore from a backup.
+// and in the log, in Japanese with the tool's own words beneath; the history tells a restore
+// from a backup.
 TEST_F(MainFormTool, AFailedToolsReasonIsShownAndLogged) {
     setUpRestore();
     platform::ScopedMessageBoxRecorder boxes;
@@ -172,14 +173,16 @@ TEST_F(MainFormTool, AFailedToolsReasonIsShownAndLogged) {
         {"restore", true,
          "pg_restore: error: could not execute query: ERROR:  must be owner of table mst_user\n"
          "Command was: DROP TABLE IF EXISTS public.mst_user;\n\n",
-         "pg_restore: error: could not execute query: ERROR: must be owner of table mst_user"},
+         "データベースを扱う権限がありません。（pg_restore の表示: pg_restore: error: could not "
+         "execute query: ERROR: must be owner of table mst_user）"},
         {"backup", false,
          "pg_dump: error: query failed: ERROR:  permission denied for table kept_back\n"
          "pg_dump: detail: Query was: LOCK TABLE public.kept_back IN ACCESS SHARE MODE\n",
-         "pg_dump: error: query failed: ERROR: permission denied for table kept_back / pg_dump: "
-         "detail: Query was: LOCK TABLE public.kept_back IN ACCESS SHARE MODE"},
+         "データベースかファイルを扱う権限がありません。（pg_dump の表示: pg_dump: error: query "
+         "failed: ERROR: permission denied for table kept_back / pg_dump: detail: Query was: "
+         "LOCK TABLE public.kept_back IN ACCESS SHARE MODE）"},
         {"text the log cannot hold", true, "pg_restore: error: \xF0\x9F\x98\x80 é\n",
-         "pg_restore: error: 〓 〓"},
+         "ツールがエラーを報告しました。（pg_restore の表示: pg_restore: error: 〓 〓）"},
     };
     setenv("FAKE_EXIT", "1", 1);
     for (const auto& c : cases) {
