@@ -148,6 +148,10 @@ bool WholeFile::Commit() {
     // temporary name that now names something else (a link put there) is
     // never renamed into place.
     if (!SameFile(fd_, temp_)) return Replaced();
+    struct stat existing {};
+    // A name another account holds is not ours to replace, even where we may.
+    if (next_ && lstat(final_.c_str(), &existing) == 0 && existing.st_uid != geteuid())
+        return TakeNextFreeName() ? Committed() : Fail("名前を付けられません: ");
     if (rename(temp_.c_str(), final_.c_str()) != 0) {
         const int err = errno;
         struct stat held {};

@@ -183,8 +183,10 @@ TEST_F(BackupDatabase, FailingToolIsLoggedAsFailure) {
     platform::ScopedMessageBoxRecorder boxes;
     TMainForm form;
     dump(form, boxes, outDir() + "/bad.backup");
-    // pg_dump's own words say why.
-    EXPECT_TRUE(boxes.Last().text.startsWith("バックアップに失敗しました。\n\nCode 1\n\npg_dump: "))
+    // Why, in Japanese, and pg_dump's own words beneath.
+    EXPECT_TRUE(boxes.Last().text.startsWith(
+        "バックアップに失敗しました。\n\nCode 1\n\nデータベースかファイルを扱う権限がありません。"
+        "（pg_dump の表示: pg_dump: "))
         << boxes.Last().text.toStdString();
     EXPECT_TRUE(boxes.Last().text.contains("kept_back")) << boxes.Last().text.toStdString();
     EXPECT_EQ(boxes.Last().icon, platform::MsgIcon::Error);
