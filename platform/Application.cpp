@@ -33,7 +33,12 @@ constexpr Qt::WindowFlags kBoxButtons = Qt::CustomizeWindowHint | Qt::WindowTitl
 constexpr Qt::WindowFlags kNoMinMax = Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                                       Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint;
 
-bool IsBox(const QWidget* w) { return qobject_cast<const QDialog*>(w) != nullptr; }
+// Dialogs of every kind: Qt's, ours, and windows of the dialog type (a progress window).
+bool IsBox(const QWidget* w) {
+    const Qt::WindowType type = w->windowType();
+    return qobject_cast<const QDialog*>(w) != nullptr || type == Qt::Dialog || type == Qt::Sheet ||
+           type == Qt::Tool;
+}
 
 bool Governed(const QWidget* w) { return w && w->isWindow() && (IsBox(w) || IsKeptShown(w)); }
 
