@@ -564,9 +564,8 @@ bool TQuickRep::Print(QPrinter& printer, QString* failure) const {
     }
     platform::WholeFile file(QFile::encodeName(target).toStdString());
     if (!file.Open()) {
-        Say(failure,
-            QStringLiteral("PDF ファイル「%1」を作れませんでした。\n%2")
-                .arg(QDir::toNativeSeparators(target), QString::fromStdString(file.Error())));
+        Say(failure, QStringLiteral("PDF ファイル「%1」を作れませんでした。")
+                         .arg(QDir::toNativeSeparators(target)));
         return false;
     }
     printer.setOutputFileName(QFile::decodeName(QByteArray::fromStdString(file.TempPath())));
