@@ -50,11 +50,21 @@ std::optional<FolderRefusal> JudgeOne(const std::string& path, const struct stat
 
 thread_local FolderRefusal g_last;
 
+std::optional<FolderRefusal> JudgeWholePath(const std::string& folder);
+
 }  // namespace
 
 std::string FolderRefusal::Text() const { return "フォルダ「" + Folder + "」は" + Reason + "。"; }
 
 std::optional<FolderRefusal> JudgeFolderPath(const std::string& folder) {
+    std::optional<FolderRefusal> r = JudgeWholePath(folder);
+    if (r) g_last = *r;  // for FileErrorReason(kUnsafeFolderError)
+    return r;
+}
+
+namespace {
+
+std::optional<FolderRefusal> JudgeWholePath(const std::string& folder) {
     std::string start = folder;
     if (start.empty() || start[0] != '/') {
         char cwd[PATH_MAX];
@@ -97,6 +107,8 @@ std::optional<FolderRefusal> JudgeFolderPath(const std::string& folder) {
     }
     return std::nullopt;
 }
+
+}  // namespace
 
 std::string RefusedFolderText(const std::string& folder) {
     const std::optional<FolderRefusal> r = JudgeFolderPath(folder);

@@ -18,7 +18,8 @@ struct FolderRefusal {
 // the way followed, each link judged too) must be one that no other account
 // may change: not writable by others unless sticky (as /tmp is), and owned by
 // this account or root. The first that is not is returned; nullopt when all
-// are. Folders that do not exist yet are left to whoever makes them.
+// are (a refusal is also kept as this thread's last). Folders that do not
+// exist yet are left to whoever makes them.
 std::optional<FolderRefusal> JudgeFolderPath(const std::string& folder);
 
 // For a box: why nothing personal may be saved in folder (the folder on its
