@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <libpq-fe.h>
+#include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -35,6 +36,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
 #include "platform/Paths.h"
+#include "platform/SafeFolder.h"
 #include "platform/WholeFile.h"
 
 namespace backup {
@@ -208,6 +210,38 @@ QString DistributionPgBinDir(int serverVersionNum) {
     return QStringLiteral("/usr/lib/postgresql/%1/bin/").arg(name);
 }
 
+QString ToolReasonInJapanese(const QString& toolText) {
+    const QString t = toolText.toLower();
+    const struct {
+        const char* said;
+        const char* meaning;
+    } known[] = {
+        {"password authentication failed", "データベースのパスワードが違います。"},
+        {"no password supplied", "データベースのパスワードが見つかりません。"},
+        {"connection refused",
+         "データベースサーバーに接続できません。サーバーが動いているか確かめてください。"},
+        {"could not connect",
+         "データベースサーバーに接続できません。サーバーが動いているか確かめてください。"},
+        {"connection to server",
+         "データベースサーバーに接続できません。サーバーが動いているか確かめてください。"},
+        {"does not exist", "データベースか、その中のものが見つかりません。"},
+        {"permission denied", "データベースかファイルを扱う権限がありません。"},
+        {"must be owner", "データベースを扱う権限がありません。"},
+        {"not a valid archive", "選んだファイルはこのツールのバックアップファイルではありません。"},
+        {"does not appear to be a valid archive",
+         "選んだファイルはこのツールのバックアップファイルではありません。"},
+        {"could not open input file", "バックアップファイルを開けません。"},
+        {"unexpected end of file", "バックアップファイルが途中で切れています。"},
+        {"unsupported version", "このバックアップファイルの形式には対応していません。"},
+        {"server version", "データベースサーバーとツールの版が合いません。"},
+        {"no space left", "ディスクの空き容量が足りません。"},
+        {"out of memory", "メモリが足りません。"},
+    };
+    for (const auto& k : known)
+        if (t.contains(QLatin1String(k.said))) return QString::fromUtf8(k.meaning);
+    return QStringLiteral("ツールがエラーを報告しました。");
+}
+
 namespace {
 
 // The tool's last error lines, as one line: those the tool names itself in
@@ -224,8 +258,13 @@ std::string ReasonFromErrors(const QByteArray& errors, const QString& program) {
     const QStringList& from = own.isEmpty() ? all : own;
     const QString text =
         from.mid(std::max<qsizetype>(0, from.size() - 3)).join(QStringLiteral(" / "));
+    if (text.isEmpty()) return {};
+    // Ours in Japanese for a carer, the tool's own words beneath for whoever looks into it.
+    const QString shown = ToolReasonInJapanese(text) + QStringLiteral("（") +
+                          QFileInfo(program).fileName() + QStringLiteral(" の表示: ") + text +
+                          QStringLiteral("）");
     // Shown and logged in CP932: what it cannot hold is marked, not lost silently.
-    return platform::FromCp932(platform::ToCp932Replacing(text.toStdString()));
+    return platform::FromCp932(platform::ToCp932Replacing(shown.toStdString()));
 }
 
 constexpr qsizetype kErrorTail = 64 * 1024;
@@ -257,8 +296,10 @@ int RunTool(const CToolCommand& command, std::atomic<int64_t>* pid, std::string*
     p.start();
     if (!p.waitForStarted(-1)) {
         if (reason)
-            *reason = (tool + QStringLiteral(" を起動できません（") + p.errorString() +
-                       QStringLiteral("）。"))
+            *reason = (tool +
+                       QStringLiteral(" を起動できません。プログラムが見つからないか、"
+                                      "実行する権限がありません。（") +
+                       p.errorString() + QStringLiteral("）"))
                           .toStdString();
         return -1;
     }
@@ -286,16 +327,28 @@ int RunTool(const CToolCommand& command, std::atomic<int64_t>* pid, std::string*
 }
 
 std::string UnsafeDumpFolder(const std::string& folder) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
-    // In such a folder another account could put its own file or link under
-    // the dump's names; in a sticky one only the owner of a file may do that.
-    const bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(st.st_mode & S_ISVTX);
-    const bool othersOwn = st.st_uid != geteuid() && st.st_uid != 0;
-    if (!othersWrite && !othersOwn) return {};
-    return "フォルダ「" + folder +
-           "」には他のアカウントも書き込めるため、バックアップを保存できません。\n"
+    // Another account that may change any folder on the way could put its own
+    // file or link under the dump's names, or move the folder away.
+    const std::optional<platform::FolderRefusal> r = platform::JudgeFolderPath(folder);
+    if (!r) return {};
+    return r->Text() +
+           "\nそのため、ここにはバックアップを保存できません。\n"
            "自分だけが書き込めるフォルダを選んでください。";
+}
+
+std::string NextDumpName(const std::string& fileName) {
+    if (!IsDumpName(fileName)) return {};
+    const QDateTime at = QDateTime::fromString(QString::fromStdString(fileName.substr(4, 14)),
+                                               QStringLiteral("yyyyMMddHHmmss"));
+    if (!at.isValid()) return {};
+    return at.addSecs(1).toString(QStringLiteral("'ZENT'yyyyMMddHHmmss'.backup'")).toStdString();
+}
+
+std::string HolderOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || st.st_uid == geteuid()) return {};
+    if (const passwd* pw = getpwuid(st.st_uid); pw && pw->pw_name) return pw->pw_name;
+    return "uid " + std::to_string(st.st_uid);
 }
 
 bool IsDumpName(std::string_view name) {
@@ -308,7 +361,8 @@ bool IsDumpName(std::string_view name) {
                        [](char c) { return c >= '0' && c <= '9'; });
 }
 
-int RunDump(const CToolCommand& command, std::atomic<int64_t>* pid, std::string* reason) {
+int RunDump(const CToolCommand& command, std::atomic<int64_t>* pid, std::string* reason,
+            std::string* saved) {
     const std::string finalPath = QFile::encodeName(command.outputFile).toStdString();
     const QFileInfo info(command.outputFile);
     const std::string folder = QFile::encodeName(info.path()).toStdString();
@@ -321,6 +375,13 @@ int RunDump(const CToolCommand& command, std::atomic<int64_t>* pid, std::string*
     platform::RemoveAbandonedFiles(
         folder, [&ownName](std::string_view name) { return IsDumpName(name) || name == ownName; });
     platform::WholeFile out(finalPath);
+    // A dump's name is only its time: one that another account took meanwhile
+    // gives way to the next free one, never to a failed backup.
+    out.SetNextNameWhenTaken([](const std::string& taken) {
+        const size_t slash = taken.find_last_of('/');
+        const std::string next = NextDumpName(taken.substr(slash + 1));
+        return next.empty() ? next : taken.substr(0, slash + 1) + next;
+    });
     if (!out.Open()) {
         if (reason) *reason = "バックアップファイルを作成できません（" + out.Error() + "）。";
         return -1;
@@ -331,6 +392,7 @@ int RunDump(const CToolCommand& command, std::atomic<int64_t>* pid, std::string*
         if (reason) *reason = "バックアップファイルを保存できません（" + out.Error() + "）。";
         return -1;
     }
+    if (saved) *saved = out.FinalPath();
     return 0;
 }
 
@@ -573,25 +635,49 @@ void TMainForm::BitBtnDBDumpClick() {
     const QDateTime now = platform::LocalNow();
     const QDate d = now.date();
     const QTime t = now.time();
-    const QString defName = QString::asprintf("ZENT%04d%02d%02d%02d%02d%02d.backup", d.year(),
-                                              d.month(), d.day(), t.hour(), t.minute(), t.second());
-    const QString chosen = platform::GetSaveFileName(
-        this, QString(), DialogFolder() + "/" + defName, kFilter, QStringLiteral("backup"));
+    std::string defName = QString::asprintf("ZENT%04d%02d%02d%02d%02d%02d.backup", d.year(),
+                                            d.month(), d.day(), t.hour(), t.minute(), t.second())
+                              .toStdString();
+    // The name offered is a free one: never a file of someone else's that the
+    // dialog would offer to replace.
+    const QString start = DialogFolder();
+    for (int i = 0; i < 1000 && QFileInfo::exists(start + "/" + QString::fromStdString(defName));
+         ++i)
+        defName = NextDumpName(defName);
+    const QString chosen =
+        platform::GetSaveFileName(this, QString(), start + "/" + QString::fromStdString(defName),
+                                  kFilter, QStringLiteral("backup"));
     if (chosen.isEmpty()) return;
-    if (platform::ShowMessageBox(
-            this, QStringLiteral("データベースのバックアップを開始します。よろしいですか？"),
-            kCaption, platform::MsgIcon::Question,
-            platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
-        return;
     const QFileInfo fi(chosen);
     const QString folder = fi.absolutePath();
-    const QString name = fi.completeBaseName();
+    QString name = fi.completeBaseName();
     lastFolder_ = folder;
+    // Judged as it is chosen, before anything is asked or started.
     if (const std::string unsafe = UnsafeDumpFolder(QFile::encodeName(folder).toStdString());
         !unsafe.empty()) {
         ShowError(this, QString::fromStdString(unsafe));
         return;
     }
+    const std::string target = QFile::encodeName(folder + "/" + name + ".backup").toStdString();
+    if (const std::string holder = HolderOf(target); !holder.empty()) {
+        std::string next = (name + ".backup").toStdString();
+        while (!next.empty() && QFileInfo::exists(folder + "/" + QString::fromStdString(next)))
+            next = NextDumpName(next);
+        if (next.empty()) {
+            ShowError(this, QStringLiteral("ファイル「%1」は別のアカウント「%2」のもので、"
+                                           "置き換えられません。\n別の名前を選んでください。")
+                                .arg(QFile::decodeName(QByteArray::fromStdString(target)),
+                                     QString::fromStdString(holder)));
+            return;
+        }
+        // A time-stamped name another account took: the next free time.
+        name = QString::fromStdString(next).chopped(7);
+    }
+    if (platform::ShowMessageBox(
+            this, QStringLiteral("データベースのバックアップを開始します。よろしいですか？"),
+            kCaption, platform::MsgIcon::Question,
+            platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
+        return;
     const QString bin = FindPgBinDir();
     if (bin.isEmpty()) {
         ShowError(this, PgBinProblem.isEmpty()

@@ -156,11 +156,12 @@ private:
 // the tool's last error lines (also passed on to our standard error), or
 // why it did not run or end, as one line.
 // With standardOutput given, the tool's standard output is that descriptor.
+// What a tool's error text means, in Japanese ("データベースのパスワードが違います。").
+QString ToolReasonInJapanese(const QString& toolText);
 int RunTool(const CToolCommand& command, std::atomic<int64_t>* pid = nullptr,
             std::string* reason = nullptr, int standardOutput = -1);
-// Why a dump may not be written into folder (another account may write it
-// and it is not sticky, or it is another account's), naming it; "" when it
-// may.
+// Why a dump may not be written into folder (a folder on its path that
+// another account may change), naming that folder; "" when it may.
 std::string UnsafeDumpFolder(const std::string& folder);
 // The names the save dialog offers (ZENT<date><time>.backup): the temporary
 // files of those are what a killed dump leaves behind.
@@ -168,6 +169,14 @@ bool IsDumpName(std::string_view name);
 // The dump through RunTool into a temporary file, renamed to outputFile only
 // when the tool ended well; a dump that did not finish leaves nothing under
 // that name, and what earlier killed runs left in the folder is removed.
-int RunDump(const CToolCommand& command, std::atomic<int64_t>* pid, std::string* reason);
+// A dump name another account holds gives way to the next free time's name;
+// saved (when given) gets the path the dump was saved under.
+int RunDump(const CToolCommand& command, std::atomic<int64_t>* pid, std::string* reason,
+            std::string* saved = nullptr);
+// The dump name one second later (ZENT20260101090000.backup ->
+// ZENT20260101090001.backup); "" for a name of another shape.
+std::string NextDumpName(const std::string& fileName);
+// The account holding path when it is not ours; "" when ours or absent.
+std::string HolderOf(const std::string& path);
 
 }  // namespace backup

@@ -169,8 +169,12 @@ void TDataModuleDB::RollbackQuietly() {
 }
 
 void TDataModuleDB::ShowError(const std::exception& e) {
-    platform::ShowMessageBox(nullptr, QString::fromUtf8(e.what()), QStringLiteral("エラー"),
-                             platform::MsgIcon::None, platform::MsgButtons::Ok);
+    // The driver's words (English, from the server) beneath ours.
+    platform::ShowMessageBox(nullptr,
+                             QStringLiteral("データベースに保存できませんでした。\n（%1）")
+                                 .arg(QString::fromUtf8(e.what())),
+                             QStringLiteral("エラー"), platform::MsgIcon::None,
+                             platform::MsgButtons::Ok);
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "client/components/Pictures.h"
 #include "client/components/_framecheck.h"
 #include "client/content/Readingtextsource.h"
+#include "platform/Application.h"
 #include "platform/Colors.h"
 #include "platform/Fonts.h"
 
@@ -48,6 +49,8 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
     // A full-screen window without a border: no window manager puts a close
     // button on it for a stray touch to end the client.
     setWindowFlag(Qt::FramelessWindowHint);
+    // Nor can it be minimised: without a task bar nobody could bring it back.
+    platform::KeepShown(this);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, platform::FromTColor(MainColor));
     setPalette(pal);

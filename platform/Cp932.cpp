@@ -266,9 +266,7 @@ std::string ToCp932Replacing(std::string_view utf8, size_t* replaced) {
     return out;
 }
 
-std::string Cp932RefusalMessage(std::string_view field, std::string_view character) {
-    // A control character or one of the user-defined area would not show:
-    // it is named by its code.
+std::string ShownCharacter(std::string_view character) {
     char32_t cp = 0xFFFD;  // not UTF-8
     const auto b = [&](size_t i) { return static_cast<unsigned char>(character[i]); };
     const size_t n = character.empty() ? 0 : Utf8SeqLen(b(0));
@@ -280,15 +278,40 @@ std::string Cp932RefusalMessage(std::string_view field, std::string_view charact
         cp = b(0) & (0x7F >> n);
         for (size_t i = 1; i < n; ++i) cp = cp << 6 | (b(i) & 0x3F);
     }
-    std::string shown(character);
-    // Tag characters and variation selectors do not show either.
-    const bool invisible = (cp >= 0xE0000 && cp <= 0xE01EF) || (cp >= 0xFE00 && cp <= 0xFE0F);
-    if (cp < 0x20 || cp == 0x7F || (cp >= 0xE000 && cp <= 0xF8FF) || cp == 0xFFFD || invisible) {
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
-        shown = code;
+    bool invisible = cp == 0xFFFD || cp > 0x10FFFF;
+    if (!invisible) {
+        // Controls, format characters (ZWJ, BOM, soft hyphen, tags), marks that
+        // combine with what stands before them (the 「 of the message), spaces
+        // other than the plain one, private-use and unassigned code points.
+        switch (QChar::category(static_cast<char32_t>(cp))) {
+            case QChar::Other_Control:
+            case QChar::Other_Format:
+            case QChar::Other_Surrogate:
+            case QChar::Other_PrivateUse:
+            case QChar::Other_NotAssigned:
+            case QChar::Mark_NonSpacing:
+            case QChar::Mark_SpacingCombining:
+            case QChar::Mark_Enclosing:
+            case QChar::Separator_Line:
+            case QChar::Separator_Paragraph:
+                invisible = true;
+                break;
+            case QChar::Separator_Space:
+                invisible = cp != 0x20;
+                break;
+            default:
+                break;
+        }
     }
-    return "「" + std::string(field) + "」に Shift_JIS で表せない文字「" + shown +
+    if (!invisible) return std::string(character);
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+    return code;
+}
+
+std::string Cp932RefusalMessage(std::string_view field, std::string_view character) {
+    return "「" + std::string(field) + "」に Shift_JIS で表せない文字「" +
+           ShownCharacter(character) +
            "」があります。\nこの文字は使えません。別の文字に書き換えてください。";
 }
 

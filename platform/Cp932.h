@@ -43,8 +43,13 @@ std::string NormalizeCp932Text(std::string_view utf8);
 // for showing rows stored before such text was refused; never for storing.
 inline constexpr const char* kCp932Geta = "\x81\xAC";
 std::string ToCp932Replacing(std::string_view utf8, size_t* replaced = nullptr);
+// How a refusal names one character (UTF-8): the character itself, or its
+// code ("U+200D") when it would not show or would join what stands beside it:
+// controls, format characters (ZWJ, BOM, soft hyphen), combining marks,
+// spaces other than the plain one, the private-use area, unassigned codes.
+std::string ShownCharacter(std::string_view character);
 // The message that refuses such a text, naming its field and the character
-// (with its code when it would not show: controls, the user-defined area).
+// as ShownCharacter shows it.
 std::string Cp932RefusalMessage(std::string_view field, std::string_view character);
 
 // Length of the CP932 form of a UTF-8 text (throws EncodingError).

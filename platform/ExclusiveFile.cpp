@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+
+#include "platform/SafeFolder.h"
 
 namespace platform {
 
@@ -26,7 +29,18 @@ bool ExclusiveFile::Open(const std::string& path, bool write) {
     return true;
 }
 
-bool ExclusiveFile::OpenForWrite(const std::string& path) { return Open(path, true); }
+bool ExclusiveFile::OpenForWrite(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    if (const std::optional<FolderRefusal> r = JudgeFolderPath(folder)) {
+        SetLastFolderRefusal(*r);
+        errno = kUnsafeFolderError;
+        return false;
+    }
+    return Open(path, true);
+}
 bool ExclusiveFile::OpenForRead(const std::string& path) { return Open(path, false); }
 
 void ExclusiveFile::Close() {

@@ -14,7 +14,8 @@ public:
     ExclusiveFile(const ExclusiveFile&) = delete;
     ExclusiveFile& operator=(const ExclusiveFile&) = delete;
 
-    // Creates or replaces the file (mode 0600: it may hold personal data).
+    // Creates or replaces the file (mode 0600: it may hold personal data); refused
+    // in a folder another account may change (errno kUnsafeFolderError).
     bool OpenForWrite(const std::string& path);
     bool OpenForRead(const std::string& path);
     void Close();

@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "platform/Application.h"
 #include "platform/MessageBoxLook.h"
 
 namespace platform {
@@ -132,6 +133,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text
                                             const QString& caption, MsgIcon icon,
                                             MsgButtons buttons, MsgDefault defaultButton) {
     auto box = std::make_unique<QMessageBox>(parent);
+    SetBoxWindowFlags(box.get());
     box->setText(text);
     box->setWindowTitle(caption);
     switch (icon) {

@@ -3,14 +3,22 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/Paths.h"
+#include "platform/SafeFolder.h"
 
 namespace platform {
 
@@ -48,13 +56,27 @@ std::string NamedMutex::LockDirectory() {
 namespace {
 
 std::string Reason(const char* what, int err) {
-    return std::string(what) + "（" + std::strerror(err) + "）";
+    std::string why = FileErrorReason(err);
+    const std::string stop = "。";
+    if (why.size() >= stop.size() && why.compare(why.size() - stop.size(), stop.size(), stop) == 0)
+        why.erase(why.size() - stop.size());
+    return std::string(what) + "（" + why + "）";
 }
 
 // The folder is made for this user alone, with the folders above it that are
 // missing; one that exists must be a real folder of ours that nobody else
 // can write into, or another account could take or remove our lock files.
+bool JudgedOnTheWay(const std::string& dir, std::string& error) {
+    // A folder on the way that another account may change lets it move the
+    // lock folder away while a program holds a lock in it.
+    const std::optional<FolderRefusal> r = JudgeFolderPath(dir);
+    if (!r) return true;
+    error = r->Folder == dir ? r->Reason : "途中のフォルダ「" + r->Folder + "」は" + r->Reason;
+    return false;
+}
+
 bool MakeOwnFolder(const std::string& dir, std::string& error) {
+    if (!JudgedOnTheWay(dir, error)) return false;
     for (size_t slash = dir.find('/', 1); slash != std::string::npos;
          slash = dir.find('/', slash + 1)) {
         const std::string parent = dir.substr(0, slash);
@@ -88,7 +110,7 @@ bool MakeOwnFolder(const std::string& dir, std::string& error) {
         error = "他のアカウントも書き込めるフォルダです";
         return false;
     }
-    return true;
+    return JudgedOnTheWay(dir, error);
 }
 
 }  // namespace
@@ -116,9 +138,14 @@ std::string NamedMutex::LockFilePath() const {
     return LockDirectory() + "/" + SanitizeName(name_) + ".lock";
 }
 
+std::string NamedMutex::FrontRequestPath() const {
+    return LockDirectory() + "/" + SanitizeName(name_) + ".front";
+}
+
 bool NamedMutex::Acquire() {
     if (fd_ >= 0) return true;
     heldElsewhere_ = false;
+    knocked_ = false;
     lastError_.clear();
     const std::string dir = LockDirectory();
     if (dir.empty()) {
@@ -142,23 +169,89 @@ bool NamedMutex::Acquire() {
         const int err = errno;
         close(fd);
         heldElsewhere_ = err == EWOULDBLOCK;
+        knocked_ = heldElsewhere_ && Knock();
         if (!heldElsewhere_)
             lastError_ = "ロックファイル「" + path +
                          "」を使えません: " + Reason("ロックできません", err) + "。";
         return false;
     }
     fd_ = fd;
+    Listen();
     return true;
+}
+
+namespace {
+
+NamedMutex::FrontListener g_frontListener = nullptr;
+std::vector<int>& OpenListeners() {
+    static std::vector<int> fds;
+    return fds;
+}
+
+bool SocketAddress(const std::string& path, sockaddr_un& addr) {
+    addr = {};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) return false;  // then nobody is told
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+void NamedMutex::SetFrontListener(FrontListener listener) {
+    g_frontListener = listener;
+    if (listener)
+        for (const int fd : OpenListeners()) listener(fd, true);
+}
+
+void NamedMutex::Listen() {
+    sockaddr_un addr;
+    const std::string path = FrontRequestPath();
+    if (!SocketAddress(path, addr)) return;
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (s < 0) return;
+    // What has the name now was left by an earlier holder: the lock is ours.
+    unlink(path.c_str());
+    if (bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || listen(s, 4) != 0) {
+        close(s);
+        return;
+    }
+    listenFd_ = s;
+    OpenListeners().push_back(s);
+    if (g_frontListener) g_frontListener(s, true);
+}
+
+bool NamedMutex::Knock() const {
+    sockaddr_un addr;
+    if (!SocketAddress(FrontRequestPath(), addr)) return false;
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (s < 0) return false;
+    const bool heard = connect(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
+                       send(s, "F", 1, MSG_NOSIGNAL) == 1;
+    close(s);
+    return heard;
 }
 
 std::string NamedMutex::RefusalText() const {
     if (heldElsewhere_ || lastError_.empty()) return "アプリケーションを二重起動できません.";
-    return lastError_ + "\nそのため起動できません。";
+    return lastError_ +
+           "\nそのため起動できません。\n"
+           "名前を挙げたフォルダを、自分のアカウントだけが書き込めるフォルダに直すか、"
+           "取り除いてから、もう一度起動してください。"
+           "わからないときは、この画面をシステムの管理者に見せてください。";
 }
 
 bool NamedMutex::IsHeld() const { return fd_ >= 0; }
 
 void NamedMutex::Release() {
+    if (listenFd_ >= 0) {
+        if (g_frontListener) g_frontListener(listenFd_, false);
+        auto& open = OpenListeners();
+        open.erase(std::remove(open.begin(), open.end(), listenFd_), open.end());
+        close(listenFd_);
+        listenFd_ = -1;
+        unlink(FrontRequestPath().c_str());
+    }
     if (fd_ < 0) return;
     flock(fd_, LOCK_UN);
     close(fd_);

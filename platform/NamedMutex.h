@@ -27,15 +27,33 @@ public:
     std::string RefusalText() const;
     void Release();
 
+    // The holder listens on a socket beside its lock (FrontRequestPath); an
+    // Acquire refused because another process holds the lock knocks on it, so
+    // that the running program can come to the front. After such a refusal:
+    // whether the holder heard.
+    bool HolderKnocked() const { return knocked_; }
+    // Told of every holder's listening socket: (fd, true) once it listens,
+    // (fd, false) before it is closed; at once of those already listening.
+    using FrontListener = void (*)(int fd, bool open);
+    static void SetFrontListener(FrontListener listener);
+
     const std::string& Name() const { return name_; }
     std::string LockFilePath() const;
+    // The socket beside the lock on which its holder hears a refused second
+    // start (FrontOnSecondStart, Application.h).
+    std::string FrontRequestPath() const;
 
     static std::string LockDirectory();
     static std::string SanitizeName(const std::string& name);
 
 private:
     std::string name_;
+    void Listen();
+    bool Knock() const;
+
     int fd_ = -1;
+    int listenFd_ = -1;
+    bool knocked_ = false;
     bool heldElsewhere_ = false;
     std::string lastError_;
 };

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/SafeFolder.h"
 #include "platform/WholeFile.h"
 
 namespace platform {
@@ -62,6 +63,10 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, FileMode m
 
 std::string FileErrorReason(int error) {
     switch (error) {
+        case kUnsafeFolderError:
+            return LastFolderRefusal().Text() +
+                   "\n他のアカウントが中身を入れ替えられる場所には保存できません。"
+                   "自分だけが書き込めるフォルダを選んでください。";
         case EACCES:
         case EPERM:
             return "このフォルダーに書き込む権限がありません。";
@@ -77,10 +82,26 @@ std::string FileErrorReason(int error) {
             return "ファイル名が長すぎます。";
         case EISDIR:
             return "同じ名前のフォルダーがあります。";
+        case EEXIST:
+            return "同じ名前のファイルがすでにあります。";
         case EIO:
             return "装置の読み書きに失敗しました。";
+        case ELOOP:
+            return "シンボリックリンクが多すぎるか、ループしています。";
+        case EBUSY:
+        case ETXTBSY:
+            return "ほかのプログラムが使用中です。";
+        case EMFILE:
+        case ENFILE:
+            return "開いているファイルが多すぎます。";
+        case EFBIG:
+            return "ファイルが大きすぎます。";
+        case EXDEV:
+            return "別の装置にまたがって名前を付けられません。";
         default:
-            return "予期しないエラーです（" + std::string(std::strerror(error)) + "）。";
+            // Ours in Japanese; the system's own words beneath, for whoever looks into it.
+            return "予期しないエラーです（エラー番号 " + std::to_string(error) + ": " +
+                   std::strerror(error) + "）。";
     }
 }
 

@@ -21,7 +21,8 @@ std::string ToNativePath(std::string_view windowsPath);
 bool WriteFileAtomic(const std::string& path, std::string_view bytes,
                      FileMode mode = FileMode::Shared, int* error = nullptr);
 // Why a file could not be written or read, in Japanese, for a person: from
-// the errno of the failed step ("書き込む権限がありません。").
+// the errno of the failed step ("書き込む権限がありません。"); for
+// kUnsafeFolderError, the folder refused and what to do.
 std::string FileErrorReason(int error);
 // Whole file as bytes; false if it can't be read.
 bool ReadFileBytes(const std::string& path, std::string& out);

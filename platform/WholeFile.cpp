@@ -2,13 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <optional>
+
+#include "platform/SafeFolder.h"
 
 namespace platform {
 namespace {
@@ -34,6 +39,11 @@ bool SameFile(int fd, const std::string& path) {
            a.st_ino == b.st_ino;
 }
 
+std::string AccountName(uid_t uid) {
+    if (const passwd* pw = getpwuid(uid); pw && pw->pw_name) return pw->pw_name;
+    return "uid " + std::to_string(uid);
+}
+
 void SyncFolder(const std::string& folder) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -50,13 +60,14 @@ WholeFile::~WholeFile() { Discard(); }
 
 bool WholeFile::Fail(const char* step) {
     errno_ = errno;
-    error_ = std::string(step) + ": " + std::strerror(errno);
+    error_ = std::string(step) + FileErrorReason(errno_);
     Discard();
     return false;
 }
 
 bool WholeFile::Replaced() {
-    error_ = "rename: the temporary file was replaced by another";
+    errno_ = EEXIST;
+    error_ = "書きかけのファイルが別のものに入れ替えられました。";
     // What now has the temporary name is not ours: only our descriptor goes.
     close(fd_);
     fd_ = -1;
@@ -69,13 +80,22 @@ bool WholeFile::Open() {
     error_.clear();
     errno_ = 0;
     const std::string folder = FolderOf(final_);
+    // A private file goes only where no other account can move it away.
+    if (mode_ == FileMode::Private) {
+        if (const std::optional<FolderRefusal> r = JudgeFolderPath(folder)) {
+            SetLastFolderRefusal(*r);
+            errno_ = kUnsafeFolderError;
+            error_ = FileErrorReason(errno_);
+            return false;
+        }
+    }
     for (int attempt = 0; attempt < 10; ++attempt) {
         std::string tmpl = folder + "/." + NameOf(final_) + "." + std::string(kRandomLength, 'X') +
                            std::string(kTempTail);
         const int fd = mkostemps(tmpl.data(), static_cast<int>(kTempTail.size()), O_CLOEXEC);
         if (fd < 0) {
             errno_ = errno;
-            error_ = std::string("create: ") + std::strerror(errno);
+            error_ = "一時ファイルを作れません: " + FileErrorReason(errno_);
             return false;
         }
         // Between creating and locking, a cleaner may have found it unlocked
@@ -88,14 +108,14 @@ bool WholeFile::Open() {
         close(fd);
     }
     errno_ = EEXIST;
-    error_ = "create: the temporary file kept being removed";
+    error_ = "一時ファイルが作るたびに消されました。";
     return false;
 }
 
 bool WholeFile::Write(std::string_view bytes) {
     if (fd_ < 0) {
         errno = EBADF;
-        return Fail("write");
+        return Fail("書き込めません: ");
     }
     const char* p = bytes.data();
     size_t left = bytes.size();
@@ -103,7 +123,7 @@ bool WholeFile::Write(std::string_view bytes) {
         const ssize_t n = write(fd_, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return Fail("write");
+            return Fail("書き込めません: ");
         }
         p += n;
         left -= static_cast<size_t>(n);
@@ -114,21 +134,44 @@ bool WholeFile::Write(std::string_view bytes) {
 bool WholeFile::Commit() {
     if (fd_ < 0) {
         errno = EBADF;
-        return Fail("commit");
+        return Fail("書き込めません: ");
     }
     // mkstemp made it 0600, right for a private file; a shared one gets the
     // mode an ordinary open would give.
     if (mode_ == FileMode::Shared) {
         const mode_t mask = umask(0);
         umask(mask);
-        if (fchmod(fd_, 0666 & ~mask) != 0) return Fail("chmod");
+        if (fchmod(fd_, 0666 & ~mask) != 0) return Fail("ファイルの権限を設定できません: ");
     }
-    if (fsync(fd_) != 0) return Fail("fsync");
+    if (fsync(fd_) != 0) return Fail("ディスクに書き出せません: ");
     // Only what was written through our descriptor gets the final name: a
     // temporary name that now names something else (a link put there) is
     // never renamed into place.
     if (!SameFile(fd_, temp_)) return Replaced();
-    if (rename(temp_.c_str(), final_.c_str()) != 0) return Fail("rename");
+    struct stat existing {};
+    // A name another account holds is not ours to replace, even where we may.
+    if (next_ && lstat(final_.c_str(), &existing) == 0 && existing.st_uid != geteuid())
+        return TakeNextFreeName() ? Committed() : Fail("名前を付けられません: ");
+    if (rename(temp_.c_str(), final_.c_str()) != 0) {
+        const int err = errno;
+        struct stat held {};
+        // In a sticky folder a name another account holds cannot be replaced.
+        if ((err == EPERM || err == EACCES) && lstat(final_.c_str(), &held) == 0 &&
+            held.st_uid != geteuid()) {
+            if (next_ && TakeNextFreeName()) return Committed();
+            errno_ = EEXIST;
+            error_ = "同じ名前のファイル「" + final_ + "」が別のアカウント「" +
+                     AccountName(held.st_uid) + "」のもので、置き換えられません。";
+            Discard();
+            return false;
+        }
+        errno = err;
+        return Fail("名前を付けられません: ");
+    }
+    return Committed();
+}
+
+bool WholeFile::Committed() {
     if (!SameFile(fd_, final_)) {
         // Swapped between the check and the rename: the final name goes.
         unlink(final_.c_str());
@@ -139,6 +182,21 @@ bool WholeFile::Commit() {
     temp_.clear();
     SyncFolder(FolderOf(final_));
     return true;
+}
+
+bool WholeFile::TakeNextFreeName() {
+    std::string name = final_;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        name = next_(name);
+        if (name.empty()) return false;
+        // Never over a file of that name, whoever holds it.
+        if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+            final_ = name;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
 void WholeFile::Discard() {

@@ -25,24 +25,37 @@ public:
     WholeFile(const WholeFile&) = delete;
     WholeFile& operator=(const WholeFile&) = delete;
 
-    // Creates the temporary file; false (Error() says why) when it cannot.
+    // Creates the temporary file; false (Error() says why) when it cannot. A
+    // private file is refused in a folder that another account may change
+    // anywhere along its path (JudgeFolderPath; ErrorNumber kUnsafeFolderError).
     bool Open();
     bool Write(std::string_view bytes);
     // Flushes, renames into place and flushes the folder; false leaves
     // neither the temporary file nor a changed final file.
     bool Commit();
     void Discard();
+    // When the final name turns out to be another account's (a sticky folder
+    // lets nobody replace it), Commit takes the names `next` gives instead
+    // (from the name taken), the first that nobody holds; FinalPath() is then
+    // the name used. Without it such a Commit fails, naming the holder.
+    void SetNextNameWhenTaken(std::function<std::string(const std::string& taken)> next) {
+        next_ = std::move(next);
+    }
 
     const std::string& FinalPath() const { return final_; }
     const std::string& TempPath() const { return temp_; }
     int Descriptor() const { return fd_; }
+    // Why it failed, in Japanese for a person, naming the step.
     const std::string& Error() const { return error_; }
     int ErrorNumber() const { return errno_; }  // errno of the step that failed; 0 before one
 
 private:
     bool Fail(const char* step);
     bool Replaced();
+    bool Committed();
+    bool TakeNextFreeName();
 
+    std::function<std::string(const std::string&)> next_;
     std::string final_, temp_, error_;
     int errno_ = 0;
     FileMode mode_;

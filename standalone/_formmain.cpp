@@ -9,6 +9,7 @@
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "client/components/Pictures.h"
+#include "platform/Application.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -34,6 +35,8 @@ TFormMain::TFormMain(QWidget* owner, const std::string& baseDirectory)
     RegisterHolmScreens();
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("ソルネ"));
+    // No minimise button, and no minimising: nobody at home could bring it back.
+    platform::KeepShown(this);
     SetBackground(0x000000);
 
     PanelTop = MakePanel(this, QStringLiteral("PanelTop"), 0x000000);

@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cerrno>
 
 #include "platform/Cp932.h"
 #include "platform/Fonts.h"
@@ -54,13 +55,15 @@ std::string Utf8(const QString& s) {
     return std::string(u.constData(), static_cast<size_t>(u.size()));
 }
 
-// The first character of text that CP932 cannot hold, or an empty string.
+// The first character of text that CP932 cannot hold, as a refusal names it
+// (by its code when it would not show), or an empty string.
 QString FirstUnencodable(const QString& text) {
     std::string out;
     for (int i = 0; i < text.size();) {
         const int n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const QString ch = text.mid(i, n);
-        if (!platform::TryToCp932(Utf8(ch), out)) return ch;
+        if (!platform::TryToCp932(Utf8(ch), out))
+            return QString::fromStdString(platform::ShownCharacter(Utf8(ch)));
         i += n;
     }
     return {};
@@ -188,13 +191,20 @@ QString LoadTextFile(const QString& path, std::string* original) {
     if (info.isDir())
         throw EFileError(Utf8(QString("\"%1\" はフォルダです。ファイルを開けません。").arg(path)));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(
-            Utf8(QString("ファイル \"%1\" を開けません。\n%2").arg(path, file.errorString())));
+    // The reason in Japanese, the system's own words beneath.
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int err = errno;
+        throw EFileError(Utf8(QString("ファイル \"%1\" を開けません。\n%2\n（%3）")
+                                  .arg(path, QString::fromStdString(platform::FileErrorReason(err)),
+                                       file.errorString())));
+    }
     const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFileError(
-            Utf8(QString("ファイル \"%1\" を読み込めません。\n%2").arg(path, file.errorString())));
+    if (file.error() != QFileDevice::NoError) {
+        const int err = errno;
+        throw EFileError(Utf8(QString("ファイル \"%1\" を読み込めません。\n%2\n（%3）")
+                                  .arg(path, QString::fromStdString(platform::FileErrorReason(err)),
+                                       file.errorString())));
+    }
     std::string utf8;
     if (!platform::TryFromCp932(
             std::string_view(data.constData(), static_cast<size_t>(data.size())), utf8))

@@ -9,12 +9,14 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <cerrno>
 
 #include "manager/content/Contentui.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 #include "platform/TextLimit.h"
 
 namespace manager {
@@ -245,9 +247,13 @@ void TFormReadingTextSetup::ButtonReadingTextAddClick() {
     if (!path.isEmpty()) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
+            const int err = errno;
+            // The reason in Japanese, the system's own words beneath.
             platform::ShowMessageBox(
                 this,
-                QStringLiteral("ファイルを開けません。\n%1\n%2").arg(path, file.errorString()),
+                QStringLiteral("ファイルを開けません。\n%1\n%2\n（%3）")
+                    .arg(path, QString::fromStdString(platform::FileErrorReason(err)),
+                         file.errorString()),
                 QStringLiteral("ソルヴァーネ"), platform::MsgIcon::Error);
         } else {
             const QByteArray bytes = file.readAll();

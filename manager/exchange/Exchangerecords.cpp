@@ -214,7 +214,8 @@ void CheckText(CExchangeCheck& c, const std::string& text, const char* field, co
         }
     const std::string bad = platform::FirstCharNotInCp932(text);
     if (!bad.empty()) {
-        c.Fail(field, text, "Shift_JIS で表せない文字「" + bad + "」を含んでいます。");
+        c.Fail(field, text,
+               "Shift_JIS で表せない文字「" + platform::ShownCharacter(bad) + "」を含んでいます。");
         return;
     }
     const std::string lf = WithLf(text);

@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -21,8 +23,10 @@
 #include "manager/shell/Editfilter.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
+#include "platform/Application.h"
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
+#include "platform/SafeFolder.h"
 #include "platform/TextLimit.h"
 
 namespace manager {
@@ -248,6 +252,14 @@ void TFormExchange::BitBtnExportClick() {
     const QString path = platform::GetSaveFileName(this, QString(), QString(), kFilter, "dat");
     QDir::setCurrent(cwd);
     if (path.isEmpty()) return;
+    // A person's whole record: only where no other account can take it, as a dump.
+    if (const std::string refused = platform::RefusedFolderText(
+            QFile::encodeName(QFileInfo(path).absolutePath()).toStdString());
+        !refused.empty()) {
+        platform::ShowMessageBox(this, QString::fromStdString(refused),
+                                 platform::ApplicationTitle(), platform::MsgIcon::Error);
+        return;
+    }
     try {
         if (!data_.Export(userId, path.toStdString(), UserDataExchange, PhotoReadable)) {
             Msg().ShowMsg("E001");

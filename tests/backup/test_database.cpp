@@ -183,8 +183,10 @@ TEST_F(BackupDatabase, FailingToolIsLoggedAsFailure) {
     platform::ScopedMessageBoxRecorder boxes;
     TMainForm form;
     dump(form, boxes, outDir() + "/bad.backup");
-    // pg_dump's own words say why.
-    EXPECT_TRUE(boxes.Last().text.startsWith("バックアップに失敗しました。\n\nCode 1\n\npg_dump: "))
+    // Why, in Japanese, and pg_dump's own words beneath.
+    EXPECT_TRUE(boxes.Last().text.startsWith(
+        "バックアップに失敗しました。\n\nCode 1\n\nデータベースかファイルを扱う権限がありません。"
+        "（pg_dump の表示: pg_dump: "))
         << boxes.Last().text.toStdString();
     EXPECT_TRUE(boxes.Last().text.contains("kept_back")) << boxes.Last().text.toStdString();
     EXPECT_EQ(boxes.Last().icon, platform::MsgIcon::Error);
@@ -210,7 +212,10 @@ TEST_F(BackupDatabase, FailingToolIsLoggedAsFailure) {
     const QStringList parts = boxes.Last().text.split("\n\n");
     ASSERT_EQ(parts.size(), 3) << boxes.Last().text.toStdString();
     EXPECT_EQ(parts[1], "Code 1");
-    EXPECT_TRUE(parts[2].startsWith("pg_restore: ")) << parts[2].toStdString();
+    // In Japanese first, pg_restore's own words beneath.
+    EXPECT_FALSE(parts[2].startsWith("pg_restore")) << parts[2].toStdString();
+    EXPECT_TRUE(parts[2].contains("ファイル")) << parts[2].toStdString();
+    EXPECT_TRUE(parts[2].contains("（pg_restore の表示: pg_restore: ")) << parts[2].toStdString();
     ASSERT_EQ(form.Log.size(), 2u);
     EXPECT_NE(form.Log[1].find(",失敗,リストア,"), std::string::npos) << form.Log[1];
     EXPECT_NE(form.Log[1].find(parts[2].toStdString()), std::string::npos) << form.Log[1];

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QLabel>
 #include <QTableWidget>
@@ -157,7 +158,8 @@ TEST_F(MainFormTool, RestoreNeedsTheCodeRunsTheChosenFileAndIsLogged) {
 }
 
 // A tool that fails says why: its own error lines (not the statement it quotes), in the message
-// and in the log, and the history tells a restore from a backup.
+// and in the log, in Japanese with the tool's own words beneath; the history tells a restore
+// from a backup.
 TEST_F(MainFormTool, AFailedToolsReasonIsShownAndLogged) {
     setUpRestore();
     platform::ScopedMessageBoxRecorder boxes;
@@ -172,14 +174,16 @@ TEST_F(MainFormTool, AFailedToolsReasonIsShownAndLogged) {
         {"restore", true,
          "pg_restore: error: could not execute query: ERROR:  must be owner of table mst_user\n"
          "Command was: DROP TABLE IF EXISTS public.mst_user;\n\n",
-         "pg_restore: error: could not execute query: ERROR: must be owner of table mst_user"},
+         "データベースを扱う権限がありません。（pg_restore の表示: pg_restore: error: could not "
+         "execute query: ERROR: must be owner of table mst_user）"},
         {"backup", false,
          "pg_dump: error: query failed: ERROR:  permission denied for table kept_back\n"
          "pg_dump: detail: Query was: LOCK TABLE public.kept_back IN ACCESS SHARE MODE\n",
-         "pg_dump: error: query failed: ERROR: permission denied for table kept_back / pg_dump: "
-         "detail: Query was: LOCK TABLE public.kept_back IN ACCESS SHARE MODE"},
+         "データベースかファイルを扱う権限がありません。（pg_dump の表示: pg_dump: error: query "
+         "failed: ERROR: permission denied for table kept_back / pg_dump: detail: Query was: "
+         "LOCK TABLE public.kept_back IN ACCESS SHARE MODE）"},
         {"text the log cannot hold", true, "pg_restore: error: \xF0\x9F\x98\x80 é\n",
-         "pg_restore: error: 〓 〓"},
+         "ツールがエラーを報告しました。（pg_restore の表示: pg_restore: error: 〓 〓）"},
     };
     setenv("FAKE_EXIT", "1", 1);
     for (const auto& c : cases) {
@@ -391,7 +395,8 @@ TEST_F(MainFormTool, ALinkPutInPlaceOfTheDumpsFileGetsNothing) {
 }
 
 // A folder that others may write (and is not sticky) could take the dump from under ZENTBackup:
-// it is refused by name before anything starts; a sticky one (as /tmp) is not.
+// it is refused by name as it is chosen, before the start question; a sticky one (as /tmp) is
+// not.
 TEST_F(MainFormTool, AFolderOthersMayWriteIsRefusedByName) {
     platform::ScopedMessageBoxRecorder boxes;
     TMainForm form;
@@ -402,7 +407,7 @@ TEST_F(MainFormTool, AFolderOthersMayWriteIsRefusedByName) {
         fileAnswers = {outDir() + "/ZENT20260101090000.backup"};
         const size_t before = boxes.Count();
         QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
-        ASSERT_EQ(boxes.Count(), before + 2);
+        ASSERT_EQ(boxes.Count(), before + 1) << "nothing asked before";
         EXPECT_EQ(boxes.Last().icon, MsgIcon::Error);
         EXPECT_TRUE(boxes.Last().text.contains("「" + outDir() + "」"))
             << boxes.Last().text.toStdString();
@@ -442,6 +447,73 @@ TEST_F(MainFormTool, ItsDialogsHaveNoEnglishText) {
     EXPECT_TRUE(english.isEmpty()) << english.join(" | ").toStdString();
     QCoreApplication::processEvents();
     EXPECT_TRUE(toolCalls().isEmpty());
+}
+
+// In a shared sticky folder another account may take the next dump names first: a backup never
+// fails for that. The name offered is a free one, a time-stamped name taken is given up for the
+// next free time, also when it is taken while the dump runs; a name of one's own choosing that
+// another account holds is refused at once, naming the holder, before the start question.
+TEST_F(MainFormTool, NamesAnotherAccountTookNeverFailABackup) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+    constexpr uid_t kOther = 65534;
+    platform::ScopedMessageBoxRecorder boxes;
+    platform::ScopedFakeClock clock(0, QDateTime(QDate(2026, 1, 1), QTime(9, 0, 0)));
+    const QByteArray out = QFile::encodeName(outDir());
+    ASSERT_EQ(::chmod(out.constData(), 01777), 0);
+    auto theirs = [&](const QString& name) {
+        QFile f(outDir() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("theirs");
+        f.close();
+        ASSERT_EQ(::chown(QFile::encodeName(f.fileName()).constData(), kOther, kOther), 0);
+    };
+    auto holds = [&](const QString& name) {
+        QFile f(outDir() + "/" + name);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    };
+    for (const char* name : {"ZENT20260101090000.backup", "ZENT20260101090001.backup",
+                             "ZENT20260101090002.backup", "mine.backup"})
+        theirs(name);
+    TMainForm form;
+
+    // The name offered (in the folder as the dialog would give it) was held: the next free one.
+    fileAnswers = {outDir() + "/ZENT20260101090000.backup"};
+    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2; }));
+    EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
+    EXPECT_TRUE(holds("ZENT20260101090003.backup").startsWith("dump of"));
+    for (const char* name :
+         {"ZENT20260101090000.backup", "ZENT20260101090001.backup", "ZENT20260101090002.backup"})
+        EXPECT_EQ(holds(name), "theirs") << name;
+
+    // Taken while the dump runs: the next free one still.
+    const QString go = path("go");
+    setenv("FAKE_GO", go.toUtf8().constData(), 1);
+    fileAnswers = {outDir() + "/ZENT20260101090004.backup"};
+    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    EXPECT_TRUE(dialogDirs.back().endsWith("/ZENT20260101090004.backup"))
+        << "the name offered is free: " << dialogDirs.back().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return toolCalls().size() == 2; }));
+    theirs("ZENT20260101090004.backup");
+    QFile(go).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 4; }));
+    unsetenv("FAKE_GO");
+    EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
+    EXPECT_EQ(holds("ZENT20260101090004.backup"), "theirs");
+    EXPECT_TRUE(holds("ZENT20260101090005.backup").startsWith("dump of"));
+
+    // A name of one's own: refused at once, by the holder's name; nothing asked or started.
+    fileAnswers = {outDir() + "/mine.backup"};
+    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    ASSERT_EQ(boxes.Count(), 5u);
+    EXPECT_EQ(boxes.Last().icon, MsgIcon::Error);
+    EXPECT_TRUE(boxes.Last().text.contains("「" + outDir() + "/mine.backup」"))
+        << boxes.Last().text.toStdString();
+    EXPECT_TRUE(boxes.Last().text.contains("別のアカウント「nobody」"))
+        << boxes.Last().text.toStdString();
+    EXPECT_EQ(toolCalls().size(), 2);
+    EXPECT_EQ(holds("mine.backup"), "theirs");
+    ASSERT_EQ(::chmod(out.constData(), 0700), 0);
 }
 
 }  // namespace backuptest

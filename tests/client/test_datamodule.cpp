@@ -737,7 +737,9 @@ TEST_F(DataModulePg, ServerGoneAndBack) {
         EXPECT_FALSE(dm.SetReadingPosition(13, 0, 1));
         ASSERT_EQ(boxes.Count(), 2u);
         EXPECT_EQ(boxes.Last().caption, "エラー");
-        EXPECT_FALSE(boxes.Last().text.isEmpty());
+        // Ours in Japanese first, the driver's words beneath.
+        EXPECT_TRUE(boxes.Last().text.startsWith("データベースに保存できませんでした。\n（"))
+            << boxes.Last().text.toStdString();
 
         proxy.Start();  // the server comes up
         EXPECT_EQ(dm.LoginByUserID(1), 2);

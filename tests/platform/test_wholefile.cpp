@@ -103,7 +103,7 @@ TEST_F(WholeFileTest, WhatIsNotCommittedLeavesNoTrace) {
     WholeFile blocked(dir.file("taken.csv"));
     ASSERT_TRUE(blocked.Open());
     EXPECT_FALSE(blocked.Commit());
-    EXPECT_NE(blocked.Error().find("rename"), std::string::npos) << blocked.Error();
+    EXPECT_NE(blocked.Error().find("名前を付けられません"), std::string::npos) << blocked.Error();
     EXPECT_EQ(Entries(dir), QStringList{"kept.csv"});
 }
 
@@ -164,7 +164,7 @@ TEST_F(WholeFileTest, ATemporaryNameTakenByALinkIsNeverRenamedIntoPlace) {
     ASSERT_EQ(symlink(target.c_str(), temp.c_str()), 0);
     ASSERT_TRUE(f.Write("ours"));
     EXPECT_FALSE(f.Commit());
-    EXPECT_NE(f.Error().find("replaced"), std::string::npos) << f.Error();
+    EXPECT_NE(f.Error().find("入れ替えられました"), std::string::npos) << f.Error();
     EXPECT_EQ(Content(target), "theirs");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.file("dump.backup"))));
 }

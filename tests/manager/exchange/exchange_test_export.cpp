@@ -433,3 +433,20 @@ TEST_F(ExchangeExport, FailedOrStoppedExportLeavesNoFile) {
     EXPECT_EQ(LastBox(), "システムエラーが発生しました。");
     EXPECT_EQ(xtest::FileBytes(Path()), file);
 }
+
+// A person's whole record goes only where no other account can take it: an export into a folder
+// inside one that others may write is refused as a dump is, naming that folder, and writes nothing.
+TEST_F(ExchangeExport, AFolderAnotherAccountMayChangeIsRefusedByName) {
+    if (!env) return;
+    AddPatient(10, "p10");
+    const std::string shared = Path("shared");
+    ASSERT_TRUE(std::filesystem::create_directories(shared + "/mine"));
+    std::filesystem::permissions(shared, std::filesystem::perms::all);  // 0777, not sticky
+    Export(10, shared + "/mine/user.dat");
+    EXPECT_NE(LastBox().find("「" + shared + "」"), std::string::npos) << LastBox();
+    EXPECT_NE(LastBox().find("他のアカウントも書き込める"), std::string::npos) << LastBox();
+    EXPECT_TRUE(std::filesystem::is_empty(shared + "/mine"));
+    std::filesystem::permissions(shared, std::filesystem::perms::owner_all);
+    Export(10, shared + "/mine/user.dat");
+    EXPECT_EQ(LastBox(), "処理が完了しました。");
+}

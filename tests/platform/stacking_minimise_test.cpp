@@ -1,0 +1,366 @@
+// Under openbox, with no task bar to bring a window back: a minimise request on any box of any
+// program, or on the client's and the trainer's full-screen windows, leaves the program shown;
+// a refused second start brings the running program to the front.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "backup/_dlgdumplog.h"
+#include "backup/_dlgprogress.h"
+#include "backup/_dlgrestorepass.h"
+#include "backup/_formmain.h"
+#include "client/Winmain.h"
+#include "client/_formmain.h"
+#include "manager/reports/_dlgprintpreview.h"
+#include "manager/shell/_dlgpasschange.h"
+#include "platform/Application.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageBoxLook.h"
+#include "platform/NamedMutex.h"
+#include "standalone/_formmain.h"
+#include "tests/platform/stacking.h"
+#include "texteditor/About.h"
+#include "texteditor/Main.h"
+
+namespace {
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
+    xcb_atom_t a = XCB_ATOM_NONE;
+    if (r) a = r->atom;
+    free(r);
+    return a;
+}
+
+// Asks the window manager to minimise a window, as a pager, a key binding or the title bar's
+// button does (WM_CHANGE_STATE IconicState to the root window).
+void RequestMinimise(QWidget* w) {
+    xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = static_cast<xcb_window_t>(w->winId());
+    ev.type = Atom(c, "WM_CHANGE_STATE");
+    ev.data.data32[0] = 3;  // IconicState
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_send_event(c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+    xcb_disconnect(c);
+}
+
+// The ICCCM state the window manager gives a window: "Normal", "Iconic", or "" when none.
+QString WmState(QWidget* w) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-display"), stacking::Display, QStringLiteral("-id"),
+                 QString::number(w->winId()), QStringLiteral("WM_STATE")});
+    xprop.waitForFinished(10000);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("window state: (\\w+)"))
+            .match(QString::fromLatin1(xprop.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+bool Managed(QWidget* w) {
+    return QTest::qWaitFor([w] { return WmState(w) == QStringLiteral("Normal"); }, 10000);
+}
+
+// Shown after a minimise request: the window manager has it in the normal state, and so has Qt.
+// Waits long enough for the window manager to act on the request and for the program to undo it.
+bool StaysShown(QWidget* w) {
+    QTest::qWait(1500);
+    return QTest::qWaitFor(
+        [w] { return w->isVisible() && !w->isMinimized() && WmState(w) == "Normal"; }, 5000);
+}
+
+struct Outcome {
+    bool Came = false;  // the box came up, managed
+    bool BoxShown = false;
+    bool ProgramShown = false;
+};
+
+// Runs `ask` (which opens a modal box), asks the window manager to minimise the box once it is
+// managed, and looks at the box and the program's window; then closes the box with Esc.
+Outcome MinimiseModal(QWidget* program, const std::function<void()>& ask) {
+    Outcome o;
+    QTimer poll;
+    poll.setInterval(50);
+    bool done = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (done || !box || !box->isVisible() || WmState(box) != "Normal") return;
+        done = true;
+        poll.stop();
+        o.Came = true;
+        RequestMinimise(box);
+        o.BoxShown = StaysShown(box);
+        o.ProgramShown = StaysShown(program);
+        QTest::keyClick(box, Qt::Key_Escape);
+        if (box->isVisible())
+            if (auto* d = qobject_cast<QDialog*>(box)) d->reject();
+    });
+    poll.start();
+    ask();
+    poll.stop();
+    return o;
+}
+
+void Settle(QWidget* w) {
+    ASSERT_TRUE(Managed(w));
+    QTest::qWait(100);
+}
+
+void ExpectStaysShown(const Outcome& o) {
+    EXPECT_TRUE(o.Came);
+    EXPECT_TRUE(o.BoxShown) << "the box was left minimised";
+    EXPECT_TRUE(o.ProgramShown) << "the program was left minimised";
+}
+
+// The stand-alone trainer's host in a working folder of its own.
+class HolmHost {
+public:
+    HolmHost() {
+        namespace fs = std::filesystem;
+        old_ = QDir::currentPath();
+        QDir::setCurrent(work_.path());
+        fs::copy(fs::path(SOLVANE_RESOURCES_DIR) / "sysdata", "sysdata",
+                 fs::copy_options::recursive);
+        for (const char* sub : {"sysdata/reibun", "sysdata/dokusyo"}) {
+            fs::create_directories(sub);
+            std::ofstream(fs::path(sub) / "index.txt", std::ios::binary)
+                << "t\r\n\r\n1.txt\r\n\r\n";
+        }
+        host = std::make_unique<holm::TFormMain>(nullptr, work_.path().toStdString() + "/");
+    }
+    ~HolmHost() {
+        host.reset();
+        QDir::setCurrent(old_);
+    }
+    std::unique_ptr<holm::TFormMain> host;
+
+private:
+    QTemporaryDir work_;
+    QString old_;
+};
+
+class Report : public manager::TReportForm {
+public:
+    Report() : TReportForm(nullptr, QStringLiteral("カルテ 印刷プレビュー"), false) {}
+    void OnPrint() override {}
+};
+
+}  // namespace
+
+// Every kind of box of every program: the one message box, the programs' own dialogs, Qt's own
+// dialogs, and the backup tool's progress window.
+TEST(Minimise, NoBoxOfAnyProgramHidesItsProgram) {
+    ASSERT_TRUE(stacking::WindowManagerRuns());
+    auto message = [](QWidget* asking) {
+        return [asking] {
+            platform::ShowMessageBox(asking, QStringLiteral("保存できませんでした。"),
+                                     QStringLiteral("エラー"), platform::MsgIcon::Error);
+        };
+    };
+    {
+        SCOPED_TRACE("the client");
+        platform::SetMessageBoxLook(client::TouchMessageBoxLook(QSize(1024, 768)));
+        client::TFormMain main;
+        main.show();
+        main.TimerDBLoad->stop();  // no database here
+        Settle(&main);
+        // Asked without a window, as the data module's save-failure box is.
+        ExpectStaysShown(MinimiseModal(&main, message(nullptr)));
+        platform::SetMessageBoxLook({});
+    }
+    {
+        SCOPED_TRACE("the trainer");
+        HolmHost holm;
+        holm.host->show();
+        Settle(holm.host.get());
+        ASSERT_FALSE(holm.host->StartFailed());
+        ExpectStaysShown(MinimiseModal(holm.host.get(), message(holm.host.get())));
+    }
+    {
+        SCOPED_TRACE("the backup tool");
+        QTemporaryDir dir;
+        qputenv("SOLVANE_REGISTRY_FILE",
+                dir.filePath(QStringLiteral("registry.ini")).toLocal8Bit());
+        std::unique_ptr<backup::TMainForm> form;
+        {
+            const platform::ScopedMessageBoxRecorder quiet;
+            form = std::make_unique<backup::TMainForm>();
+        }
+        form->show();
+        Settle(form.get());
+        ExpectStaysShown(MinimiseModal(form.get(), message(form.get())));
+        ExpectStaysShown(MinimiseModal(form.get(), [&] {
+            backup::TDlgRestorePass dlg(form.get(), "");
+            dlg.exec();
+        }));
+        ExpectStaysShown(MinimiseModal(form.get(), [&] {
+            backup::TDlgDumpLog dlg(form.get(), {});
+            dlg.exec();
+        }));
+        // The progress window is not modal: asked directly.
+        form->Progress->show();
+        Settle(form->Progress);
+        RequestMinimise(form->Progress);
+        EXPECT_TRUE(StaysShown(form->Progress)) << "the progress window";
+        EXPECT_TRUE(StaysShown(form.get()));
+        form->Progress->close();
+        qunsetenv("SOLVANE_REGISTRY_FILE");
+    }
+    {
+        SCOPED_TRACE("Tokedit");
+        tokedit::TForm1 editor(QStringList{});
+        editor.show();
+        Settle(&editor);
+        ExpectStaysShown(MinimiseModal(&editor, message(&editor)));
+        ExpectStaysShown(MinimiseModal(&editor, [&] {
+            tokedit::TAboutBox about(&editor);
+            about.exec();
+        }));
+        // One of Qt's own dialogs (not the desktop's), as its file dialogs are.
+        ExpectStaysShown(MinimiseModal(&editor, [&] {
+            QFileDialog dialog(&editor);
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.exec();
+        }));
+    }
+    {
+        SCOPED_TRACE("the manager");
+        Report report;
+        report.QuickRepPreview();
+        Settle(report.Preview);
+        ExpectStaysShown(MinimiseModal(report.Preview, message(report.Preview)));
+        ExpectStaysShown(MinimiseModal(report.Preview, [&] {
+            manager::TDlgPassChange dlg(report.Preview);
+            dlg.exec();
+        }));
+    }
+}
+
+// The full-screen windows themselves: a minimise request is undone.
+TEST(Minimise, TheClientAndTheTrainerCannotBeMinimised) {
+    ASSERT_TRUE(stacking::WindowManagerRuns());
+    {
+        client::TFormMain main;
+        main.show();
+        main.TimerDBLoad->stop();
+        Settle(&main);
+        RequestMinimise(&main);
+        EXPECT_TRUE(StaysShown(&main)) << "the client";
+    }
+    {
+        HolmHost holm;
+        holm.host->show();
+        Settle(holm.host.get());
+        EXPECT_FALSE(holm.host->windowFlags() & Qt::WindowMinimizeButtonHint);
+        RequestMinimise(holm.host.get());
+        EXPECT_TRUE(StaysShown(holm.host.get())) << "the trainer";
+    }
+}
+
+namespace {
+
+std::vector<qulonglong> Stacking() {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-display"), stacking::Display, QStringLiteral("-root"),
+                 QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    xprop.waitForFinished(10000);
+    std::vector<qulonglong> ids;
+    const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
+    const QRegularExpression hex(QStringLiteral("0x[0-9a-fA-F]+"));
+    for (auto it = hex.globalMatch(out); it.hasNext();)
+        ids.push_back(it.next().captured(0).toULongLong(nullptr, 16));
+    return ids;
+}
+
+// Asks the window manager to raise a window, as a click on it would.
+void RaiseById(qulonglong id) {
+    xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, static_cast<xcb_window_t>(id), XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(c);
+    xcb_disconnect(c);
+}
+
+bool Above(QWidget* a, qulonglong b) {
+    const std::vector<qulonglong> ids = Stacking();
+    const auto ia = std::find(ids.begin(), ids.end(), qulonglong(a->winId()));
+    const auto ib = std::find(ids.begin(), ids.end(), b);
+    return ia != ids.end() && ib != ids.end() && ia > ib;
+}
+
+}  // namespace
+
+// The trainer runs behind another program's window; HOLM and the client started again say
+// 二重起動 and bring it to the front.
+TEST(SecondStart, RaisesTheRunningProgram) {
+    ASSERT_TRUE(stacking::WindowManagerRuns());
+    QTemporaryDir locks;
+    qputenv("SOLVANE_LOCK_DIR", locks.filePath(QStringLiteral("locks")).toLocal8Bit());
+    platform::NamedMutex mutex("Tessaly Solvane");
+    ASSERT_TRUE(mutex.Acquire());
+    HolmHost holm;
+    holm.host->show();
+    Settle(holm.host.get());
+    // Something else the carer opened meanwhile, in front of it.
+    const std::vector<qulonglong> before = Stacking();
+    QProcess other;
+    other.start(QStringLiteral(TOKEDIT_PATH), {});
+    qulonglong cover = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const qulonglong id : Stacking())
+                if (std::find(before.begin(), before.end(), id) == before.end()) cover = id;
+            return cover != 0;
+        },
+        30000));
+    for (const char* program : {HOLM_PATH, ZENTCLIENT_PATH}) {
+        SCOPED_TRACE(program);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Above(holm.host.get(), cover); }, 10000))
+            << "the other program is in front";
+        const int answered = platform::FrontRequestsAnswered();
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SOLVANE_MESSAGE_BOX_LOG"), locks.filePath("boxes"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        second.setProcessEnvironment(env);
+        second.setWorkingDirectory(locks.path());
+        QFile::remove(locks.filePath("boxes"));
+        second.start(QString::fromUtf8(program), {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 60000));
+        QFile log(locks.filePath("boxes"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("二重起動")));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return platform::FrontRequestsAnswered() == answered + 1; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Above(holm.host.get(), cover); }, 5000))
+            << "the running trainer is in front";
+        // The other program comes to the front again for the next start.
+        RaiseById(cover);
+    }
+    other.terminate();
+    other.waitForFinished(10000);
+    mutex.Release();
+    qunsetenv("SOLVANE_LOCK_DIR");
+}
