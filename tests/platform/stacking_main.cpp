@@ -120,11 +120,19 @@ int main(int argc, char** argv) {
     }
     qputenv("DISPLAY", stacking::Display.toLatin1());
     qputenv("QT_QPA_PLATFORM", "xcb");
-    openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!stacking::WaitUntil(stacking::WindowManagerRuns, openbox, kAnswerSeconds, why)) {
-        std::fprintf(stderr, "openbox on %s does not answer: %s\n", qPrintable(stacking::Display),
-                     why.c_str());
-        stacking::End(openbox);
+    // Started together with many others (the tests run in parallel), openbox
+    // now and then ends at once without a word; it is given three tries.
+    bool managed = false;
+    for (int attempt = 1; attempt <= 3 && !managed; ++attempt) {
+        openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        managed = stacking::WaitUntil(stacking::WindowManagerRuns, openbox, kAnswerSeconds, why);
+        if (!managed) {
+            std::fprintf(stderr, "openbox on %s does not answer (try %d): %s\n",
+                         qPrintable(stacking::Display), attempt, why.c_str());
+            stacking::End(openbox);
+        }
+    }
+    if (!managed) {
         stacking::End(xvfb);
         return 1;
     }
