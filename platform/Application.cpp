@@ -17,9 +17,8 @@
 #include <map>
 #include <vector>
 
-#include "platform/NamedMutex.h"
-
 #include "platform/JapaneseExtras.h"
+#include "platform/NamedMutex.h"
 
 namespace platform {
 namespace {
