@@ -177,10 +177,12 @@ protected:
     TFormBasePlay* Play(const QString& screen, bool menu, bool upright) {
         client::TabletMode = upright ? 1 : 0;
         main = std::make_unique<TFormMain>();
-        main->resize(upright ? 768 : 1024, upright ? 1024 : 768);
         main->show();
         // The copies of the reading texts stay the test's (no server gives any).
         main->TimerDBLoad->stop();
+        // The size of the display the window fills.
+        main->setWindowState(Qt::WindowNoState);
+        main->resize(upright ? 768 : 1024, upright ? 1024 : 768);
         Settle();
         auto* p = dynamic_cast<TFormBasePlay*>(client::CreateScreen(main.get(), screen));
         if (!p) return nullptr;
@@ -266,6 +268,14 @@ TEST_P(EveryClockWaits, WhileTheConfirmationIsUpAndGoesOnAfterNo) {
         main->resize(768, 1024);
         Settle();
     }
+
+    // The question is shown whole, its answers inside its panel.
+    client::TFrameCheck* frame = main->FrameCheck1;
+    EXPECT_EQ(frame->Panel1->geometry(), frame->rect());
+    for (TLabelButton* b : {frame->LabelButtonYes, frame->LabelButtonNo})
+        EXPECT_TRUE(frame->rect().contains(QRect(b->mapTo(frame, QPoint(0, 0)), b->size())))
+            << b->objectName().toStdString();
+    EXPECT_TRUE(main->rect().contains(frame->geometry()));
 
     const QImage asked = main->grab().toImage();
     const std::string state = RunState(p, shots);
