@@ -481,3 +481,34 @@ TEST(EveryClockWaitsTimer, ATimerGoesOnWithTheTimeItHadLeft) {
     EXPECT_EQ(timer->interval(), 1000);
     EXPECT_TRUE(timer->isActive());
 }
+
+// The other screens of the registry (login, menus, user selection, a training
+// menu's run, enrolment): every panel that asks on them is a question of the hold.
+TEST(EveryQuestionHoldsScreens, EveryPanelThatAsksOnTheOtherScreensIsAQuestionOfTheHold) {
+    struct Fixture : HoldFixture {
+        using HoldFixture::Begin;
+        using HoldFixture::End;
+        using HoldFixture::main;
+    } f;
+    f.Begin();
+    for (int id = 0; id < client::SCREEN_FIRST_PLAY; ++id) {
+        const QString name = QString::fromLatin1(client::ScreenRegistry[id].Name);
+        SCOPED_TRACE(name.toStdString());
+        f.main = std::make_unique<TFormMain>();
+        f.main->show();
+        f.main->TimerDBLoad->stop();
+        if (!f.main->ChildScreen.OpenScreen(f.main.get(), f.main->PanelMainClient, name, false))
+            continue;  // "Ranking" and "History" make no screen
+        Settle();
+        ASSERT_NE(f.main->ChildScreen.Screen(), nullptr);
+        bool confirmation = false;
+        for (QWidget* panel : PanelsThatAsk(f.main.get())) {
+            QWidget* question = HoldingQuestion(panel, f.main.get());
+            EXPECT_NE(question, nullptr)
+                << panel->objectName().toStdString() << " asks beside the hold";
+            confirmation |= question == f.main->FrameCheck1;
+        }
+        EXPECT_TRUE(confirmation) << "the walk finds the main window's confirmation";
+    }
+    f.End();
+}
