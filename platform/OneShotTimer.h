@@ -1,7 +1,9 @@
 #pragma once
-// Precise one-shot timers that post a window message carrying their id, the
-// way a multimedia one-shot timer's callback does. Ids are never reused, so a
-// handler can tell a late message of a cancelled timer from the current one.
+// Precise one-shot timers that deliver a window message carrying their id, the
+// way a multimedia one-shot timer's callback does: on the GUI thread, the
+// moment the time is up (so nothing a hold stops can slip in between). Ids
+// are never reused, so a handler can tell a late message of a cancelled timer
+// from the current one.
 //
 // A timer can be held: while a hold names it, it neither counts down nor
 // fires; let go, it fires after the time it had left.
