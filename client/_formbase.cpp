@@ -8,6 +8,7 @@
 
 #include "client/Cconfig.h"
 #include "client/Dbforminfo.h"
+#include "client/components/Touch.h"
 #include "platform/Fonts.h"
 
 namespace client {
@@ -70,6 +71,7 @@ TFormBase::TFormBase(QWidget* owner) : QWidget(owner), owner_(owner) {
     setFont(platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -40));
     setAttribute(Qt::WA_InputMethodEnabled, false);
     SetDesignSize(924, 628);
+    GuardPageChangingTouches();
 }
 
 TFormBase::~TFormBase() {

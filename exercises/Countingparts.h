@@ -11,6 +11,7 @@ using exercises::kit::MakeAnswerEdit;
 using exercises::kit::MakeButton;
 using exercises::kit::MakeLabel;
 using exercises::kit::MakePanel;
+using exercises::kit::MakeQuestionPanel;
 inline QFont Font(int px, bool bold = false) { return exercises::kit::PageFont(px, bold); }
 
 // Loads the pictures of these screens once (they live in a static library).

@@ -26,8 +26,8 @@ TFormPlay100Kazoe::TFormPlay100Kazoe(QWidget* owner) : TFormBasePlay(owner), Run
     };
 
     // Only a training menu's item pauses; the bar covers the top bar.
-    PanelNextAction = MakePanel(PanelPlayTop, QStringLiteral("PanelNextAction"), QString(), 0, 0,
-                                DesignWidth0, TopBarHeight, 0x400000);
+    PanelNextAction = MakeQuestionPanel(PanelPlayTop, QStringLiteral("PanelNextAction"), QString(),
+                                        0, 0, DesignWidth0, TopBarHeight, 0x400000);
     Label2 = MakeLabel(PanelNextAction, QStringLiteral("Label2"), QStringLiteral("続けますか？"),
                        16, 0, 240, TopBarHeight);
     static const char16_t* const NextCaptions[3] = {u"続ける", u"最初から", u"やめる"};

@@ -12,3 +12,13 @@ namespace client {
 bool SendDoubleClickAsPress(QWidget* target, QEvent* event);
 
 }  // namespace client
+
+namespace client {
+
+// A touch that changes the page is never delivered to the page it reveals: a
+// quick second tap (a double click) reaches only the widget that took the
+// first one; landing on another (the first tap changed what is under the
+// finger), it is dropped with its release. Installed once for the program.
+void GuardPageChangingTouches();
+
+}  // namespace client

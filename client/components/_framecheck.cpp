@@ -1,5 +1,7 @@
 #include "client/components/_framecheck.h"
 
+#include <QEvent>
+
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "client/components/Questionhold.h"
@@ -43,6 +45,7 @@ TFrameCheck::TFrameCheck(QWidget* owner, const QString& name) : QWidget(owner) {
     };
     LabelButtonYes = makeButton("LabelButtonYes", QStringLiteral("はい"), 30, 0);
     LabelButtonNo = makeButton("LabelButtonNo", QStringLiteral("いいえ"), 230, 1);
+    Panel1->installEventFilter(this);
     // A patient's stray touch beside the question must not act behind it.
     HoldWindowWhileShown(this);
 }
@@ -72,6 +75,16 @@ namespace client {
 void TFrameCheck::resizeEvent(QResizeEvent* e) {
     Panel1->setGeometry(rect());
     QWidget::resizeEvent(e);
+}
+
+bool TFrameCheck::eventFilter(QObject* watched, QEvent* e) {
+    // The panel fills the frame. A screen scaled as a whole (a display held
+    // upright) scales the frame and then each child again: the panel keeps
+    // the frame's size, so the buttons scaled with it stay inside it.
+    if (watched == Panel1 && (e->type() == QEvent::Resize || e->type() == QEvent::Move) &&
+        Panel1->geometry() != rect())
+        Panel1->setGeometry(rect());
+    return QWidget::eventFilter(watched, e);
 }
 
 }  // namespace client

@@ -8,6 +8,7 @@
 #include "client/components/Labelbutton.h"
 #include "client/components/Labelbuttonselect.h"
 #include "client/components/Panel.h"
+#include "client/components/Questionhold.h"
 #include "platform/Fonts.h"
 
 namespace exercises::kit {
@@ -35,6 +36,13 @@ client::TPanel* MakePanel(QWidget* parent, const QString& name, const QString& c
     p->setFont(PageFont(px));
     p->SetCaption(caption);
     p->setGeometry(x, y, w, h);
+    return p;
+}
+
+client::TPanel* MakeQuestionPanel(QWidget* parent, const QString& name, const QString& caption,
+                                  int x, int y, int w, int h, uint32_t color, int px) {
+    client::TPanel* p = MakePanel(parent, name, caption, x, y, w, h, color, px);
+    client::HoldWindowWhileShown(p);
     return p;
 }
 

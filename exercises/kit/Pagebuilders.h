@@ -32,6 +32,10 @@ client::TPanel* MakePanel(QWidget* parent, const QString& name, const QString& c
                           int y, int w, int h, uint32_t color, int px = 40);
 client::TLabelButton* MakeButton(QWidget* parent, const QString& name, const QString& caption,
                                  int x, int y, int w, int h, uint32_t color, int px = 40);
+// A panel that asks (its answers are put on it): while it is shown, it holds
+// its window, so nothing beside it takes a touch and every clock waits.
+client::TPanel* MakeQuestionPanel(QWidget* parent, const QString& name, const QString& caption,
+                                  int x, int y, int w, int h, uint32_t color, int px = 40);
 // A one-line answer edit: black on white, large digits, no context menu.
 QLineEdit* MakeAnswerEdit(QWidget* parent, const QString& name, int x, int y, int w, int h, int px);
 // A page panel of the play base: the whole design area, hidden until shown.

@@ -96,8 +96,8 @@ void TCalcDrillPages::BuildPages(QWidget* form, QWidget* input, QWidget* play, u
     LabelHanteiA->setWordWrap(true);
     LabelHanteiA->hide();
 
-    PanelReviseQuery = MakePanel(play, QStringLiteral("PanelReviseQuery"), QString(), 112, 150, 700,
-                                 330, 0x800000);
+    PanelReviseQuery = MakeQuestionPanel(play, QStringLiteral("PanelReviseQuery"), QString(), 112,
+                                         150, 700, 330, 0x800000);
     PanelReviseQuery->SetBevel(client::TPanel::bvRaised, 2);
     LabelReviseCommnet = MakeLabel(PanelReviseQuery, QStringLiteral("LabelReviseCommnet"),
                                    QString(), 20, 24, 660, 60, 40, Qt::AlignCenter);

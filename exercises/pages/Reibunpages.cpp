@@ -6,7 +6,6 @@
 #include "client/components/Labelbutton.h"
 #include "client/components/Ondokulabel.h"
 #include "client/components/Panel.h"
-#include "client/components/Questionhold.h"
 #include "client/components/_framepageselect.h"
 #include "client/content/Dbondokureibun.h"
 #include "exercises/kit/Pagebuilders.h"
@@ -20,6 +19,7 @@ using client::TPanel;
 using kit::MakeButton;
 using kit::MakeLabel;
 using kit::MakePanel;
+using kit::MakeQuestionPanel;
 
 namespace {
 
@@ -135,9 +135,9 @@ void TReibunPages::BuildPages(QWidget* form, QWidget* input, QWidget* play, uint
     QObject::connect(FramePageSelect1->LabelButtonCancel, &TLabelButton::clicked, form,
                      [this] { FramePageSelect1LabelButtonCancelClick(); });
 
-    PanelRecCheck =
-        MakePanel(play, QStringLiteral("PanelRecCheck"),
-                  QStringLiteral("このページを記憶しますか？"), 162, 180, 600, 220, 0x800000, 36);
+    PanelRecCheck = MakeQuestionPanel(play, QStringLiteral("PanelRecCheck"),
+                                      QStringLiteral("このページを記憶しますか？"), 162, 180, 600,
+                                      220, 0x800000, 36);
     PanelRecCheck->SetAlignment(Qt::AlignHCenter | Qt::AlignTop);
     LabelButtonYes = MakeButton(PanelRecCheck, QStringLiteral("LabelButtonYes"),
                                 QStringLiteral("はい"), 80, 110, 200, 80, kit::ButtonColor);
@@ -148,7 +148,6 @@ void TReibunPages::BuildPages(QWidget* form, QWidget* input, QWidget* play, uint
     for (TLabelButton* b : {LabelButtonYes, LabelButtonNo})
         QObject::connect(b, &TLabelButton::clicked, form, [this, b] { LabelButtonCheckClick(b); });
     PanelRecCheck->hide();
-    client::HoldWindowWhileShown(PanelRecCheck);
 }
 
 void TReibunPages::ArrangeForMode(int mode) {

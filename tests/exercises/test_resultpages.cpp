@@ -228,6 +228,89 @@ TEST_P(ClientResultPages, MenuItemResultButtonsEachLeadOn) {
     EXPECT_TRUE(p.isNull()) << "次の訓練 closes the item";
 }
 
+namespace {
+
+// Every press and double click a widget of `window` is given (not those the
+// program drops before they arrive).
+class Deliveries : public QObject {
+public:
+    explicit Deliveries(QWidget* window) {
+        for (QWidget* w : window->findChildren<QWidget*>()) w->installEventFilter(this);
+        window->installEventFilter(this);
+    }
+    std::vector<QPointer<QObject>> Reached;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+            Reached.emplace_back(o);
+        return false;
+    }
+};
+
+// Two quick taps on w, as the window system sends them.
+void DoubleTap(QWidget* w) {
+    QWidget* top = w->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top->windowHandle()));
+    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
+}
+
+}  // namespace
+
+// A double tap changes one page only: on every button of the pages a run
+// passes through (explanation, level, play, result, ranking), the taps reach
+// that button alone, never what its first tap brought under the finger.
+TEST_P(ClientResultPages, ADoubleTapChangesOnePageOnly) {
+    if (!GetParam().End) GTEST_SKIP() << "a reading screen: no result page";
+    using Reach = std::function<void(TFormBasePlay*)>;
+    const std::pair<const char*, Reach> stops[] = {
+        {"explanation", [](TFormBasePlay*) {}},
+        {"level", [](TFormBasePlay* p) { Click(p->LabelButtonExplainNext); }},
+        {"result", [this](TFormBasePlay* p) { PlayToResult(p); }},
+        {"ranking",
+         [this](TFormBasePlay* p) {
+             PlayToResult(p);
+             if (TLabelButton* next = RankingButton(p)) Click(next);
+         }},
+    };
+    int pageChanging = 0;
+    for (const auto& [where, reach] : stops) {
+        SCOPED_TRACE(where);
+        std::vector<QString> names;
+        {
+            TFormBasePlay* p = Open(true);
+            ASSERT_NE(p, nullptr);
+            reach(p);
+            Settle();
+            for (TLabelButton* b : p->findChildren<TLabelButton*>())
+                if (b->isVisible() && b->isEnabled() && !b->objectName().isEmpty())
+                    names.push_back(b->objectName());
+        }
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString());
+            QPointer<TFormBasePlay> p = Open(true);
+            reach(p);
+            Settle();
+            auto* b = p->findChild<TLabelButton*>(name);
+            ASSERT_NE(b, nullptr);
+            const QPoint at = b->mapTo(root, b->rect().center());
+            std::vector<const QObject*> tappedOn;  // the button and what holds it
+            for (QObject* o = b; o; o = o->parent()) tappedOn.push_back(o);
+            Deliveries seen(root);
+            DoubleTap(b);
+            Settle();
+            if (!p || root->childAt(at) != b) ++pageChanging;
+            for (const QPointer<QObject>& o : seen.Reached) {
+                if (!o) continue;
+                const bool tapped =
+                    std::find(tappedOn.begin(), tappedOn.end(), o.data()) != tappedOn.end();
+                EXPECT_TRUE(tapped) << "reached " << o->objectName().toStdString();
+            }
+        }
+    }
+    EXPECT_GT(pageChanging, 0) << "the pages change under their buttons";
+}
+
 INSTANTIATE_TEST_SUITE_P(Every, ClientResultPages, ::testing::ValuesIn(Exercises),
                          [](const ::testing::TestParamInfo<Exercise>& info) {
                              return std::string(info.param.Name);
