@@ -4,6 +4,7 @@
 #include <QShowEvent>
 #include <algorithm>
 
+#include "client/components/Touch.h"
 #include "platform/Colors.h"
 #include "platform/Fonts.h"
 
@@ -54,6 +55,8 @@ TFormBase::TFormBase(QWidget* owner) : QWidget(owner), owner_(owner) {
     setFont(platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -40));
     setAttribute(Qt::WA_InputMethodEnabled, false);
     SetDesignSize(924, 628);
+    // A quick second tap after one that changed the page never reaches the page it revealed.
+    client::GuardPageChangingTouches();
 }
 
 TFormBase::~TFormBase() = default;

@@ -1,11 +1,17 @@
 #pragma once
 // What a result page must hold to: no visible component drawn over another one
 // that it does not contain, and none outside the screen.
+#include <gtest/gtest.h>
+
 #include <QDir>
+#include <QEvent>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <string>
 #include <vector>
 
@@ -89,5 +95,30 @@ struct RunSteps {
         run.Next();
     }
 };
+
+// Every press and double click a widget of `window` is given (not those the
+// program drops before they arrive).
+class Deliveries : public QObject {
+public:
+    explicit Deliveries(QWidget* window) {
+        for (QWidget* w : window->findChildren<QWidget*>()) w->installEventFilter(this);
+        window->installEventFilter(this);
+    }
+    std::vector<QPointer<QObject>> Reached;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+            Reached.emplace_back(o);
+        return false;
+    }
+};
+
+// Two quick taps on w, as the window system sends them.
+inline void DoubleTap(QWidget* w) {
+    QWidget* top = w->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top->windowHandle()));
+    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
+}
 
 }  // namespace resultlayout

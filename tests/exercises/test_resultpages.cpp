@@ -228,35 +228,6 @@ TEST_P(ClientResultPages, MenuItemResultButtonsEachLeadOn) {
     EXPECT_TRUE(p.isNull()) << "次の訓練 closes the item";
 }
 
-namespace {
-
-// Every press and double click a widget of `window` is given (not those the
-// program drops before they arrive).
-class Deliveries : public QObject {
-public:
-    explicit Deliveries(QWidget* window) {
-        for (QWidget* w : window->findChildren<QWidget*>()) w->installEventFilter(this);
-        window->installEventFilter(this);
-    }
-    std::vector<QPointer<QObject>> Reached;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
-            Reached.emplace_back(o);
-        return false;
-    }
-};
-
-// Two quick taps on w, as the window system sends them.
-void DoubleTap(QWidget* w) {
-    QWidget* top = w->window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(top->windowHandle()));
-    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
-}
-
-}  // namespace
-
 // A double tap changes one page only: on every button of the pages a run
 // passes through (explanation, level, play, result, ranking), the taps reach
 // that button alone, never what its first tap brought under the finger.
@@ -296,8 +267,8 @@ TEST_P(ClientResultPages, ADoubleTapChangesOnePageOnly) {
             const QPoint at = b->mapTo(root, b->rect().center());
             std::vector<const QObject*> tappedOn;  // the button and what holds it
             for (QObject* o = b; o; o = o->parent()) tappedOn.push_back(o);
-            Deliveries seen(root);
-            DoubleTap(b);
+            resultlayout::Deliveries seen(root);
+            resultlayout::DoubleTap(b);
             Settle();
             if (!p || root->childAt(at) != b) ++pageChanging;
             for (const QPointer<QObject>& o : seen.Reached) {

@@ -103,6 +103,58 @@ TEST_P(HolmResultPages, NothingOverlaps) {
                        QStringLiteral("holm-%1-result").arg(QString::fromLatin1(GetParam().Name)));
 }
 
+// A double tap on a button of the result page (the level frame's) reaches
+// that button alone, never what its first tap brought under the finger.
+TEST_P(HolmResultPages, ADoubleTapChangesOnePageOnly) {
+    if (!GetParam().End) GTEST_SKIP() << "a reading screen: no result page";
+    Start();
+    auto toResult = [this] {
+        host->ShowScreen(GetParam().Kind);
+        QCoreApplication::sendPostedEvents();
+        auto* p = qobject_cast<TFormBasePlay*>(host->CurrentScreen);
+        if (!p) return p;
+        Click(p->LabelButtonStart);
+        for (int step = 0; step < 200 && !p->PanelOutput->isVisible(); ++step) {
+            GetParam().End(p);
+            QCoreApplication::sendPostedEvents();
+        }
+        return p->PanelOutput->isVisible() ? p : nullptr;
+    };
+    // The buttons a person can touch there; names repeat across pages, so
+    // they are told apart by their place in the tree.
+    auto touchable = [](TFormBasePlay* p) {
+        std::vector<client::TLabelButton*> out;
+        for (auto* b : p->findChildren<client::TLabelButton*>())
+            if (b->isVisible() && b->isEnabled()) out.push_back(b);
+        return out;
+    };
+    size_t count = 0;
+    {
+        TFormBasePlay* p = toResult();
+        ASSERT_NE(p, nullptr);
+        count = touchable(p).size();
+    }
+    if (count == 0) GTEST_SKIP() << "its result page has no button";
+    for (size_t i = 0; i < count; ++i) {
+        TFormBasePlay* p = toResult();
+        ASSERT_NE(p, nullptr);
+        const auto buttons = touchable(p);
+        ASSERT_EQ(buttons.size(), count);
+        client::TLabelButton* b = buttons[i];
+        SCOPED_TRACE(b->objectName().toStdString());
+        std::vector<const QObject*> tappedOn;  // the button and what holds it
+        for (QObject* o = b; o; o = o->parent()) tappedOn.push_back(o);
+        resultlayout::Deliveries seen(host.get());
+        resultlayout::DoubleTap(b);
+        QCoreApplication::sendPostedEvents();
+        for (const QPointer<QObject>& o : seen.Reached) {
+            if (!o) continue;
+            EXPECT_NE(std::find(tappedOn.begin(), tappedOn.end(), o.data()), tappedOn.end())
+                << "reached " << o->objectName().toStdString();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Every, HolmResultPages, ::testing::ValuesIn(Exercises),
                          [](const ::testing::TestParamInfo<Exercise>& info) {
                              return std::string(info.param.Name);
