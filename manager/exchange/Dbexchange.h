@@ -37,6 +37,10 @@ private:
 
 // The box that refuses a file (importing) or a patient's rows (exporting).
 std::string ExchangeRefusalText(const EExchangeFile& e, bool exporting);
+// Why the file's open, or its record of the kind (index from 1; kind -1 the
+// photo), failed, as the staff can act on it.
+std::string OpenFailure(const CUserDataExchange& file);
+std::string ReadFailure(const CUserDataExchange& file, int kind, int index = 0);
 
 // What this installation offers a file's values, read once per import or
 // export: the trainings with their conditions, the written tests with their
@@ -67,6 +71,9 @@ public:
     void Fail(std::string line);
     bool Failed() const { return count_ > 0; }
     int Count() const { return count_; }
+    // Every record that failed, as (kind, index) of At; and whether the photo did.
+    const std::set<std::pair<int, int>>& FailedRecords() const { return failed_; }
+    bool PhotoFailed() const { return photoFailed_; }
     // Throws EExchangeFile with the failures gathered, if any.
     void ThrowIfFailed() const;
 
@@ -77,6 +84,8 @@ private:
     std::string detail_;
     std::vector<std::string> lines_;
     int count_ = 0;
+    std::set<std::pair<int, int>> failed_;
+    bool photoFailed_ = false;
 };
 
 struct CExchangeListRow {

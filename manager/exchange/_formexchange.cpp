@@ -280,9 +280,9 @@ bool TFormExchange::ReadFile(const QString& path) {
     std::vector<std::string> v;
     rest_.reset();
     if (!UserDataExchange.OpenRead(path.toStdString()))
-        throw EExchangeFile("ファイルを開けないか、ファイルが短すぎます。");
+        throw EExchangeFile(OpenFailure(UserDataExchange));
     if (!UserDataExchange.ReadRecord(v))
-        throw EExchangeFile(EExchangeFile::Record(udkUser) + "を最後まで読み込めません。");
+        throw EExchangeFile(ReadFailure(UserDataExchange, udkUser));
     // Every value of the person is checked here, before any question.
     CExchangeCheck check;
     CImportPerson p = CDBExchange::PersonFromRecord(v, check);
@@ -311,7 +311,7 @@ bool TFormExchange::ReadFile(const QString& path) {
     textFontSize_ = p.TextFontSize;
     photoText_.clear();
     if (UserDataExchange.Header().hasPhoto != 0 && !UserDataExchange.ReadString(photoText_))
-        throw EExchangeFile("写真を最後まで読み込めません。");
+        throw EExchangeFile(ReadFailure(UserDataExchange, -1));
     if (!photoText_.empty()) {
         CDBExchange::CheckPhoto(photoText_, check);
         if (!check.Failed() && !PhotoReadable(photoText_)) {

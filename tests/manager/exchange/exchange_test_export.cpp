@@ -76,9 +76,8 @@ TEST_F(ExchangeExport, ListShowsLivePatientsOnlyByInstitutionAndRow) {
 TEST_F(ExchangeExport, BarePatientIsHeaderOfZerosAndTheUserRecord) {
     if (!env) return;
     AddPatient(10, "p10");
-    env->Exec(
-        "UPDATE mst_User SET Passwd = '$argon2id$v=19$m=19456,t=2,p=1$c2FsdA$aGFzaA', "
-        "Address1 = '東京都, \"中央\"', TextFontSize = 3 WHERE UserID = 10");
+    env->Exec(std::string("UPDATE mst_User SET Passwd = '") + xtest::kHash +
+              "', Address1 = '東京都, \"中央\"', TextFontSize = 3 WHERE UserID = 10");
     Export(10, Path());
     EXPECT_EQ(LastBox(), "処理が完了しました。");
     const std::string bytes = xtest::FileBytes(Path());
@@ -89,7 +88,7 @@ TEST_F(ExchangeExport, BarePatientIsHeaderOfZerosAndTheUserRecord) {
     V user;
     ASSERT_TRUE(x.ReadRecord(user));
     EXPECT_EQ(user, (V{"p10",
-                       "$argon2id$v=19$m=19456,t=2,p=1$c2FsdA$aGFzaA",
+                       xtest::kHash,
                        "",
                        "ヤマダ",
                        "ハナコ",
@@ -118,8 +117,8 @@ TEST_F(ExchangeExport, EveryPartInFileOrderRunsByDateTimeAndNumber) {
     if (!env) return;
     AddPatient(10, "p10");
     AddPhoto(10);
-    AddFinger(10, "00FF10");
-    AddOwnMenu(10, 50, {});  // a menu without items
+    AddFinger(10, xtest::FingerHex(2));
+    AddOwnMenu(10, 50, {"1, 0, 0, 1, 0, 0, 0, 1"});
     env->Exec(
         "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
         "TrainingID, ResultMark) VALUES (10, '20240102', '093000', 1, 12, 85.5), "
@@ -135,16 +134,18 @@ TEST_F(ExchangeExport, EveryPartInFileOrderRunsByDateTimeAndNumber) {
     const auto& h = x.Header();
     EXPECT_EQ(std::vector<int>({h.hasPhoto, h.hasFingerprint, h.hasGroup, h.detailCount,
                                 h.trainingHistoryCount, h.writeTestHistoryCount}),
-              std::vector<int>({1, 1, 1, 0, 4, 2}));
+              std::vector<int>({1, 1, 1, 1, 4, 2}));
     V v;
     ASSERT_TRUE(x.ReadRecord(v));
     std::string photo;
     ASSERT_TRUE(x.ReadString(photo));
     EXPECT_EQ(photo, xtest::PhotoHex());
     ASSERT_TRUE(x.ReadRecord(v));
-    EXPECT_EQ(v, V{"00FF10"});
+    EXPECT_EQ(v, V{xtest::FingerHex(2)});
     ASSERT_TRUE(x.ReadRecord(v));
     EXPECT_EQ(v, (V{"1", "自分のメニュー", "", "メモ50", "1"}));
+    ASSERT_TRUE(x.ReadRecord(v));
+    EXPECT_EQ(v, (V{"1", "0", "0", "1", "0", "0", "0", "1", "0", "0"}));
     std::vector<V> runs(4);
     for (auto& r : runs) ASSERT_TRUE(x.ReadRecord(r));
     auto head = [](const V& r) { return r[0] + " " + r[1] + " " + r[2] + " " + r[14]; };
@@ -316,7 +317,7 @@ TEST_F(ExchangeExport, EveryStoredRowEitherImportsBackOrIsNamedAtExport) {
             "UPDATE tbl_TrainingHistory SET TrainingID = 2, Kind1 = 0, Level = 1 + HistoryNo % 10, "
             "Speed = 1 + HistoryNo % 10 WHERE UserID = 10");
         AddWriteTest(1, 10, "20240301", 1, 30,
-                     "E'" + times("あ", 399) + "\\r\\n[--MMSEDetailScore--],5,6,7,7\\r\\n'");
+                     "E'" + times("あ", 399) + "\\r\\n[--MMSEDetailScore--],5,6,6,5\\r\\n'");
         if (!c.sql.empty()) env->Exec(c.sql);
         const std::string path = Path("case" + std::to_string(++n) + ".dat");
         rec.Clear();

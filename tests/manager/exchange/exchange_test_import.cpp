@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/Clock.h"
 #include "tests/manager/exchange/Exchangefixture.h"
 
 using manager::CUserDataExchange;
@@ -16,7 +17,7 @@ using platform::MsgResult;
 
 namespace {
 
-const char kHash[] = "$argon2id$v=19$m=19456,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNo";
+using xtest::kHash;
 const char kDone[] = "処理が完了しました。";
 const char kE002[] = "データベースエラーが発生しました。";
 const char kRefused[] = "このファイルはインポートできません。何も登録していません。\n\n";
@@ -50,14 +51,14 @@ protected:
     void MakeFile(int runs) {
         AddPatient(10, "yamada");
         AddPhoto(10);
-        AddFinger(10, "00FF10AB");
+        AddFinger(10, xtest::FingerHex(1));
         env->Exec(std::string("UPDATE mst_User SET Passwd = '") + kHash +
                   "', TextFontSize = 3, SchoolEducation = 3, DominantHand = 2 WHERE UserID = 10");
         AddOwnMenu(10, 50,
                    {"1, 0, 0, 1, 0, 0, 0, 1", "2, 0, 0, 2, 1, 15, 0, 1", "6, 1, 0, 3, 2, 0, 0, 1"});
         AddRuns(10, runs);
         AddWriteTest(1, 10, "20240301", 1, 25,
-                     "E'一行目\\r\\n[--MMSEDetailScore--],5,6,7,7\\r\\n'");
+                     "E'一行目\\r\\n[--MMSEDetailScore--],5,6,6,5\\r\\n'");
         AddWriteTest(2, 10, "20240401", 2, 40, "''");
         runs_ = RunsOf(10);
         tests_ = TestsOf(10);
@@ -148,7 +149,8 @@ TEST_F(ExchangeImport, RoundTripBetweenInstallationsAndAgainAddsNothing) {
                 uid),
               std::string(kHash) + " falsefalsefalse 1 3232");
     EXPECT_EQ(S("SELECT PhotoFile FROM mst_User WHERE UserID = " + uid), xtest::PhotoHex());
-    EXPECT_EQ(S("SELECT FingerPrintData FROM mst_FingerPrint WHERE UserID = " + uid), "00FF10AB");
+    EXPECT_EQ(S("SELECT FingerPrintData FROM mst_FingerPrint WHERE UserID = " + uid),
+              xtest::FingerHex(1));
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_UserStatus WHERE UserID = " + uid), "1");
     const std::string menu =
         "SELECT string_agg(concat_ws(' ', g.TrainingAttribute, g.Name, "
@@ -459,7 +461,10 @@ TEST_F(ExchangeImport, HeaderOfTheLastOpenWholeNumbersAndUsed) {
         SCOPED_TRACE(value);
         V user = UserRecord("u" + std::to_string(++n));
         user[3] += std::to_string(n);  // another person each time
-        WriteFile(Path(), {0, 0, 1, 0, 0, 0}, {user, {"1", "メニュー", "", "メモ", value}});
+        WriteFile(Path(), {0, 0, 1, 1, 0, 0},
+                  {user,
+                   {"1", "メニュー", "", "メモ", value},
+                   {"1", "0", "0", "1", "0", "0", "0", "1", "0", "0"}});
         rec.Clear();
         Open(Path());
         ImportNoDialog(QString::fromStdString("u" + std::to_string(n)));
@@ -478,6 +483,8 @@ TEST_F(ExchangeImport, HeaderOfTheLastOpenWholeNumbersAndUsed) {
 // with the values at the ends of their ranges imports.
 TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
     if (!env) return;
+    // Today is 2024-04-01: a birthday is at most today.
+    platform::ScopedFakeClock clock(0, QDateTime(QDate(2024, 4, 1), QTime(9, 0)));
     auto times = [](const char* s, int n) {
         std::string out;
         for (int i = 0; i < n; ++i) out += s;
@@ -485,9 +492,12 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
     };
     // A comment of 400 characters as the editor keeps it, with its
     // detail-score line after it.
-    const std::string fullComment = times("あ", 399) + "\r\n" + "[--MMSEDetailScore--],5,6,7,7\r\n";
-    const std::vector<V> good = {UserRecord(),
-                                 {"00FF10AB"},
+    const std::string fullComment =
+        times("あ", 399) + "\r\n" + "[--MMSEDetailScore--],10,7,6,5\r\n";
+    V bornToday = UserRecord(times("y", 20));  // the longest login ID the panels type
+    bornToday[7] = "20240401";
+    const std::vector<V> good = {bornToday,
+                                 {xtest::FingerHex(1)},
                                  {"1", times("メ", 25), "", times("説", 250), "1"},
                                  // クリック１２３: levels only; 丸を数える at the top of each range
                                  {"1", "0", "0", "1", "0", "0", "0", "1", "0", "0"},
@@ -496,7 +506,31 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
                                  {"20240229", "235959", "2", "2", "60", "0", "0", "10", "10", "300",
                                   "10", "100", "9", "-9", "100", "4200", "8", "0", "2"},
                                  {"20240301", "9", "1", "0", "30", fullComment}};
-    const CUserDataHeader header{0, 1, 1, 2, 2, 1};
+    const CUserDataHeader header{1, 1, 1, 2, 2, 1};
+    // The user record, the photo, then the other records.
+    auto write = [&](const std::string& path, const CUserDataHeader& h,
+                     const std::vector<V>& records, const std::string& photo,
+                     const std::string& after = {}) {
+        CUserDataExchange x;
+        ASSERT_TRUE(x.OpenWrite(path, h));
+        ASSERT_TRUE(x.WriteRecord(records[0]));
+        if (h.hasPhoto) ASSERT_TRUE(x.WriteString(photo));
+        for (size_t i = 1; i < records.size(); ++i) ASSERT_TRUE(x.WriteRecord(records[i]));
+        if (!after.empty()) ASSERT_TRUE(x.WriteString(after));
+    };
+    const std::string photo = xtest::PhotoHex();
+    std::vector<uint8_t> notOurs(FT_TEMPLATE_LENGTH);
+    fingersdk::sim::MakeTemplate(1, notOurs.data());
+    notOurs[4] = 2;  // another version of the reader's block
+    std::string notOursHex;
+    for (uint8_t b : notOurs) {
+        static const char d[] = "0123456789ABCDEF";
+        notOursHex += d[b >> 4];
+        notOursHex += d[b & 15];
+    }
+    const std::string hash = xtest::kHash;
+    const std::string costly =
+        "$argon2id$v=19$m=4194304,t=4000,p=1" + hash.substr(hash.find("p=1$") + 3);
     const int kindOf[] = {0, 1, 2, 3, 3, 4, 4, 5};
     struct Case {
         size_t record, field;
@@ -513,6 +547,15 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
     const std::vector<Case> cases = {
         {0, 1, "pass\r\nword", user, "パスワード"},
         {0, 1, times("p", 21), user, "パスワード"},
+        {0, 1, costly, user, "パスワード"},
+        {0, 1, "$argon2id$v=19$m=19456,t=2,p=1$c2FsdA$aGFzaA", user, "パスワード"},
+        {0, 0, "ab cd", user, "ログインID"},
+        {0, 0, "山田", user, "ログインID"},
+        {0, 0, "ﾔﾏﾀﾞ", user, "ログインID"},
+        {0, 0, "ＡＢＣ", user, "ログインID"},
+        {0, 0, times("y", 21), user, "ログインID"},
+        {0, 0, "", user, "ログインID"},
+        {0, 7, "20240402", user, "生年月日"},
         {0, 3, "", user, "氏名カナ（姓）"},
         {0, 4, times("ア", 21), user, "氏名カナ（名）"},
         {0, 5, "山\r\n田", user, "氏名（姓）"},
@@ -525,6 +568,9 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
         {0, 21, "-1", user, "文字サイズ"},
         {1, 0, "XYZ", "指紋情報", "指紋データ"},
         {1, 0, "", "指紋情報", "指紋データ"},
+        {1, 0, "00FF10AB", "指紋情報", "指紋データ"},
+        {1, 0, notOursHex, "指紋情報", "指紋データ"},
+        {1, 0, xtest::FingerHex(1) + "00", "指紋情報", "指紋データ"},
         {2, 0, "-1", "トレーニングメニュー", "並び順"},
         {2, 1, "", "トレーニングメニュー", "トレーニング名"},
         {2, 1, times("メ", 26), "トレーニングメニュー", "トレーニング名"},
@@ -575,6 +621,11 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
         {7, 3, "999999", test, "施設"},
         {7, 4, "31", test, "点数"},
         {7, 4, "-1", test, "点数"},
+        {7, 5, "c\r\n[--MMSEDetailScore--],99,6,6,5\r\n", test, "見当識"},
+        {7, 5, "c\r\n[--MMSEDetailScore--],5,-50,6,5\r\n", test, "理解"},
+        {7, 5, "c\r\n[--MMSEDetailScore--],5,6,2147483647,5\r\n", test, "記憶"},
+        {7, 5, "c\r\n[--MMSEDetailScore--],5,6,6,abc\r\n", test, "注意・集中"},
+        {7, 5, "[--MMSEDetailScore--],5,6,6,6", test, "注意・集中"},
         {7, 5, times("あ", 401), test, "評価コメント"},
         {7, 5,
          "a\x07"
@@ -588,7 +639,7 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
         SCOPED_TRACE(std::string(c.record_) + " " + field + " = " + c.value.substr(0, 40));
         std::vector<V> records = good;
         records[c.record][c.field] = c.value;
-        WriteFile(Path("bad.dat"), header, records);
+        write(Path("bad.dat"), header, records, photo);
         rec.Clear();
         Open(Path("bad.dat"));
         if (c.record > 0) {  // the person is checked as the file is read
@@ -602,15 +653,57 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
         EXPECT_NE(box.find(std::string("「") + c.item + "」"), std::string::npos) << box;
         EXPECT_EQ(box.find("「" + field + "」"), std::string::npos) << "no column name: " << box;
         EXPECT_EQ(box.find("システムエラー"), std::string::npos) << box;
+        if (c.record == 0 && c.field == 1)
+            EXPECT_EQ(box.find(c.value.substr(0, 8)), std::string::npos) << "a password shown";
         EXPECT_EQ(Everything(), before);
         EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
     }
+    // What a value cannot say: the photo, a menu without items, records after the counts.
+    std::string trailing = photo;
+    trailing.append(size_t{2} << 20, '0');  // a megabyte after the picture's end
+    struct Whole {
+        const char* what;
+        CUserDataHeader h;
+        std::vector<V> records;
+        std::string photo, after;
+        const char* named;
+    };
+    std::vector<V> noItems = good;
+    noItems.erase(noItems.begin() + 3, noItems.begin() + 5);
+    const std::vector<Whole> wholes = {
+        {"a GIF",
+         header,
+         good,
+         "47494638396101000100800000FFFFFF00000021F90401000000002C00000000"
+         "010001000002024401003B",
+         {},
+         "「写真」"},
+        {"a JPEG with a megabyte after it", header, good, trailing, {}, "「写真」"},
+        {"half a JPEG", header, good, photo.substr(0, photo.size() / 2), {}, "「写真」"},
+        {"a menu without items", {1, 1, 1, 0, 2, 1}, noItems, photo, {}, "「トレーニング内容」"},
+        {"a record after the counts", header, good, photo, "20240301,9,1,0,30,c",
+         "件）の後にもデータがあります"},
+    };
+    for (const Whole& w : wholes) {
+        SCOPED_TRACE(w.what);
+        write(Path("bad.dat"), w.h, w.records, w.photo, w.after);
+        rec.Clear();
+        Open(Path("bad.dat"));
+        if (rec.Boxes().empty()) ImportNoDialog("yamada");
+        ASSERT_EQ(rec.Count(), 1u) << BoxLog();
+        EXPECT_TRUE(IsRefusal(LastBox())) << LastBox();
+        EXPECT_NE(LastBox().find(w.named), std::string::npos) << LastBox();
+        EXPECT_EQ(Everything(), before);
+    }
     // The file without them imports, the ends of every range included.
-    WriteFile(Path(), header, good);
+    write(Path(), header, good, photo);
     Open(Path());
-    ImportNoDialog("yamada");
+    ImportNoDialog(QString::fromStdString(times("y", 20)));
     ASSERT_EQ(LastBox(), kDone) << BoxLog();
-    const std::string uid = std::to_string(UserOf("yamada"));
+    const std::string uid = std::to_string(UserOf(times("y", 20)));
+    EXPECT_EQ(S("SELECT Birthday || ' ' || Passwd || ' ' || (PhotoFile = '" + photo +
+                "') FROM mst_User WHERE UserID = " + uid),
+              std::string("20240401 ") + xtest::kHash + " true");
     EXPECT_EQ(S("SELECT string_agg(concat_ws(' ', TrainingID, TrainingTime, Level, Speed, Count, "
                 "Loop, ResultMark), ',' ORDER BY HistoryNo) FROM tbl_TrainingHistory WHERE UserID "
                 "= " +
