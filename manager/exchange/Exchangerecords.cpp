@@ -459,8 +459,20 @@ std::string ExchangeRefusalText(const EExchangeFile& e, bool exporting) {
     if (exporting)
         return "次のデータはインポートできない値のため、エクスポートしませんでした。\n\n" + lines +
                "\n該当項目を修正してから、もう一度エクスポートしてください。";
+    if (e.Here)
+        return "このファイルはインポートできません。何も登録していません。\n\n" + lines +
+               "\nこのシステムの登録内容を確認してください。";
     return "このファイルはインポートできません。何も登録していません。\n\n" + lines +
            "\nファイルを作成したシステムで該当項目を修正し、もう一度エクスポートしてください。";
+}
+
+std::string ExchangeLeaveOutQuestion(const EExchangeFile& e) {
+    std::string lines;
+    for (const auto& l : e.Lines()) lines += "  - " + l + "\n";
+    if (e.More() > 0) lines += "  - ほか " + std::to_string(e.More()) + " 件\n";
+    return "次のデータはインポートできない値です。\n\n" + lines +
+           "\nこれらのデータを除いてエクスポートしますか？\n（除いたデータはこのシステムに残り"
+           "ます。「いいえ」では何もエクスポートしません）";
 }
 
 void CExchangeCheck::At(int kind, int index, std::string detail) {
@@ -473,17 +485,30 @@ std::string CExchangeCheck::Here() const {
     return EExchangeFile::Record(kind_, index_) + (detail_.empty() ? "" : "（" + detail_ + "）");
 }
 
+void CExchangeCheck::Mark(const std::string& field) {
+    // The photo is a string of its own, not the user record.
+    if (kind_ == udkUser && field == "PhotoFile") {
+        photoFailed_ = true;
+        return;
+    }
+    failed_.insert({kind_, index_});
+    if (kind_ == udkUser) userFailed_ = true;
+}
+
+void CExchangeCheck::Add(std::string line) {
+    if (count_++ < kShownFailures) lines_.push_back(std::move(line));
+}
+
 void CExchangeCheck::Fail(const std::string& field, const std::string& value,
                           const std::string& why) {
-    failed_.insert({kind_, index_});
-    if (kind_ == udkUser && field == "PhotoFile") photoFailed_ = true;
+    Mark(field);
     if (count_ >= kShownFailures) {
         ++count_;
         return;
     }
     // A password's value, or its hash, is never shown.
     if (kind_ == udkUser && field == "Passwd") {
-        Fail(Here() + "の「" + EExchangeFile::Item(kind_, field) + "」は" + why);
+        Add(Here() + "の「" + EExchangeFile::Item(kind_, field) + "」は" + why);
         return;
     }
     // A hostile value may be long or hold control characters: enough of it
@@ -495,16 +520,19 @@ void CExchangeCheck::Fail(const std::string& field, const std::string& value,
     for (char& ch : shown)
         if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';
     if (cut) shown += "…";
-    Fail(Here() + "の「" + EExchangeFile::Item(kind_, field) + "」の値「" + shown + "」は" + why);
+    Add(Here() + "の「" + EExchangeFile::Item(kind_, field) + "」の値「" + shown + "」は" + why);
 }
 
 void CExchangeCheck::Fail(std::string line) {
-    failed_.insert({kind_, index_});
-    if (count_++ < kShownFailures) lines_.push_back(std::move(line));
+    Mark("");
+    Add(std::move(line));
 }
 
 void CExchangeCheck::ThrowIfFailed() const {
-    if (count_ > 0) throw EExchangeFile(lines_, count_ - static_cast<int>(lines_.size()));
+    if (count_ == 0) return;
+    EExchangeFile e(lines_, count_ - static_cast<int>(lines_.size()));
+    e.UserRecord = userFailed_;
+    throw e;
 }
 
 CImportPerson CDBExchange::PersonFromRecord(const std::vector<std::string>& v, CExchangeCheck& c) {
@@ -742,7 +770,8 @@ void CheckDetailScores(CExchangeCheck& c, const CImportWriteTest& w) {
 
 }  // namespace
 
-void CDBExchange::CheckRest(const CImportRest& rest, const CExchangeMasters& m, CExchangeCheck& c) {
+void CDBExchange::CheckRest(const CImportRest& rest, const CExchangeMasters& m, CExchangeCheck& c,
+                            std::vector<size_t>* retired) {
     const char* const kNoTraining = "このシステムにないトレーニングです。";
     // The menu editor refuses a menu without trainings: the patient would get
     // an empty 毎日トレーニング.
@@ -764,8 +793,26 @@ void CDBExchange::CheckRest(const CImportRest& rest, const CExchangeMasters& m, 
             continue;
         }
         // The item's order: LoopCondition before Loop.
-        CheckConditions(c, t->second,
-                        {{it[1], it[2], it[3], it[4]}, it[5], it[7], it[6], it[8], it[9]}, false);
+        const Conditions values{{it[1], it[2], it[3], it[4]}, it[5], it[7], it[6], it[8], it[9]};
+        if (retired) {
+            // Failing as today's item but sound with the values this
+            // installation once offered: a condition retired here. The
+            // import leaves the item out; everything else still counts.
+            CExchangeCheck today;
+            today.At(udkTrainingGroupDetail, static_cast<int>(i + 1));
+            CheckConditions(today, t->second, values, false);
+            if (today.Failed()) {
+                CExchangeMasters::Training once = t->second;
+                for (int a = 0; a < 5; ++a) once.Live[a] = once.All[a];
+                CExchangeCheck then;
+                CheckConditions(then, once, values, false);
+                if (!then.Failed()) {
+                    retired->push_back(i);
+                    continue;
+                }
+            }
+        }
+        CheckConditions(c, t->second, values, false);
     }
     for (size_t i = 0; i < rest.Runs.size(); ++i) {
         const CImportRun& r = rest.Runs[i];

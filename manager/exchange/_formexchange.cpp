@@ -250,8 +250,27 @@ void TFormExchange::BitBtnExportClick() {
     const QString path = platform::GetSaveFileName(this, QString(), QString(), kFilter, "dat");
     QDir::setCurrent(cwd);
     if (path.isEmpty()) return;
+    int leftOut = 0;
     try {
-        if (!data_.Export(userId, path.toStdString(), UserDataExchange, PhotoReadable)) {
+        bool written = false;
+        try {
+            written = data_.Export(userId, path.toStdString(), UserDataExchange, PhotoReadable);
+        } catch (const EExchangeFile& e) {
+            // Rows no screen can change (runs, written tests, a menu) never
+            // keep a patient here: they are named, and the file can be
+            // written without them. A user record that fails is mended in
+            // the user screen.
+            if (e.UserRecord) throw;
+            const std::string question = ExchangeLeaveOutQuestion(e);
+            if (platform::ShowMessageBox(nullptr, QString::fromStdString(question),
+                                         QStringLiteral("ソルヴァーネ"),
+                                         platform::MsgIcon::Question,
+                                         platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
+                return;
+            written = data_.Export(userId, path.toStdString(), UserDataExchange, PhotoReadable,
+                                   true, &leftOut);
+        }
+        if (!written) {
             Msg().ShowMsg("E001");
             return;
         }
@@ -259,7 +278,9 @@ void TFormExchange::BitBtnExportClick() {
         ShowFailure(std::current_exception(), true);
         return;
     }
-    Msg().ShowMsg("I011");
+    ShowDone(leftOut > 0 ? "\n\nインポートできない " + std::to_string(leftOut) +
+                               " 件のデータを除いてエクスポートしました。"
+                         : std::string());
 }
 
 void TFormExchange::ClearImportPage() {
@@ -372,7 +393,8 @@ bool TFormExchange::CheckFileRest() {
         // anything about it.
         CExchangeCheck check;
         CImportRest rest = CDBExchange::ReadRest(UserDataExchange, check);
-        CDBExchange::CheckRest(rest, data_.LoadMasters(), check);
+        std::vector<size_t> retired;  // left out by the import, and named then
+        CDBExchange::CheckRest(rest, data_.LoadMasters(), check, &retired);
         check.ThrowIfFailed();
         rest_ = std::move(rest);
     } catch (...) {
@@ -396,9 +418,11 @@ void TFormExchange::BitBtnImportClick() {
         return;
     }
     std::string existing;
+    bool deleted = false;
     try {
-        existing = data_.FindSamePerson(person_.FamilyNameKana, person_.NameKana,
-                                        person_.FamilyName, person_.Name, person_.Birthday);
+        existing =
+            data_.FindSamePerson(person_.FamilyNameKana, person_.NameKana, person_.FamilyName,
+                                 person_.Name, person_.Birthday, &deleted);
     } catch (...) {
         ShowErrorFor(std::current_exception());
         return;
@@ -415,8 +439,13 @@ void TFormExchange::BitBtnImportClick() {
     p.InstitutionID = std::to_string(ComboValue(ComboInstitution));
     p.TextFontSize = textFontSize_;
     p.PhotoFile = photoText_;
+    CImportResult result;
     try {
-        data_.Import(p, existing, *rest_);
+        result = data_.Import(p, existing, *rest_);
+    } catch (const ELoginIdTaken&) {
+        // Nothing stored; the file's records are still in hand.
+        Msg().ShowValidation({"E034"});
+        return;
     } catch (...) {
         // The file's position is lost: it has to be read again.
         UserDataExchange.CloseRead();
@@ -425,8 +454,29 @@ void TFormExchange::BitBtnImportClick() {
         return;
     }
     UserDataExchange.CloseRead();
-    Msg().ShowMsg("I011");
+    std::string notes;
+    if (!result.ItemsLeftOut.empty()) {
+        notes +=
+            "\n\nトレーニングメニューの次の項目は、このシステムでは使われなくなった条件のため"
+            "登録しませんでした。";
+        for (const std::string& item : result.ItemsLeftOut) notes += "\n  - " + item;
+        if (result.GroupLeftOut)
+            notes += "\nメニューに残る項目がないため、トレーニングメニューは登録していません。";
+    }
+    if (!existing.empty() && deleted)
+        notes += "\n\nこのユーザーは削除されているため、一覧には表示されません。";
+    ShowDone(notes);
     ClearImportPage();
+}
+
+void TFormExchange::ShowDone(const std::string& notes) {
+    if (notes.empty()) {
+        Msg().ShowMsg("I011");
+        return;
+    }
+    platform::ShowMessageBox(nullptr, QString::fromStdString(Msg().MessageText("I011") + notes),
+                             QStringLiteral("ソルヴァーネ"), platform::MsgIcon::Information,
+                             platform::MsgButtons::Ok);
 }
 
 }  // namespace manager

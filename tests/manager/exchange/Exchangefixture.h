@@ -48,6 +48,16 @@ inline std::string FingerHex(int finger) {
     return hex;
 }
 
+// The counts a written file's header announces.
+struct FileCounts {
+    int runs = 0, tests = 0;
+};
+inline FileCounts CountsOf(const std::string& path) {
+    manager::CUserDataExchange x;
+    if (!x.OpenRead(path)) return {-1, -1};
+    return {x.Header().trainingHistoryCount, x.Header().writeTestHistoryCount};
+}
+
 // A small real JPEG picture as hexadecimal text.
 inline std::string PhotoHex() {
     QImage img(48, 64, QImage::Format_RGB32);

@@ -191,21 +191,37 @@ TEST_F(ExchangeImport, RoundTripBetweenInstallationsAndAgainAddsNothing) {
 
 TEST_F(ExchangeImport, SamePersonQuestionCancelNoAndWhoCountsAsTheSame) {
     if (!env) return;
-    // A staff account and a deleted user with the same names and birthday are
-    // never taken for the file's person; a live patient is.
-    WriteFile(Path(), {}, {UserRecord()});
+    // A patient deleted here is still that person: the question comes, and Yes stores the file's
+    // data under them, who stay deleted (and the completion says so). A staff account with the
+    // same names and birthday never takes a file's data.
+    WriteFile(Path(), {0, 0, 0, 0, 1, 0}, {UserRecord(), RunRecord("20240105", "1", "50")});
     AddPerson(20, "staff", "ヤマダ", 1, false, true);
     AddPerson(21, "gone", "ヤマダ", 1, false, false, true);
     Open(Path());
-    ImportNoDialog("newlogin");
-    ASSERT_EQ(LastBox(), kDone) << BoxLog();
-    EXPECT_EQ(rec.Count(), 1u) << "no question: " << BoxLog();
-    const int first = UserOf("newlogin");
-    EXPECT_EQ(S("SELECT AdminFlg || ' ' || TrainerFlg FROM mst_User WHERE UserID = " +
-                std::to_string(first)),
-              "false false");
+    rec.Clear();
+    ImportNoDialog("newlogin", 1, {MsgResult::Yes});
+    ASSERT_EQ(rec.Count(), 2u) << BoxLog();
+    EXPECT_EQ(rec.Boxes()[0].text.toStdString().rfind("同一ユーザーが登録済みです。", 0), 0u)
+        << BoxLog();
+    EXPECT_EQ(LastBox(), std::string(kDone) +
+                             "\n\nこのユーザーは削除されているため、一覧には表示されません。");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 21"), "1");
+    EXPECT_EQ(S("SELECT Deleted || ' ' || LoginID FROM mst_User WHERE UserID = 21"), "true gone");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 20"), "0");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE LoginID = 'newlogin'"), "0");
 
-    // Now the patient is here: Cancel changes nothing and keeps the file read.
+    // No registers the person anew, with the checks.
+    Open(Path());
+    ImportNoDialog("newlogin", 1, {MsgResult::No});
+    ASSERT_EQ(LastBox(), kDone) << BoxLog();
+    const int first = UserOf("newlogin");
+    EXPECT_EQ(S("SELECT AdminFlg || ' ' || TrainerFlg || ' ' || Deleted FROM mst_User WHERE "
+                "UserID = " +
+                std::to_string(first)),
+              "false false false");
+
+    // Now the patient is here alive, and comes first: Cancel changes nothing and keeps the file
+    // read.
     Open(Path());
     const std::string before = Everything();
     rec.Clear();
@@ -221,6 +237,14 @@ TEST_F(ExchangeImport, SamePersonQuestionCancelNoAndWhoCountsAsTheSame) {
     ImportNoDialog("second", 1, {MsgResult::No});
     EXPECT_EQ(LastBox(), kDone);
     EXPECT_GT(UserOf("second"), first);
+    // Yes goes to the live one, not the deleted one.
+    env->Exec("DELETE FROM tbl_TrainingHistory WHERE UserID = " + std::to_string(first));
+    Open(Path());
+    ImportNoDialog("x", 1, {MsgResult::Yes});
+    EXPECT_EQ(LastBox(), kDone);
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = " + std::to_string(first)),
+              "1");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 21"), "1");
 }
 
 TEST_F(ExchangeImport, RunsAndTestsAreMatchedOnTheirContent) {
@@ -514,9 +538,13 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
         CUserDataExchange x;
         ASSERT_TRUE(x.OpenWrite(path, h));
         ASSERT_TRUE(x.WriteRecord(records[0]));
-        if (h.hasPhoto) ASSERT_TRUE(x.WriteString(photo));
+        if (h.hasPhoto) {
+            ASSERT_TRUE(x.WriteString(photo));
+        }
         for (size_t i = 1; i < records.size(); ++i) ASSERT_TRUE(x.WriteRecord(records[i]));
-        if (!after.empty()) ASSERT_TRUE(x.WriteString(after));
+        if (!after.empty()) {
+            ASSERT_TRUE(x.WriteString(after));
+        }
     };
     const std::string photo = xtest::PhotoHex();
     std::vector<uint8_t> notOurs(FT_TEMPLATE_LENGTH);
@@ -653,8 +681,9 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
         EXPECT_NE(box.find(std::string("「") + c.item + "」"), std::string::npos) << box;
         EXPECT_EQ(box.find("「" + field + "」"), std::string::npos) << "no column name: " << box;
         EXPECT_EQ(box.find("システムエラー"), std::string::npos) << box;
-        if (c.record == 0 && c.field == 1)
+        if (c.record == 0 && c.field == 1) {
             EXPECT_EQ(box.find(c.value.substr(0, 8)), std::string::npos) << "a password shown";
+        }
         EXPECT_EQ(Everything(), before);
         EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
     }
