@@ -29,6 +29,9 @@ public:
     bool Here = false;
     // A value of the user record failed: nothing can be left out for it.
     bool UserRecord = false;
+    // The file itself could not be read as it is (held by another program,
+    // not Shift_JIS): the lines say what to do, and nothing is added.
+    bool Unread = false;
     // "トレーニング履歴の3件目" (index from 1), or the kind's name alone for
     // index 0.
     static std::string Record(int kind, int index = 0);

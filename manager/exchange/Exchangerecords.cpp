@@ -459,6 +459,7 @@ std::string ExchangeRefusalText(const EExchangeFile& e, bool exporting) {
     if (exporting)
         return "次のデータはインポートできない値のため、エクスポートしませんでした。\n\n" + lines +
                "\n該当項目を修正してから、もう一度エクスポートしてください。";
+    if (e.Unread) return "このファイルはインポートできません。何も登録していません。\n\n" + lines;
     if (e.Here)
         return "このファイルはインポートできません。何も登録していません。\n\n" + lines +
                "\nこのシステムの登録内容を確認してください。";

@@ -300,10 +300,15 @@ void TFormExchange::ClearImportPage() {
 bool TFormExchange::ReadFile(const QString& path) {
     std::vector<std::string> v;
     rest_.reset();
-    if (!UserDataExchange.OpenRead(path.toStdString()))
-        throw EExchangeFile(OpenFailure(UserDataExchange));
-    if (!UserDataExchange.ReadRecord(v))
-        throw EExchangeFile(ReadFailure(UserDataExchange, udkUser));
+    // A file held elsewhere or not Shift_JIS is no fault of its sender.
+    auto unread = [&](std::string line) {
+        EExchangeFile e(std::move(line));
+        const UserDataReadFault f = UserDataExchange.LastReadFault();
+        e.Unread = f == UserDataReadFault::Held || f == UserDataReadFault::NotCp932;
+        return e;
+    };
+    if (!UserDataExchange.OpenRead(path.toStdString())) throw unread(OpenFailure(UserDataExchange));
+    if (!UserDataExchange.ReadRecord(v)) throw unread(ReadFailure(UserDataExchange, udkUser));
     // Every value of the person is checked here, before any question.
     CExchangeCheck check;
     CImportPerson p = CDBExchange::PersonFromRecord(v, check);
@@ -332,7 +337,7 @@ bool TFormExchange::ReadFile(const QString& path) {
     textFontSize_ = p.TextFontSize;
     photoText_.clear();
     if (UserDataExchange.Header().hasPhoto != 0 && !UserDataExchange.ReadString(photoText_))
-        throw EExchangeFile(ReadFailure(UserDataExchange, -1));
+        throw unread(ReadFailure(UserDataExchange, -1));
     if (!photoText_.empty()) {
         CDBExchange::CheckPhoto(photoText_, check);
         if (!check.Failed() && !PhotoReadable(photoText_)) {

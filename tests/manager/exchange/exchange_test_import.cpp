@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "platform/Clock.h"
+#include "platform/CommaText.h"
+#include "platform/Cp932.h"
 #include "tests/manager/exchange/Exchangefixture.h"
 
 using manager::CUserDataExchange;
@@ -766,4 +768,199 @@ TEST_F(ExchangeImport, ManyFailuresAreNamedInOneBox) {
         << box;
     EXPECT_EQ(box.find("11件目"), std::string::npos) << box;
     EXPECT_NE(box.find("  - ほか 2 件\n"), std::string::npos) << box;
+}
+
+// A file whose finger a live person here holds is refused whole, naming the holder: as a new
+// person, and again with いいえ at S001. Its own holder (はい) takes it; a deleted holder's row
+// logs nobody in and does not count.
+TEST_F(ExchangeImport, AFingerAnotherPersonHoldsHereRefusesTheFileNamingThem) {
+    if (!env) return;
+    AddPatient(7, "sato", "サトウ");
+    AddFinger(7, xtest::FingerHex(1));
+    WriteFile(Path(), {0, 1, 0, 0, 0, 0}, {UserRecord(), {xtest::FingerHex(1)}});
+    const std::string before = Everything();
+    Open(Path());
+    ImportNoDialog("yamada");
+    EXPECT_EQ(LastBox(), std::string(kRefused) +
+                             "  - 指紋情報の「指紋データ」は、このシステムですでに 山田 花子 さん"
+                             "（ログインID sato）の指紋として登録されています。同じ指紋を二人の指"
+                             "紋として登録することはできません。\n\nこのシステムの登録内容を確認し"
+                             "てください。");
+    EXPECT_EQ(Everything(), before);
+    EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
+
+    // The file's person comes in with another finger; imported again, いいえ would make a
+    // second person with that finger: refused. はい keeps it with its owner.
+    WriteFile(Path(), {0, 1, 0, 0, 0, 0}, {UserRecord(), {xtest::FingerHex(2)}});
+    Open(Path());
+    ImportNoDialog("yamada");
+    ASSERT_EQ(LastBox(), kDone) << BoxLog();
+    const std::string owner = std::to_string(UserOf("yamada"));
+    Open(Path());
+    ImportNoDialog("yamada2", 1, {MsgResult::No});
+    EXPECT_NE(LastBox().find("（ログインID yamada）の指紋として登録されています。"),
+              std::string::npos)
+        << LastBox();
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE LoginID = 'yamada2'"), "0");
+    Open(Path());
+    ImportNoDialog("x", 1, {MsgResult::Yes});
+    EXPECT_EQ(LastBox(), kDone) << BoxLog();
+    EXPECT_EQ(S("SELECT string_agg(UserID::text, ',' ORDER BY UserID) FROM mst_FingerPrint WHERE "
+                "FingerPrintData IN ('" +
+                xtest::FingerHex(1) + "', '" + xtest::FingerHex(2) + "')"),
+              "7," + owner);
+
+    // A deleted person's row logs nobody in: the finger is free.
+    env->Exec("UPDATE mst_User SET Deleted = true WHERE UserID = 7");
+    V other = UserRecord("kato");
+    other[3] = "カトウ";
+    WriteFile(Path(), {0, 1, 0, 0, 0, 0}, {other, {xtest::FingerHex(1)}});
+    Open(Path());
+    ImportNoDialog("kato");
+    EXPECT_EQ(LastBox(), kDone) << BoxLog();
+}
+
+// A menu item on a condition this installation retired is left out and named; the menu keeps
+// its other items and everything else imports. A menu of such items only is left out whole.
+TEST_F(ExchangeImport, AMenuItemOnARetiredConditionIsLeftOutAndNamed) {
+    if (!env) return;
+    env->Exec(
+        "UPDATE mst_TrainingPara SET Deleted = true WHERE TrainingID = 2 AND ParaAttribute = 3 AND "
+        "No = 5");
+    const V retired = {"2", "0", "0", "5", "5", "15", "0", "1", "0", "0"};
+    const V sound = {"1", "0", "0", "1", "0", "0", "0", "1", "0", "0"};
+    WriteFile(Path(), {0, 0, 1, 3, 1, 0},
+              {UserRecord(),
+               {"1", "メニュー", "", "メモ", "1"},
+               sound,
+               retired,
+               sound,
+               RunRecord("20240105", "1", "50")});
+    Open(Path());
+    ImportNoDialog("yamada");
+    const std::string name = S("SELECT TrainingName FROM mst_Training WHERE TrainingID = 2");
+    EXPECT_EQ(LastBox(), std::string(kDone) +
+                             "\n\nトレーニングメニューの次の項目は、このシステムでは使われなくなっ"
+                             "た条件のため登録しませんでした。\n  - 2件目 " +
+                             name)
+        << BoxLog();
+    const std::string uid = std::to_string(UserOf("yamada"));
+    EXPECT_EQ(S("SELECT string_agg(d.DetailNo || ':' || d.TrainingID, ',' ORDER BY d.DetailNo) "
+                "FROM mst_Patient p JOIN mst_TrainingGroupDetail d ON d.TrainingGroupID = "
+                "p.TrainingGroupID WHERE p.PatientUserID = " +
+                uid),
+              "1:1,2:1");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = " + uid), "1");
+
+    V second = UserRecord("u2");
+    second[3] = "カトウ";
+    WriteFile(Path(), {0, 0, 1, 1, 0, 0}, {second, {"1", "メニュー", "", "メモ", "1"}, retired});
+    Open(Path());
+    ImportNoDialog("u2");
+    EXPECT_NE(LastBox().find("メニューに残る項目がないため、トレーニングメニューは登録していませ"
+                             "ん。"),
+              std::string::npos)
+        << BoxLog();
+    EXPECT_EQ(
+        S("SELECT COUNT(*) FROM mst_Patient WHERE PatientUserID = " + std::to_string(UserOf("u2"))),
+        "0");
+}
+
+// What the carer is told: a file held by another program, a file that is not Shift_JIS, a
+// written test's score against that test's own range, and a login ID another carer took while
+// this import ran.
+TEST_F(ExchangeImport, MessagesTellWhatHappened) {
+    if (!env) return;
+    // The kana-picking test's full mark is its own.
+    const int full = std::stoi(S("SELECT PerfectMark FROM mst_WriteTest WHERE WriteTestID = 2"));
+    const std::string over = std::to_string(full + 1);
+    WriteFile(Path(), {0, 0, 0, 0, 0, 1}, {UserRecord(), {"20240301", "9", "2", "1", over, ""}});
+    {
+        // Held by another program: said so, not "export again".
+        CUserDataExchange other;
+        ASSERT_TRUE(other.OpenRead(Path()));
+        Open(Path());
+        EXPECT_NE(LastBox().find("ほかのプログラム（別の ZENTManager など）が使用中です。"),
+                  std::string::npos)
+            << LastBox();
+        EXPECT_EQ(LastBox().find("ファイルを作成したシステム"), std::string::npos) << LastBox();
+    }
+    // Saved again as UTF-8, with or without its byte-order mark, or with bytes CP932 lacks.
+    auto fileOf = [](const std::string& text) {
+        std::string bytes(24, '\0');
+        const uint32_t n = static_cast<uint32_t>(text.size() + 1);
+        for (int i = 0; i < 4; ++i) bytes += static_cast<char>((n >> (8 * i)) & 0xFF);
+        return bytes + text + '\0';
+    };
+    const std::string utf8 = platform::ToCommaText(UserRecord());
+    const std::string asUtf8 = fileOf(utf8);
+    std::string badByte = fileOf(platform::ToCp932(utf8));
+    const size_t at = badByte.find(platform::ToCp932("ヤマダ"));
+    ASSERT_NE(at, std::string::npos);
+    badByte[at] = static_cast<char>(0xEF);  // no CP932 character begins so
+    badByte[at + 1] = static_cast<char>(0xBB);
+    const std::pair<const char*, std::string> texts[] = {
+        {"UTF-8", asUtf8},
+        {"a byte-order mark", "\xEF\xBB\xBF" + asUtf8.substr(3)},
+        {"not CP932", badByte}};
+    for (const auto& [what, bytes] : texts) {
+        SCOPED_TRACE(what);
+        xtest::PutBytes(Path("text.dat"), bytes);
+        rec.Clear();
+        Open(Path("text.dat"));
+        EXPECT_NE(LastBox().find("このファイルは Shift_JIS のテキストではありません"),
+                  std::string::npos)
+            << LastBox();
+    }
+    rec.Clear();
+    Open(Path());
+    ImportNoDialog("yamada");
+    EXPECT_NE(
+        LastBox().find("筆記試験履歴の1件目（2024/03/01）の「点数」の値「" + over + "」は0～" +
+                       std::to_string(full) + " の範囲にありません。（この筆記試験の満点は " +
+                       std::to_string(full) + " 点です）"),
+        std::string::npos)
+        << LastBox();
+
+    // Two carers import one new person at once: the second is told the login ID is taken.
+    WriteFile(Path(), {}, {UserRecord()});
+    Open(Path());
+    PGconn* other = env->Db().adminConnect();
+    ASSERT_EQ(
+        solvane::test::QueryScalar(other,
+                                   "BEGIN; INSERT INTO mst_User (UserID, LoginID, Passwd, "
+                                   "InstitutionID, FamilyNameKana, NameKana, FamilyName, "
+                                   "Name, Birthday, Sex, SchoolEducation, DominantHand, "
+                                   "AdminFlg, TrainerFlg, Deleted) VALUES (900, 'yamada', "
+                                   "'', 1, 'サトウ', 'ハナコ', '山田', '花子', '19400315', 2, "
+                                   "1, 1, false, false, false) RETURNING 'held'"),
+        "held");
+    std::atomic<bool> committed{false};
+    std::thread first([&] {
+        PGconn* watch = env->Db().adminConnect();
+        // Once the screen's insert waits for this one, it commits.
+        for (int i = 0; i < 400; ++i) {
+            if (solvane::test::QueryScalar(watch,
+                                           "SELECT COUNT(*) FROM pg_stat_activity WHERE "
+                                           "wait_event_type = 'Lock' AND datname = "
+                                           "current_database()") != "0")
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        solvane::test::QueryScalar(other, "COMMIT; SELECT 1");
+        committed = true;
+        PQfinish(watch);
+    });
+    rec.Clear();
+    ImportNoDialog("yamada");
+    first.join();
+    PQfinish(other);
+    ASSERT_TRUE(committed);
+    EXPECT_EQ(
+        LastBox(),
+        Composite({"入力した「ログインID」は既に利用されています。別のIDを指定してください。"}));
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE LoginID = 'yamada'"), "1");
+    // The file is still read: another login ID imports it.
+    ImportNoDialog("yamada3");
+    EXPECT_EQ(LastBox(), kDone) << BoxLog();
 }
