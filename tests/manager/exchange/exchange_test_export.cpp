@@ -474,3 +474,52 @@ TEST_F(ExchangeExport, FailedOrStoppedExportLeavesNoFile) {
     EXPECT_EQ(LastBox(), "システムエラーが発生しました。");
     EXPECT_EQ(xtest::FileBytes(Path()), file);
 }
+
+// A patient with runs no import would take still moves: the export names them and, asked, writes
+// the file without them; the other installation takes everything else, and the completion says
+// how many stayed behind.
+TEST_F(ExchangeExport, APatientWithRefusedRunsReachesTheOtherInstallationWithoutThem) {
+    if (!env) return;
+    AddPatient(10, "p10");
+    AddPhoto(10);
+    AddFinger(10, xtest::FingerHex(3));
+    AddOwnMenu(10, 50, {"1, 0, 0, 1, 0, 0, 0, 1"});
+    AddRuns(10, 30);
+    env->Exec(
+        "UPDATE tbl_TrainingHistory SET Level = -1 WHERE UserID = 10 AND HistoryNo IN (4, 9)");
+    AddWriteTest(1, 10, "20240301", 2, 20, "''");
+    const std::string sound = S(
+        "SELECT string_agg(concat_ws(' ', TrainingDate, TrainingTime, TrainingID, Level, "
+        "round(ResultMark::numeric, 6)), ';' ORDER BY TrainingDate, TrainingTime, HistoryNo) FROM "
+        "tbl_TrainingHistory WHERE UserID = 10 AND Level >= 0");
+    rec.QueueAnswer(platform::MsgResult::Yes);
+    Export(10, Path());
+    ASSERT_EQ(rec.Count(), 2u) << BoxLog();
+    const std::string question = rec.Boxes()[0].text.toStdString();
+    EXPECT_EQ(question.rfind("次のデータはインポートできない値です。", 0), 0u) << question;
+    EXPECT_NE(question.find("の「難易度」の値「-1」は"), std::string::npos) << question;
+    EXPECT_EQ(
+        LastBox(),
+        "処理が完了しました。\n\nインポートできない 2 件のデータを除いてエクスポートしました。");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 10"), "30")
+        << "nothing here is changed";
+
+    SwitchDatabase();
+    AddInstitution(1, "A01", "あおば苑");
+    auto& s = Screen();
+    s.PageControl->setCurrentWidget(s.TabSheetImport);
+    rec.Clear();
+    Open(Path());
+    Import("p10");
+    ASSERT_EQ(LastBox(), "処理が完了しました。") << BoxLog();
+    const std::string uid = S("SELECT UserID FROM mst_User WHERE LoginID = 'p10'");
+    EXPECT_EQ(S("SELECT string_agg(concat_ws(' ', TrainingDate, TrainingTime, TrainingID, Level, "
+                "round(ResultMark::numeric, 6)), ';' ORDER BY TrainingDate, TrainingTime, "
+                "HistoryNo) FROM tbl_TrainingHistory WHERE UserID = " +
+                uid),
+              sound);
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_WriteTestHistory WHERE UserID = " + uid), "1");
+    EXPECT_EQ(S("SELECT FingerPrintData FROM mst_FingerPrint WHERE UserID = " + uid),
+              xtest::FingerHex(3));
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_Patient WHERE PatientUserID = " + uid), "1");
+}
