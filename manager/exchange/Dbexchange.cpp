@@ -566,27 +566,23 @@ CExchangeMasters CDBExchange::LoadMasters() {
         {});
     for (query_.First(); !query_.Eof(); query_.Next())
         m.Codes.emplace(query_.Fields(0).AsString(), query_.Fields(1).AsInteger());
-    Open(
-        "SELECT TrainingID, GroupFlg, Kind1Flg, Kind2Flg, LevelFlg, SpeedFlg, CountFlg, "
-        "COALESCE(MinCount, 0), COALESCE(MaxCount, 0), COALESCE(TrainingName, '') FROM "
-        "mst_Training",
-        {});
+    Open(client::kTrainingRulesSelect, {});
     for (query_.First(); !query_.Eof(); query_.Next()) {
         CExchangeMasters::Training& t = m.Trainings[query_.Fields(0).AsInteger()];
         t.Group = query_.Fields(1).AsInteger() != 0;
         for (int a = 0; a < 5; ++a) t.Flag[a] = query_.Fields(2 + a).AsInteger() != 0;
         t.MinCount = query_.Fields(7).AsInteger();
         t.MaxCount = query_.Fields(8).AsInteger();
-        t.Name = query_.Fields(9).AsString();
     }
-    Open("SELECT TrainingID, ParaAttribute, No, Deleted FROM mst_TrainingPara", {});
+    Open("SELECT TrainingID, COALESCE(TrainingName, '') FROM mst_Training", {});
+    for (query_.First(); !query_.Eof(); query_.Next())
+        m.TrainingNames[query_.Fields(0).AsInteger()] = query_.Fields(1).AsString();
+    Open(client::kTrainingParaSelect, {});
     for (query_.First(); !query_.Eof(); query_.Next()) {
         const auto t = m.Trainings.find(query_.Fields(0).AsInteger());
-        const int a = query_.Fields(1).AsInteger();
-        if (t == m.Trainings.end() || a < 1 || a > 5) continue;
-        const int no = query_.Fields(2).AsInteger();
-        t->second.All[a - 1].insert(no);
-        if (query_.Fields(3).AsInteger() == 0) t->second.Live[a - 1].insert(no);
+        if (t == m.Trainings.end()) continue;
+        client::AddTrainingPara(t->second, query_.Fields(1).AsInteger(),
+                                query_.Fields(2).AsInteger(), query_.Fields(3).AsInteger() != 0);
     }
     Open("SELECT WriteTestID, PerfectMark FROM mst_WriteTest", {});
     for (query_.First(); !query_.Eof(); query_.Next())
@@ -612,10 +608,10 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
         check.ThrowIfFailed();
         for (size_t i : retired) {
             const int training = rest.Items[i][0];
-            const auto t = masters.Trainings.find(training);
+            const auto t = masters.TrainingNames.find(training);
             result.ItemsLeftOut.push_back(std::to_string(i + 1) + "件目 " +
-                                          (t != masters.Trainings.end() && !t->second.Name.empty()
-                                               ? t->second.Name
+                                          (t != masters.TrainingNames.end() && !t->second.empty()
+                                               ? t->second
                                                : "トレーニング " + std::to_string(training)));
         }
         // A menu of retired items only would be a menu without trainings.

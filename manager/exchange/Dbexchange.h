@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "client/Runvalues.h"
 #include "manager/exchange/Userdataexchange.h"
 #include "manager/shell/Dbaccess.h"
 
@@ -63,16 +64,10 @@ std::string ReadFailure(const CUserDataExchange& file, int kind, int index = 0);
 // export: the trainings with their conditions, the written tests with their
 // full marks, the institutions and the person codes.
 struct CExchangeMasters {
-    struct Training {
-        std::string Name;
-        bool Group = false;
-        bool Flag[5] = {};  // Kind1Flg, Kind2Flg, LevelFlg, SpeedFlg, CountFlg
-        int MinCount = 0;
-        int MaxCount = 0;
-        std::set<int> Live[5];  // the Nos of ParaAttribute 1..5 not deleted
-        std::set<int> All[5];   // deleted ones included
-    };
+    // Loaded as the training client loads it, for the one run-value rule.
+    using Training = client::TrainingRunRules;
     std::map<int, Training> Trainings;
+    std::map<int, std::string> TrainingNames;     // as the menu editor lists them
     std::map<int, int> PerfectMarks;              // WriteTestID → PerfectMark
     std::set<int> Institutions;                   // deleted ones included
     std::set<std::pair<std::string, int>> Codes;  // 'SEX', 'SCHOOL_EDUCATION', 'DOMINANT_HAND'
