@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -596,6 +597,9 @@ void CExchangeRecords::Fingerprint(const std::vector<std::string>& v) {
         c_.Fail("FingerprintData", Rest.Fingerprint, "16進数の文字列ではありません。");
     else if (!client::IsReaderTemplate(FromHex(Rest.Fingerprint)))
         c_.Fail("FingerprintData", "", "指紋認証機器が作る指紋データではありません。");
+    // Stored as the template loads read it: upper-case digits only.
+    for (char& ch : Rest.Fingerprint)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
 }
 
 void CExchangeRecords::Group(const std::vector<std::string>& v) {

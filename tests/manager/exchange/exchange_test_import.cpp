@@ -814,10 +814,16 @@ TEST_F(ExchangeImport, AFingerAnotherPersonHoldsHereRefusesTheFileNamingThem) {
     env->Exec("UPDATE mst_User SET Deleted = true WHERE UserID = 7");
     V other = UserRecord("kato");
     other[3] = "カトウ";
-    WriteFile(Path(), {0, 1, 0, 0, 0, 0}, {other, {xtest::FingerHex(1)}});
+    // Written in lower case, it is stored as the template loads read it.
+    std::string lower = xtest::FingerHex(1);
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    WriteFile(Path(), {0, 1, 0, 0, 0, 0}, {other, {lower}});
     Open(Path());
     ImportNoDialog("kato");
     EXPECT_EQ(LastBox(), kDone) << BoxLog();
+    EXPECT_EQ(S("SELECT FingerPrintData FROM mst_FingerPrint WHERE UserID = " +
+                std::to_string(UserOf("kato"))),
+              xtest::FingerHex(1));
 }
 
 // A menu item on a condition this installation retired is left out and named; the menu keeps
