@@ -693,7 +693,8 @@ void TMainForm::BitBtnDBDumpClick() {
 
 void TMainForm::BitBtnDBRestoreClick() {
     const InstallSettings settings = ReadInstallSettings();
-    if (!platform::IsPasswordHash(settings.restoreCodeHash)) {
+    // A hash stating a cost above the installation's is never computed: as not set up.
+    if (!platform::IsUsablePasswordHash(settings.restoreCodeHash)) {
         ShowError(this, QStringLiteral("リストアの設定がされていません。"));
         return;
     }

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <thread>
 
 #include "client/Cconfig.h"
 #include "client/Dbmain.h"
+#include "client/Fingerholder.h"
 #include "client/Libpqclass.h"
 #include "client/Sqlite3ex.h"
 #include "platform/Clock.h"
@@ -421,13 +423,66 @@ void TDataModuleDB::SetLoginDateTime(int32_t userId, int32_t state) {
 // ---------------------------------------------------------------------------
 // Fingerprint rows
 
-bool TDataModuleDB::SaveFingerprint(int32_t userId, const uint8_t* templ, int32_t length) {
+// The stored fingers of live people, with their names; on Query1.
+bool TDataModuleDB::FindFingerHolder(int32_t userId, const uint8_t* templ, int32_t length,
+                                     FingerHolder& holder) {
+    NewStatement(*Query1);
+    Query1->SQL.Add("SELECT f.UserID, f.FingerPrintData, u.FamilyName, u.Name");
+    Query1->SQL.Add("FROM mst_FingerPrint AS f INNER JOIN mst_User AS u ON u.UserID = f.UserID");
+    Query1->SQL.Add("WHERE u.Deleted = false AND f.No = 1");
+    Query1->Open();
+    std::vector<StoredFinger> rows;
+    std::map<int32_t, std::string> names;
+    for (; !Query1->Eof(); Query1->Next()) {
+        const int32_t id = Query1->FieldAsInteger("UserID");
+        rows.push_back({id, Query1->FieldAsString("FingerPrintData")});
+        names[id] = Query1->FieldAsString("FamilyName") + " " + Query1->FieldAsString("Name");
+    }
+    Query1->Release();
+    const auto held =
+        FingerHeldByAnother(rows, std::vector<uint8_t>(templ, templ + std::max(length, 0)), userId);
+    if (!held) return false;
+    holder = {*held, names[*held]};
+    return true;
+}
+
+bool TDataModuleDB::FingerHeldBy(int32_t userId, const uint8_t* templ, int32_t length,
+                                 FingerHolder& holder) {
+    if (!templ || length <= 0) return false;
+    bool held = false;
+    try {
+        held = FindFingerHolder(userId, templ, length, holder);
+    } catch (const std::exception&) {
+        held = false;
+    }
+    Finish({Query1.get()});
+    return held;
+}
+
+bool TDataModuleDB::SaveFingerprint(int32_t userId, const uint8_t* templ, int32_t length,
+                                    FingerHolder* heldBy) {
     // An empty template would only destroy the stored one.
     if (!templ || length <= 0) return false;
     bool result = false;
     try {
         const std::string hex = EncodeHexTemplate(templ, static_cast<size_t>(length));
         Database->BeginTransaction();
+        // Checked and stored under one lock: another enrolment of this
+        // finger, on any machine, waits and then finds it.
+        if (TabletMode == 0) {
+            NewStatement(*Query1);
+            Query1->SQL.Add("SELECT pg_advisory_xact_lock(CAST($1 AS integer), 0)");
+            Query1->Params.Add(platform::kFingerprintLock);
+            Query1->Open();
+            Query1->Release();
+        }
+        FingerHolder holder;
+        if (FindFingerHolder(userId, templ, length, holder)) {
+            if (heldBy) *heldBy = holder;
+            RollbackQuietly();
+            Finish({Query1.get()});
+            return false;
+        }
         NewStatement(*Query1);
         Query1->SQL.Add("DELETE FROM mst_FingerPrint WHERE UserID = $1");
         Query1->Params.Add(userId);

@@ -70,7 +70,17 @@ public:
 
     // Fingerprint rows. SaveFingerprint replaces the user's row in one
     // transaction: on failure the stored template is kept and false returned.
-    bool SaveFingerprint(int32_t userId, const uint8_t* templ, int32_t length);
+    // A finger that is another live person's is never stored: false, and
+    // heldBy (when given) names that person.
+    struct FingerHolder {
+        int32_t UserID = 0;
+        std::string Name;  // family name, a blank, given name
+    };
+    bool SaveFingerprint(int32_t userId, const uint8_t* templ, int32_t length,
+                         FingerHolder* heldBy = nullptr);
+    // The live person other than userId who holds this finger; false when
+    // nobody does (or the rows cannot be read: the save checks again).
+    bool FingerHeldBy(int32_t userId, const uint8_t* templ, int32_t length, FingerHolder& holder);
     void LoadFingerprints();
     void LoadFingerprints(IFingerTemplateTarget& target);
 
@@ -116,6 +126,9 @@ private:
     void ShowError(const std::exception& e);
     int32_t NextGroupNumber(int32_t userId, std::string* nowDate, std::string* nowTime);
     void RollbackQuietly();
+    // Reads the stored fingers on Query1 (throws on a database failure).
+    bool FindFingerHolder(int32_t userId, const uint8_t* templ, int32_t length,
+                          FingerHolder& holder);
 };
 
 // The process-wide data module, created at start-up after the main window.

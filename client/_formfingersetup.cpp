@@ -12,10 +12,12 @@
 
 #include "client/Dbforminfo.h"
 #include "client/Dbmain.h"
+#include "client/Winmain.h"
 #include "client/_datamoduledb.h"
 #include "client/components/Image.h"
 #include "client/components/Panel.h"
 #include "platform/Colors.h"
+#include "platform/MessageBox.h"
 
 namespace client {
 namespace {
@@ -257,17 +259,40 @@ void TFormFingerSetup::StoreEnrolment(const uint8_t* templ, int32_t length) {
     // The rule again, on the person fixed at Start: a patient, or oneself.
     const bool allowed =
         captureUserId_ != 0 && (!captureIsStaff_ || (own != 0 && captureUserId_ == own));
-    if (allowed && templ && length > 0) {
+    // One finger never logs in two people: a finger another person holds is
+    // neither cached here nor stored, and the box names its holder.
+    TDataModuleDB::FingerHolder holder;
+    bool held = false;
+    if (allowed && templ && length > 0 && DataModuleDB) {
+        held = DataModuleDB->FingerHeldBy(captureUserId_, templ, length, holder);
         CDBFinger& finger = main->Finger;
         uint32_t number = 0;
         const std::string name = std::to_string(captureUserId_);
-        if (finger.IsOpen() && finger.AddUser(name, &number) && finger.AddFinger(number, templ) &&
-            DataModuleDB && DataModuleDB->SaveFingerprint(captureUserId_, templ, length))
-            message = QStringLiteral("指紋登録完了");
+        if (!held && finger.IsOpen() && finger.AddUser(name, &number) &&
+            finger.AddFinger(number, templ)) {
+            if (DataModuleDB->SaveFingerprint(captureUserId_, templ, length, &holder)) {
+                message = QStringLiteral("指紋登録完了");
+            } else if (holder.UserID != 0) {
+                // Enrolled elsewhere meanwhile: the cache loses it again.
+                held = true;
+                DataModuleDB->LoadFingerprints();
+            }
+        }
     }
     captureUserId_ = 0;
     captureIsStaff_ = false;
     PanelMessage->SetCaption(message);
+    if (held) ShowHeldFinger(this, holder.Name);
+}
+
+void TFormFingerSetup::ShowHeldFinger(QWidget* parent, const std::string& holder) {
+    platform::ShowMessageBox(
+        parent,
+        QStringLiteral("この指紋は、すでに %1 さんの指紋として登録されています。\n"
+                       "同じ指紋を二人の指紋として登録することはできません。\n"
+                       "登録する人の指で、もう一度登録してください。")
+            .arg(QString::fromStdString(holder)),
+        QString::fromUtf8(ApplicationTitle), platform::MsgIcon::Warning);
 }
 
 QString TFormFingerSetup::QualityText(int32_t code) {

@@ -39,6 +39,8 @@ public:
     void ClearImage();
     void StoreEnrolment(const uint8_t* templ, int32_t length);
     static QString QualityText(int32_t code);
+    // The box that refuses a finger another person holds, naming them.
+    static void ShowHeldFinger(QWidget* parent, const std::string& holder);
 
     // Event handlers.
     void PageControl1Change();

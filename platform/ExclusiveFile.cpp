@@ -22,7 +22,9 @@ bool ExclusiveFile::Open(const std::string& path, bool write) {
     const int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0) return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || (write && ::ftruncate(fd, 0) != 0)) {
+        const int error = errno;  // EWOULDBLOCK: another holder has it
         ::close(fd);
+        errno = error;
         return false;
     }
     fd_ = fd;

@@ -17,6 +17,7 @@ public:
     // Creates or replaces the file (mode 0600: it may hold personal data); refused
     // in a folder another account may change (errno kUnsafeFolderError).
     bool OpenForWrite(const std::string& path);
+    // On false, errno tells why (EWOULDBLOCK: another holder has the file).
     bool OpenForRead(const std::string& path);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }

@@ -276,24 +276,12 @@ std::vector<CExchangeListRow> CDBExchange::ListPatients(int institutionId, int k
     return rows;
 }
 
-bool CDBExchange::WriteRows(int kind, const std::string& sql,
-                            std::vector<std::optional<std::string>> params, CUserDataExchange& file,
-                            int& written,
-                            const std::function<void(const std::vector<std::string>&)>& row) {
-    Open(sql, std::move(params));
-    for (query_.First(); !query_.Eof(); query_.Next()) {
-        const std::vector<std::string> v = RowValues(query_, kind);
-        row(v);
-        if (!file.WriteRecord(v)) return false;
-        ++written;
-    }
-    return true;
-}
-
 bool CDBExchange::Export(const std::string& userId, const std::string& path,
                          CUserDataExchange& file,
-                         const std::function<bool(const std::string&)>& photoReadable) {
+                         const std::function<bool(const std::string&)>& photoReadable,
+                         bool leaveOutRefused, int* leftOut) {
     CDatabase& db = *query_.Database;
+    if (leftOut) *leftOut = 0;
     // Unfinished, the file never takes the name: an earlier file there stays.
     auto dropFile = [&] { file.DiscardWrite(); };
     db.StartTransaction();
@@ -322,108 +310,60 @@ bool CDBExchange::Export(const std::string& userId, const std::string& path,
             "WHERE u.UserID = CAST(? AS integer) AND u.Deleted = false",
             user);
         if (query_.IsEmpty()) throw std::runtime_error("the patient is no longer registered");
-        const std::string photo = query_.FieldByName("PhotoFile").AsString();
+        ExportPlan plan;
+        plan.photo = query_.FieldByName("PhotoFile").AsString();
+        plan.groupId = query_.FieldByName("TrainingGroupID").AsString();
+        CUserDataHeader& h = plan.header;
         const bool hasGroup = !query_.FieldByName("TrainingGroupID").IsNull();
-        const std::string groupId = query_.FieldByName("TrainingGroupID").AsString();
-        CUserDataHeader h;
-        h.hasPhoto = photo.empty() ? 0 : 1;
+        h.hasPhoto = plan.photo.empty() ? 0 : 1;
         h.hasFingerprint = query_.FieldByName("Fingers").AsInteger() > 0 ? 1 : 0;
         h.hasGroup = hasGroup ? 1 : 0;
         h.detailCount = hasGroup ? query_.FieldByName("Details").AsInteger() : 0;
         h.trainingHistoryCount = query_.FieldByName("Runs").AsInteger();
         h.writeTestHistoryCount = query_.FieldByName("Tests").AsInteger();
-        const int textWidth = query_.FieldByName("TextWidth").AsInteger();
+        plan.textWidth = query_.FieldByName("TextWidth").AsInteger();
         query_.Close();
+        const CExchangeMasters masters = LoadMasters();
 
-        // Every record as the import will check it; what fails is named
-        // after the last row, and the file is dropped.
-        CExchangeCheck check;
-        CExchangeRecords records(check);
-        CImportPerson person;
-        bool personSound = false;
-        bool ok = file.OpenWrite(path, h);
-        int written = 0;
-        if (ok)
-            ok = WriteRows(udkUser,
-                           "SELECT " + SelectList(udkUser) +
-                               " FROM mst_User WHERE UserID = CAST(? AS integer)",
-                           user, file, written,
-                           [&](const std::vector<std::string>& v) {
-                               person = PersonFromRecord(v, check);
-                               personSound = !check.Failed();
-                           }) &&
-                 written == 1;
-        if (ok && h.hasPhoto) {
-            CheckPhoto(photo, check);
-            if (photoReadable && !photoReadable(photo)) {
-                check.At(udkUser);
-                check.Fail("PhotoFile", "", "JPEG 画像として読み込めません。");
+        if (leaveOutRefused) {
+            // A first pass over the same snapshot finds the records no
+            // import would take; the file is then written without them.
+            CExchangeCheck dry;
+            ExportPass(userId, plan, masters, nullptr, path, dry, photoReadable);
+            if (dry.UserFailed()) dry.ThrowIfFailed();
+            const auto& bad = dry.FailedRecords();
+            auto count = [&](int kind) {
+                return static_cast<int>(std::count_if(bad.begin(), bad.end(), [&](const auto& r) {
+                    return r.first == kind && r.second > 0;
+                }));
+            };
+            int out = 0;
+            if (dry.PhotoFailed() && h.hasPhoto) {
+                plan.skipPhoto = true;
+                ++out;
             }
-            ok = file.WriteString(photo);
+            if (bad.count({udkFingerprint, 0}) && h.hasFingerprint) {
+                plan.skipFingerprint = true;
+                ++out;
+            }
+            const int items = count(udkTrainingGroupDetail);
+            if (h.hasGroup && (bad.count({udkTrainingGroup, 0}) || items >= h.detailCount)) {
+                plan.skipGroup = true;
+                out += 1 + h.detailCount;
+            } else {
+                out += items;
+            }
+            out += count(udkTrainingHistory) + count(udkWriteTestHistory);
+            plan.skip = bad;
+            if (leftOut) *leftOut = out;
         }
-        if (ok && h.hasFingerprint) {
-            written = 0;
-            ok = WriteRows(udkFingerprint,
-                           "SELECT " + SelectList(udkFingerprint) +
-                               " FROM mst_FingerPrint WHERE UserID = CAST(? AS integer) "
-                               "ORDER BY No LIMIT 1",
-                           user, file, written,
-                           [&](const std::vector<std::string>& v) { records.Fingerprint(v); }) &&
-                 written == 1;
-        }
-        if (ok && hasGroup) {
-            written = 0;
-            ok = WriteRows(udkTrainingGroup,
-                           "SELECT " + SelectList(udkTrainingGroup) +
-                               " FROM mst_TrainingGroup WHERE TrainingGroupID = CAST(? AS integer)",
-                           {groupId}, file, written,
-                           [&](const std::vector<std::string>& v) { records.Group(v); }) &&
-                 written == 1;
-            written = 0;
-            ok = ok &&
-                 WriteRows(udkTrainingGroupDetail,
-                           "SELECT " + SelectList(udkTrainingGroupDetail) +
-                               " FROM mst_TrainingGroupDetail WHERE TrainingGroupID = CAST(? AS "
-                               "integer) ORDER BY DetailNo",
-                           {groupId}, file, written,
-                           [&](const std::vector<std::string>& v) { records.Item(v); }) &&
-                 written == h.detailCount;
-        }
+        CExchangeCheck check;
+        const bool ok = ExportPass(userId, plan, masters, &file, path, check, photoReadable);
         if (ok) {
-            // One cursor of the snapshot, read in blocks: one sort on the
-            // server, and a long history is never held whole.
-            query_.Close();
-            query_.SQL = "DECLARE exchange_runs NO SCROLL CURSOR FOR SELECT " +
-                         SelectList(udkTrainingHistory) +
-                         " FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer) ORDER BY "
-                         "TrainingDate, TrainingTime, HistoryNo";
-            query_.SetParams(user);
-            query_.ExecSQL();
-            written = 0;
-            CursorBlocks runs(db, "exchange_runs", static_cast<size_t>(std::max(textWidth, 0)));
-            ok = runs.ForEach([&](const std::vector<std::string>& v) {
-                records.Run(v);
-                if (!file.WriteRecord(v)) return false;
-                ++written;
-                return true;
-            });
-            ok = ok && written == h.trainingHistoryCount;
-        }
-        if (ok) {
-            written = 0;
-            ok = WriteRows(udkWriteTestHistory,
-                           "SELECT " + SelectList(udkWriteTestHistory) +
-                               " FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer) "
-                               "ORDER BY WriteTestDate, No",
-                           user, file, written,
-                           [&](const std::vector<std::string>& v) { records.WriteTest(v); }) &&
-                 written == h.writeTestHistoryCount;
-        }
-        if (ok) {
-            const CExchangeMasters masters = LoadMasters();
-            if (personSound) CheckPerson(person, masters, check);
-            CheckRest(records.Rest, masters, check);
-            check.ThrowIfFailed();
+            // Only what was left out may fail; anything else refuses the file.
+            if (!leaveOutRefused || (check.PhotoFailed() && !plan.skipPhoto)) check.ThrowIfFailed();
+            for (const auto& r : check.FailedRecords())
+                if (!plan.skip.count(r)) check.ThrowIfFailed();
         }
         query_.Close();
         db.Commit();
@@ -445,6 +385,135 @@ bool CDBExchange::Export(const std::string& userId, const std::string& path,
     }
 }
 
+bool CDBExchange::ExportPass(const std::string& userId, const ExportPlan& plan,
+                             const CExchangeMasters& masters, CUserDataExchange* file,
+                             const std::string& path, CExchangeCheck& check,
+                             const std::function<bool(const std::string&)>& photoReadable) {
+    CDatabase& db = *query_.Database;
+    const std::vector<std::optional<std::string>> user{userId};
+    CUserDataHeader h = plan.header;
+    auto skipped = [&](int kind) {
+        return static_cast<int>(
+            std::count_if(plan.skip.begin(), plan.skip.end(),
+                          [&](const auto& r) { return r.first == kind && r.second > 0; }));
+    };
+    if (plan.skipPhoto) h.hasPhoto = 0;
+    if (plan.skipFingerprint) h.hasFingerprint = 0;
+    if (plan.skipGroup) {
+        h.hasGroup = 0;
+        h.detailCount = 0;
+    } else {
+        h.detailCount -= skipped(udkTrainingGroupDetail);
+    }
+    h.trainingHistoryCount -= skipped(udkTrainingHistory);
+    h.writeTestHistoryCount -= skipped(udkWriteTestHistory);
+    // Every record as the import will check it; what fails is named after
+    // the last row. Without a file the pass only checks.
+    CExchangeRecords records(check);
+    CImportPerson person;
+    bool personSound = false;
+    int index = 0;
+    auto keep = [&](int kind, int at) { return file && !plan.skip.count({kind, at}); };
+    bool ok = !file || file->OpenWrite(path, h);
+    auto rows = [&](int kind, const std::string& sql,
+                    std::vector<std::optional<std::string>> params, int expected,
+                    const std::function<void(const std::vector<std::string>&)>& take, bool indexed,
+                    bool write) {
+        Open(sql, std::move(params));
+        int seen = 0;
+        for (query_.First(); ok && !query_.Eof(); query_.Next()) {
+            const std::vector<std::string> v = RowValues(query_, kind);
+            ++seen;
+            take(v);
+            if (write && keep(kind, indexed ? seen : 0) && !file->WriteRecord(v)) ok = false;
+        }
+        query_.Close();
+        if (seen != expected) ok = false;
+    };
+    rows(
+        udkUser,
+        "SELECT " + SelectList(udkUser) + " FROM mst_User WHERE UserID = CAST(? AS integer)", user,
+        1,
+        [&](const std::vector<std::string>& v) {
+            person = PersonFromRecord(v, check);
+            personSound = !check.Failed();
+        },
+        false, true);
+    if (ok && plan.header.hasPhoto) {
+        CheckPhoto(plan.photo, check);
+        if (!check.PhotoFailed() && photoReadable && !photoReadable(plan.photo)) {
+            check.At(udkUser);
+            check.Fail("PhotoFile", "", "JPEG 画像として読み込めません。");
+        }
+        if (file && !plan.skipPhoto) ok = file->WriteString(plan.photo);
+    }
+    if (ok && plan.header.hasFingerprint)
+        rows(
+            udkFingerprint,
+            "SELECT " + SelectList(udkFingerprint) +
+                " FROM mst_FingerPrint WHERE UserID = CAST(? AS integer) ORDER BY No LIMIT 1",
+            user, 1, [&](const std::vector<std::string>& v) { records.Fingerprint(v); }, false,
+            !plan.skipFingerprint);
+    if (ok && plan.header.hasGroup) {
+        rows(
+            udkTrainingGroup,
+            "SELECT " + SelectList(udkTrainingGroup) +
+                " FROM mst_TrainingGroup WHERE TrainingGroupID = CAST(? AS integer)",
+            {plan.groupId}, 1, [&](const std::vector<std::string>& v) { records.Group(v); }, false,
+            !plan.skipGroup);
+        if (ok)
+            rows(
+                udkTrainingGroupDetail,
+                "SELECT " + SelectList(udkTrainingGroupDetail) +
+                    " FROM mst_TrainingGroupDetail WHERE TrainingGroupID = CAST(? AS integer) "
+                    "ORDER BY DetailNo",
+                {plan.groupId}, plan.header.detailCount,
+                [&](const std::vector<std::string>& v) { records.Item(v); }, true, !plan.skipGroup);
+    }
+    if (ok) {
+        // One cursor of the snapshot, read in blocks: one sort on the
+        // server, and a long history is never held whole.
+        query_.Close();
+        query_.SQL = "DECLARE exchange_runs NO SCROLL CURSOR FOR SELECT " +
+                     SelectList(udkTrainingHistory) +
+                     " FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer) ORDER BY "
+                     "TrainingDate, TrainingTime, HistoryNo";
+        query_.SetParams(user);
+        query_.ExecSQL();
+        index = 0;
+        {
+            CursorBlocks runs(db, "exchange_runs",
+                              static_cast<size_t>(std::max(plan.textWidth, 0)));
+            ok = runs.ForEach([&](const std::vector<std::string>& v) {
+                records.Run(v);
+                ++index;
+                return !keep(udkTrainingHistory, index) || file->WriteRecord(v);
+            });
+        }
+        query_.Close();
+        query_.SQL = "CLOSE exchange_runs";
+        query_.Params.clear();
+        query_.ExecSQL();
+        ok = ok && index == plan.header.trainingHistoryCount;
+    }
+    if (ok)
+        rows(
+            udkWriteTestHistory,
+            "SELECT " + SelectList(udkWriteTestHistory) +
+                " FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer) ORDER BY "
+                "WriteTestDate, No",
+            user, plan.header.writeTestHistoryCount,
+            [&](const std::vector<std::string>& v) { records.WriteTest(v); }, true, true);
+    if (ok) {
+        if (personSound) CheckPerson(person, masters, check);
+        // Menu items on conditions this installation retired are no failure:
+        // the import leaves them out and names them.
+        std::vector<size_t> retired;
+        CheckRest(records.Rest, masters, check, &retired);
+    }
+    return ok;
+}
+
 std::string CDBExchange::CodeName(const std::string& group, int code, bool& found) {
     Open("SELECT Name FROM mst_CdName WHERE CodeGroup = ? AND Code = CAST(? AS integer)",
          {group, std::to_string(code)});
@@ -456,15 +525,19 @@ std::string CDBExchange::CodeName(const std::string& group, int code, bool& foun
 
 std::string CDBExchange::FindSamePerson(const std::string& familyNameKana,
                                         const std::string& nameKana, const std::string& familyName,
-                                        const std::string& name, const std::string& birthday) {
-    // Only live patients: a staff account or a deleted user is never
-    // overwritten by a file.
+                                        const std::string& name, const std::string& birthday,
+                                        bool* deleted) {
+    // Patients, the logically deleted ones included: a patient deleted here
+    // is still that person, and a file of them does not make a second one.
+    // A live row comes first. Staff accounts never take a file's data (its
+    // fingerprint would log a patient in as staff).
     Open(
-        "SELECT UserID FROM mst_User WHERE FamilyNameKana = ? AND NameKana = ? AND FamilyName = ? "
-        "AND Name = ? AND Birthday = ? AND Deleted = false AND AdminFlg = false AND TrainerFlg = "
-        "false ORDER BY UserID",
+        "SELECT UserID, Deleted FROM mst_User WHERE FamilyNameKana = ? AND NameKana = ? AND "
+        "FamilyName = ? AND Name = ? AND Birthday = ? AND AdminFlg = false AND TrainerFlg = false "
+        "ORDER BY Deleted, UserID",
         {familyNameKana, nameKana, familyName, name, birthday});
     std::string id = query_.IsEmpty() ? std::string() : query_.FieldByName("UserID").AsString();
+    if (deleted) *deleted = !query_.IsEmpty() && query_.FieldByName("Deleted").AsInteger() != 0;
     query_.Close();
     return id;
 }
@@ -501,6 +574,9 @@ CExchangeMasters CDBExchange::LoadMasters() {
         t.MinCount = query_.Fields(7).AsInteger();
         t.MaxCount = query_.Fields(8).AsInteger();
     }
+    Open("SELECT TrainingID, COALESCE(TrainingName, '') FROM mst_Training", {});
+    for (query_.First(); !query_.Eof(); query_.Next())
+        m.TrainingNames[query_.Fields(0).AsInteger()] = query_.Fields(1).AsString();
     Open(client::kTrainingParaSelect, {});
     for (query_.First(); !query_.Eof(); query_.Next()) {
         const auto t = m.Trainings.find(query_.Fields(0).AsInteger());
@@ -523,15 +599,31 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
     CImportResult result;
     // Before the first statement that stores, against the masters as this
     // transaction sees them: a file that fails leaves nothing.
+    std::vector<size_t> retired;
     {
         const CExchangeMasters masters = LoadMasters();
         CExchangeCheck check;
         if (existingUserId.empty()) CheckPerson(p, masters, check);
-        CheckRest(rest, masters, check);
+        CheckRest(rest, masters, check, &retired);
         check.ThrowIfFailed();
+        for (size_t i : retired) {
+            const int training = rest.Items[i][0];
+            const auto t = masters.TrainingNames.find(training);
+            result.ItemsLeftOut.push_back(std::to_string(i + 1) + "件目 " +
+                                          (t != masters.TrainingNames.end() && !t->second.empty()
+                                               ? t->second
+                                               : "トレーニング " + std::to_string(training)));
+        }
+        // A menu of retired items only would be a menu without trainings.
+        result.GroupLeftOut =
+            rest.HasGroup && !retired.empty() && retired.size() == rest.Items.size();
     }
     std::string uid = existingUserId;
     if (uid.empty()) {
+        // Checked again in the transaction: two carers importing one person
+        // at once both passed the screen's check; the second one's insert
+        // waits for the first and is then run again to find the ID taken.
+        if (LoginIdUsed(p.LoginID)) throw ELoginIdTaken();
         uid = gCommonFunc.GetNextUserID();
         // Never an administrator or trainer, whatever the file says.
         gCommonFunc.InsertUser(
@@ -547,6 +639,23 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
     query_.SetParams({std::to_string(platform::kPatientHistoryLock), uid});
     query_.ExecSQL();
 
+    // One finger never logs in two people: a finger a live person other than
+    // this one holds here refuses the file, naming the holder.
+    if (rest.HasFingerprint) {
+        std::vector<unsigned char> templ;
+        TDataModuleDB::HexToBin(rest.Fingerprint, templ);
+        TDataModuleDB::LockFingerprints(*query_.Database);
+        TDataModuleDB::FingerHolder holder;
+        if (TDataModuleDB::FindFingerHolder(*query_.Database, std::stoi(uid), templ, holder)) {
+            EExchangeFile held(EExchangeFile::Record(udkFingerprint) +
+                               "の「指紋データ」は、このシステムですでに " + holder.Name +
+                               " さん（ログインID " + holder.LoginID +
+                               "）の指紋として登録されています。同じ指紋を二人の指紋として登録す"
+                               "ることはできません。");
+            held.Here = true;
+            throw held;
+        }
+    }
     gCommonFunc.DeleteFingerPrint(uid);
     if (rest.HasFingerprint) gCommonFunc.InsertFingerPrint(uid, rest.Fingerprint);
 
@@ -558,12 +667,14 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
         gCommonFunc.DeletePatient(uid);
     }
     query_.Close();
-    if (rest.HasGroup) {
+    if (rest.HasGroup && !result.GroupLeftOut) {
         const std::string gid = gCommonFunc.GetNextTrainingGroupID();
         gCommonFunc.InsertTrainingGroup(gid, std::to_string(rest.SortNo), rest.GroupName,
                                         rest.GroupNote, "2", rest.Used ? "true" : "false");
         int detailNo = 0;
-        for (const auto& it : rest.Items) {
+        for (size_t i = 0; i < rest.Items.size(); ++i) {
+            if (std::find(retired.begin(), retired.end(), i) != retired.end()) continue;
+            const auto& it = rest.Items[i];
             auto s = [&](int i) { return std::to_string(it[static_cast<size_t>(i)]); };
             gCommonFunc.InsertTrainingGroupDetail(gid, std::to_string(++detailNo), s(0), s(1), s(2),
                                                   s(3), s(4), s(5), s(6), s(7), s(8), s(9));

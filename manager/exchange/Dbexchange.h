@@ -25,6 +25,14 @@ public:
     EExchangeFile(std::vector<std::string> lines, int more);
     const std::vector<std::string>& Lines() const { return lines_; }
     int More() const { return more_; }  // failures beyond the lines kept
+    // The file is sound but this installation's rows stand against it (a
+    // finger another person holds here): mended here, not by the sender.
+    bool Here = false;
+    // A value of the user record failed: nothing can be left out for it.
+    bool UserRecord = false;
+    // The file itself could not be read as it is (held by another program,
+    // not Shift_JIS): the lines say what to do, and nothing is added.
+    bool Unread = false;
     // "トレーニング履歴の3件目" (index from 1), or the kind's name alone for
     // index 0.
     static std::string Record(int kind, int index = 0);
@@ -36,8 +44,21 @@ private:
     int more_ = 0;
 };
 
+// The login ID of a new person was taken meanwhile (another carer imported
+// or registered it first): the screen says "E034", the file stays read.
+class ELoginIdTaken : public std::runtime_error {
+public:
+    ELoginIdTaken() : std::runtime_error("the login ID is taken") {}
+};
+
 // The box that refuses a file (importing) or a patient's rows (exporting).
 std::string ExchangeRefusalText(const EExchangeFile& e, bool exporting);
+// The export's question: write the file without the rows named?
+std::string ExchangeLeaveOutQuestion(const EExchangeFile& e);
+// Why the file's open, or its record of the kind (index from 1; kind -1 the
+// photo), failed, as the staff can act on it.
+std::string OpenFailure(const CUserDataExchange& file);
+std::string ReadFailure(const CUserDataExchange& file, int kind, int index = 0);
 
 // What this installation offers a file's values, read once per import or
 // export: the trainings with their conditions, the written tests with their
@@ -46,6 +67,7 @@ struct CExchangeMasters {
     // Loaded as the training client loads it, for the one run-value rule.
     using Training = client::TrainingRunRules;
     std::map<int, Training> Trainings;
+    std::map<int, std::string> TrainingNames;     // as the menu editor lists them
     std::map<int, int> PerfectMarks;              // WriteTestID → PerfectMark
     std::set<int> Institutions;                   // deleted ones included
     std::set<std::pair<std::string, int>> Codes;  // 'SEX', 'SCHOOL_EDUCATION', 'DOMINANT_HAND'
@@ -62,6 +84,12 @@ public:
     void Fail(std::string line);
     bool Failed() const { return count_ > 0; }
     int Count() const { return count_; }
+    // Every record that failed, as (kind, index) of At (the photo apart); and
+    // whether the photo did.
+    const std::set<std::pair<int, int>>& FailedRecords() const { return failed_; }
+    bool PhotoFailed() const { return photoFailed_; }
+    // A value of the user record failed (its photo apart): nothing can be left out for it.
+    bool UserFailed() const { return userFailed_; }
     // Throws EExchangeFile with the failures gathered, if any.
     void ThrowIfFailed() const;
 
@@ -72,6 +100,11 @@ private:
     std::string detail_;
     std::vector<std::string> lines_;
     int count_ = 0;
+    void Mark(const std::string& field);
+    void Add(std::string line);
+    std::set<std::pair<int, int>> failed_;
+    bool photoFailed_ = false;
+    bool userFailed_ = false;
 };
 
 struct CExchangeListRow {
@@ -164,6 +197,11 @@ struct CImportResult {
     std::string UserID;
     int RunsAdded = 0;
     int WriteTestsAdded = 0;
+    // Menu items left out for a condition this installation retired, named
+    // as the menu editor lists them ("2件目 丸を数える"); and whether the
+    // whole menu was left out for it (every item was such an item).
+    std::vector<std::string> ItemsLeftOut;
+    bool GroupLeftOut = false;
 };
 
 class CDBExchange {
@@ -180,17 +218,22 @@ public:
     // (and std::exception for a patient gone meanwhile). Every record is
     // checked as the import checks it (photoReadable, when given, decides
     // whether the photo is a picture): rows no import would take throw
-    // EExchangeFile naming them, and no file is written. A file begun and not
-    // finished is removed.
+    // EExchangeFile naming them, and no file is written. With
+    // leaveOutRefused the file is written without those records (the photo,
+    // the fingerprint, the menu, menu items, runs, written tests; leftOut
+    // says how many), unless the user record itself fails. A file begun and
+    // not finished is removed.
     bool Export(const std::string& userId, const std::string& path, CUserDataExchange& file,
-                const std::function<bool(const std::string&)>& photoReadable = {});
+                const std::function<bool(const std::string&)>& photoReadable = {},
+                bool leaveOutRefused = false, int* leftOut = nullptr);
 
     // Name of the code in the code group; found = false when there is none.
     std::string CodeName(const std::string& group, int code, bool& found);
-    // UserID of a live patient with these readings, names and birthday; "".
+    // UserID of a patient (deleted ones included, live ones first) with these
+    // readings, names and birthday; "". deleted: whether that one is deleted.
     std::string FindSamePerson(const std::string& familyNameKana, const std::string& nameKana,
                                const std::string& familyName, const std::string& name,
-                               const std::string& birthday);
+                               const std::string& birthday, bool* deleted = nullptr);
     // Some user, deleted ones included, has the login ID.
     bool LoginIdUsed(const std::string& loginId);
 
@@ -213,8 +256,11 @@ public:
     static CImportRest ReadRest(CUserDataExchange& file, CExchangeCheck& check);
     // The menu items, runs and written tests against this installation: the
     // trainings' own conditions, the tests' full marks, the institutions.
+    // A menu item whose values this installation offered once but has
+    // retired since is no failure when retired is given: its index (from 0)
+    // goes there, for the import to leave it out and name it.
     static void CheckRest(const CImportRest& rest, const CExchangeMasters& masters,
-                          CExchangeCheck& check);
+                          CExchangeCheck& check, std::vector<size_t>* retired = nullptr);
 
     // Stores the person in one transaction (run again when a new key was
     // taken meanwhile): as a new user when existingUserId is "", else under
@@ -231,11 +277,22 @@ private:
     CImportResult ImportOnce(const CImportPerson& person, const std::string& existingUserId,
                              const CImportRest& rest);
     void Open(const std::string& sql, std::vector<std::optional<std::string>> params);
-    // Writes the rows of the statement as records of the kind, each first
-    // given to row.
-    bool WriteRows(int kind, const std::string& sql, std::vector<std::optional<std::string>> params,
-                   CUserDataExchange& file, int& written,
-                   const std::function<void(const std::vector<std::string>&)>& row);
+    // What an export writes: the header as read, and what it leaves out.
+    struct ExportPlan {
+        CUserDataHeader header;
+        std::string photo;
+        std::string groupId;
+        int textWidth = 0;
+        bool skipPhoto = false, skipFingerprint = false, skipGroup = false;
+        std::set<std::pair<int, int>> skip;  // (kind, index from 1) of the records left out
+    };
+    // Reads and checks every record of the snapshot; writes them to file
+    // when one is given. False when a write failed or the rows are not the
+    // ones counted.
+    bool ExportPass(const std::string& userId, const ExportPlan& plan,
+                    const CExchangeMasters& masters, CUserDataExchange* file,
+                    const std::string& path, CExchangeCheck& check,
+                    const std::function<bool(const std::string&)>& photoReadable);
     CQuery query_;
 };
 

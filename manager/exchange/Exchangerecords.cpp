@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -6,7 +7,9 @@
 #include <map>
 #include <unordered_map>
 
+#include "client/Fingerholder.h"
 #include "manager/exchange/Dbexchange.h"
+#include "platform/Clock.h"
 #include "platform/CommaText.h"
 #include "platform/Cp932.h"
 #include "platform/Password.h"
@@ -71,6 +74,10 @@ const ItemName kItemNames[] = {
     {udkWriteTestHistory, "InstitutionID", "施設"},
     {udkWriteTestHistory, "ResultMark", "点数"},
     {udkWriteTestHistory, "Comment", "評価コメント"},
+    {udkWriteTestHistory, "Detail1", "見当識"},
+    {udkWriteTestHistory, "Detail2", "理解"},
+    {udkWriteTestHistory, "Detail3", "記憶"},
+    {udkWriteTestHistory, "Detail4", "注意・集中"},
 };
 
 constexpr int kShownFailures = 10;
@@ -79,18 +86,18 @@ constexpr int kShownFailures = 10;
 // characters, the menu editor's name 50 and its description 500 bytes of
 // Shift_JIS, a written-test comment 400 characters.
 constexpr size_t kNameChars = 20;
-constexpr size_t kHashChars = 256;
 constexpr size_t kMenuNameBytes = 50;
 constexpr size_t kMenuNoteBytes = 500;
 constexpr size_t kCommentChars = 400;
 constexpr int kMaxTextFontSize = 3;  // 1 大, 2 中, 3 小; 0 is read as 2
 // Scores of every score mode lie in 0..100 (a share of the questions).
 constexpr double kMaxRunMark = 100;
-// A written test this installation does not know has no full mark; the
-// widest the options screen can set.
-constexpr int kMaxTestMark = 999;
-
 const char* const kMmseMarker = "[--MMSEDetailScore--]";
+// The dementia test's sub-scores, as its result entry takes them.
+constexpr int kMmseTest = 1;
+constexpr int kMmseDetailMax[4] = {10, 7, 6, 5};
+// What the login panels let a person type: letters and digits of ASCII.
+constexpr size_t kLoginChars = 20;
 
 // A whole number as the file writes it: decimal digits with an optional
 // minus, within 32 bits. The empty value is none: a column the import stores
@@ -154,6 +161,11 @@ bool IsTime(const std::string& s) {
 
 void CheckDate(CExchangeCheck& c, const std::string& text, const char* field) {
     if (!IsDate(text)) c.Fail(field, text, "日付ではありません。");
+}
+
+// Today as 'YYYYMMDD', by the program's clock.
+std::string Today() {
+    return platform::LocalNow().date().toString(QStringLiteral("yyyyMMdd")).toStdString();
 }
 
 // "2024/01/05", "09:30:00": to find a record by what the history lists show.
@@ -240,10 +252,43 @@ std::string CommentAsEdited(const std::string& comment) {
     return text;
 }
 
+}  // namespace
+
+// Why a record (or the photo, kind -1) could not be read, as the staff can act on it.
+std::string ReadFailure(const CUserDataExchange& file, int kind, int index) {
+    const std::string what = kind < 0 ? "写真" : EExchangeFile::Record(kind, index);
+    switch (file.LastReadFault()) {
+        case UserDataReadFault::NotCp932:
+            return "このファイルは Shift_JIS のテキストではありません（" + what +
+                   "に UTF-8 の文字か Shift_JIS にないバイトがあります）。別のプログラムで保存し"
+                   "直したファイルではなく、エクスポートしたファイルをそのまま読み込んでください。";
+        case UserDataReadFault::Short:
+            return what + "の途中でファイルが終わっています（ファイルが途中までしかありません）。";
+        default:
+            return what + "を最後まで読み込めません（ファイルが壊れています）。";
+    }
+}
+
+std::string OpenFailure(const CUserDataExchange& file) {
+    switch (file.LastReadFault()) {
+        case UserDataReadFault::Held:
+            return "このファイルはほかのプログラム（別の ZENTManager など）が使用中です。そのプログ"
+                   "ラムでファイルを閉じてから、もう一度読み込んでください。";
+        case UserDataReadFault::Short:
+            return "ファイルが短すぎます（24 バイトのヘッダーがありません）。";
+        case UserDataReadFault::NotCp932:
+            return "このファイルは Shift_JIS のテキストではありません（UTF-8 の BOM で始まって"
+                   "います）。エクスポートしたファイルをそのまま読み込んでください。";
+        default:
+            return "ファイルを開けません。";
+    }
+}
+
+namespace {
+
 // Reads one record of the kind with exactly the kind's number of values.
 void ReadKind(CUserDataExchange& file, int kind, int index, std::vector<std::string>& v) {
-    if (!file.ReadRecord(v))
-        throw EExchangeFile(EExchangeFile::Record(kind, index) + "を最後まで読み込めません。");
+    if (!file.ReadRecord(v)) throw EExchangeFile(ReadFailure(file, kind, index));
     if (static_cast<int>(v.size()) != CUserDataExchange::FieldCount(kind))
         throw EExchangeFile(
             EExchangeFile::Record(kind, index) + "の項目の数が " + std::to_string(v.size()) +
@@ -260,6 +305,56 @@ const std::string& Value(const std::vector<std::string>& v, const char* name, in
 bool IsHex(const std::string& s) {
     if (s.size() % 2) return false;
     return s.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
+}
+
+std::vector<uint8_t> FromHex(const std::string& hex) {
+    auto digit = [](char ch) { return ch <= '9' ? ch - '0' : (ch | 0x20) - 'a' + 10; };
+    std::vector<uint8_t> out(hex.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<uint8_t>(digit(hex[2 * i]) << 4 | digit(hex[2 * i + 1]));
+    return out;
+}
+
+// One JPEG file, walked marker by marker: its start, segments, coded data
+// and its end, the last two bytes. A GIF, or bytes after the picture, fail.
+bool IsWholeJpeg(const std::vector<uint8_t>& b) {
+    const size_t n = b.size();
+    if (n < 4 || b[0] != 0xFF || b[1] != 0xD8) return false;
+    size_t i = 2;
+    bool frame = false, scan = false;
+    while (i < n) {
+        if (b[i] != 0xFF) return false;
+        while (i < n && b[i] == 0xFF) ++i;  // fill bytes
+        if (i >= n) return false;
+        const uint8_t m = b[i++];
+        if (m == 0xD9) return frame && scan && i == n;
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;  // no length
+        if (m == 0xD8 || m == 0x00 || i + 2 > n) return false;
+        const size_t len = size_t(b[i]) << 8 | b[i + 1];
+        if (len < 2 || i + len > n) return false;
+        i += len;
+        if ((m >= 0xC0 && m <= 0xCF) && m != 0xC4 && m != 0xC8 && m != 0xCC) frame = true;
+        if (m == 0xDA) {
+            scan = true;
+            // Coded data up to the next marker: FF 00 is a coded FF, FF D0-D7 a restart.
+            while (i + 1 < n &&
+                   !(b[i] == 0xFF && b[i + 1] != 0x00 && !(b[i + 1] >= 0xD0 && b[i + 1] <= 0xD7)))
+                ++i;
+            if (i + 1 >= n) return false;
+        }
+    }
+    return false;
+}
+
+// The four sub-scores of a comment's detail-score line (none without one).
+std::vector<std::string> DetailScores(const std::string& comment) {
+    std::string text = WithLf(comment);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    const size_t at = text.rfind('\n');
+    const auto record =
+        platform::FromCommaText(at == std::string::npos ? text : text.substr(at + 1));
+    if (record.size() != 5 || record.front() != kMmseMarker) return {};
+    return {record.begin() + 1, record.end()};
 }
 
 // Values of a run, in the order of CImportRun::Values; the times and the
@@ -337,8 +432,21 @@ std::string ExchangeRefusalText(const EExchangeFile& e, bool exporting) {
     if (exporting)
         return "次のデータはインポートできない値のため、エクスポートしませんでした。\n\n" + lines +
                "\n該当項目を修正してから、もう一度エクスポートしてください。";
+    if (e.Unread) return "このファイルはインポートできません。何も登録していません。\n\n" + lines;
+    if (e.Here)
+        return "このファイルはインポートできません。何も登録していません。\n\n" + lines +
+               "\nこのシステムの登録内容を確認してください。";
     return "このファイルはインポートできません。何も登録していません。\n\n" + lines +
            "\nファイルを作成したシステムで該当項目を修正し、もう一度エクスポートしてください。";
+}
+
+std::string ExchangeLeaveOutQuestion(const EExchangeFile& e) {
+    std::string lines;
+    for (const auto& l : e.Lines()) lines += "  - " + l + "\n";
+    if (e.More() > 0) lines += "  - ほか " + std::to_string(e.More()) + " 件\n";
+    return "次のデータはインポートできない値です。\n\n" + lines +
+           "\nこれらのデータを除いてエクスポートしますか？\n（除いたデータはこのシステムに残り"
+           "ます。「いいえ」では何もエクスポートしません）";
 }
 
 void CExchangeCheck::At(int kind, int index, std::string detail) {
@@ -351,10 +459,30 @@ std::string CExchangeCheck::Here() const {
     return EExchangeFile::Record(kind_, index_) + (detail_.empty() ? "" : "（" + detail_ + "）");
 }
 
+void CExchangeCheck::Mark(const std::string& field) {
+    // The photo is a string of its own, not the user record.
+    if (kind_ == udkUser && field == "PhotoFile") {
+        photoFailed_ = true;
+        return;
+    }
+    failed_.insert({kind_, index_});
+    if (kind_ == udkUser) userFailed_ = true;
+}
+
+void CExchangeCheck::Add(std::string line) {
+    if (count_++ < kShownFailures) lines_.push_back(std::move(line));
+}
+
 void CExchangeCheck::Fail(const std::string& field, const std::string& value,
                           const std::string& why) {
+    Mark(field);
     if (count_ >= kShownFailures) {
         ++count_;
+        return;
+    }
+    // A password's value, or its hash, is never shown.
+    if (kind_ == udkUser && field == "Passwd") {
+        Add(Here() + "の「" + EExchangeFile::Item(kind_, field) + "」は" + why);
         return;
     }
     // A hostile value may be long or hold control characters: enough of it
@@ -366,15 +494,19 @@ void CExchangeCheck::Fail(const std::string& field, const std::string& value,
     for (char& ch : shown)
         if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';
     if (cut) shown += "…";
-    Fail(Here() + "の「" + EExchangeFile::Item(kind_, field) + "」の値「" + shown + "」は" + why);
+    Add(Here() + "の「" + EExchangeFile::Item(kind_, field) + "」の値「" + shown + "」は" + why);
 }
 
 void CExchangeCheck::Fail(std::string line) {
-    if (count_++ < kShownFailures) lines_.push_back(std::move(line));
+    Mark("");
+    Add(std::move(line));
 }
 
 void CExchangeCheck::ThrowIfFailed() const {
-    if (count_ > 0) throw EExchangeFile(lines_, count_ - static_cast<int>(lines_.size()));
+    if (count_ == 0) return;
+    EExchangeFile e(lines_, count_ - static_cast<int>(lines_.size()));
+    e.UserRecord = userFailed_;
+    throw e;
 }
 
 CImportPerson CDBExchange::PersonFromRecord(const std::vector<std::string>& v, CExchangeCheck& c) {
@@ -398,13 +530,27 @@ CImportPerson CDBExchange::PersonFromRecord(const std::vector<std::string>& v, C
         {"FamilyName", &p.FamilyName},
         {"Name", &p.Name}};
     for (const auto& [field, text] : names) CheckText(c, *text, field, name);
-    // The stored value travels: a hash, or a password of an installation
-    // that has not hashed it yet (as typed, at most 20 characters; a patient
-    // may have none).
-    CheckText(
-        c, p.Passwd, "Passwd",
-        {platform::IsPasswordHash(p.Passwd) ? kHashChars : kNameChars, Limit::Chars, false, false});
+    // The stored value travels: a hash in the form and at most at the cost
+    // this installation makes (a stated cost is computed at every login), or
+    // a password of an installation that has not hashed it yet (as typed, at
+    // most 20 characters; a patient may have none).
+    if (platform::IsPasswordHash(p.Passwd)) {
+        if (!platform::IsUsablePasswordHash(p.Passwd))
+            c.Fail("Passwd", p.Passwd,
+                   "このシステムが作る形式と計算量のハッシュではありません（計算量が大きすぎるか、"
+                   "形式が違います）。");
+    } else {
+        CheckText(c, p.Passwd, "Passwd", {kNameChars, Limit::Chars, false, false});
+    }
+    // Stored as the file has it, so it must be what the login panels type.
+    if (p.LoginID.empty() || p.LoginID.size() > kLoginChars ||
+        p.LoginID.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                    "0123456789") != std::string::npos)
+        c.Fail("LoginID", p.LoginID,
+               "ログイン画面で入力できるログインID（半角英数字 1～20 文字）ではありません。");
     CheckDate(c, p.Birthday, "Birthday");
+    if (IsDate(p.Birthday) && p.Birthday > Today())
+        c.Fail("Birthday", p.Birthday, "今日より後の日付です。");
     auto code = [&](const char* f) { return ToInt(c, Value(v, f, udkUser), f); };
     p.Sex = code("Sex");
     p.SchoolEducation = code("SchoolEducation");
@@ -429,7 +575,14 @@ void CDBExchange::CheckPerson(const CImportPerson& p, const CExchangeMasters& m,
 
 void CDBExchange::CheckPhoto(const std::string& hex, CExchangeCheck& c) {
     c.At(udkUser);
-    if (!IsHex(hex)) c.Fail("PhotoFile", hex, "16進数の文字列ではありません。");
+    if (!IsHex(hex)) {
+        c.Fail("PhotoFile", hex, "16進数の文字列ではありません。");
+        return;
+    }
+    if (!IsWholeJpeg(FromHex(hex)))
+        c.Fail("PhotoFile", "",
+               "ひとつの JPEG 画像ではありません（別の形式の画像か、画像の後に余分なデータがあり"
+               "ます）。");
 }
 
 CExchangeRecords::CExchangeRecords(CExchangeCheck& check) : c_(check) {
@@ -443,6 +596,11 @@ void CExchangeRecords::Fingerprint(const std::vector<std::string>& v) {
     Rest.Fingerprint = Value(v, "FingerprintData", udkFingerprint);
     if (Rest.Fingerprint.empty() || !IsHex(Rest.Fingerprint))
         c_.Fail("FingerprintData", Rest.Fingerprint, "16進数の文字列ではありません。");
+    else if (!client::IsReaderTemplate(FromHex(Rest.Fingerprint)))
+        c_.Fail("FingerprintData", "", "指紋認証機器が作る指紋データではありません。");
+    // Stored as the template loads read it: upper-case digits only.
+    for (char& ch : Rest.Fingerprint)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
 }
 
 void CExchangeRecords::Group(const std::vector<std::string>& v) {
@@ -519,11 +677,12 @@ void CExchangeRecords::WriteTest(const std::vector<std::string>& v) {
     whole("No");
     t.WriteTestID = whole("WriteTestID");
     t.InstitutionID = whole("InstitutionID");
-    t.ResultMark =
-        ToIntIn(c_, Value(v, "ResultMark", udkWriteTestHistory), "ResultMark", 0, kMaxTestMark);
+    // Its range is the test's own (0 to its full mark), checked against the masters.
+    t.ResultMark = whole("ResultMark");
     t.Comment = Value(v, "Comment", udkWriteTestHistory);
     CheckText(c_, CommentAsEdited(t.Comment), "Comment",
               {kCommentChars, Limit::Chars, true, false});
+
     t.Occurrence = ++seenTests_[{t.WriteTestDate, std::to_string(t.WriteTestID),
                                  std::to_string(t.ResultMark), t.Comment}];
     t.Sound = c_.Count() == before;
@@ -554,11 +713,50 @@ CImportRest CDBExchange::ReadRest(CUserDataExchange& file, CExchangeCheck& c) {
         ReadKind(file, udkWriteTestHistory, i + 1, v);
         records.WriteTest(v);
     }
+    // A damaged header announces fewer records than the file holds: the rest
+    // would be lost without a word.
+    if (!file.ReadAtEnd())
+        throw EExchangeFile("ヘッダーが示す件数（トレーニング履歴 " +
+                            std::to_string(std::max(0, h.trainingHistoryCount)) +
+                            " 件、筆記試験履歴 " +
+                            std::to_string(std::max(0, h.writeTestHistoryCount)) +
+                            " 件）の後にもデータがあります。ファイルが壊れています。");
     return std::move(records.Rest);
 }
 
-void CDBExchange::CheckRest(const CImportRest& rest, const CExchangeMasters& m, CExchangeCheck& c) {
+namespace {
+
+// The sub-scores of the detail-score line, as the result entry takes them:
+// empty, or digits within each one's range; only the dementia test has them.
+void CheckDetailScores(CExchangeCheck& c, const CImportWriteTest& w) {
+    const std::vector<std::string> detail = DetailScores(w.Comment);
+    for (size_t i = 0; i < detail.size(); ++i) {
+        const std::string& d = detail[i];
+        const std::string field = "Detail" + std::to_string(i + 1);
+        if (d.empty()) continue;
+        if (w.WriteTestID != kMmseTest) {
+            c.Fail(field, d, "この筆記試験には内訳の得点がないため空のはずです。");
+            continue;
+        }
+        int score = -1;
+        if (d.find_first_not_of("0123456789") != std::string::npos || d.size() > 2 ||
+            !ParseInt(d, score) || score > kMmseDetailMax[i])
+            c.Fail(field, d, Range(0, kMmseDetailMax[i]));
+    }
+}
+
+}  // namespace
+
+void CDBExchange::CheckRest(const CImportRest& rest, const CExchangeMasters& m, CExchangeCheck& c,
+                            std::vector<size_t>* retired) {
     const char* const kNoTraining = "このシステムにないトレーニングです。";
+    // The menu editor refuses a menu without trainings: the patient would get
+    // an empty 毎日トレーニング.
+    if (rest.HasGroup && rest.Items.empty()) {
+        c.At(udkTrainingGroup);
+        c.Fail(EExchangeFile::Record(udkTrainingGroup) +
+               "の「トレーニング内容」が空です（トレーニングのないメニューは登録できません）。");
+    }
     // A record with a value that did not read is named already.
     for (size_t i = 0; i < rest.Items.size(); ++i) {
         if (i < rest.ItemSound.size() && !rest.ItemSound[i]) continue;
@@ -572,9 +770,26 @@ void CDBExchange::CheckRest(const CImportRest& rest, const CExchangeMasters& m, 
             continue;
         }
         // The item's order: LoopCondition before Loop.
-        CheckConditions(c, t->second,
-                        {{it[1], it[2], it[3], it[4]}, it[5], it[7], it[6], it[8], it[9]}, false,
-                        it[0], nullptr);
+        const Conditions values{{it[1], it[2], it[3], it[4]}, it[5], it[7], it[6], it[8], it[9]};
+        if (retired) {
+            // Failing as today's item but sound with the values this
+            // installation once offered: a condition retired here. The
+            // import leaves the item out; everything else still counts.
+            CExchangeCheck today;
+            today.At(udkTrainingGroupDetail, static_cast<int>(i + 1));
+            CheckConditions(today, t->second, values, false, it[0], nullptr);
+            if (today.Failed()) {
+                CExchangeMasters::Training once = t->second;
+                for (int a = 0; a < 5; ++a) once.Live[a] = once.All[a];
+                CExchangeCheck then;
+                CheckConditions(then, once, values, false, it[0], nullptr);
+                if (!then.Failed()) {
+                    retired->push_back(i);
+                    continue;
+                }
+            }
+        }
+        CheckConditions(c, t->second, values, false, it[0], nullptr);
     }
     for (size_t i = 0; i < rest.Runs.size(); ++i) {
         const CImportRun& r = rest.Runs[i];
@@ -596,12 +811,16 @@ void CDBExchange::CheckRest(const CImportRest& rest, const CExchangeMasters& m, 
         if (!w.Sound) continue;
         c.At(udkWriteTestHistory, static_cast<int>(i + 1), SlashDate(w.WriteTestDate));
         const auto test = m.PerfectMarks.find(w.WriteTestID);
-        if (test == m.PerfectMarks.end())
+        if (test == m.PerfectMarks.end()) {
             c.Fail("WriteTestID", std::to_string(w.WriteTestID),
                    "このシステムにない筆記試験です。");
-        else if (w.ResultMark > test->second)
-            c.Fail("ResultMark", std::to_string(w.ResultMark),
-                   "この筆記試験の満点 " + std::to_string(test->second) + " 点を超えています。");
+        } else {
+            if (w.ResultMark < 0 || w.ResultMark > test->second)
+                c.Fail("ResultMark", std::to_string(w.ResultMark),
+                       Range(0, test->second) + "（この筆記試験の満点は " +
+                           std::to_string(test->second) + " 点です）");
+            CheckDetailScores(c, w);
+        }
         if (!m.Institutions.count(w.InstitutionID))
             c.Fail("InstitutionID", std::to_string(w.InstitutionID),
                    "このシステムにない施設です。");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -10,6 +11,28 @@
 
 namespace manager {
 namespace {
+
+// Text saved as UTF-8: a byte-order mark, or bytes that are all whole UTF-8
+// sequences, kana or kanji among them (three bytes each). Shift_JIS text is
+// almost never that: its lead bytes 0x81-0x9F are UTF-8 continuation bytes.
+bool LooksLikeUtf8(const std::string& s) {
+    if (s.rfind("\xEF\xBB\xBF", 0) == 0) return true;
+    bool wide = false;
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80             ? 1
+                   : (c & 0xE0) == 0xC0 ? 2
+                   : (c & 0xF0) == 0xE0 ? 3
+                   : (c & 0xF8) == 0xF0 ? 4
+                                        : 0;
+        if (n == 0 || (n == 2 && c < 0xC2) || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        wide = wide || n > 2;
+        i += n;
+    }
+    return wide;
+}
 
 struct FieldTable {
     const char* const* names;
@@ -119,10 +142,22 @@ bool CUserDataExchange::OpenRead(const std::string& path) {
     CloseRead();
     // Also when the open fails: no header of an earlier file stays readable.
     header_ = {};
-    if (!read_.OpenForRead(path)) return false;
+    fault_ = UserDataReadFault::None;
+    if (!read_.OpenForRead(path)) {
+        fault_ = errno == EWOULDBLOCK ? UserDataReadFault::Held : UserDataReadFault::Missing;
+        return false;
+    }
     readSize_ = read_.BytesLeft();
     unsigned char bytes[24];
-    if (!ReadBytes(sizeof bytes, bytes)) return false;
+    if (!ReadBytes(sizeof bytes, bytes)) {
+        fault_ = UserDataReadFault::Short;
+        return false;
+    }
+    // A file an editor saved again as UTF-8 begins with its byte-order mark.
+    if (bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+        fault_ = UserDataReadFault::NotCp932;
+        return false;
+    }
     header_.hasPhoto = GetInt32(bytes);
     header_.hasFingerprint = GetInt32(bytes + 4);
     header_.hasGroup = GetInt32(bytes + 8);
@@ -135,16 +170,23 @@ bool CUserDataExchange::OpenRead(const std::string& path) {
 bool CUserDataExchange::ReadString(std::string& text) {
     text.clear();
     unsigned char len[4];
-    if (!ReadBytes(sizeof len, len)) return false;
+    auto fail = [&](UserDataReadFault f) {
+        fault_ = f;
+        return false;
+    };
+    if (!ReadBytes(sizeof len, len)) return fail(UserDataReadFault::Short);
     const int32_t n = GetInt32(len);
     // Checked against the file before anything is allocated: a damaged
     // length must not ask for gigabytes.
-    if (n < 1 || static_cast<uint64_t>(n) > BytesLeft()) return false;
+    if (n < 1) return fail(UserDataReadFault::Damaged);
+    if (static_cast<uint64_t>(n) > BytesLeft()) return fail(UserDataReadFault::Short);
     std::string bytes(static_cast<size_t>(n), '\0');
-    if (!ReadBytes(bytes.size(), bytes.data()) || bytes.back() != '\0') return false;
+    if (!ReadBytes(bytes.size(), bytes.data())) return fail(UserDataReadFault::Short);
+    if (bytes.back() != '\0') return fail(UserDataReadFault::Damaged);
     bytes.resize(std::strlen(bytes.c_str()));
     std::string utf8;
-    if (!platform::TryFromCp932(bytes, utf8)) return false;
+    if (LooksLikeUtf8(bytes) || !platform::TryFromCp932(bytes, utf8))
+        return fail(UserDataReadFault::NotCp932);
     text = std::move(utf8);
     return true;
 }

@@ -31,6 +31,16 @@ struct CUserDataHeader {
     int32_t writeTestHistoryCount = 0;
 };
 
+// Why the last read of the file side failed.
+enum class UserDataReadFault {
+    None,
+    Missing,   // no such file, or it cannot be opened
+    Held,      // another program (another manager) holds the file
+    Short,     // shorter than the header, or a string runs past the end
+    NotCp932,  // text that is not Shift_JIS (UTF-8, a byte-order mark, bytes CP932 lacks)
+    Damaged,   // a string's length or ending is wrong
+};
+
 class CUserDataExchange {
 public:
     CUserDataExchange() = default;
@@ -57,6 +67,9 @@ public:
     bool ReadString(std::string& text);
     bool ReadRecord(std::vector<std::string>& values);
     void CloseRead();
+    UserDataReadFault LastReadFault() const { return fault_; }
+    // Bytes after the last string read: a file longer than its header says.
+    bool ReadAtEnd() const { return read_.IsOpen() && BytesLeft() == 0; }
 
     const CUserDataHeader& Header() const { return header_; }
 
@@ -85,6 +98,7 @@ private:
     uint64_t readSize_ = 0;  // the file's length when it was opened
     uint64_t readPos_ = 0;
     CUserDataHeader header_;
+    UserDataReadFault fault_ = UserDataReadFault::None;
 };
 
 }  // namespace manager

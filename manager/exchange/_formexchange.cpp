@@ -260,8 +260,27 @@ void TFormExchange::BitBtnExportClick() {
                                  platform::ApplicationTitle(), platform::MsgIcon::Error);
         return;
     }
+    int leftOut = 0;
     try {
-        if (!data_.Export(userId, path.toStdString(), UserDataExchange, PhotoReadable)) {
+        bool written = false;
+        try {
+            written = data_.Export(userId, path.toStdString(), UserDataExchange, PhotoReadable);
+        } catch (const EExchangeFile& e) {
+            // Rows no screen can change (runs, written tests, a menu) never
+            // keep a patient here: they are named, and the file can be
+            // written without them. A user record that fails is mended in
+            // the user screen.
+            if (e.UserRecord) throw;
+            const std::string question = ExchangeLeaveOutQuestion(e);
+            if (platform::ShowMessageBox(nullptr, QString::fromStdString(question),
+                                         QStringLiteral("ソルヴァーネ"),
+                                         platform::MsgIcon::Question,
+                                         platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
+                return;
+            written = data_.Export(userId, path.toStdString(), UserDataExchange, PhotoReadable,
+                                   true, &leftOut);
+        }
+        if (!written) {
             Msg().ShowMsg("E001");
             return;
         }
@@ -269,7 +288,9 @@ void TFormExchange::BitBtnExportClick() {
         ShowFailure(std::current_exception(), true);
         return;
     }
-    Msg().ShowMsg("I011");
+    ShowDone(leftOut > 0 ? "\n\nインポートできない " + std::to_string(leftOut) +
+                               " 件のデータを除いてエクスポートしました。"
+                         : std::string());
 }
 
 void TFormExchange::ClearImportPage() {
@@ -289,10 +310,15 @@ void TFormExchange::ClearImportPage() {
 bool TFormExchange::ReadFile(const QString& path) {
     std::vector<std::string> v;
     rest_.reset();
-    if (!UserDataExchange.OpenRead(path.toStdString()))
-        throw EExchangeFile("ファイルを開けないか、ファイルが短すぎます。");
-    if (!UserDataExchange.ReadRecord(v))
-        throw EExchangeFile(EExchangeFile::Record(udkUser) + "を最後まで読み込めません。");
+    // A file held elsewhere or not Shift_JIS is no fault of its sender.
+    auto unread = [&](std::string line) {
+        EExchangeFile e(std::move(line));
+        const UserDataReadFault f = UserDataExchange.LastReadFault();
+        e.Unread = f == UserDataReadFault::Held || f == UserDataReadFault::NotCp932;
+        return e;
+    };
+    if (!UserDataExchange.OpenRead(path.toStdString())) throw unread(OpenFailure(UserDataExchange));
+    if (!UserDataExchange.ReadRecord(v)) throw unread(ReadFailure(UserDataExchange, udkUser));
     // Every value of the person is checked here, before any question.
     CExchangeCheck check;
     CImportPerson p = CDBExchange::PersonFromRecord(v, check);
@@ -321,7 +347,7 @@ bool TFormExchange::ReadFile(const QString& path) {
     textFontSize_ = p.TextFontSize;
     photoText_.clear();
     if (UserDataExchange.Header().hasPhoto != 0 && !UserDataExchange.ReadString(photoText_))
-        throw EExchangeFile("写真を最後まで読み込めません。");
+        throw unread(ReadFailure(UserDataExchange, -1));
     if (!photoText_.empty()) {
         CDBExchange::CheckPhoto(photoText_, check);
         if (!check.Failed() && !PhotoReadable(photoText_)) {
@@ -382,7 +408,8 @@ bool TFormExchange::CheckFileRest() {
         // anything about it.
         CExchangeCheck check;
         CImportRest rest = CDBExchange::ReadRest(UserDataExchange, check);
-        CDBExchange::CheckRest(rest, data_.LoadMasters(), check);
+        std::vector<size_t> retired;  // left out by the import, and named then
+        CDBExchange::CheckRest(rest, data_.LoadMasters(), check, &retired);
         check.ThrowIfFailed();
         rest_ = std::move(rest);
     } catch (...) {
@@ -406,9 +433,11 @@ void TFormExchange::BitBtnImportClick() {
         return;
     }
     std::string existing;
+    bool deleted = false;
     try {
-        existing = data_.FindSamePerson(person_.FamilyNameKana, person_.NameKana,
-                                        person_.FamilyName, person_.Name, person_.Birthday);
+        existing =
+            data_.FindSamePerson(person_.FamilyNameKana, person_.NameKana, person_.FamilyName,
+                                 person_.Name, person_.Birthday, &deleted);
     } catch (...) {
         ShowErrorFor(std::current_exception());
         return;
@@ -425,8 +454,13 @@ void TFormExchange::BitBtnImportClick() {
     p.InstitutionID = std::to_string(ComboValue(ComboInstitution));
     p.TextFontSize = textFontSize_;
     p.PhotoFile = photoText_;
+    CImportResult result;
     try {
-        data_.Import(p, existing, *rest_);
+        result = data_.Import(p, existing, *rest_);
+    } catch (const ELoginIdTaken&) {
+        // Nothing stored; the file's records are still in hand.
+        Msg().ShowValidation({"E034"});
+        return;
     } catch (...) {
         // The file's position is lost: it has to be read again.
         UserDataExchange.CloseRead();
@@ -435,8 +469,29 @@ void TFormExchange::BitBtnImportClick() {
         return;
     }
     UserDataExchange.CloseRead();
-    Msg().ShowMsg("I011");
+    std::string notes;
+    if (!result.ItemsLeftOut.empty()) {
+        notes +=
+            "\n\nトレーニングメニューの次の項目は、このシステムでは使われなくなった条件のため"
+            "登録しませんでした。";
+        for (const std::string& item : result.ItemsLeftOut) notes += "\n  - " + item;
+        if (result.GroupLeftOut)
+            notes += "\nメニューに残る項目がないため、トレーニングメニューは登録していません。";
+    }
+    if (!existing.empty() && deleted)
+        notes += "\n\nこのユーザーは削除されているため、一覧には表示されません。";
+    ShowDone(notes);
     ClearImportPage();
+}
+
+void TFormExchange::ShowDone(const std::string& notes) {
+    if (notes.empty()) {
+        Msg().ShowMsg("I011");
+        return;
+    }
+    platform::ShowMessageBox(nullptr, QString::fromStdString(Msg().MessageText("I011") + notes),
+                             QStringLiteral("ソルヴァーネ"), platform::MsgIcon::Information,
+                             platform::MsgButtons::Ok);
 }
 
 }  // namespace manager

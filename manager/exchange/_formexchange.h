@@ -74,6 +74,8 @@ private:
     void BuildExportPage();
     void BuildImportPage();
     void ClearImportPage();
+    // "処理が完了しました。" with what the carer must know about it.
+    void ShowDone(const std::string& notes);
     bool ReadFile(const QString& path);
     // Reads and checks the rest of the file once; false (with the box shown
     // and the file closed) when it cannot be stored.

@@ -192,11 +192,40 @@ void TDlgFingerSetup::StoreEnrolment(int32_t result, const std::vector<uint8_t>&
         uint32_t number = 0;
         // Stored only for the person the dialog was opened for, and "done"
         // only when the database really holds it.
-        if (openedFor_ > 0 && !templ.empty() && main->IsOpen() &&
-            main->AddUser(name.c_str(), &number) && main->AddFinger(number, templ) &&
-            DataModuleDB &&
-            DataModuleDB->SaveFingerprint(openedFor_, templ.data(), static_cast<int>(templ.size())))
-            message = QStringLiteral("指紋登録完了");
+        // One finger never logs in two people: a finger another person
+        // holds is neither cached nor stored, and the box names its holder.
+        TDataModuleDB::FingerHolder holder;
+        bool held = false, checked = false;
+        if (openedFor_ > 0 && !templ.empty() && DataModuleDB) {
+            try {
+                held = TDataModuleDB::FindFingerHolder(DataModuleDB->Database, openedFor_, templ,
+                                                       holder);
+                checked = true;
+            } catch (...) {
+                ShowErrorFor(std::current_exception());
+            }
+        }
+        if (checked && !held && main->IsOpen() && main->AddUser(name.c_str(), &number) &&
+            main->AddFinger(number, templ) && DataModuleDB) {
+            if (DataModuleDB->SaveFingerprint(openedFor_, templ.data(),
+                                              static_cast<int>(templ.size()), &holder))
+                message = QStringLiteral("指紋登録完了");
+            else if (holder.UserID != 0) {
+                // Enrolled elsewhere meanwhile: the local templates lose it again.
+                held = true;
+                DataModuleDB->TryLoadFingerprints();
+            }
+        }
+        if (held) {
+            BitBtnStart->setEnabled(openedFor_ > 0);
+            PanelMessage->setText(message);
+            BitBtnDelete->setEnabled(true);
+            Msg().ShowMsg("この指紋は、すでに " + holder.Name + " さん（ログインID " +
+                          holder.LoginID +
+                          "）の指紋として登録されています。\n同じ指紋を二人の指紋として登録すること"
+                          "はできません。登録する人の指で、もう一度登録してください。");
+            return;
+        }
     }
     BitBtnStart->setEnabled(openedFor_ > 0);
     PanelMessage->setText(message);

@@ -1,15 +1,18 @@
 #include "manager/shell/_datamoduledb.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
+#include "client/Fingerholder.h"
 #include "manager/shell/Commonfunc.h"
 #include "manager/shell/Dbmain.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/Cp932.h"
+#include "platform/Historylock.h"
 
 namespace manager {
 
@@ -322,9 +325,51 @@ void TDataModuleDB::ReadingTextBlob(const std::string& readingTextId, std::strin
     if (n != 1) throw EDatabaseError("the reading text " + readingTextId + " was not stored");
 }
 
-bool TDataModuleDB::SaveFingerprint(int userId, const unsigned char* templ, int length) {
+void TDataModuleDB::LockFingerprints(CDatabase& db) {
+    CQuery q(&db);
+    q.SQL = "SELECT pg_advisory_xact_lock(CAST(? AS integer), 0)";
+    q.SetParams({std::to_string(platform::kFingerprintLock)});
+    q.ExecSQL();
+}
+
+bool TDataModuleDB::FindFingerHolder(CDatabase& db, int userId,
+                                     const std::vector<unsigned char>& templ,
+                                     FingerHolder& holder) {
+    CQuery q(&db);
+    q.SQL =
+        "SELECT f.UserID, f.FingerPrintData, u.FamilyName, u.Name, u.LoginID FROM mst_FingerPrint "
+        "f INNER JOIN mst_User u ON u.UserID = f.UserID WHERE u.Deleted = false AND f.No = 1";
+    q.Open();
+    std::vector<client::StoredFinger> rows;
+    for (q.First(); !q.Eof(); q.Next())
+        rows.push_back(
+            {q.FieldByName("UserID").AsInteger(), q.FieldByName("FingerPrintData").AsString()});
+    const auto held = client::FingerHeldByAnother(rows, templ, userId);
+    if (!held) return false;
+    for (q.First(); !q.Eof(); q.Next())
+        if (q.FieldByName("UserID").AsInteger() == *held) {
+            holder = {
+                *held,
+                q.FieldByName("FamilyName").AsString() + " " + q.FieldByName("Name").AsString(),
+                q.FieldByName("LoginID").AsString()};
+            break;
+        }
+    return true;
+}
+
+bool TDataModuleDB::SaveFingerprint(int userId, const unsigned char* templ, int length,
+                                    FingerHolder* heldBy) {
     try {
         Database.StartTransaction();
+        LockFingerprints(Database);
+        FingerHolder holder;
+        if (FindFingerHolder(Database, userId,
+                             std::vector<unsigned char>(templ, templ + std::max(length, 0)),
+                             holder)) {
+            Database.Rollback();
+            if (heldBy) *heldBy = holder;
+            return false;
+        }
         gCommonFunc.DeleteFingerPrint(std::to_string(userId));
         gCommonFunc.InsertFingerPrint(
             std::to_string(userId), BinToHex(templ, length > 0 ? static_cast<size_t>(length) : 0));

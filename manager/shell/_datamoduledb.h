@@ -80,7 +80,22 @@ public:
     void ReadingTextBlob(const std::string& readingTextId, std::string& stream,
                          const std::string& column, bool write);
 
-    bool SaveFingerprint(int userId, const unsigned char* templ, int length);  // own transaction
+    // Who else holds a finger: a live person other than userId whose stored
+    // template is of the same finger. Every writer of mst_FingerPrint asks
+    // inside its transaction, after LockFingerprints, so two enrolments of
+    // one finger at once cannot both pass.
+    struct FingerHolder {
+        int UserID = 0;
+        std::string Name;  // family name, a blank, given name
+        std::string LoginID;
+    };
+    static void LockFingerprints(CDatabase& db);
+    static bool FindFingerHolder(CDatabase& db, int userId, const std::vector<unsigned char>& templ,
+                                 FingerHolder& holder);  // throws EDatabaseError
+    // Own transaction. A finger another person holds is not stored: false
+    // without a message, and heldBy names the holder.
+    bool SaveFingerprint(int userId, const unsigned char* templ, int length,
+                         FingerHolder* heldBy = nullptr);
     void LoadFingerprints();
     // The same without a message: false when it failed (the local templates
     // stay as they were). For the reload after a logout, which always works.

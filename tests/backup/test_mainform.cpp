@@ -229,12 +229,21 @@ TEST_F(MainFormTool, MissingSetUpIsReportedAndNothingStarts) {
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text, "リストアの設定がされていません。");
     EXPECT_TRUE(dialogKinds.empty());
+    // A code's hash stating a cost above the installation's is never computed: not set up.
+    const std::string ours = AccessCodeHash();
+    setSetting("RestoreCodeHash",
+               "$argon2id$v=19$m=4194304,t=4000,p=1" + ours.substr(ours.find("p=1$") + 3));
+    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Last().text, "リストアの設定がされていません。");
+    EXPECT_TRUE(dialogKinds.empty()) << "no code is asked for";
+    setSetting("RestoreCodeHash", "");
 
     // A registered installation that cannot be found.
     setRegistry("SOFTWARE\\PostgreSQL\\Installations\\{TEST-1}", "Base Directory", "");
     fileAnswers = {outDir() + "/a.backup"};
     QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
-    ASSERT_EQ(boxes.Count(), 3u);
+    ASSERT_EQ(boxes.Count(), 4u);
     EXPECT_EQ(boxes.Last().text, "レジストリオープンに失敗しました。");
     EXPECT_EQ(boxes.Last().icon, MsgIcon::Error);
     EXPECT_FALSE(form.Worker.IsRunning());

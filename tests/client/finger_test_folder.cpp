@@ -80,7 +80,8 @@ protected:
             EXPECT_TRUE(fingerhelp::PumpUntil([&] {
                 return form->PanelMessage->Caption().startsWith(QString::number(i) +
                                                                 QStringLiteral(" 回目")) ||
-                       form->PanelMessage->Caption() == QStringLiteral("指紋登録完了");
+                       form->PanelMessage->Caption() == QStringLiteral("指紋登録完了") ||
+                       form->PanelMessage->Caption() == QStringLiteral("指紋登録に失敗しました。");
             })) << i;
         }
         fingerhelp::PumpUntil([&] { return form->BitBtnStart->isEnabled(); });
@@ -147,6 +148,35 @@ TEST_F(FingerFolder, AttachEnrolTwoLogInRefuseAnotherAndDetach) {
     ASSERT_TRUE(fingerhelp::PumpUntil([&] { return m->IsPatientSet(); }));
     EXPECT_EQ(m->Patient.UserID, 9402);
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// The same image for a second patient is refused in a box naming its holder and stored nowhere;
+// it still logs in its owner.
+TEST_F(FingerFolder, TheSameImageForASecondPatientIsRefusedNamingTheHolder) {
+    client::CDBMain* m = client::CDBMain::Instance();
+    ASSERT_TRUE(QDir().mkpath(folder_));
+    session->Start();
+    ASSERT_NE(Login(), nullptr);
+    ASSERT_TRUE(fingerhelp::PumpUntil([&] { return ReaderShown(); }));
+    session->LogInManually(
+        QStringLiteral("admin"),
+        QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD")));
+    session->ClickButton(QStringLiteral("LabelButtonFinger"));
+    EXPECT_EQ(Enrol(9401, "finger-a.pgm"), QStringLiteral("指紋登録完了"));
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(Enrol(9402, "finger-a.pgm"), QStringLiteral("指紋登録に失敗しました。"));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("この指紋は、すでに 山田 花子 さんの指紋として登録されています。\n"
+                             "同じ指紋を二人の指紋として登録することはできません。\n"
+                             "登録する人の指で、もう一度登録してください。"));
+    EXPECT_EQ(session->Count("mst_FingerPrint", "UserID = 9402"), 0);
+    session->FunctionButton();  // 戻る
+    session->FunctionButton();  // 終了: back at the login screen
+    ASSERT_TRUE(Login()->isVisible());
+    ASSERT_TRUE(Touch("finger-a.pgm"));
+    ASSERT_TRUE(fingerhelp::PumpUntil([&] { return m->IsPatientSet(); }));
+    EXPECT_EQ(m->Patient.UserID, 9401);
 }
 
 }  // namespace

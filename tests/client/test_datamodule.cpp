@@ -212,6 +212,24 @@ TEST_P(DataModuleTest, LoginByPasswordVerifiesAndUpgradesOldPasswords) {
     EXPECT_EQ(dm_->LoginByUserID(1000), 1);
 }
 
+// A stored hash stating a cost above the installation's (an exchange file, a restored dump) is
+// refused at once, never computed: the login answers at once and nobody is logged in. The bound
+// is far above a refusal and far below what the hash states (4 GiB, 4000 passes: hours).
+TEST_P(DataModuleTest, LoginAgainstAHashAboveTheInstallationsCostIsRefusedAtOnce) {
+    const std::string ours = platform::HashPassword("s3cret");
+    const std::string rest = ours.substr(ours.find("p=1$") + 3);
+    AddUser(1000, "", false, false, "frozen", "$argon2id$v=19$m=4194304,t=4000,p=1" + rest);
+    AddUser(1001, "", false, false, "ours", ours);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(dm_->LoginByPassword("frozen", "s3cret"), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_FALSE(CDBMain::Instance()->IsPatientSet());
+    EXPECT_EQ(Scalar("SELECT Passwd AS v FROM mst_User WHERE UserID = 1000").find("m=4194304"),
+              std::string("$argon2id$v=19$").size())
+        << "left as it was";
+    EXPECT_EQ(dm_->LoginByPassword("ours", "s3cret"), 1);
+}
+
 TEST_P(DataModuleTest, LoginStateTextSizeAndTrainerMessage) {
     AddUser(1000, "");
     Exec("INSERT INTO mst_UserStatus (UserID, TrainerMessage, MessageRead) VALUES ($1, $2, 1)",

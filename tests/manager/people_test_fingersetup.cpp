@@ -119,6 +119,36 @@ TEST_F(FingerSetupTest, EnrolReplacesTheOpenedPersonsRowWithUpperCaseHex) {
     EXPECT_EQ(rec.Count(), 0u);
 }
 
+// The same finger for a second person is refused, naming who holds it, and is stored nowhere:
+// it still logs in its owner alone.
+TEST_F(FingerSetupTest, AFingerAnotherPersonHoldsIsRefusedNamingThem) {
+    if (!env) return;
+    Attach();
+    Open(10);
+    QTest::mouseClick(dlg->BitBtnStart, Qt::LeftButton);
+    PresentSamples(41);
+    ASSERT_TRUE(WaitText(kDone)) << Text().toStdString();
+    dlg.reset();
+    Open(11);
+    QTest::mouseClick(dlg->BitBtnStart, Qt::LeftButton);
+    PresentSamples(41);
+    ASSERT_TRUE(WaitText(kSaveFailed)) << Text().toStdString();
+    ASSERT_EQ(rec.Count(), 1u);
+    EXPECT_EQ(rec.Last().text.toStdString(),
+              "この指紋は、すでに 山田 花子 さん（ログインID p10）の指紋として登録されています。\n"
+              "同じ指紋を二人の指紋として登録することはできません。登録する人の指で、もう一度登録"
+              "してください。");
+    EXPECT_TRUE(dlg->BitBtnStart->isEnabled());
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_FingerPrint WHERE UserID = 11"), "0");
+    EXPECT_EQ(Identify(41), "10");
+    // Another finger for the second person is taken.
+    QTest::mouseClick(dlg->BitBtnStart, Qt::LeftButton);
+    PresentSamples(42);
+    ASSERT_TRUE(WaitText(kDone)) << Text().toStdString();
+    EXPECT_EQ(Identify(42), "11");
+    EXPECT_EQ(Identify(41), "10");
+}
+
 TEST_F(FingerSetupTest, AFailedSaveShowsTheFailureAndKeepsTheOldRow) {
     if (!env) return;
     env->Exec(

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <memory>
 
+#include "fingerprint/sdk/FingerSdk.h"
+#include "fingerprint/sdk/SimReader.h"
 #include "manager/exchange/_formexchange.h"
 #include "platform/MessageBox.h"
 #include "tests/manager/content/Contentfixture.h"
@@ -26,6 +28,34 @@ inline std::string FileBytes(const std::string& path) {
 
 inline void PutBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A password hash as this installation makes them (of "hanako1").
+inline const char kHash[] =
+    "$argon2id$v=19$m=19456,t=2,p=1$pw+S3J+OZUdzg3ArBJ8Y3A$X+YqMWvroGx+"
+    "yNCazesARgkVVUHuznYyNp8LI7s81zY";
+
+// The template an enrolment of the simulated reader's finger gives, as mst_FingerPrint holds it.
+inline std::string FingerHex(int finger) {
+    std::vector<uint8_t> t(FT_TEMPLATE_LENGTH);
+    fingersdk::sim::MakeTemplate(finger, t.data());
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (uint8_t b : t) {
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    return hex;
+}
+
+// The counts a written file's header announces.
+struct FileCounts {
+    int runs = 0, tests = 0;
+};
+inline FileCounts CountsOf(const std::string& path) {
+    manager::CUserDataExchange x;
+    if (!x.OpenRead(path)) return {-1, -1};
+    return {x.Header().trainingHistoryCount, x.Header().writeTestHistoryCount};
 }
 
 // A small real JPEG picture as hexadecimal text.

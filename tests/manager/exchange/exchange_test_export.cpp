@@ -76,9 +76,8 @@ TEST_F(ExchangeExport, ListShowsLivePatientsOnlyByInstitutionAndRow) {
 TEST_F(ExchangeExport, BarePatientIsHeaderOfZerosAndTheUserRecord) {
     if (!env) return;
     AddPatient(10, "p10");
-    env->Exec(
-        "UPDATE mst_User SET Passwd = '$argon2id$v=19$m=19456,t=2,p=1$c2FsdA$aGFzaA', "
-        "Address1 = '東京都, \"中央\"', TextFontSize = 3 WHERE UserID = 10");
+    env->Exec(std::string("UPDATE mst_User SET Passwd = '") + xtest::kHash +
+              "', Address1 = '東京都, \"中央\"', TextFontSize = 3 WHERE UserID = 10");
     Export(10, Path());
     EXPECT_EQ(LastBox(), "処理が完了しました。");
     const std::string bytes = xtest::FileBytes(Path());
@@ -89,7 +88,7 @@ TEST_F(ExchangeExport, BarePatientIsHeaderOfZerosAndTheUserRecord) {
     V user;
     ASSERT_TRUE(x.ReadRecord(user));
     EXPECT_EQ(user, (V{"p10",
-                       "$argon2id$v=19$m=19456,t=2,p=1$c2FsdA$aGFzaA",
+                       xtest::kHash,
                        "",
                        "ヤマダ",
                        "ハナコ",
@@ -118,8 +117,8 @@ TEST_F(ExchangeExport, EveryPartInFileOrderRunsByDateTimeAndNumber) {
     if (!env) return;
     AddPatient(10, "p10");
     AddPhoto(10);
-    AddFinger(10, "00FF10");
-    AddOwnMenu(10, 50, {});  // a menu without items
+    AddFinger(10, xtest::FingerHex(2));
+    AddOwnMenu(10, 50, {"1, 0, 0, 1, 0, 0, 0, 1"});
     env->Exec(
         "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
         "TrainingID, ResultMark) VALUES (10, '20240102', '093000', 1, 12, 85.5), "
@@ -135,16 +134,18 @@ TEST_F(ExchangeExport, EveryPartInFileOrderRunsByDateTimeAndNumber) {
     const auto& h = x.Header();
     EXPECT_EQ(std::vector<int>({h.hasPhoto, h.hasFingerprint, h.hasGroup, h.detailCount,
                                 h.trainingHistoryCount, h.writeTestHistoryCount}),
-              std::vector<int>({1, 1, 1, 0, 4, 2}));
+              std::vector<int>({1, 1, 1, 1, 4, 2}));
     V v;
     ASSERT_TRUE(x.ReadRecord(v));
     std::string photo;
     ASSERT_TRUE(x.ReadString(photo));
     EXPECT_EQ(photo, xtest::PhotoHex());
     ASSERT_TRUE(x.ReadRecord(v));
-    EXPECT_EQ(v, V{"00FF10"});
+    EXPECT_EQ(v, V{xtest::FingerHex(2)});
     ASSERT_TRUE(x.ReadRecord(v));
     EXPECT_EQ(v, (V{"1", "自分のメニュー", "", "メモ50", "1"}));
+    ASSERT_TRUE(x.ReadRecord(v));
+    EXPECT_EQ(v, (V{"1", "0", "0", "1", "0", "0", "0", "1", "0", "0"}));
     std::vector<V> runs(4);
     for (auto& r : runs) ASSERT_TRUE(x.ReadRecord(r));
     auto head = [](const V& r) { return r[0] + " " + r[1] + " " + r[2] + " " + r[14]; };
@@ -197,12 +198,10 @@ TEST_F(ExchangeExport, RunsAcrossFetchBlocksKeepOrderAndOddValuesAreNamed) {
         "', 1, 12, 0, 50), (10, '20240101', '080000', 2, 12, NULL, 12.25), "
         "(10, '２０２４年', '10,00', 3, 12, 0, NULL), (10, '20240101', '080000', 4, 12, 0, 1), "
         "(10, '20240103', '', 5, 12, 3, 99.9)");
+    rec.QueueAnswer(platform::MsgResult::No);  // not without them
     Export(10, Path());
     const std::string box = LastBox();
-    EXPECT_EQ(
-        box.rfind("次のデータはインポートできない値のため、エクスポートしませんでした。\n\n", 0),
-        0u)
-        << box;
+    EXPECT_EQ(box.rfind("次のデータはインポートできない値です。\n\n", 0), 0u) << box;
     const char* const named[] = {
         "トレーニング履歴の601件目（2024/01/01 "
         "08:00:00）の「種類１」の値「」は整数ではありません。",
@@ -249,6 +248,8 @@ TEST_F(ExchangeExport, EveryStoredRowEitherImportsBackOrIsNamedAtExport) {
         std::string sql;     // what is stored besides the patient below
         const char* record;  // the record named; nullptr: exports and imports back
         const char* item;
+        int leftOut = 0;  // records the file can be written without; 0: the user record fails
+        const char* imported = nullptr;  // what the import's completion names besides
     };
     auto times = [](const char* s, int n) {
         std::string out;
@@ -271,27 +272,34 @@ TEST_F(ExchangeExport, EveryStoredRowEitherImportsBackOrIsNamedAtExport) {
          "UPDATE mst_User SET FamilyName = '" + times("山", 20) + "' WHERE UserID = 10", nullptr,
          nullptr},
         {"a run at a time no clock shows",
-         "UPDATE tbl_TrainingHistory SET TrainingTime = '999999' WHERE UserID = 10", run, "時刻"},
+         "UPDATE tbl_TrainingHistory SET TrainingTime = '999999' WHERE UserID = 10 AND HistoryNo "
+         "= 3",
+         "トレーニング履歴の", "時刻", 1},
         {"a run at level -1", "UPDATE tbl_TrainingHistory SET Level = -1 WHERE UserID = 10", run,
-         "難易度"},
+         "難易度", 12},
         {"a run of a training not here",
-         "UPDATE tbl_TrainingHistory SET TrainingID = 21 WHERE UserID = 10", run, "トレーニング"},
+         "UPDATE tbl_TrainingHistory SET TrainingID = 21 WHERE UserID = 10", run, "トレーニング",
+         12},
         {"a menu item of 2147483647 questions",
          "UPDATE mst_TrainingGroupDetail SET Count = 2147483647 WHERE TrainingGroupID = 50", item,
-         "問題数"},
+         "問題数", 2},  // the menu goes with its only item
         {"a menu item at a retired level",
          "UPDATE mst_TrainingPara SET Deleted = true WHERE TrainingID = 2 AND ParaAttribute = 3 "
          "AND No = 5",
-         item, "難易度"},
+         nullptr, nullptr, 0, "1件目 "},
         {"an orphan written-test result",
-         "UPDATE tbl_WriteTestHistory SET WriteTestID = 9 WHERE UserID = 10", test, "筆記試験"},
+         "UPDATE tbl_WriteTestHistory SET WriteTestID = 9 WHERE UserID = 10", test, "筆記試験", 1},
         {"a score beyond the full mark",
-         "UPDATE tbl_WriteTestHistory SET ResultMark = 31 WHERE UserID = 10", test, "点数"},
+         "UPDATE tbl_WriteTestHistory SET ResultMark = 31 WHERE UserID = 10", test, "点数", 1},
         {"a result of an institution not here",
-         "UPDATE tbl_WriteTestHistory SET InstitutionID = 999999 WHERE UserID = 10", test, "施設"},
+         "UPDATE tbl_WriteTestHistory SET InstitutionID = 999999 WHERE UserID = 10", test, "施設",
+         1},
         {"a comment with a control character",
          "UPDATE tbl_WriteTestHistory SET Comment = E'a\\x07b' WHERE UserID = 10", test,
-         "評価コメント"},
+         "評価コメント", 1},
+        {"a menu without trainings",
+         "DELETE FROM mst_TrainingGroupDetail WHERE TrainingGroupID = 50", "トレーニングメニュー",
+         "トレーニング内容", 1},
         {"a text size out of range", "UPDATE mst_User SET TextFontSize = 99 WHERE UserID = 10",
          "ユーザー情報", "文字サイズ"},
         {"a name of 21 characters",
@@ -299,9 +307,11 @@ TEST_F(ExchangeExport, EveryStoredRowEitherImportsBackOrIsNamedAtExport) {
          "ユーザー情報", "氏名（姓）"},
         {"a menu name of 52 bytes",
          "UPDATE mst_TrainingGroup SET Name = '" + times("メ", 26) + "' WHERE TrainingGroupID = 50",
-         "トレーニングメニュー", "トレーニング名"},
+         "トレーニングメニュー", "トレーニング名", 2},  // with its item
         {"a photo that is no picture", "UPDATE mst_User SET PhotoFile = '00FF' WHERE UserID = 10",
-         "ユーザー情報", "写真"},
+         "ユーザー情報", "写真", 1},
+        {"a birthday after today", "UPDATE mst_User SET Birthday = '21000101' WHERE UserID = 10",
+         "ユーザー情報", "生年月日"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -316,28 +326,59 @@ TEST_F(ExchangeExport, EveryStoredRowEitherImportsBackOrIsNamedAtExport) {
             "UPDATE tbl_TrainingHistory SET TrainingID = 2, Kind1 = 0, Level = 1 + HistoryNo % 10, "
             "Speed = 1 + HistoryNo % 10 WHERE UserID = 10");
         AddWriteTest(1, 10, "20240301", 1, 30,
-                     "E'" + times("あ", 399) + "\\r\\n[--MMSEDetailScore--],5,6,7,7\\r\\n'");
+                     "E'" + times("あ", 399) + "\\r\\n[--MMSEDetailScore--],5,6,6,5\\r\\n'");
         if (!c.sql.empty()) env->Exec(c.sql);
         const std::string path = Path("case" + std::to_string(++n) + ".dat");
         rec.Clear();
+        if (c.leftOut) rec.QueueAnswer(platform::MsgResult::No);
         Export(10, path);
         if (c.record) {
             const std::string box = LastBox();
-            EXPECT_EQ(box.rfind("次のデータはインポートできない値のため", 0), 0u) << box;
+            // Rows no screen can change are offered to be left out; the user record is mended
+            // in the user screen.
+            EXPECT_EQ(box.rfind(c.leftOut ? "次のデータはインポートできない値です。"
+                                          : "次のデータはインポートできない値のため",
+                                0),
+                      0u)
+                << box;
             EXPECT_NE(box.find(c.record), std::string::npos) << box;
             EXPECT_NE(box.find(std::string("の「") + c.item + "」"), std::string::npos) << box;
             EXPECT_FALSE(std::filesystem::exists(path));
-            continue;
+            if (!c.leftOut) continue;
+            // Without them the patient moves, and the completion says how many stayed.
+            rec.Clear();
+            rec.QueueAnswer(platform::MsgResult::Yes);
+            Export(10, path);
+            ASSERT_EQ(LastBox(), "処理が完了しました。\n\nインポートできない " +
+                                     std::to_string(c.leftOut) +
+                                     " 件のデータを除いてエクスポートしました。")
+                << BoxLog();
+            rec.Clear();
+        } else {
+            ASSERT_EQ(LastBox(), "処理が完了しました。");
         }
-        ASSERT_EQ(LastBox(), "処理が完了しました。");
         // Back into the same installation, as a second person.
         auto& s = Screen();
         s.PageControl->setCurrentWidget(s.TabSheetImport);
+        const size_t boxes = rec.Count();
         Open(path);
-        ASSERT_TRUE(rec.Count() == 1) << BoxLog();
+        ASSERT_EQ(rec.Count(), boxes) << BoxLog();
         Import("copy", 1, {platform::MsgResult::No});
-        ASSERT_EQ(LastBox(), "処理が完了しました。") << BoxLog();
+        if (c.imported) {
+            EXPECT_EQ(LastBox().rfind("処理が完了しました。\n\n", 0), 0u) << BoxLog();
+            EXPECT_NE(LastBox().find(c.imported), std::string::npos) << BoxLog();
+        } else {
+            ASSERT_EQ(LastBox(), "処理が完了しました。") << BoxLog();
+        }
         const std::string copy = S("SELECT UserID FROM mst_User WHERE LoginID = 'copy'");
+        if (c.leftOut) {
+            const xtest::FileCounts n = xtest::CountsOf(path);
+            EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = " + copy),
+                      std::to_string(n.runs));
+            EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_WriteTestHistory WHERE UserID = " + copy),
+                      std::to_string(n.tests));
+            continue;
+        }
         EXPECT_EQ(RunsOf(std::stoi(copy)), RunsOf(10));
         EXPECT_EQ(TestsOf(std::stoi(copy)), TestsOf(10));
     }
@@ -449,4 +490,53 @@ TEST_F(ExchangeExport, AFolderAnotherAccountMayChangeIsRefusedByName) {
     std::filesystem::permissions(shared, std::filesystem::perms::owner_all);
     Export(10, shared + "/mine/user.dat");
     EXPECT_EQ(LastBox(), "処理が完了しました。");
+}
+
+// A patient with runs no import would take still moves: the export names them and, asked, writes
+// the file without them; the other installation takes everything else, and the completion says
+// how many stayed behind.
+TEST_F(ExchangeExport, APatientWithRefusedRunsReachesTheOtherInstallationWithoutThem) {
+    if (!env) return;
+    AddPatient(10, "p10");
+    AddPhoto(10);
+    AddFinger(10, xtest::FingerHex(3));
+    AddOwnMenu(10, 50, {"1, 0, 0, 1, 0, 0, 0, 1"});
+    AddRuns(10, 30);
+    env->Exec(
+        "UPDATE tbl_TrainingHistory SET Level = -1 WHERE UserID = 10 AND HistoryNo IN (4, 9)");
+    AddWriteTest(1, 10, "20240301", 2, 20, "''");
+    const std::string sound = S(
+        "SELECT string_agg(concat_ws(' ', TrainingDate, TrainingTime, TrainingID, Level, "
+        "round(ResultMark::numeric, 6)), ';' ORDER BY TrainingDate, TrainingTime, HistoryNo) FROM "
+        "tbl_TrainingHistory WHERE UserID = 10 AND Level >= 0");
+    rec.QueueAnswer(platform::MsgResult::Yes);
+    Export(10, Path());
+    ASSERT_EQ(rec.Count(), 2u) << BoxLog();
+    const std::string question = rec.Boxes()[0].text.toStdString();
+    EXPECT_EQ(question.rfind("次のデータはインポートできない値です。", 0), 0u) << question;
+    EXPECT_NE(question.find("の「難易度」の値「-1」は"), std::string::npos) << question;
+    EXPECT_EQ(
+        LastBox(),
+        "処理が完了しました。\n\nインポートできない 2 件のデータを除いてエクスポートしました。");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 10"), "30")
+        << "nothing here is changed";
+
+    SwitchDatabase();
+    AddInstitution(1, "A01", "あおば苑");
+    auto& s = Screen();
+    s.PageControl->setCurrentWidget(s.TabSheetImport);
+    rec.Clear();
+    Open(Path());
+    Import("p10");
+    ASSERT_EQ(LastBox(), "処理が完了しました。") << BoxLog();
+    const std::string uid = S("SELECT UserID FROM mst_User WHERE LoginID = 'p10'");
+    EXPECT_EQ(S("SELECT string_agg(concat_ws(' ', TrainingDate, TrainingTime, TrainingID, Level, "
+                "round(ResultMark::numeric, 6)), ';' ORDER BY TrainingDate, TrainingTime, "
+                "HistoryNo) FROM tbl_TrainingHistory WHERE UserID = " +
+                uid),
+              sound);
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_WriteTestHistory WHERE UserID = " + uid), "1");
+    EXPECT_EQ(S("SELECT FingerPrintData FROM mst_FingerPrint WHERE UserID = " + uid),
+              xtest::FingerHex(3));
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_Patient WHERE PatientUserID = " + uid), "1");
 }

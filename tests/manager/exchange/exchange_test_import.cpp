@@ -6,6 +6,9 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/Clock.h"
+#include "platform/CommaText.h"
+#include "platform/Cp932.h"
 #include "tests/manager/exchange/Exchangefixture.h"
 
 using manager::CUserDataExchange;
@@ -16,7 +19,7 @@ using platform::MsgResult;
 
 namespace {
 
-const char kHash[] = "$argon2id$v=19$m=19456,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNo";
+using xtest::kHash;
 const char kDone[] = "処理が完了しました。";
 const char kE002[] = "データベースエラーが発生しました。";
 const char kRefused[] = "このファイルはインポートできません。何も登録していません。\n\n";
@@ -50,14 +53,14 @@ protected:
     void MakeFile(int runs) {
         AddPatient(10, "yamada");
         AddPhoto(10);
-        AddFinger(10, "00FF10AB");
+        AddFinger(10, xtest::FingerHex(1));
         env->Exec(std::string("UPDATE mst_User SET Passwd = '") + kHash +
                   "', TextFontSize = 3, SchoolEducation = 3, DominantHand = 2 WHERE UserID = 10");
         AddOwnMenu(10, 50,
                    {"1, 0, 0, 1, 0, 0, 0, 1", "2, 0, 0, 2, 1, 15, 0, 1", "6, 1, 0, 3, 2, 0, 0, 1"});
         AddRuns(10, runs);
         AddWriteTest(1, 10, "20240301", 1, 25,
-                     "E'一行目\\r\\n[--MMSEDetailScore--],5,6,7,7\\r\\n'");
+                     "E'一行目\\r\\n[--MMSEDetailScore--],5,6,6,5\\r\\n'");
         AddWriteTest(2, 10, "20240401", 2, 40, "''");
         runs_ = RunsOf(10);
         tests_ = TestsOf(10);
@@ -148,7 +151,8 @@ TEST_F(ExchangeImport, RoundTripBetweenInstallationsAndAgainAddsNothing) {
                 uid),
               std::string(kHash) + " falsefalsefalse 1 3232");
     EXPECT_EQ(S("SELECT PhotoFile FROM mst_User WHERE UserID = " + uid), xtest::PhotoHex());
-    EXPECT_EQ(S("SELECT FingerPrintData FROM mst_FingerPrint WHERE UserID = " + uid), "00FF10AB");
+    EXPECT_EQ(S("SELECT FingerPrintData FROM mst_FingerPrint WHERE UserID = " + uid),
+              xtest::FingerHex(1));
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_UserStatus WHERE UserID = " + uid), "1");
     const std::string menu =
         "SELECT string_agg(concat_ws(' ', g.TrainingAttribute, g.Name, "
@@ -189,21 +193,37 @@ TEST_F(ExchangeImport, RoundTripBetweenInstallationsAndAgainAddsNothing) {
 
 TEST_F(ExchangeImport, SamePersonQuestionCancelNoAndWhoCountsAsTheSame) {
     if (!env) return;
-    // A staff account and a deleted user with the same names and birthday are
-    // never taken for the file's person; a live patient is.
-    WriteFile(Path(), {}, {UserRecord()});
+    // A patient deleted here is still that person: the question comes, and Yes stores the file's
+    // data under them, who stay deleted (and the completion says so). A staff account with the
+    // same names and birthday never takes a file's data.
+    WriteFile(Path(), {0, 0, 0, 0, 1, 0}, {UserRecord(), RunRecord("20240105", "1", "50")});
     AddPerson(20, "staff", "ヤマダ", 1, false, true);
     AddPerson(21, "gone", "ヤマダ", 1, false, false, true);
     Open(Path());
-    ImportNoDialog("newlogin");
-    ASSERT_EQ(LastBox(), kDone) << BoxLog();
-    EXPECT_EQ(rec.Count(), 1u) << "no question: " << BoxLog();
-    const int first = UserOf("newlogin");
-    EXPECT_EQ(S("SELECT AdminFlg || ' ' || TrainerFlg FROM mst_User WHERE UserID = " +
-                std::to_string(first)),
-              "false false");
+    rec.Clear();
+    ImportNoDialog("newlogin", 1, {MsgResult::Yes});
+    ASSERT_EQ(rec.Count(), 2u) << BoxLog();
+    EXPECT_EQ(rec.Boxes()[0].text.toStdString().rfind("同一ユーザーが登録済みです。", 0), 0u)
+        << BoxLog();
+    EXPECT_EQ(LastBox(), std::string(kDone) +
+                             "\n\nこのユーザーは削除されているため、一覧には表示されません。");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 21"), "1");
+    EXPECT_EQ(S("SELECT Deleted || ' ' || LoginID FROM mst_User WHERE UserID = 21"), "true gone");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 20"), "0");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE LoginID = 'newlogin'"), "0");
 
-    // Now the patient is here: Cancel changes nothing and keeps the file read.
+    // No registers the person anew, with the checks.
+    Open(Path());
+    ImportNoDialog("newlogin", 1, {MsgResult::No});
+    ASSERT_EQ(LastBox(), kDone) << BoxLog();
+    const int first = UserOf("newlogin");
+    EXPECT_EQ(S("SELECT AdminFlg || ' ' || TrainerFlg || ' ' || Deleted FROM mst_User WHERE "
+                "UserID = " +
+                std::to_string(first)),
+              "false false false");
+
+    // Now the patient is here alive, and comes first: Cancel changes nothing and keeps the file
+    // read.
     Open(Path());
     const std::string before = Everything();
     rec.Clear();
@@ -219,6 +239,14 @@ TEST_F(ExchangeImport, SamePersonQuestionCancelNoAndWhoCountsAsTheSame) {
     ImportNoDialog("second", 1, {MsgResult::No});
     EXPECT_EQ(LastBox(), kDone);
     EXPECT_GT(UserOf("second"), first);
+    // Yes goes to the live one, not the deleted one.
+    env->Exec("DELETE FROM tbl_TrainingHistory WHERE UserID = " + std::to_string(first));
+    Open(Path());
+    ImportNoDialog("x", 1, {MsgResult::Yes});
+    EXPECT_EQ(LastBox(), kDone);
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = " + std::to_string(first)),
+              "1");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 21"), "1");
 }
 
 TEST_F(ExchangeImport, RunsAndTestsAreMatchedOnTheirContent) {
@@ -459,7 +487,10 @@ TEST_F(ExchangeImport, HeaderOfTheLastOpenWholeNumbersAndUsed) {
         SCOPED_TRACE(value);
         V user = UserRecord("u" + std::to_string(++n));
         user[3] += std::to_string(n);  // another person each time
-        WriteFile(Path(), {0, 0, 1, 0, 0, 0}, {user, {"1", "メニュー", "", "メモ", value}});
+        WriteFile(Path(), {0, 0, 1, 1, 0, 0},
+                  {user,
+                   {"1", "メニュー", "", "メモ", value},
+                   {"1", "0", "0", "1", "0", "0", "0", "1", "0", "0"}});
         rec.Clear();
         Open(Path());
         ImportNoDialog(QString::fromStdString("u" + std::to_string(n)));
@@ -478,6 +509,8 @@ TEST_F(ExchangeImport, HeaderOfTheLastOpenWholeNumbersAndUsed) {
 // with the values at the ends of their ranges imports.
 TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
     if (!env) return;
+    // Today is 2024-04-01: a birthday is at most today.
+    platform::ScopedFakeClock clock(0, QDateTime(QDate(2024, 4, 1), QTime(9, 0)));
     auto times = [](const char* s, int n) {
         std::string out;
         for (int i = 0; i < n; ++i) out += s;
@@ -485,9 +518,12 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
     };
     // A comment of 400 characters as the editor keeps it, with its
     // detail-score line after it.
-    const std::string fullComment = times("あ", 399) + "\r\n" + "[--MMSEDetailScore--],5,6,7,7\r\n";
-    const std::vector<V> good = {UserRecord(),
-                                 {"00FF10AB"},
+    const std::string fullComment =
+        times("あ", 399) + "\r\n" + "[--MMSEDetailScore--],10,7,6,5\r\n";
+    V bornToday = UserRecord(times("y", 20));  // the longest login ID the panels type
+    bornToday[7] = "20240401";
+    const std::vector<V> good = {bornToday,
+                                 {xtest::FingerHex(1)},
                                  {"1", times("メ", 25), "", times("説", 250), "1"},
                                  // クリック１２３: levels only; 丸を数える at the top of each range
                                  {"1", "0", "0", "1", "0", "0", "0", "1", "0", "0"},
@@ -496,7 +532,35 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
                                  {"20240229", "235959", "2", "2", "60", "0", "0", "10", "10", "300",
                                   "10", "100", "9", "-9", "100", "4200", "8", "0", "2"},
                                  {"20240301", "9", "1", "0", "30", fullComment}};
-    const CUserDataHeader header{0, 1, 1, 2, 2, 1};
+    const CUserDataHeader header{1, 1, 1, 2, 2, 1};
+    // The user record, the photo, then the other records.
+    auto write = [&](const std::string& path, const CUserDataHeader& h,
+                     const std::vector<V>& records, const std::string& photo,
+                     const std::string& after = {}) {
+        CUserDataExchange x;
+        ASSERT_TRUE(x.OpenWrite(path, h));
+        ASSERT_TRUE(x.WriteRecord(records[0]));
+        if (h.hasPhoto) {
+            ASSERT_TRUE(x.WriteString(photo));
+        }
+        for (size_t i = 1; i < records.size(); ++i) ASSERT_TRUE(x.WriteRecord(records[i]));
+        if (!after.empty()) {
+            ASSERT_TRUE(x.WriteString(after));
+        }
+    };
+    const std::string photo = xtest::PhotoHex();
+    std::vector<uint8_t> notOurs(FT_TEMPLATE_LENGTH);
+    fingersdk::sim::MakeTemplate(1, notOurs.data());
+    notOurs[4] = 2;  // another version of the reader's block
+    std::string notOursHex;
+    for (uint8_t b : notOurs) {
+        static const char d[] = "0123456789ABCDEF";
+        notOursHex += d[b >> 4];
+        notOursHex += d[b & 15];
+    }
+    const std::string hash = xtest::kHash;
+    const std::string costly =
+        "$argon2id$v=19$m=4194304,t=4000,p=1" + hash.substr(hash.find("p=1$") + 3);
     const int kindOf[] = {0, 1, 2, 3, 3, 4, 4, 5};
     struct Case {
         size_t record, field;
@@ -513,6 +577,15 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
     const std::vector<Case> cases = {
         {0, 1, "pass\r\nword", user, "パスワード"},
         {0, 1, times("p", 21), user, "パスワード"},
+        {0, 1, costly, user, "パスワード"},
+        {0, 1, "$argon2id$v=19$m=19456,t=2,p=1$c2FsdA$aGFzaA", user, "パスワード"},
+        {0, 0, "ab cd", user, "ログインID"},
+        {0, 0, "山田", user, "ログインID"},
+        {0, 0, "ﾔﾏﾀﾞ", user, "ログインID"},
+        {0, 0, "ＡＢＣ", user, "ログインID"},
+        {0, 0, times("y", 21), user, "ログインID"},
+        {0, 0, "", user, "ログインID"},
+        {0, 7, "20240402", user, "生年月日"},
         {0, 3, "", user, "氏名カナ（姓）"},
         {0, 4, times("ア", 21), user, "氏名カナ（名）"},
         {0, 5, "山\r\n田", user, "氏名（姓）"},
@@ -525,6 +598,9 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
         {0, 21, "-1", user, "文字サイズ"},
         {1, 0, "XYZ", "指紋情報", "指紋データ"},
         {1, 0, "", "指紋情報", "指紋データ"},
+        {1, 0, "00FF10AB", "指紋情報", "指紋データ"},
+        {1, 0, notOursHex, "指紋情報", "指紋データ"},
+        {1, 0, xtest::FingerHex(1) + "00", "指紋情報", "指紋データ"},
         {2, 0, "-1", "トレーニングメニュー", "並び順"},
         {2, 1, "", "トレーニングメニュー", "トレーニング名"},
         {2, 1, times("メ", 26), "トレーニングメニュー", "トレーニング名"},
@@ -575,6 +651,11 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
         {7, 3, "999999", test, "施設"},
         {7, 4, "31", test, "点数"},
         {7, 4, "-1", test, "点数"},
+        {7, 5, "c\r\n[--MMSEDetailScore--],99,6,6,5\r\n", test, "見当識"},
+        {7, 5, "c\r\n[--MMSEDetailScore--],5,-50,6,5\r\n", test, "理解"},
+        {7, 5, "c\r\n[--MMSEDetailScore--],5,6,2147483647,5\r\n", test, "記憶"},
+        {7, 5, "c\r\n[--MMSEDetailScore--],5,6,6,abc\r\n", test, "注意・集中"},
+        {7, 5, "[--MMSEDetailScore--],5,6,6,6", test, "注意・集中"},
         {7, 5, times("あ", 401), test, "評価コメント"},
         {7, 5,
          "a\x07"
@@ -588,7 +669,7 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
         SCOPED_TRACE(std::string(c.record_) + " " + field + " = " + c.value.substr(0, 40));
         std::vector<V> records = good;
         records[c.record][c.field] = c.value;
-        WriteFile(Path("bad.dat"), header, records);
+        write(Path("bad.dat"), header, records, photo);
         rec.Clear();
         Open(Path("bad.dat"));
         if (c.record > 0) {  // the person is checked as the file is read
@@ -602,15 +683,58 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
         EXPECT_NE(box.find(std::string("「") + c.item + "」"), std::string::npos) << box;
         EXPECT_EQ(box.find("「" + field + "」"), std::string::npos) << "no column name: " << box;
         EXPECT_EQ(box.find("システムエラー"), std::string::npos) << box;
+        if (c.record == 0 && c.field == 1) {
+            EXPECT_EQ(box.find(c.value.substr(0, 8)), std::string::npos) << "a password shown";
+        }
         EXPECT_EQ(Everything(), before);
         EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
     }
+    // What a value cannot say: the photo, a menu without items, records after the counts.
+    std::string trailing = photo;
+    trailing.append(size_t{2} << 20, '0');  // a megabyte after the picture's end
+    struct Whole {
+        const char* what;
+        CUserDataHeader h;
+        std::vector<V> records;
+        std::string photo, after;
+        const char* named;
+    };
+    std::vector<V> noItems = good;
+    noItems.erase(noItems.begin() + 3, noItems.begin() + 5);
+    const std::vector<Whole> wholes = {
+        {"a GIF",
+         header,
+         good,
+         "47494638396101000100800000FFFFFF00000021F90401000000002C00000000"
+         "010001000002024401003B",
+         {},
+         "「写真」"},
+        {"a JPEG with a megabyte after it", header, good, trailing, {}, "「写真」"},
+        {"half a JPEG", header, good, photo.substr(0, photo.size() / 2), {}, "「写真」"},
+        {"a menu without items", {1, 1, 1, 0, 2, 1}, noItems, photo, {}, "「トレーニング内容」"},
+        {"a record after the counts", header, good, photo, "20240301,9,1,0,30,c",
+         "件）の後にもデータがあります"},
+    };
+    for (const Whole& w : wholes) {
+        SCOPED_TRACE(w.what);
+        write(Path("bad.dat"), w.h, w.records, w.photo, w.after);
+        rec.Clear();
+        Open(Path("bad.dat"));
+        if (rec.Boxes().empty()) ImportNoDialog("yamada");
+        ASSERT_EQ(rec.Count(), 1u) << BoxLog();
+        EXPECT_TRUE(IsRefusal(LastBox())) << LastBox();
+        EXPECT_NE(LastBox().find(w.named), std::string::npos) << LastBox();
+        EXPECT_EQ(Everything(), before);
+    }
     // The file without them imports, the ends of every range included.
-    WriteFile(Path(), header, good);
+    write(Path(), header, good, photo);
     Open(Path());
-    ImportNoDialog("yamada");
+    ImportNoDialog(QString::fromStdString(times("y", 20)));
     ASSERT_EQ(LastBox(), kDone) << BoxLog();
-    const std::string uid = std::to_string(UserOf("yamada"));
+    const std::string uid = std::to_string(UserOf(times("y", 20)));
+    EXPECT_EQ(S("SELECT Birthday || ' ' || Passwd || ' ' || (PhotoFile = '" + photo +
+                "') FROM mst_User WHERE UserID = " + uid),
+              std::string("20240401 ") + xtest::kHash + " true");
     EXPECT_EQ(S("SELECT string_agg(concat_ws(' ', TrainingID, TrainingTime, Level, Speed, Count, "
                 "Loop, ResultMark), ',' ORDER BY HistoryNo) FROM tbl_TrainingHistory WHERE UserID "
                 "= " +
@@ -644,4 +768,205 @@ TEST_F(ExchangeImport, ManyFailuresAreNamedInOneBox) {
         << box;
     EXPECT_EQ(box.find("11件目"), std::string::npos) << box;
     EXPECT_NE(box.find("  - ほか 2 件\n"), std::string::npos) << box;
+}
+
+// A file whose finger a live person here holds is refused whole, naming the holder: as a new
+// person, and again with いいえ at S001. Its own holder (はい) takes it; a deleted holder's row
+// logs nobody in and does not count.
+TEST_F(ExchangeImport, AFingerAnotherPersonHoldsHereRefusesTheFileNamingThem) {
+    if (!env) return;
+    AddPatient(7, "sato", "サトウ");
+    AddFinger(7, xtest::FingerHex(1));
+    WriteFile(Path(), {0, 1, 0, 0, 0, 0}, {UserRecord(), {xtest::FingerHex(1)}});
+    const std::string before = Everything();
+    Open(Path());
+    ImportNoDialog("yamada");
+    EXPECT_EQ(LastBox(), std::string(kRefused) +
+                             "  - 指紋情報の「指紋データ」は、このシステムですでに 山田 花子 さん"
+                             "（ログインID sato）の指紋として登録されています。同じ指紋を二人の指"
+                             "紋として登録することはできません。\n\nこのシステムの登録内容を確認し"
+                             "てください。");
+    EXPECT_EQ(Everything(), before);
+    EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
+
+    // The file's person comes in with another finger; imported again, いいえ would make a
+    // second person with that finger: refused. はい keeps it with its owner.
+    WriteFile(Path(), {0, 1, 0, 0, 0, 0}, {UserRecord(), {xtest::FingerHex(2)}});
+    Open(Path());
+    ImportNoDialog("yamada");
+    ASSERT_EQ(LastBox(), kDone) << BoxLog();
+    const std::string owner = std::to_string(UserOf("yamada"));
+    Open(Path());
+    ImportNoDialog("yamada2", 1, {MsgResult::No});
+    EXPECT_NE(LastBox().find("（ログインID yamada）の指紋として登録されています。"),
+              std::string::npos)
+        << LastBox();
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE LoginID = 'yamada2'"), "0");
+    Open(Path());
+    ImportNoDialog("x", 1, {MsgResult::Yes});
+    EXPECT_EQ(LastBox(), kDone) << BoxLog();
+    EXPECT_EQ(S("SELECT string_agg(UserID::text, ',' ORDER BY UserID) FROM mst_FingerPrint WHERE "
+                "FingerPrintData IN ('" +
+                xtest::FingerHex(1) + "', '" + xtest::FingerHex(2) + "')"),
+              "7," + owner);
+
+    // A deleted person's row logs nobody in: the finger is free.
+    env->Exec("UPDATE mst_User SET Deleted = true WHERE UserID = 7");
+    V other = UserRecord("kato");
+    other[3] = "カトウ";
+    // Written in lower case, it is stored as the template loads read it.
+    std::string lower = xtest::FingerHex(1);
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    WriteFile(Path(), {0, 1, 0, 0, 0, 0}, {other, {lower}});
+    Open(Path());
+    ImportNoDialog("kato");
+    EXPECT_EQ(LastBox(), kDone) << BoxLog();
+    EXPECT_EQ(S("SELECT FingerPrintData FROM mst_FingerPrint WHERE UserID = " +
+                std::to_string(UserOf("kato"))),
+              xtest::FingerHex(1));
+}
+
+// A menu item on a condition this installation retired is left out and named; the menu keeps
+// its other items and everything else imports. A menu of such items only is left out whole.
+TEST_F(ExchangeImport, AMenuItemOnARetiredConditionIsLeftOutAndNamed) {
+    if (!env) return;
+    env->Exec(
+        "UPDATE mst_TrainingPara SET Deleted = true WHERE TrainingID = 2 AND ParaAttribute = 3 AND "
+        "No = 5");
+    const V retired = {"2", "0", "0", "5", "5", "15", "0", "1", "0", "0"};
+    const V sound = {"1", "0", "0", "1", "0", "0", "0", "1", "0", "0"};
+    WriteFile(Path(), {0, 0, 1, 3, 1, 0},
+              {UserRecord(),
+               {"1", "メニュー", "", "メモ", "1"},
+               sound,
+               retired,
+               sound,
+               RunRecord("20240105", "1", "50")});
+    Open(Path());
+    ImportNoDialog("yamada");
+    const std::string name = S("SELECT TrainingName FROM mst_Training WHERE TrainingID = 2");
+    EXPECT_EQ(LastBox(), std::string(kDone) +
+                             "\n\nトレーニングメニューの次の項目は、このシステムでは使われなくなっ"
+                             "た条件のため登録しませんでした。\n  - 2件目 " +
+                             name)
+        << BoxLog();
+    const std::string uid = std::to_string(UserOf("yamada"));
+    EXPECT_EQ(S("SELECT string_agg(d.DetailNo || ':' || d.TrainingID, ',' ORDER BY d.DetailNo) "
+                "FROM mst_Patient p JOIN mst_TrainingGroupDetail d ON d.TrainingGroupID = "
+                "p.TrainingGroupID WHERE p.PatientUserID = " +
+                uid),
+              "1:1,2:1");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = " + uid), "1");
+
+    V second = UserRecord("u2");
+    second[3] = "カトウ";
+    WriteFile(Path(), {0, 0, 1, 1, 0, 0}, {second, {"1", "メニュー", "", "メモ", "1"}, retired});
+    Open(Path());
+    ImportNoDialog("u2");
+    EXPECT_NE(LastBox().find("メニューに残る項目がないため、トレーニングメニューは登録していませ"
+                             "ん。"),
+              std::string::npos)
+        << BoxLog();
+    EXPECT_EQ(
+        S("SELECT COUNT(*) FROM mst_Patient WHERE PatientUserID = " + std::to_string(UserOf("u2"))),
+        "0");
+}
+
+// What the carer is told: a file held by another program, a file that is not Shift_JIS, a
+// written test's score against that test's own range, and a login ID another carer took while
+// this import ran.
+TEST_F(ExchangeImport, MessagesTellWhatHappened) {
+    if (!env) return;
+    // The kana-picking test's full mark is its own.
+    const int full = std::stoi(S("SELECT PerfectMark FROM mst_WriteTest WHERE WriteTestID = 2"));
+    const std::string over = std::to_string(full + 1);
+    WriteFile(Path(), {0, 0, 0, 0, 0, 1}, {UserRecord(), {"20240301", "9", "2", "1", over, ""}});
+    {
+        // Held by another program: said so, not "export again".
+        CUserDataExchange other;
+        ASSERT_TRUE(other.OpenRead(Path()));
+        Open(Path());
+        EXPECT_NE(LastBox().find("ほかのプログラム（別の ZENTManager など）が使用中です。"),
+                  std::string::npos)
+            << LastBox();
+        EXPECT_EQ(LastBox().find("ファイルを作成したシステム"), std::string::npos) << LastBox();
+    }
+    // Saved again as UTF-8, with or without its byte-order mark, or with bytes CP932 lacks.
+    auto fileOf = [](const std::string& text) {
+        std::string bytes(24, '\0');
+        const uint32_t n = static_cast<uint32_t>(text.size() + 1);
+        for (int i = 0; i < 4; ++i) bytes += static_cast<char>((n >> (8 * i)) & 0xFF);
+        return bytes + text + '\0';
+    };
+    const std::string utf8 = platform::ToCommaText(UserRecord());
+    const std::string asUtf8 = fileOf(utf8);
+    std::string badByte = fileOf(platform::ToCp932(utf8));
+    const size_t at = badByte.find(platform::ToCp932("ヤマダ"));
+    ASSERT_NE(at, std::string::npos);
+    badByte[at] = static_cast<char>(0xEF);  // no CP932 character begins so
+    badByte[at + 1] = static_cast<char>(0xBB);
+    const std::pair<const char*, std::string> texts[] = {
+        {"UTF-8", asUtf8},
+        {"a byte-order mark", "\xEF\xBB\xBF" + asUtf8.substr(3)},
+        {"not CP932", badByte}};
+    for (const auto& [what, bytes] : texts) {
+        SCOPED_TRACE(what);
+        xtest::PutBytes(Path("text.dat"), bytes);
+        rec.Clear();
+        Open(Path("text.dat"));
+        EXPECT_NE(LastBox().find("このファイルは Shift_JIS のテキストではありません"),
+                  std::string::npos)
+            << LastBox();
+    }
+    rec.Clear();
+    Open(Path());
+    ImportNoDialog("yamada");
+    EXPECT_NE(
+        LastBox().find("筆記試験履歴の1件目（2024/03/01）の「点数」の値「" + over + "」は0～" +
+                       std::to_string(full) + " の範囲にありません。（この筆記試験の満点は " +
+                       std::to_string(full) + " 点です）"),
+        std::string::npos)
+        << LastBox();
+
+    // Two carers import one new person at once: the second is told the login ID is taken.
+    WriteFile(Path(), {}, {UserRecord()});
+    Open(Path());
+    PGconn* other = env->Db().adminConnect();
+    ASSERT_EQ(
+        solvane::test::QueryScalar(other,
+                                   "BEGIN; INSERT INTO mst_User (UserID, LoginID, Passwd, "
+                                   "InstitutionID, FamilyNameKana, NameKana, FamilyName, "
+                                   "Name, Birthday, Sex, SchoolEducation, DominantHand, "
+                                   "AdminFlg, TrainerFlg, Deleted) VALUES (900, 'yamada', "
+                                   "'', 1, 'サトウ', 'ハナコ', '山田', '花子', '19400315', 2, "
+                                   "1, 1, false, false, false) RETURNING 'held'"),
+        "held");
+    std::atomic<bool> committed{false};
+    std::thread first([&] {
+        PGconn* watch = env->Db().adminConnect();
+        // Once the screen's insert waits for this one, it commits.
+        for (int i = 0; i < 400; ++i) {
+            if (solvane::test::QueryScalar(watch,
+                                           "SELECT COUNT(*) FROM pg_stat_activity WHERE "
+                                           "wait_event_type = 'Lock' AND datname = "
+                                           "current_database()") != "0")
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        solvane::test::QueryScalar(other, "COMMIT; SELECT 1");
+        committed = true;
+        PQfinish(watch);
+    });
+    rec.Clear();
+    ImportNoDialog("yamada");
+    first.join();
+    PQfinish(other);
+    ASSERT_TRUE(committed);
+    EXPECT_EQ(
+        LastBox(),
+        Composite({"入力した「ログインID」は既に利用されています。別のIDを指定してください。"}));
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE LoginID = 'yamada'"), "1");
+    // The file is still read: another login ID imports it.
+    ImportNoDialog("yamada3");
+    EXPECT_EQ(LastBox(), kDone) << BoxLog();
 }
