@@ -6,11 +6,13 @@
 #include "manager/exchange/Registerexchange.h"
 #include "manager/people/Registerpeople.h"
 #include "manager/reports/Registerreports.h"
+#include "manager/tablet/Registertablet.h"
 
 int main(int argc, char** argv) {
     manager::RegisterPeopleScreens();
     manager::RegisterContentScreens();
     manager::RegisterReportScreens();
     manager::RegisterExchangeScreens();
+    manager::RegisterTabletScreens();
     return manager::WinMain(argc, argv);
 }
