@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "client/Fingerholder.h"
 #include "client/Runvalues.h"
 #include "manager/people/Keyretry.h"
 #include "manager/shell/_datamoduledb.h"
@@ -109,14 +110,15 @@ std::string RunValueFault(const client::TrainingRunRules& rules, const std::set<
     return {};
 }
 
-// The finger check's one call: the UserID of another person whose stored
-// template is this one. The shared check of who holds a finger takes this
-// place when it is linked here.
+// Whose stored template is of the same finger as this one, another
+// person's: the one check every way of storing a finger asks.
 std::optional<int32_t> FingerHolder(const std::vector<std::pair<int32_t, std::string>>& rows,
-                                    const std::string& hex, int32_t self) {
-    for (const auto& [id, stored] : rows)
-        if (id != self && stored == hex) return id;
-    return std::nullopt;
+                                    const std::vector<unsigned char>& templ, int32_t self) {
+    std::vector<client::StoredFinger> stored;
+    stored.reserve(rows.size());
+    for (const auto& [id, hex] : rows) stored.push_back({id, hex});
+    return client::FingerHeldByAnother(stored, std::vector<uint8_t>(templ.begin(), templ.end()),
+                                       self);
 }
 
 }  // namespace
@@ -493,7 +495,8 @@ CTabletPlan CDBTablet::Decide(const std::vector<CTabletPerson>& people, bool sto
 
         for (const CTabletFinger& f : person.Fingers) {
             std::vector<unsigned char> bytes;
-            if (!TDataModuleDB::HexToBin(f.FingerPrintData, bytes) || bytes.empty()) {
+            if (!TDataModuleDB::HexToBin(f.FingerPrintData, bytes) ||
+                !client::IsReaderTemplate(std::vector<uint8_t>(bytes.begin(), bytes.end()))) {
                 pp.Refused.push_back("指紋: 指紋のデータとして読めません。");
                 step();
                 continue;
@@ -506,7 +509,7 @@ CTabletPlan CDBTablet::Decide(const std::vector<CTabletPerson>& people, bool sto
                 step();
                 continue;
             }
-            if (const auto holder = FingerHolder(m.Fingers, f.FingerPrintData, person.UserID)) {
+            if (const auto holder = FingerHolder(m.Fingers, bytes, person.UserID)) {
                 const std::string name =
                     One("SELECT FamilyName || ' ' || Name FROM mst_User WHERE UserID = CAST(? AS "
                         "integer)",

@@ -3,12 +3,22 @@
 // written into it as the tablet's client writes them.
 #include <sqlite3.h>
 
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTreeWidget>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
+#include "client/Dbmain.h"
+#include "client/_datamoduledb.h"
+#include "fingerprint/sdk/Features.h"
+#include "fingerprint/sdk/FingerSdk.h"
+#include "fingerprint/sdk/SimReader.h"
 #include "manager/tablet/Dbtablet.h"
 #include "manager/tablet/_formtablet.h"
 #include "tests/manager/content/Contentfixture.h"
@@ -21,8 +31,23 @@ constexpr int kHolder = 11;   // holds finger A on the server
 constexpr int kCopier = 12;   // enrols finger A on the tablet
 constexpr int kDeleted = 13;  // deleted on the server after the file was made
 
-const std::string kFingerA = "0A1B2C3D4E5F60718293A4B5C6D7E8F9";
-const std::string kFingerB = "F0E1D2C3B4A5968778695A4B3C2D1E0F";
+// A template of a finger as the reader makes it at enrolment: four readings.
+std::string Template(int finger, uint64_t seed) {
+    using namespace fingersdk;
+    const int rows = sim::kDefaultRows, cols = sim::kDefaultColumns;
+    const std::vector<uint8_t> print = SynthesizeFinger(finger, rows, cols);
+    std::vector<Descriptor> samples;
+    for (int i = 0; i < FT_ENROLMENT_SAMPLES; ++i)
+        samples.push_back(Describe(Perturb(print, rows, cols, seed + i).data(), rows, cols));
+    std::vector<uint8_t> t(FT_TEMPLATE_LENGTH);
+    if (!WriteTemplate(samples, t.data())) return {};
+    return client::EncodeHexTemplate(t.data(), t.size());
+}
+
+// Finger A as the server holds it and as the tablet read it again.
+const std::string kFingerA = Template(1, 100);
+const std::string kFingerA2 = Template(1, 200);
+const std::string kFingerB = Template(2, 300);
 const std::string kComment =
     "よく頑張りました。\r\n次は計算を増やす\r\n[--TeachStartStopTime--],09,05,00,09,35,12\r\n";
 
@@ -137,7 +162,7 @@ protected:
             "INSERT INTO tbl_ReadingTextPos (UserID, TrainingID, ReadingTextID, Date, Position) "
             "VALUES (10, 13, 0, 20261210, 25), (10, 14, 3, 20261211, 120)");
         TabletExec("INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData) VALUES (10, 1, '" +
-                   kFingerB + "'), (12, 1, '" + kFingerA + "')");
+                   kFingerB + "'), (12, 1, '" + kFingerA2 + "')");
         // a level training 4 does not have; a person the server deleted
         TabletRun(kHolder, 1, 0, "20261210", "100000", 99, 50);
         TabletRun(kDeleted, 1, 0, "20261210", "110000", 2, 50);
@@ -375,4 +400,84 @@ TEST_F(TabletImport, AFileThatIsNoTabletFileIsNamed) {
         << LastBox();
     EXPECT_EQ(Screen().ListPreview->topLevelItemCount(), 0);
     EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
+}
+
+// A training client saving a run for the same patient while the import
+// holds that patient: the client waits, then numbers after the import's
+// runs; nothing is lost, no number is drawn twice.
+TEST_F(TabletImport, AClientSavingForThePatientMeanwhileLosesNothing) {
+    if (!env) return;
+    RecordOnTablet();
+    // The import stops at the guided session's row until the test lets it go on.
+    env->Exec(
+        "CREATE FUNCTION hold_import() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
+        "NEW.TrainingSecond = 1812 THEN PERFORM pg_advisory_xact_lock(42); END IF; RETURN NEW; "
+        "END $$");
+    env->Exec(
+        "CREATE TRIGGER hold_import BEFORE INSERT ON tbl_TrainingGroupHistory FOR EACH ROW "
+        "EXECUTE FUNCTION hold_import()");
+    PGconn* gate = env->Db().adminConnect();
+    solvane::test::QueryScalar(gate, "SELECT pg_advisory_lock(42)::text");
+    auto waiting = [&] {
+        return std::stoi(
+            S("SELECT COUNT(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE "
+              "NOT l.granted AND l.locktype = 'advisory' AND a.datname = current_database()"));
+    };
+    auto waitFor = [&](auto&& done) {
+        for (int i = 0; i < 2000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+
+    manager::CTabletFile f;
+    f.Open(path);
+    const std::vector<manager::CTabletPerson> unsent = f.ReadUnsent();
+    manager::CDBTablet data(&env->Dm().Database);
+    std::atomic<bool> imported{false};
+    std::string importError;
+    std::thread importer([&] {
+        try {
+            imported = data.Import(unsent).Adding() == 7;
+        } catch (const std::exception& e) {
+            importError = e.what();
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return waiting() == 1; })) << "the import is held";
+
+    ::setenv("SOLVANE_PG_DBNAME", env->Db().name().c_str(), 1);
+    const QString oldCwd = QDir::currentPath();
+    QTemporaryDir clientDir;
+    QDir::setCurrent(clientDir.path());
+    client::CDBMain::Release();
+    client::CDBMain::Instance();
+    std::atomic<bool> saved{false};
+    std::thread trainee([&] {
+        client::TDataModuleDB dm;
+        client::PlayResult r;
+        r.Conditions.TrainingID = 4;
+        r.Conditions.Kind1 = 1;
+        r.Conditions.Level = 7;
+        r.Conditions.Count = 10;
+        r.ResultMark = 55;
+        r.ResultTime = 4242;
+        saved = dm.SaveHistory(kPatient, 0, r);
+    });
+    const bool clientWaits = waitFor([&] { return saved || waiting() == 2; });
+    EXPECT_TRUE(clientWaits && !saved) << "the client's save waits for the import";
+    solvane::test::QueryScalar(gate, "SELECT pg_advisory_unlock(42)::text");
+    importer.join();
+    trainee.join();
+    PQfinish(gate);
+    client::CDBMain::Release();
+    QDir::setCurrent(oldCwd);
+    ::unsetenv("SOLVANE_PG_DBNAME");
+
+    EXPECT_TRUE(imported) << importError;
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(S("SELECT COUNT(*) || ',' || COUNT(DISTINCT HistoryNo) || ',' || MIN(HistoryNo) || "
+                "',' || MAX(HistoryNo) FROM tbl_TrainingHistory WHERE UserID = 10"),
+              "8,8,1,8");
+    EXPECT_EQ(
+        S("SELECT HistoryNo FROM tbl_TrainingHistory WHERE UserID = 10 AND ResultTime = 4242"), "8")
+        << "the client's run follows the tablet's";
 }
