@@ -5,9 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <atomic>
@@ -19,8 +23,11 @@
 #include "fingerprint/sdk/Features.h"
 #include "fingerprint/sdk/FingerSdk.h"
 #include "fingerprint/sdk/SimReader.h"
+#include "manager/shell/_formmain.h"
 #include "manager/tablet/Dbtablet.h"
+#include "manager/tablet/Registertablet.h"
 #include "manager/tablet/_formtablet.h"
+#include "platform/MessageBoxLook.h"
 #include "tests/manager/content/Contentfixture.h"
 
 namespace {
@@ -480,4 +487,70 @@ TEST_F(TabletImport, AClientSavingForThePatientMeanwhileLosesNothing) {
     EXPECT_EQ(
         S("SELECT HistoryNo FROM tbl_TrainingHistory WHERE UserID = 10 AND ResultTime = 4242"), "8")
         << "the client's run follows the tablet's";
+}
+
+// The screen as a carer reaches it: logged in as admin, "タブレット取込" in
+// the left column, the file chosen, brought in. With SOLVANE_GRAB_DIR set the
+// main window, the question and the result are saved as pictures (the whole
+// screen too when a window manager's display is there).
+TEST_F(TabletImport, ReachedFromTheLeftColumnOfTheMainWindow) {
+    if (!env) return;
+    RecordOnTablet();
+    manager::RegisterTabletScreens();
+    auto form = std::make_unique<manager::TFormMain>();
+    form->show();
+    auto pump = [] {
+        for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    };
+    pump();
+    const QString grabDir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    auto grab = [&](const char* name) {
+        if (grabDir.isEmpty()) return;
+        pump();
+        form->grab().save(grabDir + "/" + name + ".png");
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            QGuiApplication::primaryScreen()->grabWindow(0).save(grabDir + "/" + name +
+                                                                 "-screen.png");
+    };
+    QTest::keyClicks(form->EditUserID, QStringLiteral("admin"));
+    QTest::keyClicks(form->EditPassword,
+                     QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD")));
+    form->BitBtnLogin->click();
+    pump();
+    auto* button = form->findChild<QPushButton*>("ButtonTablet");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisibleTo(form.get()));
+    EXPECT_EQ(button->text(), QStringLiteral("タブレット取込"));
+    ctest::Click(button);
+    pump();
+    auto* screen = qobject_cast<manager::TFormTablet*>(form->HostedScreen());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(form->windowTitle().contains(QStringLiteral("タブレット取込")) ||
+                  screen->Caption() == QStringLiteral("タブレット取込"),
+              true);
+    {
+        platform::ScopedFileDialogAnswers answers;
+        answers.QueueAnswer(QString::fromStdString(path));
+        ctest::Click(screen->BitBtnOpen);
+    }
+    grab("tablet-preview");
+    EXPECT_EQ(screen->ListPreview->topLevelItemCount(), 4);
+    rec.QueueAnswer(platform::MsgResult::Yes);
+    ctest::Click(screen->BitBtnImport);
+    ASSERT_EQ(rec.Count(), 2u);
+    if (!grabDir.isEmpty()) {
+        for (size_t i = 0; i < 2; ++i) {
+            const auto& b = rec.Boxes()[i];
+            auto box = platform::MakeMessageBox(form.get(), b.text, b.caption, b.icon, b.buttons);
+            box->show();
+            pump();
+            box->grab().save(grabDir + (i ? "/tablet-result.png" : "/tablet-question.png"));
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                QGuiApplication::primaryScreen()->grabWindow(0).save(
+                    grabDir + (i ? "/tablet-result-screen.png" : "/tablet-question-screen.png"));
+        }
+    }
+    grab("tablet-after");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 10"), "7");
+    form.reset();
 }
