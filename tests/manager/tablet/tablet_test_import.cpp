@@ -554,3 +554,67 @@ TEST_F(TabletImport, ReachedFromTheLeftColumnOfTheMainWindow) {
     EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 10"), "7");
     form.reset();
 }
+
+// db/make-tablet-db over a tablet's file: refused while the file holds
+// records the server does not have, naming them and how to bring them back;
+// replaced with --discard-unsent, naming what is lost; replaced without a
+// word once everything is back.
+TEST_F(TabletImport, MakingTheFileAgainRefusesToReplaceUnsentRecords) {
+    if (!env) return;
+    RecordOnTablet();
+    sqlite3_close(db);
+    db = nullptr;
+    auto make = [&](bool discard, std::string* out) {
+        std::vector<std::string> argv{
+            "sh",
+            "-c",
+            "exec \"$0\" \"$@\" 2>&1",
+            "env",
+            "PGUSER=" + solvane::test::Env("SOLVANE_PG_APPUSER", "velmora"),
+            solvane::test::DbDir() + "/make-tablet-db"};
+        if (discard) argv.push_back("--discard-unsent");
+        for (const std::string& a :
+             {std::string("--database"), env->Db().name(), dir.path().toStdString()})
+            argv.push_back(a);
+        out->clear();
+        return solvane::test::RunProgram(argv, out);
+    };
+    auto bytes = [&] {
+        QFile f(QString::fromStdString(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    std::string out;
+    EXPECT_EQ(make(false, &out), 1) << out;
+    EXPECT_NE(out.find("山田 花子 (UserID 10): runs 3, guided sessions 1, reading "
+                       "positions/bookmarks 2, fingerprints 1"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\"タブレット取込\""), std::string::npos) << out;
+    EXPECT_NE(out.find("--discard-unsent"), std::string::npos) << out;
+    EXPECT_EQ(bytes(), before) << "the file is left as it was";
+
+    // Brought back: what the server refused is still the tablet's alone.
+    {
+        manager::CTabletFile f;
+        f.Open(path);
+        manager::CDBTablet data(&env->Dm().Database);
+        f.RecordSent(data.Import(f.ReadUnsent()).Marks);
+    }
+    EXPECT_EQ(make(false, &out), 1) << out;
+    EXPECT_EQ(out.find("UserID 10"), std::string::npos) << out;
+    EXPECT_NE(out.find("佐藤 一郎 (UserID 11): runs 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("鈴木 次郎 (UserID 12): fingerprints 1"), std::string::npos) << out;
+
+    EXPECT_EQ(make(true, &out), 0) << out;
+    EXPECT_NE(out.find("these records the server does not have are lost"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("加藤 三郎 (UserID 13): runs 1"), std::string::npos) << out;
+    EXPECT_EQ(TabletScalar("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 10"), "7")
+        << "the new file carries the server's runs, the tablet's among them";
+    sqlite3_close(db);
+    db = nullptr;
+    // A file holding nothing new is made again without a word.
+    EXPECT_EQ(make(false, &out), 0) << out;
+    EXPECT_EQ(out.find("lost"), std::string::npos) << out;
+}
