@@ -1,5 +1,6 @@
 #include "client/_formlogin.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,7 +8,9 @@
 #include <QTimer>
 #include <vector>
 
+#include "client/Cconfig.h"
 #include "client/Dbmain.h"
+#include "client/Sqlite3ex.h"
 #include "client/_datamoduledb.h"
 #include "client/components/Image.h"
 #include "client/components/Labelbutton.h"
@@ -241,10 +244,42 @@ void TFormLogin::LabelButtonLoginClick(bool fromButton) {
     EditUserID->clear();
     EditPassword->clear();
     if (PanelManual->isVisible()) EditUserID->setFocus();
+    if (TellTabletFileFault(fromButton)) {
+        if (!fromButton) StartFingerCapture();
+        return;
+    }
     platform::ShowMessageBox(this, QStringLiteral("ログインに失敗しました。"),
                              QStringLiteral("エラー"));
     // A failed fingerprint login would otherwise leave the reader idle.
     if (!fromButton) StartFingerCapture();
+}
+
+bool TFormLogin::TellTabletFileFault(bool always) {
+    if (TabletMode != 1) return false;
+    const std::string file = TDataModuleDB::TabletDatabaseFile();
+    const TabletFileState state = CheckTabletFile(file);
+    if (state == TabletFileState::Ready) {
+        tabletFileTold_ = false;
+        return false;
+    }
+    if (tabletFileTold_ && !always) return true;
+    tabletFileTold_ = true;
+    const QString path = QFileInfo(QString::fromStdString(file)).absoluteFilePath();
+    const QString what =
+        state == TabletFileState::Missing
+            ? QStringLiteral(
+                  "タブレット用のデータベース「%1」が見つかりません（消されたか、"
+                  "移されました）。")
+                  .arg(path)
+            : QStringLiteral("タブレット用のデータベース「%1」が壊れているため読めません。")
+                  .arg(path);
+    platform::ShowMessageBox(
+        this,
+        what +
+            QStringLiteral("\nログインも記録の保存もできません。サーバーの機械で "
+                           "db/make-tablet-db を使って作り直し、このフォルダーに置いてください。"),
+        QStringLiteral("エラー"), platform::MsgIcon::Error);
+    return true;
 }
 
 void TFormLogin::LabelButtonGuestClick() { OpenMenu(QStringLiteral("MenuGuest"), true); }

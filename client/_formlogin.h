@@ -97,7 +97,13 @@ protected:
     void FormHide() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // In tablet mode, a login that failed because the tablet's file is gone
+    // or damaged says so, naming the file: true when it was that (told once
+    // while the fault lasts, so a finger read meanwhile stacks no box).
+    bool TellTabletFileFault(bool always);
+
 private:
+    bool tabletFileTold_ = false;
     int DeviceCount();
     // Finger events act only while this screen is shown and nobody is logged in.
     bool AcceptsFinger() const;

@@ -1,8 +1,11 @@
 // A tablet given its patients: the file made by db/make-tablet-db from a loaded installation's
 // database, and the client on it as a patient and as a trainer use it.
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include "client/Dbmain.h"
+#include "client/_formlogin.h"
 #include "client/_formmenuplay.h"
 #include "client/_formmenuuser.h"
 #include "client/_formuserselect.h"
@@ -99,3 +102,34 @@ TEST_F(TabletFromServer, TrainersUserSelectionListsTheirPatients) {
 }
 
 }  // namespace
+
+// The tablet's file deleted, then damaged, while the client runs: the login
+// says which, naming the file, once: a finger read meanwhile stacks no box.
+TEST_F(TabletFromServer, AFileDeletedOrDamagedMeanwhileIsNamedOnce) {
+    session->Start();
+    const QString path = QFileInfo(QStringLiteral("velmora.db")).absoluteFilePath();
+    ASSERT_TRUE(QFile::remove(path));
+    Login(QStringLiteral("p1"), QStringLiteral("pw1234"));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("「") + path +
+                                           QStringLiteral("」が見つかりません")))
+        << boxes.Last().text.toStdString();
+    EXPECT_FALSE(boxes.Last().text.contains(QStringLiteral("ログインに失敗")));
+    auto* login = session->Find<client::TFormLogin>(QStringLiteral("FormLogin"));
+    ASSERT_NE(login, nullptr);
+    login->FingerUserID = 2;  // a finger identified from the templates loaded before
+    login->LabelButtonLoginClick(false);
+    EXPECT_EQ(boxes.Count(), 1u) << "no second box";
+
+    QFile damaged(path);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(4096, 'x'));
+    damaged.close();
+    session->Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
+    session->Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw1234"));
+    session->ClickButton(QStringLiteral("LabelButtonLogin"));
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("「") + path +
+                                           QStringLiteral("」が壊れているため読めません")))
+        << boxes.Last().text.toStdString();
+}
