@@ -62,52 +62,26 @@ bool IsReadingTraining(int32_t id) {
 }  // namespace
 
 struct CDBTablet::Masters {
-    struct Training {
-        std::string Name;
-        client::TrainingRunRules Rules;  // the live rows
-        std::set<int32_t> All[6];        // every row, retired ones included
-    };
-    std::map<int32_t, Training> Trainings;
+    std::map<int32_t, std::string> TrainingNames;
+    std::map<int32_t, client::TrainingRunRules> Trainings;
     std::map<int32_t, std::string> Staff;  // UserID → name, administrators and trainers
     std::vector<std::pair<int32_t, std::string>> Fingers;  // UserID, hex, of people not deleted
 };
 
 namespace {
 
-constexpr int kMaxPassCount = 999;
-constexpr int kMaxLoop = 10;
-
-// The run-value rule's one call: whether a run's values are ones its
-// training can have saved (its conditions, retired values included; a
-// looped run's count its count times its loops). The shared run-value rule
-// takes this place when it is linked here.
-std::string RunValueFault(const client::TrainingRunRules& rules, const std::set<int32_t>* all,
-                          const CTabletRun& r) {
-    const bool flags[4] = {rules.Kind1Flg, rules.Kind2Flg, rules.LevelFlg, rules.SpeedFlg};
-    const int32_t values[4] = {r.Kind1, r.Kind2, r.Level, r.Speed};
-    static const char* const kNames[4] = {"種類１", "種類２", "難易度", "速度"};
-    for (int a = 0; a < 4; ++a) {
-        if (flags[a] ? !all[a + 1].count(values[a]) : values[a] != 0)
-            return std::string(kNames[a]) + " " + Str(values[a]) +
-                   " はこのトレーニングにない値です";
-    }
-    if (r.Loop < 0 || r.Loop > kMaxLoop) return "繰返し回数 " + Str(r.Loop) + " は範囲外です";
-    if (r.LoopCondition < 0 || r.LoopCondition > 100)
-        return "繰返し条件 " + Str(r.LoopCondition) + " は範囲外です";
-    int pass = kMaxPassCount;
-    if (rules.CountFlg) pass = std::max<int>(rules.MaxCount, all[5].empty() ? 0 : *all[5].rbegin());
-    const long long most = static_cast<long long>(pass) * std::clamp(r.Loop, 1, kMaxLoop);
-    if (r.Count < 0 || r.Count > most) return "問題数 " + Str(r.Count) + " は範囲外です";
-    const std::pair<int32_t, int> steps[2] = {{r.LevelupLevel, 3}, {r.LevelupSpeed, 4}};
-    for (const auto& [step, axis] : steps) {
-        const std::set<int32_t>& rows = all[axis];
-        const bool flag = axis == 3 ? rules.LevelFlg : rules.SpeedFlg;
-        const int span = flag && !rows.empty() ? *rows.rbegin() - *rows.begin() : 0;
-        if (step < -span || step > span)
-            return std::string(axis == 3 ? "繰返し時増加レベル " : "繰返し時増加速度 ") +
-                   Str(step) + " は範囲外です";
-    }
-    return {};
+// The run-value rule both programs share: the first value of the run that
+// its training cannot have saved, named with the reason; empty when none.
+std::string RunValueText(const client::TrainingRunRules* rules, const CTabletRun& r) {
+    const client::RunConditionValues values{r.TrainingID,   r.Kind1,       r.Kind2, r.Level,
+                                            r.Speed,        r.Count,       r.Loop,  r.LoopCondition,
+                                            r.LevelupLevel, r.LevelupSpeed};
+    const client::RunOutcomeValues outcome{r.TrainingSecond, r.ResultTime, r.ResultAnswer,
+                                           r.ResultUnAnswer, r.ResultNotAnswer};
+    const std::vector<client::RunValueFault> faults = client::RunFaults(rules, values, outcome);
+    if (faults.empty()) return {};
+    const client::RunValueFault& f = faults.front();
+    return f.Name + " " + std::to_string(f.Value) + ": " + f.Why;
 }
 
 // Whose stored template is of the same finger as this one, another
@@ -170,30 +144,24 @@ CTabletPlan CDBTablet::Import(const std::vector<CTabletPerson>& people,
 CTabletPlan CDBTablet::Decide(const std::vector<CTabletPerson>& people, bool store,
                               const std::function<void(int, int)>& progress) {
     Masters m;
-    Open(
-        "SELECT TrainingID, TrainingName, Kind1Flg, Kind2Flg, LevelFlg, SpeedFlg, CountFlg, "
-        "COALESCE(MinCount, 0), COALESCE(MaxCount, 0) FROM mst_Training",
-        {});
+    Open(client::kTrainingRulesSelect, {});
     for (query_.First(); !query_.Eof(); query_.Next()) {
-        Masters::Training& t = m.Trainings[query_.Fields(0).AsInteger()];
-        t.Name = query_.Fields(1).AsString();
-        t.Rules.Kind1Flg = query_.Fields(2).AsInteger() != 0;
-        t.Rules.Kind2Flg = query_.Fields(3).AsInteger() != 0;
-        t.Rules.LevelFlg = query_.Fields(4).AsInteger() != 0;
-        t.Rules.SpeedFlg = query_.Fields(5).AsInteger() != 0;
-        t.Rules.CountFlg = query_.Fields(6).AsInteger() != 0;
-        t.Rules.MinCount = query_.Fields(7).AsInteger();
-        t.Rules.MaxCount = query_.Fields(8).AsInteger();
+        client::TrainingRunRules& t = m.Trainings[query_.Fields(0).AsInteger()];
+        t.Group = query_.Fields(1).AsBoolean();
+        for (int a = 0; a < 5; ++a) t.Flag[a] = query_.Fields(2 + a).AsBoolean();
+        t.MinCount = query_.Fields(7).AsInteger();
+        t.MaxCount = query_.Fields(8).AsInteger();
     }
-    Open("SELECT TrainingID, ParaAttribute, No, Deleted FROM mst_TrainingPara", {});
+    Open(client::kTrainingParaSelect, {});
     for (query_.First(); !query_.Eof(); query_.Next()) {
         const auto t = m.Trainings.find(query_.Fields(0).AsInteger());
-        const int a = query_.Fields(1).AsInteger();
-        if (t == m.Trainings.end() || a < 1 || a > 5) continue;
-        const int no = query_.Fields(2).AsInteger();
-        t->second.All[a].insert(no);
-        if (!query_.Fields(3).AsBoolean()) t->second.Rules.Nos[a].push_back(no);
+        if (t == m.Trainings.end()) continue;
+        client::AddTrainingPara(t->second, query_.Fields(1).AsInteger(),
+                                query_.Fields(2).AsInteger(), query_.Fields(3).AsBoolean());
     }
+    Open("SELECT TrainingID, TrainingName FROM mst_Training", {});
+    for (query_.First(); !query_.Eof(); query_.Next())
+        m.TrainingNames[query_.Fields(0).AsInteger()] = query_.Fields(1).AsString();
     Open("SELECT UserID, FamilyName || ' ' || Name FROM mst_User WHERE AdminFlg OR TrainerFlg", {});
     for (query_.First(); !query_.Eof(); query_.Next())
         m.Staff[query_.Fields(0).AsInteger()] = query_.Fields(1).AsString();
@@ -214,8 +182,8 @@ CTabletPlan CDBTablet::Decide(const std::vector<CTabletPerson>& people, bool sto
         if (progress) progress(done, total);
     };
     auto trainingName = [&](int32_t id) {
-        const auto t = m.Trainings.find(id);
-        return t != m.Trainings.end() ? t->second.Name : "トレーニング " + Str(id);
+        const auto t = m.TrainingNames.find(id);
+        return t != m.TrainingNames.end() ? t->second : "トレーニング " + Str(id);
     };
 
     CTabletPlan plan;
@@ -332,22 +300,19 @@ CTabletPlan CDBTablet::Decide(const std::vector<CTabletPerson>& people, bool sto
                 "結果 " + When(r.TrainingDate, r.TrainingTime) + " " + trainingName(r.TrainingID);
             std::string fault;
             const auto t = m.Trainings.find(r.TrainingID);
-            if (t == m.Trainings.end())
-                fault = "サーバーにないトレーニングです。";
-            else if (!IsDate(r.TrainingDate) || !IsTime(r.TrainingTime))
+            if (!IsDate(r.TrainingDate) || !IsTime(r.TrainingTime))
                 fault = "日付または時刻が正しくありません。";
-            else if (!std::isfinite(r.ResultMark) || r.ResultMark < 0 || r.ResultTime < 0 ||
-                     r.ResultAnswer < 0 || r.ResultUnAnswer < 0 || r.ResultNotAnswer < 0 ||
-                     r.TrainingSecond < 0)
-                fault = "得点・時間・回答数に範囲外の値があります。";
+            else if (!std::isfinite(r.ResultMark) || r.ResultMark < 0)
+                fault = "得点 " + RealText(r.ResultMark) + " は範囲外です。";
             else if (refusedGroups.count(r.GroupHistoryNo) && r.GroupHistoryNo != 0)
                 fault = "この結果の指導記録を取り込めません。";
             else if (r.GroupHistoryNo != 0 && !m.Staff.count(r.TrainerUserID))
                 fault = "指導したスタッフ（ユーザーID " + Str(r.TrainerUserID) +
                         "）がサーバーにいません。";
-            else if (const std::string v = RunValueFault(t->second.Rules, t->second.All, r);
+            else if (const std::string v =
+                         RunValueText(t != m.Trainings.end() ? &t->second : nullptr, r);
                      !v.empty())
-                fault = v + "。";
+                fault = v;
             if (!fault.empty()) {
                 pp.Refused.push_back(label + ": " + fault);
                 step();

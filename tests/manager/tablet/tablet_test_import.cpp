@@ -272,7 +272,7 @@ TEST_F(TabletImport, BringsTheTabletsRecordsInNumberedAfterTheServersOwn) {
     EXPECT_EQ(Row(kCopier), "－ － － － 1");
     EXPECT_EQ(Row(kDeleted), "－ － － － 1");
     const QString refused = Screen().MemoRefused->toPlainText();
-    EXPECT_TRUE(refused.contains(QStringLiteral("難易度 99"))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("難易度 99: "))) << refused.toStdString();
     EXPECT_TRUE(refused.contains(QStringLiteral("「佐藤 一郎」（ユーザーID 11）")))
         << refused.toStdString();
     EXPECT_TRUE(refused.contains(
