@@ -7,6 +7,7 @@
 
 #include "client/Dbmain.h"
 #include "client/Screensaverblock.h"
+#include "client/Sqlite3ex.h"
 #include "client/components/Image.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
@@ -130,11 +131,30 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
     LabelButtonFuncEx->hide();
     ExitGestureCount = 0;
     AlignControls();
+
+    // While a save waits for the tablet's file, the screen says so.
+    PanelSaving = MakePanel(this, "PanelSaving", 8224125);
+    PanelSaving->SetCaption(QStringLiteral("保存しています。しばらくお待ちください。"));
+    PanelSaving->SetFontColor(platform::clWhite);
+    PanelSaving->setFont(PartFont(30));
+    PanelSaving->SetBevel(TPanel::bvRaised, 2);
+    PanelSaving->hide();
+    BusyWait().Notice = [panel = QPointer<TPanel>(PanelSaving)](bool saving) {
+        if (!panel) return;
+        QWidget* host = panel->parentWidget();
+        panel->setGeometry((host->width() - 640) / 2, (host->height() - 100) / 2, 640, 100);
+        panel->setVisible(saving);
+        if (saving) {
+            panel->raise();
+            panel->repaint();
+        }
+    };
 }
 
 TFormMain::~TFormMain() {
     // Screens are deleted while the frame they call back into still stands.
     ChildScreen.CloseChildScreen();
+    BusyWait().Notice = nullptr;
 }
 
 QRect TFormMain::Stage() const {
