@@ -341,6 +341,8 @@ bool CLibSQLite3Database::TryConnect() {
 }
 
 void CLibSQLite3Database::Disconnect() {
+    // The statement that waits for the file keeps its connection.
+    if (g_inBusyWait) return;
     // close_v2 waits for the last statement a query still holds, whose rows
     // stay readable until it is finalized.
     if (g_handle) {
@@ -353,6 +355,7 @@ void CLibSQLite3Database::Disconnect() {
 bool CLibSQLite3Database::IsConnected() { return g_handle != nullptr; }
 
 void CLibSQLite3Database::Reconnect() {
+    RefuseInsideBusyWait();
     if (g_handle && !g_inTransaction) {
         struct stat st {};
         if (stat(g_file.c_str(), &st) != 0 || st.st_dev != g_dev || st.st_ino != g_ino)
@@ -379,7 +382,7 @@ void CLibSQLite3Database::EndTransaction() {
 }
 
 void CLibSQLite3Database::Rollback() {
-    if (!g_inTransaction) return;
+    if (!g_inTransaction || g_inBusyWait) return;
     g_inTransaction = false;
     if (g_handle) sqlite3_exec(g_handle, "ROLLBACK;", nullptr, nullptr, nullptr);
 }
@@ -414,6 +417,7 @@ sqlite3_stmt* CLibSQLite3ExQuery::Prepare(const std::string& text) {
 }
 
 void CLibSQLite3ExQuery::Open() {
+    RefuseInsideBusyWait();
     const std::string text = ConvertSqlForSQLite(SQL.Text());
     CheckParameter();
     Close();
@@ -456,6 +460,7 @@ void CLibSQLite3ExQuery::Open() {
 }
 
 void CLibSQLite3ExQuery::ExecSQL() {
+    RefuseInsideBusyWait();
     const std::string text = ConvertSqlForSQLite(SQL.Text());
     CheckParameter();
     Close();
@@ -474,6 +479,7 @@ void CLibSQLite3ExQuery::ExecSQL() {
 }
 
 void CLibSQLite3ExQuery::Release() {
+    if (g_inBusyWait) return;  // the statement that waits may be this query's
     if (statement_) {
         sqlite3_reset(statement_);
         sqlite3_finalize(statement_);
@@ -483,6 +489,7 @@ void CLibSQLite3ExQuery::Release() {
 }
 
 void CLibSQLite3ExQuery::Close() {
+    if (g_inBusyWait) return;
     if (statement_) {
         sqlite3_finalize(statement_);
         statement_ = nullptr;

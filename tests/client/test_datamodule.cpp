@@ -820,8 +820,15 @@ TEST_F(DataModuleTablet, SaveWaitsForAHeldFileSayingItSaves) {
         std::vector<bool> notices;
         TabletBusyWait& wait = BusyWait();
         wait.NowMs = [&] { return now; };
+        PlayResult r = MakeRun(50, 1000);
+        int nested = -1;
         wait.Pause = [&](int ms) {
-            ++pauses;
+            // A timer that fires meanwhile and reads finds the file busy;
+            // the waiting save is not disturbed.
+            if (++pauses == 1) {
+                RankingRow rows[5];
+                nested = dm_->GetRanking(1000, r.Conditions, 5, rows);
+            }
             now += ms;
             if (held && now >= c.holdMs) {
                 sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
@@ -830,7 +837,6 @@ TEST_F(DataModuleTablet, SaveWaitsForAHeldFileSayingItSaves) {
         };
         auto oldNotice = wait.Notice;
         wait.Notice = [&](bool saving) { notices.push_back(saving); };
-        PlayResult r = MakeRun(50, 1000);
         const bool saved = dm_->SaveHistory(1000, 0, r);
         wait.Notice = oldNotice;
         ResetBusyWait();
@@ -838,6 +844,7 @@ TEST_F(DataModuleTablet, SaveWaitsForAHeldFileSayingItSaves) {
         sqlite3_close(other);
         EXPECT_EQ(saved, c.saved);
         EXPECT_GT(pauses, 0) << "it waited in steps, the screen drawn";
+        EXPECT_EQ(nested, 0);
         EXPECT_EQ(notices, (std::vector<bool>{true, false})) << "saying it saves, then not";
         EXPECT_EQ(Runs(), before + 1 + (c.saved ? 1 : 0));  // the other writer's row, and ours
         if (c.saved) {
