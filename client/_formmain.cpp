@@ -133,10 +133,10 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
     AlignControls();
 
     // While a save waits for the tablet's file, the screen says so.
-    PanelSaving = MakePanel(this, "PanelSaving", 8224125);
+    PanelSaving = MakePanel(this, "PanelSaving", platform::clNavy);
     PanelSaving->SetCaption(QStringLiteral("保存しています。しばらくお待ちください。"));
     PanelSaving->SetFontColor(platform::clWhite);
-    PanelSaving->setFont(PartFont(30));
+    PanelSaving->setFont(PartFont(40));
     PanelSaving->SetBevel(TPanel::bvRaised, 2);
     PanelSaving->hide();
     BusyWait().Notice = [panel = QPointer<TPanel>(PanelSaving)](bool saving) {

@@ -1,11 +1,16 @@
 // A tablet given its patients: the file made by db/make-tablet-db from a loaded installation's
 // database, and the client on it as a patient and as a trainer use it.
+#include <sqlite3.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 
 #include "client/Dbmain.h"
+#include "client/Sqlite3ex.h"
+#include "client/_datamoduledb.h"
 #include "client/_formlogin.h"
+#include "client/_formmain.h"
 #include "client/_formmenuplay.h"
 #include "client/_formmenuuser.h"
 #include "client/_formuserselect.h"
@@ -132,4 +137,39 @@ TEST_F(TabletFromServer, AFileDeletedOrDamagedMeanwhileIsNamedOnce) {
     EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("「") + path +
                                            QStringLiteral("」が壊れているため読めません")))
         << boxes.Last().text.toStdString();
+}
+
+// A save that waits for the tablet's file held by another program: the
+// screen says it is saving while it waits, and no longer once it is saved.
+TEST_F(TabletFromServer, AWaitingSaveSaysSoOnTheScreen) {
+    session->Start();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open("velmora.db", &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto* panel = session->Main()->PanelSaving;
+    int64_t now = 0;
+    bool shownWhileWaiting = false;
+    client::TabletBusyWait& wait = client::BusyWait();
+    wait.NowMs = [&] { return now; };
+    wait.Pause = [&](int ms) {
+        if (!shownWhileWaiting && panel->isVisible()) {
+            shownWhileWaiting = true;
+            const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+            if (!dir.isEmpty()) session->Main()->grab().save(dir + "/client-saving.png");
+        }
+        now += ms;
+        if (now >= 7000) sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    };
+    client::PlayResult run;
+    run.Conditions.TrainingID = 1;
+    run.Conditions.Level = 2;
+    run.ResultMark = 80;
+    const bool saved = client::DataModuleDB->SaveHistory(2, 0, run);
+    client::ResetBusyWait();
+    sqlite3_close(other);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(shownWhileWaiting);
+    EXPECT_EQ(panel->Caption(), QStringLiteral("保存しています。しばらくお待ちください。"));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(boxes.Count(), 0u);
 }
