@@ -617,4 +617,17 @@ TEST_F(TabletImport, MakingTheFileAgainRefusesToReplaceUnsentRecords) {
     // A file holding nothing new is made again without a word.
     EXPECT_EQ(make(false, &out), 0) << out;
     EXPECT_EQ(out.find("lost"), std::string::npos) << out;
+
+    // A file made before the record of what was sent: its runs are compared
+    // with the server's.
+    TabletExec("DROP TABLE tbl_TabletSent");
+    sqlite3_close(db);
+    db = nullptr;
+    EXPECT_EQ(make(false, &out), 0) << out;
+    TabletExec("DROP TABLE tbl_TabletSent");
+    TabletRun(kPatient, 8, 0, "20261212", "101500", 6, 77);
+    sqlite3_close(db);
+    db = nullptr;
+    EXPECT_EQ(make(false, &out), 1) << out;
+    EXPECT_NE(out.find("山田 花子 (UserID 10): runs 1"), std::string::npos) << out;
 }
