@@ -72,11 +72,16 @@ std::string StateOf(int extendedCode) {
 // engine that waits: it finds the file busy.
 bool g_inBusyWait = false;
 void RefuseInsideBusyWait() {
-    if (g_inBusyWait) throw EDatabaseError("the tablet's database file is busy", "55P03");
+    if (g_inBusyWait)
+        throw EDatabaseError("タブレット用のデータベースを他のプログラムが使っています。", "55P03");
 }
 
 [[noreturn]] void RaiseNoFile() {
-    throw EDatabaseError("the tablet's database file cannot be opened", "58P01");
+    // Shown as it stands where a failure's text is shown (a reading position's box).
+    throw EDatabaseError("タブレット用のデータベース「" +
+                             (g_file.empty() ? std::string("velmora.db") : g_file) +
+                             "」が見つからないか、開けません。",
+                         "58P01");
 }
 
 [[noreturn]] void RaiseEngine(sqlite3* db) {
