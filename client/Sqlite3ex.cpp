@@ -57,6 +57,17 @@ std::string EngineMessage(sqlite3* db) {
     return m ? m : "unknown error";
 }
 
+// The file found gone (1) or not a database (2) while the client runs: told
+// once per finding, until a statement prepares on it again. A save tells it
+// in its own box.
+std::function<void()> g_lostHandler;
+int g_lostTold = 0;
+void NoteFileLost(int kind) {
+    if (g_lostTold == kind) return;
+    g_lostTold = kind;
+    if (g_lostHandler && !BusyWait().Saving) g_lostHandler();
+}
+
 std::string StateOf(int extendedCode) {
     if (extendedCode == SQLITE_CONSTRAINT_PRIMARYKEY || extendedCode == SQLITE_CONSTRAINT_UNIQUE)
         return "23505";
@@ -64,7 +75,10 @@ std::string StateOf(int extendedCode) {
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return "55P03";
     if (primary == SQLITE_READONLY) return "25006";
     if (primary == SQLITE_CANTOPEN) return "58P01";
-    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) return "XX001";
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) {
+        NoteFileLost(2);
+        return "XX001";
+    }
     return {};
 }
 
@@ -77,6 +91,7 @@ void RefuseInsideBusyWait() {
 }
 
 [[noreturn]] void RaiseNoFile() {
+    NoteFileLost(1);
     // Shown as it stands where a failure's text is shown (a reading position's box).
     throw EDatabaseError("タブレット用のデータベース「" +
                              (g_file.empty() ? std::string("velmora.db") : g_file) +
@@ -255,6 +270,20 @@ std::string ConvertSqlForSQLite(const std::string& input) {
 
 // ---------------------------------------------------------------------------
 
+void SetTabletFileLostHandler(std::function<void()> handler) {
+    g_lostHandler = std::move(handler);
+    g_lostTold = 0;
+}
+
+std::string TabletFileFaultText(const std::string& path) {
+    const TabletFileState state = CheckTabletFile(path);
+    if (state == TabletFileState::Ready) return {};
+    if (state == TabletFileState::Missing)
+        return "タブレット用のデータベース「" + path +
+               "」が見つかりません（消されたか、移されました）。";
+    return "タブレット用のデータベース「" + path + "」が壊れているため読めません。";
+}
+
 TabletBusyWait& BusyWait() {
     static TabletBusyWait wait{5000, 30000, 50, DefaultNow, DefaultPause, {}};
     return wait;
@@ -412,6 +441,7 @@ sqlite3_stmt* CLibSQLite3ExQuery::Prepare(const std::string& text) {
         sqlite3_finalize(stmt);
         throw EDatabaseError(message, g_handle ? StateOf(sqlite3_extended_errcode(g_handle)) : "");
     }
+    g_lostTold = 0;
     try {
         Bind(stmt, Params);
     } catch (...) {

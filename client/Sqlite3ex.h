@@ -48,6 +48,12 @@ void ResetBusyWait();
 // What the tablet's file at path holds, looked at without creating it.
 enum class TabletFileState { Ready, Missing, Empty, Unreadable };
 TabletFileState CheckTabletFile(const std::string& path);
+// Why the file at path cannot be used, naming it; empty when it can.
+std::string TabletFileFaultText(const std::string& path);
+// Called once when a statement finds the tablet's file gone or damaged while
+// the client runs (again only after the file was usable again or its fault
+// changed); not during a save, whose own box says it.
+void SetTabletFileLostHandler(std::function<void()> handler);
 
 class CLibSQLite3Database : public ILibDatabase {
 public:

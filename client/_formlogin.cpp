@@ -244,7 +244,9 @@ void TFormLogin::LabelButtonLoginClick(bool fromButton) {
     EditUserID->clear();
     EditPassword->clear();
     if (PanelManual->isVisible()) EditUserID->setFocus();
-    if (TellTabletFileFault(fromButton)) {
+    // Not a wrong password: the main window names the file that is gone or
+    // damaged, once.
+    if (TabletFileFault()) {
         if (!fromButton) StartFingerCapture();
         return;
     }
@@ -254,32 +256,11 @@ void TFormLogin::LabelButtonLoginClick(bool fromButton) {
     if (!fromButton) StartFingerCapture();
 }
 
-bool TFormLogin::TellTabletFileFault(bool always) {
+bool TFormLogin::TabletFileFault() const {
     if (TabletMode != 1) return false;
-    const std::string file = TDataModuleDB::TabletDatabaseFile();
-    const TabletFileState state = CheckTabletFile(file);
-    if (state == TabletFileState::Ready) {
-        tabletFileTold_ = false;
-        return false;
-    }
-    if (tabletFileTold_ && !always) return true;
-    tabletFileTold_ = true;
-    const QString path = QFileInfo(QString::fromStdString(file)).absoluteFilePath();
-    const QString what =
-        state == TabletFileState::Missing
-            ? QStringLiteral(
-                  "タブレット用のデータベース「%1」が見つかりません（消されたか、"
-                  "移されました）。")
-                  .arg(path)
-            : QStringLiteral("タブレット用のデータベース「%1」が壊れているため読めません。")
-                  .arg(path);
-    platform::ShowMessageBox(
-        this,
-        what +
-            QStringLiteral("\nログインも記録の保存もできません。サーバーの機械で "
-                           "db/make-tablet-db を使って作り直し、このフォルダーに置いてください。"),
-        QStringLiteral("エラー"), platform::MsgIcon::Error);
-    return true;
+    const QString file =
+        QFileInfo(QString::fromStdString(TDataModuleDB::TabletDatabaseFile())).absoluteFilePath();
+    return !TabletFileFaultText(file.toStdString()).empty();
 }
 
 void TFormLogin::LabelButtonGuestClick() { OpenMenu(QStringLiteral("MenuGuest"), true); }

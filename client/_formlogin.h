@@ -97,13 +97,11 @@ protected:
     void FormHide() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // In tablet mode, a login that failed because the tablet's file is gone
-    // or damaged says so, naming the file: true when it was that (told once
-    // while the fault lasts, so a finger read meanwhile stacks no box).
-    bool TellTabletFileFault(bool always);
+    // In tablet mode, whether the tablet's file is gone or damaged: a failed
+    // login then is no wrong password.
+    bool TabletFileFault() const;
 
 private:
-    bool tabletFileTold_ = false;
     int DeviceCount();
     // Finger events act only while this screen is shown and nobody is logged in.
     bool AcceptsFinger() const;

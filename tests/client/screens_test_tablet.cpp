@@ -173,3 +173,23 @@ TEST_F(TabletFromServer, AWaitingSaveSaysSoOnTheScreen) {
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(boxes.Count(), 0u);
 }
+
+// Deleted under a patient's menu: the menus' loads find it gone; the box
+// naming it comes once, however many loads fail after it.
+TEST_F(TabletFromServer, AFileDeletedUnderAMenuIsNamedOnce) {
+    session->Start();
+    Login(QStringLiteral("p1"), QStringLiteral("pw1234"));
+    ASSERT_NE(session->Find<client::TFormMenuUser>(QStringLiteral("FormMenuUser")), nullptr);
+    boxes.Clear();
+    const QString path = QFileInfo(QStringLiteral("velmora.db")).absoluteFilePath();
+    ASSERT_TRUE(QFile::remove(path));
+    for (int i = 0; i < 3; ++i) {
+        client::DataModuleDB->LoadRecommendGroups();
+        client::DataModuleDB->LoadPatientGroup(2);
+        Settle();
+    }
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("「") + path +
+                                           QStringLiteral("」が見つかりません")))
+        << boxes.Last().text.toStdString();
+}
