@@ -23,6 +23,11 @@ public:
     // The tablet file stayed locked by another writer past the busy timeout
     // (the SQLite driver reports it as PostgreSQL's lock_not_available).
     bool IsBusy() const { return SqlState == "55P03"; }
+    // The tablet file refuses writes, is no longer where it was opened, or
+    // is not a database any more.
+    bool IsReadOnly() const { return SqlState == "25006"; }
+    bool IsFileGone() const { return SqlState == "58P01"; }
+    bool IsDamaged() const { return SqlState == "XX001"; }
 };
 
 // One statement value: the i-th fills $i.

@@ -3,8 +3,13 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QString>
+#include <QTimer>
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 #include "platform/Cp932.h"
 
@@ -13,9 +18,29 @@ namespace {
 
 sqlite3* g_handle = nullptr;  // process-wide, as the tablet has one file
 bool g_inTransaction = false;
-// A backup or copy of the file holds it for a moment: a statement waits that
-// long for it before it gives up.
-constexpr int kBusyTimeoutMs = 5000;
+// The file the handle was opened on: a file deleted or replaced meanwhile is
+// not written through a handle on what is no longer there.
+std::string g_file;
+dev_t g_dev = 0;
+ino_t g_ino = 0;
+// Reading the file's state only (CheckTabletFile) waits this long for a holder.
+constexpr int kCheckWaitMs = 1000;
+
+void DefaultPause(int ms) {
+    if (!QCoreApplication::instance()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+int64_t DefaultNow() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 std::string Upper(const std::string& s) {
     std::string u = s;
@@ -32,12 +57,46 @@ std::string EngineMessage(sqlite3* db) {
     return m ? m : "unknown error";
 }
 
+// The file found gone (1) or not a database (2) while the client runs: told
+// once per finding, until a statement prepares on it again. A save tells it
+// in its own box.
+std::function<void()> g_lostHandler;
+int g_lostTold = 0;
+void NoteFileLost(int kind) {
+    if (g_lostTold == kind) return;
+    g_lostTold = kind;
+    if (g_lostHandler && !BusyWait().Saving) g_lostHandler();
+}
+
 std::string StateOf(int extendedCode) {
     if (extendedCode == SQLITE_CONSTRAINT_PRIMARYKEY || extendedCode == SQLITE_CONSTRAINT_UNIQUE)
         return "23505";
     const int primary = extendedCode & 0xFF;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return "55P03";
+    if (primary == SQLITE_READONLY) return "25006";
+    if (primary == SQLITE_CANTOPEN) return "58P01";
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) {
+        NoteFileLost(2);
+        return "XX001";
+    }
     return {};
+}
+
+// A timer that fires while a statement waits for the file does not use the
+// engine that waits: it finds the file busy.
+bool g_inBusyWait = false;
+void RefuseInsideBusyWait() {
+    if (g_inBusyWait)
+        throw EDatabaseError("タブレット用のデータベースを他のプログラムが使っています。", "55P03");
+}
+
+[[noreturn]] void RaiseNoFile() {
+    NoteFileLost(1);
+    // Shown as it stands where a failure's text is shown (a reading position's box).
+    throw EDatabaseError("タブレット用のデータベース「" +
+                             (g_file.empty() ? std::string("velmora.db") : g_file) +
+                             "」が見つからないか、開けません。",
+                         "58P01");
 }
 
 [[noreturn]] void RaiseEngine(sqlite3* db) {
@@ -55,6 +114,8 @@ QString ToEngine(const std::string& utf8) {
 }
 
 void Exec(const char* sql) {
+    RefuseInsideBusyWait();
+    if (!g_handle) RaiseNoFile();
     char* err = nullptr;
     if (sqlite3_exec(g_handle, sql, nullptr, nullptr, &err) != SQLITE_OK) {
         std::string message = err ? err : EngineMessage(g_handle);
@@ -209,6 +270,57 @@ std::string ConvertSqlForSQLite(const std::string& input) {
 
 // ---------------------------------------------------------------------------
 
+void SetTabletFileLostHandler(std::function<void()> handler) {
+    g_lostHandler = std::move(handler);
+    g_lostTold = 0;
+}
+
+std::string TabletFileFaultText(const std::string& path) {
+    const TabletFileState state = CheckTabletFile(path);
+    if (state == TabletFileState::Ready) return {};
+    if (state == TabletFileState::Missing)
+        return "タブレット用のデータベース「" + path +
+               "」が見つかりません（消されたか、移されました）。";
+    return "タブレット用のデータベース「" + path + "」が壊れているため読めません。";
+}
+
+TabletBusyWait& BusyWait() {
+    static TabletBusyWait wait{5000, 30000, 50, DefaultNow, DefaultPause, {}};
+    return wait;
+}
+
+void ResetBusyWait() {
+    TabletBusyWait& w = BusyWait();
+    w.ReadBoundMs = 5000;
+    w.SaveBoundMs = 30000;
+    w.StepMs = 50;
+    w.NowMs = DefaultNow;
+    w.Pause = DefaultPause;
+}
+
+namespace {
+
+int64_t g_busySince = 0;
+
+// The engine asks before it gives up on a held file: wait a step with the
+// screen drawn, until the bound.
+int OnBusy(void*, int count) {
+    TabletBusyWait& w = BusyWait();
+    const int64_t now = w.NowMs();
+    if (count == 0) g_busySince = now;
+    if (now - g_busySince >= (w.Saving ? w.SaveBoundMs : w.ReadBoundMs)) return 0;
+    if (w.Saving && !w.NoticeShown && w.Notice) {
+        w.NoticeShown = true;
+        w.Notice(true);
+    }
+    g_inBusyWait = true;
+    w.Pause(w.StepMs);
+    g_inBusyWait = false;
+    return 1;
+}
+
+}  // namespace
+
 CLibSQLite3Database::~CLibSQLite3Database() = default;
 
 sqlite3* CLibSQLite3Database::Handle() { return g_handle; }
@@ -224,11 +336,15 @@ void CLibSQLite3Database::Open() {
         return;
     }
     g_handle = db;
+    struct stat st {};
+    g_file = file;
+    g_dev = stat(file.c_str(), &st) == 0 ? st.st_dev : 0;
+    g_ino = g_dev ? st.st_ino : 0;
 }
 
 void CLibSQLite3Database::Connect() {
     Open();
-    if (g_handle) sqlite3_busy_timeout(g_handle, kBusyTimeoutMs);
+    if (g_handle) sqlite3_busy_handler(g_handle, OnBusy, nullptr);
 }
 
 TabletFileState CheckTabletFile(const std::string& path) {
@@ -239,7 +355,7 @@ TabletFileState CheckTabletFile(const std::string& path) {
         return stat(path.c_str(), &st) == 0 ? TabletFileState::Unreadable
                                             : TabletFileState::Missing;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, kCheckWaitMs);
     sqlite3_stmt* st = nullptr;
     TabletFileState state = TabletFileState::Unreadable;
     if (sqlite3_prepare_v2(db,
@@ -259,6 +375,8 @@ bool CLibSQLite3Database::TryConnect() {
 }
 
 void CLibSQLite3Database::Disconnect() {
+    // The statement that waits for the file keeps its connection.
+    if (g_inBusyWait) return;
     // close_v2 waits for the last statement a query still holds, whose rows
     // stay readable until it is finalized.
     if (g_handle) {
@@ -271,6 +389,12 @@ void CLibSQLite3Database::Disconnect() {
 bool CLibSQLite3Database::IsConnected() { return g_handle != nullptr; }
 
 void CLibSQLite3Database::Reconnect() {
+    RefuseInsideBusyWait();
+    if (g_handle && !g_inTransaction) {
+        struct stat st {};
+        if (stat(g_file.c_str(), &st) != 0 || st.st_dev != g_dev || st.st_ino != g_ino)
+            Disconnect();  // the next statement tells the file is gone
+    }
     if (g_inTransaction && !g_handle) {
         g_inTransaction = false;
         throw EDatabaseError("the connection was lost during a transaction");
@@ -292,7 +416,7 @@ void CLibSQLite3Database::EndTransaction() {
 }
 
 void CLibSQLite3Database::Rollback() {
-    if (!g_inTransaction) return;
+    if (!g_inTransaction || g_inBusyWait) return;
     g_inTransaction = false;
     if (g_handle) sqlite3_exec(g_handle, "ROLLBACK;", nullptr, nullptr, nullptr);
 }
@@ -306,6 +430,8 @@ void CLibSQLite3ExQuery::CheckParameter() {
 }
 
 sqlite3_stmt* CLibSQLite3ExQuery::Prepare(const std::string& text) {
+    RefuseInsideBusyWait();
+    if (!g_handle) RaiseNoFile();
     const QString sql = ToEngine(text);
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare16_v2(
@@ -315,6 +441,7 @@ sqlite3_stmt* CLibSQLite3ExQuery::Prepare(const std::string& text) {
         sqlite3_finalize(stmt);
         throw EDatabaseError(message, g_handle ? StateOf(sqlite3_extended_errcode(g_handle)) : "");
     }
+    g_lostTold = 0;
     try {
         Bind(stmt, Params);
     } catch (...) {
@@ -325,6 +452,7 @@ sqlite3_stmt* CLibSQLite3ExQuery::Prepare(const std::string& text) {
 }
 
 void CLibSQLite3ExQuery::Open() {
+    RefuseInsideBusyWait();
     const std::string text = ConvertSqlForSQLite(SQL.Text());
     CheckParameter();
     Close();
@@ -367,6 +495,7 @@ void CLibSQLite3ExQuery::Open() {
 }
 
 void CLibSQLite3ExQuery::ExecSQL() {
+    RefuseInsideBusyWait();
     const std::string text = ConvertSqlForSQLite(SQL.Text());
     CheckParameter();
     Close();
@@ -385,6 +514,7 @@ void CLibSQLite3ExQuery::ExecSQL() {
 }
 
 void CLibSQLite3ExQuery::Release() {
+    if (g_inBusyWait) return;  // the statement that waits may be this query's
     if (statement_) {
         sqlite3_reset(statement_);
         sqlite3_finalize(statement_);
@@ -394,6 +524,7 @@ void CLibSQLite3ExQuery::Release() {
 }
 
 void CLibSQLite3ExQuery::Close() {
+    if (g_inBusyWait) return;
     if (statement_) {
         sqlite3_finalize(statement_);
         statement_ = nullptr;

@@ -2,6 +2,7 @@
 // Tablet-mode driver of the client's database interfaces: the local SQLite
 // file, with the client's PostgreSQL statements rewritten for the engine.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,35 @@ void SplitSqlArguments(const std::string& text, const std::string& separator,
 // when a statement does not have the shape the rewriting expects.
 std::string ConvertSqlForSQLite(const std::string& text);
 
+// How a statement waits for a tablet file that another program holds (a
+// copy, a backup): in steps of Pause, during which the event loop runs
+// without input so the screen stays drawn, up to a bound on NowMs; a save
+// waits longer, and the screen says it is saving meanwhile (Notice). Tests
+// replace the clock and the pause.
+struct TabletBusyWait {
+    int64_t ReadBoundMs = 5000;
+    int64_t SaveBoundMs = 30000;
+    int StepMs = 50;
+    std::function<int64_t()> NowMs;  // monotonic
+    std::function<void(int ms)> Pause;
+    std::function<void(bool saving)> Notice;
+    bool Saving = false;       // a save's statements are running
+    bool NoticeShown = false;  // Notice(true) was given for this save
+};
+// The one the driver and the data module's saves use.
+TabletBusyWait& BusyWait();
+// Back to the steady clock and the event-loop pause (Notice is kept).
+void ResetBusyWait();
+
 // What the tablet's file at path holds, looked at without creating it.
 enum class TabletFileState { Ready, Missing, Empty, Unreadable };
 TabletFileState CheckTabletFile(const std::string& path);
+// Why the file at path cannot be used, naming it; empty when it can.
+std::string TabletFileFaultText(const std::string& path);
+// Called once when a statement finds the tablet's file gone or damaged while
+// the client runs (again only after the file was usable again or its fault
+// changed); not during a save, whose own box says it.
+void SetTabletFileLostHandler(std::function<void()> handler);
 
 class CLibSQLite3Database : public ILibDatabase {
 public:

@@ -1,5 +1,6 @@
 #include "client/_datamoduledb.h"
 
+#include <QFileInfo>
 #include <QIODevice>
 #include <QString>
 #include <chrono>
@@ -30,29 +31,65 @@ constexpr int kNumberAttempts = 8;
 using platform::kPatientHistoryLock;
 const char* const kHistoryNotSaved =
     "トレーニングの結果を保存できませんでした。\nこの結果は記録されていません。";
-// A tablet file that another writer holds is tried again for this long.
-constexpr std::chrono::milliseconds kBusyBound{3000};
-constexpr std::chrono::milliseconds kBusyPause{10};
-
 // Decides after a failed attempt of a save whether it tries again: a key
-// clash a few times, a locked tablet file until a time bound.
+// clash a few times; a held tablet file (which every statement already
+// waits for, Sqlite3ex) again until the save's bound, as the engine may give
+// up at once where waiting could not help it.
 class CSaveRetry {
 public:
+    CSaveRetry() : deadline_(BusyWait().NowMs() + BusyWait().SaveBoundMs) {
+        BusyWait().Saving = true;
+        BusyWait().NoticeShown = false;
+    }
+    ~CSaveRetry() { Done(); }
+    // The screen stops saying it saves.
+    void Done() {
+        TabletBusyWait& wait = BusyWait();
+        if (wait.NoticeShown && wait.Notice) wait.Notice(false);
+        wait.NoticeShown = false;
+        wait.Saving = false;
+    }
     bool Again(const EDatabaseError& e) {
+        last_ = e;
         if (e.IsUniqueViolation()) return ++clashes_ < kNumberAttempts;
-        if (e.IsBusy() && std::chrono::steady_clock::now() < deadline_) {
-            std::this_thread::sleep_for(kBusyPause);
-            return true;
-        }
-        return false;
+        if (!e.IsBusy()) return false;
+        TabletBusyWait& wait = BusyWait();
+        if (wait.NowMs() >= deadline_) return false;
+        wait.Pause(wait.StepMs);
+        return true;
     }
     int Clashes() const { return clashes_; }
+    const EDatabaseError& Last() const { return last_; }
 
 private:
     int clashes_ = 0;
-    const std::chrono::steady_clock::time_point deadline_ =
-        std::chrono::steady_clock::now() + kBusyBound;
+    int64_t deadline_;
+    EDatabaseError last_{""};
 };
+
+// Why a run could not be stored in the tablet's file, naming it; empty for
+// any other failure.
+QString TabletSaveFault(const EDatabaseError& e) {
+    if (TabletMode != 1) return {};
+    const QString file =
+        QFileInfo(QString::fromStdString(TDataModuleDB::TabletDatabaseFile())).absoluteFilePath();
+    if (e.IsBusy())
+        return QStringLiteral(
+                   "タブレット用のデータベース「%1」を他のプログラムが使っていて、"
+                   "しばらく待っても書き込めませんでした。")
+            .arg(file);
+    if (e.IsReadOnly())
+        return QStringLiteral(
+                   "タブレット用のデータベース「%1」は読み取り専用のため、"
+                   "書き込めません。")
+            .arg(file);
+    if (e.IsFileGone() || !QFileInfo::exists(file))
+        return QStringLiteral("タブレット用のデータベース「%1」が見つかりません。").arg(file);
+    if (e.IsDamaged())
+        return QStringLiteral("タブレット用のデータベース「%1」が壊れているため、書き込めません。")
+            .arg(file);
+    return {};
+}
 
 const char* const kNowDate = "to_char(timestamp 'now','YYYYMMDD') AS NowDate";
 const char* const kNowTime = "to_char(timestamp 'now','HH24MISS') AS NowTime";
@@ -642,10 +679,13 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
     Finish({Query1.get()});
     // The result page follows either way; a run that was not stored is not
     // passed over in silence.
-    if (!saved)
-        platform::ShowMessageBox(nullptr, QString::fromUtf8(kHistoryNotSaved),
-                                 QStringLiteral("エラー"), platform::MsgIcon::None,
-                                 platform::MsgButtons::Ok);
+    retry.Done();
+    if (!saved) {
+        const QString why = TabletSaveFault(retry.Last());
+        platform::ShowMessageBox(
+            nullptr, QString::fromUtf8(kHistoryNotSaved) + (why.isEmpty() ? "" : "\n" + why),
+            QStringLiteral("エラー"), platform::MsgIcon::None, platform::MsgButtons::Ok);
+    }
     return saved;
 }
 

@@ -1,5 +1,6 @@
 #include "client/_formlogin.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,7 +8,9 @@
 #include <QTimer>
 #include <vector>
 
+#include "client/Cconfig.h"
 #include "client/Dbmain.h"
+#include "client/Sqlite3ex.h"
 #include "client/_datamoduledb.h"
 #include "client/components/Image.h"
 #include "client/components/Labelbutton.h"
@@ -241,10 +244,23 @@ void TFormLogin::LabelButtonLoginClick(bool fromButton) {
     EditUserID->clear();
     EditPassword->clear();
     if (PanelManual->isVisible()) EditUserID->setFocus();
+    // Not a wrong password: the main window names the file that is gone or
+    // damaged, once.
+    if (TabletFileFault()) {
+        if (!fromButton) StartFingerCapture();
+        return;
+    }
     platform::ShowMessageBox(this, QStringLiteral("ログインに失敗しました。"),
                              QStringLiteral("エラー"));
     // A failed fingerprint login would otherwise leave the reader idle.
     if (!fromButton) StartFingerCapture();
+}
+
+bool TFormLogin::TabletFileFault() const {
+    if (TabletMode != 1) return false;
+    const QString file =
+        QFileInfo(QString::fromStdString(TDataModuleDB::TabletDatabaseFile())).absoluteFilePath();
+    return !TabletFileFaultText(file.toStdString()).empty();
 }
 
 void TFormLogin::LabelButtonGuestClick() { OpenMenu(QStringLiteral("MenuGuest"), true); }

@@ -97,6 +97,10 @@ protected:
     void FormHide() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // In tablet mode, whether the tablet's file is gone or damaged: a failed
+    // login then is no wrong password.
+    bool TabletFileFault() const;
+
 private:
     int DeviceCount();
     // Finger events act only while this screen is shown and nobody is logged in.

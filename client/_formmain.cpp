@@ -1,12 +1,16 @@
 #include "client/_formmain.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QTimer>
 #include <vector>
 
 #include "client/Dbmain.h"
 #include "client/Screensaverblock.h"
+#include "client/Sqlite3ex.h"
+#include "client/_datamoduledb.h"
 #include "client/components/Image.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
@@ -16,6 +20,7 @@
 #include "platform/Application.h"
 #include "platform/Colors.h"
 #include "platform/Fonts.h"
+#include "platform/MessageBox.h"
 
 namespace client {
 
@@ -133,11 +138,49 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
     LabelButtonFuncEx->hide();
     ExitGestureCount = 0;
     AlignControls();
+
+    // While a save waits for the tablet's file, the screen says so.
+    PanelSaving = MakePanel(this, "PanelSaving", platform::clNavy);
+    PanelSaving->SetCaption(QStringLiteral("保存しています。しばらくお待ちください。"));
+    PanelSaving->SetFontColor(platform::clWhite);
+    PanelSaving->setFont(PartFont(40));
+    PanelSaving->SetBevel(TPanel::bvRaised, 2);
+    PanelSaving->hide();
+    // A tablet file found gone or damaged while the client runs is named in a
+    // box once, after the operation that found it.
+    SetTabletFileLostHandler([this] {
+        QTimer::singleShot(0, this, [this] {
+            const QString file =
+                QFileInfo(QString::fromStdString(TDataModuleDB::TabletDatabaseFile()))
+                    .absoluteFilePath();
+            const std::string why = TabletFileFaultText(file.toStdString());
+            if (why.empty()) return;
+            platform::ShowMessageBox(
+                this,
+                QString::fromStdString(why) +
+                    QStringLiteral("\nログインも記録の保存もできません。サーバーの機械で "
+                                   "db/make-tablet-db を使って作り直し、このフォルダーに置いて"
+                                   "ください。"),
+                QStringLiteral("エラー"), platform::MsgIcon::Error);
+        });
+    });
+    BusyWait().Notice = [panel = QPointer<TPanel>(PanelSaving)](bool saving) {
+        if (!panel) return;
+        QWidget* host = panel->parentWidget();
+        panel->setGeometry((host->width() - 640) / 2, (host->height() - 100) / 2, 640, 100);
+        panel->setVisible(saving);
+        if (saving) {
+            panel->raise();
+            panel->repaint();
+        }
+    };
 }
 
 TFormMain::~TFormMain() {
     // Screens are deleted while the frame they call back into still stands.
     ChildScreen.CloseChildScreen();
+    BusyWait().Notice = nullptr;
+    SetTabletFileLostHandler(nullptr);
 }
 
 QRect TFormMain::Stage() const {

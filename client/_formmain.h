@@ -48,6 +48,7 @@ public:
     TPanel* PanelMain;
     TPanel* PanelMainTitle;
     TPanel* PanelMainClient;
+    TPanel* PanelSaving;  // "保存しています。…" while a save waits for the tablet's file
     TFrameCheck* FrameCheck1;
     QTimer* TimerDBLoad;
     QTimer* TimerMagic;

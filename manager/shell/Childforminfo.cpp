@@ -33,6 +33,8 @@ QString ChildFormCaption(int kind) {
             return QStringLiteral("環境設定");
         case cfkExchange:
             return QStringLiteral("データ移行");
+        case cfkTablet:
+            return QStringLiteral("タブレット取込");
         default:
             return {};
     }
@@ -40,7 +42,7 @@ QString ChildFormCaption(int kind) {
 
 TFormBase* CreateChildForm(QWidget* owner, int kind, IMainForm* mainForm) {
     if (kind == cfkWelcome) return new TFormWelcome(owner);
-    if (kind < cfkWelcome || kind > cfkExchange) return nullptr;
+    if (kind < cfkWelcome || kind > cfkTablet) return nullptr;
     auto it = Factories().find(kind);
     if (it == Factories().end() || !it->second) return nullptr;
     // the IMainForm goes only to the user screen's kinds

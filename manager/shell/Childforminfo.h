@@ -23,6 +23,7 @@ enum ChildFormKind {
     cfkReadingText = 8,
     cfkOption = 9,
     cfkExchange = 10,
+    cfkTablet = 11,
 };
 
 // Builds the screen with the given owner; caption is what the screen must

@@ -7,6 +7,7 @@
 #include "manager/exchange/Registerexchange.h"
 #include "manager/people/Registerpeople.h"
 #include "manager/reports/Registerreports.h"
+#include "manager/tablet/Registertablet.h"
 
 int main(int argc, char** argv) {
     // Before anything asks the ODBC driver manager, which reads its folder once.
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
     manager::RegisterContentScreens();
     manager::RegisterReportScreens();
     manager::RegisterExchangeScreens();
+    manager::RegisterTabletScreens();
     return manager::WinMain(argc, argv);
 }

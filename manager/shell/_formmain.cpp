@@ -124,6 +124,8 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
                               [this] { OpenChildForm(cfkOption, nullptr); });
     ActionExchange = makeAction("ActionExchange", QStringLiteral("データ移行"),
                                 [this] { OpenChildForm(cfkExchange, nullptr); });
+    ActionTablet = makeAction("ActionTablet", QStringLiteral("タブレット取込"),
+                              [this] { OpenChildForm(cfkTablet, nullptr); });
     ActionKarte = makeAction("ActionKarte", QStringLiteral("カルテ"),
                              [this] { OpenChildForm(cfkKarte, this); });
     ActionTestResult = makeAction("ActionTestResult", QStringLiteral("筆記試験結果入力"), nullptr);
@@ -256,7 +258,8 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
              {ActionHomeSetup, "ButtonHomeSetup"},
              {ActionReadingTextSetup, "ButtonReadingTextSetup"},
              {ActionOption, "ButtonOption"},
-             {ActionExchange, "ButtonExchange"}}) {
+             {ActionExchange, "ButtonExchange"},
+             {ActionTablet, "ButtonTablet"}}) {
         AddFunctionButton(PanelFuncAdmin, a, n, top);
         top += 36;
     }

@@ -185,6 +185,7 @@ public:
     QAction* ActionReadingTextSetup;
     QAction* ActionOption;
     QAction* ActionExchange;
+    QAction* ActionTablet;
     QAction* ActionKarte;
     QAction* ActionTestResult;
 

@@ -1,8 +1,16 @@
 // A tablet given its patients: the file made by db/make-tablet-db from a loaded installation's
 // database, and the client on it as a patient and as a trainer use it.
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include "client/Dbmain.h"
+#include "client/Sqlite3ex.h"
+#include "client/_datamoduledb.h"
+#include "client/_formlogin.h"
+#include "client/_formmain.h"
 #include "client/_formmenuplay.h"
 #include "client/_formmenuuser.h"
 #include "client/_formuserselect.h"
@@ -99,3 +107,89 @@ TEST_F(TabletFromServer, TrainersUserSelectionListsTheirPatients) {
 }
 
 }  // namespace
+
+// The tablet's file deleted, then damaged, while the client runs: the login
+// says which, naming the file, once: a finger read meanwhile stacks no box.
+TEST_F(TabletFromServer, AFileDeletedOrDamagedMeanwhileIsNamedOnce) {
+    session->Start();
+    const QString path = QFileInfo(QStringLiteral("velmora.db")).absoluteFilePath();
+    ASSERT_TRUE(QFile::remove(path));
+    Login(QStringLiteral("p1"), QStringLiteral("pw1234"));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("「") + path +
+                                           QStringLiteral("」が見つかりません")))
+        << boxes.Last().text.toStdString();
+    EXPECT_FALSE(boxes.Last().text.contains(QStringLiteral("ログインに失敗")));
+    auto* login = session->Find<client::TFormLogin>(QStringLiteral("FormLogin"));
+    ASSERT_NE(login, nullptr);
+    login->FingerUserID = 2;  // a finger identified from the templates loaded before
+    login->LabelButtonLoginClick(false);
+    EXPECT_EQ(boxes.Count(), 1u) << "no second box";
+
+    QFile damaged(path);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(4096, 'x'));
+    damaged.close();
+    session->Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
+    session->Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw1234"));
+    session->ClickButton(QStringLiteral("LabelButtonLogin"));
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("「") + path +
+                                           QStringLiteral("」が壊れているため読めません")))
+        << boxes.Last().text.toStdString();
+}
+
+// A save that waits for the tablet's file held by another program: the
+// screen says it is saving while it waits, and no longer once it is saved.
+TEST_F(TabletFromServer, AWaitingSaveSaysSoOnTheScreen) {
+    session->Start();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open("velmora.db", &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto* panel = session->Main()->PanelSaving;
+    int64_t now = 0;
+    bool shownWhileWaiting = false;
+    client::TabletBusyWait& wait = client::BusyWait();
+    wait.NowMs = [&] { return now; };
+    wait.Pause = [&](int ms) {
+        if (!shownWhileWaiting && panel->isVisible()) {
+            shownWhileWaiting = true;
+            const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+            if (!dir.isEmpty()) session->Main()->grab().save(dir + "/client-saving.png");
+        }
+        now += ms;
+        if (now >= 7000) sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    };
+    client::PlayResult run;
+    run.Conditions.TrainingID = 1;
+    run.Conditions.Level = 2;
+    run.ResultMark = 80;
+    const bool saved = client::DataModuleDB->SaveHistory(2, 0, run);
+    client::ResetBusyWait();
+    sqlite3_close(other);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(shownWhileWaiting);
+    EXPECT_EQ(panel->Caption(), QStringLiteral("保存しています。しばらくお待ちください。"));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// Deleted under a patient's menu: the menus' loads find it gone; the box
+// naming it comes once, however many loads fail after it.
+TEST_F(TabletFromServer, AFileDeletedUnderAMenuIsNamedOnce) {
+    session->Start();
+    Login(QStringLiteral("p1"), QStringLiteral("pw1234"));
+    ASSERT_NE(session->Find<client::TFormMenuUser>(QStringLiteral("FormMenuUser")), nullptr);
+    boxes.Clear();
+    const QString path = QFileInfo(QStringLiteral("velmora.db")).absoluteFilePath();
+    ASSERT_TRUE(QFile::remove(path));
+    for (int i = 0; i < 3; ++i) {
+        client::DataModuleDB->LoadRecommendGroups();
+        client::DataModuleDB->LoadPatientGroup(2);
+        Settle();
+    }
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("「") + path +
+                                           QStringLiteral("」が見つかりません")))
+        << boxes.Last().text.toStdString();
+}

@@ -12,6 +12,8 @@
 #include <QBuffer>
 #include <QDate>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
@@ -26,6 +28,7 @@
 
 #include "client/Cconfig.h"
 #include "client/Dbmain.h"
+#include "client/Sqlite3ex.h"
 #include "client/_datamoduledb.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
@@ -807,14 +810,17 @@ protected:
     std::unique_ptr<TDataModuleDB> dm_;
 };
 
-// A second client on the same file keeps its write transaction open for a
-// while: the save tries again within its bound.
-TEST_F(DataModuleTablet, SaveWaitsForAnotherWriterWithinABound) {
+// A second program holds the file's write lock for a while (a copy, a
+// backup): the save waits with the screen drawn and saying it is saving,
+// tries again, and stores the run once the file is free, even long after the
+// old five seconds; held past the bound, the box says the file was busy. The
+// clock is the test's: every pause moves it on, nothing sleeps.
+TEST_F(DataModuleTablet, SaveWaitsForAHeldFileSayingItSaves) {
     struct Case {
-        int holdMs;  // -1: until the save has returned
+        int64_t holdMs;
         bool saved;
     };
-    const Case cases[] = {{400, true}, {1500, true}, {-1, false}};
+    const Case cases[] = {{400, true}, {8000, true}, {25000, true}, {40000, false}};
     platform::ScopedMessageBoxRecorder boxes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.holdMs);
@@ -828,23 +834,91 @@ TEST_F(DataModuleTablet, SaveWaitsForAnotherWriterWithinABound) {
                                " tbl_TrainingHistory));",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
-        std::atomic<bool> saveReturned{false};
-        std::thread holder([&] {
-            if (c.holdMs >= 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs));
-            else
-                while (!saveReturned) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
-        });
+        int64_t now = 0;
+        int pauses = 0;
+        bool held = true;
+        std::vector<bool> notices;
+        TabletBusyWait& wait = BusyWait();
+        wait.NowMs = [&] { return now; };
         PlayResult r = MakeRun(50, 1000);
+        int nested = -1;
+        wait.Pause = [&](int ms) {
+            // A timer that fires meanwhile and reads finds the file busy;
+            // the waiting save is not disturbed.
+            if (++pauses == 1) {
+                RankingRow rows[5];
+                nested = dm_->GetRanking(1000, r.Conditions, 5, rows);
+            }
+            now += ms;
+            if (held && now >= c.holdMs) {
+                sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+                held = false;
+            }
+        };
+        auto oldNotice = wait.Notice;
+        wait.Notice = [&](bool saving) { notices.push_back(saving); };
         const bool saved = dm_->SaveHistory(1000, 0, r);
-        saveReturned = true;
-        holder.join();
+        wait.Notice = oldNotice;
+        ResetBusyWait();
+        if (held) sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
         sqlite3_close(other);
         EXPECT_EQ(saved, c.saved);
-        EXPECT_EQ(boxes.Count(), boxesBefore + (c.saved ? 0 : 1)) << "a lost run is told";
+        EXPECT_GT(pauses, 0) << "it waited in steps, the screen drawn";
+        EXPECT_EQ(nested, 0);
+        EXPECT_EQ(notices, (std::vector<bool>{true, false})) << "saying it saves, then not";
         EXPECT_EQ(Runs(), before + 1 + (c.saved ? 1 : 0));  // the other writer's row, and ours
+        if (c.saved) {
+            EXPECT_EQ(boxes.Count(), boxesBefore);
+        } else {
+            ASSERT_EQ(boxes.Count(), boxesBefore + 1) << "a lost run is told";
+            EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("他のプログラムが使っていて")))
+                << boxes.Last().text.toStdString();
+        }
     }
+}
+
+// A save that finds the file read-only, or gone since the client opened it,
+// says which in its box, naming the file.
+TEST_F(DataModuleTablet, ALostRunSaysWhetherTheFileWasReadOnlyOrGone) {
+    platform::ScopedMessageBoxRecorder boxes;
+    const QString file = QFileInfo(QStringLiteral("velmora.db")).absoluteFilePath();
+    RankingRow rows[5];
+    PlayResult first = MakeRun(50, 1000);
+    ASSERT_TRUE(dm_->SaveHistory(1, 0, first));
+    // A file the client may only read (for root, whom modes do not stop,
+    // made immutable where the file system can).
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+    bool immutable = false;
+    if (geteuid() == 0)
+        immutable = solvane::test::RunProgram({"chattr", "+i", file.toStdString()}) == 0;
+    if (geteuid() != 0 || immutable) {
+        PlayResult run = MakeRun(60, 900);
+        EXPECT_FALSE(dm_->SaveHistory(1, 0, run));
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("「") + file +
+                                               QStringLiteral("」は読み取り専用")))
+            << boxes.Last().text.toStdString();
+        EXPECT_GE(dm_->GetRanking(1, first.Conditions, 5, rows), 1) << "it is still read";
+    } else {
+        std::fprintf(stderr, "a file root cannot write is not to be had here: not checked\n");
+        boxes.Clear();
+        PlayResult run = MakeRun(60, 900);
+        dm_->SaveHistory(1, 0, run);
+        boxes.Clear();
+    }
+    if (immutable) solvane::test::RunProgram({"chattr", "-i", file.toStdString()});
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    boxes.Clear();
+    PlayResult run = MakeRun(60, 900);
+
+    // Deleted while the client runs: nothing is written into what is gone.
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_FALSE(dm_->SaveHistory(1, 0, run));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("「") + file +
+                                           QStringLiteral("」が見つかりません")))
+        << boxes.Last().text.toStdString();
+    EXPECT_FALSE(QFile::exists(file)) << "no empty file made in its place";
 }
 
 // A backup or copy holds the file for a moment (a read lock while it copies,

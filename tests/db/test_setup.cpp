@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/TestDb.h"
 
@@ -260,6 +262,8 @@ TEST_F(ClusterSetUp, RunGivesTheProgramsTheApplicationRoleAlone) {
            "cat \"$PGPASSFILE\" >\"$STUB_RECORD/program-pgpass\"\n"
            "echo \"${PGSUPERPASSFILE:-unset} $(umask)\" >\"$STUB_RECORD/program-env\"\n"
            "echo \"$ODBCINI $ODBCSYSINI\" >\"$STUB_RECORD/program-odbc\"\n"
+           "echo \"QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/x'\" >&2\n"
+           "echo 'a complaint of its own' >&2\n"
            ": >written-by-the-program\n");
     const std::string superLine = std::string("127.0.0.1:5999:*:postgres:") + kSuperPass;
     const std::string appLine = std::string("127.0.0.1:5999:*:velmora:") + kAppPass;
@@ -318,6 +322,16 @@ TEST_F(ClusterSetUp, RunGivesTheProgramsTheApplicationRoleAlone) {
                                    "</dev/null >\"$1\" 2>&1",
                                    root + "/scripts/run", rec + "/run.out"});
         ASSERT_EQ(rc, 0) << ReadAll(rec + "/run.out");
+        // Qt's start-up note goes to the program's log, not to the carer; its own lines show.
+        for (int i = 0; i < 200 && ReadAll(rec + "/run.out").find("a complaint of its own") ==
+                                       std::string::npos;
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_NE(ReadAll(rec + "/run.out").find("a complaint of its own"), std::string::npos);
+        EXPECT_EQ(ReadAll(rec + "/run.out").find("XDG_RUNTIME_DIR"), std::string::npos)
+            << ReadAll(rec + "/run.out");
+        EXPECT_NE(ReadAll(var + "/ZENTClient.log").find("XDG_RUNTIME_DIR not set"),
+                  std::string::npos);
 
         const std::string programs = ReadAll(var + "/pgpass");
         EXPECT_EQ(programs.find(":postgres:"), std::string::npos) << programs;

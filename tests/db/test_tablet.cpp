@@ -76,6 +76,8 @@ TEST_F(TabletDbTest, HoldsTheClientsTablesWithTheSharedColumns) {
     }
     for (const auto& r : Rows("SELECT name FROM sqlite_master WHERE type = 'table'"))
         actual.insert(r);
+    // and the file's own record of what the server has
+    expected.insert("tbl_TabletSent");
     EXPECT_EQ(actual, expected);
 }
 

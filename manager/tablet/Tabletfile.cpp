@@ -1,0 +1,273 @@
+#include "manager/tablet/Tabletfile.h"
+
+#include <sqlite3.h>
+
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace manager {
+
+namespace {
+
+// The same table db/make-tablet-db makes; a file made before it had none.
+const char* const kSentTable =
+    "CREATE TABLE IF NOT EXISTS tbl_TabletSent (Kind TEXT NOT NULL, UserID INTEGER NOT NULL, "
+    "LocalNo INTEGER NOT NULL, LocalSub INTEGER NOT NULL, Digest TEXT DEFAULT '', ServerNo "
+    "INTEGER DEFAULT 0, PRIMARY KEY (Kind, UserID, LocalNo, LocalSub))";
+
+class CStatement {
+public:
+    CStatement(sqlite3* db, const std::string& sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st_, nullptr) != SQLITE_OK)
+            throw ETabletFile(std::string("タブレットのファイルを読み込めません（") +
+                              sqlite3_errmsg(db) + "）。");
+    }
+    ~CStatement() { sqlite3_finalize(st_); }
+    CStatement(const CStatement&) = delete;
+    CStatement& operator=(const CStatement&) = delete;
+
+    bool Step() {
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw ETabletFile(std::string("タブレットのファイルを読み込めません（") +
+                          sqlite3_errmsg(db_) + "）。");
+    }
+    int32_t Int(int i) const { return sqlite3_column_int(st_, i); }
+    double Real(int i) const { return sqlite3_column_double(st_, i); }
+    std::string Text(int i) const {
+        const unsigned char* t = sqlite3_column_text(st_, i);
+        return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+    }
+    sqlite3_stmt* Get() const { return st_; }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+// Rows of kind above the person's copied number and not recorded as sent.
+std::string UnsentCondition(const char* table, const char* column, const char* madeKind,
+                            const char* sentKind, bool hasSent) {
+    std::string sql = std::string("FROM ") + table + " x";
+    if (!hasSent) return sql;
+    return sql + " WHERE x." + column +
+           " > COALESCE((SELECT m.ServerNo FROM tbl_TabletSent m WHERE m.Kind = '" + madeKind +
+           "' AND m.UserID = x.UserID AND m.LocalNo = 0 AND m.LocalSub = 0), 0) AND NOT EXISTS "
+           "(SELECT 1 FROM tbl_TabletSent s WHERE s.Kind = '" +
+           sentKind + "' AND s.UserID = x.UserID AND s.LocalNo = x." + column + ")";
+}
+
+}  // namespace
+
+std::string CTabletPosition::Digest() const {
+    return std::to_string(ReadingTextID) + "," + std::to_string(Position);
+}
+
+CTabletFile::~CTabletFile() { Close(); }
+
+void CTabletFile::Close() {
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+    path_.clear();
+}
+
+void CTabletFile::Exec(const std::string& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const std::string why = err ? err : sqlite3_errmsg(db_);
+        sqlite3_free(err);
+        throw ETabletFile("タブレットのファイルに書き込めません（" + why + "）。");
+    }
+}
+
+bool CTabletFile::HasTable(const char* name) {
+    CStatement st(db_,
+                  "SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)");
+    sqlite3_bind_text(st.Get(), 1, name, -1, SQLITE_TRANSIENT);
+    return st.Step();
+}
+
+void CTabletFile::Open(const std::string& path) {
+    Close();
+    // Read and written in place, never created: a missing file is an error.
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        const std::string why = db_ ? sqlite3_errmsg(db_) : "";
+        Close();
+        throw ETabletFile("ファイル「" + path + "」を開けません（" + why + "）。");
+    }
+    sqlite3_busy_timeout(db_, 2000);
+    path_ = path;
+    std::string missing;
+    try {
+        for (const char* t : {"mst_User", "tbl_TrainingHistory", "tbl_TrainingGroupHistory",
+                              "tbl_ReadingTextPos", "mst_FingerPrint"})
+            if (missing.empty() && !HasTable(t)) missing = t;
+        hasSent_ = HasTable("tbl_TabletSent");
+    } catch (const ETabletFile&) {
+        missing = "?";  // not a database at all
+    }
+    if (!missing.empty()) {
+        Close();
+        throw ETabletFile("ファイル「" + path +
+                          "」はタブレットのファイル（velmora.db）ではありません。");
+    }
+}
+
+std::vector<CTabletPerson> CTabletFile::ReadUnsent() {
+    std::map<int32_t, CTabletPerson> people;
+    auto person = [&](int32_t id) -> CTabletPerson& {
+        CTabletPerson& p = people[id];
+        p.UserID = id;
+        return p;
+    };
+    std::map<int32_t, std::string> names;
+    {
+        CStatement st(db_, "SELECT UserID, FamilyName, Name FROM mst_User");
+        while (st.Step()) names[st.Int(0)] = st.Text(1) + " " + st.Text(2);
+    }
+    {
+        CStatement st(db_,
+                      "SELECT x.UserID, x.GroupHistoryNo, x.TrainingDate, x.TrainingTime, "
+                      "x.TrainingGroupID, x.TrainerUserID, x.TrainingSecond, x.ResultMark, "
+                      "x.BrainAge, x.Comment " +
+                          UnsentCondition("tbl_TrainingGroupHistory", "GroupHistoryNo",
+                                          kSessionsMade, "session", hasSent_) +
+                          " ORDER BY x.UserID, x.GroupHistoryNo");
+        while (st.Step()) {
+            CTabletSession s;
+            s.GroupHistoryNo = st.Int(1);
+            s.TrainingDate = st.Text(2);
+            s.TrainingTime = st.Text(3);
+            s.TrainingGroupID = st.Int(4);
+            s.TrainerUserID = st.Int(5);
+            s.TrainingSecond = st.Int(6);
+            s.ResultMark = st.Int(7);
+            s.BrainAge = st.Int(8);
+            s.Comment = st.Text(9);
+            person(st.Int(0)).Sessions.push_back(std::move(s));
+        }
+    }
+    {
+        CStatement st(
+            db_,
+            "SELECT x.UserID, x.HistoryNo, x.TrainingDate, x.TrainingTime, x.TrainingID, "
+            "x.GroupHistoryNo, x.TrainingGroupID, x.TrainerUserID, x.TrainingSecond, "
+            "x.Kind1, x.Kind2, x.Level, x.Speed, x.Count, x.Loop, x.LoopCondition, "
+            "x.LevelupLevel, x.LevelupSpeed, x.ResultMark, x.ResultTime, "
+            "x.ResultAnswer, x.ResultUnAnswer, x.ResultNotAnswer " +
+                UnsentCondition("tbl_TrainingHistory", "HistoryNo", kRunsMade, "run", hasSent_) +
+                " ORDER BY x.UserID, x.HistoryNo");
+        while (st.Step()) {
+            CTabletRun r;
+            r.HistoryNo = st.Int(1);
+            r.TrainingDate = st.Text(2);
+            r.TrainingTime = st.Text(3);
+            int32_t* ints[] = {&r.TrainingID,    &r.GroupHistoryNo, &r.TrainingGroupID,
+                               &r.TrainerUserID, &r.TrainingSecond, &r.Kind1,
+                               &r.Kind2,         &r.Level,          &r.Speed,
+                               &r.Count,         &r.Loop,           &r.LoopCondition,
+                               &r.LevelupLevel,  &r.LevelupSpeed};
+            for (int i = 0; i < 14; ++i) *ints[i] = st.Int(4 + i);
+            r.ResultMark = st.Real(18);
+            r.ResultTime = st.Int(19);
+            r.ResultAnswer = st.Int(20);
+            r.ResultUnAnswer = st.Int(21);
+            r.ResultNotAnswer = st.Int(22);
+            person(st.Int(0)).Runs.push_back(std::move(r));
+        }
+    }
+    // What was recorded as sent of the rows that change in place.
+    std::map<std::tuple<std::string, int32_t, int32_t, int32_t>, std::string> digests;
+    if (hasSent_) {
+        CStatement st(db_,
+                      "SELECT Kind, UserID, LocalNo, LocalSub, Digest, ServerNo FROM "
+                      "tbl_TabletSent WHERE Kind IN ('position', 'finger', 'session', '" +
+                          std::string(kSessionsMade) + "')");
+        while (st.Step()) {
+            const std::string kind = st.Text(0);
+            if (kind == "session" || kind == kSessionsMade) {
+                auto it = people.find(st.Int(1));
+                if (it == people.end()) continue;
+                if (kind == kSessionsMade)
+                    it->second.SessionsMade = st.Int(5);
+                else
+                    it->second.SentSessions.emplace_back(st.Int(2), st.Int(5));
+                continue;
+            }
+            digests[{kind, st.Int(1), st.Int(2), st.Int(3)}] = st.Text(4);
+        }
+    }
+    {
+        // One bookmark per person and reading kind: the first row counts,
+        // as the client reads it.
+        CStatement st(db_,
+                      "SELECT UserID, TrainingID, ReadingTextID, Date, Position FROM "
+                      "tbl_ReadingTextPos ORDER BY UserID, TrainingID, rowid");
+        std::set<std::pair<int32_t, int32_t>> bookmarks;
+        while (st.Step()) {
+            CTabletPosition p;
+            const int32_t uid = st.Int(0);
+            p.TrainingID = st.Int(1);
+            p.ReadingTextID = st.Int(2);
+            p.Date = st.Int(3);
+            p.Position = st.Int(4);
+            if (p.Bookmark() && !bookmarks.insert({uid, p.TrainingID}).second) continue;
+            const auto it =
+                digests.find({"position", uid, p.TrainingID, p.Bookmark() ? 0 : p.ReadingTextID});
+            if (it != digests.end() && it->second == p.Digest()) continue;
+            person(uid).Positions.push_back(p);
+        }
+    }
+    {
+        CStatement st(db_, "SELECT UserID, FingerPrintData FROM mst_FingerPrint ORDER BY UserID");
+        while (st.Step()) {
+            CTabletFinger f;
+            const int32_t uid = st.Int(0);
+            f.FingerPrintData = st.Text(1);
+            if (f.FingerPrintData.size() <= 2) continue;  // no template, as the client loads them
+            const auto it = digests.find({"finger", uid, 1, 0});
+            if (it != digests.end() && it->second == f.FingerPrintData) continue;
+            person(uid).Fingers.push_back(std::move(f));
+        }
+    }
+    std::vector<CTabletPerson> out;
+    for (auto& [id, p] : people) {
+        if (p.Empty()) continue;
+        const auto n = names.find(id);
+        p.Name = n != names.end() ? n->second : std::string();
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+void CTabletFile::RecordSent(const std::vector<CTabletSentMark>& marks) {
+    if (!db_) throw ETabletFile("タブレットのファイルが開かれていません。");
+    Exec("BEGIN IMMEDIATE");
+    try {
+        Exec(kSentTable);
+        CStatement st(db_,
+                      "INSERT OR REPLACE INTO tbl_TabletSent (Kind, UserID, LocalNo, LocalSub, "
+                      "Digest, ServerNo) VALUES (?, ?, ?, ?, ?, ?)");
+        for (const CTabletSentMark& m : marks) {
+            sqlite3_reset(st.Get());
+            sqlite3_bind_text(st.Get(), 1, m.Kind.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(st.Get(), 2, m.UserID);
+            sqlite3_bind_int(st.Get(), 3, m.LocalNo);
+            sqlite3_bind_int(st.Get(), 4, m.LocalSub);
+            sqlite3_bind_text(st.Get(), 5, m.Digest.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(st.Get(), 6, m.ServerNo);
+            if (sqlite3_step(st.Get()) != SQLITE_DONE)
+                throw ETabletFile(std::string("タブレットのファイルに書き込めません（") +
+                                  sqlite3_errmsg(db_) + "）。");
+        }
+        Exec("COMMIT");
+        hasSent_ = true;
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+}  // namespace manager

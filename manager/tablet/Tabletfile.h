@@ -1,0 +1,109 @@
+#pragma once
+// A tablet's velmora.db as the manager reads it back: the rows the tablet
+// recorded that the server has not had yet, and the record of what was sent.
+// The file's own table tbl_TabletSent names what the server has: what
+// db/make-tablet-db copied from it and what was brought back since. Nothing
+// else in the file is ever changed here.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace manager {
+
+// A file that cannot be read as a tablet's file, with the reason in Japanese.
+class ETabletFile : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CTabletRun {
+    int32_t HistoryNo = 0;
+    std::string TrainingDate, TrainingTime;
+    int32_t TrainingID = 0, GroupHistoryNo = 0, TrainingGroupID = 0, TrainerUserID = 0,
+            TrainingSecond = 0;
+    int32_t Kind1 = 0, Kind2 = 0, Level = 0, Speed = 0, Count = 0, Loop = 0, LoopCondition = 0,
+            LevelupLevel = 0, LevelupSpeed = 0;
+    double ResultMark = 0;
+    int32_t ResultTime = 0, ResultAnswer = 0, ResultUnAnswer = 0, ResultNotAnswer = 0;
+};
+
+struct CTabletSession {
+    int32_t GroupHistoryNo = 0;
+    std::string TrainingDate, TrainingTime;
+    int32_t TrainingGroupID = 0, TrainerUserID = 0, TrainingSecond = 0, ResultMark = 0,
+            BrainAge = 0;
+    std::string Comment;
+};
+
+// A reading position (TrainingID 13, 15, 25) or a bookmark (14, 26).
+struct CTabletPosition {
+    int32_t TrainingID = 0, ReadingTextID = 0, Date = 0, Position = 0;
+    bool Bookmark() const { return TrainingID == 14 || TrainingID == 26; }
+    // What is compared with the server and recorded as sent.
+    std::string Digest() const;
+};
+
+struct CTabletFinger {
+    std::string FingerPrintData;  // hex, as mst_FingerPrint keeps it
+};
+
+// One person's rows the server has not had.
+struct CTabletPerson {
+    int32_t UserID = 0;
+    std::string Name;  // as the tablet knows the person
+    std::vector<CTabletSession> Sessions;
+    std::vector<CTabletRun> Runs;
+    // Group numbers of sessions the server already has, by the tablet's
+    // number: the server's number (runs recorded later follow it).
+    std::vector<std::pair<int32_t, int32_t>> SentSessions;
+    int32_t SessionsMade = 0;  // sessions up to this number were copied from the server
+    std::vector<CTabletPosition> Positions;
+    std::vector<CTabletFinger> Fingers;
+    bool Empty() const {
+        return Sessions.empty() && Runs.empty() && Positions.empty() && Fingers.empty();
+    }
+};
+
+// A row recorded as sent: which row of the file and where it went.
+struct CTabletSentMark {
+    std::string Kind;  // "run", "session", "position", "finger"
+    int32_t UserID = 0, LocalNo = 0, LocalSub = 0;
+    std::string Digest;
+    int32_t ServerNo = 0;
+};
+
+// The kinds db/make-tablet-db writes for what it copied: the highest run and
+// session number of each person.
+inline constexpr const char* kRunsMade = "runs-made";
+inline constexpr const char* kSessionsMade = "sessions-made";
+
+class CTabletFile {
+public:
+    CTabletFile() = default;
+    ~CTabletFile();
+    CTabletFile(const CTabletFile&) = delete;
+    CTabletFile& operator=(const CTabletFile&) = delete;
+
+    // Opens an existing file (never creates one); throws ETabletFile.
+    void Open(const std::string& path);
+    void Close();
+    const std::string& Path() const { return path_; }
+
+    // Every person's unsent rows, by UserID; persons with none are left out.
+    std::vector<CTabletPerson> ReadUnsent();
+    // Records the marks in one transaction of the file; throws ETabletFile.
+    void RecordSent(const std::vector<CTabletSentMark>& marks);
+
+private:
+    void Exec(const std::string& sql);
+    bool HasTable(const char* name);
+
+    sqlite3* db_ = nullptr;
+    std::string path_;
+    bool hasSent_ = false;
+};
+
+}  // namespace manager

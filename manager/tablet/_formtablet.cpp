@@ -1,0 +1,184 @@
+#include "manager/tablet/_formtablet.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTreeWidget>
+#include <algorithm>
+
+#include "manager/people/Peopleui.h"
+#include "manager/shell/_datamoduledb.h"
+#include "platform/MessageBox.h"
+
+namespace manager {
+
+using namespace ui;
+
+namespace {
+
+const QString kCaption = QStringLiteral("ソルヴァーネ");
+const QString kFilter = QStringLiteral("タブレットのファイル (velmora.db *.db)");
+
+void Info(QWidget* owner, const std::string& text) {
+    platform::ShowMessageBox(owner, Q(text), kCaption, platform::MsgIcon::Information,
+                             platform::MsgButtons::Ok);
+}
+
+void Error(QWidget* owner, const std::string& text) {
+    platform::ShowMessageBox(owner, Q(text), kCaption, platform::MsgIcon::Error,
+                             platform::MsgButtons::Ok);
+}
+
+}  // namespace
+
+TFormTablet::TFormTablet(QWidget* owner)
+    : TFormBase(owner), data_(DataModuleDB ? &DataModuleDB->Database : nullptr) {
+    setObjectName("FormTablet");
+    SetCaption(QStringLiteral("タブレット取込"));
+    Label1 = Label(this, QStringLiteral("タブレットのファイル（velmora.db）"), 12, 14, "Label1");
+    EditFile = Make<QLineEdit>(this, "EditFile", 12, 36, 500, 24);
+    EditFile->setReadOnly(true);
+    BitBtnOpen = Button(this, "BitBtnOpen", QStringLiteral("ファイル選択"), 520, 34, 106, 28);
+    Label(this, QStringLiteral("サーバーに追加する記録"), 12, 70, "Label3");
+    ListPreview = Make<QTreeWidget>(this, "ListPreview", 12, 90, 614, 170);
+    SetupReportList(ListPreview);
+    SetColumns(ListPreview, {{"利用者", 150, Qt::AlignLeft},
+                             {"ユーザーID", 74, Qt::AlignCenter},
+                             {"結果", 56, Qt::AlignCenter},
+                             {"指導記録", 70, Qt::AlignCenter},
+                             {"読書位置・しおり", 110, Qt::AlignCenter},
+                             {"指紋", 50, Qt::AlignCenter},
+                             {"取り込まない", 90, Qt::AlignCenter}});
+    Label2 = Label(this, QStringLiteral("取り込まない記録"), 12, 268, "Label2");
+    MemoRefused = Make<QPlainTextEdit>(this, "MemoRefused", 12, 288, 614, 80);
+    MemoRefused->setReadOnly(true);
+    ProgressBar1 = Make<QProgressBar>(this, "ProgressBar1", 12, 380, 400, 22);
+    ProgressBar1->setFormat(QStringLiteral("%v / %m 件"));
+    ProgressBar1->hide();
+    BitBtnImport = Button(this, "BitBtnImport", QStringLiteral("取り込み"), 526, 376, 100, 30);
+    BitBtnImport->setEnabled(false);
+    connect(BitBtnOpen, &QPushButton::clicked, this, [this] { BitBtnOpenClick(); });
+    connect(BitBtnImport, &QPushButton::clicked, this, [this] { BitBtnImportClick(); });
+    resize(DesignWidth, DesignHeight);
+}
+
+TFormTablet::~TFormTablet() = default;
+
+void TFormTablet::resizeEvent(QResizeEvent* e) {
+    TFormBase::resizeEvent(e);
+    // The lists take the height the main window gives; the buttons stay below them.
+    const int spare = std::max(0, height() - DesignHeight);
+    ListPreview->setGeometry(12, 90, 614, 170 + spare / 2);
+    Label2->move(12, 268 + spare / 2);
+    MemoRefused->setGeometry(12, 288 + spare / 2, 614, 80 + spare - spare / 2);
+    ProgressBar1->move(12, 380 + spare);
+    BitBtnImport->move(526, 376 + spare);
+}
+
+void TFormTablet::Clear() {
+    file_.Close();
+    unsent_.clear();
+    ListPreview->clear();
+    MemoRefused->clear();
+    EditFile->clear();
+    BitBtnImport->setEnabled(false);
+}
+
+void TFormTablet::ShowPlan(const CTabletPlan& plan) {
+    ListPreview->clear();
+    QString refused;
+    for (const CTabletPersonPlan& p : plan.People) {
+        auto n = [](int v) { return v ? QString::number(v) : QStringLiteral("－"); };
+        AddRow(ListPreview,
+               {Q(p.Name), QString::number(p.UserID), n(p.Add.Runs), n(p.Add.Sessions),
+                n(p.Add.Positions), n(p.Add.Fingers), n(static_cast<int>(p.Refused.size()))},
+               p.UserID);
+        for (const std::string& r : p.Refused)
+            refused += Q(p.Name) + QStringLiteral("（ユーザーID %1） ").arg(p.UserID) + Q(r) + "\n";
+    }
+    MemoRefused->setPlainText(refused);
+    BitBtnImport->setEnabled(plan.Adding() > 0 || !plan.Marks.empty());
+}
+
+bool TFormTablet::ReadFile(const QString& path) {
+    Clear();
+    try {
+        file_.Open(path.toStdString());
+        unsent_ = file_.ReadUnsent();
+        EditFile->setText(path);
+        ShowPlan(data_.Preview(unsent_));
+    } catch (const ETabletFile& e) {
+        Clear();
+        Error(this, e.what());
+        return false;
+    } catch (...) {
+        Clear();
+        ShowErrorFor(std::current_exception());
+        return false;
+    }
+    return true;
+}
+
+void TFormTablet::BitBtnOpenClick() {
+    const QString cwd = QDir::currentPath();
+    const QString path = platform::GetOpenFileName(
+        this, QStringLiteral("タブレットのファイルを選択"), QString(), kFilter);
+    QDir::setCurrent(cwd);
+    if (path.isEmpty()) return;
+    ReadFile(path);
+}
+
+void TFormTablet::BitBtnImportClick() {
+    if (!BitBtnImport->isEnabled()) return;
+    if (platform::ShowMessageBox(this,
+                                 QStringLiteral("タブレットの記録をサーバーに取り込みます。"
+                                                "よろしいですか？"),
+                                 kCaption, platform::MsgIcon::Question,
+                                 platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    auto progress = [&](int done, int total) {
+        if (ProgressBar1->isHidden()) {
+            if (clock.elapsed() < progressAfterMs) return;
+            ProgressBar1->setRange(0, total);
+            ProgressBar1->show();
+        }
+        ProgressBar1->setValue(done);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    BitBtnImport->setEnabled(false);
+    BitBtnOpen->setEnabled(false);
+    CTabletPlan plan;
+    try {
+        plan = data_.Import(unsent_, progress);
+    } catch (...) {
+        ProgressBar1->hide();
+        BitBtnOpen->setEnabled(true);
+        // Rolled back whole: the server and the file are as they were.
+        ShowErrorFor(std::current_exception());
+        ReadFile(EditFile->text());
+        return;
+    }
+    ProgressBar1->hide();
+    BitBtnOpen->setEnabled(true);
+    const QString path = EditFile->text();
+    std::string text = TabletPlanText(plan, true);
+    // Only once the server has committed: the file then records what it sent.
+    try {
+        file_.RecordSent(plan.Marks);
+    } catch (const ETabletFile& e) {
+        text += std::string("\n") + e.what() +
+                "\nサーバーにある記録は、もう一度取り込んでも二重には追加されません。";
+    }
+    Info(this, text);
+    ReadFile(path);
+}
+
+}  // namespace manager

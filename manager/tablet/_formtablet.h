@@ -1,0 +1,54 @@
+#pragma once
+// The screen that brings a tablet's records back: choose the tablet's
+// velmora.db, see what it would add per person, bring it in.
+#include <memory>
+#include <vector>
+
+#include "manager/shell/_formbase.h"
+#include "manager/tablet/Dbtablet.h"
+#include "manager/tablet/Tabletfile.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+
+namespace manager {
+
+class TFormTablet : public TFormBase {
+    Q_OBJECT
+public:
+    explicit TFormTablet(QWidget* owner = nullptr);
+    ~TFormTablet() override;
+
+    QLabel* Label1;
+    QLineEdit* EditFile;
+    QPushButton* BitBtnOpen;
+    QTreeWidget* ListPreview;
+    QLabel* Label2;
+    QPlainTextEdit* MemoRefused;
+    QProgressBar* ProgressBar1;
+    QPushButton* BitBtnImport;
+
+    void BitBtnOpenClick();
+    void BitBtnImportClick();
+
+    // How long a bringing-in runs before the progress bar shows.
+    int progressAfterMs = 300;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    bool ReadFile(const QString& path);
+    void ShowPlan(const CTabletPlan& plan);
+    void Clear();
+
+    CTabletFile file_;
+    CDBTablet data_;
+    std::vector<CTabletPerson> unsent_;
+};
+
+}  // namespace manager

@@ -1,0 +1,633 @@
+// A tablet's velmora.db brought back into the shared database through the
+// screen: the file made from the server by db/make-tablet-db, rows then
+// written into it as the tablet's client writes them.
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "client/Dbmain.h"
+#include "client/_datamoduledb.h"
+#include "fingerprint/sdk/Features.h"
+#include "fingerprint/sdk/FingerSdk.h"
+#include "fingerprint/sdk/SimReader.h"
+#include "manager/shell/_formmain.h"
+#include "manager/tablet/Dbtablet.h"
+#include "manager/tablet/Registertablet.h"
+#include "manager/tablet/_formtablet.h"
+#include "platform/MessageBoxLook.h"
+#include "tests/manager/content/Contentfixture.h"
+
+namespace {
+
+constexpr int kTrainer = 2;
+constexpr int kPatient = 10;
+constexpr int kHolder = 11;   // holds finger A on the server
+constexpr int kCopier = 12;   // enrols finger A on the tablet
+constexpr int kDeleted = 13;  // deleted on the server after the file was made
+
+// A template of a finger as the reader makes it at enrolment: four readings.
+std::string Template(int finger, uint64_t seed) {
+    using namespace fingersdk;
+    const int rows = sim::kDefaultRows, cols = sim::kDefaultColumns;
+    const std::vector<uint8_t> print = SynthesizeFinger(finger, rows, cols);
+    std::vector<Descriptor> samples;
+    for (int i = 0; i < FT_ENROLMENT_SAMPLES; ++i)
+        samples.push_back(Describe(Perturb(print, rows, cols, seed + i).data(), rows, cols));
+    std::vector<uint8_t> t(FT_TEMPLATE_LENGTH);
+    if (!WriteTemplate(samples, t.data())) return {};
+    return client::EncodeHexTemplate(t.data(), t.size());
+}
+
+// Finger A as the server holds it and as the tablet read it again.
+const std::string kFingerA = Template(1, 100);
+const std::string kFingerA2 = Template(1, 200);
+const std::string kFingerB = Template(2, 300);
+const std::string kComment =
+    "よく頑張りました。\r\n次は計算を増やす\r\n[--TeachStartStopTime--],09,05,00,09,35,12\r\n";
+
+class TabletImport : public ctest::ContentTest {
+protected:
+    void SetUp() override {
+        ctest::ContentTest::SetUp();
+        if (!env) return;
+        AddInstitution(1, "A01", "あおば苑");
+        AddPerson(kTrainer, "tanaka", "タナカ", 1, false, true);
+        env->Exec("UPDATE mst_User SET FamilyName = '田中', Name = '太郎' WHERE UserID = 2");
+        AddPerson(kPatient, "yamada", "ヤマダ", 1);
+        AddPerson(kHolder, "sato", "サトウ", 1);
+        env->Exec("UPDATE mst_User SET FamilyName = '佐藤', Name = '一郎' WHERE UserID = 11");
+        AddPerson(kCopier, "suzuki", "スズキ", 1);
+        env->Exec("UPDATE mst_User SET FamilyName = '鈴木', Name = '次郎' WHERE UserID = 12");
+        AddPerson(kDeleted, "kato", "カトウ", 1);
+        env->Exec("UPDATE mst_User SET FamilyName = '加藤', Name = '三郎' WHERE UserID = 13");
+        env->Exec("INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData) VALUES (11, 1, '" +
+                  kFingerA + "')");
+        // The server's own history before the file is made: three runs, one
+        // guided session.
+        ServerSession(kPatient, 1);
+        for (int no = 1; no <= 3; ++no) ServerRun(kPatient, no, no == 3 ? 1 : 0);
+        path = dir.path().toStdString() + "/velmora.db";
+        solvane::test::MakeTabletDbFrom(dir.path().toStdString(), env->Db().name());
+        // Desktop clients go on meanwhile: a run and a guided session more.
+        ServerSession(kPatient, 2);
+        ServerRun(kPatient, 4, 2);
+        env->Exec("UPDATE mst_User SET Deleted = true WHERE UserID = 13");
+    }
+    void TearDown() override {
+        screen.reset();
+        if (db) sqlite3_close(db);
+        ctest::ContentTest::TearDown();
+    }
+
+    void ServerSession(int uid, int no) {
+        env->Exec(
+            "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
+            "GroupHistoryNo, TrainerUserID, TrainingSecond, Comment) VALUES (" +
+            std::to_string(uid) + ", '2026120" + std::to_string(no) + "', '100000', " +
+            std::to_string(no) + ", 2, 600, E'[--TeachStartStopTime--],10,00,00,10,10,00\\r\\n')");
+    }
+    void ServerRun(int uid, int no, int group) {
+        env->Exec(
+            "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
+            "TrainingID, GroupHistoryNo, TrainerUserID, Kind1, Level, Count, ResultMark, "
+            "ResultTime, ResultAnswer, ResultNotAnswer) VALUES (" +
+            std::to_string(uid) + ", '2026120" + std::to_string(no) + "', '1100" +
+            std::to_string(no) + "0', " + std::to_string(no) + ", 4, " + std::to_string(group) +
+            ", " + (group ? "2" : "0") + ", 1, 2, 10, 70, 30000, 7, 3)");
+    }
+
+    sqlite3* Tablet() {
+        if (!db) {
+            EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        }
+        return db;
+    }
+    void TabletExec(const std::string& sql) {
+        char* err = nullptr;
+        EXPECT_EQ(sqlite3_exec(Tablet(), sql.c_str(), nullptr, nullptr, &err), SQLITE_OK)
+            << sql << ": " << (err ? err : "");
+        sqlite3_free(err);
+    }
+    std::string TabletScalar(const std::string& sql) {
+        sqlite3_stmt* st = nullptr;
+        std::string v;
+        EXPECT_EQ(sqlite3_prepare_v2(Tablet(), sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+        if (st && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+            v = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        return v;
+    }
+    // Every table of the file but its record of what was sent, as text.
+    std::string TabletContent() {
+        std::string all;
+        for (const char* t : {"mst_User", "mst_UserStatus", "mst_FingerPrint",
+                              "tbl_TrainingHistory", "tbl_TrainingGroupHistory",
+                              "tbl_ReadingTextPos", "mst_TrainingGroup", "mst_Training"}) {
+            std::string cols;
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(
+                Tablet(), (std::string("SELECT name FROM pragma_table_info('") + t + "')").c_str(),
+                -1, &st, nullptr);
+            while (st && sqlite3_step(st) == SQLITE_ROW)
+                cols += (cols.empty() ? "quote(" : " || ',' || quote(") +
+                        std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) +
+                        ")";
+            sqlite3_finalize(st);
+            all += TabletScalar("SELECT group_concat(r, '|') FROM (SELECT " + cols + " AS r FROM " +
+                                t + " ORDER BY rowid)") +
+                   "\n";
+        }
+        return all;
+    }
+
+    // What the tablet's client records during a week, as it writes its rows.
+    void RecordOnTablet() {
+        TabletExec(
+            "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
+            "GroupHistoryNo, TrainingGroupID, TrainerUserID, TrainingSecond, ResultMark, BrainAge, "
+            "Comment) VALUES (10, '20261210', '090500', 2, 0, 2, 1812, 0, 0, '" +
+            kComment + "')");
+        // Two runs of that guided session, then one alone, numbered after
+        // the tablet's copy of the server's three.
+        TabletRun(kPatient, 4, 2, "20261210", "091000", 3, 85.5);
+        TabletRun(kPatient, 5, 2, "20261210", "092000", 4, 66.666667);
+        TabletRun(kPatient, 6, 0, "20261211", "083000", 5, 90);
+        TabletExec(
+            "INSERT INTO tbl_ReadingTextPos (UserID, TrainingID, ReadingTextID, Date, Position) "
+            "VALUES (10, 13, 0, 20261210, 25), (10, 14, 3, 20261211, 120)");
+        TabletExec("INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData) VALUES (10, 1, '" +
+                   kFingerB + "'), (12, 1, '" + kFingerA2 + "')");
+        // a level training 4 does not have; a person the server deleted
+        TabletRun(kHolder, 1, 0, "20261210", "100000", 99, 50);
+        TabletRun(kDeleted, 1, 0, "20261210", "110000", 2, 50);
+    }
+    void TabletRun(int uid, int no, int group, const std::string& date, const std::string& time,
+                   int level, double mark) {
+        char sql[1024];
+        std::snprintf(sql, sizeof sql,
+                      "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, "
+                      "HistoryNo, TrainingID, GroupHistoryNo, TrainingGroupID, TrainerUserID, "
+                      "TrainingSecond, Kind1, Kind2, Level, Speed, Count, Loop, LoopCondition, "
+                      "LevelupLevel, LevelupSpeed, ResultMark, ResultTime, ResultAnswer, "
+                      "ResultUnAnswer, ResultNotAnswer) VALUES (%d, '%s', '%s', %d, 4, %d, 0, "
+                      "%d, 0, 2, 0, %d, 0, 10, 0, 0, 0, 0, %.6f, %d, 8, 0, 2)",
+                      uid, date.c_str(), time.c_str(), no, group, group ? kTrainer : 0, level, mark,
+                      20000 + no);
+        TabletExec(sql);
+    }
+
+    std::string LastBox() const { return rec.Count() ? rec.Last().text.toStdString() : ""; }
+
+    manager::TFormTablet& Screen() {
+        if (!screen) {
+            screen = std::make_unique<manager::TFormTablet>();
+            screen->resize(672, 514);
+        }
+        return *screen;
+    }
+    void OpenFile(const std::string& p) {
+        platform::ScopedFileDialogAnswers answers;
+        answers.QueueAnswer(QString::fromStdString(p));
+        ctest::Click(Screen().BitBtnOpen);
+    }
+    void ImportNow() {
+        rec.QueueAnswer(platform::MsgResult::Yes);
+        ctest::Click(Screen().BitBtnImport);
+    }
+    std::string Row(int uid) {
+        QTreeWidget* l = Screen().ListPreview;
+        for (int i = 0; i < l->topLevelItemCount(); ++i)
+            if (l->topLevelItem(i)->data(0, Qt::UserRole).toInt() == uid) {
+                std::string r;
+                for (int c = 2; c < l->columnCount(); ++c)
+                    r += (c > 2 ? " " : "") + l->topLevelItem(i)->text(c).toStdString();
+                return r;
+            }
+        return "";
+    }
+    std::string RunsOf(int uid) {
+        return S(
+            "SELECT string_agg(concat_ws(' ', HistoryNo, TrainingDate, TrainingTime, "
+            "TrainingID, GroupHistoryNo, TrainingGroupID, TrainerUserID, TrainingSecond, "
+            "Kind1, Kind2, Level, Speed, Count, Loop, LoopCondition, LevelupLevel, "
+            "LevelupSpeed, round(ResultMark::numeric, 6), ResultTime, ResultAnswer, "
+            "ResultUnAnswer, ResultNotAnswer), ';' ORDER BY HistoryNo) FROM "
+            "tbl_TrainingHistory WHERE UserID = " +
+            std::to_string(uid));
+    }
+    std::string SessionsOf(int uid) {
+        return S(
+            "SELECT string_agg(concat_ws(' ', GroupHistoryNo, TrainingDate, TrainingTime, "
+            "TrainingGroupID, TrainerUserID, TrainingSecond, ResultMark, BrainAge, "
+            "replace(Comment, E'\\r\\n', '/')), ';' ORDER BY GroupHistoryNo) FROM "
+            "tbl_TrainingGroupHistory WHERE UserID = " +
+            std::to_string(uid));
+    }
+    std::string Server() {
+        return RunsOf(kPatient) + "\n" + SessionsOf(kPatient) + "\n" + RunsOf(kHolder) + "\n" +
+               S("SELECT string_agg(concat_ws(' ', UserID, TrainingID, ReadingTextID, Date, "
+                 "Position), ';' ORDER BY UserID, TrainingID) FROM tbl_ReadingTextPos") +
+               "\n" +
+               S("SELECT string_agg(UserID || ' ' || FingerPrintData, ';' ORDER BY UserID) FROM "
+                 "mst_FingerPrint");
+    }
+
+    QTemporaryDir dir;
+    std::string path;
+    sqlite3* db = nullptr;
+    std::unique_ptr<manager::TFormTablet> screen;
+};
+
+}  // namespace
+
+// The week's records come in: a row per person in the preview, the runs
+// numbered on after the server's own with their guided session's new
+// number, the session with its comment, the positions and the finger; what
+// the server refuses is named and stays out; the file changes only in its
+// record of what was sent.
+TEST_F(TabletImport, BringsTheTabletsRecordsInNumberedAfterTheServersOwn) {
+    if (!env) return;
+    RecordOnTablet();
+    sqlite3_close(db);
+    db = nullptr;
+    const std::string before = TabletContent();
+    OpenFile(path);
+    ASSERT_EQ(rec.Count(), 0u) << LastBox();
+    // 結果, 指導記録, 読書位置・しおり, 指紋, 取り込まない
+    EXPECT_EQ(Row(kPatient), "3 1 2 1 －");
+    EXPECT_EQ(Row(kHolder), "－ － － － 1");
+    EXPECT_EQ(Row(kCopier), "－ － － － 1");
+    EXPECT_EQ(Row(kDeleted), "－ － － － 1");
+    const QString refused = Screen().MemoRefused->toPlainText();
+    EXPECT_TRUE(refused.contains(QStringLiteral("難易度 99: "))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("「佐藤 一郎」（ユーザーID 11）")))
+        << refused.toStdString();
+    EXPECT_TRUE(refused.contains(
+        QStringLiteral("加藤 三郎（ユーザーID 13） 結果 1 件: サーバーにいないか削除")))
+        << refused.toStdString();
+    EXPECT_TRUE(Screen().BitBtnImport->isEnabled());
+
+    int shownMax = 0;
+    Screen().progressAfterMs = 0;
+    QObject::connect(Screen().ProgressBar1, &QProgressBar::valueChanged,
+                     [&](int v) { shownMax = std::max(shownMax, v); });
+    ImportNow();
+    ASSERT_EQ(rec.Count(), 2u);  // the question, the result
+    const std::string result = rec.Last().text.toStdString();
+    EXPECT_NE(result.find("山田 花子（ユーザーID 10）: 結果 3 件、指導記録 1 件、読書位置・しおり "
+                          "2 件、指紋 1 件"),
+              std::string::npos)
+        << result;
+    EXPECT_NE(result.find("取り込まなかった記録"), std::string::npos) << result;
+    EXPECT_EQ(shownMax, 10) << "the bar counted every row of the file";
+
+    // The server's own runs 1-4 and sessions 1-2 stay; the tablet's session
+    // 2 is 3 here, and its runs say so.
+    EXPECT_EQ(RunsOf(kPatient),
+              "1 20261201 110010 4 0 0 0 0 1 0 2 0 10 0 0 0 0 70.000000 30000 7 0 3;"
+              "2 20261202 110020 4 0 0 0 0 1 0 2 0 10 0 0 0 0 70.000000 30000 7 0 3;"
+              "3 20261203 110030 4 1 0 2 0 1 0 2 0 10 0 0 0 0 70.000000 30000 7 0 3;"
+              "4 20261204 110040 4 2 0 2 0 1 0 2 0 10 0 0 0 0 70.000000 30000 7 0 3;"
+              "5 20261210 091000 4 3 0 2 0 2 0 3 0 10 0 0 0 0 85.500000 20004 8 0 2;"
+              "6 20261210 092000 4 3 0 2 0 2 0 4 0 10 0 0 0 0 66.666667 20005 8 0 2;"
+              "7 20261211 083000 4 0 0 0 0 2 0 5 0 10 0 0 0 0 90.000000 20006 8 0 2");
+    EXPECT_EQ(SessionsOf(kPatient),
+              "1 20261201 100000 0 2 600 0 0 [--TeachStartStopTime--],10,00,00,10,10,00/;"
+              "2 20261202 100000 0 2 600 0 0 [--TeachStartStopTime--],10,00,00,10,10,00/;"
+              "3 20261210 090500 0 2 1812 0 0 よく頑張りました。/次は計算を増やす/"
+              "[--TeachStartStopTime--],09,05,00,09,35,12/");
+    EXPECT_EQ(S("SELECT string_agg(concat_ws(' ', TrainingID, ReadingTextID, Date, Position), ';' "
+                "ORDER BY TrainingID) FROM tbl_ReadingTextPos WHERE UserID = 10"),
+              "13 0 20261210 25;14 3 20261211 120");
+    EXPECT_EQ(S("SELECT string_agg(UserID || ' ' || FingerPrintData, ';' ORDER BY UserID) FROM "
+                "mst_FingerPrint"),
+              "10 " + kFingerB + ";11 " + kFingerA);
+    EXPECT_EQ(RunsOf(kHolder), "") << "the refused run stays out";
+    EXPECT_EQ(RunsOf(kDeleted), "");
+
+    // The file: only the record of what was sent has changed.
+    EXPECT_EQ(TabletContent(), before);
+    EXPECT_EQ(TabletScalar("SELECT group_concat(LocalNo || '>' || ServerNo) FROM (SELECT * FROM "
+                           "tbl_TabletSent WHERE Kind = 'run' AND UserID = 10 ORDER BY LocalNo)"),
+              "4>5,5>6,6>7");
+    EXPECT_EQ(TabletScalar("SELECT LocalNo || '>' || ServerNo FROM tbl_TabletSent WHERE Kind = "
+                           "'session' AND UserID = 10"),
+              "2>3");
+
+    // Brought in again: nothing to add, nothing doubled; the refused rows
+    // are named again.
+    const std::string server = Server();
+    rec.Clear();
+    OpenFile(path);
+    EXPECT_EQ(Row(kPatient), "") << "nothing of theirs left to bring";
+    EXPECT_EQ(Row(kHolder), "－ － － － 1");
+    EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
+    manager::CTabletFile again;
+    again.Open(path);
+    manager::CDBTablet data(&env->Dm().Database);
+    EXPECT_EQ(data.Import(again.ReadUnsent()).Adding(), 0);
+    EXPECT_EQ(Server(), server);
+}
+
+// A copy of the file taken before the import (the record of what was sent
+// not in it, as after a crash between the commit and that record) adds
+// nothing either: the server's rows are found by their content.
+TEST_F(TabletImport, ACopyWithoutTheRecordOfWhatWasSentAddsNothingTwice) {
+    if (!env) return;
+    RecordOnTablet();
+    sqlite3_close(db);
+    db = nullptr;
+    const std::string copy = dir.path().toStdString() + "/copy.db";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(path), QString::fromStdString(copy)));
+    manager::CDBTablet data(&env->Dm().Database);
+    {
+        manager::CTabletFile f;
+        f.Open(path);
+        const manager::CTabletPlan plan = data.Import(f.ReadUnsent());
+        EXPECT_EQ(plan.Adding(), 7);
+        f.RecordSent(plan.Marks);
+    }
+    const std::string server = Server();
+    manager::CTabletFile f;
+    f.Open(copy);
+    const manager::CTabletPlan plan = data.Import(f.ReadUnsent());
+    EXPECT_EQ(plan.Adding(), 0);
+    EXPECT_EQ(plan.People.front().Already.Runs, 3);
+    EXPECT_EQ(plan.People.front().Already.Sessions, 1);
+    EXPECT_EQ(Server(), server);
+}
+
+// A failure part-way (the server refuses a row it was expected to take)
+// leaves the server as it was and the file without a record of anything sent.
+TEST_F(TabletImport, AFailedTransactionLeavesServerAndFileAsTheyWere) {
+    if (!env) return;
+    RecordOnTablet();
+    const std::string server = Server();
+    const std::string sent = TabletScalar("SELECT COUNT(*) FROM tbl_TabletSent");
+    env->Exec(
+        "CREATE FUNCTION refuse_pos() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE "
+        "EXCEPTION 'refused'; END $$");
+    env->Exec(
+        "CREATE TRIGGER refuse_pos BEFORE INSERT ON tbl_ReadingTextPos FOR EACH ROW EXECUTE "
+        "FUNCTION refuse_pos()");
+    OpenFile(path);
+    ImportNow();
+    ASSERT_GE(rec.Count(), 2u);
+    EXPECT_EQ(rec.Boxes()[1].icon, platform::MsgIcon::Error) << rec.Boxes()[1].text.toStdString();
+    EXPECT_EQ(Server(), server);
+    EXPECT_EQ(TabletScalar("SELECT COUNT(*) FROM tbl_TabletSent"), sent);
+    EXPECT_EQ(Row(kPatient), "3 1 2 1 －") << "still to be brought in";
+}
+
+// A file that is no tablet's file is named and nothing is read.
+TEST_F(TabletImport, AFileThatIsNoTabletFileIsNamed) {
+    if (!env) return;
+    const std::string other = dir.path().toStdString() + "/notes.db";
+    QFile f(QString::fromStdString(other));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("これはデータベースではありません");
+    f.close();
+    OpenFile(other);
+    ASSERT_EQ(rec.Count(), 1u);
+    EXPECT_NE(LastBox().find("notes.db」はタブレットのファイル（velmora.db）ではありません"),
+              std::string::npos)
+        << LastBox();
+    EXPECT_EQ(Screen().ListPreview->topLevelItemCount(), 0);
+    EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
+}
+
+// A training client saving a run for the same patient while the import
+// holds that patient: the client waits, then numbers after the import's
+// runs; nothing is lost, no number is drawn twice.
+TEST_F(TabletImport, AClientSavingForThePatientMeanwhileLosesNothing) {
+    if (!env) return;
+    RecordOnTablet();
+    // The import stops at the guided session's row until the test lets it go on.
+    env->Exec(
+        "CREATE FUNCTION hold_import() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
+        "NEW.TrainingSecond = 1812 THEN PERFORM pg_advisory_xact_lock(42); END IF; RETURN NEW; "
+        "END $$");
+    env->Exec(
+        "CREATE TRIGGER hold_import BEFORE INSERT ON tbl_TrainingGroupHistory FOR EACH ROW "
+        "EXECUTE FUNCTION hold_import()");
+    PGconn* gate = env->Db().adminConnect();
+    solvane::test::QueryScalar(gate, "SELECT pg_advisory_lock(42)::text");
+    auto waiting = [&] {
+        return std::stoi(
+            S("SELECT COUNT(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE "
+              "NOT l.granted AND l.locktype = 'advisory' AND a.datname = current_database()"));
+    };
+    auto waitFor = [&](auto&& done) {
+        for (int i = 0; i < 2000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+
+    manager::CTabletFile f;
+    f.Open(path);
+    const std::vector<manager::CTabletPerson> unsent = f.ReadUnsent();
+    manager::CDBTablet data(&env->Dm().Database);
+    std::atomic<bool> imported{false};
+    std::string importError;
+    std::thread importer([&] {
+        try {
+            imported = data.Import(unsent).Adding() == 7;
+        } catch (const std::exception& e) {
+            importError = e.what();
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return waiting() == 1; })) << "the import is held";
+
+    ::setenv("SOLVANE_PG_DBNAME", env->Db().name().c_str(), 1);
+    const QString oldCwd = QDir::currentPath();
+    QTemporaryDir clientDir;
+    QDir::setCurrent(clientDir.path());
+    client::CDBMain::Release();
+    client::CDBMain::Instance();
+    std::atomic<bool> saved{false};
+    std::thread trainee([&] {
+        client::TDataModuleDB dm;
+        client::PlayResult r;
+        r.Conditions.TrainingID = 4;
+        r.Conditions.Kind1 = 1;
+        r.Conditions.Level = 7;
+        r.Conditions.Count = 10;
+        r.ResultMark = 55;
+        r.ResultTime = 4242;
+        saved = dm.SaveHistory(kPatient, 0, r);
+    });
+    const bool clientWaits = waitFor([&] { return saved || waiting() == 2; });
+    EXPECT_TRUE(clientWaits && !saved) << "the client's save waits for the import";
+    solvane::test::QueryScalar(gate, "SELECT pg_advisory_unlock(42)::text");
+    importer.join();
+    trainee.join();
+    PQfinish(gate);
+    client::CDBMain::Release();
+    QDir::setCurrent(oldCwd);
+    ::unsetenv("SOLVANE_PG_DBNAME");
+
+    EXPECT_TRUE(imported) << importError;
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(S("SELECT COUNT(*) || ',' || COUNT(DISTINCT HistoryNo) || ',' || MIN(HistoryNo) || "
+                "',' || MAX(HistoryNo) FROM tbl_TrainingHistory WHERE UserID = 10"),
+              "8,8,1,8");
+    EXPECT_EQ(
+        S("SELECT HistoryNo FROM tbl_TrainingHistory WHERE UserID = 10 AND ResultTime = 4242"), "8")
+        << "the client's run follows the tablet's";
+}
+
+// The screen as a carer reaches it: logged in as admin, "タブレット取込" in
+// the left column, the file chosen, brought in. With SOLVANE_GRAB_DIR set the
+// main window, the question and the result are saved as pictures (the whole
+// screen too when a window manager's display is there).
+TEST_F(TabletImport, ReachedFromTheLeftColumnOfTheMainWindow) {
+    if (!env) return;
+    RecordOnTablet();
+    manager::RegisterTabletScreens();
+    auto form = std::make_unique<manager::TFormMain>();
+    form->show();
+    auto pump = [] {
+        for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    };
+    pump();
+    const QString grabDir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    auto grab = [&](const char* name) {
+        if (grabDir.isEmpty()) return;
+        pump();
+        form->grab().save(grabDir + "/" + name + ".png");
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            QGuiApplication::primaryScreen()->grabWindow(0).save(grabDir + "/" + name +
+                                                                 "-screen.png");
+    };
+    QTest::keyClicks(form->EditUserID, QStringLiteral("admin"));
+    QTest::keyClicks(form->EditPassword,
+                     QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD")));
+    form->BitBtnLogin->click();
+    pump();
+    auto* button = form->findChild<QPushButton*>("ButtonTablet");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisibleTo(form.get()));
+    EXPECT_EQ(button->text(), QStringLiteral("タブレット取込"));
+    ctest::Click(button);
+    pump();
+    auto* screen = qobject_cast<manager::TFormTablet*>(form->HostedScreen());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(form->windowTitle().contains(QStringLiteral("タブレット取込")) ||
+                  screen->Caption() == QStringLiteral("タブレット取込"),
+              true);
+    {
+        platform::ScopedFileDialogAnswers answers;
+        answers.QueueAnswer(QString::fromStdString(path));
+        ctest::Click(screen->BitBtnOpen);
+    }
+    grab("tablet-preview");
+    EXPECT_EQ(screen->ListPreview->topLevelItemCount(), 4);
+    rec.QueueAnswer(platform::MsgResult::Yes);
+    ctest::Click(screen->BitBtnImport);
+    ASSERT_EQ(rec.Count(), 2u);
+    if (!grabDir.isEmpty()) {
+        for (size_t i = 0; i < 2; ++i) {
+            const auto& b = rec.Boxes()[i];
+            auto box = platform::MakeMessageBox(form.get(), b.text, b.caption, b.icon, b.buttons);
+            box->show();
+            pump();
+            box->grab().save(grabDir + (i ? "/tablet-result.png" : "/tablet-question.png"));
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                QGuiApplication::primaryScreen()->grabWindow(0).save(
+                    grabDir + (i ? "/tablet-result-screen.png" : "/tablet-question-screen.png"));
+        }
+    }
+    grab("tablet-after");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 10"), "7");
+    form.reset();
+}
+
+// db/make-tablet-db over a tablet's file: refused while the file holds
+// records the server does not have, naming them and how to bring them back;
+// replaced with --discard-unsent, naming what is lost; replaced without a
+// word once everything is back.
+TEST_F(TabletImport, MakingTheFileAgainRefusesToReplaceUnsentRecords) {
+    if (!env) return;
+    RecordOnTablet();
+    sqlite3_close(db);
+    db = nullptr;
+    auto make = [&](bool discard, std::string* out) {
+        std::vector<std::string> argv{
+            "sh",
+            "-c",
+            "exec \"$0\" \"$@\" 2>&1",
+            "env",
+            "PGUSER=" + solvane::test::Env("SOLVANE_PG_APPUSER", "velmora"),
+            solvane::test::DbDir() + "/make-tablet-db"};
+        if (discard) argv.push_back("--discard-unsent");
+        for (const std::string& a :
+             {std::string("--database"), env->Db().name(), dir.path().toStdString()})
+            argv.push_back(a);
+        out->clear();
+        return solvane::test::RunProgram(argv, out);
+    };
+    auto bytes = [&] {
+        QFile f(QString::fromStdString(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    std::string out;
+    EXPECT_EQ(make(false, &out), 1) << out;
+    EXPECT_NE(out.find("山田 花子 (UserID 10): runs 3, guided sessions 1, reading "
+                       "positions/bookmarks 2, fingerprints 1"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\"タブレット取込\""), std::string::npos) << out;
+    EXPECT_NE(out.find("--discard-unsent"), std::string::npos) << out;
+    EXPECT_EQ(bytes(), before) << "the file is left as it was";
+
+    // Brought back: what the server refused is still the tablet's alone.
+    {
+        manager::CTabletFile f;
+        f.Open(path);
+        manager::CDBTablet data(&env->Dm().Database);
+        f.RecordSent(data.Import(f.ReadUnsent()).Marks);
+    }
+    EXPECT_EQ(make(false, &out), 1) << out;
+    EXPECT_EQ(out.find("UserID 10"), std::string::npos) << out;
+    EXPECT_NE(out.find("佐藤 一郎 (UserID 11): runs 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("鈴木 次郎 (UserID 12): fingerprints 1"), std::string::npos) << out;
+
+    EXPECT_EQ(make(true, &out), 0) << out;
+    EXPECT_NE(out.find("these records the server does not have are lost"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("加藤 三郎 (UserID 13): runs 1"), std::string::npos) << out;
+    EXPECT_EQ(TabletScalar("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 10"), "7")
+        << "the new file carries the server's runs, the tablet's among them";
+    sqlite3_close(db);
+    db = nullptr;
+    // A file holding nothing new is made again without a word.
+    EXPECT_EQ(make(false, &out), 0) << out;
+    EXPECT_EQ(out.find("lost"), std::string::npos) << out;
+
+    // A file made before the record of what was sent: its runs are compared
+    // with the server's.
+    TabletExec("DROP TABLE tbl_TabletSent");
+    sqlite3_close(db);
+    db = nullptr;
+    EXPECT_EQ(make(false, &out), 0) << out;
+    TabletExec("DROP TABLE tbl_TabletSent");
+    TabletRun(kPatient, 8, 0, "20261212", "101500", 6, 77);
+    sqlite3_close(db);
+    db = nullptr;
+    EXPECT_EQ(make(false, &out), 1) << out;
+    EXPECT_NE(out.find("山田 花子 (UserID 10): runs 1"), std::string::npos) << out;
+}
