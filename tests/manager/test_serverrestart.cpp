@@ -60,6 +60,7 @@ protected:
         form = std::make_unique<TFormMain>();
         form->show();
         Pump();
+        SettleFingerReload();
         ASSERT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
         QTest::keyClicks(form->EditUserID, "admin");
         QTest::keyClicks(form->EditPassword,
@@ -67,6 +68,13 @@ protected:
         form->BitBtnLogin->click();
         Pump();
         ASSERT_TRUE(form->LoggedIn()) << (rec.Count() ? rec.Last().text.toStdString() : "");
+    }
+
+    // The window's first reload of the templates (10 ms after it connects) runs now, while the
+    // server is there, not whenever a busy machine gets round to the timer.
+    void SettleFingerReload() {
+        if (form->TimerFinger->isActive()) form->TimerFingerTimer();
+        Pump();
     }
 
     void Click(const char* name) {
@@ -260,6 +268,7 @@ TEST_F(ServerRestartTest, WithTheServerStoppedEachActionReportsOnceAndLoginNever
     form = std::make_unique<TFormMain>();
     form->show();
     Pump();
+    SettleFingerReload();
     ASSERT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
     const QString e002 = Away();
     const QString password =
