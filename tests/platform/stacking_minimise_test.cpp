@@ -337,7 +337,15 @@ TEST(SecondStart, RaisesTheRunningProgram) {
         30000));
     for (const char* program : {HOLM_PATH, ZENTCLIENT_PATH}) {
         SCOPED_TRACE(program);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !Above(holm.host.get(), cover); }, 10000))
+        // Asked again while it waits: a raise the running program was still finishing can
+        // land after the first request on a busy machine.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (!Above(holm.host.get(), cover)) return true;
+                RaiseById(cover);
+                return false;
+            },
+            10000))
             << "the other program is in front";
         const int answered = platform::FrontRequestsAnswered();
         QProcess second;
@@ -356,8 +364,6 @@ TEST(SecondStart, RaisesTheRunningProgram) {
             [&] { return platform::FrontRequestsAnswered() == answered + 1; }, 5000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return Above(holm.host.get(), cover); }, 5000))
             << "the running trainer is in front";
-        // The other program comes to the front again for the next start.
-        RaiseById(cover);
     }
     other.terminate();
     other.waitForFinished(10000);
