@@ -9,6 +9,7 @@
 
 #include "client/Fingerholder.h"
 #include "manager/exchange/Dbexchange.h"
+#include "manager/shell/Commonfunc.h"
 #include "platform/Clock.h"
 #include "platform/CommaText.h"
 #include "platform/Cp932.h"
@@ -315,37 +316,6 @@ std::vector<uint8_t> FromHex(const std::string& hex) {
     return out;
 }
 
-// One JPEG file, walked marker by marker: its start, segments, coded data
-// and its end, the last two bytes. A GIF, or bytes after the picture, fail.
-bool IsWholeJpeg(const std::vector<uint8_t>& b) {
-    const size_t n = b.size();
-    if (n < 4 || b[0] != 0xFF || b[1] != 0xD8) return false;
-    size_t i = 2;
-    bool frame = false, scan = false;
-    while (i < n) {
-        if (b[i] != 0xFF) return false;
-        while (i < n && b[i] == 0xFF) ++i;  // fill bytes
-        if (i >= n) return false;
-        const uint8_t m = b[i++];
-        if (m == 0xD9) return frame && scan && i == n;
-        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;  // no length
-        if (m == 0xD8 || m == 0x00 || i + 2 > n) return false;
-        const size_t len = size_t(b[i]) << 8 | b[i + 1];
-        if (len < 2 || i + len > n) return false;
-        i += len;
-        if ((m >= 0xC0 && m <= 0xCF) && m != 0xC4 && m != 0xC8 && m != 0xCC) frame = true;
-        if (m == 0xDA) {
-            scan = true;
-            // Coded data up to the next marker: FF 00 is a coded FF, FF D0-D7 a restart.
-            while (i + 1 < n &&
-                   !(b[i] == 0xFF && b[i + 1] != 0x00 && !(b[i + 1] >= 0xD0 && b[i + 1] <= 0xD7)))
-                ++i;
-            if (i + 1 >= n) return false;
-        }
-    }
-    return false;
-}
-
 // The four sub-scores of a comment's detail-score line (none without one).
 std::vector<std::string> DetailScores(const std::string& comment) {
     std::string text = WithLf(comment);
@@ -579,7 +549,7 @@ void CDBExchange::CheckPhoto(const std::string& hex, CExchangeCheck& c) {
         c.Fail("PhotoFile", hex, "16進数の文字列ではありません。");
         return;
     }
-    if (!IsWholeJpeg(FromHex(hex)))
+    if (!CCommonFunc::IsWholeJpeg(FromHex(hex)))
         c.Fail("PhotoFile", "",
                "ひとつの JPEG 画像ではありません（別の形式の画像か、画像の後に余分なデータがあり"
                "ます）。");

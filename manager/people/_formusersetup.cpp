@@ -962,6 +962,17 @@ void TFormUserSetup::ButtonPhotoAddClick() {
         return;
     }
     const QByteArray bytes = f.readAll();
+    // What an export could not carry is not taken: a GIF named .jpg, or bytes after the picture.
+    if (!CCommonFunc::IsWholeJpeg(std::vector<uint8_t>(bytes.begin(), bytes.end()))) {
+        platform::ShowMessageBox(
+            this,
+            QStringLiteral(
+                "JPEG 画像として読み込めません。\n「%1」はひとつの JPEG 画像ではありません"
+                "（別の形式の画像か、画像の後に余分なデータがあります）。")
+                .arg(QDir::toNativeSeparators(path)),
+            QStringLiteral("エラー"), platform::MsgIcon::Error);
+        return;
+    }
     const std::string hex =
         TDataModuleDB::BinToHex(reinterpret_cast<const unsigned char*>(bytes.constData()),
                                 static_cast<size_t>(bytes.size()));

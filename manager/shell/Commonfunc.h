@@ -3,6 +3,7 @@
 // filter, the runs of one guided training, the server's clock, new keys and
 // the writers. Writers run inside the caller's transaction and let every
 // error reach the caller. Every value is bound as a parameter.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,8 @@ public:
     static void ShowPhoto(
         QLabel* image, const std::string& photoHex);  // throws std::runtime_error on a bad picture
     static int CalcAge(int year, int month, int day);
+    // A photo is one whole JPEG: the user screen and the exchange file take no other.
+    static bool IsWholeJpeg(const std::vector<uint8_t>& bytes);
 
 private:
     std::string ReadFirst(const std::string& sql, std::vector<std::optional<std::string>> params,

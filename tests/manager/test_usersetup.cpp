@@ -1,14 +1,20 @@
 // The user screen in users and staff modes: list, checks, saving, deleting.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "manager/people/_formusersetup.h"
+#include "platform/MessageBox.h"
 #include "platform/Password.h"
 #include "tests/manager/Peoplefixture.h"
 
@@ -101,6 +107,54 @@ TEST_F(UserSetupTest, RegisteringAPatientStoresAHashAndTheUsersModeValues) {
     f->BitBtnUserUpd->click();
     EXPECT_EQ(S("SELECT Name FROM mst_User WHERE UserID = 41"), "二郎");
     EXPECT_EQ(S("SELECT Passwd FROM mst_User WHERE UserID = 41"), stored);
+}
+
+// A photo is one whole JPEG, as the exchange file takes it: another format named .jpg, or a
+// JPEG with data after its end, is refused naming the file and the photo stays as it was.
+TEST_F(UserSetupTest, APhotoIsOneWholeJpegOrIsRefusedNamingTheFile) {
+    AddInstitution(1, "A", "甲");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(24, 32, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString whole = dir.filePath("whole.jpg"), other = dir.filePath("other.jpg"),
+                  tail = dir.filePath("tail.jpg");
+    ASSERT_TRUE(picture.save(whole, "JPG"));
+    ASSERT_TRUE(picture.save(other, "PNG"));
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = in.readAll();
+    QFile out(tail);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(jpeg + QByteArray(1 << 20, 'x'));
+    out.close();
+
+    auto f = Open(usmUsers);
+    f->BitBtnUserAdd->click();
+    FillPatient(*f, "sato");
+    f->ComboInstitution->setCurrentIndex(0);
+    platform::ScopedFileDialogAnswers dialogs;
+    for (const QString& refused : {other, tail}) {
+        rec.Clear();
+        dialogs.QueueAnswer(refused);
+        f->ButtonPhotoAdd->click();
+        ASSERT_EQ(rec.Count(), 1u) << refused.toStdString();
+        EXPECT_TRUE(rec.Last().text.contains(QDir::toNativeSeparators(refused)))
+            << rec.Last().text.toStdString();
+        EXPECT_FALSE(f->ImagePhoto->isVisibleTo(f.get()));
+    }
+    rec.Clear();
+    dialogs.QueueAnswer(whole);
+    f->ButtonPhotoAdd->click();
+    EXPECT_EQ(rec.Count(), 0u) << (rec.Count() ? rec.Last().text.toStdString() : "");
+    EXPECT_TRUE(f->ImagePhoto->isVisibleTo(f.get()));
+    rec.QueueAnswer(Yes());
+    f->BitBtnUserIns->click();
+    EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
+    EXPECT_EQ(QString::fromStdString(S("SELECT PhotoFile FROM mst_User WHERE LoginID = 'sato'"))
+                  .toLower()
+                  .toStdString(),
+              jpeg.toHex().toStdString());
 }
 
 TEST_F(UserSetupTest, NamesShiftJisCannotHoldAreRefusedBeforeAnythingIsStored) {
