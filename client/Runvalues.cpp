@@ -1,44 +1,171 @@
 #include "client/Runvalues.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace client {
 
+const char* const kTrainingRulesSelect =
+    "SELECT TrainingID, GroupFlg, Kind1Flg, Kind2Flg, LevelFlg, SpeedFlg, CountFlg, "
+    "COALESCE(MinCount, 0) AS MinCount, COALESCE(MaxCount, 0) AS MaxCount FROM mst_Training";
+const char* const kTrainingParaSelect =
+    "SELECT TrainingID, ParaAttribute, No, Deleted FROM mst_TrainingPara";
+
+void AddTrainingPara(TrainingRunRules& rules, int attribute, int no, bool deleted) {
+    if (attribute < 1 || attribute > 5) return;
+    rules.All[attribute - 1].insert(no);
+    if (!deleted) rules.Live[attribute - 1].insert(no);
+}
+
 namespace {
 
-bool Listed(const std::vector<int32_t>& nos, int32_t value) {
-    return std::find(nos.begin(), nos.end(), value) != nos.end();
+constexpr int kMaxLoop = 10;
+constexpr int kMaxLoopCondition = 100;
+// The widest count of one pass of a training whose count no menu sets: what
+// the item dialog's three-digit field holds.
+constexpr int kMaxPassCount = 999;
+constexpr long long kMaxRunSeconds = kMaxRunMilliseconds / 1000;
+
+enum Axis { Kind1, Kind2, Level, Speed, Count };
+const char* const kField[5] = {"Kind1", "Kind2", "Level", "Speed", "Count"};
+const char* const kName[5] = {"種類１", "種類２", "難易度", "速度", "問題数"};
+
+// Values the exercises take from a menu item beyond the training's own rows.
+struct MenuOnlyValues {
+    int TrainingID;
+    Axis axis;
+    int low, high;
+};
+// 100 まで数える has no level axis; a menu item's level 1-3 sets its pause
+// (every 10, 20 or 50 numbers), and its runs record that level.
+const MenuOnlyValues kMenuOnly[] = {{3, Level, 1, 3}};
+
+// かなひろい counts touches on characters that are not the target as wrong
+// answers: they are not questions, so only its right and unanswered ones
+// are bounded by its count.
+const int kWrongCountsTouches[] = {19};
+
+std::string Range(long long lo, long long hi) {
+    return std::to_string(lo) + "～" + std::to_string(hi) + " の範囲にありません。";
 }
 
-// A value set by its flag is one of its rows; without the flag it is 0.
-bool AxisFits(bool flag, const std::vector<int32_t>& nos, int32_t value) {
-    return flag ? Listed(nos, value) : value == 0;
+bool MenuOnly(int trainingId, Axis axis, int value) {
+    return std::any_of(std::begin(kMenuOnly), std::end(kMenuOnly), [&](const MenuOnlyValues& m) {
+        return m.TrainingID == trainingId && m.axis == axis && value >= m.low && value <= m.high;
+    });
 }
 
-// A loop's step never goes past the training's own range of that axis.
-bool StepFits(bool flag, const std::vector<int32_t>& nos, int32_t step) {
-    if (!flag || nos.empty()) return step == 0;
-    const auto [low, high] = std::minmax_element(nos.begin(), nos.end());
-    return std::llabs(static_cast<long long>(step)) <= static_cast<long long>(*high) - *low;
+struct Faults {
+    std::vector<RunValueFault> list;
+    void Add(const char* field, const char* name, long long value, std::string why) {
+        list.push_back({field, name, value, std::move(why)});
+    }
+};
+
+// The checks a menu item and a run share; `rows` are the live rows for an
+// item, every row for a run.
+void CheckConditions(Faults& f, const TrainingRunRules& t, const RunConditionValues& v, bool run) {
+    const std::set<int>* rows = run ? t.All : t.Live;
+    const int kinds[4] = {v.Kind1, v.Kind2, v.Level, v.Speed};
+    for (int a = Kind1; a <= Speed; ++a) {
+        const int value = kinds[a];
+        if (MenuOnly(v.TrainingID, static_cast<Axis>(a), value)) continue;
+        if (t.Flag[a]) {
+            if (!rows[a].count(value))
+                f.Add(kField[a], kName[a], value, "このトレーニングで選べる値ではありません。");
+        } else if (value != 0) {
+            f.Add(kField[a], kName[a], value, "このトレーニングにない条件のため 0 のはずです。");
+        }
+    }
+    const int loopLow = run ? 0 : 1;
+    if (v.Loop < loopLow || v.Loop > kMaxLoop)
+        f.Add("Loop", "繰返し回数", v.Loop, Range(loopLow, kMaxLoop));
+    if (v.LoopCondition < 0 || v.LoopCondition > kMaxLoopCondition)
+        f.Add("LoopCondition", "繰返し条件", v.LoopCondition, Range(0, kMaxLoopCondition));
+    if (run) {
+        int pass = kMaxPassCount;
+        if (t.Flag[Count])
+            pass = std::max(t.MaxCount, rows[Count].empty() ? 0 : *rows[Count].rbegin());
+        const long long most = static_cast<long long>(pass) * std::clamp(v.Loop, 1, kMaxLoop);
+        if (v.Count < 0 || v.Count > most) f.Add("Count", "問題数", v.Count, Range(0, most));
+    } else if (!t.Flag[Count]) {
+        if (v.Count != 0)
+            f.Add("Count", "問題数", v.Count, "このトレーニングにない条件のため 0 のはずです。");
+    } else if (!rows[Count].empty()) {
+        if (!rows[Count].count(v.Count))
+            f.Add("Count", "問題数", v.Count, "このトレーニングで選べる問題数ではありません。");
+    } else if (v.Count < t.MinCount || v.Count > t.MaxCount) {
+        f.Add("Count", "問題数", v.Count, Range(t.MinCount, t.MaxCount));
+    }
+    // A step never goes past the training's own range of levels or speeds.
+    const struct {
+        const char* field;
+        const char* name;
+        Axis axis;
+        int step;
+    } steps[2] = {{"LevelupLevel", "繰返し時増加レベル", Level, v.LevelupLevel},
+                  {"LevelupSpeed", "繰返し時増加速度", Speed, v.LevelupSpeed}};
+    for (const auto& s : steps) {
+        const std::set<int>& r = rows[s.axis];
+        const int span = t.Flag[s.axis] && !r.empty() ? *r.rbegin() - *r.begin() : 0;
+        if (s.step < -span || s.step > span) f.Add(s.field, s.name, s.step, Range(-span, span));
+    }
+}
+
+void CheckOutcome(Faults& f, const RunConditionValues& v, const RunOutcomeValues& o) {
+    const struct {
+        const char* field;
+        const char* name;
+        int32_t value;
+    } counts[3] = {{"ResultAnswer", "正解数", o.ResultAnswer},
+                   {"ResultUnAnswer", "未回答数", o.ResultUnAnswer},
+                   {"ResultNotAnswer", "不正解数", o.ResultNotAnswer}};
+    bool negative = false;
+    for (const auto& c : counts)
+        if (c.value < 0) {
+            f.Add(c.field, c.name, c.value, "0 より小さい値です。");
+            negative = true;
+        }
+    const bool touches = std::find(std::begin(kWrongCountsTouches), std::end(kWrongCountsTouches),
+                                   v.TrainingID) != std::end(kWrongCountsTouches);
+    const long long asked = static_cast<long long>(o.ResultAnswer) + o.ResultUnAnswer +
+                            (touches ? 0 : o.ResultNotAnswer);
+    if (!negative && asked > std::max(v.Count, 0))
+        f.Add("ResultAnswer", "正解数", o.ResultAnswer,
+              std::string(touches ? "未回答数" : "不正解数・未回答数") + "と合わせて " +
+                  std::to_string(asked) + " になり、問題数 " + std::to_string(v.Count) +
+                  " を超えています。");
+    if (o.TrainingSecond < 0 || o.TrainingSecond > kMaxRunSeconds)
+        f.Add("TrainingSecond", "トレーニング時間", o.TrainingSecond, Range(0, kMaxRunSeconds));
+    if (o.ResultTime < 0 || o.ResultTime > kMaxRunMilliseconds)
+        f.Add("ResultTime", "消費時間", o.ResultTime, Range(0, kMaxRunMilliseconds));
 }
 
 }  // namespace
 
-std::string MenuItemValueFault(const TrainingRunRules& r, const PlayConditions& c) {
-    if (!AxisFits(r.Kind1Flg, r.Nos[1], c.Kind1)) return "種類１";
-    if (!AxisFits(r.Kind2Flg, r.Nos[2], c.Kind2)) return "種類２";
-    if (!AxisFits(r.LevelFlg, r.Nos[3], c.Level)) return "難易度";
-    if (!AxisFits(r.SpeedFlg, r.Nos[4], c.Speed)) return "速度";
-    const bool countFits = !r.CountFlg         ? c.Count == 0
-                           : !r.Nos[5].empty() ? Listed(r.Nos[5], c.Count)
-                                               : c.Count >= r.MinCount && c.Count <= r.MaxCount;
-    if (!countFits) return "問題数";
-    if (c.Loop < 1 || c.Loop > 10) return "繰返し回数";
-    if (c.LoopCondition < 0 || c.LoopCondition > 100) return "繰返し条件";
-    if (!StepFits(r.LevelFlg, r.Nos[3], c.LevelupLevel)) return "繰返し時増加レベル";
-    if (!StepFits(r.SpeedFlg, r.Nos[4], c.LevelupSpeed)) return "繰返し時増加速度";
-    return {};
+std::vector<RunValueFault> MenuItemFaults(const TrainingRunRules* rules,
+                                          const RunConditionValues& item) {
+    Faults f;
+    if (!rules)
+        f.Add("TrainingID", "トレーニング", item.TrainingID,
+              "このシステムにないトレーニングです。");
+    else if (!rules->Group)
+        f.Add("TrainingID", "トレーニング", item.TrainingID,
+              "トレーニングメニューに入れられないトレーニングです。");
+    else
+        CheckConditions(f, *rules, item, false);
+    return std::move(f.list);
+}
+
+std::vector<RunValueFault> RunFaults(const TrainingRunRules* rules, const RunConditionValues& run,
+                                     const RunOutcomeValues& outcome) {
+    Faults f;
+    if (!rules) {
+        f.Add("TrainingID", "トレーニング", run.TrainingID, "このシステムにないトレーニングです。");
+        return std::move(f.list);
+    }
+    CheckConditions(f, *rules, run, true);
+    CheckOutcome(f, run, outcome);
+    return std::move(f.list);
 }
 
 }  // namespace client

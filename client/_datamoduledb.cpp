@@ -743,44 +743,43 @@ std::string TDataModuleDB::GetGroupItemNames(int32_t trainingGroupId, int32_t de
     return caption;
 }
 
-bool TDataModuleDB::GetTrainingRunRules(int32_t trainingId, TrainingRunRules& rules) {
+TDataModuleDB::RulesRead TDataModuleDB::GetTrainingRunRules(int32_t trainingId,
+                                                            TrainingRunRules& rules) {
     rules = TrainingRunRules{};
-    bool found = false;
+    RulesRead read = RulesRead::Unreadable;
     try {
         NewStatement(*Query1);
-        Query1->SQL.Add(
-            "SELECT Kind1Flg, Kind2Flg, LevelFlg, SpeedFlg, CountFlg, MinCount, MaxCount");
-        Query1->SQL.Add("FROM mst_Training WHERE TrainingID = $1");
+        Query1->SQL.Add(kTrainingRulesSelect);
+        Query1->SQL.Add("WHERE TrainingID = $1");
         Query1->Params.Add(trainingId);
         Query1->Open();
-        if (!Query1->Eof()) {
-            found = true;
-            rules.Kind1Flg = Query1->FieldAsBoolean("Kind1Flg");
-            rules.Kind2Flg = Query1->FieldAsBoolean("Kind2Flg");
-            rules.LevelFlg = Query1->FieldAsBoolean("LevelFlg");
-            rules.SpeedFlg = Query1->FieldAsBoolean("SpeedFlg");
-            rules.CountFlg = Query1->FieldAsBoolean("CountFlg");
+        const bool found = !Query1->Eof();
+        if (found) {
+            rules.Group = Query1->FieldAsBoolean("GroupFlg");
+            const char* const flags[5] = {"Kind1Flg", "Kind2Flg", "LevelFlg", "SpeedFlg",
+                                          "CountFlg"};
+            for (int a = 0; a < 5; ++a) rules.Flag[a] = Query1->FieldAsBoolean(flags[a]);
             rules.MinCount = Query1->FieldAsInteger("MinCount");
             rules.MaxCount = Query1->FieldAsInteger("MaxCount");
         }
         Query1->Release();
         if (found) {
             NewStatement(*Query1);
-            Query1->SQL.Add("SELECT ParaAttribute, No FROM mst_TrainingPara");
-            Query1->SQL.Add("WHERE TrainingID = $1 AND Deleted = false");
+            Query1->SQL.Add(kTrainingParaSelect);
+            Query1->SQL.Add("WHERE TrainingID = $1");
             Query1->Params.Add(trainingId);
             Query1->Open();
-            for (; !Query1->Eof(); Query1->Next()) {
-                const int32_t attribute = Query1->FieldAsInteger("ParaAttribute");
-                if (attribute >= 1 && attribute <= 5)
-                    rules.Nos[attribute].push_back(Query1->FieldAsInteger("No"));
-            }
+            for (; !Query1->Eof(); Query1->Next())
+                AddTrainingPara(rules, Query1->FieldAsInteger("ParaAttribute"),
+                                Query1->FieldAsInteger("No"), Query1->FieldAsBoolean("Deleted"));
         }
+        read = found ? RulesRead::Found : RulesRead::NoSuchTraining;
     } catch (const std::exception&) {
-        found = false;
+        rules = TrainingRunRules{};
+        read = RulesRead::Unreadable;
     }
     Finish({Query1.get()});
-    return found;
+    return read;
 }
 
 // ---------------------------------------------------------------------------

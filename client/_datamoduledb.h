@@ -84,9 +84,10 @@ public:
     void LoadPatientGroup(int32_t patientUserId);
     void LoadGroupDetail(int32_t kind);
     std::string GetGroupItemNames(int32_t trainingGroupId, int32_t detailNo, int32_t count);
-    // The conditions a menu item of the training may carry; false when the
-    // training has no row or the rows cannot be read.
-    bool GetTrainingRunRules(int32_t trainingId, TrainingRunRules& rules);
+    // The conditions a menu item of the training may carry, for the run-value
+    // rule; a training without a row and rules that cannot be read are told apart.
+    enum class RulesRead { Found, NoSuchTraining, Unreadable };
+    RulesRead GetTrainingRunRules(int32_t trainingId, TrainingRunRules& rules);
 
     // Reading positions, bookmarks and reading texts.
     bool GetReadingPosition(int32_t trainingId, int32_t readingTextId, bool& found,

@@ -4,11 +4,14 @@ add_library(client_model STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Dbteach.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Dbserver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Playparamgroup.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Runvalues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Playresult.h
   ${CMAKE_CURRENT_LIST_DIR}/Dbplayparam.cpp
 )
-target_link_libraries(client_model PUBLIC platform Qt6::Core)
+target_link_libraries(client_model PUBLIC run_values platform Qt6::Core)
+
+# The one rule for the values that set a run; the manager's exchange links it too.
+add_library(run_values STATIC ${CMAKE_CURRENT_LIST_DIR}/Runvalues.cpp)
+target_link_libraries(run_values PUBLIC platform)
 
 # Touch components, frames and the small content services; shared with the
 # stand-alone trainer, so nothing here knows the client's form base.

@@ -8,6 +8,7 @@
 #include "client/Dbforminfo.h"
 #include "client/Dbplayparam.h"
 #include "client/Playparamgroup.h"
+#include "client/Runvalues.h"
 #include "client/_datamoduledb.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
@@ -101,11 +102,7 @@ TFormGroupPlay::TFormGroupPlay(QWidget* owner, CPlayParamGroup* group)
     // without its count and left when its turn comes.
     for (int i = 0; i < n; ++i) {
         const PlayConditions* item = group_->GetItem(i);
-        TrainingRunRules rules;
-        std::string fault;
-        if (DataModuleDB && DataModuleDB->GetTrainingRunRules(item->TrainingID, rules))
-            fault = MenuItemValueFault(rules, *item);
-        faults_.push_back(QString::fromStdString(fault));
+        faults_.push_back(ItemFault(*item));
         auto* row = new QTreeWidgetItem(ListView1);
         row->setText(0, QString::number(i + 1));
         row->setText(1, ItemName(i, ItemCount(i)));
@@ -116,6 +113,28 @@ TFormGroupPlay::TFormGroupPlay(QWidget* owner, CPlayParamGroup* group)
 }
 
 TFormGroupPlay::~TFormGroupPlay() = default;
+
+QString TFormGroupPlay::ItemFault(const PlayConditions& item) const {
+    // Without a data module there is no installation to check against.
+    if (!DataModuleDB) return QString();
+    TrainingRunRules rules;
+    const auto read = DataModuleDB->GetTrainingRunRules(item.TrainingID, rules);
+    if (read == TDataModuleDB::RulesRead::Unreadable) return QStringLiteral("トレーニング");
+    RunConditionValues v;
+    v.TrainingID = item.TrainingID;
+    v.Kind1 = item.Kind1;
+    v.Kind2 = item.Kind2;
+    v.Level = item.Level;
+    v.Speed = item.Speed;
+    v.Count = item.Count;
+    v.Loop = item.Loop;
+    v.LoopCondition = item.LoopCondition;
+    v.LevelupLevel = item.LevelupLevel;
+    v.LevelupSpeed = item.LevelupSpeed;
+    const auto faults =
+        MenuItemFaults(read == TDataModuleDB::RulesRead::Found ? &rules : nullptr, v);
+    return faults.empty() ? QString() : QString::fromStdString(faults.front().Name);
+}
 
 int TFormGroupPlay::ItemCount(int index) const {
     const PlayConditions* item = group_ ? group_->GetItem(index) : nullptr;

@@ -12,6 +12,7 @@ class QTreeWidget;
 namespace client {
 
 class CPlayParamGroup;
+struct PlayConditions;
 class TFormBasePlay;
 class TLabelButton;
 class TPanel;
@@ -48,6 +49,9 @@ public:
 private:
     // The item's caption, or its TrainingID when the menu names none.
     QString ItemName(int index, int count) const;
+    // The first value of the item the run-value rule refuses, as the screens
+    // name it; empty when the item may run.
+    QString ItemFault(const PlayConditions& item) const;
     void AddSummaryRow(int index, int count, const QString& score, const QString& time);
     void ShowSummary();
     // Starts the current item; items that cannot run get a "---" row and are passed.

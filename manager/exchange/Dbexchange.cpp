@@ -493,10 +493,7 @@ CExchangeMasters CDBExchange::LoadMasters() {
         {});
     for (query_.First(); !query_.Eof(); query_.Next())
         m.Codes.emplace(query_.Fields(0).AsString(), query_.Fields(1).AsInteger());
-    Open(
-        "SELECT TrainingID, GroupFlg, Kind1Flg, Kind2Flg, LevelFlg, SpeedFlg, CountFlg, "
-        "COALESCE(MinCount, 0), COALESCE(MaxCount, 0) FROM mst_Training",
-        {});
+    Open(client::kTrainingRulesSelect, {});
     for (query_.First(); !query_.Eof(); query_.Next()) {
         CExchangeMasters::Training& t = m.Trainings[query_.Fields(0).AsInteger()];
         t.Group = query_.Fields(1).AsInteger() != 0;
@@ -504,14 +501,12 @@ CExchangeMasters CDBExchange::LoadMasters() {
         t.MinCount = query_.Fields(7).AsInteger();
         t.MaxCount = query_.Fields(8).AsInteger();
     }
-    Open("SELECT TrainingID, ParaAttribute, No, Deleted FROM mst_TrainingPara", {});
+    Open(client::kTrainingParaSelect, {});
     for (query_.First(); !query_.Eof(); query_.Next()) {
         const auto t = m.Trainings.find(query_.Fields(0).AsInteger());
-        const int a = query_.Fields(1).AsInteger();
-        if (t == m.Trainings.end() || a < 1 || a > 5) continue;
-        const int no = query_.Fields(2).AsInteger();
-        t->second.All[a - 1].insert(no);
-        if (query_.Fields(3).AsInteger() == 0) t->second.Live[a - 1].insert(no);
+        if (t == m.Trainings.end()) continue;
+        client::AddTrainingPara(t->second, query_.Fields(1).AsInteger(),
+                                query_.Fields(2).AsInteger(), query_.Fields(3).AsInteger() != 0);
     }
     Open("SELECT WriteTestID, PerfectMark FROM mst_WriteTest", {});
     for (query_.First(); !query_.Eof(); query_.Next())

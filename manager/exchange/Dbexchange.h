@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "client/Runvalues.h"
 #include "manager/exchange/Userdataexchange.h"
 #include "manager/shell/Dbaccess.h"
 
@@ -42,14 +43,8 @@ std::string ExchangeRefusalText(const EExchangeFile& e, bool exporting);
 // export: the trainings with their conditions, the written tests with their
 // full marks, the institutions and the person codes.
 struct CExchangeMasters {
-    struct Training {
-        bool Group = false;
-        bool Flag[5] = {};  // Kind1Flg, Kind2Flg, LevelFlg, SpeedFlg, CountFlg
-        int MinCount = 0;
-        int MaxCount = 0;
-        std::set<int> Live[5];  // the Nos of ParaAttribute 1..5 not deleted
-        std::set<int> All[5];   // deleted ones included
-    };
+    // Loaded as the training client loads it, for the one run-value rule.
+    using Training = client::TrainingRunRules;
     std::map<int, Training> Trainings;
     std::map<int, int> PerfectMarks;              // WriteTestID → PerfectMark
     std::set<int> Institutions;                   // deleted ones included

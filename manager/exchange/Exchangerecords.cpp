@@ -83,11 +83,6 @@ constexpr size_t kHashChars = 256;
 constexpr size_t kMenuNameBytes = 50;
 constexpr size_t kMenuNoteBytes = 500;
 constexpr size_t kCommentChars = 400;
-// The widest count the item dialog's 問題数 field holds: the bound of one
-// pass of a training whose count the menu does not set.
-constexpr int kMaxPassCount = 999;
-constexpr int kMaxLoop = 10;
-constexpr int kMaxLoopCondition = 100;
 constexpr int kMaxTextFontSize = 3;  // 1 大, 2 中, 3 小; 0 is read as 2
 // Scores of every score mode lie in 0..100 (a share of the questions).
 constexpr double kMaxRunMark = 100;
@@ -284,52 +279,28 @@ struct Conditions {
     int Kind[4];  // Kind1, Kind2, Level, Speed
     int Count, Loop, LoopCondition, LevelupLevel, LevelupSpeed;
 };
-const char* const kAxis[4] = {"Kind1", "Kind2", "Level", "Speed"};
 
 // A menu item's values are what the item dialog offers for the training
 // today (rows not deleted); a run's what the client may have saved (retired
-// values included, a looped item's count times its loops).
+// values included, a looped item's count times its loops), within what it
+// asked and the time it could take. One rule, shared with the client.
 void CheckConditions(CExchangeCheck& c, const CExchangeMasters::Training& t, const Conditions& v,
-                     bool run) {
-    const std::set<int>* rows = run ? t.All : t.Live;
-    for (int a = 0; a < 4; ++a) {
-        const std::string text = std::to_string(v.Kind[a]);
-        if (t.Flag[a]) {
-            if (!rows[a].count(v.Kind[a]))
-                c.Fail(kAxis[a], text, "このトレーニングで選べる値ではありません。");
-        } else if (v.Kind[a] != 0) {
-            c.Fail(kAxis[a], text, "このトレーニングにない条件のため 0 のはずです。");
-        }
-    }
-    const int loopLow = run ? 0 : 1;
-    if (v.Loop < loopLow || v.Loop > kMaxLoop)
-        c.Fail("Loop", std::to_string(v.Loop), Range(loopLow, kMaxLoop));
-    if (v.LoopCondition < 0 || v.LoopCondition > kMaxLoopCondition)
-        c.Fail("LoopCondition", std::to_string(v.LoopCondition), Range(0, kMaxLoopCondition));
-    const std::string count = std::to_string(v.Count);
-    if (run) {
-        int pass = kMaxPassCount;
-        if (t.Flag[4]) pass = std::max(t.MaxCount, rows[4].empty() ? 0 : *rows[4].rbegin());
-        const long long most = static_cast<long long>(pass) * std::clamp(v.Loop, 1, kMaxLoop);
-        if (v.Count < 0 || v.Count > most) c.Fail("Count", count, Range(0, most));
-    } else if (!t.Flag[4]) {
-        if (v.Count != 0) c.Fail("Count", count, "このトレーニングにない条件のため 0 のはずです。");
-    } else if (!rows[4].empty()) {
-        if (!rows[4].count(v.Count))
-            c.Fail("Count", count, "このトレーニングで選べる問題数ではありません。");
-    } else if (v.Count < t.MinCount || v.Count > t.MaxCount) {
-        c.Fail("Count", count, Range(t.MinCount, t.MaxCount));
-    }
-    // A step never goes past the training's own range of levels or speeds.
-    const std::pair<const char*, int> steps[2] = {{"LevelupLevel", 2}, {"LevelupSpeed", 3}};
-    const int step[2] = {v.LevelupLevel, v.LevelupSpeed};
-    for (int i = 0; i < 2; ++i) {
-        const auto [field, axis] = steps[i];
-        const std::set<int>& r = rows[axis];
-        const int span = t.Flag[axis] && !r.empty() ? *r.rbegin() - *r.begin() : 0;
-        if (step[i] < -span || step[i] > span)
-            c.Fail(field, std::to_string(step[i]), Range(-span, span));
-    }
+                     bool run, int trainingId, const client::RunOutcomeValues* outcome) {
+    client::RunConditionValues values;
+    values.TrainingID = trainingId;
+    values.Kind1 = v.Kind[0];
+    values.Kind2 = v.Kind[1];
+    values.Level = v.Kind[2];
+    values.Speed = v.Kind[3];
+    values.Count = v.Count;
+    values.Loop = v.Loop;
+    values.LoopCondition = v.LoopCondition;
+    values.LevelupLevel = v.LevelupLevel;
+    values.LevelupSpeed = v.LevelupSpeed;
+    const std::vector<client::RunValueFault> faults =
+        run ? client::RunFaults(&t, values, outcome ? *outcome : client::RunOutcomeValues{})
+            : client::MenuItemFaults(&t, values);
+    for (const client::RunValueFault& f : faults) c.Fail(f.Field, std::to_string(f.Value), f.Why);
 }
 
 }  // namespace
@@ -601,7 +572,8 @@ void CDBExchange::CheckRest(const CImportRest& rest, const CExchangeMasters& m, 
         }
         // The item's order: LoopCondition before Loop.
         CheckConditions(c, t->second,
-                        {{it[1], it[2], it[3], it[4]}, it[5], it[7], it[6], it[8], it[9]}, false);
+                        {{it[1], it[2], it[3], it[4]}, it[5], it[7], it[6], it[8], it[9]}, false,
+                        it[0], nullptr);
     }
     for (size_t i = 0; i < rest.Runs.size(); ++i) {
         const CImportRun& r = rest.Runs[i];
@@ -614,8 +586,9 @@ void CDBExchange::CheckRest(const CImportRest& rest, const CExchangeMasters& m, 
             c.Fail("TrainingID", std::to_string(v[0]), kNoTraining);
             continue;
         }
+        const client::RunOutcomeValues outcome{v[1], v[11], v[12], v[13], v[14]};
         CheckConditions(c, t->second, {{v[2], v[3], v[4], v[5]}, v[6], v[7], v[8], v[9], v[10]},
-                        true);
+                        true, v[0], &outcome);
     }
     for (size_t i = 0; i < rest.WriteTests.size(); ++i) {
         const CImportWriteTest& w = rest.WriteTests[i];

@@ -32,3 +32,8 @@ endforeach()
 # The seeded trainings against the catalogue, on the real server.
   target_sources(client_core_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/core_test_seed.cpp)
   target_link_libraries(client_core_tests PRIVATE testsupport)
+
+# The one run-value rule, against the catalogue's score modes.
+solvane_add_test(run_values_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_runvalues.cpp
+  LIBRARIES run_values client_model GTest::gtest_main)

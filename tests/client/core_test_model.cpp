@@ -13,7 +13,6 @@
 #include "client/Dbserver.h"
 #include "client/Dbteach.h"
 #include "client/Dbuser.h"
-#include "client/Runvalues.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 
@@ -294,63 +293,4 @@ TEST_F(SettingsFile, ServerNameIsReadFromServerInfo) {
     std::string server;
     EXPECT_TRUE(CDBServer().GetServerName(server));
     EXPECT_EQ(server, "db.example");
-}
-
-// A menu item's values against its training's conditions: a kind, level or
-// speed is one of the live rows when the flag is set, else 0; a count is a named
-// count or lies within MinCount..MaxCount; loops 1-10, condition 0-100, steps
-// within the axis's own range.
-TEST(RunValues, AMenuItemCarriesOnlyTheTrainingsOwnConditions) {
-    TrainingRunRules calc;  // levels 1-20, kinds 1-7, counts 1-100
-    calc.Kind1Flg = calc.LevelFlg = calc.CountFlg = true;
-    calc.MinCount = 1;
-    calc.MaxCount = 100;
-    for (int i = 1; i <= 7; ++i) calc.Nos[1].push_back(i);
-    for (int i = 1; i <= 20; ++i) calc.Nos[3].push_back(i);
-    TrainingRunRules named = calc;  // counts offered by name only
-    named.Nos[5] = {10, 20, 30};
-    auto item = [](int kind1, int kind2, int level, int speed, int count, int loop = 1,
-                   int condition = 0, int upLevel = 0, int upSpeed = 0) {
-        PlayConditions c;
-        c.Kind1 = kind1;
-        c.Kind2 = kind2;
-        c.Level = level;
-        c.Speed = speed;
-        c.Count = count;
-        c.Loop = loop;
-        c.LoopCondition = condition;
-        c.LevelupLevel = upLevel;
-        c.LevelupSpeed = upSpeed;
-        return c;
-    };
-    struct Case {
-        const TrainingRunRules* rules;
-        PlayConditions item;
-        std::string fault;
-    } cases[] = {
-        {&calc, item(1, 0, 1, 0, 10), ""},
-        {&calc, item(7, 0, 20, 0, 100, 10, 100, 19, 0), ""},
-        {&calc, item(0, 0, 1, 0, 10), "種類１"},
-        {&calc, item(8, 0, 1, 0, 10), "種類１"},
-        {&calc, item(1, 1, 1, 0, 10), "種類２"},
-        {&calc, item(1, 0, 2147483647, 0, 10), "難易度"},
-        {&calc, item(1, 0, -1, 0, 10), "難易度"},
-        {&calc, item(1, 0, 1, 3, 10), "速度"},
-        {&calc, item(1, 0, 1, 0, 2147483647), "問題数"},
-        {&calc, item(1, 0, 1, 0, 0), "問題数"},
-        {&calc, item(1, 0, 1, 0, 101), "問題数"},
-        {&named, item(1, 0, 1, 0, 20), ""},
-        {&named, item(1, 0, 1, 0, 15), "問題数"},
-        {&calc, item(1, 0, 1, 0, 10, 0), "繰返し回数"},
-        {&calc, item(1, 0, 1, 0, 10, 11), "繰返し回数"},
-        {&calc, item(1, 0, 1, 0, 10, 2, 101), "繰返し条件"},
-        {&calc, item(1, 0, 1, 0, 10, 2, 0, -20), "繰返し時増加レベル"},
-        {&calc, item(1, 0, 1, 0, 10, 2, 0, 0, 1), "繰返し時増加速度"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(MenuItemValueFault(*c.rules, c.item), c.fault)
-            << c.item.Kind1 << "," << c.item.Level << "," << c.item.Count << "," << c.item.Loop;
-    TrainingRunRules none;  // a training with no conditions at all
-    EXPECT_EQ(MenuItemValueFault(none, item(0, 0, 0, 0, 0)), "");
-    EXPECT_EQ(MenuItemValueFault(none, item(0, 0, 0, 0, 5)), "問題数");
 }

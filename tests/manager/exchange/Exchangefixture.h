@@ -88,7 +88,8 @@ protected:
     }
     // n runs as the client saves them, of six trainings with their own
     // conditions, marks that do not end in decimals, times before 10 o'clock
-    // among them, stored in an order unlike date order.
+    // among them, stored in an order unlike date order; never more answers
+    // than questions.
     void AddRuns(int id, int n, int firstNo = 1) {
         env->Exec(
             "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
@@ -103,7 +104,8 @@ protected:
             "1 + i % t.levels, CASE WHEN t.speeds > 0 THEN 1 + i % t.speeds ELSE 0 END, 10 + i % "
             "3, "
             "i % 2, 1 - i % 2, i % 4, CASE WHEN t.speeds > 0 THEN i % LEAST(5, t.speeds) ELSE 0 "
-            "END, (i % 100) / 3.0, 1000 * i, i % 11, 0, i % 7, 5, 9, 1 FROM generate_series(1, " +
+            "END, (i % 100) / 3.0, 1000 * i, i % 11, 0, LEAST(i % 7, 10 + i % 3 - i % 11), 5, 9, 1 "
+            "FROM generate_series(1, " +
             std::to_string(n) +
             ") AS i JOIN (VALUES (0, 1, 0, 10, 0), (1, 2, 0, 10, 10), (2, 4, 7, 20, 0), (3, 6, 4, "
             "5, 5), (4, 5, 7, 20, 0), (5, 8, 0, 16, 6)) AS t(k, tid, kinds, levels, speeds) ON t.k "
