@@ -158,7 +158,16 @@ void TDataModuleDB::NewStatement(ILibDBQuery& q) {
 
 void TDataModuleDB::Finish(std::initializer_list<ILibDBQuery*> released) {
     for (ILibDBQuery* q : released) q->Release();
-    Database->Disconnect();
+    EndOperation();
+}
+
+void TDataModuleDB::EndOperation() {
+    // The server's connection is kept between operations (opening one costs
+    // more than most statements); a transaction never outlives its operation.
+    if (TabletMode == 0)
+        RollbackQuietly();
+    else
+        Database->Disconnect();
 }
 
 void TDataModuleDB::RollbackQuietly() {
@@ -301,7 +310,7 @@ int32_t TDataModuleDB::GetPatientList(int32_t trainerUserId, int32_t kanaRow, in
         Query1->Close();
         result = 0;
     }
-    Database->Disconnect();
+    EndOperation();
     // In tablet mode the rows stay for the caller; with PostgreSQL the caller
     // opens the statement again (its text and values are still here).
     if (TabletMode == 0) Query1->Release();
@@ -321,7 +330,7 @@ void TDataModuleDB::GetFingerUserList() {
     } catch (const std::exception&) {
         Query1->Close();
     }
-    Database->Disconnect();  // the rows stay in Query1 for the enrolment screen
+    EndOperation();  // the rows stay in Query1 for the enrolment screen
 }
 
 bool TDataModuleDB::SetTextFontSize() {

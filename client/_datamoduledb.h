@@ -118,6 +118,7 @@ private:
     // The caption of Query1's row: the training and its condition names.
     std::string ConditionsCaption(int32_t count);
     void Finish(std::initializer_list<ILibDBQuery*> released);
+    void EndOperation();
     void ShowError(const std::exception& e);
     int32_t NextGroupNumber(int32_t userId, std::string* nowDate, std::string* nowTime);
     void RollbackQuietly();

@@ -256,7 +256,8 @@ TEST_F(StaffTest, ServerGoneAtTheEndLetsTheTrainerLeaveToTheUserSelection) {
     platform::ScopedFakeClock clock(10000);
     QTemporaryDir passDir;
     solvane::test::ScopedProxyServer server(passDir.path().toStdString());
-    server.proxy.Start();  // every connection of the client goes through it
+    server.proxy.Start();                          // every connection of the client goes through it
+    client::DataModuleDB->Database->Disconnect();  // the one opened before it, too
     session->Start();
     auto* menu = OneRunThenTheCommentPanel(clock);
     ASSERT_TRUE(menu->PanelTeachComment->isVisible());
