@@ -95,7 +95,7 @@ void TFormPlayOndokuItem::LabelButtonExitClick() {
 
 void TFormPlayOndokuItem::Command(int command) {
     if (command == CMD_NEXT_TRAINING) {
-        if (GroupMode) SaveReadingResult();
+        if (GroupMode && Started) SaveReadingResult();
         CloseScreen();
         return;
     }
@@ -111,10 +111,13 @@ void TFormPlayOndokuItem::SaveReadingResult() {
     Result.Conditions.Count = Seen.Count();
     if (DBMain && DBMain->IsPatientSet() && DataModuleDB)
         DataModuleDB->SaveHistory(DBMain->Patient.UserID, 0, Result);
+    Started = false;  // one run, however the screen is left
 }
 
 void TFormPlayOndokuItem::closeEvent(QCloseEvent* e) {
-    if (!GroupMode && Started) SaveReadingResult();
+    // Free mode saves on leaving; in a training menu, leaving from the items
+    // themselves (the client closed) keeps what was read, as 次の訓練 does.
+    if (Started && (!GroupMode || OnTextPage)) SaveReadingResult();
     Started = false;  // closing twice saves once
     SetFunctionButton(1, 0, QString());
     TFormBasePlay::closeEvent(e);
