@@ -41,13 +41,20 @@ int32_t TFormPlayOndokuItem::TrainingId() const {
 }
 
 void TFormPlayOndokuItem::FormShow() {
-    PanelMondaiCount->resize(GroupMode ? 310 : 150, PanelMondaiCount->height());
+    SizeCounter();
     RangeStart = 0;
     if (Kind == exercises::OndokuItemKind::Yojijyukugo) {
         DisplaySelect.Select(1);
         RubyShown = false;
     }
     UpdateContinueButton();
+}
+
+void TFormPlayOndokuItem::SizeCounter() {
+    // 150 design pixels, 310 for a menu's "n題目/m題中", at the scale the
+    // screen is shown at (the number panel beside it is 150 wide by design).
+    const int design = GroupMode ? 310 : 150;
+    PanelMondaiCount->resize(design * PanelMondaiNo->width() / 150, PanelMondaiCount->height());
 }
 
 void TFormPlayOndokuItem::UpdateContinueButton() {
@@ -74,7 +81,7 @@ void TFormPlayOndokuItem::BeginPlay() {
     OnTextPage = true;
     MenuCounter = GroupMode;
     MenuCount = Conditions.Count;
-    PanelMondaiCount->resize(GroupMode ? 310 : 150, PanelMondaiCount->height());
+    SizeCounter();
     int start = 0;
     if (Continue) {
         bool found = false;
