@@ -1,5 +1,7 @@
 # The local template cache: no widgets, shared with the manager.
-add_library(client_dbfinger STATIC ${CMAKE_CURRENT_LIST_DIR}/Dbfinger.cpp)
+# Fingerholder compares templates with the reader layer's own feature code.
+add_library(client_dbfinger STATIC ${CMAKE_CURRENT_LIST_DIR}/Dbfinger.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/Fingerholder.cpp ${PROJECT_SOURCE_DIR}/fingerprint/sdk/Features.cpp)
 target_link_libraries(client_dbfinger PUBLIC Fingrel platform)
 
 # The enrolment screen.

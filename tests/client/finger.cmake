@@ -2,10 +2,12 @@
   add_executable(client_finger_tests
     ${CMAKE_CURRENT_LIST_DIR}/finger_main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/finger_test_dbfinger.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/finger_test_fingerholder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/finger_test_formfingersetup.cpp
   )
   target_link_libraries(client_finger_tests PRIVATE client_finger client_dbfinger client_data
     FingerSdk testsupport Qt6::Test GTest::gtest)
+  target_compile_definitions(client_finger_tests PRIVATE SOLVANE_RESOURCES_DIR="${SOLVANE_RESOURCES_DIR}")
   gtest_discover_tests(client_finger_tests DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SOLVANE_FINGER_READER_DIR=")
 
