@@ -1,5 +1,5 @@
 // Saving a training run and reading the top-five ranking on a database that holds 1,000,000 history
-// rows, through the client's data module (a connection per operation, as the client works) and, for
+// rows, through the client's data module (on its kept connection, as the client works) and, for
 // comparison, the same statements as libpq prepared statements on one kept connection.
 //
 // Needs a database filled by bulk-history.sql (users=1000 runs=1000), which lies in the shared
@@ -102,7 +102,8 @@ void BM_Ranking_DataModule(benchmark::State& state) {
     });
 }
 
-// What every data-module operation pays first: a fresh connection and its client encoding.
+// What opening a connection costs (a fresh one and its client encoding): once for the data
+// module, and again after the server dropped it.
 void BM_ConnectOnly(benchmark::State& state) {
     if (!HaveDatabase(state)) return;
     const TDataModuleDB::InstallSettings settings = TDataModuleDB::ReadInstallSettings();
@@ -246,7 +247,7 @@ int main(int argc, char** argv) {
     std::printf("median top five: module %.1f us, libpq %.1f us, ratio %.2f\n",
                 g_medianUs["ranking_module"], g_medianUs["ranking_libpq"],
                 ratio("ranking_module", "ranking_libpq"));
-    std::printf("median connection set-up (paid by every module operation): %.1f us\n",
+    std::printf("median connection set-up (paid once, and after a dropped connection): %.1f us\n",
                 g_medianUs["connect"]);
     CDBMain::Release();
     return 0;

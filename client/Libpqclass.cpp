@@ -107,23 +107,53 @@ void CLibpqDatabase::Disconnect() {
 bool CLibpqDatabase::IsConnected() { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
 
 void CLibpqDatabase::Reconnect() {
-    if (inTransaction_ && !IsConnected()) {
+    // PQstatus only knows what the last exchange with the server showed: a
+    // connection it calls good may be gone all the same, which Run finds out.
+    if (IsConnected()) return;
+    if (inTransaction_ && statements_ > 0) {
         // A fresh connection would silently run the rest outside the transaction.
         inTransaction_ = false;
         throw EDatabaseError("the connection was lost during a transaction");
     }
-    if (!conn_) {
-        Connect();
-        return;
+    Renew(inTransaction_);
+}
+
+void CLibpqDatabase::Renew(bool begin) {
+    Connect();  // drops the old handle; raises while the server is away
+    if (begin) {
+        Exec("BEGIN");
+        inTransaction_ = true;
+        statements_ = 0;
     }
-    if (IsConnected()) return;
-    PQreset(conn_);
-    if (!IsConnected()) throw EDatabaseError(ErrorText());
-    if (!SetClientEncoding()) {
-        std::string message = ErrorText();
-        Disconnect();
-        throw EDatabaseError(message.empty() ? "client encoding SJIS refused" : message);
+}
+
+bool CLibpqDatabase::Lost(const PGresult* r) const {
+    if (!conn_ || !r || PQstatus(conn_) == CONNECTION_BAD) return true;
+    if (PQresultStatus(r) != PGRES_FATAL_ERROR) return false;
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    const std::string code = state ? state : "";
+    // Class 08 (connection exception); the server shutting down or starting.
+    return code.rfind("08", 0) == 0 || code == "57P01" || code == "57P02" || code == "57P03";
+}
+
+PGresult* CLibpqDatabase::Send(const std::string& text, const std::vector<std::string>& values) {
+    std::vector<const char*> ptrs;
+    for (const auto& v : values) ptrs.push_back(v.c_str());
+    return PQexecParams(conn_, text.c_str(), static_cast<int>(ptrs.size()), nullptr,
+                        ptrs.empty() ? nullptr : ptrs.data(), nullptr, nullptr, 0);
+}
+
+PGresult* CLibpqDatabase::Run(const std::string& text, const std::vector<std::string>& values,
+                              bool read) {
+    Reconnect();
+    PGresult* r = Send(text, values);
+    if (Lost(r) && (inTransaction_ ? statements_ == 0 : read)) {
+        PQclear(r);
+        Renew(inTransaction_);
+        r = Send(text, values);
     }
+    if (inTransaction_) ++statements_;
+    return r;
 }
 
 void CLibpqDatabase::Exec(const char* sql) {
@@ -152,8 +182,16 @@ PGresult* CLibpqDatabase::ExecInUtf8(const std::string& text,
 
 void CLibpqDatabase::BeginTransaction() {
     Reconnect();
-    Exec("BEGIN");
+    PGresult* r = PQexec(conn_, "BEGIN");
+    if (Lost(r)) {  // nothing was sent that could count
+        PQclear(r);
+        Renew(false);
+        r = PQexec(conn_, "BEGIN");
+    }
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) RaiseResult(conn_, r);
+    PQclear(r);
     inTransaction_ = true;
+    statements_ = 0;
 }
 
 void CLibpqDatabase::EndTransaction() {
@@ -182,19 +220,29 @@ CLibpqDatabase& CLibpqQuery::Db() {
     return *db;
 }
 
+namespace {
+
+// A statement that only reads: sent again on a new connection, it cannot
+// have written anything the first time.
+bool OnlyReads(const std::string& text) {
+    size_t i = text.find_first_not_of(" \t\r\n");
+    if (i == std::string::npos || text.size() - i < 6) return false;
+    std::string head = text.substr(i, 6);
+    for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return head == "SELECT";
+}
+
+}  // namespace
+
 PGresult* CLibpqQuery::Execute() {
     CheckParameter();
     Close();
     CLibpqDatabase& db = Db();
-    db.Reconnect();
     const std::string text = ToConnection(SQL.Text());
     std::vector<std::string> values;
     values.reserve(Params.size());
     for (const auto& p : Params) values.push_back(ToConnection(ParamText(p)));
-    std::vector<const char*> ptrs;
-    for (const auto& v : values) ptrs.push_back(v.c_str());
-    return PQexecParams(db.Handle(), text.c_str(), static_cast<int>(ptrs.size()), nullptr,
-                        ptrs.empty() ? nullptr : ptrs.data(), nullptr, nullptr, 0);
+    return db.Run(text, values, OnlyReads(text));
 }
 
 // A row stored before such text was refused (or past the checks) holds a

@@ -29,6 +29,12 @@ public:
 
     PGconn* Handle() const { return conn_; }
     bool InTransaction() const { return inTransaction_; }
+    // Runs one statement on the kept connection. A connection that turns out
+    // to be gone (PQstatus may not have seen it yet) is opened again, and the
+    // statement sent once more only where nothing can be written twice: a
+    // read outside a transaction, or the first statement of a transaction,
+    // which is then begun again. Otherwise the failure is the caller's.
+    PGresult* Run(const std::string& text, const std::vector<std::string>& values, bool read);
     // Runs a statement whose rows the SJIS connection could not deliver once
     // more in UTF-8 (text and values as UTF-8), then sets SJIS again; a
     // connection that refuses either switch is dropped.
@@ -47,9 +53,15 @@ private:
     bool SetClientEncoding();  // SJIS on the connection; drops the handle when refused
     void Exec(const char* sql);
     std::string ErrorText() const;
+    PGresult* Send(const std::string& text, const std::vector<std::string>& values);
+    // The result shows the connection gone (the server restarted or dropped it).
+    bool Lost(const PGresult* r) const;
+    // A new connection, in a new transaction when one was open.
+    void Renew(bool begin);
 
     PGconn* conn_ = nullptr;
     bool inTransaction_ = false;
+    int statements_ = 0;  // statements run since BEGIN
 };
 
 class CLibpqQuery : public ILibDBQuery {

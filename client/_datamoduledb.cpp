@@ -197,7 +197,16 @@ void TDataModuleDB::NewStatement(ILibDBQuery& q) {
 
 void TDataModuleDB::Finish(std::initializer_list<ILibDBQuery*> released) {
     for (ILibDBQuery* q : released) q->Release();
-    Database->Disconnect();
+    EndOperation();
+}
+
+void TDataModuleDB::EndOperation() {
+    // The server's connection is kept between operations (opening one costs
+    // more than most statements); a transaction never outlives its operation.
+    if (TabletMode == 0)
+        RollbackQuietly();
+    else
+        Database->Disconnect();
 }
 
 void TDataModuleDB::RollbackQuietly() {
@@ -344,7 +353,7 @@ int32_t TDataModuleDB::GetPatientList(int32_t trainerUserId, int32_t kanaRow, in
         Query1->Close();
         result = 0;
     }
-    Database->Disconnect();
+    EndOperation();
     // In tablet mode the rows stay for the caller; with PostgreSQL the caller
     // opens the statement again (its text and values are still here).
     if (TabletMode == 0) Query1->Release();
@@ -364,7 +373,7 @@ void TDataModuleDB::GetFingerUserList() {
     } catch (const std::exception&) {
         Query1->Close();
     }
-    Database->Disconnect();  // the rows stay in Query1 for the enrolment screen
+    EndOperation();  // the rows stay in Query1 for the enrolment screen
 }
 
 bool TDataModuleDB::SetTextFontSize() {
@@ -823,20 +832,54 @@ std::string TDataModuleDB::GetGroupItemNames(int32_t trainingGroupId, int32_t de
         Query1->Params.Add(trainingGroupId);
         Query1->Params.Add(detailNo);
         Query1->Open();
-        if (!Query1->Eof()) {
-            const std::string ideographicSpace = "\u3000";
-            caption = Query1->FieldAsString("TrainingName");
-            const std::string kind1 = Query1->FieldAsString("Kind1Name");
-            const std::string kind2 = Query1->FieldAsString("Kind2Name");
-            const std::string level = Query1->FieldAsString("LevelName");
-            const std::string speed = Query1->FieldAsString("SpeedName");
-            if (!kind1.empty()) caption += " " + kind1;
-            if (!kind2.empty()) caption += ideographicSpace + kind2;
-            if (!level.empty()) caption += ideographicSpace + level;
-            if (!speed.empty()) caption += ideographicSpace + speed;
-            if (count != 0) caption += ideographicSpace + std::to_string(count) + "問";
-        }
+        if (!Query1->Eof()) caption = ConditionsCaption(count);
     } catch (const std::exception&) {
+    }
+    Finish({Query1.get()});
+    return caption;
+}
+
+std::string TDataModuleDB::ConditionsCaption(int32_t count) {
+    const std::string ideographicSpace = "\u3000";
+    std::string caption = Query1->FieldAsString("TrainingName");
+    const std::string kind1 = Query1->FieldAsString("Kind1Name");
+    const std::string kind2 = Query1->FieldAsString("Kind2Name");
+    const std::string level = Query1->FieldAsString("LevelName");
+    const std::string speed = Query1->FieldAsString("SpeedName");
+    if (!kind1.empty()) caption += " " + kind1;
+    if (!kind2.empty()) caption += ideographicSpace + kind2;
+    if (!level.empty()) caption += ideographicSpace + level;
+    if (!speed.empty()) caption += ideographicSpace + speed;
+    if (count != 0) caption += ideographicSpace + std::to_string(count) + "問";
+    return caption;
+}
+
+std::string TDataModuleDB::GetPlayedNames(const PlayConditions& played, int32_t count) {
+    std::string caption;
+    try {
+        NewStatement(*Query1);
+        Query1->SQL.Add(
+            "SELECT t.TrainingName, COALESCE(c.Name, '') AS Kind1Name, COALESCE(d.Name, '') AS "
+            "Kind2Name, COALESCE(e.Name, '') AS LevelName, COALESCE(f.Name, '') AS SpeedName"
+            " FROM mst_Training AS t"
+            " LEFT JOIN mst_TrainingPara AS c ON c.TrainingID = t.TrainingID AND c.ParaAttribute "
+            "= 1 AND c.No = $2"
+            " LEFT JOIN mst_TrainingPara AS d ON d.TrainingID = t.TrainingID AND d.ParaAttribute "
+            "= 2 AND d.No = $3"
+            " LEFT JOIN mst_TrainingPara AS e ON e.TrainingID = t.TrainingID AND e.ParaAttribute "
+            "= 3 AND e.No = $4"
+            " LEFT JOIN mst_TrainingPara AS f ON f.TrainingID = t.TrainingID AND f.ParaAttribute "
+            "= 4 AND f.No = $5"
+            " WHERE t.TrainingID = $1");
+        Query1->Params.Add(played.TrainingID);
+        Query1->Params.Add(played.Kind1);
+        Query1->Params.Add(played.Kind2);
+        Query1->Params.Add(played.Level);
+        Query1->Params.Add(played.Speed);
+        Query1->Open();
+        if (!Query1->Eof()) caption = ConditionsCaption(count);
+    } catch (const std::exception&) {
+        caption.clear();
     }
     Finish({Query1.get()});
     return caption;

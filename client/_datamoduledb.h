@@ -94,6 +94,9 @@ public:
     void LoadPatientGroup(int32_t patientUserId);
     void LoadGroupDetail(int32_t kind);
     std::string GetGroupItemNames(int32_t trainingGroupId, int32_t detailNo, int32_t count);
+    // The same caption for the conditions a run was played at (a level
+    // raised on its result page, say); empty when the training has no row.
+    std::string GetPlayedNames(const PlayConditions& played, int32_t count);
     // The conditions a menu item of the training may carry, for the run-value
     // rule; a training without a row and rules that cannot be read are told apart.
     enum class RulesRead { Found, NoSuchTraining, Unreadable };
@@ -122,7 +125,10 @@ public:
 
 private:
     void NewStatement(ILibDBQuery& q);
+    // The caption of Query1's row: the training and its condition names.
+    std::string ConditionsCaption(int32_t count);
     void Finish(std::initializer_list<ILibDBQuery*> released);
+    void EndOperation();
     void ShowError(const std::exception& e);
     int32_t NextGroupNumber(int32_t userId, std::string* nowDate, std::string* nowTime);
     void RollbackQuietly();

@@ -1,5 +1,6 @@
 #include "client/_formmenuadmin.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 
 #include "client/Dbmain.h"
@@ -75,6 +76,21 @@ void TFormMenuAdmin::OpenPatientMenu(bool teach) {
     hide();
     ChildScreen.OpenScreen(this, parentWidget(), QStringLiteral("MenuUser"), true);
     SetFunctionButton(0, CMD_BACK, teach ? QStringLiteral("指導終了") : QStringLiteral("戻る"));
+}
+
+void TFormMenuAdmin::closeEvent(QCloseEvent* e) {
+    // The screens inside were closed first (the comment typed so far is
+    // kept); the session's row is written now, while the staff member and
+    // the patient are still known, so its runs never point at nothing.
+    CDBMain* m = CDBMain::Instance();
+    if (MenuState == 2 && m->Teach.Running) {
+        if (m->Teach.Count != 0 && !(DataModuleDB && DataModuleDB->SaveGroupHistory()))
+            platform::ShowMessageBox(this, QStringLiteral("指導訓練記録に失敗しました。"),
+                                     QStringLiteral("エラー"), platform::MsgIcon::None);
+        m->Teach.Reset();
+        MenuState = 0;
+    }
+    TFormBaseMenu::closeEvent(e);
 }
 
 void TFormMenuAdmin::OnChildClosed() {

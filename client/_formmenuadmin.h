@@ -27,6 +27,10 @@ public:
     TLabelButton* LabelButtonFinger;
     int32_t MenuState = 0;
 
+protected:
+    // Closing the client during a guided training ends it as 指導終了 does.
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     void OpenUserSelect(bool teach);
     void OpenPatientMenu(bool teach);

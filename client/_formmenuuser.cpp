@@ -1,5 +1,6 @@
 #include "client/_formmenuuser.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -239,6 +240,22 @@ void TFormMenuUser::LabelButtonCloseClick() {
     text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     m->Teach.Comment = text.toStdString();
     CloseScreen();
+}
+
+void TFormMenuUser::closeEvent(QCloseEvent* e) {
+    CDBMain* m = CDBMain::Instance();
+    if (m->Teach.Running && PanelTeachComment->isVisible()) {
+        const std::string typed =
+            platform::NormalizeCp932Text(MemoComment->toPlainText().toStdString());
+        // Text the database cannot hold would cost the whole row: then the
+        // row is kept without it.
+        if (platform::FirstCharNotInCp932(typed).empty()) {
+            QString text = QString::fromStdString(typed);
+            text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+            m->Teach.Comment = text.toStdString();
+        }
+    }
+    TFormBaseMenu::closeEvent(e);
 }
 
 void TFormMenuUser::LabelButtonCancelClick() {

@@ -71,6 +71,9 @@ public:
 
 protected:
     void FormShow() override;
+    // A close of the whole client while the comment panel is up keeps what
+    // was typed for the session's row.
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void BeforeOpenChild();

@@ -34,6 +34,9 @@ QTreeWidget* MakeList(QWidget* parent, const QString& name, const QStringList& c
     v->setFont(platform::MakeFont(FontFace, -30));
     v->header()->setFont(platform::MakeFont(FontFace, -26));
     v->setStyleSheet(QStringLiteral("QTreeWidget { background: white; color: black; }"));
+    // A long caption takes more lines of its row, never an ellipsis.
+    v->setWordWrap(true);
+    v->setTextElideMode(Qt::ElideNone);
     for (int i = 0; i < widths.size(); ++i) v->setColumnWidth(i, widths[i]);
     return v;
 }
@@ -166,15 +169,20 @@ int TFormGroupPlay::StartGroupItem() {
     const PlayConditions* item = group_ ? group_->GetItem(current_) : nullptr;
     if (!item) return -1;
     const TrainingDefinition* training = FindTrainingById(item->TrainingID);
-    if (!training) return 1;
-    if (current_ < static_cast<int>(faults_.size()) && !faults_[current_].isEmpty()) {
-        platform::ShowMessageBox(this,
-                                 QStringLiteral("%1番目のトレーニングは「%2」の値が正しくないため、"
-                                                "とばします。\nメニューの設定を確かめてください。")
-                                     .arg(current_ + 1)
-                                     .arg(faults_[current_]),
-                                 QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
-        return 2;
+    const bool refused =
+        current_ < static_cast<int>(faults_.size()) && !faults_[current_].isEmpty();
+    if (!training || refused) {
+        // Told to the patient who is training: what happens, not what to mend.
+        const std::string name =
+            DataModuleDB ? DataModuleDB->GetGroupItemNames(group_->TrainingGroupID, current_ + 1, 0)
+                         : std::string();
+        platform::ShowMessageBox(
+            this,
+            QStringLiteral("%1番目のトレーニング%2は、いまは行えません。\nとばして次に進みます。")
+                .arg(current_ + 1)
+                .arg(name.empty() ? QString() : "「" + QString::fromStdString(name) + "」"),
+            QStringLiteral("ソルネ"), platform::MsgIcon::Information);
+        return training ? 2 : 1;
     }
     TFormBase* screen =
         CreateScreen(this, QStringLiteral("Play") + QString::fromUtf8(training->Key));
@@ -192,18 +200,22 @@ void TFormGroupPlay::RunFromCurrent() {
     const int n = group_ ? group_->GetCount() : 0;
     while (current_ < n) {
         if (StartGroupItem() == 0) return;
-        // A training this client cannot run is passed over, never left as a blank screen.
-        AddSummaryRow(current_, ItemCount(current_), QStringLiteral("---"), QStringLiteral("---"));
+        // A training this client cannot run is passed over, never left as a
+        // blank screen, and its row says so.
+        AddSummaryRow(
+            current_,
+            ItemName(current_, ItemCount(current_)) + QStringLiteral("\n（とばしました）"),
+            QStringLiteral("－"), QStringLiteral("－"));
         ++current_;
     }
     ShowSummary();
 }
 
-void TFormGroupPlay::AddSummaryRow(int index, int count, const QString& score,
+void TFormGroupPlay::AddSummaryRow(int index, const QString& name, const QString& score,
                                    const QString& time) {
     auto* row = new QTreeWidgetItem(ListViewOutput);
     row->setText(0, QString::number(index + 1));
-    row->setText(1, ItemName(index, count));
+    row->setText(1, name);
     row->setText(2, score);
     row->setText(3, time);
 }
@@ -226,7 +238,14 @@ void TFormGroupPlay::OnChildClosing() {
                               : QStringLiteral("---");
     const QString time = t && t->ShowTime != 0 ? QString::asprintf("%.1f", r.ResultTime / 1000.0)
                                                : QStringLiteral("---");
-    AddSummaryRow(current_, r.Conditions.Count, score, time);
+    // A result names the level and speed it was played at (raised on its
+    // result page, say); an item left before any result names the menu's.
+    QString name;
+    if (DataModuleDB && play->GetHasResult())
+        name =
+            QString::fromStdString(DataModuleDB->GetPlayedNames(r.Conditions, r.Conditions.Count));
+    if (name.isEmpty()) name = ItemName(current_, r.Conditions.Count);
+    AddSummaryRow(current_, name, score, time);
 }
 
 void TFormGroupPlay::OnChildClosed() {

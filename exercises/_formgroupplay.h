@@ -52,9 +52,9 @@ private:
     // The first value of the item the run-value rule refuses, as the screens
     // name it; empty when the item may run.
     QString ItemFault(const PlayConditions& item) const;
-    void AddSummaryRow(int index, int count, const QString& score, const QString& time);
+    void AddSummaryRow(int index, const QString& name, const QString& score, const QString& time);
     void ShowSummary();
-    // Starts the current item; items that cannot run get a "---" row and are passed.
+    // Starts the current item; items that cannot run get a row saying so and are passed.
     void RunFromCurrent();
 
     // The item's Count, or 0 for an item that is left.

@@ -62,8 +62,7 @@ void TFormPlayOndokuHyaku::BeginPlay() {
     SetFunctionButton(0, CMD_READING_BACK, QStringLiteral("戻る"));
     Started = true;
     OnTextPage = true;
-    Conditions.Count = PoemCount;
-    Result.Conditions.Count = PoemCount;
+    Conditions.Count = PoemCount;  // the poems paged through
     int start = BlockStart();
     if (Continue) {
         bool found = false;
@@ -83,7 +82,7 @@ void TFormPlayOndokuHyaku::LabelButtonExitClick() {
 
 void TFormPlayOndokuHyaku::Command(int command) {
     if (command == CMD_NEXT_TRAINING) {
-        if (GroupMode) SaveResult();
+        if (GroupMode && Started) SaveReading();
         CloseScreen();
         return;
     }
@@ -94,8 +93,17 @@ void TFormPlayOndokuHyaku::Command(int command) {
     }
 }
 
+void TFormPlayOndokuHyaku::SaveReading() {
+    // The run records the poems the patient was shown, not the hundred.
+    Result.Conditions.Count = Seen.Count();
+    SaveResult();
+    Started = false;  // one run, however the screen is left
+}
+
 void TFormPlayOndokuHyaku::closeEvent(QCloseEvent* e) {
-    if (!GroupMode && Started) SaveResult();
+    // Free mode saves on leaving; in a training menu, leaving from the poems
+    // themselves (the client closed) keeps what was read, as 次の訓練 does.
+    if (Started && (!GroupMode || OnTextPage)) SaveReading();
     Started = false;
     SetFunctionButton(1, 0, QString());
     TFormBasePlay::closeEvent(e);

@@ -32,6 +32,9 @@ protected:
     void NextQuestion() override { ShowPoem(); }
     void FormShow() override { UpdateContinueButton(); }
     void closeEvent(QCloseEvent* e) override;
+
+private:
+    void SaveReading();
 };
 
 }  // namespace client

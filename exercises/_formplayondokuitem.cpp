@@ -41,13 +41,20 @@ int32_t TFormPlayOndokuItem::TrainingId() const {
 }
 
 void TFormPlayOndokuItem::FormShow() {
-    PanelMondaiCount->resize(GroupMode ? 310 : 150, PanelMondaiCount->height());
+    SizeCounter();
     RangeStart = 0;
     if (Kind == exercises::OndokuItemKind::Yojijyukugo) {
         DisplaySelect.Select(1);
         RubyShown = false;
     }
     UpdateContinueButton();
+}
+
+void TFormPlayOndokuItem::SizeCounter() {
+    // 150 design pixels, 310 for a menu's "n題目/m題中", at the scale the
+    // screen is shown at (the number panel beside it is 150 wide by design).
+    const int design = GroupMode ? 310 : 150;
+    PanelMondaiCount->resize(design * PanelMondaiNo->width() / 150, PanelMondaiCount->height());
 }
 
 void TFormPlayOndokuItem::UpdateContinueButton() {
@@ -74,7 +81,7 @@ void TFormPlayOndokuItem::BeginPlay() {
     OnTextPage = true;
     MenuCounter = GroupMode;
     MenuCount = Conditions.Count;
-    PanelMondaiCount->resize(GroupMode ? 310 : 150, PanelMondaiCount->height());
+    SizeCounter();
     int start = 0;
     if (Continue) {
         bool found = false;
@@ -95,7 +102,7 @@ void TFormPlayOndokuItem::LabelButtonExitClick() {
 
 void TFormPlayOndokuItem::Command(int command) {
     if (command == CMD_NEXT_TRAINING) {
-        if (GroupMode) SaveReadingResult();
+        if (GroupMode && Started) SaveReadingResult();
         CloseScreen();
         return;
     }
@@ -111,10 +118,13 @@ void TFormPlayOndokuItem::SaveReadingResult() {
     Result.Conditions.Count = Seen.Count();
     if (DBMain && DBMain->IsPatientSet() && DataModuleDB)
         DataModuleDB->SaveHistory(DBMain->Patient.UserID, 0, Result);
+    Started = false;  // one run, however the screen is left
 }
 
 void TFormPlayOndokuItem::closeEvent(QCloseEvent* e) {
-    if (!GroupMode && Started) SaveReadingResult();
+    // Free mode saves on leaving; in a training menu, leaving from the items
+    // themselves (the client closed) keeps what was read, as 次の訓練 does.
+    if (Started && (!GroupMode || OnTextPage)) SaveReadingResult();
     Started = false;  // closing twice saves once
     SetFunctionButton(1, 0, QString());
     TFormBasePlay::closeEvent(e);

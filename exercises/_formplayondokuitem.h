@@ -30,6 +30,9 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
     int32_t TrainingId() const;
+
+private:
+    void SizeCounter();
 };
 
 }  // namespace client

@@ -179,6 +179,26 @@ static QImage Greyed(const QImage& picture) {
     return grey.convertToFormat(QImage::Format_ARGB32);
 }
 
+int TLabelButton::CaptionMargin() const { return 3 + shadow_ + std::max(2, width() / 32); }
+
+QFont TLabelButton::CaptionFont() const {
+    // A caption keeps clear of the bevel on both sides: one that would touch
+    // it (レベル20 on a level button) is set a little smaller, never cut.
+    QFont f = font();
+    const int room = width() - 2 * CaptionMargin();
+    if (caption_.isEmpty() || room <= 0) return f;
+    const bool pixels = f.pixelSize() > 0;
+    int size = pixels ? f.pixelSize() : f.pointSize();
+    while (size > 8 && QFontMetrics(f).horizontalAdvance(caption_) > room) {
+        --size;
+        if (pixels)
+            f.setPixelSize(size);
+        else
+            f.setPointSize(size);
+    }
+    return f;
+}
+
 void TLabelButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const int W = width();
@@ -210,9 +230,10 @@ void TLabelButton::paintEvent(QPaintEvent*) {
     }
 
     if (caption_.isEmpty()) return;
-    p.setFont(font());
+    const QFont face = CaptionFont();
+    p.setFont(face);
     p.setBrush(Qt::NoBrush);
-    const QFontMetrics fm(font());
+    const QFontMetrics fm(face);
     const int tw = fm.horizontalAdvance(caption_);
     const int th = fm.height();
     const int y = (H - th) / 2 + pressed;

@@ -39,6 +39,10 @@ public:
 
     void SetCaption(const QString& caption);
     QString Caption() const { return caption_; }
+    // The font the caption is drawn in: the button's own, or a smaller size
+    // of it when the caption would not keep CaptionMargin from both edges.
+    QFont CaptionFont() const;
+    int CaptionMargin() const;
     void SetColor(uint32_t color);
     uint32_t Color() const { return color_; }
     void SetFontColor(uint32_t color);

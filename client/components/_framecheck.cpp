@@ -17,8 +17,10 @@ TFrameCheck::TFrameCheck(QWidget* owner, const QString& name) : QWidget(owner) {
 
     Panel1 = new TPanel(this, QStringLiteral("Panel1"));
     Panel1->setGeometry(0, 0, 430, 220);
-    Panel1->SetColor(12288);
-    Panel1->SetBevel(TPanel::bvRaised, 2);
+    // Navy with a wide bevel: the question stands out from the dark green
+    // page it covers.
+    Panel1->SetColor(0x800000);
+    Panel1->SetBevel(TPanel::bvRaised, 4);
 
     LabelCheck = new TPanel(Panel1, QStringLiteral("LabelCheck"));
     LabelCheck->setGeometry(10, 20, 410, 90);

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStringList>
 #include <algorithm>
 
 #include "platform/Fonts.h"
@@ -129,39 +130,40 @@ void CCalc100MasuGame::Paint(QPainter& painter, QSize size, const QColor& backgr
         painter.restore();
         return;
     }
-    QFont font = platform::MakeFont(QStringLiteral("ＭＳ ゴシック"), 10);
-    font.setPixelSize(std::max(1, ch - 2));
-    // Narrow cells take a smaller face, so that no number runs into its neighbour.
-    int widest = 0;
-    {
+    // Each part of the grid (the top numbers, the side numbers, the cells)
+    // takes the largest face up to ch - 2 at which its widest text keeps clear
+    // of the lines, so that one wide header does not shrink every number.
+    auto fitted = [&](const QStringList& texts) {
+        QFont font = platform::MakeFont(QStringLiteral("ＭＳ ゴシック"), 10);
+        font.setPixelSize(std::max(1, ch - 2));
+        int widest = 0;
         const QFontMetrics fm(font);
-        for (int c = 0; c < Columns; ++c)
-            widest = std::max(widest, fm.horizontalAdvance(
-                                          (Kind == 4 ? OperatorSymbol(Operators[c]) : QString()) +
-                                          QString::number(Top[c])));
-        for (const MasuCell& cell : Cells)
-            widest = std::max(widest, fm.horizontalAdvance(
-                                          QString::number(std::max(cell.Answer, cell.UserAnswer))));
-    }
-    // A quarter of the cell stays free, so two-digit numbers of neighbouring
-    // cells stand clearly apart.
-    const int room = cw - std::max(4, cw / 4);
-    if (widest > room) font.setPixelSize(std::max(1, (ch - 2) * room / widest));
-    painter.setFont(font);
+        for (const QString& t : texts) widest = std::max(widest, fm.horizontalAdvance(t));
+        const int room = cw * 4 / 5;  // a clear gap between neighbours
+        if (widest > room) font.setPixelSize(std::max(1, (ch - 2) * room / widest));
+        return font;
+    };
+    QStringList heads, sides, answers;
+    for (int c = 0; c < Columns; ++c)
+        heads << (Kind == 4 ? OperatorSymbol(Operators[c]) : QString()) + QString::number(Top[c]);
+    if (Kind <= 3) heads << OperatorSymbol(Kind - 1);
+    for (int r = 0; r < Rows; ++r) sides << QString::number(Side[r]);
+    for (const MasuCell& cell : Cells)
+        answers << QString::number(std::max(cell.Answer, cell.UserAnswer));
+    const QFont headFont = fitted(heads), sideFont = fitted(sides), cellFont = fitted(answers);
 
     auto cellRect = [cw, ch](int col, int row) { return QRect(col * cw, row * ch, cw, ch); };
     // Header row and column.
     painter.fillRect(QRect(0, 0, 11 * cw, ch), Navy);
     painter.fillRect(QRect(0, 0, cw, (Rows + 1) * ch), Navy);
     painter.setPen(Qt::white);
+    painter.setFont(headFont);
     if (Kind <= 3) painter.drawText(cellRect(0, 0), Qt::AlignCenter, OperatorSymbol(Kind - 1));
-    for (int c = 0; c < Columns; ++c) {
-        QString head = QString::number(Top[c]);
-        if (Kind == 4) head = OperatorSymbol(Operators[c]) + head;
-        painter.drawText(cellRect(c + 1, 0), Qt::AlignCenter, head);
-    }
-    for (int r = 0; r < Rows; ++r)
-        painter.drawText(cellRect(0, r + 1), Qt::AlignCenter, QString::number(Side[r]));
+    for (int c = 0; c < Columns; ++c)
+        painter.drawText(cellRect(c + 1, 0), Qt::AlignCenter, heads[c]);
+    painter.setFont(sideFont);
+    for (int r = 0; r < Rows; ++r) painter.drawText(cellRect(0, r + 1), Qt::AlignCenter, sides[r]);
+    painter.setFont(cellFont);
 
     for (int k = 0; k < Count(); ++k) {
         const QRect rc = cellRect(ColumnOf(k) + 1, RowOf(k) + 1);

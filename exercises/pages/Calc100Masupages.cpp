@@ -87,8 +87,9 @@ void TCalc100MasuPages::BuildResultCounts(QWidget* output, int top, int gridHeig
     ImageMasuKekka->setGeometry(20, top, 661, gridHeight);
     Panel3 = MakePanel(output, QStringLiteral("Panel3"), QStringLiteral("正解数"), 694, top, 210,
                        50, 0x800000, 34);
+    // "100 / 100" whole.
     PanelSeikaiSuu = MakePanel(output, QStringLiteral("PanelSeikaiSuu"), QString(), 694, top + 52,
-                               210, 60, 0x000000, 40);
+                               210, 60, 0x000000, 36);
     Panel5 = MakePanel(output, QStringLiteral("Panel5"), QStringLiteral("間違い数"), 694, top + 120,
                        210, 50, 0x800000, 34);
     PanelMiss = MakePanel(output, QStringLiteral("PanelMiss"), QString(), 694, top + 172, 210, 60,

@@ -40,7 +40,7 @@ void TCalcDrillPages::BuildPages(QWidget* form, QWidget* input, QWidget* play, u
     QStringList kinds;
     for (int i = 1; i <= CCalcDrill::KindCount; ++i) kinds << CCalcDrill::KindCaption(i);
     const auto kindButtons = MakeSelectButtons(input, KindSelect, QStringLiteral("LabelButtonKind"),
-                                               kinds, {20, 60, 214, 56, 222, 64, 4, 28});
+                                               kinds, {20, 58, 214, 62, 222, 66, 4, 36});
     std::copy(kindButtons.begin(), kindButtons.end(), LabelButtonKind);
     Label1 = MakeLabel(input, QStringLiteral("Label1"), QStringLiteral("レベルを選択してください"),
                        20, 196, 884, 50, 36);
@@ -79,6 +79,7 @@ void TCalcDrillPages::BuildPages(QWidget* form, QWidget* input, QWidget* play, u
         EditKotae->installEventFilter(form);
         LabelKotae = MakeLabel(play, QStringLiteral("LabelKotae"), QString(), 462, QuestionTop,
                                EditWidth, QuestionHeight, 80);
+        LabelMondai->setProperty("sizedToText", true);  // NextQuestion fits it to the question
         LabelKotae->setStyleSheet(
             QStringLiteral("color: rgb(0, 255, 0); background: transparent;"));
         LabelKotae->hide();

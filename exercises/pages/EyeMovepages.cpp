@@ -52,12 +52,12 @@ QPlainTextEdit* TEyeMovePages::MakeWarningMemo(QWidget* page, const QString& nam
     memo->setContextMenuPolicy(Qt::NoContextMenu);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo->setFont(PageFont(32));
+    memo->setFont(PageFont(40));
     memo->setStyleSheet(QStringLiteral("QPlainTextEdit { color: black; background: white; }"));
     memo->setPlainText(
         QStringLiteral(" （注意）\n  コンタクトレンズを装着している方は、\n"
                        "  はずして下さい。"));
-    memo->setGeometry(172, 272, 580, 140);
+    memo->setGeometry(82, 266, 760, 190);
     return memo;
 }
 

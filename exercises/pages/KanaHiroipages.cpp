@@ -136,7 +136,7 @@ void TKanaHiroiPages::BuildResultParts(QWidget* output, int y) {
     PanelSeikaiLabel = MakePanel(output, QStringLiteral("PanelSeikaiLabel"),
                                  QStringLiteral("正解数"), 640, y, 264, 50, 0x800000, 34);
     PanelSeikaiSuu = MakePanel(output, QStringLiteral("PanelSeikaiSuu"), QString(), 640, y + 52,
-                               264, 60, 0x000000, 44);
+                               264, 60, 0x000000, 34);  // "100 / 100" whole
     PanelMissLabel = MakePanel(output, QStringLiteral("PanelMissLabel"), QStringLiteral("間違い数"),
                                640, y + 122, 264, 50, 0x800000, 34);
     PanelMiss = MakePanel(output, QStringLiteral("PanelMiss"), QString(), 640, y + 174, 264, 60,
@@ -174,7 +174,8 @@ void TKanaHiroiPages::PrepareStart(int row) {
 
 void TKanaHiroiPages::ShowKekka() {
     const Game& g = run_->Game();
-    LabelKekkaMoji->setText(QStringLiteral("正しい位置（%1）").arg(Game::RowLetters(g.Row)));
+    // The row's letters keep to one line of their own.
+    LabelKekkaMoji->setText(QStringLiteral("正しい位置\n（%1）").arg(Game::RowLetters(g.Row)));
     PanelSeikaiSuu->SetCaption(QString::asprintf("%d / %d", g.Hits(), g.Count()));
     PanelMiss->SetCaption(QString::number(g.Misses()));
     QImage& canvas = ImageKekka->Canvas();

@@ -310,6 +310,7 @@ QString TOndokuHyakuPages::Line(const client::CStringList* list, int i) const {
 
 void TOndokuHyakuPages::ShowPoem() {
     if (StorePosition) StorePosition(Poem);
+    Seen.Mark(Poem);
     PanelMondaiNo->SetCaption(QStringLiteral("№%1").arg(Poem + 1));
     UpdateDisplay();
     for (int j = 0; j < 6; ++j) {

@@ -119,6 +119,7 @@ public:
     const client::CStringList* Texts = nullptr;
     const client::CStringList* Meanings = nullptr;
     int Poem = 0;
+    CSeenItems Seen;  // the poems shown on this screen: the run's count
     int Display = 1;
     int VisibleRows = 6;
     bool ReadingShown = false;

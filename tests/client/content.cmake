@@ -15,5 +15,5 @@ gtest_discover_tests(client_content_tests DISCOVERY_TIMEOUT 60
 
 # The content generator's own check of the kana-picking texts.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-add_test(NAME content.MakeContentRefusesPunctuationAtAColumnHead
+add_test(NAME content.MakeContentRefusesPunctuationOrSmallKanaAtAColumnHead
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/make_content_test.py)

@@ -253,6 +253,8 @@ TEST(FrameCheck, PromptsAndHiding) {
     EXPECT_EQ(frame.LabelButtonNo->Tag, 1);
     Click(frame.LabelButtonNo);
     EXPECT_TRUE(frame.isHidden());
+    // Not the dark green of the pages it covers.
+    EXPECT_NE(frame.Panel1->Color(), 12288u);
 }
 
 TEST(SelectFrames, StartAtOneAndSelectOnPress) {

@@ -1,6 +1,6 @@
-"""make_content.py refuses a kana-picking text with 、 or 。 at the head of a
-column (of the pages' 7 kana or the result picture's 14) and takes the
-built-in texts."""
+"""make_content.py refuses a kana-picking text with 、, 。 or a small kana at
+the head of a column (of the pages' 7 kana or the result picture's 14) and
+takes the built-in texts."""
 import os
 import runpy
 import sys
@@ -13,7 +13,7 @@ failures = []
 check_kanahiroi(list(KANAHIROI))  # exits on a fault
 
 good = KANAHIROI[0]
-for at, mark in ((7, "、"), (14, "。"), (273, "。")):
+for at, mark in ((7, "、"), (14, "。"), (273, "。"), (21, "っ"), (70, "ょ"), (140, "ゃ"), (259, "ぁ")):
     text = good[:at] + mark + good[at + 1:]
     texts = list(KANAHIROI)
     texts[0] = text
@@ -23,14 +23,15 @@ for at, mark in ((7, "、"), (14, "。"), (273, "。")):
     except SystemExit as e:
         if "heads a column at %d" % at not in str(e):
             failures.append("a %s at %d: %s" % (mark, at, e))
-# Just after a column head it may stand.
-texts = list(KANAHIROI)
+# Just after a column head they may stand.
 i = next(i for i in range(1, len(good)) if i % 7 and good[i] not in "、。")
-texts[0] = good[:i] + "、" + good[i + 1:]
-try:
-    check_kanahiroi(texts)
-except SystemExit as e:
-    failures.append("a 、 at %d was refused: %s" % (i, e))
+for mark in "、っ":
+    texts = list(KANAHIROI)
+    texts[0] = good[:i] + mark + good[i + 1:]
+    try:
+        check_kanahiroi(texts)
+    except SystemExit as e:
+        failures.append("a %s at %d was refused: %s" % (mark, i, e))
 
 if failures:
     sys.exit("\n".join(failures))

@@ -227,9 +227,11 @@ TEST_P(RoadTest, RecommendedMenuRunsItemByItemAndSkipsWhatCannotRun) {
     EXPECT_EQ(run->ListViewOutput->topLevelItem(0)->text(2), QStringLiteral("---"));
     EXPECT_EQ(run->ListViewOutput->topLevelItem(0)->text(3), QStringLiteral("7.0"));
     EXPECT_EQ(run->ListViewOutput->topLevelItem(1)->text(3), QStringLiteral("8.0"));
-    EXPECT_EQ(run->ListViewOutput->topLevelItem(2)->text(2), QStringLiteral("---"));
-    EXPECT_EQ(run->ListViewOutput->topLevelItem(3)->text(1), QStringLiteral("99"));
-    EXPECT_EQ(run->ListViewOutput->topLevelItem(3)->text(3), QStringLiteral("---"));
+    // Skipped, and saying so.
+    EXPECT_EQ(run->ListViewOutput->topLevelItem(2)->text(2), QStringLiteral("－"));
+    EXPECT_EQ(run->ListViewOutput->topLevelItem(3)->text(1),
+              QStringLiteral("99\n（とばしました）"));
+    EXPECT_EQ(run->ListViewOutput->topLevelItem(3)->text(3), QStringLiteral("－"));
     EXPECT_EQ(session->Count("tbl_TrainingHistory", "UserID = 2"), 2);
     session->ClickButton(QStringLiteral("LabelButtonExit"));
     EXPECT_NE(session->Find(QStringLiteral("FormMenuRecommend")), nullptr);

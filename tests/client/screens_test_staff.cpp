@@ -149,6 +149,57 @@ TEST_F(StaffTest, GuidedTrainingIsRecordedWithCommentAndMarkedRuns) {
     EXPECT_TRUE(client::CDBMain::Instance()->IsStaffSet());
 }
 
+// Closing the client during a guided training (a close request from the
+// desktop, "終了" or the exit gesture all close the main window) leaves it as
+// 指導終了 would: the session's row is written and its runs point at it. From
+// the exercise and from the patient menu; a session without runs writes none.
+TEST_F(StaffTest, ClosingTheClientDuringGuidedTrainingKeepsTheSession) {
+    enum class Where { Exercise, PatientMenu, CommentPanel, NoRun };
+    for (Where where : {Where::Exercise, Where::PatientMenu, Where::CommentPanel, Where::NoRun}) {
+        SCOPED_TRACE(static_cast<int>(where));
+        platform::ScopedFakeClock clock(10000, QDateTime(QDate(2024, 4, 1), QTime(9, 5, 0)));
+        session->Start();
+        LoginAsAdmin();
+        session->ClickButton(QStringLiteral("LabelButtonTeachTraining"));
+        session->ClickButton(QStringLiteral("BtnIndex02"));
+        session->ClickButton(QStringLiteral("BtnUserName01"));
+        session->ClickButton(QStringLiteral("BtnEnter"));
+        if (where != Where::NoRun) {
+            session->ClickButton(QStringLiteral("LabelButtonMenuFree"));
+            session->ClickButton(QStringLiteral("LabelButtonMenu1"));
+            session->ClickButton(QStringLiteral("LabelButtonPlayStart"));
+            session->PlayClick123(clock, 30000);
+        }
+        if (where == Where::PatientMenu || where == Where::CommentPanel) {
+            session->FunctionButton(true);
+            session->FunctionButton();
+        }
+        if (where == Where::CommentPanel) {
+            clock.advance(21 * 60 * 1000);
+            session->FunctionButton();
+            auto* menu = session->Find<client::TFormMenuUser>(QStringLiteral("FormMenuUser"));
+            ASSERT_TRUE(menu->PanelTeachComment->isVisible());
+            menu->MemoComment->setPlainText(QStringLiteral("途中で終了"));
+        }
+        clock.advance(60 * 1000);
+        session->Main()->close();
+        Settle();
+        const int rows = where == Where::NoRun ? 0 : 1;
+        EXPECT_EQ(session->Count("tbl_TrainingGroupHistory", "UserID = 200"), rows);
+        EXPECT_EQ(session->Count("tbl_TrainingHistory", "UserID = 200 AND GroupHistoryNo = 1"),
+                  rows);
+        if (where == Where::CommentPanel)
+            EXPECT_EQ(session->Scalar("SELECT split_part(Comment, E'\\r', 1) FROM "
+                                      "tbl_TrainingGroupHistory WHERE UserID = 200"),
+                      "途中で終了");
+        EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+        EXPECT_FALSE(client::CDBMain::Instance()->Teach.Running);
+        session.reset();
+        boxes.Clear();
+        SetUp();  // a fresh database and client for the next way
+    }
+}
+
 TEST_F(StaffTest, EndingWithoutRunsWritesNothingAndCancelReturnsToStaffMenu) {
     session->Start();
     LoginAsAdmin();
@@ -256,7 +307,8 @@ TEST_F(StaffTest, ServerGoneAtTheEndLetsTheTrainerLeaveToTheUserSelection) {
     platform::ScopedFakeClock clock(10000);
     QTemporaryDir passDir;
     solvane::test::ScopedProxyServer server(passDir.path().toStdString());
-    server.proxy.Start();  // every connection of the client goes through it
+    server.proxy.Start();                          // every connection of the client goes through it
+    client::DataModuleDB->Database->Disconnect();  // the one opened before it, too
     session->Start();
     auto* menu = OneRunThenTheCommentPanel(clock);
     ASSERT_TRUE(menu->PanelTeachComment->isVisible());

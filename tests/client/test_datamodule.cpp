@@ -773,6 +773,42 @@ TEST_F(DataModulePg, ServerGoneAndBack) {
     }
 }
 
+// The server restarting between saves, again and again: ending the kept
+// connection's backend (what a restart does to held connections, which the
+// client's handle does not see until it next uses it) and going away and
+// coming back. Every save is stored and none is told as lost.
+TEST_F(DataModulePg, EverySaveAfterAServerRestartIsStored) {
+    std::ofstream(ClientIniFile) << "[ServerInfo]\r\nServerName=127.0.0.1\r\n";
+    solvane::test::ScopedProxyServer server(dir_.path().toStdString());
+    server.proxy.Start();
+    platform::ScopedMessageBoxRecorder boxes;
+    TDataModuleDB dm;
+    constexpr int kRestarts = 30;
+    for (int i = 0; i < kRestarts; ++i) {
+        SCOPED_TRACE(i);
+        PlayResult r = MakeRun(i, 1000 + i);
+        ASSERT_TRUE(dm.SaveHistory(1000, 0, r));
+        RankingRow rows[5];
+        EXPECT_GT(dm.GetRanking(1000, r.Conditions, 5, rows), 0);
+        if (i % 2 == 0) {
+            ASSERT_TRUE(db_->exec(
+                "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE datname = "
+                "current_database() AND pid <> pg_backend_pid()"));
+        } else {
+            server.proxy.Stop();
+            server.proxy.Start();
+        }
+    }
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+    PGconn* c = db_->appConnect();
+    EXPECT_EQ(solvane::test::QueryScalar(
+                  c,
+                  "SELECT COUNT(*) || ':' || MAX(HistoryNo) FROM tbl_TrainingHistory WHERE "
+                  "UserID = 1000"),
+              std::to_string(kRestarts) + ":" + std::to_string(kRestarts));
+    PQfinish(c);
+}
+
 // ---------------------------------------------------------------------------
 // Tablet only: another writer holding the file
 

@@ -121,20 +121,82 @@ TEST_F(PgDriver, RowsStayReadableAfterDisconnect) {
     EXPECT_EQ(sum, 6);
 }
 
-TEST_F(PgDriver, ReconnectsWhenTheServerDropsTheConnection) {
+// What a server restart does to a held connection: its backend ends while
+// the client's handle still reads CONNECTION_OK.
+TEST_F(PgDriver, AConnectionTheServerDroppedIsOpenedAgainWhereNothingCanBeWrittenTwice) {
+    auto pid = [&] {
+        Sql("SELECT pg_backend_pid() AS pid");
+        q_.Open();
+        const std::string p = q_.FieldAsString("pid");
+        q_.Release();
+        return p;
+    };
+    auto drop = [&](const std::string& p) {
+        // Waits until that backend has gone.
+        ASSERT_TRUE(db_->exec("SELECT pg_terminate_backend(" + p + ", 5000)"));
+        ASSERT_EQ(PQstatus(conn_.Handle()), CONNECTION_OK);  // not seen yet
+    };
+    auto rows = [&] {
+        PGconn* app = db_->appConnect();
+        const std::string n = solvane::test::QueryScalar(
+            app, "SELECT COUNT(*) FROM mst_UserStatus WHERE UserID > 800");
+        PQfinish(app);
+        return n;
+    };
     ASSERT_TRUE(conn_.TryConnect());
-    Sql("SELECT pg_backend_pid() AS pid");
-    q_.Open();
-    const std::string pid = q_.FieldAsString("pid");
-    q_.Release();
-    // What a server restart does to a held connection.
-    ASSERT_TRUE(db_->exec("SELECT pg_terminate_backend(" + pid + ")"));
-    Sql("SELECT 1 AS one");
-    EXPECT_THROW(q_.Open(), EDatabaseError);  // the broken connection shows on use
+    // Rows another query holds stay readable through it all.
+    CLibpqQuery held;
+    held.Database = &conn_;
+    held.SQL.Add("SELECT g AS n FROM generate_series(1, 3) g ORDER BY g");
+    held.Open();
+
+    // A read outside a transaction runs again on a new connection.
+    std::string before = pid();
+    drop(before);
     Sql("SELECT current_setting('client_encoding') AS enc, pg_backend_pid() AS pid");
-    q_.Open();  // Reconnect resets the handle
+    q_.Open();
     EXPECT_EQ(q_.FieldAsString("enc"), "SJIS");
-    EXPECT_NE(q_.FieldAsString("pid"), pid);
+    EXPECT_NE(q_.FieldAsString("pid"), before);
+
+    // A write outside a transaction may have been done: it reports, once.
+    drop(pid());
+    Sql("INSERT INTO mst_UserStatus (UserID) VALUES (801)");
+    EXPECT_THROW(q_.ExecSQL(), EDatabaseError);
+    EXPECT_EQ(rows(), "0");
+
+    // BEGIN and the first statement of a transaction start it again.
+    drop(pid());
+    conn_.BeginTransaction();
+    Sql("INSERT INTO mst_UserStatus (UserID) VALUES (802)");
+    q_.ExecSQL();
+    conn_.EndTransaction();
+    EXPECT_EQ(rows(), "1");
+    before = pid();
+    conn_.BeginTransaction();
+    drop(before);
+    Sql("INSERT INTO mst_UserStatus (UserID) VALUES (803)");
+    q_.ExecSQL();
+    Sql("INSERT INTO mst_UserStatus (UserID) VALUES (804)");
+    q_.ExecSQL();
+    conn_.EndTransaction();
+    EXPECT_EQ(rows(), "3");
+
+    // A later statement of a transaction never runs outside it.
+    conn_.BeginTransaction();
+    Sql("INSERT INTO mst_UserStatus (UserID) VALUES (805)");
+    q_.ExecSQL();
+    drop(pid());
+    Sql("INSERT INTO mst_UserStatus (UserID) VALUES (806)");
+    EXPECT_THROW(q_.ExecSQL(), EDatabaseError);
+    conn_.Rollback();
+    EXPECT_EQ(rows(), "3");
+    Sql("SELECT 1 AS one");
+    q_.Open();  // the next action works
+    EXPECT_EQ(q_.FieldAsInteger("one"), 1);
+
+    int sum = 0;
+    for (; !held.Eof(); held.Next()) sum += held.FieldAsInteger("n");
+    EXPECT_EQ(sum, 6);
 }
 
 TEST_F(PgDriver, UnreachableServerFailsCleanly) {

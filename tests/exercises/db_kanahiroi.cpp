@@ -199,10 +199,12 @@ TEST_F(KanaHiroiDb, AnItemWithValuesOutsideItsTrainingIsLeftAndTheMenuGoesOn) {
     boxes.Clear();
     session->ClickButton(QStringLiteral("LabelButtonNext"));
     ASSERT_EQ(boxes.Count(), 3u);
-    EXPECT_TRUE(boxes.Boxes()[0].text.contains(QStringLiteral("問題数")))
-        << boxes.Boxes()[0].text.toStdString();
-    EXPECT_TRUE(boxes.Boxes()[1].text.contains(QStringLiteral("速度")));
-    EXPECT_TRUE(boxes.Boxes()[2].text.contains(QStringLiteral("種類２")));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(boxes.Boxes()[i].text,
+                  QStringLiteral("%1番目のトレーニング「%2」は、いまは行えません。\n"
+                                 "とばして次に進みます。")
+                      .arg(i + 1)
+                      .arg(run->ListView1->topLevelItem(i)->text(1)));
     EXPECT_EQ(run->CurrentIndex(), 3);
     client::TFormPlayKanaHiroi* p = Visible();
     ASSERT_NE(p, nullptr) << "the menu goes on with the fourth item";
@@ -210,7 +212,9 @@ TEST_F(KanaHiroiDb, AnItemWithValuesOutsideItsTrainingIsLeftAndTheMenuGoesOn) {
     EXPECT_EQ(session->Scalar("SELECT COUNT(*) FROM tbl_TrainingHistory"), "0");
     ASSERT_EQ(run->ListViewOutput->topLevelItemCount(), 3);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(run->ListViewOutput->topLevelItem(i)->text(2), QStringLiteral("---"));
+        EXPECT_EQ(run->ListViewOutput->topLevelItem(i)->text(2), QStringLiteral("－"));
+        EXPECT_TRUE(run->ListViewOutput->topLevelItem(i)->text(1).endsWith(
+            QStringLiteral("\n（とばしました）")));
         EXPECT_FALSE(run->ListViewOutput->topLevelItem(i)->text(1).contains(QStringLiteral("問")));
     }
 }

@@ -1,5 +1,6 @@
 // Kana picking on the client, driven through its widgets: the countdown, the
 // vertical pages touched cell by cell, "次へ", the result page and the score.
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -120,7 +121,14 @@ TEST_F(KanaHiroi, CountdownPagesTouchesAndTheResult) {
     EXPECT_EQ(p->PanelMiss->Caption(), QString::number(misses));
     EXPECT_EQ(p->PanelOutTensuu->Caption(),
               QStringLiteral("%1点").arg(std::max(0, (hits - misses) * 100 / targets)));
-    EXPECT_EQ(p->LabelKekkaMoji->text(), QStringLiteral("正しい位置（た,ち,つ,て,と）"));
+    EXPECT_EQ(p->LabelKekkaMoji->text(), QStringLiteral("正しい位置\n（た,ち,つ,て,と）"));
+    // Every row's legend keeps its letters on one line of the label.
+    for (int row = 1; row <= 4; ++row) {
+        const QString letters = QStringLiteral("（%1）").arg(CKanaHiroiGame::RowLetters(row));
+        EXPECT_LE(QFontMetrics(p->LabelKekkaMoji->font()).horizontalAdvance(letters),
+                  p->LabelKekkaMoji->width())
+            << letters.toStdString();
+    }
     EXPECT_TRUE(p->PanelKekkaBun->isVisible());
     EXPECT_TRUE(p->LabelButtonNextActionSelect->isVisible());
     EXPECT_FALSE(p->LabelButtonShowRanking->isVisible()) << "no patient, no ranking";

@@ -438,7 +438,7 @@ TEST_F(OndokuDbTest, PoemsAndTheKanaChartSaveOneRowWhenTheScreenCloses) {
     QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
     EXPECT_EQ(Find<TPanel>(p, "PanelMondaiNo")->Caption(), QStringLiteral("№51"));
     p->close();
-    EXPECT_EQ(History(15), "1:100:2:0");
+    EXPECT_EQ(History(15), "1:1:2:0");  // one poem shown, not the hundred
     auto* q = Open<TFormPlayOndokuHyaku>();
     q->StartTraining(nullptr, false);
     ASSERT_TRUE(q->LabelButtonContinue->isVisible());
@@ -454,6 +454,53 @@ TEST_F(OndokuDbTest, PoemsAndTheKanaChartSaveOneRowWhenTheScreenCloses) {
     QTest::mouseClick(b->LabelButtonPlayStart, Qt::LeftButton);
     b->close();
     EXPECT_EQ(History(12), "1:0:0:0");
+}
+
+// A run records what the patient read: the different items or poems shown.
+// In a training menu 次の訓練 saves it once, and so does the client closing
+// while the items are on screen; 中止 from the choice page saves nothing.
+TEST_F(OndokuDbTest, AReadingRunCountsWhatWasShownHoweverTheMenuItemIsLeft) {
+    SOLVANE_REQUIRE_PG_OR_SKIP();
+    LogInPatient();
+    struct Case {
+        int trainingId;
+        std::function<TFormBasePlay*()> open;
+    } cases[] = {
+        {13, [&] { return Open<TFormPlayOndokuKotowaza>(); }},
+        {25, [&] { return Open<TFormPlayOndokuYojijyukugo>(); }},
+        {15, [&] { return Open<TFormPlayOndokuHyaku>(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trainingId);
+        // Three pages, the last back to the second: two different items.
+        auto read = [&](int nexts, bool back) {
+            TFormBasePlay* p = c.open();
+            const PlayConditions item = Conditions(c.trainingId, 0, c.trainingId == 15 ? 1 : 0, 0,
+                                                   c.trainingId == 15 ? 0 : 50);
+            p->StartTraining(&item, true);
+            QTest::mouseClick(p->LabelButtonExplainNext, Qt::LeftButton);
+            QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+            EXPECT_EQ(p->Page, PAGE_PLAY);
+            for (int i = 0; i < nexts; ++i)
+                QTest::mouseClick(Find<TLabelButton>(p, "LabelButtonPageNext"), Qt::LeftButton);
+            if (back)
+                QTest::mouseClick(Find<TLabelButton>(p, "LabelButtonPagePrev"), Qt::LeftButton);
+            return p;
+        };
+        TFormBasePlay* p = read(1, true);
+        p->close();  // the client closed on the reading page
+        EXPECT_EQ(History(c.trainingId).substr(0, 4), "1:2:");
+
+        p = read(2, false);
+        p->Command(CMD_NEXT_TRAINING);
+        p->close();
+        EXPECT_EQ(History(c.trainingId).substr(0, 4), "2:3:");
+
+        p = read(0, false);
+        p->Command(CMD_READING_BACK);  // the choice page, whose 中止 ends the menu
+        p->close();
+        EXPECT_EQ(History(c.trainingId).substr(0, 2), "2:");
+    }
 }
 
 TEST_F(OndokuDbTest, AGuestKeepsNoPositionAndNoHistory) {

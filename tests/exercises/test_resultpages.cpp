@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "../client/screens_fixture.h"
+#include "Readable.h"
 #include "ResultLayout.h"
 #include "client/Dbforminfo.h"
 #include "client/components/Labelbutton.h"
@@ -190,6 +191,45 @@ TEST_P(ClientResultPages, NothingOverlapsBeforeAndAfterNext) {
     EXPECT_TRUE(p->LabelButtonNextActionRetry->isVisible());
     if (scored) {
         EXPECT_TRUE(p->LabelOutputNextComment->isVisible());
+    }
+}
+
+// Free and in a training menu, every page of a run (conditions, play,
+// result) keeps its captions clear of their edges at a readable size, and
+// every text with a number stays whole as the number grows.
+TEST_P(ClientResultPages, EveryPageStaysReadableAsItsNumbersGrow) {
+    // Free, in a menu, and in a menu on a screen larger than the design.
+    for (int way = 0; way < 3; ++way) {
+        QPointer<TFormBasePlay> p = Open(way > 0);
+        ASSERT_NE(p, nullptr);
+        if (way == 2) {
+            p->resize(924 * 5 / 4, 628 * 5 / 4);  // scales every control and face
+            Settle();
+        }
+        auto check = [&](const char* when) {
+            const auto faults = readable::Faults(p.data(), p.data());
+            EXPECT_TRUE(faults.empty())
+                << GetParam().Name << " way " << way << " " << when << readable::Joined(faults);
+        };
+        if (p->Page == client::PAGE_EXPLAIN) Click(p->LabelButtonExplainNext);
+        if (p->Page == client::PAGE_LEVEL) {
+            check("level");
+            Click(p->LabelButtonPlayStart2);
+        }
+        if (p->Page == client::PAGE_INPUT) {
+            check("conditions");
+            // A reading-text screen without texts offers no start.
+            if (p->LabelButtonPlayStart->isVisible()) Click(p->LabelButtonPlayStart);
+        }
+        Settle();
+        if (!p) continue;  // a reading screen with nothing to read leaves at once
+        check("play");
+        if (GetParam().End && p->Page == client::PAGE_PLAY) {
+            PlayToResult(p);
+            check("result");
+        }
+        root->ChildScreen.CloseChildScreen();
+        Settle();
     }
 }
 
