@@ -522,16 +522,18 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
         times("あ", 399) + "\r\n" + "[--MMSEDetailScore--],10,7,6,5\r\n";
     V bornToday = UserRecord(times("y", 20));  // the longest login ID the panels type
     bornToday[7] = "20240401";
-    const std::vector<V> good = {bornToday,
-                                 {xtest::FingerHex(1)},
-                                 {"1", times("メ", 25), "", times("説", 250), "1"},
-                                 // クリック１２３: levels only; 丸を数える at the top of each range
-                                 {"1", "0", "0", "1", "0", "0", "0", "1", "0", "0"},
-                                 {"2", "0", "0", "10", "10", "30", "100", "10", "9", "-9"},
-                                 RunRecord("20240105", "1", "0"),
-                                 {"20240229", "235959", "2", "2", "60", "0", "0", "10", "10", "300",
-                                  "10", "100", "9", "-9", "100", "4200", "8", "0", "2"},
-                                 {"20240301", "9", "1", "0", "30", fullComment}};
+    const std::vector<V> good = {
+        bornToday,
+        {xtest::FingerHex(1)},
+        {"1", times("メ", 25), "", times("説", 250), "1"},
+        // クリック１２３: levels only; 丸を数える at the top of each range
+        {"1", "0", "0", "1", "0", "0", "0", "1", "0", "0"},
+        {"2", "0", "0", "10", "10", "30", "100", "10", "9", "-9"},
+        RunRecord("20240105", "1", "0"),
+        // 丸を数える answering all its 300 questions in a whole day
+        {"20240229", "235959", "2", "2", "86400", "0", "0", "10", "10", "300", "10", "100", "9",
+         "-9", "100", "86400000", "290", "8", "2"},
+        {"20240301", "9", "1", "0", "30", fullComment}};
     const CUserDataHeader header{1, 1, 1, 2, 2, 1};
     // The user record, the photo, then the other records.
     auto write = [&](const std::string& path, const CUserDataHeader& h,
@@ -645,6 +647,10 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
         {5, 16, "-1", run1, "正解数"},
         {5, 17, "-1", run1, "未回答数"},
         {5, 18, "2147483648", run1, "不正解数"},
+        {6, 16, "291", run2, "正解数"},  // 291 + 8 + 2 answers to 300 questions
+        {6, 18, "3", run2, "正解数"},
+        {6, 15, "86400001", run2, "消費時間"},
+        {6, 4, "86401", run2, "トレーニング時間"},
         {7, 0, "2024-03-01", test, "日付"},
         {7, 1, "", test, "番号"},
         {7, 2, "3", test, "筆記試験"},
