@@ -141,27 +141,8 @@ double ToReal(CExchangeCheck& c, const std::string& text, const char* field) {
     return 0;
 }
 
-// 'YYYYMMDD' of a real day, in the years the user screen accepts.
-bool IsDate(const std::string& s) {
-    if (s.size() != 8 || s.find_first_not_of("0123456789") != std::string::npos) return false;
-    const int y = std::stoi(s.substr(0, 4)), m = std::stoi(s.substr(4, 2)),
-              d = std::stoi(s.substr(6, 2));
-    if (y < 1900 || y > 2100 || m < 1 || m > 12 || d < 1) return false;
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
-}
-
-// 'HHMMSS' of a clock, 000000 to 235959, as the client writes it: six
-// digits, the leading zero kept.
-bool IsTime(const std::string& s) {
-    if (s.size() != 6 || s.find_first_not_of("0123456789") != std::string::npos) return false;
-    return std::stoi(s.substr(0, 2)) <= 23 && std::stoi(s.substr(2, 2)) <= 59 &&
-           std::stoi(s.substr(4, 2)) <= 59;
-}
-
 void CheckDate(CExchangeCheck& c, const std::string& text, const char* field) {
-    if (!IsDate(text)) c.Fail(field, text, "日付ではありません。");
+    if (!CCommonFunc::IsStoredDate(text)) c.Fail(field, text, "日付ではありません。");
 }
 
 // Today as 'YYYYMMDD', by the program's clock.
@@ -171,7 +152,9 @@ std::string Today() {
 
 // "2024/01/05", "09:30:00": to find a record by what the history lists show.
 std::string SlashDate(const std::string& d) {
-    return IsDate(d) ? d.substr(0, 4) + "/" + d.substr(4, 2) + "/" + d.substr(6, 2) : std::string();
+    return CCommonFunc::IsStoredDate(d)
+               ? d.substr(0, 4) + "/" + d.substr(4, 2) + "/" + d.substr(6, 2)
+               : std::string();
 }
 
 std::string RunDetail(const std::string& date, const std::string& clock) {
@@ -519,7 +502,7 @@ CImportPerson CDBExchange::PersonFromRecord(const std::vector<std::string>& v, C
         c.Fail("LoginID", p.LoginID,
                "ログイン画面で入力できるログインID（半角英数字 1～20 文字）ではありません。");
     CheckDate(c, p.Birthday, "Birthday");
-    if (IsDate(p.Birthday) && p.Birthday > Today())
+    if (CCommonFunc::IsStoredDate(p.Birthday) && p.Birthday > Today())
         c.Fail("Birthday", p.Birthday, "今日より後の日付です。");
     auto code = [&](const char* f) { return ToInt(c, Value(v, f, udkUser), f); };
     p.Sex = code("Sex");
@@ -609,7 +592,7 @@ void CExchangeRecords::Run(const std::vector<std::string>& v) {
     CImportRun run;
     run.TrainingDate = v[dateAt];
     run.TrainingTime = v[timeAt];
-    const bool clock = IsTime(run.TrainingTime);
+    const bool clock = CCommonFunc::IsStoredTime(run.TrainingTime);
     c_.At(udkTrainingHistory, static_cast<int>(Rest.Runs.size() + 1),
           RunDetail(run.TrainingDate, clock ? run.TrainingTime : std::string()));
     CheckDate(c_, run.TrainingDate, "TrainingDate");
@@ -765,7 +748,8 @@ void CDBExchange::CheckRest(const CImportRest& rest, const CExchangeMasters& m, 
         const CImportRun& r = rest.Runs[i];
         if (!r.Sound) continue;
         c.At(udkTrainingHistory, static_cast<int>(i + 1),
-             RunDetail(r.TrainingDate, IsTime(r.TrainingTime) ? r.TrainingTime : std::string()));
+             RunDetail(r.TrainingDate,
+                       CCommonFunc::IsStoredTime(r.TrainingTime) ? r.TrainingTime : std::string()));
         const int* v = r.Values;
         const auto t = m.Trainings.find(v[0]);
         if (t == m.Trainings.end()) {

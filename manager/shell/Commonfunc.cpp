@@ -328,4 +328,20 @@ bool CCommonFunc::IsWholeJpeg(const std::vector<uint8_t>& b) {
     return false;
 }
 
+bool CCommonFunc::IsStoredDate(const std::string& s) {
+    if (s.size() != 8 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int y = std::stoi(s.substr(0, 4)), m = std::stoi(s.substr(4, 2)),
+              d = std::stoi(s.substr(6, 2));
+    if (y < 1900 || y > 2100 || m < 1 || m > 12 || d < 1) return false;
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+bool CCommonFunc::IsStoredTime(const std::string& s) {
+    if (s.size() != 6 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    return std::stoi(s.substr(0, 2)) <= 23 && std::stoi(s.substr(2, 2)) <= 59 &&
+           std::stoi(s.substr(4, 2)) <= 59;
+}
+
 }  // namespace manager

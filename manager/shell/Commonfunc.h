@@ -87,6 +87,10 @@ public:
     static void ShowPhoto(
         QLabel* image, const std::string& photoHex);  // throws std::runtime_error on a bad picture
     static int CalcAge(int year, int month, int day);
+    // 'YYYYMMDD' of a real day in the years the user screen accepts; 'HHMMSS' of a clock,
+    // six digits with the leading zero, as the client writes it.
+    static bool IsStoredDate(const std::string& s);
+    static bool IsStoredTime(const std::string& s);
     // A photo is one whole JPEG: the user screen and the exchange file take no other.
     static bool IsWholeJpeg(const std::vector<uint8_t>& bytes);
 

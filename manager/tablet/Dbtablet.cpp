@@ -9,6 +9,7 @@
 #include "client/Fingerholder.h"
 #include "client/Runvalues.h"
 #include "manager/people/Keyretry.h"
+#include "manager/shell/Commonfunc.h"
 #include "manager/shell/_datamoduledb.h"
 #include "platform/Cp932.h"
 #include "platform/Historylock.h"
@@ -27,23 +28,6 @@ std::string RealText(double v) {
 
 bool IsDigits(const std::string& s, size_t n) {
     return s.size() == n && s.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// 'YYYYMMDD' of a real day.
-bool IsDate(const std::string& s) {
-    if (!IsDigits(s, 8)) return false;
-    const int y = std::stoi(s.substr(0, 4)), m = std::stoi(s.substr(4, 2)),
-              d = std::stoi(s.substr(6, 2));
-    if (y < 1900 || y > 2100 || m < 1 || m > 12 || d < 1) return false;
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
-}
-
-// 'HHMMSS' as the client writes it, the leading zero kept.
-bool IsTime(const std::string& s) {
-    return IsDigits(s, 6) && std::stoi(s.substr(0, 2)) <= 23 && std::stoi(s.substr(2, 2)) <= 59 &&
-           std::stoi(s.substr(4, 2)) <= 59;
 }
 
 // "2026/12/10 09:30" of a row's date and time, as far as they read.
@@ -249,7 +233,8 @@ CTabletPlan CDBTablet::Decide(const std::vector<CTabletPerson>& people, bool sto
             const std::string label = "指導記録 " + When(s.TrainingDate, s.TrainingTime);
             const std::string comment = platform::NormalizeCp932Text(s.Comment);
             std::string fault;
-            if (!IsDate(s.TrainingDate) || !IsTime(s.TrainingTime))
+            if (!CCommonFunc::IsStoredDate(s.TrainingDate) ||
+                !CCommonFunc::IsStoredTime(s.TrainingTime))
                 fault = "日付または時刻が正しくありません。";
             else if (s.TrainingSecond < 0)
                 fault = "指導時間 " + Str(s.TrainingSecond) + " は範囲外です。";
@@ -300,7 +285,8 @@ CTabletPlan CDBTablet::Decide(const std::vector<CTabletPerson>& people, bool sto
                 "結果 " + When(r.TrainingDate, r.TrainingTime) + " " + trainingName(r.TrainingID);
             std::string fault;
             const auto t = m.Trainings.find(r.TrainingID);
-            if (!IsDate(r.TrainingDate) || !IsTime(r.TrainingTime))
+            if (!CCommonFunc::IsStoredDate(r.TrainingDate) ||
+                !CCommonFunc::IsStoredTime(r.TrainingTime))
                 fault = "日付または時刻が正しくありません。";
             else if (!std::isfinite(r.ResultMark) || r.ResultMark < 0)
                 fault = "得点 " + RealText(r.ResultMark) + " は範囲外です。";
@@ -403,7 +389,7 @@ CTabletPlan CDBTablet::Decide(const std::vector<CTabletPerson>& people, bool sto
                 fault = "読書の位置を記録するトレーニングではありません。";
             else if (p.Position < 0 || p.ReadingTextID < 0)
                 fault = "位置 " + Str(p.Position) + " は範囲外です。";
-            else if (!IsDate(Str(p.Date)))
+            else if (!CCommonFunc::IsStoredDate(Str(p.Date)))
                 fault = "日付が正しくありません。";
             if (!fault.empty()) {
                 pp.Refused.push_back(label + ": " + fault);

@@ -12,6 +12,9 @@ extern QString Display;
 
 bool WindowManagerRuns();
 
+// The window manager's clients, bottom first (_NET_CLIENT_LIST_STACKING of the root).
+std::vector<qulonglong> ClientStacking();
+
 struct BoxSeen {
     bool Shown = false;  // a box came up and the window manager listed it
     bool Above = false;  // ... above the window that asked

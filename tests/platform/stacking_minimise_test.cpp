@@ -280,20 +280,6 @@ TEST(Minimise, TheClientAndTheTrainerCannotBeMinimised) {
 
 namespace {
 
-std::vector<qulonglong> Stacking() {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"),
-                {QStringLiteral("-display"), stacking::Display, QStringLiteral("-root"),
-                 QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-    xprop.waitForFinished(10000);
-    std::vector<qulonglong> ids;
-    const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
-    const QRegularExpression hex(QStringLiteral("0x[0-9a-fA-F]+"));
-    for (auto it = hex.globalMatch(out); it.hasNext();)
-        ids.push_back(it.next().captured(0).toULongLong(nullptr, 16));
-    return ids;
-}
-
 // Asks the window manager to raise a window, as a click on it would.
 void RaiseById(qulonglong id) {
     xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
@@ -304,7 +290,7 @@ void RaiseById(qulonglong id) {
 }
 
 bool Above(QWidget* a, qulonglong b) {
-    const std::vector<qulonglong> ids = Stacking();
+    const std::vector<qulonglong> ids = stacking::ClientStacking();
     const auto ia = std::find(ids.begin(), ids.end(), qulonglong(a->winId()));
     const auto ib = std::find(ids.begin(), ids.end(), b);
     return ia != ids.end() && ib != ids.end() && ia > ib;
@@ -324,13 +310,13 @@ TEST(SecondStart, RaisesTheRunningProgram) {
     holm.host->show();
     Settle(holm.host.get());
     // Something else the carer opened meanwhile, in front of it.
-    const std::vector<qulonglong> before = Stacking();
+    const std::vector<qulonglong> before = stacking::ClientStacking();
     QProcess other;
     other.start(QStringLiteral(TOKEDIT_PATH), {});
     qulonglong cover = 0;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            for (const qulonglong id : Stacking())
+            for (const qulonglong id : stacking::ClientStacking())
                 if (std::find(before.begin(), before.end(), id) == before.end()) cover = id;
             return cover != 0;
         },

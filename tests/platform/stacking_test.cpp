@@ -36,8 +36,6 @@
 
 namespace stacking {
 
-namespace {
-
 std::vector<qulonglong> ClientStacking() {
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"),
@@ -51,8 +49,6 @@ std::vector<qulonglong> ClientStacking() {
         ids.push_back(it.next().captured(0).toULongLong(nullptr, 16));
     return ids;
 }
-
-}  // namespace
 
 BoxSeen AskAndLook(QWidget* asking, const std::function<void()>& ask, const QString& picture) {
     BoxSeen seen;
