@@ -183,6 +183,9 @@ void TFormLogin::TimerFingerTimer() {
 
 void TFormLogin::StartFingerCapture() {
     if (Fingrel.Impl) Fingrel.Impl->StartCapture(false, this, 100);
+    // A reader attached before the capture listened raised its event to nobody; the count read
+    // once it listens tells, and later changes reach it as events.
+    LabelFingerConnect->setVisible(DeviceCount() != 0);
 }
 
 void TFormLogin::SetMode(bool fingerprint) {

@@ -644,6 +644,8 @@ void TFormMain::StartFingerCapture() {
     // A capture that would log someone in runs only while nobody is.
     if (LoggedIn() || closed_) return;
     reader_->StartCapture(false, this, 100);
+    // A reader attached before the capture listened raised its event to nobody.
+    LabelFingerConnect->setVisible(reader_->GetDeviceCount() != 0);
 }
 
 void TFormMain::ShowFingerImage() { reader_->FetchImage(); }

@@ -150,6 +150,21 @@ TEST_F(FingerFolder, AttachEnrolTwoLogInRefuseAnotherAndDetach) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// A reader plugged in while the login screen has not yet begun to listen (its first capture
+// waits on its timer and the template load) raises its event to nobody; the screen still shows
+// the reader once its capture begins.
+TEST_F(FingerFolder, AReaderPluggedInBeforeTheFirstCaptureIsShown) {
+    session->Start();
+    ASSERT_NE(Login(), nullptr);
+    Login()->TimerFinger->stop();  // its first capture, not yet begun
+    EXPECT_FALSE(ReaderShown());
+    ASSERT_TRUE(QDir().mkpath(folder_));
+    ASSERT_TRUE(fingerhelp::PumpUntil([] { return sim::IsAttached(); }));
+    Settle();
+    Login()->TimerFingerTimer();
+    EXPECT_TRUE(ReaderShown());
+}
+
 // The same image for a second patient is refused in a box naming its holder and stored nowhere;
 // it still logs in its owner.
 TEST_F(FingerFolder, TheSameImageForASecondPatientIsRefusedNamingTheHolder) {
