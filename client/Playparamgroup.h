@@ -5,21 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "client/Runvalues.h"
+
 namespace client {
 
-// How one training is played; also one row of mst_TrainingGroupDetail.
-struct PlayConditions {
-    int32_t Kind1 = 0;
-    int32_t Kind2 = 0;
-    int32_t Level = 0;
-    int32_t Speed = 0;
-    int32_t Count = 0;
-    int32_t Loop = 0;
-    int32_t LoopCondition = 0;
-    int32_t LevelupLevel = 0;
-    int32_t LevelupSpeed = 0;
-    int32_t TrainingID = 0;
-};
+// How one training is played; also one row of mst_TrainingGroupDetail: the
+// values the run-value rule judges.
+using PlayConditions = RunConditionValues;
 
 class CPlayParamGroup {
 public:

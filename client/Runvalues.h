@@ -26,9 +26,9 @@ extern const char* const kTrainingParaSelect;   // ... FROM mst_TrainingPara
 // One mst_TrainingPara row; an attribute outside 1..5 sets nothing.
 void AddTrainingPara(TrainingRunRules& rules, int attribute, int no, bool deleted);
 
-// The ten values a menu item and a run both carry.
+// The ten values a menu item and a run both carry (the client's training
+// menus hold their items as these: PlayConditions).
 struct RunConditionValues {
-    int32_t TrainingID = 0;
     int32_t Kind1 = 0;
     int32_t Kind2 = 0;
     int32_t Level = 0;
@@ -38,6 +38,7 @@ struct RunConditionValues {
     int32_t LoopCondition = 0;
     int32_t LevelupLevel = 0;
     int32_t LevelupSpeed = 0;
+    int32_t TrainingID = 0;
 };
 
 // What a stored run says was done.

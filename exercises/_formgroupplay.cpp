@@ -123,19 +123,8 @@ QString TFormGroupPlay::ItemFault(const PlayConditions& item) const {
     TrainingRunRules rules;
     const auto read = DataModuleDB->GetTrainingRunRules(item.TrainingID, rules);
     if (read == TDataModuleDB::RulesRead::Unreadable) return QStringLiteral("トレーニング");
-    RunConditionValues v;
-    v.TrainingID = item.TrainingID;
-    v.Kind1 = item.Kind1;
-    v.Kind2 = item.Kind2;
-    v.Level = item.Level;
-    v.Speed = item.Speed;
-    v.Count = item.Count;
-    v.Loop = item.Loop;
-    v.LoopCondition = item.LoopCondition;
-    v.LevelupLevel = item.LevelupLevel;
-    v.LevelupSpeed = item.LevelupSpeed;
     const auto faults =
-        MenuItemFaults(read == TDataModuleDB::RulesRead::Found ? &rules : nullptr, v);
+        MenuItemFaults(read == TDataModuleDB::RulesRead::Found ? &rules : nullptr, item);
     return faults.empty() ? QString() : QString::fromStdString(faults.front().Name);
 }
 

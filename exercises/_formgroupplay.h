@@ -4,6 +4,7 @@
 #include <QString>
 #include <vector>
 
+#include "client/Playparamgroup.h"
 #include "client/_formbase.h"
 
 class QLabel;
@@ -12,7 +13,6 @@ class QTreeWidget;
 namespace client {
 
 class CPlayParamGroup;
-struct PlayConditions;
 class TFormBasePlay;
 class TLabelButton;
 class TPanel;

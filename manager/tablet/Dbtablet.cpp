@@ -57,9 +57,9 @@ namespace {
 // The run-value rule both programs share: the first value of the run that
 // its training cannot have saved, named with the reason; empty when none.
 std::string RunValueText(const client::TrainingRunRules* rules, const CTabletRun& r) {
-    const client::RunConditionValues values{r.TrainingID,   r.Kind1,       r.Kind2, r.Level,
-                                            r.Speed,        r.Count,       r.Loop,  r.LoopCondition,
-                                            r.LevelupLevel, r.LevelupSpeed};
+    const client::RunConditionValues values{
+        r.Kind1, r.Kind2,         r.Level,        r.Speed,        r.Count,
+        r.Loop,  r.LoopCondition, r.LevelupLevel, r.LevelupSpeed, r.TrainingID};
     const client::RunOutcomeValues outcome{r.TrainingSecond, r.ResultTime, r.ResultAnswer,
                                            r.ResultUnAnswer, r.ResultNotAnswer};
     const std::vector<client::RunValueFault> faults = client::RunFaults(rules, values, outcome);
