@@ -35,6 +35,14 @@ client::TPanel* MakePage(QWidget* parent, const QString& name) {
                                     TFormBasePlay::DesignHeight0, TFormBasePlay::PageColor);
 }
 
+// The next actions: their question, and under it one row of buttons (the
+// last two share a place; one of them shows).
+constexpr int NextCommentHeight = 56;
+constexpr int NextButtonsBelow = 70;
+constexpr int NextButtonWidth = 206;
+constexpr int NextButtonHeight = 84;
+constexpr int NextButtonX[] = {20, 246, 472, 698, 698};
+
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace
@@ -131,23 +139,24 @@ TFormBasePlay::TFormBasePlay(QWidget* owner) : TFormBase(owner) {
     FrameRanking = new TFrameRanking(PanelPageOutput, QStringLiteral("FrameRanking"));
     FrameRanking->move(121, 142);
     LabelOutputNextComment = MakeLabel(PanelPageOutput, QStringLiteral("LabelOutputNextComment"),
-                                       QStringLiteral("トレーニングを続けますか？"), 20, 374, 884,
-                                       56, 40, Qt::AlignCenter);
-    const int by = 444, bw = 206, bh = 84;
+                                       QStringLiteral("トレーニングを続けますか？"), 20,
+                                       NextActionsTop, 884, NextCommentHeight, 40, Qt::AlignCenter);
+    const int by = NextActionsTop + NextButtonsBelow, bw = NextButtonWidth, bh = NextButtonHeight;
     LabelButtonNextActionRetry =
         MakeButton(PanelPageOutput, QStringLiteral("LabelButtonNextActionRetry"),
-                   QStringLiteral("もう一度"), 20, by, bw, bh, 47974);
-    LabelButtonNextActionUp = MakeButton(PanelPageOutput, QStringLiteral("LabelButtonNextActionUp"),
-                                         QStringLiteral("レベル▲"), 246, by, bw, bh, 26333);
+                   QStringLiteral("もう一度"), NextButtonX[0], by, bw, bh, 47974);
+    LabelButtonNextActionUp =
+        MakeButton(PanelPageOutput, QStringLiteral("LabelButtonNextActionUp"),
+                   QStringLiteral("レベル▲"), NextButtonX[1], by, bw, bh, 26333);
     LabelButtonNextActionDown =
         MakeButton(PanelPageOutput, QStringLiteral("LabelButtonNextActionDown"),
-                   QStringLiteral("レベル▼"), 472, by, bw, bh, 26333);
+                   QStringLiteral("レベル▼"), NextButtonX[2], by, bw, bh, 26333);
     LabelButtonNextActionSelect =
         MakeButton(PanelPageOutput, QStringLiteral("LabelButtonNextActionSelect"),
-                   QStringLiteral("条件選択"), 698, by, bw, bh, 8404992);
+                   QStringLiteral("条件選択"), NextButtonX[3], by, bw, bh, 8404992);
     LabelButtonNextActionExit =
         MakeButton(PanelPageOutput, QStringLiteral("LabelButtonNextActionExit"),
-                   QStringLiteral("次の訓練"), 698, by, bw, bh, 8404992);
+                   QStringLiteral("次の訓練"), NextButtonX[4], by, bw, bh, 8404992);
     LabelButtonNextActionRetry->Tag = NA_RETRY;
     LabelButtonNextActionUp->Tag = NA_LEVEL_UP;
     LabelButtonNextActionDown->Tag = NA_LEVEL_DOWN;
@@ -272,6 +281,19 @@ void TFormBasePlay::HoldNextActions() {
 void TFormBasePlay::ReleaseNextActions() {
     for (QWidget* w : heldNextActions_) w->show();
     heldNextActions_.clear();
+}
+
+void TFormBasePlay::PlaceNextActions(int top) {
+    const auto place = [this](int x, int y, int w, int h) {
+        return exercises::kit::DesignPlace(PanelPageOutput, DesignWidth0, QRect(x, y, w, h));
+    };
+    LabelOutputNextComment->setGeometry(place(20, top, 884, NextCommentHeight));
+    TLabelButton* const buttons[] = {LabelButtonNextActionRetry, LabelButtonNextActionUp,
+                                     LabelButtonNextActionDown, LabelButtonNextActionSelect,
+                                     LabelButtonNextActionExit};
+    for (size_t i = 0; i < std::size(buttons); ++i)
+        buttons[i]->setGeometry(
+            place(NextButtonX[i], top + NextButtonsBelow, NextButtonWidth, NextButtonHeight));
 }
 
 void TFormBasePlay::LeaveInputPage() {

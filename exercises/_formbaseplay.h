@@ -168,6 +168,10 @@ protected:
     // again as the result left them.
     void HoldNextActions();
     void ReleaseNextActions();
+    // Stands the question of the next actions at `top` (design pixels of the
+    // page) and their buttons under it, for a result that needs the room above.
+    void PlaceNextActions(int top);
+    static constexpr int NextActionsTop = 374;
 
     // The example screenshot of the explanation page (the exercise's own).
     void SetExplainPicture(const QString& resource);

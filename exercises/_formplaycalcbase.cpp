@@ -8,10 +8,20 @@
 #include "client/components/Panel.h"
 #include "client/components/_frameranking.h"
 #include "exercises/Countingparts.h"
+#include "exercises/kit/Pagebuilders.h"
 
 namespace client {
 
 using exercises::CCalcDrill;
+
+namespace {
+// The list's design place: below the score, down to "次へ" or to the next
+// actions moved under it; at its face ten rows of a run read at arm's length.
+constexpr int ListTop = 142;
+constexpr int ListBottomBeforeNext = 528;
+constexpr int ListBottomAboveActions = 458;
+constexpr int ListFacePx = 36;
+}  // namespace
 
 TFormPlayCalcBase::TFormPlayCalcBase(QWidget* owner, int modes)
     : TFormBasePlay(owner), Run(&Random, &Stopwatch, this) {
@@ -20,16 +30,17 @@ TFormPlayCalcBase::TFormPlayCalcBase(QWidget* owner, int modes)
     Run.OnPause = [this] { StartQuestionWait(); };
     Run.OnFinished = [this] { Finish(); };
 
-    // Result page: the list of questions in the ranking's place, and "次へ" in
-    // the place of the next actions, which wait hidden until it is pressed.
-    BuildResultList(PanelPageOutput, 20, 142, 884, 228);
+    // Result page: the list of questions takes the page down to "次へ" under
+    // it; the next actions wait hidden until it is pressed. Without a patient
+    // there is no ranking to go on to: the next actions stand under the list.
+    BuildResultList(PanelPageOutput, 20, ListTop, 884, ListBottomBeforeNext - ListTop, ListFacePx);
     ListViewKekka->hide();
     PanelOutputNextRank =
         counting::MakePanel(PanelPageOutput, QStringLiteral("PanelOutputNextRank"), QString(), 20,
-                            374, 884, 154, PageColor);
+                            ListBottomBeforeNext + 8, 884, 84, PageColor);
     LabelButtonNextActionRank =
         counting::MakeButton(PanelOutputNextRank, QStringLiteral("LabelButtonNextActionRank"),
-                             QStringLiteral("次へ"), 342, 70, 200, 84, ButtonColor);
+                             QStringLiteral("次へ"), 342, 0, 200, 84, ButtonColor);
     connect(LabelButtonNextActionRank, &TLabelButton::clicked, this,
             [this] { LabelButtonNextActionRankClick(); });
     PanelOutputNextRank->hide();
@@ -72,6 +83,12 @@ void TFormPlayCalcBase::BeforeSecondPass() {
 void TFormPlayCalcBase::Finish() {
     Result.ResultAnswer = Run.Right();
     Playing = false;
+    // Placed before the result sizes the list's face to its height.
+    const bool patient = DBMain && DBMain->IsPatientSet();
+    const int bottom = patient ? ListBottomBeforeNext : ListBottomAboveActions;
+    ListViewKekka->setGeometry(exercises::kit::DesignPlace(
+        PanelPageOutput, DesignWidth0, QRect(20, ListTop, 884, bottom - ListTop)));
+    if (!patient) PlaceNextActions(ListBottomAboveActions + 8);
     ShowResult(false);
     PanelReviseQuery->hide();
     FrameRanking->hide();

@@ -78,6 +78,14 @@ client::TPanel* MakePage(QWidget* parent, const QString& name, int w, int h, uin
     return p;
 }
 
+QRect DesignPlace(const QWidget* page, int designWidth, const QRect& design) {
+    const int w = page && page->width() > 0 ? page->width() : designWidth;
+    const auto s = [w, designWidth](int v) { return v * w / designWidth; };
+    const int x = s(design.x());
+    const int y = s(design.y());
+    return QRect(x, y, s(design.x() + design.width()) - x, s(design.y() + design.height()) - y);
+}
+
 QTimer* MakeTimer(QObject* owner, const QString& name) {
     auto* t = new QTimer(owner);
     t->setObjectName(name);

@@ -1,6 +1,7 @@
 #pragma once
 // Builders for the controls of the play pages, in the faces and colours the
 // exercises share; used by both play bases and every exercise's pages.
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -42,6 +43,9 @@ QLineEdit* MakeAnswerEdit(QWidget* parent, const QString& name, int x, int y, in
 client::TPanel* MakePage(QWidget* parent, const QString& name, int w, int h, uint32_t color);
 // The single-shot timer of a screen.
 QTimer* MakeTimer(QObject* owner, const QString& name);
+// Where a place given in design pixels of a page designWidth wide stands on
+// that page as it is scaled now.
+QRect DesignPlace(const QWidget* page, int designWidth, const QRect& design);
 
 // Where a row of selection buttons stands: the first button's place and
 // size, the step to the next one, and how many stand in one row.

@@ -124,8 +124,9 @@ void TCalcDrillPages::BuildPages(QWidget* form, QWidget* input, QWidget* play, u
     ArrangeMode(modes & ThreeChoiceMode);
 }
 
-void TCalcDrillPages::BuildResultList(QWidget* output, int x, int y, int w, int h) {
-    LabelDefSize = MakeLabel(output, QStringLiteral("LabelDefSize"), QString(), 0, 0, 10, 10, 26);
+void TCalcDrillPages::BuildResultList(QWidget* output, int x, int y, int w, int h, int facePx) {
+    LabelDefSize =
+        MakeLabel(output, QStringLiteral("LabelDefSize"), QString(), 0, 0, 10, 10, facePx);
     LabelDefSize->hide();
     ListViewKekka = new QTreeWidget(output);
     ListViewKekka->setObjectName(QStringLiteral("ListViewKekka"));
@@ -201,6 +202,10 @@ void TCalcDrillPages::SizeResultList() {
     }
     ListViewKekka->setColumnWidth(COL_CAPTION, 24);
     for (int c = COL_NUMBER; c < COL_COUNT; ++c) ListViewKekka->resizeColumnToContents(c);
+    // The answer stands apart from its mark.
+    ListViewKekka->setColumnWidth(COL_ANSWER,
+                                  ListViewKekka->columnWidth(COL_ANSWER) +
+                                      QFontMetrics(font).horizontalAdvance(QLatin1Char(' ')));
 }
 
 void TCalcDrillPages::SetListText(int row, int column, const QString& text) {

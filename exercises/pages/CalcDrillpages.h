@@ -53,8 +53,9 @@ public:
     // answer's edit reports its keys to form's event filter (AnswerEvent).
     void BuildPages(QWidget* form, QWidget* input, QWidget* play, uint32_t pageColor,
                     CCalcDrillRun* run, int modes);
-    // The list of the questions on the result page, and the hidden label whose font it takes.
-    void BuildResultList(QWidget* output, int x, int y, int w, int h);
+    // The list of the questions on the result page, and the hidden label
+    // whose font (facePx high) it takes.
+    void BuildResultList(QWidget* output, int x, int y, int w, int h, int facePx);
     // Shows the parts of one answer mode (a form built with both).
     void ArrangeMode(bool threeChoice);
     bool ThreeChoice() const { return three_; }

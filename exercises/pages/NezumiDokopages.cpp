@@ -154,11 +154,7 @@ void TNezumiDokoPages::BuildPages(QWidget* form, QWidget* input, QWidget* play, 
 }
 
 QRect TNezumiDokoPages::Scaled(const QRect& d) const {
-    const int w = play_ && play_->width() > 0 ? play_->width() : DesignPlayWidth;
-    const auto s = [w](int v) { return v * w / DesignPlayWidth; };
-    const int x = s(d.x());
-    const int y = s(d.y());
-    return QRect(x, y, s(d.x() + d.width()) - x, s(d.y() + d.height()) - y);
+    return kit::DesignPlace(play_, DesignPlayWidth, d);
 }
 
 void TNezumiDokoPages::FormResize() {

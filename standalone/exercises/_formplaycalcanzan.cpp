@@ -23,7 +23,7 @@ TFormPlayCalcAnzan::TFormPlayCalcAnzan(QWidget* owner)
     LabelButtonStart->move(362,
                            std::max(336, FrameLevelSelect->y() + FrameLevelSelect->height() + 30));
 
-    BuildResultList(PanelOutput, 20, 50, 884, 370);
+    BuildResultList(PanelOutput, 20, 50, 884, 370, 30);
     LabelResult = exercises::kit::MakeLabel(PanelOutput, QStringLiteral("LabelResult"), QString(),
                                             20, 426, 884, 60, 40, Qt::AlignCenter);
     UseLevelNext(MaxLevel, 500, &FrameLevelSelect->Select);

@@ -2,6 +2,7 @@
 // What a page must hold to for older eyes: touch captions clear of their
 // bevels at a face readable at arm's length, and every text with a number in
 // it still whole when the number grows to two and three digits.
+#include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -66,6 +67,12 @@ inline std::vector<std::string> Faults(const QWidget* screen, const QWidget* pag
             faults.push_back(Name(m) + " at " + std::to_string(m->font().pixelSize()) + " px");
         if (!Fits(m->font(), m->toPlainText(), m->viewport()->width() - 8))
             faults.push_back(Name(m) + " has a line cut");
+    }
+    // A list (a run's questions) at the face of a touch caption.
+    for (const auto* v : page->findChildren<QAbstractItemView*>()) {
+        if (!v->isVisibleTo(screen)) continue;
+        if (v->font().pixelSize() > 0 && v->font().pixelSize() < kMinButtonPx)
+            faults.push_back(Name(v) + " at " + std::to_string(v->font().pixelSize()) + " px");
     }
     // A label that takes the width of its text as it is set grows with it.
     for (const auto* l : page->findChildren<QLabel*>())

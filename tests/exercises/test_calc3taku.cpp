@@ -7,6 +7,8 @@
 #include <QTreeWidget>
 
 #include "ExerciseFixture.h"
+#include "Readable.h"
+#include "ResultLayout.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "client/components/_frame20select.h"
@@ -172,8 +174,10 @@ TEST_F(Counting, Calc3TakuAllRightAsksNoSecondPassAndDivisionLevelOne) {
     EXPECT_EQ(p->PanelOutTensuu->Caption(), QStringLiteral("100点"));
 }
 
-// At 1024 x 768 the play area is the design's 924 x 628: the ten rows of a
-// run, wrong answers with their corrections, show whole without scrolling.
+// At 1024 x 768 the play area is the design's 924 x 628: with nobody logged
+// in (no ranking to go on to) the ten rows of a run, wrong answers with their
+// corrections, show whole without scrolling at the face of a touch caption,
+// and the next actions stand under them, nothing over anything.
 TEST_F(Counting, Calc3TakuResultListShowsTenRowsWithoutScrolling) {
     auto* p = Open<TFormPlayCalc3Taku>();
     PlayConditions c = Conditions(4, 7, 20, 0, 10);  // mixed, the largest numbers
@@ -190,12 +194,20 @@ TEST_F(Counting, Calc3TakuResultListShowsTenRowsWithoutScrolling) {
     Settle();
     QTreeWidget* list = p->ListViewKekka;
     ASSERT_EQ(list->topLevelItemCount(), 10);
-    EXPECT_GE(list->font().pixelSize(), 18);
+    EXPECT_GE(list->font().pixelSize(), readable::kMinButtonPx);
     EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
     const QRect last = list->visualItemRect(list->topLevelItem(9));
     EXPECT_LE(last.bottom(), list->viewport()->height());
     int width = 0;
     for (int col = 0; col < list->columnCount(); ++col) width += list->columnWidth(col);
     EXPECT_LE(width, list->viewport()->width());
+    EXPECT_FALSE(p->PanelOutputNextRank->isVisible());
+    for (TLabelButton* b : {p->LabelButtonNextActionRetry, p->LabelButtonNextActionUp,
+                            p->LabelButtonNextActionDown, p->LabelButtonNextActionSelect})
+        EXPECT_TRUE(b->isVisible()) << b->Caption().toStdString();
+    const auto overlaps = resultlayout::Faults(p, p->PanelPageOutput);
+    EXPECT_TRUE(overlaps.empty()) << resultlayout::Joined(overlaps);
+    const auto faults = readable::Faults(p, p->PanelPageOutput);
+    EXPECT_TRUE(faults.empty()) << readable::Joined(faults);
     Grab(p, QStringLiteral("calc3taku-result-ten"));
 }
