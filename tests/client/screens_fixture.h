@@ -16,6 +16,7 @@
 
 #include "client/Dbforminfo.h"
 #include "client/Dbmain.h"
+#include "client/Dbplayparam.h"
 #include "client/Registerscreens.h"
 #include "client/_datamoduledb.h"
 #include "client/_formmain.h"
@@ -163,6 +164,15 @@ public:
                     const std::string& family, const std::string& name, const std::string& kana,
                     const std::string& message = "") {
         ASSERT_TRUE(Exec(PatientSql(userId, loginId, password, family, name, kana, message)));
+    }
+
+    // Patient 2 ("p1", 山田 花子) stored and set as logged in without the
+    // login screen, the catalogue loaded and at its default conditions.
+    void SetPatientLoggedIn() {
+        ASSERT_EQ(client::CDBMain::Instance()->LoadAll(), 0);
+        client::ResetTrainingConditions();
+        AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
+        client::CDBMain::Instance()->SetPatient(2, 1, "p1", "山田", "花子", "ヤマダ", "ハナコ");
     }
 
     void LinkStaffToInstitution(int staffId) {

@@ -18,10 +18,7 @@ namespace {
 class GroupPlayDb : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!solvane::test::PgConfigured()) {
-            solvane::test::SkipOrFailWithoutPg();
-            return;
-        }
+        SOLVANE_REQUIRE_PG_OR_SKIP();
         session = std::make_unique<ClientSession>(Mode::Server);
         client::RegisterCountingScreens();
         session->AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");

@@ -155,10 +155,7 @@ protected:
     void Begin() {
         session = std::make_unique<ClientSession>(Mode::Tablet);
         client::RegisterCountingScreens();
-        ASSERT_EQ(client::CDBMain::Instance()->LoadAll(), 0);
-        client::ResetTrainingConditions();
-        session->AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
-        client::CDBMain::Instance()->SetPatient(2, 1, "p1", "山田", "花子", "ヤマダ", "ハナコ");
+        ASSERT_NO_FATAL_FAILURE(session->SetPatientLoggedIn());
         WriteReadingCopy("./reibun/");
         WriteReadingCopy("./dokusyo/");
         client::CDBMain::Instance()->Reibun.Open("./reibun/", 14);

@@ -88,10 +88,7 @@ protected:
     void SetUp() override {
         session = std::make_unique<ClientSession>(Mode::Tablet);
         client::RegisterCountingScreens();
-        ASSERT_EQ(client::CDBMain::Instance()->LoadAll(), 0);
-        client::ResetTrainingConditions();
-        session->AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
-        client::CDBMain::Instance()->SetPatient(2, 1, "p1", "山田", "花子", "ヤマダ", "ハナコ");
+        ASSERT_NO_FATAL_FAILURE(session->SetPatientLoggedIn());
         root = new client::TFormBase(nullptr);
         root->resize(924, 628);
         root->show();

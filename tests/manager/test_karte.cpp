@@ -85,6 +85,18 @@ void ExpectPrintButtonOnScreen(QWidget* preview, const char* name) {
     Shot(preview, (std::string(name) + "-preview-1024").c_str());
 }
 
+// The patient's graphs of training 2 and of the written tests, shown.
+struct BothGraphs {
+    BothGraphs() {
+        training.SetupGraph("10", "山田　花子", 2);
+        training.show();
+        written.SetupWriteTestGraph("10", "山田　花子");
+        written.show();
+    }
+    TDlgTrainingGraph training{nullptr};
+    TDlgWriteTestGraph written{nullptr};
+};
+
 class KarteTest : public PeopleTest {
 protected:
     void SetUp() override {
@@ -621,12 +633,9 @@ TEST_F(KarteTest, GraphsPrintTheWholeChartOfTheScreenOnTheirPage) {
         "INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, ResultMark, "
         "Comment) SELECT 10, '2024' || lpad(g::text, 2, '0') || '01', g, 1, 18 + g, '' FROM "
         "generate_series(1, 12) g");
-    TDlgTrainingGraph training(nullptr);
-    training.SetupGraph("10", "山田　花子", 2);
-    training.show();
-    TDlgWriteTestGraph written(nullptr);
-    written.SetupWriteTestGraph("10", "山田　花子");
-    written.show();
+    BothGraphs shown;
+    TDlgTrainingGraph& training = shown.training;
+    TDlgWriteTestGraph& written = shown.written;
     struct Graph {
         const char* name;
         chart::TChartView* view;
@@ -753,12 +762,9 @@ TEST_F(KarteTest, PicturesOfTheScreens) {
 // names the file and the reason, leaving nothing behind.
 TEST_F(KarteTest, GraphPicturesAndPdfsArePrivateWholeAndAFailureNamesTheFileAndWhy) {
     AddRuns(3, 2);
-    TDlgTrainingGraph training(nullptr);
-    training.SetupGraph("10", "山田　花子", 2);
-    training.show();
-    TDlgWriteTestGraph written(nullptr);
-    written.SetupWriteTestGraph("10", "山田　花子");
-    written.show();
+    BothGraphs shown;
+    TDlgTrainingGraph& training = shown.training;
+    TDlgWriteTestGraph& written = shown.written;
     struct Graph {
         const char* name;
         chart::TChartView* view;
