@@ -11,6 +11,7 @@
 #include "manager/people/Keyretry.h"
 #include "manager/shell/Commonfunc.h"
 #include "manager/shell/_datamoduledb.h"
+#include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/Historylock.h"
 
@@ -52,6 +53,80 @@ struct CDBTablet::Masters {
     std::vector<std::pair<int32_t, std::string>> Fingers;  // UserID, hex, of people not deleted
 };
 
+// What one decision carries from person to person.
+struct CDBTablet::Pass {
+    Masters m;
+    bool store = false;
+    CTabletConsent consent;
+    std::string today;  // YYYYMMDD by the program's clock
+    CTabletPlan plan;
+    std::function<void(int, int)> progress;
+    int added = 0, total = 0;
+    // A row added (or, previewing, that would be): what the progress counts.
+    void Added() {
+        ++added;
+        if (progress) progress(added, total);
+    }
+    std::string TrainingName(int32_t id) const {
+        const auto t = m.TrainingNames.find(id);
+        return t != m.TrainingNames.end() ? t->second : "トレーニング " + Str(id);
+    }
+};
+
+// One person's part of it: their numbering and where their rows went.
+struct CDBTablet::PersonPass {
+    PersonPass(Pass& p, const CTabletPerson& who) : pass(p), person(who), uid(Str(who.UserID)) {
+        plan.UserID = who.UserID;
+        plan.Name = who.Name;
+    }
+    Pass& pass;
+    const CTabletPerson& person;
+    std::string uid;
+    CTabletPersonPlan plan;
+    int32_t runMax = 0, groupMax = 0;
+    std::map<int32_t, int32_t> groups;  // the tablet's session numbers → the server's
+    std::set<int32_t> refusedGroups;
+
+    void Mark(const char* kind, int32_t no, int32_t sub, std::string digest, int32_t serverNo) {
+        pass.plan.Marks.push_back({kind, person.UserID, no, sub, std::move(digest), serverNo});
+    }
+    // A row left out: named for the carer and recorded in the file.
+    void Leave(const char* kind, int32_t no, int32_t sub, const std::string& label,
+               const std::string& why) {
+        plan.Refused.push_back(label + ": " + why);
+        pass.plan.LeftOut.push_back({kind, person.UserID, no, sub, why});
+    }
+    // Every row of the person left out for one reason, named in one line.
+    void LeaveAll(const std::string& why) {
+        std::string what;
+        auto part = [&](size_t n, const char* name) {
+            if (n) what += (what.empty() ? "" : "、") + std::string(name) + " " + Str(n) + " 件";
+        };
+        part(person.Runs.size(), "結果");
+        part(person.Sessions.size(), "指導記録");
+        part(person.Positions.size(), "読書位置・しおり");
+        part(person.Fingers.size(), "指紋");
+        plan.Refused.push_back(what + ": " + why);
+        auto out = [&](const char* kind, int32_t no, int32_t sub) {
+            pass.plan.LeftOut.push_back({kind, person.UserID, no, sub, why});
+        };
+        for (const CTabletSession& s : person.Sessions) out("session", s.GroupHistoryNo, 0);
+        for (const CTabletRun& r : person.Runs) out("run", r.HistoryNo, 0);
+        for (const CTabletPosition& p : person.Positions)
+            out("position", p.TrainingID, p.Bookmark() ? 0 : p.ReadingTextID);
+        for (size_t i = 0; i < person.Fingers.size(); ++i) out("finger", 1, 0);
+    }
+    // A row dated after today: named, and left out unless the carer chose it.
+    bool LeftForItsDate(const char* kind, int32_t no, const std::string& label,
+                        const std::string& date) {
+        if (date <= pass.today) return false;
+        plan.Future.push_back(label);
+        if (pass.consent.FutureDates) return false;
+        Leave(kind, no, 0, label, "今日より後の日付のため、取り込まないことを選びました。");
+        return true;
+    }
+};
+
 namespace {
 
 // The run-value rule both programs share: the first value of the run that
@@ -79,7 +154,35 @@ std::optional<int32_t> FingerHolder(const std::vector<std::pair<int32_t, std::st
                                        self);
 }
 
+// A person as the carer reads them: names, readings and birth date.
+std::string Shown(const CTabletIdentity& r) {
+    if (!r.Known) return "（ファイルに利用者の記録がありません）";
+    return r.FamilyName + " " + r.Name + "（" + r.FamilyNameKana + " " + r.NameKana +
+           "）、生年月日 " + When(r.Birthday, "");
+}
+
+// Why a guided session cannot be stored; empty when it can.
+std::string SessionFault(const std::map<int32_t, std::string>& staff, const CTabletSession& s,
+                         const std::string& comment) {
+    if (!CCommonFunc::IsStoredDate(s.TrainingDate) || !CCommonFunc::IsStoredTime(s.TrainingTime))
+        return "日付または時刻が正しくありません。";
+    if (s.TrainingSecond < 0) return "指導時間 " + Str(s.TrainingSecond) + " は範囲外です。";
+    if (!staff.count(s.TrainerUserID))
+        return "指導したスタッフ（ユーザーID " + Str(s.TrainerUserID) + "）がサーバーにいません。";
+    if (const std::string bad = platform::FirstCharNotInCp932(comment); !bad.empty())
+        return platform::Cp932RefusalMessage("コメント", bad);
+    return {};
+}
+
 }  // namespace
+
+ETabletForeign::ETabletForeign(const std::string& file, const std::string& here)
+    : ETabletFile(
+          "このファイルは別のシステムで作られたタブレットのファイルです（ファイルを作ったシステム:"
+          " " +
+          file + "、このシステム: " + here +
+          "）。ほかのシステムの利用者の記録を、このシステムの利用者の記録として取り込むことはできま"
+          "せん。ファイルを作ったシステムの ZENTManager で取り込んでください。") {}
 
 int CTabletPlan::Adding() const {
     int n = 0;
@@ -91,6 +194,16 @@ int CTabletPlan::Refusing() const {
     int n = 0;
     for (const auto& p : People) n += static_cast<int>(p.Refused.size());
     return n;
+}
+
+bool CTabletPlan::HasChangedPeople() const {
+    return std::any_of(People.begin(), People.end(),
+                       [](const CTabletPersonPlan& p) { return !p.Changed.empty(); });
+}
+
+bool CTabletPlan::HasFutureRows() const {
+    return std::any_of(People.begin(), People.end(),
+                       [](const CTabletPersonPlan& p) { return !p.Future.empty(); });
 }
 
 void CDBTablet::Open(const std::string& sql, std::vector<std::optional<std::string>> params) {
@@ -114,20 +227,34 @@ std::string CDBTablet::One(const std::string& sql, std::vector<std::optional<std
     return v;
 }
 
-CTabletPlan CDBTablet::Preview(const std::vector<CTabletPerson>& people) {
-    return Decide(people, false, {});
+std::string CDBTablet::Installation() {
+    return One("SELECT InstallationID FROM mst_Installation LIMIT 1", {});
+}
+
+CTabletPlan CDBTablet::Preview(const std::vector<CTabletPerson>& people,
+                               const std::string& installation) {
+    return Decide(people, installation, false, {true, true}, {}, -1);
 }
 
 CTabletPlan CDBTablet::Import(const std::vector<CTabletPerson>& people,
-                              const std::function<void(int, int)>& progress) {
+                              const std::function<void(int, int)>& progress,
+                              const std::string& installation, const CTabletConsent& consent,
+                              int expected) {
     CTabletPlan plan;
-    RunWithKeyRetry(*query_.Database, [&] { plan = Decide(people, true, progress); });
+    RunWithKeyRetry(*query_.Database, [&] {
+        plan = Decide(people, installation, true, consent, progress, expected);
+    });
     return plan;
 }
 
-CTabletPlan CDBTablet::Decide(const std::vector<CTabletPerson>& people, bool store,
-                              const std::function<void(int, int)>& progress) {
-    Masters m;
+// A file of another installation holds other people under the same numbers.
+void CDBTablet::CheckInstallation(const std::string& installation) {
+    if (installation.empty()) return;  // made before: the people are checked one by one
+    const std::string here = Installation();
+    if (!here.empty() && here != installation) throw ETabletForeign(installation, here);
+}
+
+void CDBTablet::LoadMasters(Masters& m) {
     Open(client::kTrainingRulesSelect, {});
     for (query_.First(); !query_.Eof(); query_.Next()) {
         client::TrainingRunRules& t = m.Trainings[query_.Fields(0).AsInteger()];
@@ -149,6 +276,29 @@ CTabletPlan CDBTablet::Decide(const std::vector<CTabletPerson>& people, bool sto
     Open("SELECT UserID, FamilyName || ' ' || Name FROM mst_User WHERE AdminFlg OR TrainerFlg", {});
     for (query_.First(); !query_.Eof(); query_.Next())
         m.Staff[query_.Fields(0).AsInteger()] = query_.Fields(1).AsString();
+    query_.Close();
+}
+
+// Until the commit, a client saving a run for one of these patients waits
+// instead of drawing a number the rows take, and an enrolment of a finger
+// waits instead of passing its holder check beside this one. The patients'
+// locks come first, in order, as the exchange import takes them.
+void CDBTablet::LockForStore(const std::vector<CTabletPerson>& people) {
+    std::vector<int32_t> ids;
+    bool fingers = false;
+    for (const CTabletPerson& p : people) {
+        ids.push_back(p.UserID);
+        fingers = fingers || !p.Fingers.empty();
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (int32_t id : ids)
+        Exec("SELECT pg_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer))",
+             {Str(platform::kPatientHistoryLock), Str(id)});
+    if (fingers) TDataModuleDB::LockFingerprints(*query_.Database);
+}
+
+void CDBTablet::LoadFingers(Masters& m) {
     Open(
         "SELECT f.UserID, f.FingerPrintData FROM mst_FingerPrint f JOIN mst_User u ON u.UserID = "
         "f.UserID WHERE NOT u.Deleted ORDER BY f.UserID",
@@ -156,339 +306,355 @@ CTabletPlan CDBTablet::Decide(const std::vector<CTabletPerson>& people, bool sto
     for (query_.First(); !query_.Eof(); query_.Next())
         m.Fingers.emplace_back(query_.Fields(0).AsInteger(), query_.Fields(1).AsString());
     query_.Close();
+}
 
-    int total = 0, done = 0;
-    for (const auto& p : people)
-        total += static_cast<int>(p.Runs.size() + p.Sessions.size() + p.Positions.size() +
-                                  p.Fingers.size());
-    auto step = [&] {
-        ++done;
-        if (progress) progress(done, total);
-    };
-    auto trainingName = [&](int32_t id) {
-        const auto t = m.TrainingNames.find(id);
-        return t != m.TrainingNames.end() ? t->second : "トレーニング " + Str(id);
-    };
-
-    CTabletPlan plan;
-    for (const CTabletPerson& person : people) {
-        CTabletPersonPlan pp;
-        pp.UserID = person.UserID;
-        pp.Name = person.Name;
-        const std::string uid = Str(person.UserID);
-        auto mark = [&](const char* kind, int32_t no, int32_t sub, std::string digest,
-                        int32_t serverNo) {
-            plan.Marks.push_back({kind, person.UserID, no, sub, std::move(digest), serverNo});
-        };
-
-        Open(
-            "SELECT Deleted, FamilyName || ' ' || Name FROM mst_User WHERE UserID = CAST(? AS "
-            "integer)",
-            {uid});
-        const bool known = !query_.Eof() && !query_.Fields(0).AsBoolean();
-        if (!query_.Eof()) pp.Name = query_.Fields(1).AsString();
+// Whether the person's rows go on: the server has the person, and the
+// record is the one the file was made with (or the carer said it is the
+// same person). A person the server deleted keeps the rows under that record.
+bool CDBTablet::MatchPerson(Pass& pass, PersonPass& pp) {
+    Open(
+        "SELECT Deleted, COALESCE(FamilyNameKana, ''), COALESCE(NameKana, ''), "
+        "COALESCE(FamilyName, ''), COALESCE(Name, ''), COALESCE(Birthday, '') FROM mst_User WHERE "
+        "UserID = CAST(? AS integer)",
+        {pp.uid});
+    if (query_.Eof()) {
         query_.Close();
-        if (!known) {
-            // Kept in the file: nothing of a person the server no longer has.
-            std::string what;
-            auto part = [&](size_t n, const char* name) {
-                if (n)
-                    what += (what.empty() ? "" : "、") + std::string(name) + " " + Str(n) + " 件";
-            };
-            part(person.Runs.size(), "結果");
-            part(person.Sessions.size(), "指導記録");
-            part(person.Positions.size(), "読書位置・しおり");
-            part(person.Fingers.size(), "指紋");
-            pp.Refused.push_back(what + ": サーバーにいないか削除された利用者です。");
-            for (size_t i = 0; i < person.Runs.size() + person.Sessions.size() +
-                                       person.Positions.size() + person.Fingers.size();
-                 ++i)
-                step();
-            plan.People.push_back(std::move(pp));
-            continue;
-        }
-        if (store) {
-            // Until the commit, a client saving a run for this patient waits
-            // here instead of drawing a number the rows below take.
-            Exec("SELECT pg_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer))",
-                 {Str(platform::kPatientHistoryLock), uid});
-        }
-        int32_t runMax = std::stoi(
-            One("SELECT COALESCE(MAX(HistoryNo), 0) FROM tbl_TrainingHistory WHERE UserID = CAST(? "
-                "AS integer)",
-                {uid}));
-        // After the guided sessions' numbers and the numbers runs carry, as
-        // the client takes them.
-        int32_t groupMax = std::stoi(One(
-            "SELECT GREATEST((SELECT COALESCE(MAX(GroupHistoryNo), 0) FROM "
+        // Kept in the file: nothing of a person the server never had.
+        pp.LeaveAll("サーバーにいない利用者です。");
+        return false;
+    }
+    pp.plan.Deleted = query_.Fields(0).AsBoolean();
+    const CTabletIdentity server{true,
+                                 query_.Fields(1).AsString(),
+                                 query_.Fields(2).AsString(),
+                                 query_.Fields(3).AsString(),
+                                 query_.Fields(4).AsString(),
+                                 query_.Fields(5).AsString()};
+    query_.Close();
+    pp.plan.Name = server.FamilyName + " " + server.Name;
+    if (pp.person.Record == server) return true;
+    pp.plan.Changed = "ファイル: " + Shown(pp.person.Record) + "\n　サーバー: " + Shown(server);
+    if (pass.consent.ChangedPeople) return true;
+    pp.LeaveAll(
+        "ファイルを作った後にサーバーの氏名・生年月日が変わったため、取り込まないことを"
+        "選びました。");
+    return false;
+}
+
+// The numbers the person's new rows follow: after the server's runs, and
+// after the guided sessions' numbers and the numbers runs carry, as the
+// client takes them.
+void CDBTablet::Number(PersonPass& pp) {
+    pp.runMax = std::stoi(
+        One("SELECT COALESCE(MAX(HistoryNo), 0) FROM tbl_TrainingHistory WHERE UserID = CAST(? AS "
+            "integer)",
+            {pp.uid}));
+    pp.groupMax = std::stoi(
+        One("SELECT GREATEST((SELECT COALESCE(MAX(GroupHistoryNo), 0) FROM "
             "tbl_TrainingGroupHistory WHERE UserID = CAST(? AS integer)), (SELECT "
             "COALESCE(MAX(GroupHistoryNo), 0) FROM tbl_TrainingHistory WHERE UserID = CAST(? AS "
             "integer)))",
-            {uid, uid}));
+            {pp.uid, pp.uid}));
+    pp.groups.insert(pp.person.SentSessions.begin(), pp.person.SentSessions.end());
+}
 
-        // The tablet's session numbers → the server's.
-        std::map<int32_t, int32_t> groups(person.SentSessions.begin(), person.SentSessions.end());
-        std::set<int32_t> refusedGroups;
-        for (const CTabletSession& s : person.Sessions) {
-            const std::string label = "指導記録 " + When(s.TrainingDate, s.TrainingTime);
-            const std::string comment = platform::NormalizeCp932Text(s.Comment);
-            std::string fault;
-            if (!CCommonFunc::IsStoredDate(s.TrainingDate) ||
-                !CCommonFunc::IsStoredTime(s.TrainingTime))
-                fault = "日付または時刻が正しくありません。";
-            else if (s.TrainingSecond < 0)
-                fault = "指導時間 " + Str(s.TrainingSecond) + " は範囲外です。";
-            else if (!m.Staff.count(s.TrainerUserID))
-                fault = "指導したスタッフ（ユーザーID " + Str(s.TrainerUserID) +
-                        "）がサーバーにいません。";
-            else if (const std::string bad = platform::FirstCharNotInCp932(comment); !bad.empty())
-                fault = platform::Cp932RefusalMessage("コメント", bad);
-            if (!fault.empty()) {
-                pp.Refused.push_back(label + ": " + fault);
-                refusedGroups.insert(s.GroupHistoryNo);
-                step();
-                continue;
-            }
-            const std::string same = One(
-                "SELECT GroupHistoryNo FROM tbl_TrainingGroupHistory WHERE UserID = CAST(? AS "
-                "integer) AND TrainingDate = ? AND TrainingTime = ? AND TrainerUserID = CAST(? AS "
-                "integer) AND TrainingSecond = CAST(? AS integer) AND Comment = ? ORDER BY "
-                "GroupHistoryNo LIMIT 1",
-                {uid, s.TrainingDate, s.TrainingTime, Str(s.TrainerUserID), Str(s.TrainingSecond),
+// Guided sessions: refused for a value the server cannot hold, found by
+// their content (an empty comment and none are one), else numbered anew.
+void CDBTablet::Sessions(Pass& pass, PersonPass& pp) {
+    for (const CTabletSession& s : pp.person.Sessions) {
+        const std::string label = "指導記録 " + When(s.TrainingDate, s.TrainingTime);
+        const std::string comment = platform::NormalizeCp932Text(s.Comment);
+        if (const std::string fault = SessionFault(pass.m.Staff, s, comment); !fault.empty()) {
+            pp.refusedGroups.insert(s.GroupHistoryNo);
+            pp.Leave("session", s.GroupHistoryNo, 0, label, fault);
+            continue;
+        }
+        if (pp.LeftForItsDate("session", s.GroupHistoryNo, label, s.TrainingDate)) {
+            pp.refusedGroups.insert(s.GroupHistoryNo);
+            continue;
+        }
+        const std::string same = One(
+            "SELECT GroupHistoryNo FROM tbl_TrainingGroupHistory WHERE UserID = CAST(? AS integer) "
+            "AND TrainingDate = ? AND TrainingTime = ? AND COALESCE(TrainerUserID, 0) = CAST(? AS "
+            "integer) AND COALESCE(TrainingSecond, 0) = CAST(? AS integer) AND COALESCE(Comment, "
+            "'') = ? ORDER BY GroupHistoryNo LIMIT 1",
+            {pp.uid, s.TrainingDate, s.TrainingTime, Str(s.TrainerUserID), Str(s.TrainingSecond),
+             comment});
+        if (!same.empty()) {
+            pp.groups[s.GroupHistoryNo] = std::stoi(same);
+            ++pp.plan.Already.Sessions;
+            pp.Mark("session", s.GroupHistoryNo, 0, "", std::stoi(same));
+            continue;
+        }
+        const int32_t no = ++pp.groupMax;
+        if (pass.store)
+            Exec(
+                "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
+                "GroupHistoryNo, TrainingGroupID, TrainerUserID, TrainingSecond, ResultMark, "
+                "BrainAge, Comment) VALUES (CAST(? AS integer), ?, ?, CAST(? AS integer), "
+                "CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS "
+                "integer), CAST(? AS integer), ?)",
+                {pp.uid, s.TrainingDate, s.TrainingTime, Str(no), Str(s.TrainingGroupID),
+                 Str(s.TrainerUserID), Str(s.TrainingSecond), Str(s.ResultMark), Str(s.BrainAge),
                  comment});
-            if (!same.empty()) {
-                groups[s.GroupHistoryNo] = std::stoi(same);
-                ++pp.Already.Sessions;
-                mark("session", s.GroupHistoryNo, 0, "", std::stoi(same));
-                step();
-                continue;
-            }
-            const int32_t no = ++groupMax;
-            if (store)
-                Exec(
-                    "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
-                    "GroupHistoryNo, TrainingGroupID, TrainerUserID, TrainingSecond, ResultMark, "
-                    "BrainAge, Comment) VALUES (CAST(? AS integer), ?, ?, CAST(? AS integer), "
-                    "CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS "
-                    "integer), CAST(? AS integer), ?)",
-                    {uid, s.TrainingDate, s.TrainingTime, Str(no), Str(s.TrainingGroupID),
-                     Str(s.TrainerUserID), Str(s.TrainingSecond), Str(s.ResultMark),
-                     Str(s.BrainAge), comment});
-            groups[s.GroupHistoryNo] = no;
-            ++pp.Add.Sessions;
-            mark("session", s.GroupHistoryNo, 0, "", no);
-            step();
-        }
-
-        for (const CTabletRun& r : person.Runs) {
-            const std::string label =
-                "結果 " + When(r.TrainingDate, r.TrainingTime) + " " + trainingName(r.TrainingID);
-            std::string fault;
-            const auto t = m.Trainings.find(r.TrainingID);
-            if (!CCommonFunc::IsStoredDate(r.TrainingDate) ||
-                !CCommonFunc::IsStoredTime(r.TrainingTime))
-                fault = "日付または時刻が正しくありません。";
-            else if (!std::isfinite(r.ResultMark) || r.ResultMark < 0)
-                fault = "得点 " + RealText(r.ResultMark) + " は範囲外です。";
-            else if (refusedGroups.count(r.GroupHistoryNo) && r.GroupHistoryNo != 0)
-                fault = "この結果の指導記録を取り込めません。";
-            else if (r.GroupHistoryNo != 0 && !m.Staff.count(r.TrainerUserID))
-                fault = "指導したスタッフ（ユーザーID " + Str(r.TrainerUserID) +
-                        "）がサーバーにいません。";
-            else if (const std::string v =
-                         RunValueText(t != m.Trainings.end() ? &t->second : nullptr, r);
-                     !v.empty())
-                fault = v;
-            if (!fault.empty()) {
-                pp.Refused.push_back(label + ": " + fault);
-                step();
-                continue;
-            }
-            int32_t group = 0;
-            if (r.GroupHistoryNo != 0) {
-                const auto g = groups.find(r.GroupHistoryNo);
-                if (g != groups.end())
-                    group = g->second;
-                else if (r.GroupHistoryNo <= person.SessionsMade)
-                    group = r.GroupHistoryNo;  // a session copied from the server
-                else
-                    // Runs of a session whose own row was never written stay
-                    // together under a number of their own.
-                    group = groups[r.GroupHistoryNo] = ++groupMax;
-            }
-            const std::string same = One(
-                "SELECT HistoryNo FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer) AND "
-                "TrainingDate = ? AND TrainingTime = ? AND TrainingID = CAST(? AS integer) AND "
-                "TrainerUserID = CAST(? AS integer) AND Kind1 = CAST(? AS integer) AND Kind2 = "
-                "CAST(? AS integer) AND Level = CAST(? AS integer) AND Speed = CAST(? AS integer) "
-                "AND Count = CAST(? AS integer) AND round(CAST(ResultMark AS numeric), 6) = "
-                "round(CAST(? AS numeric), 6) AND ResultTime = CAST(? AS integer) AND "
-                "ResultAnswer = CAST(? AS integer) AND ResultNotAnswer = CAST(? AS integer) "
-                "ORDER BY HistoryNo LIMIT 1",
-                {uid, r.TrainingDate, r.TrainingTime, Str(r.TrainingID), Str(r.TrainerUserID),
-                 Str(r.Kind1), Str(r.Kind2), Str(r.Level), Str(r.Speed), Str(r.Count),
-                 RealText(r.ResultMark), Str(r.ResultTime), Str(r.ResultAnswer),
-                 Str(r.ResultNotAnswer)});
-            if (!same.empty()) {
-                ++pp.Already.Runs;
-                mark("run", r.HistoryNo, 0, "", std::stoi(same));
-                step();
-                continue;
-            }
-            const int32_t no = ++runMax;
-            if (store)
-                Exec(
-                    "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, "
-                    "HistoryNo, TrainingID, GroupHistoryNo, TrainingGroupID, TrainerUserID, "
-                    "TrainingSecond, Kind1, Kind2, Level, Speed, Count, Loop, LoopCondition, "
-                    "LevelupLevel, LevelupSpeed, ResultMark, ResultTime, ResultAnswer, "
-                    "ResultUnAnswer, ResultNotAnswer) VALUES (CAST(? AS integer), ?, ?, CAST(? "
-                    "AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), "
-                    "CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS "
-                    "integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), "
-                    "CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS "
-                    "integer), CAST(round(CAST(? AS numeric), 6) AS double precision), CAST(? "
-                    "AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS integer))",
-                    {uid,
-                     r.TrainingDate,
-                     r.TrainingTime,
-                     Str(no),
-                     Str(r.TrainingID),
-                     Str(group),
-                     Str(r.TrainingGroupID),
-                     Str(r.TrainerUserID),
-                     Str(r.TrainingSecond),
-                     Str(r.Kind1),
-                     Str(r.Kind2),
-                     Str(r.Level),
-                     Str(r.Speed),
-                     Str(r.Count),
-                     Str(r.Loop),
-                     Str(r.LoopCondition),
-                     Str(r.LevelupLevel),
-                     Str(r.LevelupSpeed),
-                     RealText(r.ResultMark),
-                     Str(r.ResultTime),
-                     Str(r.ResultAnswer),
-                     Str(r.ResultUnAnswer),
-                     Str(r.ResultNotAnswer)});
-            ++pp.Add.Runs;
-            mark("run", r.HistoryNo, 0, "", no);
-            step();
-        }
-
-        for (const CTabletPosition& p : person.Positions) {
-            const std::string label =
-                std::string(p.Bookmark() ? "しおり（" : "読書位置（") +
-                (IsReadingTraining(p.TrainingID) ? trainingName(p.TrainingID)
-                                                 : "トレーニング " + Str(p.TrainingID)) +
-                "）";
-            const int32_t sub = p.Bookmark() ? 0 : p.ReadingTextID;
-            std::string fault;
-            if (!IsReadingTraining(p.TrainingID) || (!p.Bookmark() && p.ReadingTextID != 0))
-                fault = "読書の位置を記録するトレーニングではありません。";
-            else if (p.Position < 0 || p.ReadingTextID < 0)
-                fault = "位置 " + Str(p.Position) + " は範囲外です。";
-            else if (!CCommonFunc::IsStoredDate(Str(p.Date)))
-                fault = "日付が正しくありません。";
-            if (!fault.empty()) {
-                pp.Refused.push_back(label + ": " + fault);
-                step();
-                continue;
-            }
-            std::string sql =
-                "SELECT ReadingTextID, Date, Position FROM tbl_ReadingTextPos WHERE UserID = "
-                "CAST(? AS integer) AND TrainingID = CAST(? AS integer)";
-            std::vector<std::optional<std::string>> key{uid, Str(p.TrainingID)};
-            if (!p.Bookmark()) {
-                sql += " AND ReadingTextID = CAST(? AS integer)";
-                key.push_back(Str(p.ReadingTextID));
-            }
-            Open(sql + " ORDER BY ReadingTextID LIMIT 1", key);
-            const bool found = !query_.Eof();
-            const bool same = found && query_.Fields(0).AsInteger() == p.ReadingTextID &&
-                              query_.Fields(2).AsInteger() == p.Position;
-            // A position the server recorded later (a desktop client since) stays.
-            const bool newer = found && query_.Fields(1).AsInteger() > p.Date;
-            query_.Close();
-            if (same || newer) {
-                ++pp.Already.Positions;
-                mark("position", p.TrainingID, sub, p.Digest(), 0);
-                step();
-                continue;
-            }
-            if (store) {
-                if (found) {
-                    std::vector<std::optional<std::string>> params{
-                        Str(p.Date), Str(p.Position), Str(p.ReadingTextID), uid, Str(p.TrainingID)};
-                    std::string upd =
-                        "UPDATE tbl_ReadingTextPos SET Date = CAST(? AS integer), Position = "
-                        "CAST(? AS integer), ReadingTextID = CAST(? AS integer) WHERE UserID = "
-                        "CAST(? AS integer) AND TrainingID = CAST(? AS integer)";
-                    if (!p.Bookmark()) {
-                        upd += " AND ReadingTextID = CAST(? AS integer)";
-                        params.push_back(Str(p.ReadingTextID));
-                    }
-                    Exec(upd, std::move(params));
-                } else {
-                    Exec(
-                        "INSERT INTO tbl_ReadingTextPos (UserID, TrainingID, ReadingTextID, "
-                        "Date, Position) VALUES (CAST(? AS integer), CAST(? AS integer), CAST(? "
-                        "AS integer), CAST(? AS integer), CAST(? AS integer))",
-                        {uid, Str(p.TrainingID), Str(p.ReadingTextID), Str(p.Date),
-                         Str(p.Position)});
-                }
-            }
-            ++pp.Add.Positions;
-            mark("position", p.TrainingID, sub, p.Digest(), 0);
-            step();
-        }
-
-        for (const CTabletFinger& f : person.Fingers) {
-            std::vector<unsigned char> bytes;
-            if (!TDataModuleDB::HexToBin(f.FingerPrintData, bytes) ||
-                !client::IsReaderTemplate(std::vector<uint8_t>(bytes.begin(), bytes.end()))) {
-                pp.Refused.push_back("指紋: 指紋のデータとして読めません。");
-                step();
-                continue;
-            }
-            const auto own = std::find_if(m.Fingers.begin(), m.Fingers.end(),
-                                          [&](const auto& r) { return r.first == person.UserID; });
-            if (own != m.Fingers.end() && own->second == f.FingerPrintData) {
-                ++pp.Already.Fingers;
-                mark("finger", 1, 0, f.FingerPrintData, 0);
-                step();
-                continue;
-            }
-            if (const auto holder = FingerHolder(m.Fingers, bytes, person.UserID)) {
-                const std::string name =
-                    One("SELECT FamilyName || ' ' || Name FROM mst_User WHERE UserID = CAST(? AS "
-                        "integer)",
-                        {Str(*holder)});
-                pp.Refused.push_back("指紋: 「" + name + "」（ユーザーID " + Str(*holder) +
-                                     "）の指紋として登録されているため登録しません。");
-                step();
-                continue;
-            }
-            if (store) {
-                Exec("DELETE FROM mst_FingerPrint WHERE UserID = CAST(? AS integer)", {uid});
-                Exec(
-                    "INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData) VALUES (CAST(? AS "
-                    "integer), 1, ?)",
-                    {uid, f.FingerPrintData});
-            }
-            // The next person's finger is compared with this one too.
-            if (own != m.Fingers.end())
-                own->second = f.FingerPrintData;
-            else
-                m.Fingers.emplace_back(person.UserID, f.FingerPrintData);
-            ++pp.Add.Fingers;
-            mark("finger", 1, 0, f.FingerPrintData, 0);
-            step();
-        }
-        plan.People.push_back(std::move(pp));
+        pp.groups[s.GroupHistoryNo] = no;
+        ++pp.plan.Add.Sessions;
+        pp.Mark("session", s.GroupHistoryNo, 0, "", no);
+        pass.Added();
     }
-    return plan;
+}
+
+// Runs: refused for a value their training cannot have saved, found by
+// their content (a column the server holds as NULL is the file's 0), else
+// numbered after the server's, in the session their guided session went to.
+void CDBTablet::Runs(Pass& pass, PersonPass& pp) {
+    for (const CTabletRun& r : pp.person.Runs) {
+        const std::string label =
+            "結果 " + When(r.TrainingDate, r.TrainingTime) + " " + pass.TrainingName(r.TrainingID);
+        std::string fault;
+        const auto t = pass.m.Trainings.find(r.TrainingID);
+        if (!CCommonFunc::IsStoredDate(r.TrainingDate) ||
+            !CCommonFunc::IsStoredTime(r.TrainingTime))
+            fault = "日付または時刻が正しくありません。";
+        else if (!std::isfinite(r.ResultMark) || r.ResultMark < 0)
+            fault = "得点 " + RealText(r.ResultMark) + " は範囲外です。";
+        else if (pp.refusedGroups.count(r.GroupHistoryNo) && r.GroupHistoryNo != 0)
+            fault = "この結果の指導記録を取り込めません。";
+        else if (r.GroupHistoryNo != 0 && !pass.m.Staff.count(r.TrainerUserID))
+            fault =
+                "指導したスタッフ（ユーザーID " + Str(r.TrainerUserID) + "）がサーバーにいません。";
+        else if (const std::string v =
+                     RunValueText(t != pass.m.Trainings.end() ? &t->second : nullptr, r);
+                 !v.empty())
+            fault = v;
+        if (!fault.empty()) {
+            pp.Leave("run", r.HistoryNo, 0, label, fault);
+            continue;
+        }
+        if (pp.LeftForItsDate("run", r.HistoryNo, label, r.TrainingDate)) continue;
+        int32_t group = 0;
+        if (r.GroupHistoryNo != 0) {
+            const auto g = pp.groups.find(r.GroupHistoryNo);
+            if (g != pp.groups.end())
+                group = g->second;
+            else if (r.GroupHistoryNo <= pp.person.SessionsMade)
+                group = r.GroupHistoryNo;  // a session copied from the server
+            else
+                // Runs of a session whose own row was never written stay
+                // together under a number of their own.
+                group = pp.groups[r.GroupHistoryNo] = ++pp.groupMax;
+        }
+        const std::string same = One(
+            "SELECT HistoryNo FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer) AND "
+            "TrainingDate = ? AND TrainingTime = ? AND COALESCE(TrainingID, 0) = CAST(? AS "
+            "integer) AND COALESCE(TrainerUserID, 0) = CAST(? AS integer) AND COALESCE(Kind1, 0) "
+            "= CAST(? AS integer) AND COALESCE(Kind2, 0) = CAST(? AS integer) AND "
+            "COALESCE(Level, 0) = CAST(? AS integer) AND COALESCE(Speed, 0) = CAST(? AS integer) "
+            "AND COALESCE(Count, 0) = CAST(? AS integer) AND round(CAST(COALESCE(ResultMark, 0) "
+            "AS numeric), 6) = round(CAST(? AS numeric), 6) AND COALESCE(ResultTime, 0) = CAST(? "
+            "AS integer) AND COALESCE(ResultAnswer, 0) = CAST(? AS integer) AND "
+            "COALESCE(ResultNotAnswer, 0) = CAST(? AS integer) ORDER BY HistoryNo LIMIT 1",
+            {pp.uid, r.TrainingDate, r.TrainingTime, Str(r.TrainingID), Str(r.TrainerUserID),
+             Str(r.Kind1), Str(r.Kind2), Str(r.Level), Str(r.Speed), Str(r.Count),
+             RealText(r.ResultMark), Str(r.ResultTime), Str(r.ResultAnswer),
+             Str(r.ResultNotAnswer)});
+        if (!same.empty()) {
+            ++pp.plan.Already.Runs;
+            pp.Mark("run", r.HistoryNo, 0, "", std::stoi(same));
+            continue;
+        }
+        const int32_t no = ++pp.runMax;
+        if (pass.store)
+            Exec(
+                "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, "
+                "HistoryNo, TrainingID, GroupHistoryNo, TrainingGroupID, TrainerUserID, "
+                "TrainingSecond, Kind1, Kind2, Level, Speed, Count, Loop, LoopCondition, "
+                "LevelupLevel, LevelupSpeed, ResultMark, ResultTime, ResultAnswer, "
+                "ResultUnAnswer, ResultNotAnswer) VALUES (CAST(? AS integer), ?, ?, CAST(? "
+                "AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), "
+                "CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS "
+                "integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), "
+                "CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS "
+                "integer), CAST(round(CAST(? AS numeric), 6) AS double precision), CAST(? "
+                "AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS integer))",
+                {pp.uid,
+                 r.TrainingDate,
+                 r.TrainingTime,
+                 Str(no),
+                 Str(r.TrainingID),
+                 Str(group),
+                 Str(r.TrainingGroupID),
+                 Str(r.TrainerUserID),
+                 Str(r.TrainingSecond),
+                 Str(r.Kind1),
+                 Str(r.Kind2),
+                 Str(r.Level),
+                 Str(r.Speed),
+                 Str(r.Count),
+                 Str(r.Loop),
+                 Str(r.LoopCondition),
+                 Str(r.LevelupLevel),
+                 Str(r.LevelupSpeed),
+                 RealText(r.ResultMark),
+                 Str(r.ResultTime),
+                 Str(r.ResultAnswer),
+                 Str(r.ResultUnAnswer),
+                 Str(r.ResultNotAnswer)});
+        ++pp.plan.Add.Runs;
+        pp.Mark("run", r.HistoryNo, 0, "", no);
+        pass.Added();
+    }
+}
+
+// Reading positions and bookmarks: one per reading kind (and text); a
+// position the server recorded later (a desktop client since) stays.
+void CDBTablet::Positions(Pass& pass, PersonPass& pp) {
+    for (const CTabletPosition& p : pp.person.Positions) {
+        const std::string label =
+            std::string(p.Bookmark() ? "しおり（" : "読書位置（") +
+            (IsReadingTraining(p.TrainingID) ? pass.TrainingName(p.TrainingID)
+                                             : "トレーニング " + Str(p.TrainingID)) +
+            "）";
+        const int32_t sub = p.Bookmark() ? 0 : p.ReadingTextID;
+        std::string fault;
+        if (!IsReadingTraining(p.TrainingID) || (!p.Bookmark() && p.ReadingTextID != 0))
+            fault = "読書の位置を記録するトレーニングではありません。";
+        else if (p.Position < 0 || p.ReadingTextID < 0)
+            fault = "位置 " + Str(p.Position) + " は範囲外です。";
+        else if (!CCommonFunc::IsStoredDate(Str(p.Date)))
+            fault = "日付が正しくありません。";
+        if (!fault.empty()) {
+            pp.Leave("position", p.TrainingID, sub, label, fault);
+            continue;
+        }
+        std::string sql =
+            "SELECT ReadingTextID, COALESCE(Date, 0), COALESCE(Position, 0) FROM "
+            "tbl_ReadingTextPos WHERE UserID = CAST(? AS integer) AND TrainingID = CAST(? AS "
+            "integer)";
+        std::vector<std::optional<std::string>> key{pp.uid, Str(p.TrainingID)};
+        if (!p.Bookmark()) {
+            sql += " AND ReadingTextID = CAST(? AS integer)";
+            key.push_back(Str(p.ReadingTextID));
+        }
+        Open(sql + " ORDER BY ReadingTextID LIMIT 1", key);
+        const bool found = !query_.Eof();
+        const bool same = found && query_.Fields(0).AsInteger() == p.ReadingTextID &&
+                          query_.Fields(2).AsInteger() == p.Position;
+        const bool newer = found && query_.Fields(1).AsInteger() > p.Date;
+        query_.Close();
+        if (same || newer) {
+            ++pp.plan.Already.Positions;
+            pp.Mark("position", p.TrainingID, sub, p.Digest(), 0);
+            continue;
+        }
+        if (pass.store) {
+            if (found) {
+                std::vector<std::optional<std::string>> params{
+                    Str(p.Date), Str(p.Position), Str(p.ReadingTextID), pp.uid, Str(p.TrainingID)};
+                std::string upd =
+                    "UPDATE tbl_ReadingTextPos SET Date = CAST(? AS integer), Position = "
+                    "CAST(? AS integer), ReadingTextID = CAST(? AS integer) WHERE UserID = "
+                    "CAST(? AS integer) AND TrainingID = CAST(? AS integer)";
+                if (!p.Bookmark()) {
+                    upd += " AND ReadingTextID = CAST(? AS integer)";
+                    params.push_back(Str(p.ReadingTextID));
+                }
+                Exec(upd, std::move(params));
+            } else {
+                Exec(
+                    "INSERT INTO tbl_ReadingTextPos (UserID, TrainingID, ReadingTextID, "
+                    "Date, Position) VALUES (CAST(? AS integer), CAST(? AS integer), CAST(? "
+                    "AS integer), CAST(? AS integer), CAST(? AS integer))",
+                    {pp.uid, Str(p.TrainingID), Str(p.ReadingTextID), Str(p.Date),
+                     Str(p.Position)});
+            }
+        }
+        ++pp.plan.Add.Positions;
+        pp.Mark("position", p.TrainingID, sub, p.Digest(), 0);
+        pass.Added();
+    }
+}
+
+// Fingerprints: a reader's template, and no finger another person holds
+// (checked under the fingerprint lock when storing).
+void CDBTablet::Fingers(Pass& pass, PersonPass& pp) {
+    auto& fingers = pass.m.Fingers;
+    for (const CTabletFinger& f : pp.person.Fingers) {
+        std::vector<unsigned char> bytes;
+        if (!TDataModuleDB::HexToBin(f.FingerPrintData, bytes) ||
+            !client::IsReaderTemplate(std::vector<uint8_t>(bytes.begin(), bytes.end()))) {
+            pp.Leave("finger", 1, 0, "指紋", "指紋のデータとして読めません。");
+            continue;
+        }
+        const auto own = std::find_if(fingers.begin(), fingers.end(),
+                                      [&](const auto& r) { return r.first == pp.person.UserID; });
+        if (own != fingers.end() && own->second == f.FingerPrintData) {
+            ++pp.plan.Already.Fingers;
+            pp.Mark("finger", 1, 0, f.FingerPrintData, 0);
+            continue;
+        }
+        if (const auto holder = FingerHolder(fingers, bytes, pp.person.UserID)) {
+            const std::string name =
+                One("SELECT FamilyName || ' ' || Name FROM mst_User WHERE UserID = CAST(? AS "
+                    "integer)",
+                    {Str(*holder)});
+            pp.Leave("finger", 1, 0, "指紋",
+                     "「" + name + "」（ユーザーID " + Str(*holder) +
+                         "）の指紋として登録されているため登録しません。");
+            continue;
+        }
+        if (pass.store) {
+            Exec("DELETE FROM mst_FingerPrint WHERE UserID = CAST(? AS integer)", {pp.uid});
+            Exec(
+                "INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData) VALUES (CAST(? AS "
+                "integer), 1, ?)",
+                {pp.uid, f.FingerPrintData});
+        }
+        // The next person's finger is compared with this one too (a deleted
+        // person's finger logs nobody in).
+        if (own != fingers.end())
+            own->second = f.FingerPrintData;
+        else if (!pp.plan.Deleted)
+            fingers.emplace_back(pp.person.UserID, f.FingerPrintData);
+        ++pp.plan.Add.Fingers;
+        pp.Mark("finger", 1, 0, f.FingerPrintData, 0);
+        pass.Added();
+    }
+}
+
+// The file against this installation, then per person: who they are, then
+// each kind of record in turn, as the preview shows them.
+CTabletPlan CDBTablet::Decide(const std::vector<CTabletPerson>& people,
+                              const std::string& installation, bool store,
+                              const CTabletConsent& consent,
+                              const std::function<void(int, int)>& progress, int expected) {
+    CheckInstallation(installation);
+    Pass pass;
+    pass.store = store;
+    pass.consent = consent;
+    pass.progress = progress;
+    pass.today = platform::LocalNow().date().toString(QStringLiteral("yyyyMMdd")).toStdString();
+    LoadMasters(pass.m);
+    if (store) LockForStore(people);
+    LoadFingers(pass.m);
+    if (expected >= 0)
+        pass.total = expected;
+    else
+        for (const auto& p : people)
+            pass.total += static_cast<int>(p.Runs.size() + p.Sessions.size() + p.Positions.size() +
+                                           p.Fingers.size());
+    for (const CTabletPerson& person : people) {
+        PersonPass pp(pass, person);
+        if (MatchPerson(pass, pp)) {
+            Number(pp);
+            Sessions(pass, pp);
+            Runs(pass, pp);
+            Positions(pass, pp);
+            Fingers(pass, pp);
+        }
+        pass.plan.People.push_back(std::move(pp.plan));
+    }
+    return std::move(pass.plan);
 }
 
 std::string TabletPlanText(const CTabletPlan& plan, bool done) {
@@ -508,13 +674,32 @@ std::string TabletPlanText(const CTabletPlan& plan, bool done) {
     for (const auto& p : plan.People) {
         const std::string add = count(p.Add);
         if (add.empty()) continue;
-        text += "　" + p.Name + "（ユーザーID " + std::to_string(p.UserID) + "）: " + add + "\n";
+        text += "　" + p.Name + "（ユーザーID " + std::to_string(p.UserID) + "）: " + add +
+                (p.Deleted ? "（削除された利用者です。記録はその利用者のもとに保存され、利用者は"
+                             "削除されたままです）"
+                           : "") +
+                "\n";
     }
     if (text.empty())
         text = done ? "追加した記録はありません（このファイルの記録はサーバーにあります）。\n"
                     : "追加する記録はありません（このファイルの記録はサーバーにあります）。\n";
     else
         text = std::string(done ? "サーバーに追加しました。\n" : "サーバーに追加します。\n") + text;
+    if (!done && plan.HasChangedPeople()) {
+        text +=
+            "\nファイルを作った後に氏名・生年月日が変わった利用者（取り込むかどうかを確認し"
+            "ます）:\n";
+        for (const auto& p : plan.People)
+            if (!p.Changed.empty())
+                text += "　ユーザーID " + std::to_string(p.UserID) + " " + p.Changed + "\n";
+    }
+    if (!done && plan.HasFutureRows()) {
+        text += "\n今日より後の日付の記録（取り込むかどうかを確認します）:\n";
+        for (const auto& p : plan.People)
+            for (const auto& f : p.Future)
+                text +=
+                    "　" + p.Name + "（ユーザーID " + std::to_string(p.UserID) + "） " + f + "\n";
+    }
     if (plan.Refusing() > 0) {
         text += "\n取り込まなかった記録（タブレットのファイルに残ります）:\n";
         for (const auto& p : plan.People)

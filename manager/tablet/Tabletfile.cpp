@@ -16,6 +16,12 @@ const char* const kSentTable =
     "LocalNo INTEGER NOT NULL, LocalSub INTEGER NOT NULL, Digest TEXT DEFAULT '', ServerNo "
     "INTEGER DEFAULT 0, PRIMARY KEY (Kind, UserID, LocalNo, LocalSub))";
 
+// What the import left out, replaced at every import; db/make-tablet-db reads it.
+const char* const kLeftOutTable =
+    "CREATE TABLE IF NOT EXISTS tbl_TabletLeftOut (Kind TEXT NOT NULL, UserID INTEGER NOT NULL, "
+    "LocalNo INTEGER NOT NULL, LocalSub INTEGER NOT NULL, Reason TEXT DEFAULT '', PRIMARY KEY "
+    "(Kind, UserID, LocalNo, LocalSub))";
+
 class CStatement {
 public:
     CStatement(sqlite3* db, const std::string& sql) : db_(db) {
@@ -71,6 +77,7 @@ void CTabletFile::Close() {
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
     path_.clear();
+    installation_.clear();
 }
 
 void CTabletFile::Exec(const std::string& sql) {
@@ -105,6 +112,10 @@ void CTabletFile::Open(const std::string& path) {
                               "tbl_ReadingTextPos", "mst_FingerPrint"})
             if (missing.empty() && !HasTable(t)) missing = t;
         hasSent_ = HasTable("tbl_TabletSent");
+        if (missing.empty() && HasTable("tbl_TabletOrigin")) {
+            CStatement st(db_, "SELECT InstallationID FROM tbl_TabletOrigin LIMIT 1");
+            if (st.Step()) installation_ = st.Text(0);
+        }
     } catch (const ETabletFile&) {
         missing = "?";  // not a database at all
     }
@@ -122,10 +133,13 @@ std::vector<CTabletPerson> CTabletFile::ReadUnsent() {
         p.UserID = id;
         return p;
     };
-    std::map<int32_t, std::string> names;
+    std::map<int32_t, CTabletIdentity> records;
     {
-        CStatement st(db_, "SELECT UserID, FamilyName, Name FROM mst_User");
-        while (st.Step()) names[st.Int(0)] = st.Text(1) + " " + st.Text(2);
+        CStatement st(db_,
+                      "SELECT UserID, FamilyNameKana, NameKana, FamilyName, Name, Birthday FROM "
+                      "mst_User");
+        while (st.Step())
+            records[st.Int(0)] = {true, st.Text(1), st.Text(2), st.Text(3), st.Text(4), st.Text(5)};
     }
     {
         CStatement st(db_,
@@ -235,14 +249,18 @@ std::vector<CTabletPerson> CTabletFile::ReadUnsent() {
     std::vector<CTabletPerson> out;
     for (auto& [id, p] : people) {
         if (p.Empty()) continue;
-        const auto n = names.find(id);
-        p.Name = n != names.end() ? n->second : std::string();
+        const auto n = records.find(id);
+        if (n != records.end()) {
+            p.Record = n->second;
+            p.Name = p.Record.FamilyName + " " + p.Record.Name;
+        }
         out.push_back(std::move(p));
     }
     return out;
 }
 
-void CTabletFile::RecordSent(const std::vector<CTabletSentMark>& marks) {
+void CTabletFile::RecordSent(const std::vector<CTabletSentMark>& marks,
+                             const std::vector<CTabletLeftOut>& leftOut) {
     if (!db_) throw ETabletFile("タブレットのファイルが開かれていません。");
     Exec("BEGIN IMMEDIATE");
     try {
@@ -259,6 +277,22 @@ void CTabletFile::RecordSent(const std::vector<CTabletSentMark>& marks) {
             sqlite3_bind_text(st.Get(), 5, m.Digest.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_int(st.Get(), 6, m.ServerNo);
             if (sqlite3_step(st.Get()) != SQLITE_DONE)
+                throw ETabletFile(std::string("タブレットのファイルに書き込めません（") +
+                                  sqlite3_errmsg(db_) + "）。");
+        }
+        Exec(kLeftOutTable);
+        Exec("DELETE FROM tbl_TabletLeftOut");
+        CStatement out(db_,
+                       "INSERT OR REPLACE INTO tbl_TabletLeftOut (Kind, UserID, LocalNo, LocalSub, "
+                       "Reason) VALUES (?, ?, ?, ?, ?)");
+        for (const CTabletLeftOut& l : leftOut) {
+            sqlite3_reset(out.Get());
+            sqlite3_bind_text(out.Get(), 1, l.Kind.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(out.Get(), 2, l.UserID);
+            sqlite3_bind_int(out.Get(), 3, l.LocalNo);
+            sqlite3_bind_int(out.Get(), 4, l.LocalSub);
+            sqlite3_bind_text(out.Get(), 5, l.Reason.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(out.Get()) != SQLITE_DONE)
                 throw ETabletFile(std::string("タブレットのファイルに書き込めません（") +
                                   sqlite3_errmsg(db_) + "）。");
         }

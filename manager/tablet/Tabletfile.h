@@ -50,10 +50,19 @@ struct CTabletFinger {
     std::string FingerPrintData;  // hex, as mst_FingerPrint keeps it
 };
 
+// Who a person was when the file was made: what the server's record is
+// compared with before anything of theirs is stored.
+struct CTabletIdentity {
+    bool Known = false;  // the file holds the person's record
+    std::string FamilyNameKana, NameKana, FamilyName, Name, Birthday;
+    bool operator==(const CTabletIdentity&) const = default;
+};
+
 // One person's rows the server has not had.
 struct CTabletPerson {
     int32_t UserID = 0;
     std::string Name;  // as the tablet knows the person
+    CTabletIdentity Record;
     std::vector<CTabletSession> Sessions;
     std::vector<CTabletRun> Runs;
     // Group numbers of sessions the server already has, by the tablet's
@@ -75,6 +84,14 @@ struct CTabletSentMark {
     int32_t ServerNo = 0;
 };
 
+// A row the import left out, and why: db/make-tablet-db names these apart
+// from the rows still to be brought back.
+struct CTabletLeftOut {
+    std::string Kind;  // as CTabletSentMark
+    int32_t UserID = 0, LocalNo = 0, LocalSub = 0;
+    std::string Reason;
+};
+
 // The kinds db/make-tablet-db writes for what it copied: the highest run and
 // session number of each person.
 inline constexpr const char* kRunsMade = "runs-made";
@@ -92,10 +109,15 @@ public:
     void Close();
     const std::string& Path() const { return path_; }
 
+    // The identity of the installation the file was made from; "" for a
+    // file made before installations had one.
+    const std::string& Installation() const { return installation_; }
     // Every person's unsent rows, by UserID; persons with none are left out.
     std::vector<CTabletPerson> ReadUnsent();
-    // Records the marks in one transaction of the file; throws ETabletFile.
-    void RecordSent(const std::vector<CTabletSentMark>& marks);
+    // Records the marks, and the rows left out this time (replacing those
+    // of an earlier import), in one transaction of the file; throws ETabletFile.
+    void RecordSent(const std::vector<CTabletSentMark>& marks,
+                    const std::vector<CTabletLeftOut>& leftOut = {});
 
 private:
     void Exec(const std::string& sql);
@@ -103,6 +125,7 @@ private:
 
     sqlite3* db_ = nullptr;
     std::string path_;
+    std::string installation_;
     bool hasSent_ = false;
 };
 

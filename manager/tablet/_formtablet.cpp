@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -84,6 +85,7 @@ void TFormTablet::resizeEvent(QResizeEvent* e) {
 void TFormTablet::Clear() {
     file_.Close();
     unsent_.clear();
+    preview_ = {};
     ListPreview->clear();
     MemoRefused->clear();
     EditFile->clear();
@@ -93,6 +95,22 @@ void TFormTablet::Clear() {
 void TFormTablet::ShowPlan(const CTabletPlan& plan) {
     ListPreview->clear();
     QString refused;
+    if (plan.HasChangedPeople()) {
+        refused += QStringLiteral(
+            "ファイルを作った後に氏名・生年月日が変わった利用者（取り込みの前に"
+            "確認します）:\n");
+        for (const CTabletPersonPlan& p : plan.People)
+            if (!p.Changed.empty())
+                refused += QStringLiteral("　ユーザーID %1 ").arg(p.UserID) + Q(p.Changed) + "\n";
+    }
+    if (plan.HasFutureRows()) {
+        refused +=
+            QStringLiteral("今日より後の日付の記録（取り込むかどうかを取り込みの前に選びます）:\n");
+        for (const CTabletPersonPlan& p : plan.People)
+            for (const std::string& f : p.Future)
+                refused += QStringLiteral("　") + Q(p.Name) +
+                           QStringLiteral("（ユーザーID %1） ").arg(p.UserID) + Q(f) + "\n";
+    }
     for (const CTabletPersonPlan& p : plan.People) {
         auto n = [](int v) { return v ? QString::number(v) : QStringLiteral("－"); };
         AddRow(ListPreview,
@@ -102,8 +120,12 @@ void TFormTablet::ShowPlan(const CTabletPlan& plan) {
         for (const std::string& r : p.Refused)
             refused += Q(p.Name) + QStringLiteral("（ユーザーID %1） ").arg(p.UserID) + Q(r) + "\n";
     }
+    if (plan.Adding() == 0)
+        refused.prepend(
+            QStringLiteral("このファイルの記録はすべてサーバーにあります（取り込む記録は"
+                           "ありません）。\n"));
     MemoRefused->setPlainText(refused);
-    BitBtnImport->setEnabled(plan.Adding() > 0 || !plan.Marks.empty());
+    BitBtnImport->setEnabled(plan.Adding() > 0);
 }
 
 bool TFormTablet::ReadFile(const QString& path) {
@@ -112,7 +134,8 @@ bool TFormTablet::ReadFile(const QString& path) {
         file_.Open(path.toStdString());
         unsent_ = file_.ReadUnsent();
         EditFile->setText(path);
-        ShowPlan(data_.Preview(unsent_));
+        preview_ = data_.Preview(unsent_, file_.Installation());
+        ShowPlan(preview_);
     } catch (const ETabletFile& e) {
         Clear();
         Error(this, e.what());
@@ -126,11 +149,14 @@ bool TFormTablet::ReadFile(const QString& path) {
 }
 
 void TFormTablet::BitBtnOpenClick() {
+    // Opens where the last file was chosen.
+    static QString lastFolder;
     const QString cwd = QDir::currentPath();
     const QString path = platform::GetOpenFileName(
-        this, QStringLiteral("タブレットのファイルを選択"), QString(), kFilter);
+        this, QStringLiteral("タブレットのファイルを選択"), lastFolder, kFilter);
     QDir::setCurrent(cwd);
     if (path.isEmpty()) return;
+    lastFolder = QFileInfo(path).absolutePath();
     ReadFile(path);
 }
 
@@ -142,6 +168,41 @@ void TFormTablet::BitBtnImportClick() {
                                  kCaption, platform::MsgIcon::Question,
                                  platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
         return;
+    // The preview's questions, asked before anything is stored.
+    CTabletConsent consent;
+    // What the preview showed: a person or a date that appears only later is left out.
+    const CTabletPlan& shown = preview_;
+    if (shown.HasChangedPeople()) {
+        std::string text =
+            "次の利用者は、このファイルを作った後にサーバーで氏名・生年月日が変わっています"
+            "（ファイルに記録がない利用者も含みます）。\n";
+        for (const CTabletPersonPlan& p : shown.People)
+            if (!p.Changed.empty())
+                text += "\nユーザーID " + std::to_string(p.UserID) + "\n　" + p.Changed + "\n";
+        text +=
+            "\n同じ人の記録として取り込みますか？（「いいえ」ではこの利用者の記録を取り込み"
+            "ません）";
+        consent.ChangedPeople =
+            platform::ShowMessageBox(this, Q(text), kCaption, platform::MsgIcon::Question,
+                                     platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
+    }
+    if (shown.HasFutureRows()) {
+        std::string text =
+            "次の記録は今日より後の日付です（タブレットの時計が違っていたかもしれま"
+            "せん）。\n\n";
+        for (const CTabletPersonPlan& p : shown.People)
+            for (const std::string& f : p.Future) text += p.Name + " " + f + "\n";
+        text += "\nこの日付のまま取り込みますか？（「いいえ」ではこれらの記録を取り込みません）";
+        consent.FutureDates =
+            platform::ShowMessageBox(this, Q(text), kCaption, platform::MsgIcon::Question,
+                                     platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
+    }
+    // The bar counts what will be added, as the questions were answered.
+    int expected = 0;
+    for (const CTabletPersonPlan& p : shown.People) {
+        if (!p.Changed.empty() && !consent.ChangedPeople) continue;
+        expected += p.Add.Sum() - (consent.FutureDates ? 0 : static_cast<int>(p.Future.size()));
+    }
     QElapsedTimer clock;
     clock.start();
     auto progress = [&](int done, int total) {
@@ -157,12 +218,18 @@ void TFormTablet::BitBtnImportClick() {
     BitBtnOpen->setEnabled(false);
     CTabletPlan plan;
     try {
-        plan = data_.Import(unsent_, progress);
+        plan = data_.Import(unsent_, progress, file_.Installation(), consent, expected);
     } catch (...) {
         ProgressBar1->hide();
         BitBtnOpen->setEnabled(true);
         // Rolled back whole: the server and the file are as they were.
-        ShowErrorFor(std::current_exception());
+        if (DataModuleDB && DataModuleDB->Database.Lost())
+            Error(this,
+                  "サーバーとの接続が切れたため、タブレットの記録は何も保存していません（ファイ"
+                  "ルもそのままです）。サーバーが動いていることを確かめてから、もう一度「取り込"
+                  "み」を押してください。");
+        else
+            ShowErrorFor(std::current_exception());
         ReadFile(EditFile->text());
         return;
     }
@@ -172,7 +239,7 @@ void TFormTablet::BitBtnImportClick() {
     std::string text = TabletPlanText(plan, true);
     // Only once the server has committed: the file then records what it sent.
     try {
-        file_.RecordSent(plan.Marks);
+        file_.RecordSent(plan.Marks, plan.LeftOut);
     } catch (const ETabletFile& e) {
         text += std::string("\n") + e.what() +
                 "\nサーバーにある記録は、もう一度取り込んでも二重には追加されません。";

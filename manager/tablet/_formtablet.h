@@ -49,6 +49,7 @@ private:
     CTabletFile file_;
     CDBTablet data_;
     std::vector<CTabletPerson> unsent_;
+    CTabletPlan preview_;
 };
 
 }  // namespace manager

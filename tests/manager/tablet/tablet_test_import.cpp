@@ -27,6 +27,7 @@
 #include "manager/tablet/Dbtablet.h"
 #include "manager/tablet/Registertablet.h"
 #include "manager/tablet/_formtablet.h"
+#include "platform/Clock.h"
 #include "platform/MessageBoxLook.h"
 #include "tests/manager/content/Contentfixture.h"
 
@@ -62,6 +63,8 @@ class TabletImport : public ctest::ContentTest {
 protected:
     void SetUp() override {
         ctest::ContentTest::SetUp();
+        // Today, for what is dated after it: the week's records lie before.
+        platform::SetClockSource([] { return QDateTime(QDate(2026, 12, 20), QTime(9, 0)); });
         if (!env) return;
         AddInstitution(1, "A01", "あおば苑");
         AddPerson(kTrainer, "tanaka", "タナカ", 1, false, true);
@@ -87,6 +90,7 @@ protected:
         env->Exec("UPDATE mst_User SET Deleted = true WHERE UserID = 13");
     }
     void TearDown() override {
+        platform::SetClockSource({});
         screen.reset();
         if (db) sqlite3_close(db);
         ctest::ContentTest::TearDown();
@@ -270,13 +274,11 @@ TEST_F(TabletImport, BringsTheTabletsRecordsInNumberedAfterTheServersOwn) {
     EXPECT_EQ(Row(kPatient), "3 1 2 1 －");
     EXPECT_EQ(Row(kHolder), "－ － － － 1");
     EXPECT_EQ(Row(kCopier), "－ － － － 1");
-    EXPECT_EQ(Row(kDeleted), "－ － － － 1");
+    // Kept under the record the server deleted, as the exchange import keeps them.
+    EXPECT_EQ(Row(kDeleted), "1 － － － －");
     const QString refused = Screen().MemoRefused->toPlainText();
     EXPECT_TRUE(refused.contains(QStringLiteral("難易度 99: "))) << refused.toStdString();
     EXPECT_TRUE(refused.contains(QStringLiteral("「佐藤 一郎」（ユーザーID 11）")))
-        << refused.toStdString();
-    EXPECT_TRUE(refused.contains(
-        QStringLiteral("加藤 三郎（ユーザーID 13） 結果 1 件: サーバーにいないか削除")))
         << refused.toStdString();
     EXPECT_TRUE(Screen().BitBtnImport->isEnabled());
 
@@ -292,7 +294,11 @@ TEST_F(TabletImport, BringsTheTabletsRecordsInNumberedAfterTheServersOwn) {
               std::string::npos)
         << result;
     EXPECT_NE(result.find("取り込まなかった記録"), std::string::npos) << result;
-    EXPECT_EQ(shownMax, 10) << "the bar counted every row of the file";
+    EXPECT_NE(result.find("加藤 三郎（ユーザーID 13）: 結果 1 件（削除された利用者です"),
+              std::string::npos)
+        << result;
+    EXPECT_EQ(shownMax, 8) << "the bar counted what was added";
+    EXPECT_EQ(Screen().ProgressBar1->maximum(), 8);
 
     // The server's own runs 1-4 and sessions 1-2 stay; the tablet's session
     // 2 is 3 here, and its runs say so.
@@ -316,7 +322,10 @@ TEST_F(TabletImport, BringsTheTabletsRecordsInNumberedAfterTheServersOwn) {
                 "mst_FingerPrint"),
               "10 " + kFingerB + ";11 " + kFingerA);
     EXPECT_EQ(RunsOf(kHolder), "") << "the refused run stays out";
-    EXPECT_EQ(RunsOf(kDeleted), "");
+    EXPECT_EQ(S("SELECT COUNT(*) || ' ' || bool_and(u.Deleted) FROM tbl_TrainingHistory h JOIN "
+                "mst_User u USING (UserID) WHERE UserID = 13"),
+              "1 true")
+        << "the record stays deleted";
 
     // The file: only the record of what was sent has changed.
     EXPECT_EQ(TabletContent(), before);
@@ -357,7 +366,7 @@ TEST_F(TabletImport, ACopyWithoutTheRecordOfWhatWasSentAddsNothingTwice) {
         manager::CTabletFile f;
         f.Open(path);
         const manager::CTabletPlan plan = data.Import(f.ReadUnsent());
-        EXPECT_EQ(plan.Adding(), 7);
+        EXPECT_EQ(plan.Adding(), 8);
         f.RecordSent(plan.Marks);
     }
     const std::string server = Server();
@@ -444,7 +453,7 @@ TEST_F(TabletImport, AClientSavingForThePatientMeanwhileLosesNothing) {
     std::string importError;
     std::thread importer([&] {
         try {
-            imported = data.Import(unsent).Adding() == 7;
+            imported = data.Import(unsent).Adding() == 8;
         } catch (const std::exception& e) {
             importError = e.what();
         }
@@ -594,22 +603,33 @@ TEST_F(TabletImport, MakingTheFileAgainRefusesToReplaceUnsentRecords) {
     EXPECT_NE(out.find("--discard-unsent"), std::string::npos) << out;
     EXPECT_EQ(bytes(), before) << "the file is left as it was";
 
-    // Brought back: what the server refused is still the tablet's alone.
+    // Brought back into a file the import could not mark (read-only, held):
+    // the rows the server took are found there by their content; what it
+    // refused is still the tablet's alone.
+    manager::CDBTablet data(&env->Dm().Database);
+    manager::CTabletPlan plan;
     {
         manager::CTabletFile f;
         f.Open(path);
-        manager::CDBTablet data(&env->Dm().Database);
-        f.RecordSent(data.Import(f.ReadUnsent()).Marks);
+        plan = data.Import(f.ReadUnsent());
     }
     EXPECT_EQ(make(false, &out), 1) << out;
     EXPECT_EQ(out.find("UserID 10"), std::string::npos) << out;
+    EXPECT_EQ(out.find("UserID 13"), std::string::npos) << out;
     EXPECT_NE(out.find("佐藤 一郎 (UserID 11): runs 1"), std::string::npos) << out;
     EXPECT_NE(out.find("鈴木 次郎 (UserID 12): fingerprints 1"), std::string::npos) << out;
 
-    EXPECT_EQ(make(true, &out), 0) << out;
-    EXPECT_NE(out.find("these records the server does not have are lost"), std::string::npos)
-        << out;
-    EXPECT_NE(out.find("加藤 三郎 (UserID 13): runs 1"), std::string::npos) << out;
+    // Marked, with what was left out and why: named, and no longer in the way.
+    {
+        manager::CTabletFile f;
+        f.Open(path);
+        f.RecordSent(plan.Marks, plan.LeftOut);
+    }
+    EXPECT_EQ(make(false, &out), 0) << out;
+    EXPECT_NE(out.find("left out"), std::string::npos) << out;
+    EXPECT_NE(out.find("佐藤 一郎 (UserID 11): runs 1\n      難易度 99"), std::string::npos) << out;
+    EXPECT_NE(out.find("鈴木 次郎 (UserID 12): fingerprints 1"), std::string::npos) << out;
+    EXPECT_EQ(out.find("lost"), std::string::npos) << out;
     EXPECT_EQ(TabletScalar("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 10"), "7")
         << "the new file carries the server's runs, the tablet's among them";
     sqlite3_close(db);
@@ -617,6 +637,17 @@ TEST_F(TabletImport, MakingTheFileAgainRefusesToReplaceUnsentRecords) {
     // A file holding nothing new is made again without a word.
     EXPECT_EQ(make(false, &out), 0) << out;
     EXPECT_EQ(out.find("lost"), std::string::npos) << out;
+    EXPECT_EQ(out.find("left out"), std::string::npos) << out;
+
+    // A run recorded since is refused until brought back, or lost when told.
+    TabletRun(kPatient, 8, 0, "20261213", "101500", 6, 77);
+    sqlite3_close(db);
+    db = nullptr;
+    EXPECT_EQ(make(false, &out), 1) << out;
+    EXPECT_EQ(make(true, &out), 0) << out;
+    EXPECT_NE(out.find("these records the server does not have are lost"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("山田 花子 (UserID 10): runs 1"), std::string::npos) << out;
 
     // A file made before the record of what was sent: its runs are compared
     // with the server's.
@@ -630,4 +661,276 @@ TEST_F(TabletImport, MakingTheFileAgainRefusesToReplaceUnsentRecords) {
     db = nullptr;
     EXPECT_EQ(make(false, &out), 1) << out;
     EXPECT_NE(out.find("山田 花子 (UserID 10): runs 1"), std::string::npos) << out;
+}
+
+namespace {
+
+// Waits (bounded) for a condition another connection brings about.
+template <class Fn>
+bool WaitFor(Fn&& done) {
+    for (int i = 0; i < 2000 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
+}
+
+}  // namespace
+
+// A finger enrolled on the tablet for one patient, and the same finger
+// enrolled at the training client for another while the import runs: the
+// enrolment waits for the import's holder check and save, then finds the
+// finger taken; one finger never logs in two people.
+TEST_F(TabletImport, AnEnrolmentOfTheSameFingerMeanwhileWaitsAndIsRefused) {
+    if (!env) return;
+    TabletExec("INSERT INTO mst_FingerPrint (UserID, No, FingerPrintData) VALUES (10, 1, '" +
+               kFingerB + "')");
+    sqlite3_close(db);
+    db = nullptr;
+    // The import stops at its finger's row until the test lets it go on.
+    env->Exec(
+        "CREATE FUNCTION hold_import() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
+        "NEW.UserID = 10 THEN PERFORM pg_advisory_xact_lock(42); END IF; RETURN NEW; END $$");
+    env->Exec(
+        "CREATE TRIGGER hold_import BEFORE INSERT ON mst_FingerPrint FOR EACH ROW EXECUTE "
+        "FUNCTION hold_import()");
+    PGconn* gate = env->Db().adminConnect();
+    solvane::test::QueryScalar(gate, "SELECT pg_advisory_lock(42)::text");
+    auto waiting = [&] {
+        return std::stoi(
+            S("SELECT COUNT(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE "
+              "NOT l.granted AND l.locktype = 'advisory' AND a.datname = current_database()"));
+    };
+    manager::CTabletFile f;
+    f.Open(path);
+    const std::vector<manager::CTabletPerson> unsent = f.ReadUnsent();
+    manager::CDBTablet data(&env->Dm().Database);
+    std::atomic<int> added{-1};
+    std::string importError;
+    std::thread importer([&] {
+        try {
+            added = data.Import(unsent).People.front().Add.Fingers;
+        } catch (const std::exception& e) {
+            importError = e.what();
+        }
+    });
+    ASSERT_TRUE(WaitFor([&] { return waiting() == 1; })) << "the import is held at its save";
+
+    ::setenv("SOLVANE_PG_DBNAME", env->Db().name().c_str(), 1);
+    const QString oldCwd = QDir::currentPath();
+    QTemporaryDir clientDir;
+    QDir::setCurrent(clientDir.path());
+    client::CDBMain::Release();
+    client::CDBMain::Instance();
+    std::atomic<bool> done{false}, saved{false};
+    std::thread enrol([&] {
+        client::TDataModuleDB dm;
+        std::vector<uint8_t> t;
+        client::DecodeHexTemplate(Template(2, 900), t);
+        saved = dm.SaveFingerprint(kCopier, t.data(), static_cast<int32_t>(t.size()));
+        done = true;
+    });
+    const bool enrolmentWaits = WaitFor([&] { return done || waiting() == 2; });
+    EXPECT_TRUE(enrolmentWaits && !done) << "the enrolment waits for the import";
+    solvane::test::QueryScalar(gate, "SELECT pg_advisory_unlock(42)::text");
+    importer.join();
+    enrol.join();
+    PQfinish(gate);
+    client::CDBMain::Release();
+    QDir::setCurrent(oldCwd);
+    ::unsetenv("SOLVANE_PG_DBNAME");
+
+    EXPECT_EQ(added, 1) << importError;
+    EXPECT_FALSE(saved) << "the finger is the tablet's patient's already";
+    EXPECT_EQ(S("SELECT string_agg(UserID::text, ',' ORDER BY UserID) FROM mst_FingerPrint"),
+              "10,11");
+}
+
+// A file made from another installation (the same numbers, other people) is
+// refused before anything is shown under this installation's names, naming
+// both installations; nothing is read from it.
+TEST_F(TabletImport, AFileOfAnotherInstallationIsRefusedNamingBoth) {
+    if (!env) return;
+    RecordOnTablet();
+    const std::string here = S("SELECT InstallationID FROM mst_Installation");
+    ASSERT_FALSE(here.empty());
+    EXPECT_EQ(TabletScalar("SELECT InstallationID FROM tbl_TabletOrigin"), here)
+        << "make-tablet-db writes the installation into the file";
+    TabletExec("UPDATE tbl_TabletOrigin SET InstallationID = 'a-home-elsewhere'");
+    sqlite3_close(db);
+    db = nullptr;
+    const std::string server = Server();
+    OpenFile(path);
+    ASSERT_EQ(rec.Count(), 1u);
+    EXPECT_NE(LastBox().find("別のシステム"), std::string::npos) << LastBox();
+    EXPECT_NE(LastBox().find("a-home-elsewhere"), std::string::npos) << LastBox();
+    EXPECT_NE(LastBox().find(here), std::string::npos) << LastBox();
+    EXPECT_EQ(Screen().ListPreview->topLevelItemCount(), 0);
+    EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
+    manager::CTabletFile f;
+    f.Open(path);
+    manager::CDBTablet data(&env->Dm().Database);
+    EXPECT_THROW(data.Import(f.ReadUnsent(), {}, f.Installation(), {true, true}),
+                 manager::ETabletForeign);
+    EXPECT_EQ(Server(), server);
+}
+
+// A person whose record differs from the one the file carries is shown with
+// both and asked about: "いいえ" leaves their rows out (recorded in the file
+// as left out), "はい" brings them in. A file made before installations had
+// an identity has only this check.
+TEST_F(TabletImport, APersonWhoseRecordChangedIsShownOldAndNewAndAskedAbout) {
+    if (!env) return;
+    struct Case {
+        const char* what;
+        const char* server;  // done to the server after the file was made
+        const char* file;    // done to the file
+        const char* fileShows;
+        const char* serverShows;
+    };
+    const Case cases[] = {
+        {"the birth date corrected on the server",
+         "UPDATE mst_User SET Birthday = '19410315' WHERE UserID = 10", "", "生年月日 1940/03/15",
+         "生年月日 1941/03/15"},
+        {"the name corrected on the server", "UPDATE mst_User SET Name = '華子' WHERE UserID = 10",
+         "", "山田 花子（", "山田 華子（"},
+        {"another home's file made before identities", "",
+         "DROP TABLE tbl_TabletOrigin; UPDATE mst_User SET FamilyName = '別府', FamilyNameKana "
+         "= 'ベップ' WHERE UserID = 10",
+         "別府 花子（ベップ ハナコ）", "山田 花子（ヤマダ ハナコ）"},
+    };
+    const std::string pristine = Server();
+    const std::string runsBefore = RunsOf(kPatient);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (db) sqlite3_close(db);
+        db = nullptr;
+        // The file made again as the set-up made it: before the server's
+        // fourth run and second session, while 加藤 was still there.
+        QFile::remove(QString::fromStdString(path));
+        env->Exec("DELETE FROM tbl_TrainingHistory WHERE UserID = 10 AND HistoryNo = 4");
+        env->Exec("DELETE FROM tbl_TrainingGroupHistory WHERE UserID = 10 AND GroupHistoryNo = 2");
+        env->Exec("UPDATE mst_User SET Deleted = false WHERE UserID = 13");
+        solvane::test::MakeTabletDbFrom(dir.path().toStdString(), env->Db().name());
+        ServerSession(kPatient, 2);
+        ServerRun(kPatient, 4, 2);
+        env->Exec("UPDATE mst_User SET Deleted = true WHERE UserID = 13");
+        RecordOnTablet();
+        if (*c.file) TabletExec(c.file);
+        sqlite3_close(db);
+        db = nullptr;
+        if (*c.server) env->Exec(c.server);
+        rec.Clear();
+        OpenFile(path);
+        ASSERT_EQ(rec.Count(), 0u) << LastBox();
+        const std::string memo = Screen().MemoRefused->toPlainText().toStdString();
+        // The line that starts with the label, to its end.
+        auto line = [&](const std::string& label) {
+            const size_t at = memo.find(label);
+            return at == std::string::npos ? std::string()
+                                           : memo.substr(at, memo.find('\n', at) - at);
+        };
+        EXPECT_NE(line("ファイル: ").find(c.fileShows), std::string::npos) << memo;
+        EXPECT_NE(line("サーバー: ").find(c.serverShows), std::string::npos) << memo;
+        EXPECT_EQ(Row(kPatient), "3 1 2 1 －") << "what they would bring";
+
+        rec.QueueAnswer(platform::MsgResult::Yes);
+        rec.QueueAnswer(platform::MsgResult::No);
+        ctest::Click(Screen().BitBtnImport);
+        ASSERT_EQ(rec.Count(), 3u);
+        EXPECT_NE(rec.Boxes()[1].text.toStdString().find(c.serverShows), std::string::npos)
+            << rec.Boxes()[1].text.toStdString();
+        EXPECT_EQ(RunsOf(kPatient), runsBefore) << "nothing of theirs stored unasked";
+        EXPECT_EQ(TabletScalar("SELECT COUNT(*) FROM tbl_TabletLeftOut WHERE UserID = 10"), "7");
+
+        rec.Clear();
+        rec.QueueAnswer(platform::MsgResult::Yes);
+        rec.QueueAnswer(platform::MsgResult::Yes);
+        ctest::Click(Screen().BitBtnImport);
+        ASSERT_EQ(rec.Count(), 3u);
+        EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 10"), "7");
+        EXPECT_EQ(TabletScalar("SELECT COUNT(*) FROM tbl_TabletLeftOut WHERE UserID = 10"), "0");
+
+        // Back as it was for the next case.
+        screen.reset();
+        env->Exec("DELETE FROM tbl_TrainingHistory WHERE UserID = 10 AND HistoryNo > 4");
+        env->Exec("DELETE FROM tbl_TrainingHistory WHERE UserID = 13");
+        env->Exec("DELETE FROM tbl_TrainingGroupHistory WHERE UserID = 10 AND GroupHistoryNo > 2");
+        env->Exec("DELETE FROM tbl_ReadingTextPos");
+        env->Exec("DELETE FROM mst_FingerPrint WHERE UserID <> 11");
+        env->Exec(
+            "UPDATE mst_User SET FamilyName = '山田', Name = '花子', Birthday = '19400315' WHERE "
+            "UserID = 10");
+        ASSERT_EQ(Server(), pristine);
+    }
+}
+
+// Runs and a guided session dated after today (a tablet whose clock was
+// wrong) are named with their date in the preview; "いいえ" stores the rest
+// and leaves them out, "はい" at the next import brings them in as dated.
+TEST_F(TabletImport, RowsDatedAfterTodayAreOfferedAndStoredOnlyWhenChosen) {
+    if (!env) return;
+    RecordOnTablet();
+    TabletExec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
+        "GroupHistoryNo, TrainingGroupID, TrainerUserID, TrainingSecond, ResultMark, BrainAge, "
+        "Comment) VALUES (10, '20270105', '090000', 3, 0, 2, 600, 0, 0, '')");
+    TabletRun(kPatient, 7, 3, "20270105", "091000", 6, 70);
+    TabletRun(kPatient, 8, 0, "20261221", "080000", 7, 71);
+    sqlite3_close(db);
+    db = nullptr;
+    OpenFile(path);
+    ASSERT_EQ(rec.Count(), 0u) << LastBox();
+    const std::string memo = Screen().MemoRefused->toPlainText().toStdString();
+    for (const char* shown :
+         {"指導記録 2027/01/05 09:00", "結果 2027/01/05 09:10", "結果 2026/12/21 08:00"})
+        EXPECT_NE(memo.find(shown), std::string::npos) << shown << "\n" << memo;
+    EXPECT_EQ(memo.find("結果 2026/12/11"), std::string::npos) << "today's past stays unnamed";
+
+    rec.QueueAnswer(platform::MsgResult::Yes);
+    rec.QueueAnswer(platform::MsgResult::No);
+    ctest::Click(Screen().BitBtnImport);
+    ASSERT_EQ(rec.Count(), 3u);
+    EXPECT_NE(rec.Boxes()[1].text.toStdString().find("2027/01/05"), std::string::npos);
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 10 AND TrainingDate > "
+                "'20261220'"),
+              "0");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingGroupHistory WHERE TrainingDate > '20261220'"),
+              "0");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 10"), "7")
+        << "the rest of the week came in";
+
+    rec.Clear();
+    rec.QueueAnswer(platform::MsgResult::Yes);
+    rec.QueueAnswer(platform::MsgResult::Yes);
+    ctest::Click(Screen().BitBtnImport);
+    ASSERT_EQ(rec.Count(), 3u);
+    EXPECT_EQ(S("SELECT string_agg(TrainingDate || '/' || GroupHistoryNo, ',' ORDER BY HistoryNo) "
+                "FROM tbl_TrainingHistory WHERE UserID = 10 AND TrainingDate > '20261220'"),
+              "20270105/4,20261221/0")
+        << "the future session's run keeps its session";
+}
+
+// What the server holds as NULL and the tablet's file as empty or 0 is the
+// same row: nothing is added again.
+TEST_F(TabletImport, NullOnTheServerIsTheFilesEmptyValue) {
+    if (!env) return;
+    env->Exec(
+        "UPDATE tbl_TrainingGroupHistory SET Comment = NULL, TrainingSecond = NULL WHERE UserID = "
+        "10 AND GroupHistoryNo = 1");
+    env->Exec(
+        "UPDATE tbl_TrainingHistory SET Kind2 = NULL, Speed = NULL, ResultNotAnswer = NULL WHERE "
+        "UserID = 10 AND HistoryNo = 1");
+    solvane::test::MakeTabletDbFrom(dir.path().toStdString(), env->Db().name());
+    // A copy whose record of what was sent was lost: found by content alone.
+    TabletExec("DELETE FROM tbl_TabletSent");
+    sqlite3_close(db);
+    db = nullptr;
+    manager::CTabletFile f;
+    f.Open(path);
+    const std::vector<manager::CTabletPerson> unsent = f.ReadUnsent();
+    ASSERT_FALSE(unsent.empty());
+    manager::CDBTablet data(&env->Dm().Database);
+    const std::string server = Server();
+    const manager::CTabletPlan plan = data.Import(unsent);
+    EXPECT_EQ(plan.Adding(), 0) << manager::TabletPlanText(plan, true);
+    EXPECT_EQ(Server(), server);
 }
