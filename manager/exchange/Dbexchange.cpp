@@ -532,9 +532,10 @@ std::string CDBExchange::FindSamePerson(const std::string& familyNameKana,
     // A live row comes first. Staff accounts never take a file's data (its
     // fingerprint would log a patient in as staff).
     Open(
-        "SELECT UserID, Deleted FROM mst_User WHERE FamilyNameKana = ? AND NameKana = ? AND "
-        "FamilyName = ? AND Name = ? AND Birthday = ? AND AdminFlg = false AND TrainerFlg = false "
-        "ORDER BY Deleted, UserID",
+        "SELECT UserID, Deleted FROM mst_User WHERE COALESCE(FamilyNameKana, '') = ? AND "
+        "COALESCE(NameKana, '') = ? AND COALESCE(FamilyName, '') = ? AND COALESCE(Name, '') = ? "
+        "AND COALESCE(Birthday, '') = ? AND NOT COALESCE(AdminFlg, false) AND NOT "
+        "COALESCE(TrainerFlg, false) ORDER BY Deleted, UserID",
         {familyNameKana, nameKana, familyName, name, birthday});
     std::string id = query_.IsEmpty() ? std::string() : query_.FieldByName("UserID").AsString();
     if (deleted) *deleted = !query_.IsEmpty() && query_.FieldByName("Deleted").AsInteger() != 0;
@@ -600,8 +601,8 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
     // Before the first statement that stores, against the masters as this
     // transaction sees them: a file that fails leaves nothing.
     std::vector<size_t> retired;
+    const CExchangeMasters masters = LoadMasters();
     {
-        const CExchangeMasters masters = LoadMasters();
         CExchangeCheck check;
         if (existingUserId.empty()) CheckPerson(p, masters, check);
         CheckRest(rest, masters, check, &retired);
@@ -714,7 +715,8 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
         names += std::string(", ") + kCols[k];
         select += std::string(", f.") + kCols[k];
         match += std::string(" AND h.") + kStored[k] + " = f." + kCols[k];
-        stored += std::string(", ") + kStored[k];
+        // A column the server holds as NULL is the file's 0.
+        stored += std::string(", COALESCE(") + kStored[k] + ", 0) AS " + kStored[k];
         groups += ", " + std::to_string(k + 4);
     }
     std::string sql =
@@ -728,7 +730,7 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
     if (compare)
         sql +=
             " LEFT OUTER JOIN (SELECT TrainingDate AS d, TrainingTime AS t, "
-            "round(CAST(ResultMark AS numeric), 6) AS m" +
+            "round(CAST(COALESCE(ResultMark, 0) AS numeric), 6) AS m" +
             stored +
             ", COUNT(*) AS n FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer) AND "
             "HistoryNo <= CAST(? AS integer) GROUP BY " +
@@ -760,24 +762,31 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
         result.RunsAdded += static_cast<int>(query_.ExecSQL());
     }
 
-    // Written tests: compared on date, test, mark and comment; numbered over
-    // the whole table.
+    // Written tests: compared on date, test, mark and comment (none and an
+    // empty one alike); numbered over the whole table. An institution this
+    // installation does not have is 0, as the result entry stores it.
     Open("SELECT COALESCE(MAX(No), 0) AS N FROM tbl_WriteTestHistory", {});
     const std::string maxNoBefore = query_.FieldByName("N").AsString();
     query_.Close();
     for (const CImportWriteTest& w : rest.WriteTests) {
         Open(
             "SELECT COUNT(*) AS Cnt FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer) "
-            "AND WriteTestDate = ? AND WriteTestID = CAST(? AS integer) AND ResultMark = CAST(? AS "
-            "integer) AND Comment = ? AND No <= CAST(? AS integer)",
+            "AND WriteTestDate = ? AND COALESCE(WriteTestID, 0) = CAST(? AS integer) AND "
+            "COALESCE(ResultMark, 0) = CAST(? AS integer) AND COALESCE(Comment, '') = ? AND No <= "
+            "CAST(? AS integer)",
             {uid, w.WriteTestDate, std::to_string(w.WriteTestID), std::to_string(w.ResultMark),
              w.Comment, maxNoBefore});
         const int stored = query_.FieldByName("Cnt").AsInteger();
         query_.Close();
         if (w.Occurrence <= stored) continue;
+        const bool known = masters.Institutions.count(w.InstitutionID) > 0;
+        if (!known) {
+            ++result.WriteTestsWithoutInstitution;
+            result.UnknownInstitutions.insert(w.InstitutionID);
+        }
         const std::string no = gCommonFunc.GetNextWriteTestNo();
         gCommonFunc.InsertWriteTestHistory(uid, w.WriteTestDate, no, std::to_string(w.WriteTestID),
-                                           std::to_string(w.InstitutionID),
+                                           std::to_string(known ? w.InstitutionID : 0),
                                            std::to_string(w.ResultMark), "0", w.Comment);
         ++result.WriteTestsAdded;
     }

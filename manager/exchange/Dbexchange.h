@@ -202,6 +202,10 @@ struct CImportResult {
     // whole menu was left out for it (every item was such an item).
     std::vector<std::string> ItemsLeftOut;
     bool GroupLeftOut = false;
+    // Written tests whose institution this installation does not have,
+    // stored with institution 0, and the file's numbers for them.
+    int WriteTestsWithoutInstitution = 0;
+    std::set<int> UnknownInstitutions;
 };
 
 class CDBExchange {
@@ -255,12 +259,18 @@ public:
     // check. Throws EExchangeFile for a record that cannot be read in full.
     static CImportRest ReadRest(CUserDataExchange& file, CExchangeCheck& check);
     // The menu items, runs and written tests against this installation: the
-    // trainings' own conditions, the tests' full marks, the institutions.
+    // trainings' own conditions, the tests' full marks (an institution it
+    // does not have is no failure: the import stores 0 for it).
     // A menu item whose values this installation offered once but has
     // retired since is no failure when retired is given: its index (from 0)
     // goes there, for the import to leave it out and name it.
     static void CheckRest(const CImportRest& rest, const CExchangeMasters& masters,
                           CExchangeCheck& check, std::vector<size_t>* retired = nullptr);
+    // The runs and written tests dated after today, each named with its
+    // record and date, as the carer is asked about them.
+    static std::vector<std::string> FutureRows(const CImportRest& rest);
+    // The records without those dated after today; how many left out.
+    static CImportRest WithoutFutureRows(const CImportRest& rest, int* leftOut = nullptr);
 
     // Stores the person in one transaction (run again when a new key was
     // taken meanwhile): as a new user when existingUserId is "", else under

@@ -775,10 +775,43 @@ void CDBExchange::CheckRest(const CImportRest& rest, const CExchangeMasters& m, 
                            std::to_string(test->second) + " 点です）");
             CheckDetailScores(c, w);
         }
-        if (!m.Institutions.count(w.InstitutionID))
-            c.Fail("InstitutionID", std::to_string(w.InstitutionID),
-                   "このシステムにない施設です。");
     }
+}
+
+std::vector<std::string> CDBExchange::FutureRows(const CImportRest& rest) {
+    const std::string today = Today();
+    std::vector<std::string> rows;
+    for (size_t i = 0; i < rest.Runs.size(); ++i) {
+        const CImportRun& r = rest.Runs[i];
+        if (CCommonFunc::IsStoredDate(r.TrainingDate) && r.TrainingDate > today)
+            rows.push_back(
+                EExchangeFile::Record(udkTrainingHistory, static_cast<int>(i + 1)) + "（" +
+                RunDetail(r.TrainingDate,
+                          CCommonFunc::IsStoredTime(r.TrainingTime) ? r.TrainingTime : "") +
+                "）");
+    }
+    for (size_t i = 0; i < rest.WriteTests.size(); ++i) {
+        const CImportWriteTest& w = rest.WriteTests[i];
+        if (CCommonFunc::IsStoredDate(w.WriteTestDate) && w.WriteTestDate > today)
+            rows.push_back(EExchangeFile::Record(udkWriteTestHistory, static_cast<int>(i + 1)) +
+                           "（" + SlashDate(w.WriteTestDate) + "）");
+    }
+    return rows;
+}
+
+CImportRest CDBExchange::WithoutFutureRows(const CImportRest& rest, int* leftOut) {
+    const std::string today = Today();
+    CImportRest kept = rest;
+    const size_t before = kept.Runs.size() + kept.WriteTests.size();
+    // Identical records share their date, so the counts of the rest stay right.
+    std::erase_if(kept.Runs, [&](const CImportRun& r) {
+        return CCommonFunc::IsStoredDate(r.TrainingDate) && r.TrainingDate > today;
+    });
+    std::erase_if(kept.WriteTests, [&](const CImportWriteTest& w) {
+        return CCommonFunc::IsStoredDate(w.WriteTestDate) && w.WriteTestDate > today;
+    });
+    if (leftOut) *leftOut = static_cast<int>(before - kept.Runs.size() - kept.WriteTests.size());
+    return kept;
 }
 
 }  // namespace manager

@@ -272,7 +272,7 @@ void TFormExchange::BitBtnExportClick() {
             // the user screen.
             if (e.UserRecord) throw;
             const std::string question = ExchangeLeaveOutQuestion(e);
-            if (platform::ShowMessageBox(nullptr, QString::fromStdString(question),
+            if (platform::ShowMessageBox(this, QString::fromStdString(question),
                                          QStringLiteral("ソルヴァーネ"),
                                          platform::MsgIcon::Question,
                                          platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
@@ -449,6 +449,27 @@ void TFormExchange::BitBtnImportClick() {
     }
     if (existing.empty() && !ValidateImport()) return;
 
+    // A run or test dated after today (a machine whose clock was wrong) comes
+    // in only when the carer says so.
+    int future = 0;
+    const std::vector<std::string> futureRows = CDBExchange::FutureRows(*rest_);
+    if (!futureRows.empty()) {
+        std::string text =
+            "次の記録は今日より後の日付です（記録したコンピューターの時計が違っていたかもしれませ"
+            "ん）。\n";
+        for (size_t i = 0; i < futureRows.size() && i < 10; ++i) text += "\n　" + futureRows[i];
+        if (futureRows.size() > 10)
+            text += "\n　ほか " + std::to_string(futureRows.size() - 10) + " 件";
+        text +=
+            "\n\nこの日付のまま取り込みますか？（「いいえ」ではこれらの記録を除いて取り込みま"
+            "す）";
+        if (platform::ShowMessageBox(this, QString::fromStdString(text),
+                                     QStringLiteral("ソルヴァーネ"), platform::MsgIcon::Question,
+                                     platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
+            future = static_cast<int>(futureRows.size());
+    }
+    const CImportRest rest = future ? CDBExchange::WithoutFutureRows(*rest_) : *rest_;
+
     CImportPerson p = person_;
     p.LoginID = S(EditLoginID->text());
     p.InstitutionID = std::to_string(ComboValue(ComboInstitution));
@@ -456,7 +477,7 @@ void TFormExchange::BitBtnImportClick() {
     p.PhotoFile = photoText_;
     CImportResult result;
     try {
-        result = data_.Import(p, existing, *rest_);
+        result = data_.Import(p, existing, rest);
     } catch (const ELoginIdTaken&) {
         // Nothing stored; the file's records are still in hand.
         Msg().ShowValidation({"E034"});
@@ -478,6 +499,16 @@ void TFormExchange::BitBtnImportClick() {
         if (result.GroupLeftOut)
             notes += "\nメニューに残る項目がないため、トレーニングメニューは登録していません。";
     }
+    if (result.WriteTestsWithoutInstitution > 0) {
+        std::string ids;
+        for (int id : result.UnknownInstitutions)
+            ids += (ids.empty() ? "" : "、") + std::to_string(id);
+        notes += "\n\n筆記試験履歴の " + std::to_string(result.WriteTestsWithoutInstitution) +
+                 " 件は、施設（ファイルの施設番号 " + ids +
+                 "）がこのシステムにないため、施設なしで登録しました。";
+    }
+    if (future > 0)
+        notes += "\n\n今日より後の日付の " + std::to_string(future) + " 件は取り込みませんでした。";
     if (!existing.empty() && deleted)
         notes += "\n\nこのユーザーは削除されているため、一覧には表示されません。";
     ShowDone(notes);
@@ -489,7 +520,7 @@ void TFormExchange::ShowDone(const std::string& notes) {
         Msg().ShowMsg("I011");
         return;
     }
-    platform::ShowMessageBox(nullptr, QString::fromStdString(Msg().MessageText("I011") + notes),
+    platform::ShowMessageBox(this, QString::fromStdString(Msg().MessageText("I011") + notes),
                              QStringLiteral("ソルヴァーネ"), platform::MsgIcon::Information,
                              platform::MsgButtons::Ok);
 }

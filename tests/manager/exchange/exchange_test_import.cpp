@@ -654,7 +654,6 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
         {7, 0, "2024-03-01", test, "日付"},
         {7, 1, "", test, "番号"},
         {7, 2, "3", test, "筆記試験"},
-        {7, 3, "999999", test, "施設"},
         {7, 4, "31", test, "点数"},
         {7, 4, "-1", test, "点数"},
         {7, 5, "c\r\n[--MMSEDetailScore--],99,6,6,5\r\n", test, "見当識"},
@@ -975,4 +974,144 @@ TEST_F(ExchangeImport, MessagesTellWhatHappened) {
     // The file is still read: another login ID imports it.
     ImportNoDialog("yamada3");
     EXPECT_EQ(LastBox(), kDone) << BoxLog();
+}
+
+// A patient moving to a home with another numbering: a written test whose
+// institution this installation does not have is stored without one (0, as
+// the result entry stores it), said in the completion; the file is never
+// refused for it, and bringing it again adds nothing.
+TEST_F(ExchangeImport, AWrittenTestOfAnInstitutionNotHereIsStoredWithout) {
+    if (!env) return;
+    WriteFile(Path(), {0, 0, 0, 0, 0, 2},
+              {UserRecord(),
+               {"20240301", "9", "2", "777", "10", "よくできました"},
+               {"20240302", "10", "2", "1", "12", ""}});
+    Open(Path());
+    ASSERT_TRUE(rec.Boxes().empty()) << BoxLog();
+    ImportNoDialog("yamada");
+    const std::string box = LastBox();
+    EXPECT_EQ(box.rfind(kDone, 0), 0u) << box;
+    EXPECT_NE(box.find("筆記試験履歴の 1 件は、施設（ファイルの施設番号 777）がこのシステムにない"
+                       "ため、施設なしで登録しました。"),
+              std::string::npos)
+        << box;
+    const int uid = UserOf("yamada");
+    EXPECT_EQ(TestsOf(uid), "20240301 2 0 10 よくできました;20240302 2 1 12 ");
+    Open(Path());
+    rec.Clear();
+    ImportNoDialog("ignored", 0, {MsgResult::Yes});
+    EXPECT_EQ(TestsOf(uid), "20240301 2 0 10 よくできました;20240302 2 1 12 ") << "nothing doubled";
+}
+
+// A patient carried A → B → A: what A holds as NULL, empty or with CR LF
+// line breaks leaves as the file's empty value or as it is, comes back the
+// same, and adds nothing the second time. A is made twice the same way.
+TEST_F(ExchangeImport, ThereAndBackAgainAddsNothing) {
+    if (!env) return;
+    struct Case {
+        const char* what;
+        const char* sql;  // done to A's patient 10 after the common rows
+    };
+    const Case cases[] = {
+        {"a written test without a comment",
+         "UPDATE tbl_WriteTestHistory SET Comment = NULL WHERE No = 2"},
+        {"a written test with an empty comment",
+         "UPDATE tbl_WriteTestHistory SET Comment = '' WHERE No = 2"},
+        {"a comment of lines", "UPDATE tbl_WriteTestHistory SET Comment = E'よし\\r\\n次も\\r\\n'"},
+        {"a menu without a description",
+         "UPDATE mst_TrainingGroup SET Note = NULL WHERE TrainingGroupID = 50"},
+        {"a description of lines",
+         "UPDATE mst_TrainingGroup SET Note = E'一\\r\\n二' WHERE TrainingGroupID = 50"},
+        {"runs of one day and time", "UPDATE tbl_TrainingHistory SET TrainingTime = '093000'"},
+    };
+    auto makeA = [&](const Case& c) {
+        AddInstitution(1, "A01", "あおば苑");
+        AddPatient(10, "yamada");
+        AddOwnMenu(10, 50, {"1, 0, 0, 1, 0, 0, 0, 1"});
+        AddRuns(10, 30);
+        AddWriteTest(1, 10, "20240301", 1, 25,
+                     "E'一行目\\r\\n[--MMSEDetailScore--],5,6,6,5\\r\\n'");
+        AddWriteTest(2, 10, "20240401", 2, 40, "'x'");
+        env->Exec(c.sql);
+    };
+    auto counts = [&] {
+        return S(
+            "SELECT (SELECT COUNT(*) FROM tbl_TrainingHistory) || ' ' || (SELECT COUNT(*) "
+            "FROM tbl_WriteTestHistory) || ' ' || (SELECT COUNT(*) FROM mst_User) || ' ' || "
+            "(SELECT COUNT(*) FROM mst_TrainingGroup WHERE NOT Deleted)");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SwitchDatabase();
+        makeA(c);
+        const std::string runs = RunsOf(10), tests = TestsOf(10), inA = counts();
+        rec.Clear();
+        Export(10, Path("a.dat"));
+        ASSERT_EQ(LastBox(), kDone) << BoxLog();
+
+        SwitchDatabase();  // B
+        AddInstitution(1, "A01", "あおば苑");
+        auto& s = Screen();
+        s.PageControl->setCurrentWidget(s.TabSheetImport);
+        Open(Path("a.dat"));
+        ImportNoDialog("yamada");
+        ASSERT_EQ(LastBox(), kDone) << BoxLog();
+        const int inB = UserOf("yamada");
+        Export(inB, Path("b.dat"));
+        ASSERT_EQ(LastBox(), kDone) << BoxLog();
+
+        SwitchDatabase();  // A again
+        makeA(c);
+        rec.Clear();
+        auto& back = Screen();
+        back.PageControl->setCurrentWidget(back.TabSheetImport);
+        Open(Path("b.dat"));
+        ImportNoDialog("ignored", 0, {MsgResult::Yes});
+        ASSERT_EQ(LastBox(), kDone) << BoxLog();
+        EXPECT_EQ(counts(), inA) << "nothing added";
+        EXPECT_EQ(RunsOf(10), runs);
+        EXPECT_EQ(TestsOf(10), tests);
+    }
+}
+
+// Runs and written tests dated after today (a machine whose clock was wrong)
+// are named with their date before anything is stored; "いいえ" stores the
+// rest and says how many were left out, "はい" brings them in as dated.
+TEST_F(ExchangeImport, RecordsDatedAfterTodayAreOfferedAndStoredOnlyWhenChosen) {
+    if (!env) return;
+    platform::ScopedFakeClock clock(0, QDateTime(QDate(2024, 4, 1), QTime(9, 0)));
+    WriteFile(Path(), {0, 0, 0, 0, 2, 2},
+              {UserRecord(),
+               RunRecord("20240331", "1", "50"),
+               RunRecord("20240402", "2", "60"),
+               {"20240401", "9", "2", "1", "10", ""},
+               {"20240501", "10", "2", "1", "12", ""}});
+    Open(Path());
+    ASSERT_TRUE(rec.Boxes().empty()) << BoxLog();
+    ImportNoDialog("yamada", 1, {MsgResult::No});
+    ASSERT_EQ(rec.Count(), 2u) << BoxLog();
+    const std::string question = rec.Boxes()[0].text.toStdString();
+    EXPECT_NE(question.find("トレーニング履歴の2件目（2024/04/02 09:30:00）"), std::string::npos)
+        << question;
+    EXPECT_NE(question.find("筆記試験履歴の2件目（2024/05/01）"), std::string::npos) << question;
+    EXPECT_EQ(question.find("2024/03/31"), std::string::npos) << question;
+    EXPECT_EQ(question.find("2024/04/01"), std::string::npos) << "today is not after today";
+    EXPECT_NE(LastBox().find("今日より後の日付の 2 件は取り込みませんでした。"), std::string::npos)
+        << LastBox();
+    const int uid = UserOf("yamada");
+    EXPECT_EQ(S("SELECT string_agg(TrainingDate, ',' ORDER BY HistoryNo) FROM tbl_TrainingHistory "
+                "WHERE UserID = " +
+                std::to_string(uid)),
+              "20240331");
+    EXPECT_EQ(TestsOf(uid), "20240401 2 1 10 ");
+
+    Open(Path());
+    rec.Clear();
+    ImportNoDialog("ignored", 0, {MsgResult::Yes, MsgResult::Yes});
+    ASSERT_EQ(LastBox(), kDone) << BoxLog();
+    EXPECT_EQ(S("SELECT string_agg(TrainingDate, ',' ORDER BY HistoryNo) FROM tbl_TrainingHistory "
+                "WHERE UserID = " +
+                std::to_string(uid)),
+              "20240331,20240402");
+    EXPECT_EQ(TestsOf(uid), "20240401 2 1 10 ;20240501 2 1 12 ");
 }
