@@ -3,15 +3,20 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "manager/people/Peopleui.h"
 #include "manager/shell/_datamoduledb.h"
@@ -36,10 +41,42 @@ void Error(QWidget* owner, const std::string& text) {
                              platform::MsgButtons::Ok);
 }
 
+// The carer pressed 中止: the worker's transaction is rolled back.
+class ECancelled : public std::runtime_error {
+public:
+    ECancelled() : std::runtime_error("cancelled") {}
+};
+
+// While the worker runs, input reaches 中止 alone: the window repaints and
+// counts, but nothing else (another screen, this one's buttons) starts.
+class COnlyCancel : public QObject {
+public:
+    explicit COnlyCancel(QWidget* cancel) : cancel_(cancel) { qApp->installEventFilter(this); }
+    ~COnlyCancel() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* target, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Wheel:
+            case QEvent::Shortcut:
+                return target != cancel_;
+            default:
+                return false;
+        }
+    }
+
+private:
+    QWidget* cancel_;
+};
+
 }  // namespace
 
-TFormTablet::TFormTablet(QWidget* owner)
-    : TFormBase(owner), data_(DataModuleDB ? &DataModuleDB->Database : nullptr) {
+TFormTablet::TFormTablet(QWidget* owner) : TFormBase(owner) {
     setObjectName("FormTablet");
     SetCaption(QStringLiteral("タブレット取込"));
     Label1 = Label(this, QStringLiteral("タブレットのファイル（velmora.db）"), 12, 14, "Label1");
@@ -64,12 +101,77 @@ TFormTablet::TFormTablet(QWidget* owner)
     ProgressBar1->hide();
     BitBtnImport = Button(this, "BitBtnImport", QStringLiteral("取り込み"), 526, 376, 100, 30);
     BitBtnImport->setEnabled(false);
+    ButtonCancel = Button(this, "ButtonCancel", QStringLiteral("中止"), 420, 376, 100, 30);
+    ButtonCancel->hide();
+    connect(ButtonCancel, &QPushButton::clicked, this, [this] { cancel_ = true; });
     connect(BitBtnOpen, &QPushButton::clicked, this, [this] { BitBtnOpenClick(); });
     connect(BitBtnImport, &QPushButton::clicked, this, [this] { BitBtnImportClick(); });
     resize(DesignWidth, DesignHeight);
 }
 
-TFormTablet::~TFormTablet() = default;
+TFormTablet::~TFormTablet() {
+    cancel_ = true;
+    if (worker_.joinable()) worker_.join();
+}
+
+// The work runs on a thread of its own with a connection of its own (the
+// transaction and the locks are that connection's); the window meanwhile
+// repaints, shows how far the work has come and takes 中止.
+std::exception_ptr TFormTablet::OffThread(const std::function<void(CDatabase&)>& work) {
+    cancel_ = false;
+    done_ = 0;
+    total_ = 0;
+    lost_ = false;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    std::exception_ptr error;
+    ButtonCancel->show();
+    ButtonCancel->setEnabled(true);
+    COnlyCancel only(ButtonCancel);
+    worker_ = std::thread([&] {
+        CDatabase db;
+        if (DataModuleDB) {
+            db.DatabaseName = DataModuleDB->Database.DatabaseName;
+            db.UserName = DataModuleDB->Database.UserName;
+        }
+        try {
+            db.Open();
+            work(db);
+        } catch (...) {
+            error = std::current_exception();
+            lost_ = db.Lost() || db.Unreachable();
+        }
+        try {
+            db.Close();
+        } catch (...) {
+        }
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    QTimer tick;
+    tick.setInterval(30);
+    connect(&tick, &QTimer::timeout, this, [&] {
+        const int total = total_, done = done_;
+        if (total <= 0) return;
+        if (ProgressBar1->isHidden()) {
+            if (clock.elapsed() < progressAfterMs) return;
+            ProgressBar1->show();
+        }
+        ProgressBar1->setRange(0, total);
+        ProgressBar1->setValue(done);
+    });
+    tick.start();
+    loop.exec();
+    worker_.join();
+    tick.stop();
+    if (total_ > 0 && (!ProgressBar1->isHidden() || clock.elapsed() >= progressAfterMs)) {
+        ProgressBar1->setRange(0, total_);
+        ProgressBar1->setValue(done_);
+    }
+    ButtonCancel->hide();
+    return error;
+}
 
 void TFormTablet::resizeEvent(QResizeEvent* e) {
     TFormBase::resizeEvent(e);
@@ -130,21 +232,27 @@ void TFormTablet::ShowPlan(const CTabletPlan& plan) {
 
 bool TFormTablet::ReadFile(const QString& path) {
     Clear();
-    try {
-        file_.Open(path.toStdString());
+    BitBtnOpen->setEnabled(false);
+    const std::string file = path.toStdString();
+    std::exception_ptr error = OffThread([&](CDatabase& db) {
+        file_.Open(file);
         unsent_ = file_.ReadUnsent();
-        EditFile->setText(path);
-        preview_ = data_.Preview(unsent_, file_.Installation());
-        ShowPlan(preview_);
-    } catch (const ETabletFile& e) {
+        preview_ = CDBTablet(&db).Preview(unsent_, file_.Installation());
+    });
+    BitBtnOpen->setEnabled(true);
+    if (error) {
         Clear();
-        Error(this, e.what());
-        return false;
-    } catch (...) {
-        Clear();
-        ShowErrorFor(std::current_exception());
+        try {
+            std::rethrow_exception(error);
+        } catch (const ETabletFile& e) {
+            Error(this, e.what());
+        } catch (...) {
+            ShowErrorFor(std::current_exception());
+        }
         return false;
     }
+    EditFile->setText(path);
+    ShowPlan(preview_);
     return true;
 }
 
@@ -203,33 +311,37 @@ void TFormTablet::BitBtnImportClick() {
         if (!p.Changed.empty() && !consent.ChangedPeople) continue;
         expected += p.Add.Sum() - (consent.FutureDates ? 0 : static_cast<int>(p.Future.size()));
     }
-    QElapsedTimer clock;
-    clock.start();
-    auto progress = [&](int done, int total) {
-        if (ProgressBar1->isHidden()) {
-            if (clock.elapsed() < progressAfterMs) return;
-            ProgressBar1->setRange(0, total);
-            ProgressBar1->show();
-        }
-        ProgressBar1->setValue(done);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
     BitBtnImport->setEnabled(false);
     BitBtnOpen->setEnabled(false);
     CTabletPlan plan;
-    try {
-        plan = data_.Import(unsent_, progress, file_.Installation(), consent, expected);
-    } catch (...) {
+    const std::string installation = file_.Installation();
+    std::exception_ptr error = OffThread([&](CDatabase& db) {
+        total_ = expected;
+        auto progress = [&](int done, int) {
+            done_ = done;
+            if (cancel_) throw ECancelled();
+        };
+        plan = CDBTablet(&db).Import(unsent_, progress, installation, consent, expected);
+    });
+    if (error) {
         ProgressBar1->hide();
         BitBtnOpen->setEnabled(true);
         // Rolled back whole: the server and the file are as they were.
-        if (DataModuleDB && DataModuleDB->Database.Lost())
-            Error(this,
-                  "サーバーとの接続が切れたため、タブレットの記録は何も保存していません（ファイ"
-                  "ルもそのままです）。サーバーが動いていることを確かめてから、もう一度「取り込"
-                  "み」を押してください。");
-        else
-            ShowErrorFor(std::current_exception());
+        try {
+            std::rethrow_exception(error);
+        } catch (const ECancelled&) {
+            Info(this,
+                 "取り込みを中止しました。サーバーにもタブレットのファイルにも何も書き込んでいま"
+                 "せん。");
+        } catch (...) {
+            if (lost_)
+                Error(this,
+                      "サーバーとの接続が切れたため、タブレットの記録は何も保存していません（ファ"
+                      "イルもそのままです）。サーバーが動いていることを確かめてから、もう一度「取"
+                      "り込み」を押してください。");
+            else
+                ShowErrorFor(std::current_exception());
+        }
         ReadFile(EditFile->text());
         return;
     }

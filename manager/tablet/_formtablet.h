@@ -1,7 +1,11 @@
 #pragma once
 // The screen that brings a tablet's records back: choose the tablet's
 // velmora.db, see what it would add per person, bring it in.
+#include <atomic>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "manager/shell/_formbase.h"
@@ -31,6 +35,7 @@ public:
     QPlainTextEdit* MemoRefused;
     QProgressBar* ProgressBar1;
     QPushButton* BitBtnImport;
+    QPushButton* ButtonCancel;  // shown while the work runs
 
     void BitBtnOpenClick();
     void BitBtnImportClick();
@@ -43,13 +48,16 @@ protected:
 
 private:
     bool ReadFile(const QString& path);
+    std::exception_ptr OffThread(const std::function<void(CDatabase&)>& work);
     void ShowPlan(const CTabletPlan& plan);
     void Clear();
 
     CTabletFile file_;
-    CDBTablet data_;
     std::vector<CTabletPerson> unsent_;
     CTabletPlan preview_;
+    std::thread worker_;
+    std::atomic<bool> cancel_{false}, lost_{false};
+    std::atomic<int> done_{0}, total_{0};
 };
 
 }  // namespace manager

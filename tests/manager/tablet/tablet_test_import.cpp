@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <atomic>
 #include <chrono>
@@ -933,4 +934,59 @@ TEST_F(TabletImport, NullOnTheServerIsTheFilesEmptyValue) {
     const manager::CTabletPlan plan = data.Import(unsent);
     EXPECT_EQ(plan.Adding(), 0) << manager::TabletPlanText(plan, true);
     EXPECT_EQ(Server(), server);
+}
+
+// The import runs off the window's thread: while it is held at its first
+// row the window goes on (its timers fire), and 中止 ends it with the server
+// and the file as they were.
+TEST_F(TabletImport, CancelWhileStoringLeavesServerAndFileAsTheyWere) {
+    if (!env) return;
+    RecordOnTablet();
+    sqlite3_close(db);
+    db = nullptr;
+    env->Exec(
+        "CREATE FUNCTION hold_import() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
+        "NEW.TrainingSecond = 1812 THEN PERFORM pg_advisory_xact_lock(42); END IF; RETURN NEW; "
+        "END $$");
+    env->Exec(
+        "CREATE TRIGGER hold_import BEFORE INSERT ON tbl_TrainingGroupHistory FOR EACH ROW "
+        "EXECUTE FUNCTION hold_import()");
+    OpenFile(path);
+    ASSERT_EQ(rec.Count(), 0u) << LastBox();
+    const std::string server = Server();
+    const std::string content = TabletContent();
+    const std::string sent = TabletScalar("SELECT COUNT(*) FROM tbl_TabletSent");
+    sqlite3_close(db);
+    db = nullptr;
+
+    PGconn* gate = env->Db().adminConnect();
+    solvane::test::QueryScalar(gate, "SELECT pg_advisory_lock(42)::text");
+    bool cancelled = false;
+    int ticks = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        ++ticks;
+        if (cancelled || !Screen().ButtonCancel->isVisible()) return;
+        const std::string held =
+            S("SELECT COUNT(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE NOT "
+              "l.granted AND l.locktype = 'advisory' AND a.datname = current_database()");
+        if (held != "1") return;
+        ctest::Click(Screen().ButtonCancel);
+        cancelled = true;
+        solvane::test::QueryScalar(gate, "SELECT pg_advisory_unlock(42)::text");
+    });
+    poll.start();
+    Screen().show();
+    ImportNow();
+    poll.stop();
+    PQfinish(gate);
+    EXPECT_TRUE(cancelled) << "the window took 中止 while the import was held";
+    EXPECT_GT(ticks, 1);
+    ASSERT_EQ(rec.Count(), 2u);
+    EXPECT_NE(LastBox().find("取り込みを中止しました。"), std::string::npos) << LastBox();
+    EXPECT_EQ(Server(), server);
+    EXPECT_EQ(TabletContent(), content);
+    EXPECT_EQ(TabletScalar("SELECT COUNT(*) FROM tbl_TabletSent"), sent);
+    EXPECT_EQ(Row(kPatient), "3 1 2 1 －") << "still to be brought in";
 }
