@@ -325,6 +325,15 @@ void TDataModuleDB::ReadingTextBlob(const std::string& readingTextId, std::strin
     if (n != 1) throw EDatabaseError("the reading text " + readingTextId + " was not stored");
 }
 
+std::string TDataModuleDB::InstallationID() {
+    CQuery q(&Database);
+    q.SQL = "SELECT InstallationID FROM mst_Installation LIMIT 1";
+    q.Open();
+    const std::string id = q.Eof() ? std::string() : q.Fields(0).AsString();
+    q.Close();
+    return id;
+}
+
 void TDataModuleDB::LockFingerprints(CDatabase& db) {
     CQuery q(&db);
     q.SQL = "SELECT pg_advisory_xact_lock(CAST(? AS integer), 0)";

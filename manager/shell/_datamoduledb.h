@@ -72,6 +72,8 @@ public:
 
     // Over libpq: PhotoFile of the user ("" when there is no such row).
     std::string GetPhotoFile(const std::string& userId);
+    // This installation's identity, made once at set-up ("" when it has none).
+    std::string InstallationID();
     // One column of one mst_ReadingText row. The column must be one of the
     // known large columns ("ReadingText"). Reading fills stream with the
     // value's CP932 bytes (unchanged when there is no row). Writing runs on

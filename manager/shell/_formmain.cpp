@@ -23,6 +23,7 @@
 #include "manager/shell/_dlgserveraddr.h"
 #include "platform/Colors.h"
 #include "platform/Fonts.h"
+#include "platform/MessageBox.h"
 #include "platform/Password.h"
 #include "platform/TextLimit.h"
 
@@ -149,6 +150,10 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
     BitBtnSetting->setObjectName("BitBtnSetting");
     BitBtnSetting->setGeometry(620, 3, 84, 25);
     connect(BitBtnSetting, &QPushButton::clicked, this, [this] { BitBtnSettingClick(); });
+    BitBtnVersion = new QPushButton(QStringLiteral("バージョン"), PanelFunction);
+    BitBtnVersion->setObjectName("BitBtnVersion");
+    BitBtnVersion->setGeometry(534, 3, 84, 25);
+    connect(BitBtnVersion, &QPushButton::clicked, this, [this] { BitBtnVersionClick(); });
     BitBtnLogout = new QPushButton(ActionLogout->text(), PanelFunction);
     BitBtnLogout->setObjectName("BitBtnLogout");
     BitBtnLogout->setGeometry(620, 3, 84, 25);
@@ -377,6 +382,22 @@ void TFormMain::DisconnectDatabase() {
     if (!DataModuleDB) return;
     DataModuleDB->Database.Close();
     DataModuleDB->DisconnectPq();
+}
+
+void TFormMain::BitBtnVersionClick() {
+    std::string id;
+    try {
+        if (DataModuleDB && DataModuleDB->Database.Connected()) id = DataModuleDB->InstallationID();
+    } catch (...) {
+        id.clear();
+    }
+    const QString text =
+        windowTitle() + QStringLiteral("\n\nこのシステムの識別子: ") +
+        (id.empty() ? QStringLiteral("（データベースに接続していないため表示できません）")
+                    : QString::fromStdString(id)) +
+        QStringLiteral("\n（タブレットのファイルは、作ったシステムにだけ取り込めます）");
+    platform::ShowMessageBox(this, text, QStringLiteral("バージョン情報"),
+                             platform::MsgIcon::Information, platform::MsgButtons::Ok);
 }
 
 void TFormMain::BitBtnSettingClick() {

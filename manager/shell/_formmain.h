@@ -127,6 +127,8 @@ public:
     void ConnectAndArm();
     void DisconnectDatabase();
     void BitBtnSettingClick();
+    // The version box: the program's version and this installation's identity.
+    void BitBtnVersionClick();
     void PanelActorBtnMouseDown(int tag);
     void ActionExitExecute();
     void ActionLogoutExecute();
@@ -151,6 +153,7 @@ public:
     QLabel* PanelAdminBtn;
     QLabel* PanelTrainerBtn;
     QPushButton* BitBtnSetting;
+    QPushButton* BitBtnVersion;
     QPushButton* BitBtnLogout;
     QPushButton* BitBtnExit;
     QFrame* PanelTitle;

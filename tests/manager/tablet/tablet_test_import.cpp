@@ -531,6 +531,21 @@ TEST_F(TabletImport, ReachedFromTheLeftColumnOfTheMainWindow) {
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isVisibleTo(form.get()));
     EXPECT_EQ(button->text(), QStringLiteral("タブレット取込"));
+    // The version box names the installation a tablet file must come from.
+    ctest::Click(form->BitBtnVersion);
+    ASSERT_EQ(rec.Count(), 1u);
+    EXPECT_NE(LastBox().find("このシステムの識別子: " + S("SELECT InstallationID FROM "
+                                                          "mst_Installation")),
+              std::string::npos)
+        << LastBox();
+    if (!grabDir.isEmpty()) {
+        const auto& b = rec.Last();
+        auto box = platform::MakeMessageBox(form.get(), b.text, b.caption, b.icon, b.buttons);
+        box->show();
+        pump();
+        box->grab().save(grabDir + "/version-box.png");
+    }
+    rec.Clear();
     ctest::Click(button);
     pump();
     auto* screen = qobject_cast<manager::TFormTablet*>(form->HostedScreen());
