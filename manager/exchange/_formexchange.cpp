@@ -348,6 +348,9 @@ bool TFormExchange::ReadFile(const QString& path) {
     photoText_.clear();
     if (UserDataExchange.Header().hasPhoto != 0 && !UserDataExchange.ReadString(photoText_))
         throw unread(ReadFailure(UserDataExchange, -1));
+    // Stored as every picture and template is: upper-case digits.
+    for (char& ch : photoText_)
+        if (ch >= 'a' && ch <= 'f') ch = static_cast<char>(ch - 'a' + 'A');
     if (!photoText_.empty()) {
         CDBExchange::CheckPhoto(photoText_, check);
         if (!check.Failed() && !PhotoReadable(photoText_)) {
@@ -513,6 +516,8 @@ void TFormExchange::BitBtnImportClick() {
         notes += "\n\nこのユーザーは削除されているため、一覧には表示されません。";
     ShowDone(notes);
     ClearImportPage();
+    // The export page's list shows the person brought in.
+    ListPatients();
 }
 
 void TFormExchange::ShowDone(const std::string& notes) {

@@ -22,12 +22,38 @@ const char* const kLeftOutTable =
     "LocalNo INTEGER NOT NULL, LocalSub INTEGER NOT NULL, Reason TEXT DEFAULT '', PRIMARY KEY "
     "(Kind, UserID, LocalNo, LocalSub))";
 
+// SQLite's reason, as the carer can act on it.
+std::string Reason(sqlite3* db) {
+    switch (db ? sqlite3_errcode(db) & 0xFF : SQLITE_CANTOPEN) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return "ファイルが壊れています。途中までしかコピーされていないか、保存の途中で"
+                   "止まったのかもしれません";
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return "ほかのプログラム（タブレットのソルヴァーネ、コピー中のプログラムなど）が使用中"
+                   "です。そのプログラムを終えてから、もう一度選んでください";
+        case SQLITE_READONLY:
+            return "読み取り専用のため書き込めません";
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return "このファイルを読み書きする権限がありません";
+        case SQLITE_CANTOPEN:
+            return "ファイルを開けません（ないか、読み取れない場所にあります）";
+        case SQLITE_IOERR:
+            return "ファイルの読み書きに失敗しました（USB メモリが抜かれたなど）";
+        case SQLITE_FULL:
+            return "ディスクがいっぱいで書き込めません";
+        default:
+            return std::string("読み込めません（") + sqlite3_errmsg(db) + "）";
+    }
+}
+
 class CStatement {
 public:
     CStatement(sqlite3* db, const std::string& sql) : db_(db) {
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st_, nullptr) != SQLITE_OK)
-            throw ETabletFile(std::string("タブレットのファイルを読み込めません（") +
-                              sqlite3_errmsg(db) + "）。");
+            throw ETabletFile("タブレットのファイルを読み込めません（" + Reason(db) + "）。");
     }
     ~CStatement() { sqlite3_finalize(st_); }
     CStatement(const CStatement&) = delete;
@@ -37,8 +63,7 @@ public:
         const int rc = sqlite3_step(st_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        throw ETabletFile(std::string("タブレットのファイルを読み込めません（") +
-                          sqlite3_errmsg(db_) + "）。");
+        throw ETabletFile("タブレットのファイルを読み込めません（" + Reason(db_) + "）。");
     }
     int32_t Int(int i) const { return sqlite3_column_int(st_, i); }
     double Real(int i) const { return sqlite3_column_double(st_, i); }
@@ -83,9 +108,8 @@ void CTabletFile::Close() {
 void CTabletFile::Exec(const std::string& sql) {
     char* err = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const std::string why = err ? err : sqlite3_errmsg(db_);
         sqlite3_free(err);
-        throw ETabletFile("タブレットのファイルに書き込めません（" + why + "）。");
+        throw ETabletFile("タブレットのファイルに書き込めません（" + Reason(db_) + "）。");
     }
 }
 
@@ -100,7 +124,7 @@ void CTabletFile::Open(const std::string& path) {
     Close();
     // Read and written in place, never created: a missing file is an error.
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        const std::string why = db_ ? sqlite3_errmsg(db_) : "";
+        const std::string why = Reason(db_);
         Close();
         throw ETabletFile("ファイル「" + path + "」を開けません（" + why + "）。");
     }
@@ -117,7 +141,14 @@ void CTabletFile::Open(const std::string& path) {
             if (st.Step()) installation_ = st.Text(0);
         }
     } catch (const ETabletFile&) {
-        missing = "?";  // not a database at all
+        missing = "?";  // not a database at all, or a damaged one
+        // A database whose pages fail (cut short, half copied) is damaged,
+        // not some other kind of file.
+        if ((sqlite3_errcode(db_) & 0xFF) == SQLITE_CORRUPT) {
+            const std::string why = Reason(db_);
+            Close();
+            throw ETabletFile("ファイル「" + path + "」を読み込めません。" + why + "。");
+        }
     }
     if (!missing.empty()) {
         Close();
@@ -277,8 +308,7 @@ void CTabletFile::RecordSent(const std::vector<CTabletSentMark>& marks,
             sqlite3_bind_text(st.Get(), 5, m.Digest.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_int(st.Get(), 6, m.ServerNo);
             if (sqlite3_step(st.Get()) != SQLITE_DONE)
-                throw ETabletFile(std::string("タブレットのファイルに書き込めません（") +
-                                  sqlite3_errmsg(db_) + "）。");
+                throw ETabletFile("タブレットのファイルに書き込めません（" + Reason(db_) + "）。");
         }
         Exec(kLeftOutTable);
         Exec("DELETE FROM tbl_TabletLeftOut");
@@ -293,8 +323,7 @@ void CTabletFile::RecordSent(const std::vector<CTabletSentMark>& marks,
             sqlite3_bind_int(out.Get(), 4, l.LocalSub);
             sqlite3_bind_text(out.Get(), 5, l.Reason.c_str(), -1, SQLITE_TRANSIENT);
             if (sqlite3_step(out.Get()) != SQLITE_DONE)
-                throw ETabletFile(std::string("タブレットのファイルに書き込めません（") +
-                                  sqlite3_errmsg(db_) + "）。");
+                throw ETabletFile("タブレットのファイルに書き込めません（" + Reason(db_) + "）。");
         }
         Exec("COMMIT");
         hasSent_ = true;

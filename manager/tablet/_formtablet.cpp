@@ -315,6 +315,7 @@ void TFormTablet::BitBtnImportClick() {
     BitBtnOpen->setEnabled(false);
     CTabletPlan plan;
     const std::string installation = file_.Installation();
+    std::string unmarked;  // why the file could not record what was brought in
     std::exception_ptr error = OffThread([&](CDatabase& db) {
         total_ = expected;
         auto progress = [&](int done, int) {
@@ -322,6 +323,12 @@ void TFormTablet::BitBtnImportClick() {
             if (cancel_) throw ECancelled();
         };
         plan = CDBTablet(&db).Import(unsent_, progress, installation, consent, expected);
+        // Only once the server has committed: the file then records what it sent.
+        try {
+            file_.RecordSent(plan.Marks, plan.LeftOut);
+        } catch (const ETabletFile& e) {
+            unmarked = e.what();
+        }
     });
     if (error) {
         ProgressBar1->hide();
@@ -349,13 +356,9 @@ void TFormTablet::BitBtnImportClick() {
     BitBtnOpen->setEnabled(true);
     const QString path = EditFile->text();
     std::string text = TabletPlanText(plan, true);
-    // Only once the server has committed: the file then records what it sent.
-    try {
-        file_.RecordSent(plan.Marks, plan.LeftOut);
-    } catch (const ETabletFile& e) {
-        text += std::string("\n") + e.what() +
+    if (!unmarked.empty())
+        text += "\n" + unmarked +
                 "\nサーバーにある記録は、もう一度取り込んでも二重には追加されません。";
-    }
     Info(this, text);
     ReadFile(path);
 }

@@ -1115,3 +1115,31 @@ TEST_F(ExchangeImport, RecordsDatedAfterTodayAreOfferedAndStoredOnlyWhenChosen) 
               "20240331,20240402");
     EXPECT_EQ(TestsOf(uid), "20240401 2 1 10 ;20240501 2 1 12 ");
 }
+
+// A photo written in lower-case hexadecimal is taken and stored as the
+// fingerprint is, in upper case; the patient list shows the person brought
+// in at once.
+TEST_F(ExchangeImport, ALowerCasePhotoIsTakenAndTheListShowsTheNewPerson) {
+    if (!env) return;
+    std::string photo = xtest::PhotoHex();
+    for (char& ch : photo) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    {
+        CUserDataExchange x;
+        ASSERT_TRUE(x.OpenWrite(Path(), {1, 0, 0, 0, 0, 0}));
+        ASSERT_TRUE(x.WriteRecord(UserRecord()));
+        ASSERT_TRUE(x.WriteString(photo));
+    }
+    Screen().ListPatients();
+    Open(Path());
+    ASSERT_TRUE(rec.Boxes().empty()) << BoxLog();
+    ImportNoDialog("yamada");
+    ASSERT_EQ(LastBox(), kDone) << BoxLog();
+    const int uid = UserOf("yamada");
+    EXPECT_EQ(S("SELECT PhotoFile FROM mst_User WHERE UserID = " + std::to_string(uid)),
+              xtest::PhotoHex());
+    bool listed = false;
+    QTreeWidget* list = Screen().ListUser;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        listed = listed || list->topLevelItem(i)->data(0, Qt::UserRole).toInt() == uid;
+    EXPECT_TRUE(listed) << "the list was refreshed";
+}

@@ -402,21 +402,46 @@ TEST_F(TabletImport, AFailedTransactionLeavesServerAndFileAsTheyWere) {
     EXPECT_EQ(Row(kPatient), "3 1 2 1 －") << "still to be brought in";
 }
 
-// A file that is no tablet's file is named and nothing is read.
-TEST_F(TabletImport, AFileThatIsNoTabletFileIsNamed) {
+// A file that is no tablet's file is named as such, and a tablet's file cut
+// short on the way (half copied) is told as damaged, in Japanese; nothing
+// is read from either.
+TEST_F(TabletImport, AFileThatIsNoTabletFileOrADamagedOneIsNamed) {
     if (!env) return;
-    const std::string other = dir.path().toStdString() + "/notes.db";
-    QFile f(QString::fromStdString(other));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("これはデータベースではありません");
-    f.close();
-    OpenFile(other);
-    ASSERT_EQ(rec.Count(), 1u);
-    EXPECT_NE(LastBox().find("notes.db」はタブレットのファイル（velmora.db）ではありません"),
-              std::string::npos)
-        << LastBox();
-    EXPECT_EQ(Screen().ListPreview->topLevelItemCount(), 0);
-    EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
+    RecordOnTablet();
+    sqlite3_close(db);
+    db = nullptr;
+    QFile whole(QString::fromStdString(path));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray tablet = whole.readAll();
+    whole.close();
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"a text file", QByteArray("これはデータベースではありません"),
+         "notes.db」はタブレットのファイル（velmora.db）ではありません"},
+        {"a tablet file cut short", tablet.left(tablet.size() / 2), "ファイルが壊れています"},
+        {"a tablet file cut short after its first page", tablet.left(4096 + 100),
+         "ファイルが壊れています"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string other = dir.path().toStdString() + "/notes.db";
+        QFile f(QString::fromStdString(other));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        rec.Clear();
+        OpenFile(other);
+        ASSERT_EQ(rec.Count(), 1u);
+        EXPECT_NE(LastBox().find(c.told), std::string::npos) << LastBox();
+        EXPECT_EQ(LastBox().find("malformed"), std::string::npos)
+            << "SQLite's words: " << LastBox();
+        EXPECT_EQ(Screen().ListPreview->topLevelItemCount(), 0);
+        EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
+    }
 }
 
 // A training client saving a run for the same patient while the import
