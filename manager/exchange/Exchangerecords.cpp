@@ -492,6 +492,11 @@ CImportPerson CDBExchange::PersonFromRecord(const std::vector<std::string>& v, C
             c.Fail("Passwd", p.Passwd,
                    "このシステムが作る形式と計算量のハッシュではありません（計算量が大きすぎるか、"
                    "形式が違います）。");
+    } else if (p.Passwd.size() > kNameChars && p.Passwd.front() == '$') {
+        // Another system's hash (bcrypt, SHA-crypt, another Argon2): no password typed so.
+        c.Fail("Passwd", p.Passwd,
+               "このシステムが使わない形式のパスワードのハッシュです（このシステムが受け付ける"
+               "のは、このシステムが作る Argon2id のハッシュだけです）。");
     } else {
         CheckText(c, p.Passwd, "Passwd", {kNameChars, Limit::Chars, false, false});
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "manager/exchange/Dbexchange.h"
 #include "manager/exchange/Userdataexchange.h"
 
 using manager::CUserDataExchange;
@@ -264,4 +265,40 @@ TEST(ExchangeFieldIndex, PlacesInTheTables) {
             << c.name << " in kind " << c.kind;
     const int counts[] = {22, 1, 5, 10, 19, 6};
     for (int k = 0; k < 6; ++k) EXPECT_EQ(CUserDataExchange::FieldCount(k), counts[k]) << k;
+}
+
+// Another system's password hash is told as a hash this installation does
+// not take, never as a password over 20 characters; a password as typed
+// still travels.
+TEST(ExchangePerson, AForeignHashIsToldAsAHashThisInstallationDoesNotTake) {
+    struct Case {
+        const char* what;
+        std::string passwd;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"bcrypt", "$2y$10$abcdefghijklmnopqrstuuN1y2WZ8mD4c0bG3sKj5Q6", true},
+        {"SHA-512 crypt", "$6$salt$0123456789abcdefghijABCDEFGHIJ", true},
+        {"Argon2i", "$argon2i$v=19$m=4096,t=3,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNo", true},
+        {"a password as typed", "hanako1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> user = {
+            "yamada", c.passwd, "", "ヤマダ", "ハナコ", "山田", "花子", "19400315", "2", "3", "",
+            "0",      "",       "", "",       "",       "",     "",     "0",        "0", "2", "3"};
+        manager::CExchangeCheck check;
+        manager::CDBExchange::PersonFromRecord(user, check);
+        EXPECT_EQ(check.Failed(), c.refused);
+        if (!c.refused) continue;
+        try {
+            check.ThrowIfFailed();
+        } catch (const manager::EExchangeFile& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find("このシステムが使わない形式のパスワードのハッシュです"),
+                      std::string::npos)
+                << text;
+            EXPECT_EQ(text.find("文字を超えています"), std::string::npos) << text;
+        }
+    }
 }
