@@ -270,13 +270,32 @@ std::string OpenFailure(const CUserDataExchange& file) {
 
 namespace {
 
-// Reads one record of the kind with exactly the kind's number of values.
+// What the header announces, as the staff read it.
+std::string HeaderText(const CUserDataHeader& h) {
+    return std::string("指紋 ") + (h.hasFingerprint ? "あり" : "なし") + "、トレーニングメニュー " +
+           (h.hasGroup ? "あり" : "なし") + "、メニューの項目 " + std::to_string(h.detailCount) +
+           " 件、トレーニング履歴 " + std::to_string(h.trainingHistoryCount) +
+           " 件、筆記試験履歴 " + std::to_string(h.writeTestHistoryCount) + " 件";
+}
+
+// Reads one record of the kind with exactly the kind's number of values. A
+// record of another kind where the header's counts put this one means the
+// header is what is wrong: it is named.
 void ReadKind(CUserDataExchange& file, int kind, int index, std::vector<std::string>& v) {
     if (!file.ReadRecord(v)) throw EExchangeFile(ReadFailure(file, kind, index));
-    if (static_cast<int>(v.size()) != CUserDataExchange::FieldCount(kind))
-        throw EExchangeFile(
-            EExchangeFile::Record(kind, index) + "の項目の数が " + std::to_string(v.size()) +
-            " です（" + std::to_string(CUserDataExchange::FieldCount(kind)) + " のはずです）。");
+    if (static_cast<int>(v.size()) == CUserDataExchange::FieldCount(kind)) return;
+    std::string line = EExchangeFile::Record(kind, index) + "の項目の数が " +
+                       std::to_string(v.size()) + " です（" +
+                       std::to_string(CUserDataExchange::FieldCount(kind)) + " のはずです）。";
+    for (int other : {udkFingerprint, udkTrainingGroup, udkTrainingGroupDetail, udkTrainingHistory,
+                      udkWriteTestHistory})
+        if (other != kind && static_cast<int>(v.size()) == CUserDataExchange::FieldCount(other)) {
+            line += "ここにあるのは" + EExchangeFile::Record(other) +
+                    "です。ファイルの先頭（ヘッダー）が示す件数（" + HeaderText(file.Header()) +
+                    "）が、ファイルの中身と合っていません。";
+            break;
+        }
+    throw EExchangeFile(line);
 }
 
 const std::string& Value(const std::vector<std::string>& v, const char* name, int kind) {

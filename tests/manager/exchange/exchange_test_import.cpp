@@ -1143,3 +1143,25 @@ TEST_F(ExchangeImport, ALowerCasePhotoIsTakenAndTheListShowsTheNewPerson) {
         listed = listed || list->topLevelItem(i)->data(0, Qt::UserRole).toInt() == uid;
     EXPECT_TRUE(listed) << "the list was refreshed";
 }
+
+// A header whose counts do not fit the records (no menu items announced
+// over a menu that has one) is named as the place that is wrong, with what
+// it announces, not as a training run's number of values alone.
+TEST_F(ExchangeImport, AHeaderThatDoesNotFitTheRecordsIsNamed) {
+    if (!env) return;
+    WriteFile(Path(), {0, 0, 1, 0, 1, 0},
+              {UserRecord(),
+               {"1", "メニュー", "", "説明", "1"},
+               {"1", "0", "0", "1", "0", "0", "0", "1", "0", "0"},
+               RunRecord("20240105", "1", "50")});
+    Open(Path());
+    ASSERT_TRUE(rec.Boxes().empty()) << BoxLog();
+    const std::string before = Everything();
+    ImportNoDialog("yamada");
+    EXPECT_NE(LastBox().find("ここにあるのはトレーニングメニューの項目です。ファイルの先頭（ヘッダ"
+                             "ー）が示す件数（指紋 なし、トレーニングメニュー あり、メニューの項目 "
+                             "0 件、トレーニング履歴 1 件、筆記試験履歴 0 件）"),
+              std::string::npos)
+        << LastBox();
+    EXPECT_EQ(Everything(), before);
+}
