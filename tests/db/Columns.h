@@ -71,6 +71,8 @@ inline const std::vector<TableColumns>& SharedTables() {
           "TrainerUserID", "Comment"},
          false},
         {"tbl_ReadingTextPos", {"UserID", "TrainingID", "ReadingTextID", "Date", "Position"}, true},
+        // The installation's identity (db/installation.sql), one row.
+        {"mst_Installation", {"InstallationID", "MadeAt", "One"}, false},
     };
     return tables;
 }

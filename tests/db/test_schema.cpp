@@ -347,3 +347,43 @@ TEST_F(SchemaTest, AnOlderInstallationGetsTheChecksAndItsUnreadableRowsNamed) {
 
 }  // namespace
 }  // namespace solvane::test
+
+namespace solvane::test {
+namespace {
+
+// An installation made before installations had an identity gets one at its next upgrade
+// (scripts/run), and an upgrade never changes one it has.
+TEST_F(SchemaTest, AnInstallationGetsItsIdentityOnceAndKeepsIt) {
+    PGconn* app = db_->appConnect();
+    const std::string made = QueryScalar(app, "SELECT InstallationID FROM mst_Installation");
+    EXPECT_EQ(made.size(), 36u) << made;
+    std::string cluster = (std::filesystem::temp_directory_path() / "solvane-id-XXXXXX").string();
+    ASSERT_NE(mkdtemp(cluster.data()), nullptr);
+    std::ofstream(cluster + "/port") << Env("PGPORT") << "\n";
+    auto upgrade = [&] {
+        std::string out;
+        const int rc =
+            RunProgram({"/bin/sh", "-c", "exec \"$0\" upgrade \"$1\" \"$2\" 2>&1 </dev/null",
+                        DbDir() + "/../scripts/pgcluster", cluster, db_->name()},
+                       &out);
+        EXPECT_EQ(rc, 0) << out;
+    };
+    upgrade();
+    EXPECT_EQ(QueryScalar(app, "SELECT string_agg(InstallationID, ',') FROM mst_Installation"),
+              made);
+    ASSERT_EQ(ExecState(app, "DROP TABLE mst_Installation"), "");
+    upgrade();
+    const std::string now =
+        QueryScalar(app, "SELECT string_agg(InstallationID, ',') FROM mst_Installation");
+    EXPECT_EQ(now.size(), 36u) << now;
+    EXPECT_NE(now, made);
+    EXPECT_NE(
+        ExecState(app, "INSERT INTO mst_Installation (InstallationID, MadeAt) VALUES ('x', '')"),
+        "")
+        << "one identity only";
+    PQfinish(app);
+    std::filesystem::remove_all(cluster);
+}
+
+}  // namespace
+}  // namespace solvane::test
