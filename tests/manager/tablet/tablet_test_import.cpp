@@ -879,6 +879,13 @@ TEST_F(TabletImport, APersonWhoseRecordChangedIsShownOldAndNewAndAskedAbout) {
         ASSERT_EQ(rec.Count(), 3u);
         EXPECT_NE(rec.Boxes()[1].text.toStdString().find(c.serverShows), std::string::npos)
             << rec.Boxes()[1].text.toStdString();
+        if (const QString grab = qEnvironmentVariable("SOLVANE_GRAB_DIR"); !grab.isEmpty()) {
+            const auto& b = rec.Boxes()[1];
+            auto box = platform::MakeMessageBox(&Screen(), b.text, b.caption, b.icon, b.buttons);
+            box->show();
+            box->grab().save(grab + "/tablet-changed-person.png");
+            Screen().grab().save(grab + "/tablet-changed-preview.png");
+        }
         EXPECT_EQ(RunsOf(kPatient), runsBefore) << "nothing of theirs stored unasked";
         EXPECT_EQ(TabletScalar("SELECT COUNT(*) FROM tbl_TabletLeftOut WHERE UserID = 10"), "7");
 
