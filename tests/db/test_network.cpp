@@ -68,12 +68,14 @@ protected:
         // The server's account passes through to its cluster.
         ::chmod(root_.c_str(), 0755);
         ns_ = "solvane-net-" + std::to_string(::getpid());
-        ASSERT_EQ(Exec({"ip", "netns", "add", ns_}), 0);
+        // Where the host does not give namespaces or veth pairs (a container), the test says why.
+        if (Exec({"ip", "netns", "add", ns_}) != 0)
+            GTEST_SKIP() << "ip netns add failed: no network namespace for the server machine";
         nsMade_ = true;
         ASSERT_EQ(InServer({"ip", "link", "set", "lo", "up"}), 0);
-        ASSERT_EQ(
-            Exec({"ip", "link", "add", "c0", "type", "veth", "peer", "name", "s0", "netns", ns_}),
-            0);
+        if (Exec({"ip", "link", "add", "c0", "type", "veth", "peer", "name", "s0", "netns", ns_}) !=
+            0)
+            GTEST_SKIP() << "ip link add … type veth failed: no link between the two machines";
         ASSERT_EQ(Exec({"ip", "addr", "add", kMachineAddress + "/24", "dev", "c0"}), 0);
         ASSERT_EQ(Exec({"ip", "link", "set", "c0", "up"}), 0);
         ASSERT_EQ(InServer({"ip", "addr", "add", kServerAddress + "/24", "dev", "s0"}), 0);
