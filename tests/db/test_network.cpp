@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -386,6 +387,20 @@ TEST_F(TwoMachines, AServerWithAnotherCertificateIsRefusedAndGetsNoPassword) {
             EXPECT_EQ(platform::ClassifyServerError(e.what()), platform::ServerFault::Foreign)
                 << e.what();
         }
+    }
+    // What the manager's login panel shows, in the platform's own box, for a look.
+    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR")) {
+        QTimer::singleShot(200, [dir] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                box->grab().save(QString::fromLocal8Bit(dir) + "/network_foreign_server.png");
+                box->close();
+            }
+        });
+        platform::ShowMessageBox(nullptr,
+                                 QString::fromStdString(platform::ServerFaultText(
+                                     platform::ServerFault::Foreign, kServerAddress)),
+                                 "ソルヴァーネ", platform::MsgIcon::Error,
+                                 platform::MsgButtons::Ok);
     }
     const std::string seen = Slurp(log);
     EXPECT_NE(seen.find("tls-request"), std::string::npos) << seen;
