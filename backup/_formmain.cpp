@@ -37,6 +37,7 @@
 #include "platform/Password.h"
 #include "platform/Paths.h"
 #include "platform/SafeFolder.h"
+#include "platform/Serverlink.h"
 #include "platform/WholeFile.h"
 
 namespace backup {
@@ -68,6 +69,27 @@ QProcessEnvironment ToolEnvironment(const InstallSettings& s) {
     return env;
 }
 
+// The server and database as every connection of the installation names them, the environment
+// first, the settings filling in, as for libpq itself.
+platform::ServerTarget ToolTarget(const InstallSettings& s) {
+    platform::ServerTarget t;
+    const char* host = std::getenv("PGHOST");
+    const char* port = std::getenv("PGPORT");
+    t.hosts = host && *host ? std::string(host) : s.host;
+    t.port = port && *port ? std::string(port) : s.port;
+    t.database = s.database;
+    t.user = s.appRole;
+    t.application = "ZENTBackup";
+    return t;
+}
+
+QStringList ServerArguments(const InstallSettings& s) {
+    QStringList out;
+    for (const std::string& a : platform::ToolServerArguments(ToolTarget(s)))
+        out << QString::fromStdString(a);
+    return out;
+}
+
 void ShowError(QWidget* parent, const QString& text) {
     platform::ShowMessageBox(parent, text, kCaption, platform::MsgIcon::Error);
 }
@@ -92,9 +114,7 @@ CToolCommand MakeDumpCommand(const QString& pgBinDir, const InstallSettings& s,
     c.program = pgBinDir + "pg_dump";
     // -w: never wait for a password on a terminal nobody sees; it comes from
     // the password file or the tool fails.
-    c.arguments = {"-b", "-Fc",
-                   "-U", QString::fromStdString(s.appRole),
-                   "-w", QString::fromStdString(s.database)};
+    c.arguments = QStringList{"-b", "-Fc", "-w"} + ServerArguments(s);
     c.workingDirectory = folder;
     c.environment = ToolEnvironment(s);
     c.outputFile = folder + "/" + name + ".backup";
@@ -109,11 +129,8 @@ CToolCommand MakeRestoreCommand(const QString& pgBinDir, const InstallSettings& 
     // --if-exists: a restore into an empty database is not a failure.
     // The owner role replays the dump: anything planted in it (a function a
     // check calls) runs with that role's rights, never a superuser's.
-    c.arguments = {"-c", "--if-exists",
-                   "-1", "--no-owner",
-                   "-d", QString::fromStdString(s.database),
-                   "-U", QString::fromStdString(s.appRole),
-                   "-w", "./" + fileName};
+    c.arguments = QStringList{"-c", "--if-exists", "-1", "--no-owner", "-w"} + ServerArguments(s) +
+                  QStringList{"./" + fileName};
     c.workingDirectory = folder;
     c.environment = ToolEnvironment(s);
     return c;
@@ -174,23 +191,7 @@ bool AppendLogFile(const std::string& path, const std::string& line) {
 }
 
 int AskServerVersion(const InstallSettings& s) {
-    std::vector<const char*> keys, values;
-    auto add = [&](const char* key, const std::string& value) {
-        if (value.empty()) return;
-        keys.push_back(key);
-        values.push_back(value.c_str());
-    };
-    // As for the tools: the environment wins, the settings fill in.
-    if (!std::getenv("PGHOST") || !*std::getenv("PGHOST")) add("host", s.host);
-    if (!std::getenv("PGPORT") || !*std::getenv("PGPORT")) add("port", s.port);
-    add("dbname", s.database);
-    add("user", s.appRole);
-    const std::string timeout = "10", name = "ZENTBackup";
-    add("connect_timeout", timeout);
-    add("fallback_application_name", name);
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    PGconn* conn = platform::ConnectServer(ToolTarget(s));
     int version = -1;
     if (PQstatus(conn) == CONNECTION_OK) {
         PGresult* r = PQexec(conn, "SHOW server_version_num");
@@ -216,6 +217,16 @@ QString ToolReasonInJapanese(const QString& toolText) {
         const char* said;
         const char* meaning;
     } known[] = {
+        // Before the words of an unreachable server, which a refused certificate also carries.
+        {"certificate verify failed",
+         "接続先はこのインストールのデータベースサーバーではありません（サーバーの証明書が違います"
+         "）。"},
+        {"does not match host name",
+         "接続先はこのインストールのデータベースサーバーではありません（サーバーの証明書が違います"
+         "）。"},
+        {"root certificate file",
+         "このマシンにはインストールの証明書がありません。参加ファイルで参加させてください。"},
+        {"not permitted to log in", "このマシンの参加は取り消されています。"},
         {"password authentication failed", "データベースのパスワードが違います。"},
         {"no password supplied", "データベースのパスワードが見つかりません。"},
         {"connection refused",

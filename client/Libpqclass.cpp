@@ -1,9 +1,11 @@
 #include "client/Libpqclass.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/Cp932.h"
+#include "platform/Serverlink.h"
 
 namespace client {
 namespace {
@@ -45,26 +47,25 @@ std::string CLibpqDatabase::ErrorText() const {
 
 void CLibpqDatabase::Open() {
     Disconnect();
-    // Keyword/value pairs: a setting can never smuggle another keyword in.
-    std::vector<std::string> values;
-    std::vector<const char*> keys;
-    values.reserve(8);
-    auto add = [&](const char* key, const std::string& value) {
-        if (value.empty()) return;
-        keys.push_back(key);
-        values.push_back(value);
-    };
-    add("host", Host);
-    if (Port > 0) add("port", std::to_string(Port));
-    add("dbname", DatabaseName);
-    add("user", User);
-    add("options", Options);
-    if (ConnectTimeout > 0) add("connect_timeout", std::to_string(ConnectTimeout));
-    std::vector<const char*> vals;
-    for (const auto& v : values) vals.push_back(v.c_str());
-    keys.push_back(nullptr);
-    vals.push_back(nullptr);
-    conn_ = PQconnectdbParams(keys.data(), vals.data(), 0);
+    // The installation's one way to its server: certificate checked, dead peers found in
+    // seconds. A setting can never smuggle another keyword in.
+    platform::ServerTarget target;
+    target.hosts = Host;
+    if (Port > 0) target.port = std::to_string(Port);
+    target.database = DatabaseName;
+    target.user = User;
+    target.application = "ZENTClient";
+    target.connectTimeout = ConnectTimeout;
+    target.options = Options;
+    conn_ = platform::ConnectServer(target);
+}
+
+std::string CLibpqDatabase::ConnectFailure() const {
+    const std::string said = ErrorText();
+    const char* fromEnv = std::getenv("PGHOST");
+    const std::string hosts = !Host.empty() ? Host : fromEnv ? fromEnv : "";
+    const std::string ours = platform::ServerFaultText(platform::ClassifyServerError(said), hosts);
+    return ours.empty() ? said : ours + "\n（" + said + "）";
 }
 
 bool CLibpqDatabase::SetClientEncoding() {
@@ -77,7 +78,7 @@ bool CLibpqDatabase::SetClientEncoding() {
 
 void CLibpqDatabase::Connect() {
     Open();
-    if (!IsConnected()) throw EDatabaseError(ErrorText());
+    if (!IsConnected()) throw EDatabaseError(ConnectFailure(), "08001");
     if (!SetClientEncoding()) {
         std::string message = ErrorText();
         Disconnect();

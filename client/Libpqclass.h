@@ -53,6 +53,8 @@ private:
     bool SetClientEncoding();  // SJIS on the connection; drops the handle when refused
     void Exec(const char* sql);
     std::string ErrorText() const;
+    // Why the server could not be reached, in the user's words, the driver's beneath.
+    std::string ConnectFailure() const;
     PGresult* Send(const std::string& text, const std::vector<std::string>& values);
     // The result shows the connection gone (the server restarted or dropped it).
     bool Lost(const PGresult* r) const;

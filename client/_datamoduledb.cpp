@@ -19,6 +19,7 @@
 #include "platform/Historylock.h"
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
+#include "platform/Serverlink.h"
 
 namespace client {
 
@@ -89,6 +90,16 @@ QString TabletSaveFault(const EDatabaseError& e) {
         return QStringLiteral("タブレット用のデータベース「%1」が壊れているため、書き込めません。")
             .arg(file);
     return {};
+}
+
+// Why a run could not be stored on the server: a server that cannot be reached (or is not the
+// installation's) is named; empty for any other failure.
+QString ServerSaveFault(const EDatabaseError& e, ILibDatabase& db) {
+    if (TabletMode == 1) return {};
+    if (e.SqlState.rfind("08", 0) == 0) return QString::fromStdString(e.what());
+    if (db.IsConnected()) return {};
+    return QString::fromStdString(
+        platform::ServerFaultText(platform::ServerFault::Unreachable, db.Host));
 }
 
 const char* const kNowDate = "to_char(timestamp 'now','YYYYMMDD') AS NowDate";
@@ -690,7 +701,8 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
     // passed over in silence.
     retry.Done();
     if (!saved) {
-        const QString why = TabletSaveFault(retry.Last());
+        QString why = TabletSaveFault(retry.Last());
+        if (why.isEmpty()) why = ServerSaveFault(retry.Last(), *Database);
         platform::ShowMessageBox(
             nullptr, QString::fromUtf8(kHistoryNotSaved) + (why.isEmpty() ? "" : "\n" + why),
             QStringLiteral("エラー"), platform::MsgIcon::None, platform::MsgButtons::Ok);

@@ -13,5 +13,5 @@ add_library(client_data STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Sqlite3ex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/_datamoduledb.cpp
 )
-target_link_libraries(client_data PUBLIC client_state client_model client_dbfinger platform Qt6::Core
+target_link_libraries(client_data PUBLIC client_state client_model client_dbfinger platform serverlink Qt6::Core
                       PkgConfig::LIBPQ PkgConfig::SQLITE3)

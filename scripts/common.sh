@@ -6,7 +6,7 @@ ROOT=$(cd "$here/.." && pwd)
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-multimedia-dev libgl1-mesa-dev qt6-qpa-plugins qt6-translations-l10n
-  libpq-dev postgresql-15 postgresql-client-15
+  libpq-dev postgresql-15 postgresql-client-15 openssl iproute2
   libsqlite3-dev sqlite3
   unixodbc unixodbc-dev odbc-postgresql
   libsodium-dev
@@ -51,8 +51,11 @@ build_all() {
 # does nothing when no file did. Shell built-ins only up to the build.
 prepare_build() {
   local dir=$1; shift
-  local stamp=$dir/.solvane-packages listed= first=
+  local stamp=$dir/.solvane-packages listed= first= fresh=
   [ -f "$dir/build.ninja" ] || first=1
+  # A program never built here before is a first build too, though others were built (the tests).
+  fresh=$first
+  [ -e "$dir/bin/$1" ] || fresh=1
   [ -f "$stamp" ] && read -r listed <"$stamp" || true
   if [ "$listed" != "${PACKAGES[*]}" ] || [ /var/lib/dpkg/status -nt "$stamp" ]; then
     install_missing
@@ -62,7 +65,7 @@ prepare_build() {
     echo "Configuring the build in $dir"
     configure "$dir"
   fi
-  build_targets "$dir" "$first" "$@"
+  build_targets "$dir" "$fresh" "$@"
   printf '%s\n' "${PACKAGES[*]}" >"$stamp"
 }
 
@@ -81,7 +84,8 @@ build_targets() {
       if [ -z "$total" ]; then
         total=$n
         if [ -n "$first" ]; then
-          echo "Building $1 for the first time: $total steps, several minutes on a small machine"
+          echo "Building $1 for the first time: $total steps. This first build takes several minutes" \
+            "(on a small or busy machine a quarter of an hour); later starts build only what changed."
         else
           echo "Building $1: $total steps"
         fi
@@ -149,4 +153,52 @@ write_odbc_driver() { # DIR
   mkdir -p "$dir"
   printf '%s\nDebug=0\nCommLog=0\n' "$entry" >"$dir/odbcinst.ini.new"
   mv -f "$dir/odbcinst.ini.new" "$dir/odbcinst.ini"
+}
+
+# What the programs of this machine are given to reach the installation's server (scripts/run and
+# the tests): on the server machine its own cluster on loopback, on a joined machine the server of
+# its joining file (VAR/joined.conf), with that machine's role. Every connection checks the
+# server's certificate against the installation's CA.
+machine_env() { # VAR
+  local var=$1
+  export PGSSLROOTCERT=$var/tls/ca.crt PGSSLMODE=verify-full PGPASSFILE=$var/pgpass
+  export ODBCINI=$var/odbc.ini ODBCSYSINI=$var/odbcinst
+  if [ -f "$var/joined.conf" ]; then
+    local k v
+    while IFS='=' read -r k v; do
+      case $k in
+        hosts) export PGHOST=$v ;;
+        port) export PGPORT=$v ;;
+        user) export SOLVANE_PG_APPUSER=$v PGUSER=$v ;;
+        database) export SOLVANE_PG_DBNAME=$v ;;
+      esac
+    done <"$var/joined.conf"
+  else
+    read -r PGPORT <"$var/pg/port"
+    export PGHOST=127.0.0.1 PGPORT
+  fi
+}
+
+# Every connection to the installation's server is opened through platform/Serverlink (TLS checked
+# against the installation's CA, keepalives, the send timeout): libpq's connect calls only there,
+# the ODBC driver's connect only in the manager's data layer (its string takes the unit's options),
+# the dump tools' connection only through the unit's arguments. Exceptions, with their reasons:
+#   tests/  the harness and the refusal tests open connections the programs never would;
+#   bench/  measures libpq itself beside the data module.
+check_connections() {
+  local bad
+  bad=$(cd "$ROOT" && {
+    git grep -n -E '\b(PQconnectdb|PQconnectdbParams|PQconnectStart|PQconnectStartParams|PQsetdbLogin)\b' -- \
+      '*.cpp' '*.h' ':!platform/Serverlink.cpp' ':!platform/Serverlink.h' ':!tests/' ':!bench/'
+    git grep -n -E '\bSQL(Driver)?ConnectW?\b' -- '*.cpp' '*.h' ':!manager/shell/Dbaccess.cpp' ':!tests/' ':!bench/'
+    git grep -n -E '"pg_(dump|restore)"' -- '*.cpp' '*.h' ':!backup/_formmain.cpp' ':!tests/' ':!bench/'
+    # The tools' commands name the server only through the unit's arguments.
+    git grep -n -E 'arguments = .*"(-d|-U|-h|-p|--host|--port|--username)"' -- backup/
+    git grep -L 'OdbcServerOptions' -- manager/shell/Dbaccess.cpp
+  } || true)
+  if [ -n "$bad" ]; then
+    echo "A connection to the server opened outside platform/Serverlink:" >&2
+    echo "$bad" >&2
+    return 1
+  fi
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/Cp932.h"
+#include "platform/Serverlink.h"
 
 namespace manager {
 namespace {
@@ -103,6 +104,19 @@ void CDatabase::Open() {
     std::string cs = "DSN=" + DatabaseName + ";";
     if (!UserName.empty()) cs += "UID=" + UserName + ";";
     cs += "BoolsAsChar=1;UseDeclareFetch=0;CommLog=0;Debug=0;";
+    // TLS against the installation's CA, keepalives and the send timeout: the same settings as
+    // every other connection, given to the driver's libpq whole.
+    platform::ServerTarget target;
+    target.hosts = ServerHosts;
+    target.user = UserName;
+    target.application = "ZENTManager";
+    target.connectTimeout = 5;
+    const std::string server = platform::OdbcServerOptions(target);
+    if (server.empty()) {
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        throw EDatabaseError("the connection settings cannot be given to the ODBC driver");
+    }
+    cs += server;
     std::u16string wcs = ToUtf16(cs);
     SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, reinterpret_cast<SQLWCHAR*>(wcs.data()), SQL_NTS,
                                      nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);

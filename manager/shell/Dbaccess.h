@@ -31,6 +31,7 @@ public:
 
     std::string DatabaseName = "VELMORA";  // the ODBC data source
     std::string UserName;                  // role; its password comes from the password file
+    std::string ServerHosts;               // the data source's server, for the connection's checks
 
     void Open();   // no-op when connected; AfterConnect runs after a connect
     void Close();  // BeforeDisconnect runs first; a transaction still open is rolled back

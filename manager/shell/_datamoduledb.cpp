@@ -61,7 +61,7 @@ TDataModuleDB::TDataModuleDB() {
     // The role's password is never here: the driver and libpq read it from
     // the password file.
     Database.DatabaseName = CDBServer::DataSource;
-    Database.UserName = "velmora";
+    Database.UserName = platform::ApplicationUser();
     Database.AfterConnect = [this] { DatabaseAfterConnect(); };
     Database.BeforeDisconnect = [this] { DatabaseBeforeDisconnect(); };
 }
@@ -98,9 +98,18 @@ bool TDataModuleDB::ConnectPq() {
     if (port.empty()) port = "5432";
     std::string dbname = main->GetDataSourceValue("Database");
     if (dbname.empty()) dbname = "velmora";
-    const char* keys[] = {"host", "port", "dbname", "user", "connect_timeout", nullptr};
-    const char* values[] = {host, port.c_str(), dbname.c_str(), "velmora", "1", nullptr};
-    PgConn = PQconnectdbParams(keys, values, 0);
+    platform::ServerTarget target;
+    target.hosts = host;
+    target.port = port;
+    target.database = dbname;
+    target.user = platform::ApplicationUser();
+    target.application = "ZENTManager";
+    target.connectTimeout = 1;
+    Database.ServerHosts = host;
+    PgConn = platform::ConnectServer(target);
+    LastServerFault = PgConn && PQstatus(PgConn) == CONNECTION_OK
+                          ? platform::ServerFault::None
+                          : platform::ClassifyServerError(PgConn ? PQerrorMessage(PgConn) : "");
     if (PgConn && PQstatus(PgConn) == CONNECTION_OK) {
         PQclear(PQexec(PgConn, "SET CLIENT_ENCODING TO 'SJIS'"));
         return true;

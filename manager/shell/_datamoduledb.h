@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "manager/shell/Dbaccess.h"
+#include "platform/Serverlink.h"
 
 namespace manager {
 
@@ -36,6 +37,8 @@ public:
     CQuery QueryWriteTest{&Database};
 
     PGconn* PgConn = nullptr;
+    // Why the last ConnectPq failed (a server that is not the installation's, say).
+    platform::ServerFault LastServerFault = platform::ServerFault::None;
 
     // The logged-in staff member (empty texts when nobody is logged in).
     std::string UserID;

@@ -371,7 +371,15 @@ void TFormMain::ConnectAndArm() {
         EditPassword->setEnabled(true);
         UpdateLoginButton();
     } else {
-        Msg().ShowMsg("E087");
+        // A server that is not the installation's, or that shuts this machine out, is said as
+        // such; an absent one is the Part's message.
+        const platform::ServerFault fault =
+            DataModuleDB ? DataModuleDB->LastServerFault : platform::ServerFault::None;
+        if (fault == platform::ServerFault::Foreign || fault == platform::ServerFault::NoCa ||
+            fault == platform::ServerFault::Refused)
+            Msg().ShowMsg(platform::ServerFaultText(fault, CDBMain::Instance()->GetServerName()));
+        else
+            Msg().ShowMsg("E087");
         EditUserID->setEnabled(false);
         EditPassword->setEnabled(false);
         BitBtnLogin->setEnabled(false);

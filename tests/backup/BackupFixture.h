@@ -2,6 +2,7 @@
 // A private start directory and registry store for one test, and helpers to
 // drive the backup tool's window.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "backup/_formmain.h"
@@ -17,6 +19,27 @@
 #include "platform/Paths.h"
 
 namespace backuptest {
+
+// A tool's arguments with the server's connection string (after "--dbname") taken out.
+inline QStringList WithoutServer(QStringList args) {
+    const qsizetype i = args.indexOf("--dbname");
+    if (i >= 0) args.remove(i, std::min<qsizetype>(2, args.size() - i));
+    return args;
+}
+
+// That connection string as libpq reads it.
+inline std::map<std::string, std::string> ServerOf(const QStringList& args) {
+    std::map<std::string, std::string> out;
+    const qsizetype i = args.indexOf("--dbname");
+    if (i < 0 || i + 1 >= args.size()) return out;
+    char* error = nullptr;
+    PQconninfoOption* o = PQconninfoParse(args[i + 1].toUtf8().constData(), &error);
+    PQfreemem(error);
+    for (PQconninfoOption* p = o; p && p->keyword; ++p)
+        if (p->val) out[p->keyword] = p->val;
+    PQconninfoFree(o);
+    return out;
+}
 
 class BackupFixture : public ::testing::Test {
 protected:

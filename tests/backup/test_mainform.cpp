@@ -57,12 +57,14 @@ TEST_F(MainFormTool, BackupRunsOnTheWorkerAndItsOutcomeArrivesPosted) {
     // Another extension still dumps to name.backup in the chosen folder, first under a
     // temporary name beside it.
     // The tool names no file: it writes to its standard output, our temporary file.
-    EXPECT_EQ(toolArgs(), QStringList({"-b", "-Fc", "-U", "velmora", "-w", "velmora"}));
+    EXPECT_EQ(WithoutServer(toolArgs()), QStringList({"-b", "-Fc", "-w"}));
+    EXPECT_EQ(ServerOf(toolArgs())["dbname"], "velmora");
+    EXPECT_EQ(ServerOf(toolArgs())["user"], "velmora");
     EXPECT_TRUE(IsTempFor(toolOutput(), outDir() + "/x.backup")) << toolOutput().toStdString();
     EXPECT_EQ(outFiles(), QStringList{"x.backup"});
     QFile dumped(outDir() + "/x.backup");
     ASSERT_TRUE(dumped.open(QIODevice::ReadOnly));
-    EXPECT_EQ(dumped.readAll(), "dump of -b -Fc -U velmora -w velmora\n");
+    EXPECT_EQ(dumped.readAll(), "dump of " + toolArgs().join(' ').toUtf8() + "\n");
     EXPECT_EQ(lines("cwd"), QStringList{outDir()});
     EXPECT_EQ(logText(), "\"2024/04/01 09:00:00\",12," + platform::ToCp932("成功") + "\r\n");
     EXPECT_EQ(form.Log, std::vector<std::string>{"\"2024/04/01 09:00:00\",12,成功"});
@@ -141,8 +143,10 @@ TEST_F(MainFormTool, RestoreNeedsTheCodeRunsTheChosenFileAndIsLogged) {
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2; }));
     EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
     EXPECT_EQ(toolCalls(), QStringList{"pg_restore"});
-    EXPECT_EQ(toolArgs(), QStringList({"-c", "--if-exists", "-1", "--no-owner", "-d", "velmora",
-                                       "-U", "velmora", "-w", "./my file.backup"}));
+    EXPECT_EQ(WithoutServer(toolArgs()),
+              QStringList({"-c", "--if-exists", "-1", "--no-owner", "-w", "./my file.backup"}));
+    EXPECT_EQ(ServerOf(toolArgs())["dbname"], "velmora");
+    EXPECT_EQ(ServerOf(toolArgs())["user"], "velmora");
     EXPECT_EQ(lines("cwd"), QStringList{outDir()});
 
     setenv("FAKE_EXIT", "2", 1);
@@ -394,7 +398,7 @@ TEST_F(MainFormTool, ALinkPutInPlaceOfTheDumpsFileGetsNothing) {
     if (QFileInfo::exists(dump)) {
         QFile d(dump);
         ASSERT_TRUE(d.open(QIODevice::ReadOnly));
-        EXPECT_EQ(d.readAll(), "dump of -b -Fc -U velmora -w velmora\n");
+        EXPECT_EQ(d.readAll(), "dump of " + toolArgs().join(' ').toUtf8() + "\n");
         EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
     } else {
         EXPECT_TRUE(boxes.Last().text.startsWith("バックアップに失敗しました。"))

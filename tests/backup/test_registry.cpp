@@ -130,7 +130,7 @@ TEST(ToolCommands, ArgumentListsCarryNamesWholeAndNoPassword) {
     CToolCommand d = MakeDumpCommand("/pg/bin/", s, "/backups/my dir", "a b \"c\"");
     EXPECT_EQ(d.program, "/pg/bin/pg_dump");
     // The dump goes to the tool's standard output; the chosen name is ours alone.
-    EXPECT_EQ(d.arguments, QStringList({"-b", "-Fc", "-U", "velmora", "-w", "velmora"}));
+    EXPECT_EQ(WithoutServer(d.arguments), QStringList({"-b", "-Fc", "-w"}));
     EXPECT_EQ(d.outputFile, "/backups/my dir/a b \"c\".backup");
     EXPECT_EQ(d.workingDirectory, "/backups/my dir");
     EXPECT_EQ(d.environment.value("PGHOST"), "db.local") << "a setting fills in a missing variable";
@@ -138,9 +138,22 @@ TEST(ToolCommands, ArgumentListsCarryNamesWholeAndNoPassword) {
 
     CToolCommand r = MakeRestoreCommand("/pg/bin/", s, "/backups", "x.dump");
     EXPECT_EQ(r.program, "/pg/bin/pg_restore");
-    EXPECT_EQ(r.arguments, QStringList({"-c", "--if-exists", "-1", "--no-owner", "-d", "velmora",
-                                        "-U", "velmora", "-w", "./x.dump"}))
+    EXPECT_EQ(WithoutServer(r.arguments),
+              QStringList({"-c", "--if-exists", "-1", "--no-owner", "-w", "./x.dump"}))
         << "the owner role replays the dump, never a superuser";
+    // The server as libpq reads it: every setting whole, the certificate checked for a host on
+    // the network, dead peers found in seconds.
+    for (const QStringList& a : {d.arguments, r.arguments}) {
+        auto server = ServerOf(a);
+        EXPECT_EQ(server["host"], "db.local");
+        EXPECT_EQ(server["port"], "7777") << "the environment wins over the setting";
+        EXPECT_EQ(server["dbname"], "velmora");
+        EXPECT_EQ(server["user"], "velmora");
+        EXPECT_EQ(server["sslmode"], "verify-full");
+        EXPECT_EQ(server["keepalives"], "1");
+        EXPECT_FALSE(server["tcp_user_timeout"].empty());
+        EXPECT_EQ(server.count("password"), 0u);
+    }
     for (const QString& a : d.arguments + r.arguments)
         EXPECT_FALSE(a.contains("pass", Qt::CaseInsensitive));
 }

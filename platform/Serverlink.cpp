@@ -1,0 +1,181 @@
+#include "platform/Serverlink.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string Trim(std::string s) {
+    const auto space = [](unsigned char c) { return std::isspace(c) != 0; };
+    while (!s.empty() && space(static_cast<unsigned char>(s.back()))) s.pop_back();
+    size_t i = 0;
+    while (i < s.size() && space(static_cast<unsigned char>(s[i]))) ++i;
+    return s.substr(i);
+}
+
+std::vector<std::string> SplitHosts(const std::string& hosts) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = hosts.find(',', start);
+        out.push_back(Trim(hosts.substr(start, comma - start)));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool Contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+std::string InstallationCa() { return Env("PGSSLROOTCERT"); }
+
+std::string ApplicationUser() {
+    const std::string user = Env("SOLVANE_PG_APPUSER");
+    return user.empty() ? std::string("velmora") : user;
+}
+
+bool AllLoopback(const std::string& hosts) {
+    // An empty host is libpq's own default, a local socket or localhost.
+    for (const std::string& h : SplitHosts(hosts)) {
+        // Only the machine's own loopback address: 127.0.0.2 and the like stand for other
+        // machines in the tests, and the server sees them as such.
+        if (!h.empty() && h != "127.0.0.1" && h != "::1" && Lower(h) != "localhost") return false;
+    }
+    return true;
+}
+
+ServerKeywords MakeServerKeywords(const ServerTarget& t) {
+    ServerKeywords k;
+    const auto add = [&](const char* key, const std::string& value) {
+        if (!value.empty()) k.emplace_back(key, value);
+    };
+    const std::string hosts = t.hosts.empty() ? Env("PGHOST") : t.hosts;
+    add("host", hosts);
+    add("port", t.port.empty() ? Env("PGPORT") : t.port);
+    add("dbname", t.database);
+    add("user", t.user.empty() ? ApplicationUser() : t.user);
+    const std::string ca = InstallationCa();
+    if (!ca.empty() || !AllLoopback(hosts)) {
+        // Without the installation's CA a server on the network is never trusted: libpq then
+        // finds no root certificate and refuses.
+        add("sslmode", "verify-full");
+        add("sslrootcert", ca);
+    } else {
+        // Nothing leaves the machine.
+        add("sslmode", "disable");
+    }
+    add("keepalives", "1");
+    add("keepalives_idle", "4");
+    add("keepalives_interval", "2");
+    add("keepalives_count", "3");
+    add("tcp_user_timeout", std::to_string(kDeadPeerSeconds * 1000));
+    if (t.connectTimeout > 0) add("connect_timeout", std::to_string(t.connectTimeout));
+    add("application_name", t.application);
+    add("options", t.options);
+    // Several hosts are a server and its standby: only the one that takes writes will do.
+    if (hosts.find(',') != std::string::npos) add("target_session_attrs", "read-write");
+    return k;
+}
+
+PGconn* ConnectServer(const ServerTarget& t) {
+    const ServerKeywords k = MakeServerKeywords(t);
+    std::vector<const char*> keys, values;
+    for (const auto& [key, value] : k) {
+        keys.push_back(key.c_str());
+        values.push_back(value.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    return PQconnectdbParams(keys.data(), values.data(), 0);
+}
+
+std::string ConninfoText(const ServerKeywords& keywords) {
+    std::string out;
+    for (const auto& [key, value] : keywords) {
+        if (!out.empty()) out += ' ';
+        out += key + "='";
+        for (char c : value) {
+            if (c == '\'' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '\'';
+    }
+    return out;
+}
+
+std::string OdbcServerOptions(const ServerTarget& t) {
+    // Host, port, database and user come from the data source; the rest rides in pqopt.
+    ServerKeywords passed;
+    std::string sslmode;
+    for (const auto& kv : MakeServerKeywords(t)) {
+        if (kv.first == "host" || kv.first == "port" || kv.first == "dbname" || kv.first == "user")
+            continue;
+        if (kv.first == "sslmode") sslmode = kv.second;
+        passed.push_back(kv);
+    }
+    const std::string pqopt = ConninfoText(passed);
+    // A value the driver's braces cannot hold whole is refused, never cut.
+    if (pqopt.find('}') != std::string::npos) return {};
+    return "SSLmode=" + sslmode + ";pqopt={" + pqopt + "};";
+}
+
+std::vector<std::string> ToolServerArguments(const ServerTarget& t) {
+    return {"--dbname", ConninfoText(MakeServerKeywords(t))};
+}
+
+ServerFault ClassifyServerError(const std::string& message) {
+    const std::string m = Lower(message);
+    if (m.empty()) return ServerFault::None;
+    if (Contains(m, "root certificate file") || Contains(m, "could not read root certificate"))
+        return ServerFault::NoCa;
+    if (Contains(m, "certificate verify failed") || Contains(m, "does not match host name") ||
+        Contains(m, "server certificate") || Contains(m, "does not support ssl"))
+        return ServerFault::Foreign;
+    if (Contains(m, "password authentication failed") || Contains(m, "not permitted to log in") ||
+        Contains(m, "no pg_hba.conf entry") || Contains(m, "terminating connection due to") ||
+        Contains(m, "does not exist"))
+        return ServerFault::Refused;
+    return ServerFault::Unreachable;
+}
+
+std::string ServerFaultText(ServerFault fault, const std::string& hosts) {
+    const std::string name = "「" + (hosts.empty() ? std::string("(未設定)") : hosts) + "」";
+    switch (fault) {
+        case ServerFault::None:
+            return {};
+        case ServerFault::Foreign:
+            return "接続先" + name +
+                   "はこのインストールのデータベースサーバーではありません"
+                   "（サーバーの証明書がこのインストールのものではありません）。"
+                   "接続せず、パスワードも送っていません。";
+        case ServerFault::NoCa:
+            return "このマシンにはインストールの証明書がないため、データベースサーバー" + name +
+                   "に接続しません。サーバーのマシンで作った参加ファイルで参加させてください。";
+        case ServerFault::Refused:
+            return "データベースサーバー" + name +
+                   "がこのマシンの接続を受け付けません。"
+                   "このマシンの参加が取り消されていないか、管理者に確かめてください。";
+        case ServerFault::Unreachable:
+            return "データベースサーバー" + name +
+                   "に接続できません。サーバーのマシンとネットワークを確かめてください。";
+    }
+    return {};
+}
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+#pragma once
+// How every program and tool of the installation reaches its database server: one set of libpq
+// keywords (the hosts, TLS checked against the installation's own certificate authority,
+// keepalives and a send timeout so that a dead peer is found in seconds), and the forms the ODBC
+// driver and the dump tools take it in. Nothing else opens a connection to the server.
+#include <libpq-fe.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+struct ServerTarget {
+    // One host or several, comma-separated, as a setting holds them; empty: PGHOST.
+    std::string hosts;
+    std::string port;      // empty: PGPORT, else libpq's default
+    std::string database;  // empty: libpq's default
+    std::string user;      // empty: ApplicationUser()
+    std::string application;
+    int connectTimeout = 10;  // seconds; 0 leaves libpq's default
+    std::string options;      // libpq's "options" (server settings for the session); empty: none
+};
+
+using ServerKeywords = std::vector<std::pair<std::string, std::string>>;
+
+// A dead peer is found within about this many seconds, idle (keepalives) or sending.
+constexpr int kDeadPeerSeconds = 10;
+
+// The installation's CA certificate, the file PGSSLROOTCERT names (scripts/run sets it); empty
+// when there is none.
+std::string InstallationCa();
+// The role this machine logs in as: SOLVANE_PG_APPUSER, else the application role "velmora".
+std::string ApplicationUser();
+// Every host of the list is this machine's own loopback (127.0.0.1, ::1, localhost).
+bool AllLoopback(const std::string& hosts);
+
+// The keyword/value pairs of a connection to the target. The server's certificate is checked
+// (verify-full) whenever the installation has a CA, and always when a host is not loopback.
+ServerKeywords MakeServerKeywords(const ServerTarget& target);
+// Opens the connection (the caller PQfinishes it, whatever its status).
+PGconn* ConnectServer(const ServerTarget& target);
+
+// The pairs as one connection string, every value quoted, for what takes only a string: the
+// tools' --dbname and the ODBC driver's pqopt.
+std::string ConninfoText(const ServerKeywords& keywords);
+// The ODBC driver's part of its connection string ("SSLmode=...;pqopt={...};"), with the same
+// settings as MakeServerKeywords; empty when a value cannot be carried there whole.
+std::string OdbcServerOptions(const ServerTarget& target);
+// The tools' arguments that name the server and database: {"--dbname", conninfo}.
+std::vector<std::string> ToolServerArguments(const ServerTarget& target);
+
+enum class ServerFault {
+    None,         // connected
+    Foreign,      // a server answered whose certificate is not the installation's (or no TLS)
+    NoCa,         // this machine has no CA certificate of the installation
+    Refused,      // the server turned the login down (a machine shut out, a wrong password)
+    Unreachable,  // nobody answered, or the connection was lost
+};
+// What a libpq (or driver) error message says about the server.
+ServerFault ClassifyServerError(const std::string& message);
+// The Japanese words for a fault, naming the hosts; empty for None.
+std::string ServerFaultText(ServerFault fault, const std::string& hosts);
+
+}  // namespace platform
