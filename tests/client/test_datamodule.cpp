@@ -753,8 +753,12 @@ TEST_F(DataModulePg, ServerGoneAndBack) {
         // A run that is not stored says so, once.
         EXPECT_FALSE(dm.SaveHistory(1, 0, r));
         ASSERT_EQ(boxes.Count(), 1u);
-        EXPECT_EQ(boxes.Last().text,
-                  "トレーニングの結果を保存できませんでした。\nこの結果は記録されていません。");
+        // The server that cannot be reached is named beneath.
+        EXPECT_TRUE(boxes.Last().text.startsWith(
+            "トレーニングの結果を保存できませんでした。\nこの結果は記録されていません。\n"))
+            << boxes.Last().text.toStdString();
+        EXPECT_TRUE(boxes.Last().text.contains("データベースサーバー「127.0.0.1」に接続できません"))
+            << boxes.Last().text.toStdString();
         EXPECT_FALSE(dm.SetReadingPosition(13, 0, 1));
         ASSERT_EQ(boxes.Count(), 2u);
         EXPECT_EQ(boxes.Last().caption, "エラー");

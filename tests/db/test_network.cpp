@@ -4,7 +4,11 @@
 // set-up scripts and given the environment scripts/run gives its programs.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -449,6 +453,57 @@ TEST_F(TwoMachines, APulledCableIsToldInSecondsAndNothingIsStoredTwice) {
     const std::string told = boxes.Last().text.toStdString();
     EXPECT_NE(told.find("「" + kServerAddress + "」"), std::string::npos) << told;
     EXPECT_NE(told.find("接続できません"), std::string::npos) << told;
+
+    ASSERT_EQ(Exec({"ip", "link", "set", "c0", "up"}), 0);
+    client::PlayResult back = Run1(30);
+    EXPECT_TRUE(dm.SaveHistory(1000, 0, back));
+    EXPECT_EQ(OnServer("SELECT string_agg(CAST(FLOOR(ResultMark) AS text), ',' ORDER BY "
+                       "HistoryNo) FROM tbl_TrainingHistory WHERE UserID = 1000"),
+              "10,30");
+}
+
+// The cable is pulled while the client sits idle on its kept connection: the keepalives find the
+// dead peer by themselves within seconds, so the next save is told at once, not after the
+// system's quarter of an hour.
+TEST_F(TwoMachines, AnIdleConnectionFindsAPulledCableByItself) {
+    AddPatient(1000);
+    Become("tab1");
+    platform::ScopedMessageBoxRecorder boxes;
+    client::TDataModuleDB dm;
+    client::PlayResult first = Run1(10);
+    ASSERT_TRUE(dm.SaveHistory(1000, 0, first));
+    auto* db = dynamic_cast<client::CLibpqDatabase*>(dm.Database.get());
+    ASSERT_NE(db, nullptr);
+    const int fd = PQsocket(db->Handle());
+    ASSERT_GE(fd, 0);
+    auto alive = [fd] {
+        tcp_info info{};
+        socklen_t len = sizeof info;
+        return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
+               info.tcpi_state == TCP_ESTABLISHED;
+    };
+    ASSERT_TRUE(alive());
+
+    ASSERT_EQ(Exec({"ip", "link", "set", "c0", "down"}), 0);
+    const auto start = std::chrono::steady_clock::now();
+    // Nothing is sent: only the keepalives can tell.
+    while (alive() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+        ::poll(nullptr, 0, 100);
+    const auto found = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(alive());
+    EXPECT_LT(found, std::chrono::seconds(15));
+    RecordProperty(
+        "found_after_ms",
+        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(found).count()));
+
+    const auto save = std::chrono::steady_clock::now();
+    client::PlayResult lost = Run1(20);
+    EXPECT_FALSE(dm.SaveHistory(1000, 0, lost));
+    EXPECT_LT(std::chrono::steady_clock::now() - save, std::chrono::seconds(5))
+        << "told at once: the connection is known to be gone";
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.toStdString().find("「" + kServerAddress + "」"),
+              std::string::npos);
 
     ASSERT_EQ(Exec({"ip", "link", "set", "c0", "up"}), 0);
     client::PlayResult back = Run1(30);

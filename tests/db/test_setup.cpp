@@ -258,6 +258,8 @@ TEST_F(ClusterSetUp, RunGivesTheProgramsTheApplicationRoleAlone) {
            "\"$(cat \"$PGPASSFILE\" | tr '\\n' ' ')\" >>\"$STUB_RECORD/cluster\"\n"
            "case $cmd in init) mkdir -p \"$dir/data\"; echo \"$3\" >\"$dir/port\" ;; "
            "load) cat >/dev/null ;; esac\n");
+    // The network script: the certificates are its own tests' business.
+    script(root + "/scripts/network", "echo \"$*\" >>\"$STUB_RECORD/network\"\n");
     script(root + "/build/bin/ZENTClient",
            "cat \"$PGPASSFILE\" >\"$STUB_RECORD/program-pgpass\"\n"
            "echo \"${PGSUPERPASSFILE:-unset} $(umask)\" >\"$STUB_RECORD/program-env\"\n"
@@ -421,6 +423,7 @@ TEST_F(ClusterSetUp, LaterStartsCheckPackagesAndConfigureOnlyAfterAChange) {
         << "if [ -n \"$STUB_WORK\" ]; then\n"
         << "  echo '[1/2] Building CXX object main.o'\n"
         << "  echo '[2/2] Linking CXX executable bin/ZENTClient'\n"
+        << "  [ -n \"$STUB_BUILD_FAILS\" ] || { mkdir -p \"$2/bin\"; : >\"$2/bin/ZENTClient\"; }\n"
         << "else echo 'ninja: no work to do.'; fi\n"
         << "[ -z \"$STUB_BUILD_FAILS\" ] || { echo 'main.cpp:1: error: stub'; exit 1; }\n";
     for (const char* name : {"dpkg-query", "cmake", "ninja"})
@@ -430,7 +433,8 @@ TEST_F(ClusterSetUp, LaterStartsCheckPackagesAndConfigureOnlyAfterAChange) {
 
     // What the start says while it builds (not on a terminal: every tenth of the steps).
     const char* const first =
-        "Building ZENTClient for the first time: 2 steps, several minutes on a small machine\n"
+        "Building ZENTClient for the first time: 2 steps. This first build takes several minutes "
+        "(on a small or busy machine a quarter of an hour); later starts build only what changed.\n"
         "  1/2 (50%)\n  2/2 (100%)\n";
     const char* const later = "Building ZENTClient: 2 steps\n  1/2 (50%)\n  2/2 (100%)\n";
     const struct {
@@ -440,6 +444,7 @@ TEST_F(ClusterSetUp, LaterStartsCheckPackagesAndConfigureOnlyAfterAChange) {
         int checked;  // dpkg-query calls: one per package, or none
         bool configured;
         const char* progress;
+        bool dropProgram = false;
     } steps[] = {
         {"a fresh clone", "a b c", true, false, false, 3, true, first},
         {"nothing changed", "a b c", false, false, false, 0, false, ""},
@@ -449,11 +454,15 @@ TEST_F(ClusterSetUp, LaterStartsCheckPackagesAndConfigureOnlyAfterAChange) {
         {"the start after it", "a b c d e", true, false, false, 5, true, later},
         {"a tree never configured", "a b c d e", false, false, true, 0, true, ""},
         {"and then nothing changed", "a b c d e", false, false, false, 0, false, ""},
+        // The tests built everything else: the program's own first build is still told as one.
+        {"a program never built in a built tree", "a b c d e", true, false, false, 0, false, first,
+         true},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
         fs::remove(calls);
         if (s.dropNinja) fs::remove(build + "/build.ninja");
+        if (s.dropProgram) fs::remove(build + "/bin/ZENTClient");
         for (auto [name, on] : {std::pair{"STUB_BUILD_FAILS", s.buildFails}, {"STUB_WORK", s.work}})
             if (on)
                 setenv(name, "1", 1);
