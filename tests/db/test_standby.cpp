@@ -140,6 +140,9 @@ protected:
         Superuser("SELECT pg_reload_conf()");
         ASSERT_EQ(Network({"serve", kServerAddress}), 0);
 
+        // A machine joined before the standby was made: its file names the server alone.
+        JoinMachine("early");
+
         // The standby machine: its joining file, then its copy.
         const std::string file = root_ + "/stby.solvane-join";
         ASSERT_EQ(
@@ -159,19 +162,30 @@ protected:
         standbyUp_ = true;
         EXPECT_FALSE(QFile::exists(QString::fromStdString(file))) << "deleted once used";
 
-        // The machines joined afterwards list both.
-        for (const char* m : {"tab1", "office"}) {
-            const std::string f = root_ + "/" + m + ".solvane-join";
-            ASSERT_EQ(Network({"join", m, f}), 0);
-            const std::string home = root_ + "/" + m;
-            QDir().mkpath(QString::fromStdString(home + "/home"));
-            QDir().mkpath(QString::fromStdString(home + "/run"));
-            ::chmod((home + "/run").c_str(), 0700);
-            ASSERT_EQ(Exec({"env", "SOLVANE_VAR=" + home + "/var", kRoot + "/scripts/network",
-                            "apply-join", f}),
-                      0);
-        }
+        // The machines joined afterwards list both; the one joined before learns of the
+        // standby at its next scripts/run.
+        for (const char* m : {"tab1", "office"}) JoinMachine(m);
+        ASSERT_EQ(Exec({"env", "SOLVANE_VAR=" + root_ + "/early/var", kRoot + "/scripts/standby",
+                        "refresh"}),
+                  0);
+        for (const char* m : {"early", "tab1", "office"})
+            EXPECT_NE(Slurp(root_ + "/" + m + "/var/joined.conf")
+                          .find("hosts=" + kServerAddress + "," + kStandbyAddress + "\n"),
+                      std::string::npos)
+                << m;
         oldCwd_ = QDir::currentPath();
+    }
+
+    void JoinMachine(const std::string& m) {
+        const std::string f = root_ + "/" + m + ".solvane-join";
+        ASSERT_EQ(Network({"join", m, f}), 0);
+        const std::string home = root_ + "/" + m;
+        QDir().mkpath(QString::fromStdString(home + "/home"));
+        QDir().mkpath(QString::fromStdString(home + "/run"));
+        ::chmod((home + "/run").c_str(), 0700);
+        ASSERT_EQ(Exec({"env", "SOLVANE_VAR=" + home + "/var", kRoot + "/scripts/network",
+                        "apply-join", f}),
+                  0);
     }
 
     void TearDown() override {
@@ -378,6 +392,14 @@ TEST_F(ServerAndStandby, APromotedStandbyHoldsEveryConfirmedRunAndTheOldServerTa
     ASSERT_TRUE(dm.SaveHistory(1000, 0, Saved(100000)));
     EXPECT_NE(OnStandby(TimesSql()).find("100000"), std::string::npos);
 
+    // So does a machine joined before the standby was made.
+    Become("early");
+    {
+        client::TDataModuleDB early;
+        ASSERT_TRUE(early.SaveHistory(1000, 0, Saved(300000)));
+    }
+    EXPECT_NE(OnStandby(TimesSql()).find("300000"), std::string::npos);
+
     Become("office");
     {
         manager::TDataModuleDB mdm;
@@ -390,7 +412,7 @@ TEST_F(ServerAndStandby, APromotedStandbyHoldsEveryConfirmedRunAndTheOldServerTa
         q.SetParams({"1000"});
         q.Open();
         EXPECT_EQ(q.FieldByName("addr").AsString(), kStandbyAddress);
-        EXPECT_EQ(q.FieldByName("n").AsString(), std::to_string(kept.size() + 1));
+        EXPECT_EQ(q.FieldByName("n").AsString(), std::to_string(kept.size() + 2));
         mdm.Database.Close();
     }
 
