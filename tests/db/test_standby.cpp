@@ -448,6 +448,10 @@ TEST_F(ServerAndStandby, APromotedStandbyHoldsEveryConfirmedRunAndTheOldServerTa
 // on its disk, and ZENTBackup says the standby must be made again.
 TEST_F(ServerAndStandby, AStandbySwitchedOffNeverStopsASaveAndCatchesUpWithinTheLimit) {
     AddPatient(1000);
+    // Restarted while its standby follows, the server is still the server.
+    for (const char* step : {"stop", "start"})
+        ASSERT_EQ(In(serverNs_, {kRoot + "/scripts/pgcluster", step, server_ + "/pg"}), 0);
+    EXPECT_EQ(OnServer("SELECT pg_is_in_recovery()"), "f");
     Become("office");
     backup::TMainForm form;
     form.show();
