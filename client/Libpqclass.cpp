@@ -56,6 +56,7 @@ void CLibpqDatabase::Open() {
     target.user = User;
     target.application = "ZENTClient";
     target.connectTimeout = ConnectTimeout;
+    target.options = Options;
     conn_ = platform::ConnectServer(target);
 }
 

@@ -87,6 +87,7 @@ ServerKeywords MakeServerKeywords(const ServerTarget& t) {
     add("tcp_user_timeout", std::to_string(kDeadPeerSeconds * 1000));
     if (t.connectTimeout > 0) add("connect_timeout", std::to_string(t.connectTimeout));
     add("application_name", t.application);
+    add("options", t.options);
     // Several hosts are a server and its standby: only the one that takes writes will do.
     if (hosts.find(',') != std::string::npos) add("target_session_attrs", "read-write");
     return k;

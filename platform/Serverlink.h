@@ -19,6 +19,7 @@ struct ServerTarget {
     std::string user;      // empty: ApplicationUser()
     std::string application;
     int connectTimeout = 10;  // seconds; 0 leaves libpq's default
+    std::string options;      // libpq's "options" (server settings for the session); empty: none
 };
 
 using ServerKeywords = std::vector<std::pair<std::string, std::string>>;

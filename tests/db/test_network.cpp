@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -68,12 +69,14 @@ protected:
         // The server's account passes through to its cluster.
         ::chmod(root_.c_str(), 0755);
         ns_ = "solvane-net-" + std::to_string(::getpid());
-        ASSERT_EQ(Exec({"ip", "netns", "add", ns_}), 0);
+        // Where the host does not give namespaces or veth pairs (a container), the test says why.
+        if (Exec({"ip", "netns", "add", ns_}) != 0)
+            GTEST_SKIP() << "ip netns add failed: no network namespace for the server machine";
         nsMade_ = true;
         ASSERT_EQ(InServer({"ip", "link", "set", "lo", "up"}), 0);
-        ASSERT_EQ(
-            Exec({"ip", "link", "add", "c0", "type", "veth", "peer", "name", "s0", "netns", ns_}),
-            0);
+        if (Exec({"ip", "link", "add", "c0", "type", "veth", "peer", "name", "s0", "netns", ns_}) !=
+            0)
+            GTEST_SKIP() << "ip link add … type veth failed: no link between the two machines";
         ASSERT_EQ(Exec({"ip", "addr", "add", kMachineAddress + "/24", "dev", "c0"}), 0);
         ASSERT_EQ(Exec({"ip", "link", "set", "c0", "up"}), 0);
         ASSERT_EQ(InServer({"ip", "addr", "add", kServerAddress + "/24", "dev", "s0"}), 0);
@@ -384,6 +387,20 @@ TEST_F(TwoMachines, AServerWithAnotherCertificateIsRefusedAndGetsNoPassword) {
             EXPECT_EQ(platform::ClassifyServerError(e.what()), platform::ServerFault::Foreign)
                 << e.what();
         }
+    }
+    // What the manager's login panel shows, in the platform's own box, for a look.
+    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR")) {
+        QTimer::singleShot(200, [dir] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                box->grab().save(QString::fromLocal8Bit(dir) + "/network_foreign_server.png");
+                box->close();
+            }
+        });
+        platform::ShowMessageBox(nullptr,
+                                 QString::fromStdString(platform::ServerFaultText(
+                                     platform::ServerFault::Foreign, kServerAddress)),
+                                 "ソルヴァーネ", platform::MsgIcon::Error,
+                                 platform::MsgButtons::Ok);
     }
     const std::string seen = Slurp(log);
     EXPECT_NE(seen.find("tls-request"), std::string::npos) << seen;

@@ -138,6 +138,7 @@ TEST(Serverlink, StringFormsReadBackAsTheKeywords) {
         t.port = "5432";
         t.database = "velmora";
         t.application = "ZENTBackup";
+        t.options = "-c search_path='a b'";
         const auto keywords = platform::MakeServerKeywords(t);
         EXPECT_EQ(Parsed(platform::ConninfoText(keywords)), AsMap(keywords));
 
