@@ -412,7 +412,8 @@ TMainForm::TMainForm(QWidget* parent)
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName("MainForm");
     setWindowTitle(QStringLiteral("ソルヴァーネ バックアップツール"));
-    setFixedSize(299, 263);
+    // Below the window's own 263 pixels, the line that says whether a standby keeps a copy.
+    setFixedSize(299, 263 + kStandbyLineHeight);
     setFont(platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -12));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -438,6 +439,9 @@ TMainForm::TMainForm(QWidget* parent)
     connect(BitBtnLog, &QPushButton::clicked, this, &TMainForm::BitBtnLogClick);
     connect(BitBtnDBRestore, &QPushButton::clicked, this, &TMainForm::BitBtnDBRestoreClick);
     connect(BitBtnExit, &QPushButton::clicked, this, &TMainForm::BitBtnExitClick);
+
+    LabelStandby = new TStandbyLabel(this, ToolTarget(ReadInstallSettings()));
+    LabelStandby->setGeometry(12, 258, 275, kStandbyLineHeight - 4);
 
     Progress = new TDlgProgress(this);
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backup/Standbystatus.h"
 #include "fingerprint/LThread.h"
 #include "platform/WindowMessage.h"
 
@@ -31,6 +32,8 @@ constexpr unsigned WM_WORKER_DONE = platform::WM_USER_BASE + 200;
 // Where the installation keeps the tool's settings (under HKEY_LOCAL_MACHINE).
 inline constexpr const char* kSettingsKey = "SOFTWARE\\Tessaly\\ZENTBackup";
 inline constexpr const char* kLogFileName = "ZENTBackup.log";
+// The standby's line under the buttons (two lines of text and a margin).
+inline constexpr int kStandbyLineHeight = 64;
 
 struct InstallSettings {
     std::string database = "velmora";
@@ -102,6 +105,7 @@ public:
     QPushButton* BitBtnLog;
     QPushButton* BitBtnDBRestore;
     QPushButton* BitBtnExit;
+    TStandbyLabel* LabelStandby;
 
     LThread Worker;
     TDlgProgress* Progress;

@@ -202,7 +202,7 @@ using MainFormLayout = BackupFixture;
 
 TEST_F(MainFormLayout, ComponentsAsDesigned) {
     TMainForm form;
-    EXPECT_EQ(form.size(), QSize(299, 263));
+    EXPECT_EQ(form.size(), QSize(299, 263 + kStandbyLineHeight)) << "the standby's line below";
     EXPECT_EQ(form.windowTitle(), "ソルヴァーネ バックアップツール");
     struct B {
         const char* name;

@@ -1,0 +1,526 @@
+// A server machine and a standby machine on one host: each in a network namespace of its own,
+// both reached over veth links from this process's namespace (which routes between them), where
+// the joined machines live as folders of their own, set up from their joining files by the
+// set-up scripts and given the environment scripts/run gives its programs.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "backup/Standbystatus.h"
+#include "backup/_formmain.h"
+#include "client/Dbmain.h"
+#include "client/_datamoduledb.h"
+#include "manager/shell/Dbmain.h"
+#include "manager/shell/_datamoduledb.h"
+#include "platform/MessageBox.h"
+#include "platform/Serverlink.h"
+#include "tests/support/TestDb.h"
+
+namespace {
+
+std::string gNoNetwork;  // why this host cannot give the test networks of its own; empty: it can
+
+const std::string kRoot = SOLVANE_SOURCE_DIR;
+const std::string kServerAddress = "10.48.1.1";
+const std::string kStandbyAddress = "10.48.2.1";
+// What the server keeps for a standby that does not follow, and its own WAL budget.
+constexpr long long kMiB = 1024 * 1024;
+constexpr long long kKeep = 64 * kMiB;
+constexpr long long kMaxWal = 64 * kMiB;
+constexpr long long kSegment = 16 * kMiB;
+
+using Clock = std::chrono::steady_clock;
+using solvane::test::RunProgram;
+
+std::string Slurp(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+int Exec(const std::vector<std::string>& argv, std::string* out = nullptr) {
+    std::string captured;
+    const int rc = RunProgram(argv, &captured);
+    if (out) *out = captured;
+    return rc;
+}
+
+// Waits for a condition, letting the window's events run; false when it never held.
+bool WaitFor(const std::function<bool()>& holds, int seconds = 60) {
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (!holds()) {
+        if (Clock::now() > until) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+class ServerAndStandby : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!gNoNetwork.empty()) GTEST_SKIP() << gNoNetwork;
+        ASSERT_TRUE(tmp_.isValid());
+        root_ = tmp_.path().toStdString();
+        ::chmod(root_.c_str(), 0755);
+        const std::string pid = std::to_string(::getpid());
+        serverNs_ = "solvane-srv-" + pid;
+        standbyNs_ = "solvane-sby-" + pid;
+        // Two links from here, one to each machine; this namespace routes between them.
+        const struct {
+            std::string ns, here, there, hereAddr, thereAddr;
+        } links[] = {{serverNs_, "c1", "s1", "10.48.1.2", kServerAddress},
+                     {standbyNs_, "c2", "b2", "10.48.2.2", kStandbyAddress}};
+        for (const auto& l : links) {
+            ASSERT_EQ(Exec({"ip", "netns", "add", l.ns}), 0);
+            made_.push_back(l.ns);
+            ASSERT_EQ(In(l.ns, {"ip", "link", "set", "lo", "up"}), 0);
+            ASSERT_EQ(Exec({"ip", "link", "add", l.here, "type", "veth", "peer", "name", l.there,
+                            "netns", l.ns}),
+                      0);
+            ASSERT_EQ(Exec({"ip", "addr", "add", l.hereAddr + "/24", "dev", l.here}), 0);
+            ASSERT_EQ(Exec({"ip", "link", "set", l.here, "up"}), 0);
+            ASSERT_EQ(In(l.ns, {"ip", "addr", "add", l.thereAddr + "/24", "dev", l.there}), 0);
+            ASSERT_EQ(In(l.ns, {"ip", "link", "set", l.there, "up"}), 0);
+            ASSERT_EQ(In(l.ns, {"ip", "route", "add", "default", "via", l.hereAddr}), 0);
+        }
+        std::ofstream("/proc/sys/net/ipv4/ip_forward") << "1\n";
+
+        // The server machine, as scripts/run makes it, serving its network address.
+        server_ = root_ + "/server/var";
+        QDir().mkpath(QString::fromStdString(server_));
+        ::chmod((root_ + "/server").c_str(), 0755);
+        ::chmod(server_.c_str(), 0711);
+        std::ofstream(server_ + "/pgpass.postgres") << "127.0.0.1:54329:*:postgres:Sup3rSecret\n";
+        std::ofstream(server_ + "/pgpass") << "127.0.0.1:54329:*:velmora:AppSecret1\n";
+        ::chmod((server_ + "/pgpass.postgres").c_str(), 0600);
+        ::chmod((server_ + "/pgpass").c_str(), 0600);
+        std::ofstream(server_ + "/registry.ini")
+            << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\ZENTBackup]\r\nRestoreCodeHash=x\r\n";
+        ASSERT_EQ(
+            In(serverNs_, {"env", "PGSUPERPASSFILE=" + server_ + "/pgpass.postgres", "PG_FSYNC=off",
+                           kRoot + "/scripts/pgcluster", "init", server_ + "/pg", "54329"}),
+            0);
+        ASSERT_EQ(In(serverNs_, {kRoot + "/scripts/pgcluster", "start", server_ + "/pg"}), 0);
+        serverUp_ = true;
+        std::string hash;
+        const std::string pass = "admin1";
+        ASSERT_EQ(RunProgram({SOLVANE_HASHPW}, &hash, &pass), 0);
+        hash.erase(hash.find_last_not_of("\n") + 1);
+        const std::string line = hash + "\n";
+        ASSERT_EQ(RunProgram({"ip", "netns", "exec", serverNs_, "env", "-i",
+                              "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LANG=C.UTF-8",
+                              "PGPASSFILE=" + server_ + "/pgpass",
+                              "PGSUPERPASSFILE=" + server_ + "/pgpass.postgres",
+                              kRoot + "/scripts/pgcluster", "load", server_ + "/pg", "velmora"},
+                             nullptr, &line),
+                  0);
+        // A small WAL budget, so that what a slot keeps shows on the disk within a test.
+        Superuser("ALTER SYSTEM SET max_wal_size = '" + std::to_string(kMaxWal / kMiB) + "MB'");
+        Superuser("ALTER SYSTEM SET min_wal_size = '32MB'");
+        Superuser("SELECT pg_reload_conf()");
+        ASSERT_EQ(Network({"serve", kServerAddress}), 0);
+
+        // A machine joined before the standby was made: its file names the server alone.
+        JoinMachine("early");
+
+        // The standby machine: its joining file, then its copy.
+        const std::string file = root_ + "/stby.solvane-join";
+        ASSERT_EQ(
+            In(serverNs_, {"env", "SOLVANE_VAR=" + server_,
+                           "SOLVANE_STANDBY_KEEP=" + std::to_string(kKeep / kMiB) + "MB",
+                           kRoot + "/scripts/standby", "join", "stby", kStandbyAddress, file}),
+            0);
+        standby_ = root_ + "/stby/var";
+        QDir().mkpath(QString::fromStdString(root_ + "/stby"));
+        ::chmod((root_ + "/stby").c_str(), 0755);
+        std::string out;
+        ASSERT_EQ(
+            In(standbyNs_,
+               {"env", "SOLVANE_VAR=" + standby_, kRoot + "/scripts/standby", "make", file}, &out),
+            0)
+            << out;
+        standbyUp_ = true;
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(file))) << "deleted once used";
+
+        // The machines joined afterwards list both; the one joined before learns of the
+        // standby at its next scripts/run.
+        for (const char* m : {"tab1", "office"}) JoinMachine(m);
+        ASSERT_EQ(Exec({"env", "SOLVANE_VAR=" + root_ + "/early/var", kRoot + "/scripts/standby",
+                        "refresh"}),
+                  0);
+        for (const char* m : {"early", "tab1", "office"})
+            EXPECT_NE(Slurp(root_ + "/" + m + "/var/joined.conf")
+                          .find("hosts=" + kServerAddress + "," + kStandbyAddress + "\n"),
+                      std::string::npos)
+                << m;
+        oldCwd_ = QDir::currentPath();
+    }
+
+    void JoinMachine(const std::string& m) {
+        const std::string f = root_ + "/" + m + ".solvane-join";
+        ASSERT_EQ(Network({"join", m, f}), 0);
+        const std::string home = root_ + "/" + m;
+        QDir().mkpath(QString::fromStdString(home + "/home"));
+        QDir().mkpath(QString::fromStdString(home + "/run"));
+        ::chmod((home + "/run").c_str(), 0700);
+        ASSERT_EQ(Exec({"env", "SOLVANE_VAR=" + home + "/var", kRoot + "/scripts/network",
+                        "apply-join", f}),
+                  0);
+    }
+
+    void TearDown() override {
+        client::CDBMain::Release();
+        manager::CDBMain::Release();
+        if (!oldCwd_.isEmpty()) QDir::setCurrent(oldCwd_);
+        if (standbyUp_) In(standbyNs_, {kRoot + "/scripts/pgcluster", "stop", standby_ + "/pg"});
+        if (serverUp_) In(serverNs_, {kRoot + "/scripts/pgcluster", "stop", server_ + "/pg"});
+        for (const std::string& ns : made_) Exec({"ip", "netns", "del", ns});
+    }
+
+    int In(const std::string& ns, std::vector<std::string> argv, std::string* out = nullptr) {
+        argv.insert(argv.begin(), {"ip", "netns", "exec", ns, "env", "-i", "--chdir=/",
+                                   "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LANG=C.UTF-8"});
+        return Exec(argv, out);
+    }
+    int Network(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"env", "SOLVANE_VAR=" + server_, "SOLVANE_SERVE_PORT=5432",
+                                         kRoot + "/scripts/network"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return In(serverNs_, argv);
+    }
+    void Superuser(const std::string& sql) {
+        std::string out;
+        EXPECT_EQ(In(serverNs_,
+                     {"bash", "-c",
+                      "PGPASSFILE=$0/pgpass.postgres psql -X -A -t -q -v ON_ERROR_STOP=1 -h "
+                      "127.0.0.1 -p \"$(cat $0/pg/port)\" -U postgres -d velmora -c \"$1\"",
+                      server_, sql},
+                     &out),
+                  0)
+            << sql << "\n"
+            << out;
+    }
+    // A statement on a machine's own database over its loopback, as the application role; the
+    // exit code, the output in *out.
+    int OnMachine(const std::string& ns, const std::string& var, const std::string& sql,
+                  std::string* out) {
+        // The standby's copy shares the server's application role and its password.
+        const int rc = In(ns,
+                          {"bash", "-c",
+                           "f=$(mktemp); awk -F: -v p=\"$(cat $1/pg/port)\" '$4 == \"velmora\" "
+                           "{ print \"127.0.0.1:\" p \":*:velmora:\" $5; exit }' $0 >$f; "
+                           "PGPASSFILE=$f psql -X -A -t -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "
+                           "\"$(cat $1/pg/port)\" -U velmora -d velmora -c \"$2\" 2>&1; "
+                           "rc=$?; rm -f $f; exit $rc",
+                           server_ + "/pgpass", var, sql},
+                          out);
+        out->erase(out->find_last_not_of("\n") + 1);
+        return rc;
+    }
+    // The run the data module saves (it sets the run's number and date on it).
+    client::PlayResult& Saved(int n) { return run_ = Run(n); }
+    std::string OnServer(const std::string& sql) {
+        std::string out;
+        EXPECT_EQ(OnMachine(serverNs_, server_, sql, &out), 0) << sql << "\n" << out;
+        return out;
+    }
+    std::string OnStandby(const std::string& sql) {
+        std::string out;
+        EXPECT_EQ(OnMachine(standbyNs_, standby_, sql, &out), 0) << sql << "\n" << out;
+        return out;
+    }
+
+    void Become(const std::string& machine) {
+        const std::string home = root_ + "/" + machine;
+        std::string env;
+        ASSERT_EQ(Exec({"bash", "-c", "source \"$0\"/scripts/common.sh; machine_env \"$1\"; env -0",
+                        kRoot, home + "/var"},
+                       &env),
+                  0);
+        for (const char* name :
+             {"PGHOST", "PGPORT", "PGUSER", "PGPASSFILE", "PGSSLMODE", "PGSSLROOTCERT",
+              "SOLVANE_PG_APPUSER", "SOLVANE_PG_DBNAME", "ODBCINI", "ODBCSYSINI"})
+            ::unsetenv(name);
+        size_t pos = 0;
+        while (pos < env.size()) {
+            const std::string entry = env.substr(pos, env.find('\0', pos) - pos);
+            pos += entry.size() + 1;
+            const size_t eq = entry.find('=');
+            const std::string key = entry.substr(0, eq);
+            if (key.rfind("PG", 0) == 0 || key.rfind("SOLVANE_PG", 0) == 0 ||
+                key.rfind("ODBC", 0) == 0)
+                ::setenv(key.c_str(), entry.substr(eq + 1).c_str(), 1);
+        }
+        ::setenv("HOME", (home + "/home").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
+        ::setenv("SOLVANE_REGISTRY_FILE", (home + "/var/registry.ini").c_str(), 1);
+        QDir::setCurrent(QString::fromStdString(home + "/var"));
+        client::CDBMain::Release();
+        manager::CDBMain::Release();
+    }
+
+    backup::StandbyStatus Status() {
+        platform::ServerTarget t;
+        t.database = "velmora";
+        return backup::AskStandbyStatus(t);
+    }
+
+    void AddPatient(int id) {
+        EXPECT_EQ(OnServer("INSERT INTO mst_User (UserID, LoginID, Passwd, InstitutionID, "
+                           "FamilyNameKana, NameKana, FamilyName, Name, AdminFlg, TrainerFlg, "
+                           "TextFontSize, Deleted) VALUES (" +
+                           std::to_string(id) + ", 'p" + std::to_string(id) +
+                           "', '', 0, '', '', '姓', '名', false, false, 0, false)"),
+                  "");
+    }
+    // A run told apart by its time.
+    static client::PlayResult Run(int n) {
+        client::PlayResult r;
+        r.Conditions.TrainingID = 4;
+        r.Conditions.Kind1 = 1;
+        r.Conditions.Kind2 = 2;
+        r.Conditions.Level = 1;
+        r.Conditions.Speed = 1;
+        r.Conditions.Count = 10;
+        r.ResultMark = 50;
+        r.ResultTime = 1000 + n;
+        return r;
+    }
+    static std::string TimesSql() {
+        return "SELECT COALESCE(string_agg(CAST(ResultTime - 1000 AS text), ',' ORDER BY "
+               "ResultTime), '') FROM tbl_TrainingHistory WHERE UserID = 1000";
+    }
+
+    long long ServerWalBytes() {
+        long long total = 0;
+        for (const auto& e : std::filesystem::directory_iterator(server_ + "/pg/data/pg_wal"))
+            if (e.is_regular_file()) total += static_cast<long long>(e.file_size());
+        return total;
+    }
+    // Fills the server's WAL: each switch after a write starts a new segment.
+    void WriteWalSegments(int segments) {
+        std::string sql = "CREATE TABLE IF NOT EXISTS walfill (x int);";
+        for (int i = 0; i < segments; ++i)
+            sql += " INSERT INTO walfill VALUES (1); SELECT pg_switch_wal();";
+        Superuser(sql);
+    }
+
+    QTemporaryDir tmp_;
+    std::string root_, serverNs_, standbyNs_, server_, standby_;
+    std::vector<std::string> made_;
+    QString oldCwd_;
+    bool serverUp_ = false, standbyUp_ = false;
+    client::PlayResult run_;
+};
+
+// The server dies (kill -9 of its postmaster) while a client saves; the standby is made the
+// server with one command. Every run confirmed longer than the measured lag before the kill is
+// there; the client and the manager reach it with their joining files as they were; the old
+// server, started again, takes no writes.
+TEST_F(ServerAndStandby, APromotedStandbyHoldsEveryConfirmedRunAndTheOldServerTakesNoWrites) {
+    AddPatient(1000);
+    Become("tab1");
+    ASSERT_TRUE(WaitFor([&] { return Status().following.size() == 1; }))
+        << backup::StandbyStatusText(Status());
+
+    platform::ScopedMessageBoxRecorder boxes;
+    client::TDataModuleDB dm;
+    std::vector<Clock::time_point> confirmed;
+    double lag = 0;
+    const auto saving = Clock::now();
+    for (int n = 0; Clock::now() - saving < std::chrono::seconds(3); ++n) {
+        ASSERT_TRUE(dm.SaveHistory(1000, 0, Saved(n)));
+        confirmed.push_back(Clock::now());
+        if (n % 25 == 0)
+            for (const auto& f : Status().following) lag = std::max(lag, f.lagSeconds);
+    }
+    ASSERT_EQ(boxes.Count(), 0u);
+
+    // Its children first: the killed postmaster's backends end when they notice.
+    const std::string pidFile = Slurp(server_ + "/pg/data/postmaster.pid");
+    const pid_t postmaster = std::atoi(pidFile.c_str());
+    ASSERT_GT(postmaster, 0);
+    std::string children;
+    Exec({"ps", "-o", "pid=", "--ppid", std::to_string(postmaster)}, &children);
+    ASSERT_EQ(::kill(postmaster, SIGKILL), 0);
+    const auto killed = Clock::now();
+    std::istringstream ids(children);
+    for (pid_t c; ids >> c;) EXPECT_TRUE(WaitFor([&] { return ::kill(c, 0) != 0; }));
+    serverUp_ = false;
+
+    std::string said;
+    ASSERT_EQ(In(standbyNs_,
+                 {"env", "SOLVANE_VAR=" + standby_, kRoot + "/scripts/standby", "promote"}, &said),
+              0)
+        << said;
+
+    // Longer ago than the lag (with the time a status reply takes to come back).
+    const auto cut = killed - std::chrono::milliseconds(static_cast<int>(lag * 1000) + 200);
+    const std::string onStandby = OnStandby(TimesSql());
+    std::vector<int> kept;
+    std::istringstream list(onStandby);
+    for (std::string v; std::getline(list, v, ',');) kept.push_back(std::stoi(v));
+    int mustHave = 0;
+    while (mustHave < static_cast<int>(confirmed.size()) && confirmed[mustHave] < cut) ++mustHave;
+    RecordProperty("runs_saved", std::to_string(confirmed.size()));
+    RecordProperty("runs_on_standby", std::to_string(kept.size()));
+    RecordProperty("measured_lag_ms", std::to_string(static_cast<int>(lag * 1000)));
+    ASSERT_GE(kept.size(), static_cast<size_t>(mustHave));
+    for (int n = 0; n < mustHave; ++n) ASSERT_EQ(kept[n], n) << "a confirmed run is missing";
+
+    // The same client, its joining file as it was: its next save reaches the new server.
+    ASSERT_TRUE(dm.SaveHistory(1000, 0, Saved(100000)));
+    EXPECT_NE(OnStandby(TimesSql()).find("100000"), std::string::npos);
+
+    // So does a machine joined before the standby was made.
+    Become("early");
+    {
+        client::TDataModuleDB early;
+        ASSERT_TRUE(early.SaveHistory(1000, 0, Saved(300000)));
+    }
+    EXPECT_NE(OnStandby(TimesSql()).find("300000"), std::string::npos);
+
+    Become("office");
+    {
+        manager::TDataModuleDB mdm;
+        ASSERT_TRUE(mdm.ConnectPq());
+        mdm.Database.Open();
+        manager::CQuery q(&mdm.Database);
+        q.SQL =
+            "SELECT host(inet_server_addr()) AS addr, "
+            "CAST(COUNT(*) AS text) AS n FROM tbl_TrainingHistory WHERE UserID = ?";
+        q.SetParams({"1000"});
+        q.Open();
+        EXPECT_EQ(q.FieldByName("addr").AsString(), kStandbyAddress);
+        EXPECT_EQ(q.FieldByName("n").AsString(), std::to_string(kept.size() + 2));
+        mdm.Database.Close();
+    }
+
+    // The old server comes back: it is told, starts read-only and refuses a write.
+    ASSERT_EQ(In(serverNs_,
+                 {"bash", "-c", "\"$0\" start \"$1\" 2>&1", kRoot + "/scripts/pgcluster",
+                  server_ + "/pg"},
+                 &said),
+              0)
+        << said;
+    serverUp_ = true;
+    EXPECT_NE(said.find("read-only"), std::string::npos) << said;
+    EXPECT_EQ(OnServer("SELECT pg_is_in_recovery()"), "t");
+    std::string refused;
+    EXPECT_NE(OnMachine(serverNs_, server_,
+                        "INSERT INTO tbl_TrainingHistory SELECT * FROM tbl_TrainingHistory "
+                        "LIMIT 0",
+                        &refused),
+              0);
+    EXPECT_NE(refused.find("read-only"), std::string::npos) << refused;
+    // A client that connects anew, with both machines up, goes to the new server alone.
+    Become("tab1");
+    client::TDataModuleDB fresh;
+    ASSERT_TRUE(fresh.SaveHistory(1000, 0, Saved(200000)));
+    EXPECT_NE(OnStandby(TimesSql()).find("200000"), std::string::npos);
+    EXPECT_EQ(OnServer(TimesSql()).find("200000"), std::string::npos);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// The standby is switched off while a client saves: every save is stored without waiting for
+// it (the server never waits for a standby), ZENTBackup says it has stopped following, and
+// switched on again it catches up. Off for long, the server keeps no more than the slot's limit
+// on its disk, and ZENTBackup says the standby must be made again.
+TEST_F(ServerAndStandby, AStandbySwitchedOffNeverStopsASaveAndCatchesUpWithinTheLimit) {
+    AddPatient(1000);
+    // Restarted while its standby follows, the server is still the server.
+    for (const char* step : {"stop", "start"})
+        ASSERT_EQ(In(serverNs_, {kRoot + "/scripts/pgcluster", step, server_ + "/pg"}), 0);
+    EXPECT_EQ(OnServer("SELECT pg_is_in_recovery()"), "f");
+    Become("office");
+    backup::TMainForm form;
+    form.show();
+    const auto shows = [&](const char* words) {
+        return WaitFor([&] { return form.LabelStandby->text().contains(words); });
+    };
+    EXPECT_TRUE(shows("追従中")) << form.LabelStandby->text().toStdString();
+    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+        form.grab().save(QString(dir) + "/standby-following.png");
+
+    ASSERT_EQ(In(standbyNs_, {kRoot + "/scripts/pgcluster", "stop", standby_ + "/pg"}), 0);
+    EXPECT_TRUE(shows("追従していません")) << form.LabelStandby->text().toStdString();
+    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+        form.grab().save(QString(dir) + "/standby-stopped.png");
+    EXPECT_EQ(OnServer("SHOW synchronous_standby_names"), "") << "a save never waits";
+
+    {
+        platform::ScopedMessageBoxRecorder boxes;
+        client::TDataModuleDB dm;
+        Clock::duration longest{};
+        for (int n = 0; n < 50; ++n) {
+            const auto start = Clock::now();
+            ASSERT_TRUE(dm.SaveHistory(1000, 0, Saved(n)));
+            longest = std::max(longest, Clock::now() - start);
+        }
+        EXPECT_EQ(boxes.Count(), 0u);
+        RecordProperty(
+            "longest_save_ms",
+            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
+    }
+    // Less than the limit goes by while it is off: it catches up.
+    WriteWalSegments(2);
+    ASSERT_EQ(In(standbyNs_, {kRoot + "/scripts/pgcluster", "start", standby_ + "/pg"}), 0);
+    const std::string all = OnServer(TimesSql());
+    EXPECT_TRUE(WaitFor([&] {
+        std::string out;
+        return OnMachine(standbyNs_, standby_, TimesSql(), &out) == 0 && out == all;
+    })) << "the standby caught up";
+    EXPECT_TRUE(WaitFor([&] {
+        const auto s = Status();
+        return s.following.size() == 1 && s.following[0].lagBytes == 0;
+    }));
+
+    // Off again, for far longer than the limit: the server lets the slot go.
+    ASSERT_EQ(In(standbyNs_, {kRoot + "/scripts/pgcluster", "stop", standby_ + "/pg"}), 0);
+    const int segments = static_cast<int>((kKeep + kMaxWal) / kSegment) * 2;
+    WriteWalSegments(segments);
+    Superuser("CHECKPOINT");
+    const long long used = ServerWalBytes();
+    RecordProperty("server_wal_mib", std::to_string(used / kMiB));
+    EXPECT_LE(used, kKeep + kMaxWal + 3 * kSegment)
+        << "written " << segments << " segments; kept " << used / kMiB << " MiB";
+    EXPECT_TRUE(shows("上限")) << form.LabelStandby->text().toStdString();
+    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+        form.grab().save(QString(dir) + "/standby-lost.png");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A network of this process's own before any thread starts (a namespace is per thread).
+    if (::geteuid() != 0)
+        gNoNetwork = "network namespaces need root";
+    else if (::unshare(CLONE_NEWNET) != 0)
+        gNoNetwork = std::string("unshare(CLONE_NEWNET) failed: ") + std::strerror(errno);
+    else if (std::system("ip link set lo up") != 0)
+        gNoNetwork = "ip (iproute2) could not bring up the loopback";
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
