@@ -81,6 +81,35 @@ bool InsideDataFolder(const QString& folder) {
     }
 }
 
+// The width a box's text takes in the large face: its widest line, up to
+// four fifths of the screen.
+int TextWidth(const QFontMetrics& fm, const QString& text, const QScreen* screen) {
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    const int limit = screen ? screen->availableGeometry().width() * 4 / 5 : 800;
+    return std::min(widest + fm.averageCharWidth(), limit);
+}
+
+// A long text (a list of files) in the large face could be taller than the
+// screen, its buttons out of reach: its face shrinks as far as it must, and
+// no further than a face still read at arm's length. The buttons keep theirs.
+QFont FitTextFont(const MessageBoxLook& look, const QString& text, const QScreen* screen) {
+    constexpr int kSmallestFace = 22;
+    QFont f = look.TextFont;
+    if (!screen || f.pixelSize() <= 0) return f;
+    const int room = screen->availableGeometry().height() * 9 / 10 - look.MinButton.height() -
+                     QFontMetrics(look.ButtonFont).height() * 2;
+    while (f.pixelSize() > kSmallestFace) {
+        const QFontMetrics fm(f);
+        const QRect need = fm.boundingRect(QRect(0, 0, TextWidth(fm, text, screen), 1 << 20),
+                                           Qt::TextWordWrap, text);
+        if (need.height() <= room) break;
+        f.setPixelSize(std::max(kSmallestFace, f.pixelSize() * 9 / 10));
+    }
+    return f;
+}
+
 }  // namespace
 
 QString FileDialogStart(const QString& dir) {
@@ -191,14 +220,12 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text
         }
         // Large text is broken only where it has to be (the box's own limit is for desktop
         // fonts), and the icon grows with it.
-        const QFontMetrics fm(look.TextFont);
+        const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+        const QFont textFont = FitTextFont(look, text, screen);
+        const QFontMetrics fm(textFont);
         if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-            int widest = 0;
-            for (const QString& line : text.split(QLatin1Char('\n')))
-                widest = std::max(widest, fm.horizontalAdvance(line));
-            const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-            const int limit = screen ? screen->availableGeometry().width() * 4 / 5 : 800;
-            label->setMinimumWidth(std::min(widest + fm.averageCharWidth(), limit));
+            label->setFont(textFont);
+            label->setMinimumWidth(TextWidth(fm, text, screen));
         }
         if (box->icon() != QMessageBox::NoIcon) {
             const QStyle::StandardPixmap sp =

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,20 @@ NamedMutex::NamedMutex(std::string name) : name_(std::move(name)) {}
 NamedMutex::~NamedMutex() { Release(); }
 
 namespace {
+
+std::string& ProgramNameSetting() {
+    static std::string name;
+    return name;
+}
+
+std::string ProgramName() {
+    if (!ProgramNameSetting().empty()) return ProgramNameSetting();
+    return program_invocation_short_name ? program_invocation_short_name : "";
+}
+
+std::string HolderPath(const std::string& name) {
+    return NamedMutex::LockDirectory() + "/" + NamedMutex::SanitizeName(name) + ".holder";
+}
 
 std::string HomeDirectory() {
     const char* home = std::getenv("HOME");
@@ -177,8 +192,23 @@ bool NamedMutex::Acquire() {
     }
     fd_ = fd;
     Listen();
+    // Beside the lock, which program holds it (read only by a refused start).
+    WriteFileAtomic(HolderPath(name_), ProgramName(), FileMode::Private);
     return true;
 }
+
+std::string NamedMutex::HolderProgram() const {
+    if (!heldElsewhere_) return {};
+    std::string name;
+    if (!ReadFileBytes(HolderPath(name_), name) || name.size() > 64) return {};
+    // a name of letters, digits and a few marks, nothing to show otherwise
+    for (const char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'))
+            return {};
+    return name;
+}
+
+void NamedMutex::SetProgramName(std::string name) { ProgramNameSetting() = std::move(name); }
 
 namespace {
 

@@ -37,6 +37,13 @@ public:
     using FrontListener = void (*)(int fd, bool open);
     static void SetFrontListener(FrontListener listener);
 
+    // After a refusal because another process holds the lock: the program
+    // name that holder wrote beside the lock ("" when unknown), so that a
+    // program sharing the lock can say which one runs.
+    std::string HolderProgram() const;
+    // What a holder writes there: its program file's name unless set.
+    static void SetProgramName(std::string name);
+
     const std::string& Name() const { return name_; }
     std::string LockFilePath() const;
     // The socket beside the lock on which its holder hears a refused second

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -68,40 +69,49 @@ int OpenIndex(client::CDBOndokuReibun& index, int kind, std::vector<std::string>
 
 }  // namespace
 
+std::vector<std::string> CDBMain::StepFiles(const std::string& step) {
+    if (step == "kotowaza") return {"./sysdata/kotowaza.txt", "./sysdata/kotowazaYaku.txt"};
+    if (step == "hyaku") return {"./sysdata/Hyaku.txt", "./sysdata/HyakuYaku.txt"};
+    if (step == "reibun") return {"./sysdata/reibun/index.txt"};
+    if (step == "dokusyo") return {"./sysdata/dokusyo/index.txt"};
+    if (step == "kanahiroi") return {"./sysdata/kanahiroi.txt"};
+    if (step == "yojijyukugo")
+        return {"./sysdata/yojijyukugo.txt", "./sysdata/yojijyukugoYaku.txt"};
+    if (step == "word") {
+        std::vector<std::string> words;
+        for (int n = 3; n <= 7; ++n) words.push_back("./sysdata/word" + std::to_string(n) + ".txt");
+        return words;
+    }
+    return {};
+}
+
+std::vector<std::string> CDBMain::ContentFiles() {
+    std::vector<std::string> all;
+    for (const char* step :
+         {"kotowaza", "hyaku", "reibun", "dokusyo", "kanahiroi", "word", "yojijyukugo"})
+        for (const std::string& f : StepFiles(step)) all.push_back(f);
+    return all;
+}
+
 int CDBMain::OpenAll() {
     FailedStep.clear();
     FailedFile.clear();
     NotCp932Files.clear();
     NotCp932Indexes.clear();
     client::TakeNotCp932Files();  // notes of earlier loads are not this start's
-    std::vector<std::string> words;
-    for (int n = 3; n <= 7; ++n) words.push_back("./sysdata/word" + std::to_string(n) + ".txt");
     struct Step {
         const char* name;
         std::function<int()> load;
-        std::vector<std::string> files;
     };
     const Step steps[] = {
-        {"user", [this] { return User.OpenUser(LocalUserID); }, {}},
-        {"kotowaza",
-         [this] { return LoadWithBuiltIn(Kotowaza, NotCp932Files); },
-         {"./sysdata/kotowaza.txt", "./sysdata/kotowazaYaku.txt"}},
-        {"hyaku",
-         [this] { return LoadWithBuiltIn(Hyaku, NotCp932Files); },
-         {"./sysdata/Hyaku.txt", "./sysdata/HyakuYaku.txt"}},
-        {"reibun",
-         [this] { return OpenIndex(Reibun, 1, NotCp932Indexes); },
-         {"./sysdata/reibun/index.txt"}},
-        {"dokusyo",
-         [this] { return OpenIndex(Dokusyo, 2, NotCp932Indexes); },
-         {"./sysdata/dokusyo/index.txt"}},
-        {"kanahiroi",
-         [this] { return LoadWithBuiltIn(Kanahiroi, NotCp932Files); },
-         {"./sysdata/kanahiroi.txt"}},
-        {"word", [this] { return LoadWithBuiltIn(MojiNarabikae, NotCp932Files); }, words},
-        {"yojijyukugo",
-         [this] { return LoadWithBuiltIn(Yojijyukugo, NotCp932Files); },
-         {"./sysdata/yojijyukugo.txt", "./sysdata/yojijyukugoYaku.txt"}},
+        {"user", [this] { return User.OpenUser(LocalUserID); }},
+        {"kotowaza", [this] { return LoadWithBuiltIn(Kotowaza, NotCp932Files); }},
+        {"hyaku", [this] { return LoadWithBuiltIn(Hyaku, NotCp932Files); }},
+        {"reibun", [this] { return OpenIndex(Reibun, 1, NotCp932Indexes); }},
+        {"dokusyo", [this] { return OpenIndex(Dokusyo, 2, NotCp932Indexes); }},
+        {"kanahiroi", [this] { return LoadWithBuiltIn(Kanahiroi, NotCp932Files); }},
+        {"word", [this] { return LoadWithBuiltIn(MojiNarabikae, NotCp932Files); }},
+        {"yojijyukugo", [this] { return LoadWithBuiltIn(Yojijyukugo, NotCp932Files); }},
     };
     for (const Step& step : steps) {
         int r = 0;
@@ -112,11 +122,41 @@ int CDBMain::OpenAll() {
         }
         if (r != 0) {
             FailedStep = step.name;
-            FailedFile = step.files.empty() ? User.UserFilePath : NameFailedFile(step.files);
+            const std::vector<std::string> files = StepFiles(step.name);
+            if (files.empty()) {
+                FailedOwner = FileOwner::Data;
+                FailedFile = User.FailedPath.empty() ? User.UserFilePath : User.FailedPath;
+                FailedUse = User.FailedUse;
+                FailedError = r;
+                return r;
+            }
+            // The stores say only "not read": the first file that does not read tells why.
+            FailedOwner = FileOwner::Program;
+            FailedUse = FileUse::Read;
+            FailedError = kContentDamaged;
+            FailedFile = NameFailedFile(files);
+            for (const std::string& f : files)
+                if (const int e = ReadProblem(f); e != 0) {
+                    FailedError = e;
+                    FailedFile = FullPath(f);
+                    break;
+                }
             return r;
         }
     }
     return 0;
+}
+
+std::string CDBMain::StartFailureText() const {
+    const FileProblem p = DescribeFileProblem(FailedFile, FailedError, FailedUse, FailedOwner);
+    if (FailedOwner == FileOwner::Program &&
+        (FailedError == ENOENT || FailedError == kContentDamaged))
+        return "アプリケーションが壊れています。\n再インストールする必要があります。\n\n" + p.What +
+               "\n理由：" + p.Reason;
+    return std::string(FailedOwner == FileOwner::Data
+                           ? "利用者の記録のファイルを使えないため、起動できません。\n\n"
+                           : "内容ファイルを読み込めないため、起動できません。\n\n") +
+           p.Text();
 }
 
 namespace {

@@ -32,10 +32,22 @@ public:
     client::CDBKanahiroi Kanahiroi{client::ContentConfig::Standalone};
     client::CDBMojiNarabikae MojiNarabikae{client::ContentConfig::Standalone};
 
+    // The content files a step of OpenAll loads (none for the user's own file),
+    // and all of them, as the stores open them.
+    static std::vector<std::string> StepFiles(const std::string& step);
+    static std::vector<std::string> ContentFiles();
+
     // Which step failed last ("" when all loaded), for the report to the user.
     std::string FailedStep;
     // The file the failed step could not use, as the fatal box names it.
     std::string FailedFile;
+    // Why, and whose the file is (the person's data or the program's content).
+    int FailedError = 0;
+    FileUse FailedUse = FileUse::Read;
+    FileOwner FailedOwner = FileOwner::Data;
+    // What the fatal box says after a failed OpenAll: reinstalling only when
+    // the program's own files are missing or damaged.
+    std::string StartFailureText() const;
     // Content files that were not CP932 text: the store took its built-in
     // data, or a reading-text list starts empty (it has none).
     std::vector<std::string> NotCp932Files;

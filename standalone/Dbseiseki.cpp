@@ -156,13 +156,22 @@ int CDBSeiseki::ReadResultRecords(uint16_t trainingId, int first, int count, Sei
     int dummy = 0;
     if (!total) total = &dummy;
     *total = 0;
+    ReadError = 0;
     if (ResultFilePattern.empty()) return -1;
     const std::string path = ResultFilePath(trainingId);
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // No file is no results yet; one that is there and unreadable is not.
+        if (errno != ENOENT) ReadError = errno;
+        return 0;
+    }
     int result = 0;
     struct stat st {};
-    if (fstat(fd, &st) == 0) {
+    if (fstat(fd, &st) != 0) {
+        ReadError = ErrnoOr(EIO);
+    } else if (S_ISDIR(st.st_mode)) {
+        ReadError = EISDIR;
+    } else {
         const long long records = st.st_size / SeisekiRecord::Size;
         *total = records > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(records);
         if (count > 0 && first >= 0 && buffer) {
@@ -173,6 +182,7 @@ int CDBSeiseki::ReadResultRecords(uint16_t trainingId, int first, int count, Sei
                 const ssize_t n =
                     pread(fd, raw.data() + got, raw.size() - got, offset + static_cast<off_t>(got));
                 if (n < 0 && errno == EINTR) continue;
+                if (n < 0) ReadError = ErrnoOr(EIO);
                 if (n <= 0) break;
                 got += static_cast<size_t>(n);
             }
@@ -187,9 +197,15 @@ int CDBSeiseki::ReadResultRecords(uint16_t trainingId, int first, int count, Sei
     return result;
 }
 
-int CDBSeiseki::DeleteResultFile(uint16_t trainingId) {
+int CDBSeiseki::DeleteResultFile(uint16_t trainingId, int* error) {
+    int dummy = 0;
+    if (!error) error = &dummy;
+    *error = 0;
     if (ResultFilePattern.empty()) return -1;
-    return std::remove(ResultFilePath(trainingId).c_str()) == 0 ? 0 : 1;
+    // unlink, not remove: a folder in the file's place is not the results, and stays.
+    if (unlink(ResultFilePath(trainingId).c_str()) == 0) return 0;
+    *error = ErrnoOr(EIO);
+    return 1;
 }
 
 }  // namespace holm

@@ -43,17 +43,20 @@ public:
     int AppendResult(uint16_t trainingId, uint16_t score, uint32_t elapsedMs, uint8_t kind,
                      uint8_t level, uint8_t speed, uint8_t extra);
     // Reads up to count records from record number first; the number read.
-    // *total is the number of whole records in the file.
+    // *total is the number of whole records in the file. A file that is there
+    // but cannot be read leaves its errno in ReadError (0 otherwise, a
+    // missing file included: no results yet).
     int ReadResultRecords(uint16_t trainingId, int first, int count, SeisekiRecord* buffer,
                           int* total);
-    // 0 deleted, 1 not deleted (e.g. missing), -1 without a user.
-    int DeleteResultFile(uint16_t trainingId);
+    // 0 deleted, 1 not deleted (e.g. missing; *error says why), -1 without a user.
+    int DeleteResultFile(uint16_t trainingId, int* error = nullptr);
 
     // The results file of one training ("" without a user).
     std::string ResultFilePath(uint16_t trainingId) const;
 
     std::string UserDirectory;
     std::string ResultFilePattern;  // directory + "SE<id6>_"; the training's "<tid4>.dat" follows
+    int ReadError = 0;              // of the last ReadResultRecords
 };
 
 }  // namespace holm

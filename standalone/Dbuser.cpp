@@ -98,17 +98,27 @@ bool CDBUser::BuildUserDirectory() {
     return platform::MakeSurePathExists(UserDirectory, platform::FileMode::Private);
 }
 
+int CDBUser::Failed(int error, const std::string& path, FileUse use) {
+    FailedPath = path;
+    FailedUse = use;
+    return error;
+}
+
 int CDBUser::OpenUser(int userId) {
     UserID = userId;
     State = FileState::NotOpened;
     Problem.clear();
-    if (!BuildUserDirectory()) return errno != 0 ? errno : ENOENT;
+    FailedPath.clear();
+    if (!BuildUserDirectory())
+        return Failed(errno != 0 ? errno : ENOENT,
+                      UserDirectory.empty() ? ProgramDirectory : UserDirectory, FileUse::Write);
     SetResultPath(UserID, UserDirectory);
 
-    const int fd = open(UserFilePath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking on a pipe put in the file's place.
+    const int fd = open(UserFilePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         // Only a missing file is made anew; one we may not read is left alone.
-        if (errno != ENOENT) return errno;
+        if (errno != ENOENT) return Failed(errno, UserFilePath, FileUse::Read);
         const int r = SaveUser();
         if (r == 0) State = FileState::Created;
         return r;
@@ -127,7 +137,8 @@ int CDBUser::OpenUser(int userId) {
         bytes.append(buf, static_cast<size_t>(n));
     }
     close(fd);
-    if (result != 0) return result;
+    // A folder in the file's place reads as EISDIR.
+    if (result != 0) return Failed(result, UserFilePath, FileUse::Read);
 
     State = FileState::Read;
     std::array<unsigned char, HeaderSize> head{};
@@ -191,25 +202,35 @@ std::string CDBUser::Serialize() const {
 
 int CDBUser::SaveUser() {
     if (UserID == 0) return -1;
-    if (!BuildUserDirectory()) return errno != 0 ? errno : ENOENT;
+    FailedPath.clear();
+    if (!BuildUserDirectory())
+        return Failed(errno != 0 ? errno : ENOENT,
+                      UserDirectory.empty() ? ProgramDirectory : UserDirectory, FileUse::Write);
     // A damaged file is kept beside the new one, so nothing it held is lost.
     if (State == FileState::Damaged && DamagedCopyPath.empty()) {
         const std::string copy =
             UserFilePath + "." +
             platform::LocalNow().toString(QStringLiteral("yyyyMMddHHmmss")).toStdString() + ".bak";
-        if (std::rename(UserFilePath.c_str(), copy.c_str()) != 0 && errno != ENOENT) return errno;
+        if (std::rename(UserFilePath.c_str(), copy.c_str()) != 0 && errno != ENOENT)
+            return Failed(errno, UserFilePath, FileUse::Write);
         DamagedCopyPath = copy;
     }
-    errno = 0;
-    if (!platform::WriteFileAtomic(UserFilePath, Serialize(), platform::FileMode::Private))
-        return errno != 0 ? errno : EIO;
+    int error = 0;
+    if (!platform::WriteFileAtomic(UserFilePath, Serialize(), platform::FileMode::Private, &error))
+        return Failed(error != 0 ? error : EIO, UserFilePath, FileUse::Write);
     if (State == FileState::Damaged) State = FileState::Read;
     return 0;
 }
 
-int CDBUser::DeleteAllResults() {
-    for (const auto& t : TrainingBlockTemplates) DeleteResultFile(t.TrainingID);
-    return 0;
+int CDBUser::DeleteAllResults(std::vector<DeleteFailure>* failures) {
+    int left = 0;
+    for (const auto& t : TrainingBlockTemplates) {
+        int error = 0;
+        if (DeleteResultFile(t.TrainingID, &error) == 0 || error == ENOENT) continue;
+        ++left;
+        if (failures) failures->push_back({t.TrainingID, ResultFilePath(t.TrainingID), error});
+    }
+    return left;
 }
 
 const TrainingBlockTemplate* CDBUser::FindTemplate(uint16_t trainingId) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "standalone/Dbseiseki.h"
+#include "standalone/Fileproblem.h"
 
 namespace holm {
 
@@ -71,7 +72,14 @@ public:
     int ReadResults(uint16_t trainingId, int first, int count, SeisekiRecord* buffer, int* total) {
         return ReadResultRecords(trainingId, first, count, buffer, total);
     }
-    int DeleteAllResults();
+    // A results file that could not be deleted (one that is not there is gone).
+    struct DeleteFailure {
+        uint16_t TrainingID;
+        std::string Path;
+        int Error;
+    };
+    // Deletes every training's results file; the number left, each in *failures.
+    int DeleteAllResults(std::vector<DeleteFailure>* failures = nullptr);
     static const TrainingBlockTemplate* FindTemplate(uint16_t trainingId);
 
     // The whole user file as SaveUser writes it.
@@ -89,9 +97,13 @@ public:
     std::string Problem;
     // Where the damaged file was kept when the profile was saved over it.
     std::string DamagedCopyPath;
+    // What the last failed OpenUser or SaveUser could not use, and how.
+    std::string FailedPath;
+    FileUse FailedUse = FileUse::Read;
 
 private:
     bool BuildUserDirectory();
+    int Failed(int error, const std::string& path, FileUse use);
     void ResetHeader();
 };
 

@@ -53,6 +53,9 @@ public:
     int32_t LastHeight = 628;
     bool ScaleEnabled = true;
     CDBMain* Store = nullptr;
+    // The client size the screen was designed at.
+    int DesignWidth() const { return designWidth_; }
+    int DesignHeight() const { return designHeight_; }
 
 protected:
     // Sets the design client size (and the reference size for rescaling).
@@ -70,9 +73,16 @@ protected:
 
 private:
     QPointer<QWidget> owner_;
+    // The design size, and the scale of the controls against it (m / d): a
+    // control is always placed from where it was at a known scale, so sizes
+    // passed through on the way (a minimise and its restore) leave no trace.
+    int designWidth_ = 924;
+    int designHeight_ = 628;
+    long long scaleM_ = 1;
+    long long scaleD_ = 1;
+    int fontBase_ = 0;  // the form's own face at the scale below
+    long long fontM_ = 1, fontD_ = 1;
+    int fontSet_ = 0;
 };
-
-// Scales one control and its children by m/d, as the screens do.
-void ScaleWidgetBy(QWidget* w, int m, int d);
 
 }  // namespace holm

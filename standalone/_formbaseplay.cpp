@@ -186,15 +186,14 @@ int TFormBasePlay::SaveResult(uint16_t trainingId, uint16_t score, uint32_t elap
         if (r == 0) return 0;
         // The run is still in memory: say where and why, and let the person try
         // again once the cause is mended (a full disk, a folder moved away).
-        const QString file = QString::fromStdString(user.ResultFilePath(trainingId));
-        const QString why = r < 0 ? QStringLiteral("成績の保存先が決まっていません。")
-                                  : QString::fromStdString(platform::FileErrorReason(r));
+        const FileProblem p = DescribeFileProblem(user.ResultFilePath(trainingId),
+                                                  r < 0 ? kNoUserYet : r, FileUse::Write);
         const platform::MsgResult answer = platform::ShowMessageBox(
             this,
             QStringLiteral(
-                "成績を保存できませんでした。\n\nファイル：%1\n理由：%2\n\n"
+                "成績を保存できませんでした。\n\n%1\n\n"
                 "もう一度保存しますか？\n（「いいえ」を選ぶと、今回の成績は残りません。）")
-                .arg(file, why),
+                .arg(QString::fromStdString(p.Text())),
             QStringLiteral("エラー"), platform::MsgIcon::Error, platform::MsgButtons::YesNo);
         if (answer != platform::MsgResult::Yes) return r;
     }

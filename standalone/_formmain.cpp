@@ -154,17 +154,22 @@ void TFormMain::FormShow() {
     started_ = true;
     // Maximised before anything else is shown, as the client's main window.
     setWindowState(windowState() | Qt::WindowMaximized);
+    // The show event comes before the window is on the screen: a box asked
+    // for now would stand alone over other programs. Loading waits for the
+    // next turn of the loop, when the window is up to own the boxes.
+    QMetaObject::invokeMethod(
+        this, [this] { StartUp(); }, Qt::QueuedConnection);
+}
+
+void TFormMain::StartUp() {
+    if (loaded_) return;
+    loaded_ = true;
     const int r = DBMain.OpenAll();
     if (r != 0) {
         startFailed_ = true;
-        platform::ShowMessageBox(
-            this,
-            QStringLiteral("アプリケーションが壊れています。\n再インストールする必要があります。"
-                           "\n\n使えないファイル：%1")
-                .arg(QString::fromStdString(DBMain.FailedFile)),
-            QStringLiteral("致命的エラー"), platform::MsgIcon::Error);
-        // Closing from inside the show event would leave the window up; the
-        // entry ends the program, and a host of its own closes after this event.
+        platform::ShowMessageBox(this, QString::fromStdString(DBMain.StartFailureText()),
+                                 QStringLiteral("致命的エラー"), platform::MsgIcon::Error);
+        // The program ends with the window (exit code 1, the entry sees StartFailed).
         QTimer::singleShot(0, this, [this] { close(); });
         return;
     }
@@ -193,8 +198,13 @@ void TFormMain::RepairUserFile() {
     } else {
         text = QStringLiteral(
                    "利用者ファイル「%1」が壊れています（%2）。\n"
-                   "読み取れた内容で続けますが、新しいファイルを書き込めませんでした（%3）。")
-                   .arg(file, problem, QString::fromStdString(platform::FileErrorReason(r)));
+                   "読み取れた内容で続けますが、新しいファイルを書き込めませんでした。\n\n%3")
+                   .arg(file, problem,
+                        QString::fromStdString(DescribeFileProblem(user.FailedPath.empty()
+                                                                       ? user.UserFilePath
+                                                                       : user.FailedPath,
+                                                                   r, user.FailedUse)
+                                                   .Text()));
     }
     platform::ShowMessageBox(this, text, QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
 }
@@ -268,8 +278,11 @@ void TFormMain::ShowScreen(int kind) {
 }
 
 void TFormMain::FitScreen(QWidget* screen, QWidget* panel) {
-    const int w = screen->width();
-    const int h = screen->height();
+    // The proportions of its design: a size cut to whole pixels once is
+    // never the start of the next fit, so fits never drift.
+    const auto* form = qobject_cast<TFormBase*>(screen);
+    const int w = form ? form->DesignWidth() : screen->width();
+    const int h = form ? form->DesignHeight() : screen->height();
     const int W = panel->width();
     const int H = panel->height();
     if (w <= 0 || h <= 0) return;

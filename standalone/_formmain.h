@@ -56,8 +56,10 @@ public:
     CDBMain DBMain;
     int LastMode = 0;
 
-    // Whether the first show has loaded the data.
+    // Whether the first show has happened (the data loads right after it).
     bool Started() const { return started_; }
+    // Whether the data has been loaded (or found unusable).
+    bool Loaded() const { return loaded_; }
     // Whether the first show found the data unusable: the program ends.
     bool StartFailed() const { return startFailed_; }
 
@@ -71,12 +73,14 @@ protected:
 
 private:
     void LayoutFrame();
+    void StartUp();
 
     void RepairUserFile();
     void ReportContentNotCp932();
     void ReportDataMoved();
 
     bool started_ = false;
+    bool loaded_ = false;
     bool startFailed_ = false;
 };
 

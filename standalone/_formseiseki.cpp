@@ -121,6 +121,15 @@ TFormSeiseki::TFormSeiseki(QWidget* owner) : TFormBase(owner) {
                        "border-bottom: 1px solid #c0c0c0; }"));
     const int designWidths[ColumnCount] = {0, 200, 80, 80, 80, 80, 150, 0};
     for (int c = 0; c < ColumnCount; ++c) ListViewSeiseki->setColumnWidth(c, designWidths[c]);
+    // Over the empty list when the file cannot be read: no results is not what it holds.
+    LabelReadError = new QLabel(PanelList);
+    LabelReadError->setObjectName(QStringLiteral("LabelReadError"));
+    LabelReadError->setFont(platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -30));
+    LabelReadError->setStyleSheet(QStringLiteral("color: #800000; background: white;"));
+    LabelReadError->setAlignment(Qt::AlignCenter);
+    LabelReadError->setWordWrap(true);
+    LabelReadError->setGeometry(20, 60, 865, 300);
+    LabelReadError->hide();
 
     LabelButtonPagePrev = MakeButton(this, QStringLiteral("LabelButtonPagePrev"),
                                      QStringLiteral("前ページ"), 8, 576, 140, 46, 8421504, 30);
@@ -190,7 +199,17 @@ void TFormSeiseki::LabelButtonMenuClick(client::TLabelButton* sender) {
     Page = 1;
     ShowSeisekiPage();
     // Said once for the training chosen, not at every page.
-    if (Skipped > 0)
+    if (ReadError != 0 && Store) {
+        platform::ShowMessageBox(
+            this,
+            QStringLiteral("「%1」の成績を読み込めませんでした。\n\n%2")
+                .arg(sender->Caption().trimmed(),
+                     QString::fromStdString(
+                         DescribeFileProblem(Store->User.ResultFilePath(TrainingID), ReadError,
+                                             FileUse::Read)
+                             .Text())),
+            QStringLiteral("エラー"), platform::MsgIcon::Error);
+    } else if (Skipped > 0)
         platform::ShowMessageBox(
             this,
             QStringLiteral("「%1」の成績ファイルには、成績として読めない記録が %2 件あります。\n"
@@ -308,12 +327,16 @@ void TFormSeiseki::ShowSeisekiPage() {
     // on disk; records that cannot be runs are left out of the pages.
     std::vector<SeisekiRecord> runs;
     Skipped = 0;
+    ReadError = 0;
     if (Store) {
         int inFile = 0;
         Store->User.ReadResults(TrainingID, 0, 0, nullptr, &inFile);
+        ReadError = Store->User.ReadError;
         std::vector<SeisekiRecord> all(static_cast<size_t>(std::max(0, inFile)));
-        const int got =
-            inFile > 0 ? Store->User.ReadResults(TrainingID, 0, inFile, all.data(), &inFile) : 0;
+        const int got = inFile > 0 && ReadError == 0
+                            ? Store->User.ReadResults(TrainingID, 0, inFile, all.data(), &inFile)
+                            : 0;
+        if (ReadError == 0) ReadError = Store->User.ReadError;
         for (int i = 0; i < got; ++i) {
             if (IsPlausibleRun(all[i], TrainingID))
                 runs.push_back(all[i]);
@@ -359,8 +382,28 @@ void TFormSeiseki::ShowSeisekiPage() {
     }
     SetPageButton(LabelButtonPageNext, Page < PageCount);
     SetPageButton(LabelButtonPagePrev, Page > 1);
+    if (ReadError != 0) {
+        // Not "0 / 0": the results are there, only not readable.
+        LabelReadError->setText(QStringLiteral("この成績のファイルを読み込めませんでした。\n"
+                                               "成績が消えたのではありません。\n\n%1")
+                                    .arg(QString::fromStdString(
+                                        DescribeFileProblem(Store->User.ResultFilePath(TrainingID),
+                                                            ReadError, FileUse::Read)
+                                            .Reason)));
+        LabelReadError->show();
+        LabelReadError->raise();
+        PanelPageNo->SetCaption(QStringLiteral("読めません"));
+        return;
+    }
+    LabelReadError->hide();
     // Nothing to show is no page at all, not page 1 of none.
     PanelPageNo->SetCaption(QString::asprintf("%d ／ %d", PageCount > 0 ? Page : 0, PageCount));
+}
+
+QString TFormSeiseki::TrainingCaption(uint16_t trainingId) const {
+    for (const auto& d : PickerDefs)
+        if (d.Tag == trainingId) return QString::fromUtf8(d.Caption).trimmed();
+    return QString::number(trainingId);
 }
 
 void TFormSeiseki::LabelButtonDeleteClick() {
@@ -369,17 +412,27 @@ void TFormSeiseki::LabelButtonDeleteClick() {
             QStringLiteral("確認"), platform::MsgIcon::Warning, platform::MsgButtons::YesNo,
             platform::MsgDefault::Second) != platform::MsgResult::Yes)
         return;
-    Total = 0;
-    if (Store) {
-        Store->User.DeleteAllResults();
-        Store->User.ReadResults(TrainingID, 0, 0, nullptr, &Total);
-    }
+    std::vector<CDBUser::DeleteFailure> left;
+    if (Store) Store->User.DeleteAllResults(&left);
     Page = 1;
+    // The list shows what remains.
     ShowSeisekiPage();
-    // Deleting reports nothing itself; what is still on disk tells.
-    if (Total > 0)
-        platform::ShowMessageBox(this, QStringLiteral("成績データを削除できませんでした。"),
-                                 QStringLiteral("エラー"), platform::MsgIcon::Error);
+    if (left.empty()) return;
+    // Every training's file that stayed, not only the one on screen: whoever
+    // deleted the history for privacy must not believe it gone.
+    QString text = QStringLiteral("次の成績は削除できませんでした（%1 件のファイル）。\n")
+                       .arg(static_cast<int>(left.size()));
+    QStringList remedies;
+    for (const CDBUser::DeleteFailure& f : left) {
+        const FileProblem p = DescribeFileProblem(f.Path, f.Error, FileUse::Delete);
+        text += QStringLiteral("\n・%1：「%2」\n　理由：%3")
+                    .arg(TrainingCaption(f.TrainingID), QString::fromStdString(p.Path),
+                         QString::fromStdString(p.Reason));
+        const QString remedy = QString::fromStdString(p.Remedy);
+        if (!remedies.contains(remedy)) remedies << remedy;
+    }
+    text += QStringLiteral("\n\n対処：") + remedies.join(QStringLiteral("\n　　　"));
+    platform::ShowMessageBox(this, text, QStringLiteral("エラー"), platform::MsgIcon::Error);
 }
 
 void TFormSeiseki::LabelButtonExitClick() { PostCommand(HC_BACK); }

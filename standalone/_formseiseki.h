@@ -72,6 +72,8 @@ public:
     int32_t RowsPerPage = 1;
     int32_t Total = 0;    // the runs shown, damaged records left out
     int32_t Skipped = 0;  // damaged records of the chosen training
+    int ReadError = 0;    // the chosen training's file is there and unreadable
+    QLabel* LabelReadError;
     bool SavedPrevEnabled = false;
     bool SavedNextEnabled = false;
 
@@ -80,6 +82,7 @@ protected:
 
 private:
     void SetPageButton(client::TLabelButton* b, bool enabled);
+    QString TrainingCaption(uint16_t trainingId) const;
     int HeaderWidth(int column) const;
 };
 

@@ -159,9 +159,14 @@ void TFormUserSetting::LabelButtonOKClick() {
     }
     u.SetBirthday(static_cast<int16_t>(y), static_cast<uint8_t>(m), static_cast<uint8_t>(d));
     if (SexSelect.Selected != LoadedSex) u.SetSex(static_cast<uint8_t>(SexSelect.Selected));
-    if (u.SaveUser() != 0) {
+    if (const int r = u.SaveUser(); r != 0) {
         // What was typed stays on the screen, so it can be tried again.
-        platform::ShowMessageBox(this, QStringLiteral("設定を保存できませんでした。"),
+        const FileProblem p =
+            DescribeFileProblem(u.FailedPath.empty() ? u.UserFilePath : u.FailedPath,
+                                r < 0 ? kNoUserYet : r, FileUse::Write);
+        platform::ShowMessageBox(this,
+                                 QStringLiteral("設定を保存できませんでした。\n\n%1")
+                                     .arg(QString::fromStdString(p.Text())),
                                  QStringLiteral("エラー"), platform::MsgIcon::Error);
         return;
     }

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -24,6 +26,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -574,6 +577,13 @@ void TForm1::showEvent(QShowEvent* e) {
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
+    if (loading_) {
+        // The text is still going in: the question comes once it is whole.
+        closeAfterLoading_ = true;
+        e->ignore();
+        return;
+    }
+    closeAfterLoading_ = false;
     if (FormClose()) {
         FindDialog1->CloseDialog();
         ReplaceDialog1->CloseDialog();
@@ -589,6 +599,7 @@ bool TForm1::FormClose() {
 }
 
 void TForm1::keyPressEvent(QKeyEvent* e) {
+    if (loading_) return;
     switch (e->key()) {
         case Qt::Key_Left:
         case Qt::Key_Up:
@@ -634,11 +645,61 @@ void TForm1::SetEditText(const QString& text) {
     HasLoaded = false;
     LoadedBytes.clear();
     LoadedText.clear();
-    Memo1->setPlainText(text);
+    if (text.count(QLatin1Char('\n')) < LinesPerStep)
+        Memo1->setPlainText(text);
+    else
+        FillInSteps(text);
     Memo1->document()->setModified(false);
 }
 
+// setPlainText of a million lines holds the window black for seconds: the
+// text goes in a step at a time, the loop turning between steps. Meanwhile
+// the text cannot be edited, the menus wait, and a close waits for the end.
+void TForm1::FillInSteps(const QString& text) {
+    loading_ = true;
+    const bool wasReadOnly = Memo1->isReadOnly();
+    Memo1->setReadOnly(true);
+    ActionMainMenuBar1->setEnabled(false);
+    Memo1->setUndoRedoEnabled(false);
+    Memo1->clear();
+    // as a person counts them: a last line end starts no line
+    const qsizetype lines =
+        text.count(QLatin1Char('\n')) + (text.endsWith(QLatin1Char('\n')) ? 0 : 1);
+    QTextCursor end(Memo1->document());
+    qsizetype from = 0;
+    qsizetype done = 0;
+    while (from <= text.size()) {
+        qsizetype to = from;
+        int n = 0;
+        while (n < LinesPerStep && to >= 0 && to < text.size()) {
+            to = text.indexOf(QLatin1Char('\n'), to);
+            if (to < 0) break;
+            ++to;
+            ++n;
+        }
+        if (to < 0 || n < LinesPerStep) to = text.size();
+        end.movePosition(QTextCursor::End);
+        end.insertText(text.mid(from, to - from));
+        done = to >= text.size() ? lines : done + n;
+        StatusBar1->showMessage(
+            QStringLiteral("読み込み中… %1 / %2 行（%3%）")
+                .arg(QLocale::system().toString(done), QLocale::system().toString(lines))
+                .arg(done * 100 / lines));
+        QCoreApplication::processEvents();
+        if (to >= text.size()) break;
+        from = to;
+    }
+    Memo1->setUndoRedoEnabled(true);
+    Memo1->moveCursor(QTextCursor::Start);
+    Memo1->setReadOnly(wasReadOnly);
+    ActionMainMenuBar1->setEnabled(true);
+    StatusBar1->clearMessage();
+    loading_ = false;
+    if (closeAfterLoading_) QTimer::singleShot(0, this, [this] { close(); });
+}
+
 bool TForm1::LoadInto(const QString& path) {
+    if (loading_) return false;  // a drop or a key while a text goes in
     try {
         std::string original;
         const QString text = LoadTextFile(path, &original);
@@ -654,6 +715,7 @@ bool TForm1::LoadInto(const QString& path) {
 }
 
 bool TForm1::WriteTo(const QString& path) {
+    if (loading_) return false;  // never half a text
     const QString text = Memo1->toPlainText();
     try {
         std::string bytes;

@@ -161,6 +161,11 @@ public:
     static void SetPrintDialogHandler(PrintDialogHandler handler);
 
     QString PanelText(int index) const;  // status panels 0..4
+    // While a large text is put into the edit box, step by step so that the
+    // window paints and answers: the status bar shows how far it has come.
+    bool IsLoading() const { return loading_; }
+    // Lines put into the edit box at each step of a large text.
+    static constexpr int LinesPerStep = 20000;
 
     // Fields
     QString FilePath;
@@ -247,6 +252,7 @@ private:
     void SetTitle();
     void ShowFile(const QString& path);  // FilePath, FileName, title, panel 5
     void SetEditText(const QString& text);
+    void FillInSteps(const QString& text);
     bool LoadInto(const QString& path);              // false: error shown, nothing changed
     bool WriteTo(const QString& path);               // false: error shown, nothing written
     QString AskSaveFileName(const QString& preset);  // "" = cancelled
@@ -271,6 +277,8 @@ private:
     QPrinter* printing_ = nullptr;  // PrintLine's page while a job runs
     QPainter* painter_ = nullptr;
     int printY_ = 0, printL_ = 0, printT_ = 0, printU_ = 0;
+    bool loading_ = false;
+    bool closeAfterLoading_ = false;
     bool enteredOnce_ = false;
     bool shownOnce_ = false;
     bool internalEdit_ = false;  // text changes made by the search itself

@@ -14,7 +14,8 @@ TFormPlayEyeMove::TFormPlayEyeMove(QWidget* owner) : TFormBasePlay(owner), Run(t
     setObjectName(QStringLiteral("FormPlayEyeMove"));
     BuildPages(this, PanelInput, PanelPlay, PlayColor, &Run);
     Run.OnFinished = [this] { FinishPlay(); };
-    LabelButtonStart->move(362, 440);
+    // Below the caution memo (266 + 190), never over it.
+    LabelButtonStart->move(362, 476);
 
     BuildResultText(PanelOutput, 200);
     LabelButtonRetry =

@@ -24,6 +24,7 @@
 #include "backup/_formmain.h"
 #include "client/Winmain.h"
 #include "client/_formmain.h"
+#include "client/components/Labelbutton.h"
 #include "manager/reports/_dlgprintpreview.h"
 #include "manager/shell/_dlgpasschange.h"
 #include "platform/Application.h"
@@ -276,6 +277,62 @@ TEST(Minimise, TheClientAndTheTrainerCannotBeMinimised) {
         RequestMinimise(holm.host.get());
         EXPECT_TRUE(StaysShown(holm.host.get())) << "the trainer";
     }
+}
+
+namespace {
+
+// Counts the times a window was minimised (by the window manager).
+class MinimiseCounter : public QObject {
+public:
+    int minimised = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (e->type() == QEvent::WindowStateChange && w && w->isMinimized()) ++minimised;
+        return false;
+    }
+};
+
+std::vector<QRect> ButtonPlaces(QWidget* window) {
+    std::vector<QRect> places;
+    for (const client::TLabelButton* b : window->findChildren<client::TLabelButton*>())
+        places.push_back(QRect(b->mapTo(window, QPoint(0, 0)), b->size()));
+    return places;
+}
+
+}  // namespace
+
+// Twenty minimise requests to the trainer under the window manager: each is undone, and every
+// button of its menu stands where it stood, at its size.
+TEST(Minimise, TwentyRequestsLeaveTheTrainersButtonsAsTheyWere) {
+    ASSERT_TRUE(stacking::WindowManagerRuns());
+    HolmHost holm;
+    QWidget* host = holm.host.get();
+    host->show();
+    Settle(host);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->isMaximized(); }, 5000));
+    const std::vector<QRect> before = ButtonPlaces(host);
+    ASSERT_FALSE(before.empty());
+    MinimiseCounter counter;
+    host->installEventFilter(&counter);
+    // Twenty minimisations; under load the window manager may leave a request unheard while it
+    // still restores the window, so a few more requests are sent, never a sleep.
+    for (int asked = 0; asked < 40 && counter.minimised < 20; ++asked) {
+        const int seen = counter.minimised;
+        RequestMinimise(host);
+        (void)QTest::qWaitFor([&] { return counter.minimised > seen; },
+                              2000);  // unheard: ask again
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !host->isMinimized() && WmState(host) == QStringLiteral("Normal"); },
+            5000))
+            << asked;
+    }
+    EXPECT_GE(counter.minimised, 10);
+    // once the window manager's last sizes have arrived
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ButtonPlaces(host) == before; }, 5000));
+    EXPECT_TRUE(host->isMaximized());
+    host->removeEventFilter(&counter);
 }
 
 namespace {

@@ -149,8 +149,10 @@ TEST_F(Click123Test, AFailedSaveNamesTheFileAndItsReasonAndCanBeTriedAgain) {
         EXPECT_TRUE(t.startsWith(QStringLiteral("成績を保存できませんでした。")))
             << t.toStdString();
         EXPECT_TRUE(t.contains(QStringLiteral("SE999999_0001.dat"))) << t.toStdString();
-        EXPECT_TRUE(t.contains(QStringLiteral("理由：同じ名前のフォルダーがあります。")))
+        EXPECT_TRUE(
+            t.contains(QStringLiteral("理由：ファイルの場所に、同じ名前のフォルダーがあります。")))
             << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("対処："))) << t.toStdString();
         EXPECT_TRUE(t.contains(QStringLiteral("もう一度保存しますか？")));
     }
     EXPECT_TRUE(s->PanelOutput->isVisible());

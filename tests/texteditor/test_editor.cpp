@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -640,4 +641,72 @@ TEST_F(EditorTest, SaveAsAsksBeforeReplacingTheFileTheTypedNameBecomes) {
     Trigger("S1");
     EXPECT_EQ(form->FilePath, existing);
     EXPECT_EQ(ReadBytes(existing), platform::ToCp932("新しい文\r\n"));
+}
+
+// A file of 5 MB and 1,200,000 lines goes into the edit box while the window
+// keeps painting: the loop turns between steps, the status bar tells how far
+// it has come, and a close asked for meanwhile waits for the whole text.
+TEST_F(EditorTest, ALargeFileLoadsWhileTheWindowPaintsAndTellsHowFar) {
+    constexpr int kLines = 1200000;
+    std::string bytes;
+    bytes.reserve(5500000);
+    const std::string kanji = platform::ToCp932("漢字");
+    for (int i = 0; i < kLines; ++i) bytes += (i % 10 == 9 ? kanji : std::string("ab")) + "\r\n";
+    ASSERT_GE(bytes.size(), 5000000u);
+    const QString path = Path("large.txt");
+    WriteBytes(path, bytes);
+    Start();
+
+    struct Seen {
+        int ticks = 0;
+        int paints = 0;
+        QStringList progress;
+        bool closedWhileLoading = false;
+    } seen;
+    class PaintCounter : public QObject {
+    public:
+        PaintCounter(Seen& s, const TForm1* f) : s_(s), f_(f) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && f_->IsLoading()) ++s_.paints;
+            return false;
+        }
+        Seen& s_;
+        const TForm1* f_;
+    } counter(seen, form.get());
+    form->Memo1->viewport()->installEventFilter(&counter);
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!form->IsLoading()) return;
+        ++seen.ticks;
+        const QString message = form->statusBar()->currentMessage();
+        if (seen.progress.isEmpty() || seen.progress.back() != message) seen.progress << message;
+        if (!seen.closedWhileLoading) {
+            seen.closedWhileLoading = true;
+            form->close();
+            EXPECT_TRUE(form->isVisible()) << "the close waits for the whole text";
+        }
+    });
+    tick.start();
+    Drop({path});
+    tick.stop();
+    form->Memo1->viewport()->removeEventFilter(&counter);
+
+    EXPECT_FALSE(form->IsLoading());
+    EXPECT_GT(seen.ticks, 10);
+    EXPECT_GT(seen.paints, 0);
+    ASSERT_GT(seen.progress.size(), 10);
+    EXPECT_TRUE(seen.progress.front().startsWith(U("読み込み中")))
+        << seen.progress.front().toStdString();
+    EXPECT_TRUE(seen.progress.back().contains(QStringLiteral("1,200,000 / 1,200,000")))
+        << seen.progress.back().toStdString();
+    EXPECT_TRUE(form->statusBar()->currentMessage().isEmpty());
+    EXPECT_EQ(form->Memo1->document()->blockCount(), kLines + 1);  // after the last line end
+    EXPECT_EQ(form->Memo1->toPlainText(), form->LoadedText);
+    EXPECT_FALSE(Modified());
+    EXPECT_FALSE(form->Memo1->document()->isUndoAvailable()) << "loading is no edit";
+    EXPECT_FALSE(form->Memo1->isReadOnly());
+    // the close asked for during the load comes now, and asks nothing: nothing was edited
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 5000));
+    EXPECT_EQ(boxes.Count(), 0u);
 }

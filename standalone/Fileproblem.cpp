@@ -1,0 +1,168 @@
+#include "standalone/Fileproblem.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace holm {
+
+namespace {
+
+std::string Folder(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The account that owns a file (or, without one, its folder): the one who
+// can give the rights.
+std::string OwnerOf(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 && stat(Folder(path).c_str(), &st) != 0) return {};
+    if (const passwd* pw = getpwuid(st.st_uid)) return pw->pw_name;
+    return "UID " + std::to_string(st.st_uid);
+}
+
+std::string AskOwner(const std::string& owner, const std::string& right,
+                     const std::string& whose = "ファイルの持ち主") {
+    const std::string who = owner.empty() ? whose : whose + "（" + owner + "）";
+    return who + "かコンピューターの管理者に、" + right + "権限を付けてもらってください。";
+}
+
+}  // namespace
+
+std::string FileProblem::Text() const { return What + "\n理由：" + Reason + "\n対処：" + Remedy; }
+
+FileProblem DescribeFileProblem(const std::string& given, int error, FileUse use, FileOwner whose) {
+    FileProblem p;
+    // By its full path, wherever HOLM was started from.
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(given, ec);
+    const std::string path = ec || given.empty() ? given : full.lexically_normal().string();
+    p.Path = path;
+    const std::string named = "「" + path + "」";
+    p.What = named + (use == FileUse::Read    ? "を読み込めませんでした。"
+                      : use == FileUse::Write ? "に書き込めませんでした。"
+                                              : "を削除できませんでした。");
+    const bool program = whose == FileOwner::Program;
+    const std::string again = use == FileUse::Read && program
+                                  ? "それから、もう一度起動してください。"
+                                  : "それから、もう一度お試しください。";
+    switch (error) {
+        case kNoUserYet:
+            p.Reason = "保存先のフォルダーが決まっていません。";
+            p.Remedy = "HOLM を終了して、もう一度起動してください。";
+            break;
+        case kContentDamaged:
+            if (program) {
+                p.Reason = "内容が正しくありません（行の数が違います）。";
+                p.Remedy = "アプリケーションが壊れています。再インストールする必要があります。";
+            } else {
+                p.Reason = "内容が正しくありません。";
+                p.Remedy = "そのファイルを別の場所に移してください。" + again;
+            }
+            break;
+        case EISDIR:
+            p.Reason = "ファイルの場所に、同じ名前のフォルダーがあります。";
+            p.Remedy = "そのフォルダーを別の場所に移すか削除してください。" + again;
+            break;
+        case ENOTDIR:
+            p.Reason = "途中のフォルダーの場所に、同じ名前のファイルがあります。";
+            p.Remedy = "そのファイルを別の場所に移すか削除してください。" + again;
+            break;
+        case EACCES:
+        case EPERM:
+            if (use == FileUse::Read) {
+                p.Reason = "このアカウントには、このファイルを読む権限がありません。";
+                p.Remedy = AskOwner(OwnerOf(path), "読み取りの");
+            } else if (use == FileUse::Write) {
+                p.Reason = "このアカウントには、ここに書き込む権限がありません。";
+                p.Remedy = AskOwner(OwnerOf(path), "書き込みの");
+            } else {
+                p.Reason =
+                    "このアカウントには、このフォルダーのファイルを削除する権限がありません。";
+                p.Remedy = AskOwner(OwnerOf(Folder(path)),
+                                    "フォルダー「" + Folder(path) + "」への書き込みの",
+                                    "フォルダーの持ち主");
+            }
+            break;
+        case ENOENT:
+            if (program) {
+                p.Reason = "ファイルがありません。";
+                p.Remedy = "アプリケーションが壊れています。再インストールする必要があります。";
+            } else {
+                p.Reason = use == FileUse::Read ? "ファイルがありません。"
+                                                : "保存先のフォルダーがありません。";
+                p.Remedy = "フォルダー「" + Folder(path) + "」を作り直してください。" + again;
+            }
+            break;
+        case EROFS:
+            p.Reason = "読み取り専用の場所にあります。";
+            p.Remedy = "書き込める場所にしてください（書き込み禁止のディスクなど）。" + again;
+            break;
+        case ENOSPC:
+        case EDQUOT:
+            p.Reason = "ディスクの空き容量が足りません。";
+            p.Remedy = "いらないファイルを削除して空きを作ってください。" + again;
+            break;
+        case EIO:
+            p.Reason = "ディスクの読み書きに失敗しました。";
+            p.Remedy =
+                "ディスクが傷んでいるおそれがあります。コンピューターの管理者に相談してください。";
+            break;
+        case EBUSY:
+        case ETXTBSY:
+        case EAGAIN:
+            p.Reason = "ほかのプログラムが使っています。";
+            p.Remedy = "そのプログラムを終了してください。" + again;
+            break;
+        case ENAMETOOLONG:
+            p.Reason = "ファイルの場所の名前が長すぎます。";
+            p.Remedy = "短い名前のフォルダーから使ってください。";
+            break;
+        case ELOOP:
+            p.Reason = "シンボリックリンクが多すぎるか、ループしています。";
+            p.Remedy = "リンクを本物のファイルに置き換えてください。" + again;
+            break;
+        case EMFILE:
+        case ENFILE:
+            p.Reason = "開いているファイルが多すぎます。";
+            p.Remedy = "ほかのプログラムを終了してください。" + again;
+            break;
+        case EFBIG:
+            p.Reason = "ファイルが大きすぎます。";
+            p.Remedy = "コンピューターの管理者に相談してください。";
+            break;
+        default:
+            // Ours in Japanese; the system's own words beneath, for whoever looks into it.
+            p.Reason = "予期しないエラーです（エラー番号 " + std::to_string(error) + ": " +
+                       std::strerror(error) + "）。";
+            p.Remedy = "この画面をコンピューターの管理者に見せてください。";
+            break;
+    }
+    return p;
+}
+
+int ReadProblem(const std::string& path) {
+    // Not blocking on a pipe or a device put in the file's place.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = 0;
+    struct stat st;
+    char c;
+    if (fstat(fd, &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (read(fd, &c, 1) < 0)
+        error = errno;
+    close(fd);
+    return error;
+}
+
+}  // namespace holm

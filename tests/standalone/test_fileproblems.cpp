@@ -1,0 +1,195 @@
+// Every file HOLM reads, writes or deletes that it cannot use is told with
+// the file, the reason and what to do; results that cannot be read are never
+// shown as none.
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QTreeWidget>
+#include <cerrno>
+#include <filesystem>
+
+#include "HostFixture.h"
+#include "client/components/Labelbutton.h"
+#include "client/components/Panel.h"
+#include "standalone/Fileproblem.h"
+#include "standalone/_formbaseplay.h"
+#include "standalone/_formseiseki.h"
+
+using namespace holm;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+QString Full(const std::string& relative) {
+    return QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromStdString(relative)));
+}
+
+class PlayProbe : public TFormBasePlay {
+public:
+    using TFormBasePlay::SaveResult;
+    using TFormBasePlay::TFormBasePlay;
+};
+
+}  // namespace
+
+// Over every errno the system has: a reason and a remedy in Japanese, the
+// file named, and "reinstall" only for a content file that is missing or
+// damaged: the person's data is not part of the installation.
+TEST(FileProblemTexts, EveryReasonNamesTheFileAndReinstallsOnlyMissingContent) {
+    const std::string path = "/home/carer/holm/data/999999/US999999.dat";
+    std::vector<int> errors = {kNoUserYet, kContentDamaged};
+    for (int e = 1; e < 134; ++e) errors.push_back(e);
+    for (const int e : errors)
+        for (const FileUse use : {FileUse::Read, FileUse::Write, FileUse::Delete})
+            for (const FileOwner whose : {FileOwner::Data, FileOwner::Program}) {
+                SCOPED_TRACE(testing::Message() << "errno " << e << " use " << static_cast<int>(use)
+                                                << " owner " << static_cast<int>(whose));
+                const FileProblem p = DescribeFileProblem(path, e, use, whose);
+                EXPECT_TRUE(Has(p.What, ("「" + path + "」").c_str()));
+                EXPECT_FALSE(p.Reason.empty());
+                EXPECT_FALSE(p.Remedy.empty());
+                const QString text = QString::fromStdString(p.Text());
+                // Japanese throughout, the system's words only beside ours
+                EXPECT_TRUE(text.contains(QStringLiteral("理由：")));
+                EXPECT_TRUE(text.contains(QStringLiteral("対処：")));
+                const bool reinstall =
+                    whose == FileOwner::Program && (e == ENOENT || e == kContentDamaged);
+                EXPECT_EQ(Has(p.Text(), "再インストール"), reinstall) << p.Text();
+            }
+    // The ones a person meets, with what to do.
+    EXPECT_TRUE(Has(DescribeFileProblem(path, EISDIR, FileUse::Read).Text(), "フォルダー"));
+    EXPECT_TRUE(Has(DescribeFileProblem(path, EISDIR, FileUse::Read).Remedy, "削除"));
+    EXPECT_TRUE(Has(DescribeFileProblem(path, EACCES, FileUse::Read).Remedy, "持ち主"));
+    EXPECT_TRUE(Has(DescribeFileProblem(path, EACCES, FileUse::Delete).Remedy, "フォルダー"));
+}
+
+// A folder in the place of any file HOLM opens at its start (its profile
+// and every content file, as the program lists them) stops it with one box
+// naming that file and the reason; a missing content file is the one case
+// for reinstalling.
+TEST_F(HostTest, EveryStartFileInTroubleIsToldWithItsReason) {
+    Start();
+    ASSERT_TRUE(host->Started());
+    ASSERT_FALSE(host->StartFailed());
+    std::vector<std::pair<std::string, FileOwner>> files = {
+        {host->DBMain.User.UserFilePath, FileOwner::Data}};
+    for (const std::string& f : CDBMain::ContentFiles()) files.push_back({f, FileOwner::Program});
+    host.reset();
+    ASSERT_GT(files.size(), 10u);
+    for (const auto& [file, whose] : files) {
+        for (const bool folder : {true, false}) {
+            if (!folder && whose == FileOwner::Data) continue;  // a missing profile is made anew
+            SCOPED_TRACE(file + (folder ? " (a folder)" : " (missing)"));
+            const std::string kept = file + ".kept";
+            fs::rename(file, kept);
+            if (folder) fs::create_directories(file + "/inside");
+            boxes.Clear();
+            Start();
+            EXPECT_TRUE(host->StartFailed());
+            ASSERT_EQ(boxes.Count(), 1u) << "one box for the one cause";
+            const QString text = boxes.Last().text;
+            EXPECT_TRUE(text.contains(QStringLiteral("「%1」").arg(Full(file))))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("理由：")));
+            EXPECT_EQ(text.contains(QStringLiteral("再インストール")), !folder)
+                << text.toStdString();
+            if (folder) {
+                EXPECT_TRUE(text.contains(QStringLiteral("同じ名前のフォルダー")))
+                    << text.toStdString();
+            }
+            host.reset();
+            fs::remove_all(file);
+            fs::rename(kept, file);
+        }
+    }
+}
+
+// The results file of every training that cannot be read: told with the file
+// and the reason when the training is chosen, and its list says so instead of
+// showing no results.
+TEST_F(HostTest, AnUnreadableResultsFileIsToldAndNeverShownAsNone) {
+    Start();
+    host->Command(2);
+    auto* s = Current<TFormSeiseki>();
+    ASSERT_NE(s, nullptr);
+    for (int i = 0; i < 14; ++i) {
+        const uint16_t id = static_cast<uint16_t>(s->LabelButtonMenu[i]->Tag);
+        SCOPED_TRACE(id);
+        const std::string file = host->DBMain.User.ResultFilePath(id);
+        ASSERT_EQ(host->DBMain.User.AddResult(id, 0, 0, 0, 0, 0, 0), 0);
+        fs::remove(file);
+        fs::create_directories(file);
+        boxes.Clear();
+        Click(s->LabelButtonTrainingName);
+        Click(s->LabelButtonMenu[i]);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_TRUE(boxes.Last().text.contains(Full(file))) << boxes.Last().text.toStdString();
+        EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("同じ名前のフォルダー")));
+        EXPECT_NE(s->PanelPageNo->Caption(), QStringLiteral("0 ／ 0"));
+        EXPECT_TRUE(s->LabelReadError->isVisible());
+        EXPECT_TRUE(s->LabelReadError->text().contains(QStringLiteral("読み込めませんでした")));
+        fs::remove_all(file);
+        Click(s->LabelButtonTrainingName);
+        Click(s->LabelButtonMenu[i]);
+        EXPECT_FALSE(s->LabelReadError->isVisible());
+        EXPECT_EQ(s->PanelPageNo->Caption(), QStringLiteral("0 ／ 0"));
+    }
+}
+
+// 全消去 deletes what it can and names every file it could not delete, of
+// every training, not only the one on screen; the list shows what remains.
+TEST_F(HostTest, DeletingAllNamesEveryFileThatStayed) {
+    Start();
+    std::vector<std::string> stuck;
+    for (const TrainingBlockTemplate& t : TrainingBlockTemplates) {
+        ASSERT_EQ(host->DBMain.User.AddResult(t.TrainingID, 0, 0, 0, 0, 0, 0), 0);
+        if (t.TrainingID % 2 == 0) {
+            // a folder in its place is never deleted as if it were the results
+            const std::string file = host->DBMain.User.ResultFilePath(t.TrainingID);
+            fs::remove(file);
+            fs::create_directories(file + "/inside");
+            stuck.push_back(file);
+        }
+    }
+    host->Command(2);
+    auto* s = Current<TFormSeiseki>();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->TrainingID, 1);
+    boxes.Clear();
+    boxes.QueueAnswer(platform::MsgResult::Yes);
+    Click(s->LabelButtonDelete);
+    ASSERT_EQ(boxes.Count(), 2u);
+    const QString text = boxes.Last().text;
+    for (const TrainingBlockTemplate& t : TrainingBlockTemplates) {
+        const std::string file = host->DBMain.User.ResultFilePath(t.TrainingID);
+        const bool left = std::find(stuck.begin(), stuck.end(), file) != stuck.end();
+        EXPECT_EQ(text.contains(Full(file)), left) << file;
+        EXPECT_EQ(fs::exists(file), left) << file;
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("%1 件").arg(stuck.size())));
+    EXPECT_TRUE(text.contains(QStringLiteral("対処：")));
+    EXPECT_EQ(s->ListViewSeiseki->topLevelItemCount(), 0);
+    // A training whose file stayed shows that it stayed.
+    Click(s->LabelButtonTrainingName);
+    Click(s->LabelButtonMenu[2]);  // 計算（暗算三択）, TrainingID 4
+    EXPECT_TRUE(s->LabelReadError->isVisible());
+}
+
+// A results file that cannot be written: the question to try again names the
+// file and the reason.
+TEST_F(HostTest, ASaveThatFailsNamesTheFileAndTheReason) {
+    Start();
+    const std::string file = host->DBMain.User.ResultFilePath(1);
+    fs::create_directories(file);
+    PlayProbe play(host.get());
+    play.AttachStore(&host->DBMain);
+    boxes.QueueAnswer(platform::MsgResult::No);
+    EXPECT_EQ(play.SaveResult(1, 0, 1000, 0, 0, 0), EISDIR);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Last().text.contains(Full(file))) << boxes.Last().text.toStdString();
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("同じ名前のフォルダー")));
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("もう一度保存しますか？")));
+}
