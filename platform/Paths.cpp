@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/SafeFolder.h"
 #include "platform/WholeFile.h"
@@ -96,6 +94,12 @@ std::string FileErrorReason(int error) {
             return "開いているファイルが多すぎます。";
         case EFBIG:
             return "ファイルが大きすぎます。";
+        case kIncompleteFileError:
+            return "ファイルが最後まで書き込まれていません。";
+        case kNotRegularFileError:
+            return "普通のファイルではありません。";
+        case kTooLargeError:
+            return "ファイルが大きすぎます。";
         case EXDEV:
             return "別の装置にまたがって名前を付けられません。";
         default:
@@ -105,14 +109,8 @@ std::string FileErrorReason(int error) {
     }
 }
 
-bool ReadFileBytes(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return false;
-    out = ss.str();
-    return true;
+bool ReadFileBytes(const std::string& path, std::string& out, FileKind kind) {
+    return ReadWholeFile(path, kind, out);
 }
 
 std::string ProgramDirectory() {
