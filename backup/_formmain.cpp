@@ -32,6 +32,7 @@
 #include "platform/Colors.h"
 #include "platform/CommaText.h"
 #include "platform/Cp932.h"
+#include "platform/FileLayer.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
@@ -137,15 +138,15 @@ std::string MakeLogLine(const QDateTime& when, int seconds, bool success, bool r
 
 std::vector<std::string> LoadLogFile(const std::string& path) {
     // What failed and why may name the database's objects: for its own account.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-    } else if (errno != EEXIST) {
-        throw std::runtime_error("ファイル " + path + " を作成できません。");
-    }
     std::string bytes;
-    if (!platform::ReadFileBytes(path, bytes))
-        throw std::runtime_error("ファイル " + path + " を読み込めません。");
+    int error = 0;
+    if (!platform::ReadWholeFile(path, platform::FileKind::PersonalData, bytes, &error)) {
+        if (error != ENOENT)
+            throw std::runtime_error("ファイル " + path + " を読み込めません。" +
+                                     platform::ReadErrorReason(error));
+        if (!platform::WriteFileAtomic(path, "", platform::FileMode::Private))
+            throw std::runtime_error("ファイル " + path + " を作成できません。");
+    }
     std::vector<std::string> lines;
     size_t pos = 0;
     while (pos < bytes.size()) {
@@ -167,7 +168,7 @@ bool AppendLogFile(const std::string& path, const std::string& line) {
     std::string encoded;
     if (!platform::TryToCp932(line, encoded)) return false;
     std::string bytes;
-    if (!platform::ReadFileBytes(path, bytes)) bytes.clear();
+    if (!platform::ReadWholeFile(path, platform::FileKind::PersonalData, bytes)) bytes.clear();
     if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
     bytes += encoded + "\r\n";
     return platform::WriteFileAtomic(path, bytes, platform::FileMode::Private);

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "platform/Paths.h"
+#include "platform/SafeFolder.h"
 
 namespace platform {
 namespace {
@@ -103,6 +105,42 @@ bool ReadOnlyFile::ReadAll(std::string& out) {
         if (out.size() + static_cast<uint64_t>(n) > bound_) return Fail(kTooLargeError);
         out.append(buffer, static_cast<size_t>(n));
     }
+}
+
+int OpenForUpdate(const std::string& path, int flags, int* error) {
+    int dummy = 0;
+    int& err = error ? *error : dummy;
+    err = 0;
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    if (const std::optional<FolderRefusal> r = JudgeFolderPath(folder)) {
+        SetLastFolderRefusal(*r);
+        err = kUnsafeFolderError;
+        return -1;
+    }
+    const int fd = open(
+        path.c_str(),
+        O_WRONLY | (flags & (O_APPEND | O_CREAT)) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+        0600);
+    if (fd < 0) {
+        err = errno;
+        return -1;
+    }
+    struct stat st {};
+    const int now = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || now < 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = kNotRegularFileError;
+    else if (st.st_uid != geteuid())
+        err = kNotOwnFileError;
+    else if (fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0)
+        err = errno;
+    if (err == 0) return fd;
+    close(fd);
+    return -1;
 }
 
 bool ReadWholeFile(const std::string& path, FileKind kind, std::string& out, int* error) {

@@ -64,6 +64,13 @@ private:
     uint64_t size_ = 0, bound_ = 0;
 };
 
+// Opens a file of this account for writing in place (a record file that
+// grows): no link followed, regular files only, and only in a folder no
+// other account may change along its path (JudgeFolderPath). `flags` may add
+// O_APPEND, and O_CREAT to make a missing file (0600). The descriptor, or -1
+// with *error (when given) saying why.
+int OpenForUpdate(const std::string& path, int flags, int* error = nullptr);
+
 // The whole of a file read through the layer; on false *error (when given)
 // says why (ReadErrorReason).
 bool ReadWholeFile(const std::string& path, FileKind kind, std::string& out, int* error = nullptr);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/FileLayer.h"
 #include "platform/SafeFolder.h"
 #include "platform/WholeFile.h"
 
@@ -98,6 +99,8 @@ std::string FileErrorReason(int error) {
             return "ファイルが最後まで書き込まれていません。";
         case kNotRegularFileError:
             return "普通のファイルではありません。";
+        case kNotOwnFileError:
+            return "別のアカウントのファイルです。";
         case kTooLargeError:
             return "ファイルが大きすぎます。";
         case EXDEV:
@@ -109,8 +112,8 @@ std::string FileErrorReason(int error) {
     }
 }
 
-bool ReadFileBytes(const std::string& path, std::string& out, FileKind kind) {
-    return ReadWholeFile(path, kind, out);
+bool ReadFileBytes(const std::string& path, std::string& out) {
+    return ReadWholeFile(path, FileKind::Content, out);
 }
 
 std::string ProgramDirectory() {

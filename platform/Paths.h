@@ -3,8 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/FileLayer.h"
-
 namespace platform {
 
 // Private: secrets and personal data, files 0600 in folders 0700. Shared:
@@ -26,9 +24,9 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes,
 // the errno of the failed step ("書き込む権限がありません。"); for
 // kUnsafeFolderError, the folder refused and what to do.
 std::string FileErrorReason(int error);
-// Whole file as bytes, read through the file layer (ReadWholeFile); false
-// if it can't be read.
-bool ReadFileBytes(const std::string& path, std::string& out, FileKind kind = FileKind::Content);
+// Whole file as bytes, read through the file layer (ReadWholeFile, as
+// content); false if it can't be read.
+bool ReadFileBytes(const std::string& path, std::string& out);
 // Folder of the running program file, ending in '/'; "" when unknown.
 std::string ProgramDirectory();
 // The user's own data folder for one program: $XDG_DATA_HOME (else

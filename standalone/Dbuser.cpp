@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/Clock.h"
+#include "platform/FileLayer.h"
 #include "platform/Paths.h"
 
 namespace holm {
@@ -105,28 +106,16 @@ int CDBUser::OpenUser(int userId) {
     if (!BuildUserDirectory()) return errno != 0 ? errno : ENOENT;
     SetResultPath(UserID, UserDirectory);
 
-    const int fd = open(UserFilePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    std::string bytes;
+    int result = 0;
+    // The user's own file only: no link followed, no pipe waited on.
+    if (!platform::ReadWholeFile(UserFilePath, platform::FileKind::PersonalData, bytes, &result)) {
         // Only a missing file is made anew; one we may not read is left alone.
-        if (errno != ENOENT) return errno;
+        if (result != ENOENT) return result;
         const int r = SaveUser();
         if (r == 0) State = FileState::Created;
         return r;
     }
-    std::string bytes;
-    int result = 0;
-    for (;;) {
-        char buf[4096];
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            result = errno;
-            break;
-        }
-        if (n == 0) break;
-        bytes.append(buf, static_cast<size_t>(n));
-    }
-    close(fd);
     if (result != 0) return result;
 
     State = FileState::Read;
