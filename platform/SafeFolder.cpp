@@ -72,6 +72,16 @@ std::vector<AclEntry> AccessAcl(int fd, const std::string& path) {
 
 bool IsOtherAccount(uid_t uid) { return uid != geteuid() && uid != 0; }
 
+// Whether this account is in group gid (its primary group or one of the others).
+bool InGroup(gid_t gid) {
+    if (gid == getegid()) return true;
+    gid_t groups[256];
+    const int n = getgroups(256, groups);
+    for (int i = 0; i < n; ++i)
+        if (groups[i] == gid) return true;
+    return false;
+}
+
 }  // namespace
 
 std::optional<std::string> GroupWithOtherAccount(gid_t gid) {
@@ -115,15 +125,24 @@ std::optional<std::string> OtherAccountMayWrite(int fd, const std::string& path,
         if (e.Tag == kAclUser && IsOtherAccount(e.Id))
             return "アクセス制御リストで別のアカウント「" + AccountName(e.Id) +
                    "」も書き込めるフォルダです";
-        if (e.Tag == kAclGroup)
+        if (e.Tag == kAclGroup) {
             if (const auto who = GroupWithOtherAccount(e.Id))
                 return "アクセス制御リストでグループ「" + GroupName(e.Id) + "」の別のアカウント「" +
                        *who + "」も書き込めるフォルダです";
+            if (!InGroup(e.Id))
+                return "アクセス制御リストで別のグループ「" + GroupName(e.Id) +
+                       "」も書き込めるフォルダです";
+        }
     }
-    if (groupObjWrite)
+    // Only a group of this account's own that no other account is in is its own.
+    if (groupObjWrite) {
         if (const auto who = GroupWithOtherAccount(st.st_gid))
             return "他のアカウントも書き込めるフォルダです（グループ「" + GroupName(st.st_gid) +
                    "」のアカウント「" + *who + "」）";
+        if (!InGroup(st.st_gid))
+            return "他のアカウントも書き込めるフォルダです（グループ「" + GroupName(st.st_gid) +
+                   "」）";
+    }
     return std::nullopt;
 }
 

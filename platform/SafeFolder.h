@@ -27,9 +27,9 @@ std::optional<FolderRefusal> JudgeFolderPath(const std::string& folder);
 // Why another account may write into the entry `st` (of `path`, open as
 // `fd` when fd >= 0): the others' write bit, a write entry of an ACL for
 // another account or a group another account is in, or the group's write bit
-// when another account is in that group (listed, or as its primary group). A
-// group that is nobody's but this account's (a user private group, as
-// Debian's umask 002 gives ~/Documents 0775) is the account's own. Sticky
+// unless the group is one of this account's that no other account is in
+// (listed, or as its primary group): a user private group, as Debian's umask
+// 002 gives ~/Documents 0775, is the account's own. Sticky
 // folders, where each account renames only its own entries, pass. nullopt
 // when no other account may.
 std::optional<std::string> OtherAccountMayWrite(int fd, const std::string& path,

@@ -148,6 +148,14 @@ bool WholeFile::Commit() {
     // temporary name that now names something else (a link put there) is
     // never renamed into place.
     if (!SameFile(fd_, temp_)) return Replaced();
+    if (neverReplace_) {
+        if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, final_.c_str(), RENAME_NOREPLACE) == 0)
+            return Committed();
+        if (errno != EEXIST) return Fail("名前を付けられません: ");
+        if (next_ && TakeNextFreeName()) return Committed();
+        errno = EEXIST;
+        return Fail("名前を付けられません: ");
+    }
     struct stat existing {};
     // A name another account holds is not ours to replace, even where we may.
     if (next_ && lstat(final_.c_str(), &existing) == 0 && existing.st_uid != geteuid())

@@ -49,6 +49,11 @@ public:
         next_ = std::move(next);
     }
 
+    // Commit never replaces a file of the final name, whoever holds it (a
+    // dump of a minute before, kept by a writer still running): it takes the
+    // names SetNextNameWhenTaken gives instead, or fails.
+    void SetNeverReplace() { neverReplace_ = true; }
+
     const std::string& FinalPath() const { return final_; }
     const std::string& TempPath() const { return temp_; }
     int Descriptor() const { return fd_; }
@@ -67,6 +72,7 @@ private:
     int errno_ = 0;
     FileMode mode_;
     int fd_ = -1;
+    bool neverReplace_ = false;
 };
 
 // Removes, in folder, the temporary files of WholeFile writers whose final

@@ -312,6 +312,11 @@ TEST(ShownCharacter, InvisibleCharactersAreNamedByTheirCode) {
         {"\U000E0041", "U+E0041"},                                   // tag character
         {"\uFE0F", "U+FE0F"},                                        // variation selector
         {"\uE000", "U+E000"},                                        // private use
+        {"\u115F", "U+115F"},                                        // Hangul choseong filler
+        {"\u1160", "U+1160"},                                        // Hangul jungseong filler
+        {"\u3164", "U+3164"},                                        // Hangul filler
+        {"\uFFA0", "U+FFA0"},                                        // halfwidth Hangul filler
+        {"\u2800", "U+2800"},                                        // blank Braille pattern
         {"\x01", "U+0001"},           {"\U0001F600", "\U0001F600"},  // an emoji shows
         {"\U00020B9F", "\U00020B9F"},  // so does a CJK extension character
     };
