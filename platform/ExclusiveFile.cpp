@@ -21,8 +21,8 @@ bool ExclusiveFile::Open(const std::string& path, bool write) {
     // lock is refused.
     // As every open of the file layer: no link followed, no waiting on a pipe
     // or a device, regular files only.
-    const int flags = (write ? (O_WRONLY | O_CREAT) : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK |
-                      O_NOCTTY | O_CLOEXEC;
+    const int flags =
+        (write ? (O_WRONLY | O_CREAT) : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0) return false;
     struct stat st {};
@@ -31,9 +31,9 @@ bool ExclusiveFile::Open(const std::string& path, bool write) {
         (st.st_uid != ::geteuid() && st.st_uid != 0)) {
         const int error = errno;
         ::close(fd);
-        errno = !S_ISREG(st.st_mode) ? kNotRegularFileError
+        errno = !S_ISREG(st.st_mode)                         ? kNotRegularFileError
                 : st.st_uid != ::geteuid() && st.st_uid != 0 ? kNotOwnFileError
-                                                              : error;
+                                                             : error;
         return false;
     }
     if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
