@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -32,10 +33,12 @@
 #include "platform/Colors.h"
 #include "platform/CommaText.h"
 #include "platform/Cp932.h"
+#include "platform/FileLayer.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
 #include "platform/Paths.h"
+#include "platform/Registry.h"
 #include "platform/SafeFolder.h"
 #include "platform/Serverlink.h"
 #include "platform/WholeFile.h"
@@ -154,15 +157,15 @@ std::string MakeLogLine(const QDateTime& when, int seconds, bool success, bool r
 
 std::vector<std::string> LoadLogFile(const std::string& path) {
     // What failed and why may name the database's objects: for its own account.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-    } else if (errno != EEXIST) {
-        throw std::runtime_error("ファイル " + path + " を作成できません。");
-    }
     std::string bytes;
-    if (!platform::ReadFileBytes(path, bytes))
-        throw std::runtime_error("ファイル " + path + " を読み込めません。");
+    int error = 0;
+    if (!platform::ReadWholeFile(path, platform::FileKind::PersonalData, bytes, &error)) {
+        if (error != ENOENT)
+            throw std::runtime_error("ファイル " + path + " を読み込めません。" +
+                                     platform::ReadErrorReason(error));
+        if (!platform::WriteFileAtomic(path, "", platform::FileMode::Private))
+            throw std::runtime_error("ファイル " + path + " を作成できません。");
+    }
     std::vector<std::string> lines;
     size_t pos = 0;
     while (pos < bytes.size()) {
@@ -184,7 +187,7 @@ bool AppendLogFile(const std::string& path, const std::string& line) {
     std::string encoded;
     if (!platform::TryToCp932(line, encoded)) return false;
     std::string bytes;
-    if (!platform::ReadFileBytes(path, bytes)) bytes.clear();
+    if (!platform::ReadWholeFile(path, platform::FileKind::PersonalData, bytes)) bytes.clear();
     if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
     bytes += encoded + "\r\n";
     return platform::WriteFileAtomic(path, bytes, platform::FileMode::Private);
@@ -347,12 +350,61 @@ std::string UnsafeDumpFolder(const std::string& folder) {
            "自分だけが書き込めるフォルダを選んでください。";
 }
 
+namespace {
+
+// The number after the time of a dump name ("ZENT20260101090000-3.backup": 3), 1 for the
+// time alone, 0 for anything else.
+int DumpNameNumber(std::string_view name) {
+    constexpr std::string_view head = "ZENT", tail = ".backup";
+    constexpr size_t kTime = 14;
+    if (name.size() < head.size() + kTime + tail.size() || name.substr(0, head.size()) != head ||
+        name.substr(name.size() - tail.size()) != tail)
+        return 0;
+    const std::string_view time = name.substr(head.size(), kTime);
+    if (!std::all_of(time.begin(), time.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const std::string_view rest =
+        name.substr(head.size() + kTime, name.size() - head.size() - kTime - tail.size());
+    if (rest.empty()) return 1;
+    // "-2" to "-999", as NextDumpName makes them.
+    if (rest.size() < 2 || rest.size() > 4 || rest[0] != '-' || rest[1] == '0') return 0;
+    int n = 0;
+    for (const char c : rest.substr(1)) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n >= 2 ? n : 0;
+}
+
+}  // namespace
+
+std::string RefusedDump(const std::string& path, DumpFacts* facts) {
+    auto refuse = [&](const std::string& why) {
+        return "ファイル「" + path + "」はリストアできません。\n理由: " + why;
+    };
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    if (const std::optional<platform::FolderRefusal> r = platform::JudgeFolderPath(folder))
+        return refuse(r->Text() + "他のアカウントがダンプを置いたり入れ替えたりできる場所です。");
+    platform::ReadOnlyFile file;
+    if (!file.Open(path, platform::FileKind::Dump))
+        return refuse(platform::ReadErrorReason(file.ErrorNumber()));
+    struct stat st {};
+    if (::fstat(file.Descriptor(), &st) != 0) return refuse(platform::ReadErrorReason(errno));
+    if (facts) {
+        facts->size = static_cast<int64_t>(st.st_size);
+        facts->modified = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
+    }
+    return {};
+}
+
 std::string NextDumpName(const std::string& fileName) {
-    if (!IsDumpName(fileName)) return {};
-    const QDateTime at = QDateTime::fromString(QString::fromStdString(fileName.substr(4, 14)),
-                                               QStringLiteral("yyyyMMddHHmmss"));
-    if (!at.isValid()) return {};
-    return at.addSecs(1).toString(QStringLiteral("'ZENT'yyyyMMddHHmmss'.backup'")).toStdString();
+    // A number after the time, never a later time: a later backup would take that name.
+    const int n = DumpNameNumber(fileName);
+    if (n == 0 || n >= 999) return {};
+    return fileName.substr(0, 4 + 14) + "-" + std::to_string(n + 1) + ".backup";
 }
 
 std::string HolderOf(const std::string& path) {
@@ -363,13 +415,8 @@ std::string HolderOf(const std::string& path) {
 }
 
 bool IsDumpName(std::string_view name) {
-    // ZENT + YYYYMMDDhhmmss + .backup, as the save dialog offers it
-    constexpr std::string_view head = "ZENT", tail = ".backup";
-    if (name.size() != head.size() + 14 + tail.size()) return false;
-    if (name.substr(0, head.size()) != head || name.substr(name.size() - tail.size()) != tail)
-        return false;
-    return std::all_of(name.begin() + head.size(), name.end() - tail.size(),
-                       [](char c) { return c >= '0' && c <= '9'; });
+    // ZENT + YYYYMMDDhhmmss (+ -N) + .backup, as the save dialog offers it
+    return DumpNameNumber(name) != 0;
 }
 
 int RunDump(const CToolCommand& command, std::atomic<int64_t>* pid, std::string* reason,
@@ -393,6 +440,9 @@ int RunDump(const CToolCommand& command, std::atomic<int64_t>* pid, std::string*
         const std::string next = NextDumpName(taken.substr(slash + 1));
         return next.empty() ? next : taken.substr(0, slash + 1) + next;
     });
+    // Nor does it ever replace a dump already there: one written a moment before by a backup
+    // still running when this one was named.
+    if (IsDumpName(ownName)) out.SetNeverReplace();
     if (!out.Open()) {
         if (reason) *reason = "バックアップファイルを作成できません（" + out.Error() + "）。";
         return -1;
@@ -412,8 +462,15 @@ TMainForm::TMainForm(QWidget* parent)
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName("MainForm");
     setWindowTitle(QStringLiteral("ソルヴァーネ バックアップツール"));
+<<<<<<< HEAD
     // Below the window's own 263 pixels, the line that says whether a standby keeps a copy.
     setFixedSize(299, 263 + kStandbyLineHeight);
+=======
+    setFixedSize(299, 263);
+    if (const std::optional<std::string> last = platform::Registry::Read(kDialogKey, "LastFolder");
+        last && QFileInfo(QString::fromStdString(*last)).isDir())
+        lastFolder_ = QString::fromStdString(*last);
+>>>>>>> i49
     setFont(platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -12));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -526,7 +583,8 @@ uint32_t TMainForm::RunBackupProcess(void* form) {
     const uint32_t start = platform::TickCount();
     WorkerOutcome o;
     o.backup = true;
-    o.exitCode = RunDump(f->CommandLine, &f->toolPid_, &o.reason);
+    o.chosen = f->CommandLine.chosenFile;
+    o.exitCode = RunDump(f->CommandLine, &f->toolPid_, &o.reason, &o.saved);
     o.seconds = static_cast<int>((platform::TickCount() - start) / 1000);
     o.when = platform::LocalNow();
     f->PostOutcome(o);
@@ -584,8 +642,15 @@ void TMainForm::HandleOutcome(const WorkerOutcome& o) {
     // Ending on a signal: nobody is there to answer a box.
     if (terminating_) return;
     if (o.exitCode == 0) {
-        platform::ShowMessageBox(this, QStringLiteral("正常に終了しました。"), kCaption,
-                                 platform::MsgIcon::Information);
+        QString text = QStringLiteral("正常に終了しました。");
+        // Another account held the name chosen: the carer is told where the dump is.
+        if (o.backup && !o.saved.empty() && !o.chosen.empty() && o.saved != o.chosen)
+            text += QStringLiteral(
+                        "\n\n選んだ名前「%1」は別のアカウントが使っていたため、"
+                        "「%2」に保存しました。")
+                        .arg(QFile::decodeName(QByteArray::fromStdString(o.chosen)),
+                             QFile::decodeName(QByteArray::fromStdString(o.saved)));
+        platform::ShowMessageBox(this, text, kCaption, platform::MsgIcon::Information);
     } else {
         const QString head = o.backup ? QStringLiteral("バックアップに失敗しました。\n\nCode ")
                                       : QStringLiteral("リストアに失敗しました。\n\nCode ");
@@ -666,7 +731,7 @@ void TMainForm::BitBtnDBDumpClick() {
     const QFileInfo fi(chosen);
     const QString folder = fi.absolutePath();
     QString name = fi.completeBaseName();
-    lastFolder_ = folder;
+    RememberFolder(folder);
     // Judged as it is chosen, before anything is asked or started.
     if (const std::string unsafe = UnsafeDumpFolder(QFile::encodeName(folder).toStdString());
         !unsafe.empty()) {
@@ -700,7 +765,9 @@ void TMainForm::BitBtnDBDumpClick() {
                             : PgBinProblem);
         return;
     }
-    StartWorker(true, MakeDumpCommand(bin, ReadInstallSettings(), folder, name));
+    CToolCommand command = MakeDumpCommand(bin, ReadInstallSettings(), folder, name);
+    command.chosenFile = target;
+    StartWorker(true, command);
     Progress->PanelState->setText(QStringLiteral("バックアップ中..."));
     Progress->PanelTime->setText(QStringLiteral("0 秒"));
     Progress->show();
@@ -713,20 +780,35 @@ void TMainForm::BitBtnDBRestoreClick() {
         ShowError(this, QStringLiteral("リストアの設定がされていません。"));
         return;
     }
+    const QString chosen = platform::GetOpenFileName(this, QString(), DialogFolder(), kFilter);
+    if (chosen.isEmpty()) return;
+    const QFileInfo fi(chosen);
+    const QString folder = fi.absolutePath();
+    RememberFolder(folder);
+    // Only a dump of the carer's own, where no other account could have put or changed it;
+    // which one is shown before anything is asked.
+    DumpFacts facts;
+    if (const std::string refused =
+            RefusedDump(QFile::encodeName(fi.absoluteFilePath()).toStdString(), &facts);
+        !refused.empty()) {
+        ShowError(this, QString::fromStdString(refused));
+        return;
+    }
+    if (platform::ShowMessageBox(
+            this,
+            QStringLiteral("データベースのリストアを開始します。よろしいですか？\n\n"
+                           "ファイル: %1\n日時: %2\nサイズ: %3 バイト")
+                .arg(QDir::toNativeSeparators(fi.absoluteFilePath()),
+                     facts.modified.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")),
+                     QLocale(QLocale::Japanese).toString(static_cast<qlonglong>(facts.size))),
+            kCaption, platform::MsgIcon::Question,
+            platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
+        return;
     {
         TDlgRestorePass dlg(this, settings.restoreCodeHash);
         dlg.exec();
         if (dlg.Accepted != 1) return;
     }
-    const QString chosen = platform::GetOpenFileName(this, QString(), DialogFolder(), kFilter);
-    if (chosen.isEmpty()) return;
-    if (platform::ShowMessageBox(
-            this, QStringLiteral("データベースのリストアを開始します。よろしいですか？"), kCaption,
-            platform::MsgIcon::Question, platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
-        return;
-    const QFileInfo fi(chosen);
-    const QString folder = fi.absolutePath();
-    lastFolder_ = folder;
     const QString bin = FindPgBinDir();
     if (bin.isEmpty()) {
         ShowError(this, PgBinProblem.isEmpty()
@@ -739,6 +821,12 @@ void TMainForm::BitBtnDBRestoreClick() {
     Progress->PanelState->setText(QStringLiteral("リストア中..."));
     Progress->PanelTime->setText(QStringLiteral("0 秒"));
     Progress->show();
+}
+
+void TMainForm::RememberFolder(const QString& folder) {
+    lastFolder_ = folder;
+    // Across restarts too: the next dialog opens where the carer keeps the dumps.
+    platform::Registry::Write(kDialogKey, "LastFolder", folder.toStdString());
 }
 
 void TMainForm::BitBtnLogClick() {

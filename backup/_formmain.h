@@ -31,6 +31,8 @@ constexpr unsigned WM_WORKER_DONE = platform::WM_USER_BASE + 200;
 
 // Where the installation keeps the tool's settings (under HKEY_LOCAL_MACHINE).
 inline constexpr const char* kSettingsKey = "SOFTWARE\\Tessaly\\ZENTBackup";
+// The carer's own choices of the window (the folder last chosen).
+inline constexpr const char* kDialogKey = "SOFTWARE\\Tessaly\\ZENTBackup\\Dialog";
 inline constexpr const char* kLogFileName = "ZENTBackup.log";
 // The standby's line under the buttons (two lines of text and a margin).
 inline constexpr int kStandbyLineHeight = 64;
@@ -54,6 +56,7 @@ struct CToolCommand {
     // file in the same folder that we opened, renamed to this when the tool
     // has ended well. Empty for a restore.
     QString outputFile;
+    std::string chosenFile;  // a dump's name as the carer chose it (before any name gave way)
 };
 
 // name: the chosen file's name without its extension; the dump goes to
@@ -91,6 +94,8 @@ struct WorkerOutcome {
     int seconds = 0;
     QDateTime when;
     std::string reason;  // why it failed: the tool's last error lines, or ours; UTF-8, one line
+    std::string saved;   // the dump's name as written (a backup)
+    std::string chosen;  // and as chosen
 };
 
 class TMainForm : public QWidget, public platform::MessageTarget {
@@ -148,7 +153,8 @@ private:
     std::optional<WorkerOutcome> pending_;  // set by the worker, taken once
     uint64_t pendingSerial_ = 0;
     uint64_t nextSerial_ = 0;
-    QString lastFolder_;               // the folder last chosen; empty before the first choice
+    QString lastFolder_;  // the folder last chosen; empty before the first choice
+    void RememberFolder(const QString& folder);
     std::atomic<int64_t> toolPid_{0};  // the running tool, 0 when none
     bool terminating_ = false;
 };
@@ -180,6 +186,16 @@ int RunDump(const CToolCommand& command, std::atomic<int64_t>* pid, std::string*
 // The dump name one second later (ZENT20260101090000.backup ->
 // ZENT20260101090001.backup); "" for a name of another shape.
 std::string NextDumpName(const std::string& fileName);
+
+// What the restore question shows of a dump.
+struct DumpFacts {
+    int64_t size = 0;
+    QDateTime modified;
+};
+// Why the file at path may not be restored (a link, not a regular file, another account's, in
+// a folder another account may change on its path), naming it, for a box; "" when it may, with
+// its size and time in *facts.
+std::string RefusedDump(const std::string& path, DumpFacts* facts);
 // The account holding path when it is not ours; "" when ours or absent.
 std::string HolderOf(const std::string& path);
 

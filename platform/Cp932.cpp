@@ -303,6 +303,10 @@ std::string ShownCharacter(std::string_view character) {
                 break;
         }
     }
+    // Letters by their class that show as nothing: the Hangul fillers and the blank
+    // Braille pattern.
+    if (cp == 0x115F || cp == 0x1160 || cp == 0x3164 || cp == 0xFFA0 || cp == 0x2800)
+        invisible = true;
     if (!invisible) return std::string(character);
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));

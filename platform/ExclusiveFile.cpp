@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "platform/FileLayer.h"
 #include "platform/SafeFolder.h"
 
 namespace platform {
@@ -18,10 +19,25 @@ bool ExclusiveFile::Open(const std::string& path, bool write) {
     Close();
     // No O_TRUNC: a file held by someone else must not be emptied before the
     // lock is refused.
-    const int flags = write ? (O_WRONLY | O_CREAT | O_CLOEXEC) : (O_RDONLY | O_CLOEXEC);
+    // As every open of the file layer: no link followed, no waiting on a pipe
+    // or a device, regular files only.
+    const int flags =
+        (write ? (O_WRONLY | O_CREAT) : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0) return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || (write && ::ftruncate(fd, 0) != 0)) {
+    struct stat st {};
+    // What it holds is personal data: the account's own file (or root's).
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_uid != ::geteuid() && st.st_uid != 0)) {
+        const int error = errno;
+        ::close(fd);
+        errno = !S_ISREG(st.st_mode)                         ? kNotRegularFileError
+                : st.st_uid != ::geteuid() && st.st_uid != 0 ? kNotOwnFileError
+                                                             : error;
+        return false;
+    }
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0 || (write && ::ftruncate(fd, 0) != 0)) {
         const int error = errno;  // EWOULDBLOCK: another holder has it
         ::close(fd);
         errno = error;

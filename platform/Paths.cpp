@@ -8,9 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
+#include "platform/FileLayer.h"
 #include "platform/SafeFolder.h"
 #include "platform/WholeFile.h"
 
@@ -96,6 +95,14 @@ std::string FileErrorReason(int error) {
             return "開いているファイルが多すぎます。";
         case EFBIG:
             return "ファイルが大きすぎます。";
+        case kIncompleteFileError:
+            return "ファイルが最後まで書き込まれていません。";
+        case kNotRegularFileError:
+            return "普通のファイルではありません。";
+        case kNotOwnFileError:
+            return "別のアカウントのファイルです。";
+        case kTooLargeError:
+            return "ファイルが大きすぎます。";
         case EXDEV:
             return "別の装置にまたがって名前を付けられません。";
         default:
@@ -106,13 +113,7 @@ std::string FileErrorReason(int error) {
 }
 
 bool ReadFileBytes(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return false;
-    out = ss.str();
-    return true;
+    return ReadWholeFile(path, FileKind::Content, out);
 }
 
 std::string ProgramDirectory() {

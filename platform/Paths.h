@@ -24,7 +24,8 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes,
 // the errno of the failed step ("書き込む権限がありません。"); for
 // kUnsafeFolderError, the folder refused and what to do.
 std::string FileErrorReason(int error);
-// Whole file as bytes; false if it can't be read.
+// Whole file as bytes, read through the file layer (ReadWholeFile, as
+// content); false if it can't be read.
 bool ReadFileBytes(const std::string& path, std::string& out);
 // Folder of the running program file, ending in '/'; "" when unknown.
 std::string ProgramDirectory();

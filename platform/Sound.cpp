@@ -8,6 +8,8 @@
 #include <QMediaDevices>
 #include <cstring>
 
+#include "platform/FileLayer.h"
+
 namespace platform {
 
 namespace {
@@ -61,9 +63,20 @@ SoundPlayer::~SoundPlayer() {
 bool SoundPlayer::Load(const QString& wavPathOrResource) {
     Stop();
     loaded_ = false;
-    QFile f(wavPathOrResource);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    if (!ParseWav(f.readAll(), wav_)) return false;
+    QByteArray bytes;
+    if (wavPathOrResource.startsWith(QLatin1Char(':'))) {
+        // Built into the program: Qt's resources, not the file system.
+        QFile f(wavPathOrResource);
+        if (!f.open(QIODevice::ReadOnly)) return false;
+        bytes = f.readAll();
+    } else {
+        std::string read;
+        if (!ReadWholeFile(QFile::encodeName(wavPathOrResource).toStdString(), FileKind::Content,
+                           read))
+            return false;
+        bytes = QByteArray(read.data(), static_cast<qsizetype>(read.size()));
+    }
+    if (!ParseWav(bytes, wav_)) return false;
     sink_.reset();
     loaded_ = true;
     return true;

@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -80,14 +81,13 @@ bool WholeFile::Open() {
     error_.clear();
     errno_ = 0;
     const std::string folder = FolderOf(final_);
-    // A private file goes only where no other account can move it away.
-    if (mode_ == FileMode::Private) {
-        if (const std::optional<FolderRefusal> r = JudgeFolderPath(folder)) {
-            SetLastFolderRefusal(*r);
-            errno_ = kUnsafeFolderError;
-            error_ = FileErrorReason(errno_);
-            return false;
-        }
+    // A file goes only where no other account can move it away or put its
+    // own in its place, shared or private alike.
+    if (const std::optional<FolderRefusal> r = JudgeFolderPath(folder)) {
+        SetLastFolderRefusal(*r);
+        errno_ = kUnsafeFolderError;
+        error_ = FileErrorReason(errno_);
+        return false;
     }
     for (int attempt = 0; attempt < 10; ++attempt) {
         std::string tmpl = folder + "/." + NameOf(final_) + "." + std::string(kRandomLength, 'X') +
@@ -148,6 +148,14 @@ bool WholeFile::Commit() {
     // temporary name that now names something else (a link put there) is
     // never renamed into place.
     if (!SameFile(fd_, temp_)) return Replaced();
+    if (neverReplace_) {
+        if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, final_.c_str(), RENAME_NOREPLACE) == 0)
+            return Committed();
+        if (errno != EEXIST) return Fail("名前を付けられません: ");
+        if (next_ && TakeNextFreeName()) return Committed();
+        errno = EEXIST;
+        return Fail("名前を付けられません: ");
+    }
     struct stat existing {};
     // A name another account holds is not ours to replace, even where we may.
     if (next_ && lstat(final_.c_str(), &existing) == 0 && existing.st_uid != geteuid())
@@ -169,6 +177,23 @@ bool WholeFile::Commit() {
         return Fail("名前を付けられません: ");
     }
     return Committed();
+}
+
+bool WholeFile::CommitWritten(WrittenFormat format, bool writerOk) {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return Fail("書き込めません: ");
+    }
+    // What a writer that opened the file by name left: its own status, then
+    // the file itself, through our descriptor (a name swapped meanwhile is
+    // caught by Commit).
+    if (!writerOk || !IsWholeFile(fd_, format)) {
+        struct statvfs vfs {};
+        // A full disk is the common cause, and the writer does not say it.
+        errno = fstatvfs(fd_, &vfs) == 0 && vfs.f_bavail == 0 ? ENOSPC : kIncompleteFileError;
+        return Fail("最後まで書き込めませんでした: ");
+    }
+    return Commit();
 }
 
 bool WholeFile::Committed() {

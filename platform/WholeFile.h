@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileLayer.h"
 #include "platform/Paths.h"
 
 namespace platform {
@@ -26,13 +27,19 @@ public:
     WholeFile& operator=(const WholeFile&) = delete;
 
     // Creates the temporary file; false (Error() says why) when it cannot. A
-    // private file is refused in a folder that another account may change
-    // anywhere along its path (JudgeFolderPath; ErrorNumber kUnsafeFolderError).
+    // file, private or shared, is refused in a folder that another account
+    // may change anywhere along its path (JudgeFolderPath; ErrorNumber
+    // kUnsafeFolderError).
     bool Open();
     bool Write(std::string_view bytes);
     // Flushes, renames into place and flushes the folder; false leaves
     // neither the temporary file nor a changed final file.
     bool Commit();
+    // For a file a writer filled through TempPath(): commits only when the
+    // writer says it finished (writerOk) and the file is whole in its format
+    // (IsWholeFile); otherwise nothing takes the final name and ErrorNumber
+    // is ENOSPC on a full disk, else kIncompleteFileError.
+    bool CommitWritten(WrittenFormat format, bool writerOk);
     void Discard();
     // When the final name turns out to be another account's (a sticky folder
     // lets nobody replace it), Commit takes the names `next` gives instead
@@ -41,6 +48,11 @@ public:
     void SetNextNameWhenTaken(std::function<std::string(const std::string& taken)> next) {
         next_ = std::move(next);
     }
+
+    // Commit never replaces a file of the final name, whoever holds it (a
+    // dump of a minute before, kept by a writer still running): it takes the
+    // names SetNextNameWhenTaken gives instead, or fails.
+    void SetNeverReplace() { neverReplace_ = true; }
 
     const std::string& FinalPath() const { return final_; }
     const std::string& TempPath() const { return temp_; }
@@ -60,6 +72,7 @@ private:
     int errno_ = 0;
     FileMode mode_;
     int fd_ = -1;
+    bool neverReplace_ = false;
 };
 
 // Removes, in folder, the temporary files of WholeFile writers whose final

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/WholeFile.h"
+#include "platform/PrintedFile.h"
 
 namespace report {
 
@@ -679,30 +679,20 @@ bool TQuickRep::Print(QPrinter& printer, QString* failure) const {
         Say(failure, QStringLiteral("印刷を終えられませんでした。"));
         return false;
     };
+    if (!platform::PrintsToFile(printer)) return paint();
     const QString target = printer.outputFileName();
-    if (printer.outputFormat() != QPrinter::PdfFormat || target.isEmpty()) return paint();
     // A report's PDF holds a patient's data: private, and under its name only
-    // once every page is in it. The temporary name keeps the PDF format set.
+    // once every page is in it and the file is whole.
     if (const QString why = PdfFolderProblem(target); !why.isEmpty()) {
         Say(failure, why);
         return false;
     }
-    platform::WholeFile file(QFile::encodeName(target).toStdString());
-    if (!file.Open()) {
-        Say(failure,
-            QStringLiteral("PDF ファイル「%1」を作れませんでした。\n理由: %2")
-                .arg(QDir::toNativeSeparators(target),
-                     QString::fromStdString(platform::FileErrorReason(file.ErrorNumber()))));
-        return false;
-    }
-    printer.setOutputFileName(QFile::decodeName(QByteArray::fromStdString(file.TempPath())));
-    const bool painted = paint();
-    printer.setOutputFileName(target);
-    if (!painted) return false;
-    if (file.Commit()) return true;
-    Say(failure, QStringLiteral("PDF ファイル「%1」を保存できませんでした。\n理由: %2")
-                     .arg(QDir::toNativeSeparators(target),
-                          QString::fromStdString(platform::FileErrorReason(file.ErrorNumber()))));
+    int error = 0;
+    if (platform::PrintIntoWholeFile(printer, paint, error)) return true;
+    if (error != 0)
+        Say(failure, QStringLiteral("PDF ファイル「%1」を保存できませんでした。\n理由: %2")
+                         .arg(QDir::toNativeSeparators(target),
+                              QString::fromStdString(platform::FileErrorReason(error))));
     return false;
 }
 
@@ -726,7 +716,7 @@ bool TQuickRep::Print(QString* failure) {
     QPrinter job(QPrinter::HighResolution);
     job.setOutputFormat(chosen.outputFormat());
     if (toFile)
-        job.setOutputFileName(chosen.outputFileName());
+        platform::SetPrinterFileName(job, chosen.outputFileName());
     else
         job.setPrinterName(chosen.printerName());
     job.setPageLayout(chosen.pageLayout());
@@ -744,7 +734,7 @@ bool TQuickRep::Print(QString* failure) {
 bool TQuickRep::ExportPdf(const QString& path) const {
     QPrinter pdf(QPrinter::HighResolution);
     pdf.setOutputFormat(QPrinter::PdfFormat);
-    pdf.setOutputFileName(path);
+    platform::SetPrinterFileName(pdf, path);
     pdf.setPageSize(QPageSize(QPageSize::A4));
     pdf.setPageOrientation(QPageLayout::Portrait);
     return Print(pdf);

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/Clock.h"
+#include "platform/FileLayer.h"
 #include "platform/Paths.h"
 #include "standalone/Dbuser.h"
 
@@ -131,8 +132,9 @@ int CDBSeiseki::AppendResult(uint16_t trainingId, uint16_t score, uint32_t elaps
         return ErrnoOr(ENOENT);
     const std::string path = ResultFilePath(trainingId);
     // One person's results: readable by the owner only.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return ErrnoOr(EIO);
+    int error = 0;
+    const int fd = platform::OpenForUpdate(path, O_CREAT, &error);
+    if (fd < 0) return error != 0 ? error : EIO;
     int result = 0;
     struct stat st {};
     if (fstat(fd, &st) != 0) {
@@ -159,12 +161,13 @@ int CDBSeiseki::ReadResultRecords(uint16_t trainingId, int first, int count, Sei
     ReadError = 0;
     if (ResultFilePattern.empty()) return -1;
     const std::string path = ResultFilePath(trainingId);
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    platform::ReadOnlyFile file;
+    if (!file.Open(path, platform::FileKind::PersonalData)) {
         // No file is no results yet; one that is there and unreadable is not.
-        if (errno != ENOENT) ReadError = errno;
+        if (file.ErrorNumber() != ENOENT) ReadError = file.ErrorNumber();
         return 0;
     }
+    const int fd = file.Descriptor();
     int result = 0;
     struct stat st {};
     if (fstat(fd, &st) != 0) {
@@ -193,7 +196,6 @@ int CDBSeiseki::ReadResultRecords(uint16_t trainingId, int first, int count, Sei
                                           static_cast<size_t>(i) * SeisekiRecord::Size);
         }
     }
-    close(fd);
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/Clock.h"
+#include "platform/FileLayer.h"
 #include "platform/Paths.h"
 
 namespace holm {
@@ -114,30 +115,17 @@ int CDBUser::OpenUser(int userId) {
                       UserDirectory.empty() ? ProgramDirectory : UserDirectory, FileUse::Write);
     SetResultPath(UserID, UserDirectory);
 
-    // Not blocking on a pipe put in the file's place.
-    const int fd = open(UserFilePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    std::string bytes;
+    int result = 0;
+    // The user's own file only: no link followed, no pipe waited on.
+    if (!platform::ReadWholeFile(UserFilePath, platform::FileKind::PersonalData, bytes, &result)) {
         // Only a missing file is made anew; one we may not read is left alone.
-        if (errno != ENOENT) return Failed(errno, UserFilePath, FileUse::Read);
+        if (result != ENOENT) return Failed(result, UserFilePath, FileUse::Read);
         const int r = SaveUser();
         if (r == 0) State = FileState::Created;
         return r;
     }
-    std::string bytes;
-    int result = 0;
-    for (;;) {
-        char buf[4096];
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            result = errno;
-            break;
-        }
-        if (n == 0) break;
-        bytes.append(buf, static_cast<size_t>(n));
-    }
-    close(fd);
-    // A folder in the file's place reads as EISDIR.
+    // A folder in the file's place is refused by the layer as no regular file.
     if (result != 0) return Failed(result, UserFilePath, FileUse::Read);
 
     State = FileState::Read;

@@ -35,6 +35,7 @@
 #include <cerrno>
 
 #include "platform/Cp932.h"
+#include "platform/FileLayer.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -193,24 +194,14 @@ QString LoadTextFile(const QString& path, std::string* original) {
     const QFileInfo info(path);
     if (info.isDir())
         throw EFileError(Utf8(QString("\"%1\" はフォルダです。ファイルを開けません。").arg(path)));
-    QFile file(path);
-    // The reason in Japanese, the system's own words beneath.
-    if (!file.open(QIODevice::ReadOnly)) {
-        const int err = errno;
-        throw EFileError(Utf8(QString("ファイル \"%1\" を開けません。\n%2\n（%3）")
-                                  .arg(path, QString::fromStdString(platform::FileErrorReason(err)),
-                                       file.errorString())));
-    }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        const int err = errno;
-        throw EFileError(Utf8(QString("ファイル \"%1\" を読み込めません。\n%2\n（%3）")
-                                  .arg(path, QString::fromStdString(platform::FileErrorReason(err)),
-                                       file.errorString())));
-    }
+    std::string data;
+    int err = 0;
+    // Through the file layer: no link followed, no waiting on a pipe, a bounded size.
+    if (!platform::ReadWholeFile(QFile::encodeName(path).toStdString(), platform::FileKind::Text,
+                                 data, &err))
+        throw EFileError(platform::FileNotReadText(path.toStdString(), err));
     std::string utf8;
-    if (!platform::TryFromCp932(
-            std::string_view(data.constData(), static_cast<size_t>(data.size())), utf8))
+    if (!platform::TryFromCp932(data, utf8))
         throw EFileError(
             Utf8(QString("ファイル \"%1\" は Shift_JIS (CP932) のテキストとして読めません。\n"
                          "ファイルは開かれず、何も変更されていません。")
@@ -218,7 +209,7 @@ QString LoadTextFile(const QString& path, std::string* original) {
     QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     text.replace("\r\n", "\n");
     text.replace('\r', '\n');
-    if (original) original->assign(data.constData(), static_cast<size_t>(data.size()));
+    if (original) *original = data;
     return text;
 }
 

@@ -20,6 +20,8 @@
 
 #include "fingerprint/sdk/Features.h"
 #include "fingerprint/sdk/FingerSdk.h"
+#include "platform/FileLayer.h"
+#include "platform/WholeFile.h"
 
 namespace fingersdk {
 namespace {
@@ -109,24 +111,14 @@ std::string FilePath(const char* directory, const char* name, const char* ext) {
 
 bool ReadAll(const std::string& path, std::vector<uint8_t>& out, bool& missing) {
     missing = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        missing = errno == ENOENT;
+    std::string bytes;
+    int error = 0;
+    // Templates are personal data: the account's own regular file, no link followed.
+    if (!platform::ReadWholeFile(path, platform::FileKind::PersonalData, bytes, &error)) {
+        missing = error == ENOENT;
         return false;
     }
-    out.clear();
-    uint8_t buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.insert(out.end(), buf, buf + n);
-    }
-    ::close(fd);
+    out.assign(bytes.begin(), bytes.end());
     return true;
 }
 
@@ -141,18 +133,15 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
     return true;
 }
 
-// Temp file (owner-only) + rename, so a half-written header never appears.
+// Written whole (a private temporary file beside it, renamed), only in a
+// folder no other account may change, so a half-written header never appears
+// and nobody's link is written through.
 bool CreateFile(const std::string& path, const std::vector<uint8_t>& header) {
-    const std::string tmp = path + ".tmp";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, header) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    platform::WholeFile file(path, platform::FileMode::Private);
+    return file.Open() &&
+           file.Write(
+               std::string_view(reinterpret_cast<const char*>(header.data()), header.size())) &&
+           file.Commit();
 }
 
 // Splits a file into its record payloads; false when anything is off.
@@ -210,8 +199,8 @@ struct DbDatabase {
     }
 
     bool OpenForAppend() {
-        usersFd = ::open(usersPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        recordsFd = ::open(recordsPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        usersFd = platform::OpenForUpdate(usersPath, O_APPEND);
+        recordsFd = platform::OpenForUpdate(recordsPath, O_APPEND);
         return usersFd >= 0 && recordsFd >= 0;
     }
 

@@ -20,12 +20,14 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "fingerprint/sdk/Features.h"
 #include "fingerprint/sdk/FingerSdk.h"
 #include "fingerprint/sdk/ReaderDriver.h"
+#include "platform/SafeFolder.h"
 
 namespace fingersdk {
 namespace {
@@ -112,21 +114,6 @@ bool ReadBounded(int fd, size_t limit, size_t expected, std::vector<uint8_t>& ou
     }
 }
 
-// Whether `gid` is the account's own group, of its name and nobody else's
-// (as a umask of 002 gives folders of such accounts group write).
-bool PrivateGroup(gid_t gid) {
-    if (gid != getegid()) return false;
-    passwd pw{};
-    group gr{};
-    passwd* p = nullptr;
-    group* g = nullptr;
-    char pbuf[4096], gbuf[4096];
-    if (getpwuid_r(geteuid(), &pw, pbuf, sizeof pbuf, &p) != 0 || !p ||
-        getgrgid_r(gid, &gr, gbuf, sizeof gbuf, &g) != 0 || !g)
-        return false;
-    return std::strcmp(g->gr_name, p->pw_name) == 0 && (!g->gr_mem || !g->gr_mem[0]);
-}
-
 // The reader's folder is the account's own: a real folder (not a link) of
 // this account that no other account may write into; another's files are
 // never read or removed. Returns the folder held open, or -1 and why not.
@@ -153,11 +140,22 @@ int OpenOwnFolder(const std::string& path, bool& exists, std::string& why) {
         close(fd);
         return -1;
     }
-    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !PrivateGroup(st.st_gid))) {
-        why = "ほかのアカウントが書き込めるフォルダーです";
+    // Another account that may write here (its mode, an ACL entry, a group another account is
+    // in, by its primary group too) could put its files in as ours or take them.
+    if (const std::optional<std::string> other = platform::OtherAccountMayWrite(fd, path, st)) {
+        why = *other;
         close(fd);
         return -1;
     }
+    // Nor may another account change a folder on the way: it could swap this one for its own.
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0)
+        if (const std::optional<platform::FolderRefusal> r =
+                platform::JudgeFolderPath(path.substr(0, slash))) {
+            why = r->Text();
+            close(fd);
+            return -1;
+        }
     return fd;
 }
 
@@ -471,9 +469,10 @@ private:
                 }
                 Read(print, device, Mix(static_cast<uint64_t>(st.st_ino)) ^ serial, exact, out);
             } else {
-                // Still being written, or not an image at all.
-                const auto written = std::chrono::system_clock::from_time_t(st.st_mtime);
-                if (fits && std::chrono::system_clock::now() - written < kUnreadableAfter) continue;
+                // Still being written, or not an image at all: only one that has not changed
+                // for the whole wait by the clock (file times have whole seconds) is a failed
+                // reading.
+                if (fits && !UnchangedLongEnough(st)) continue;
                 out.failure = FT_CAPTURE_BAD_SAMPLE;
             }
             Discard(dir, name, st);
@@ -494,6 +493,23 @@ private:
         if (unlinkat(dir, name.c_str(), 0) == 0) return;
         std::lock_guard lock(m_);
         taken_.push_back(IdOf(read));
+    }
+
+    // Whether the entry st has stood unchanged (same file, size and times) for kUnreadableAfter
+    // by the steady clock since it was first seen so.
+    bool UnchangedLongEnough(const struct stat& st) {
+        const auto now = std::chrono::steady_clock::now();
+        const std::pair<FileId, off_t> state{IdOf(st), st.st_size};
+        std::lock_guard lock(m_);
+        if (unchanged_.size() > 4096) unchanged_.clear();  // entries long gone
+        auto [it, fresh] = unchanged_.try_emplace({st.st_dev, st.st_ino}, state, now);
+        if (fresh || it->second.first != state) {
+            it->second = {state, now};
+            return false;
+        }
+        if (now - it->second.second < kUnreadableAfter) return false;
+        unchanged_.erase(it);
+        return true;
     }
 
     bool Taken(const FileId& id) {
@@ -563,6 +579,10 @@ private:
     std::string refusal_;
     std::deque<Presentation> queue_;
     std::vector<FileId> taken_;
+    // Unreadable entries and since when (steady clock) each stood as it is.
+    std::map<std::pair<dev_t, ino_t>,
+             std::pair<std::pair<FileId, off_t>, std::chrono::steady_clock::time_point>>
+        unchanged_;
     std::map<uint64_t, CaptureState> captures_;
     uint64_t lastCapture_ = 0;
     int rows_ = sim::kDefaultRows;

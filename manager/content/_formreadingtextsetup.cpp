@@ -15,6 +15,7 @@
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/Cp932.h"
+#include "platform/FileLayer.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/TextLimit.h"
@@ -245,21 +246,17 @@ void TFormReadingTextSetup::ButtonReadingTextAddClick() {
     const QString path =
         platform::GetOpenFileName(this, QString(), QString(), QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)"));
     if (!path.isEmpty()) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            const int err = errno;
-            // The reason in Japanese, the system's own words beneath.
-            platform::ShowMessageBox(
-                this,
-                QStringLiteral("ファイルを開けません。\n%1\n%2\n（%3）")
-                    .arg(path, QString::fromStdString(platform::FileErrorReason(err)),
-                         file.errorString()),
-                QStringLiteral("ソルヴァーネ"), platform::MsgIcon::Error);
+        std::string bytes;
+        int err = 0;
+        // Through the file layer: a named pipe or a device chosen here never holds the window.
+        if (!platform::ReadWholeFile(QFile::encodeName(path).toStdString(),
+                                     platform::FileKind::Content, bytes, &err)) {
+            platform::ShowMessageBox(this,
+                                     QString::fromStdString(platform::FileNotReadText(
+                                         QDir::toNativeSeparators(path).toStdString(), err)),
+                                     QStringLiteral("ソルヴァーネ"), platform::MsgIcon::Error);
         } else {
-            const QByteArray bytes = file.readAll();
-            file.close();
-            const std::string body = CDBReadingText::ImportBody(
-                std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+            const std::string body = CDBReadingText::ImportBody(bytes);
             std::string text;
             // Bytes that are not CP932 text would not reach the client intact.
             if (!platform::TryFromCp932(body, text))

@@ -5,8 +5,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -20,9 +20,10 @@
 #include "manager/people/chart/Chartpainter.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
+#include "platform/FileLayer.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
-#include "platform/WholeFile.h"
+#include "platform/PrintedFile.h"
 
 namespace manager {
 
@@ -37,19 +38,37 @@ void ExportChart(QWidget* owner, chart::TChartView* view) {
     if (path.isEmpty()) return;
     const platform::ScopedMessageBoxOwner boxOwner(owner);
     // A patient's scores: written like every file of personal data, private and under its
-    // name only when whole, in the format its name asks for (PNG when it names none we write).
-    QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
-    if (!QImageWriter::supportedImageFormats().contains(format)) format = "png";
+    // name only when whole, in the format its name says.
+    platform::WrittenFormat format{};
+    const std::string name = QFile::encodeName(path).toStdString();
+    if (!platform::FormatOfName(name, format)) {
+        Msg().ShowMsg(
+            "グラフは PNG（.png）、ビットマップ（.bmp）、JPEG（.jpg）か PDF（.pdf）の"
+            "名前で保存してください。\nファイル: " +
+            path.toStdString());
+        return;
+    }
+    if (format == platform::WrittenFormat::Pdf) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        platform::SetPrinterFileName(printer, path);
+        PrintChartTo(owner, printer, view);
+        view->update();
+        return;
+    }
+    const char* kind = format == platform::WrittenFormat::Bmp    ? "bmp"
+                       : format == platform::WrittenFormat::Jpeg ? "jpg"
+                                                                 : "png";
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!view->GetChart().Render(view->size()).save(&buffer, format.constData())) {
+    if (!view->GetChart().Render(view->size()).save(&buffer, kind)) {
         Msg().ShowMsg("グラフの画像を作れませんでした。\nファイル: " + path.toStdString());
         return;
     }
     int error = 0;
-    if (!platform::WriteFileAtomic(QFile::encodeName(path).toStdString(),
-                                   std::string_view(bytes.constData(), bytes.size()),
+    if (!platform::WriteFileAtomic(name, std::string_view(bytes.constData(), bytes.size()),
                                    platform::FileMode::Private, &error))
         Msg().ShowFileNotWritten(path.toStdString(), error);
     view->update();
@@ -69,7 +88,7 @@ bool PaintChartPage(QPrinter* printer, chart::TChartView* view) {
 bool PrintChartTo(QWidget* owner, QPrinter& printer, chart::TChartView* view) {
     const platform::ScopedMessageBoxOwner boxOwner(owner);
     const QString target = printer.outputFileName();
-    if (printer.outputFormat() != QPrinter::PdfFormat || target.isEmpty()) {
+    if (!platform::PrintsToFile(printer)) {
         if (PaintChartPage(&printer, view)) return true;
         Msg().ShowMsg(QStringLiteral("プリンタ「%1」で印刷を始められませんでした。"
                                      "プリンタの電源と接続を確かめてください。")
@@ -78,23 +97,11 @@ bool PrintChartTo(QWidget* owner, QPrinter& printer, chart::TChartView* view) {
         return false;
     }
     // The PDF holds a patient's scores: private, and under its name only once it is whole.
-    // The printer writes the temporary name, which keeps the PDF format set.
-    platform::WholeFile file(QFile::encodeName(target).toStdString());
-    if (!file.Open()) {
-        Msg().ShowFileNotWritten(target.toStdString(), file.ErrorNumber());
-        return false;
-    }
-    printer.setOutputFileName(QFile::decodeName(QByteArray::fromStdString(file.TempPath())));
-    const bool painted = PaintChartPage(&printer, view);
-    const int paintError = errno;
-    printer.setOutputFileName(target);
-    if (!painted) {
-        file.Discard();
-        Msg().ShowFileNotWritten(target.toStdString(), paintError ? paintError : EIO);
-        return false;
-    }
-    if (file.Commit()) return true;
-    Msg().ShowFileNotWritten(target.toStdString(), file.ErrorNumber());
+    int error = 0;
+    if (platform::PrintIntoWholeFile(
+            printer, [&] { return PaintChartPage(&printer, view); }, error))
+        return true;
+    Msg().ShowFileNotWritten(target.toStdString(), error ? error : EIO);
     return false;
 }
 
@@ -113,7 +120,7 @@ void PrintFromPreview(QPrintPreviewDialog& preview, QPrinter& printer, chart::TC
             QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"));
         QDir::setCurrent(cwd);
         if (path.isEmpty()) return;
-        printer.setOutputFileName(path);
+        platform::SetPrinterFileName(printer, path);
     }
     if (PrintChartTo(&preview, printer, view)) preview.accept();
 }

@@ -27,6 +27,7 @@
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "manager/shell/_formmain.h"
+#include "platform/FileLayer.h"
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
 #include "platform/TextLimit.h"
@@ -956,12 +957,18 @@ void TFormUserSetup::ButtonPhotoAddClick() {
         platform::GetOpenFileName(this, QString(), QString(), QStringLiteral("JPEG (*.jpg)"));
     QDir::setCurrent(cwd);
     if (path.isEmpty()) return;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        Msg().ShowMsg("E001");
+    std::string read;
+    int err = 0;
+    // Through the file layer: a named pipe chosen as the photo never holds the window.
+    if (!platform::ReadWholeFile(QFile::encodeName(path).toStdString(), platform::FileKind::Image,
+                                 read, &err)) {
+        platform::ShowMessageBox(this,
+                                 QString::fromStdString(platform::FileNotReadText(
+                                     QDir::toNativeSeparators(path).toStdString(), err)),
+                                 QStringLiteral("エラー"), platform::MsgIcon::Error);
         return;
     }
-    const QByteArray bytes = f.readAll();
+    const QByteArray bytes(read.data(), static_cast<qsizetype>(read.size()));
     // What an export could not carry is not taken: a GIF named .jpg, or bytes after the picture.
     if (!CCommonFunc::IsWholeJpeg(std::vector<uint8_t>(bytes.begin(), bytes.end()))) {
         platform::ShowMessageBox(

@@ -9,12 +9,15 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/FileLayer.h"
+#include "platform/Paths.h"
+#include "platform/SafeFolder.h"
+
 namespace manager {
 namespace {
 
 // unixODBC's own place of the system's files when ODBCSYSINI is not set.
 constexpr char kSystemFolder[] = "/etc";
-constexpr size_t kMaxDriversFile = 1 << 20;
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -27,40 +30,8 @@ std::string Trim(const std::string& s) {
     return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
 }
 
-bool ReadSmallFile(const std::string& path, std::string& out) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              static_cast<size_t>(st.st_size) <= kMaxDriversFile;
-    out.clear();
-    char buf[8192];
-    while (ok) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        out.append(buf, static_cast<size_t>(n));
-        ok = out.size() <= kMaxDriversFile;
-    }
-    close(fd);
-    return ok;
-}
-
-bool WriteNewFile(const std::string& path, const std::string& text) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return close(fd) == 0 && done == text.size();
-}
-
-// The copy lives while the program runs; it holds no personal data.
+// The copy lives while the program runs; what a manager that was killed left
+// is cleared at the next start.
 struct Copy {
     std::string folder;
     ~Copy() {
@@ -71,17 +42,28 @@ struct Copy {
 };
 Copy gCopy;
 
-// A folder only this account can change: under the account's runtime folder,
-// else a fresh one in the temporary folder (made by mkdtemp: its own, 0700).
+// $XDG_STATE_HOME (else ~/.local/state) + "/solvane/odbc/"; "" without a home.
+std::string StateFolder() {
+    if (const char* x = std::getenv("XDG_STATE_HOME"); x && x[0] == '/')
+        return std::string(x) + "/solvane/odbc/";
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return std::string(home) + "/.local/state/solvane/odbc/";
+    return {};
+}
+
+// A fresh folder in the account's own state folder, which no other account
+// may change along its path; the copies earlier managers left there go first
+// (one manager runs per account).
 std::string MakePrivateFolder() {
-    std::string parent = std::filesystem::temp_directory_path().string();
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-        struct stat st {};
-        if (lstat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-            !(st.st_mode & (S_IWGRP | S_IWOTH)))
-            parent = runtime;
-    }
-    std::string tmpl = parent + "/solvane-odbc.XXXXXX";
+    const std::string parent = StateFolder();
+    if (parent.empty() || !platform::MakeSurePathExists(parent, platform::FileMode::Private) ||
+        platform::JudgeFolderPath(parent))
+        return {};
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(parent, ec))
+        if (e.path().filename().string().rfind("copy.", 0) == 0)
+            std::filesystem::remove_all(e.path(), ec);
+    std::string tmpl = parent + "copy.XXXXXX";
     return mkdtemp(tmpl.data()) ? tmpl : std::string();
 }
 
@@ -90,17 +72,27 @@ std::string MakePrivateFolder() {
 std::string DriverEntriesWithLogsOff(const std::string& text) {
     std::istringstream in(text);
     std::string out, line;
+    bool managerSection = false;
     while (std::getline(in, line)) {
         const std::string t = Trim(line);
         const size_t eq = t.find('=');
         if (eq != std::string::npos && t[0] != ';' && t[0] != '#') {
+            // The driver manager's trace holds every statement too (a password hash).
             const std::string key = Lower(Trim(t.substr(0, eq)));
-            if (key == "debug" || key == "commlog") continue;
+            if (key == "debug" || key == "commlog" || key == "trace" || key == "tracefile")
+                continue;
         }
         out += line;
         out += '\n';
-        if (t.size() >= 2 && t.front() == '[' && t.back() == ']') out += "Debug=0\nCommLog=0\n";
+        if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
+            out += "Debug=0\nCommLog=0\n";
+            if (Lower(t) == "[odbc]") {
+                out += "Trace=No\n";
+                managerSection = true;
+            }
+        }
     }
+    if (!managerSection) out = "[ODBC]\nTrace=No\n\n" + out;
     return out;
 }
 
@@ -109,11 +101,13 @@ bool KeepDriverLogsOff() {
     const std::string source = sys && *sys ? sys : kSystemFolder;
     const char* name = std::getenv("ODBCINSTINI");
     std::string drivers;
-    if (!ReadSmallFile(source + "/" + (name && *name ? name : "odbcinst.ini"), drivers))
+    if (!platform::ReadWholeFile(source + "/" + (name && *name ? name : "odbcinst.ini"),
+                                 platform::FileKind::Settings, drivers))
         return false;
     const std::string folder = MakePrivateFolder();
     if (folder.empty()) return false;
-    bool ok = WriteNewFile(folder + "/odbcinst.ini", DriverEntriesWithLogsOff(drivers));
+    bool ok = platform::WriteFileAtomic(folder + "/odbcinst.ini", DriverEntriesWithLogsOff(drivers),
+                                        platform::FileMode::Private);
     // The system's data sources stay where they are.
     for (const char* shared : {"odbc.ini", "ODBCDataSources"}) {
         const std::string target = source + "/" + shared;

@@ -8,14 +8,17 @@
 
 namespace manager {
 
-// Gives the ODBC driver manager the drivers' entries in effect with both logs
-// off: a copy in a folder of this account's own, named by ODBCSYSINI, beside
-// the system's data sources. Called before the program's first ODBC call (the
+// Gives the ODBC driver manager the drivers' entries in effect with every log
+// off (its own trace too): a copy in a fresh folder of the account's own state
+// folder ($XDG_STATE_HOME, else ~/.local/state, + /solvane/odbc/), named by ODBCSYSINI, beside the
+// system's data sources. The copies a manager that was killed left there are
+// cleared first. Called before the program's first ODBC call (the
 // driver manager reads ODBCSYSINI once). False, changing nothing, when the
 // entries cannot be read or the copy cannot be made.
 bool KeepDriverLogsOff();
 
-// The text of a drivers' file with Debug=0 and CommLog=0 in every section.
+// The text of a drivers' file with Debug=0 and CommLog=0 in every section,
+// and the driver manager's Trace=No (no TraceFile) in its section [ODBC].
 std::string DriverEntriesWithLogsOff(const std::string& text);
 
 }  // namespace manager

@@ -54,6 +54,11 @@ protected:
             if (fileAnswers.empty()) return QString();
             QString r = fileAnswers.front();
             fileAnswers.erase(fileAnswers.begin());
+            // A dump chosen to restore is there, the carer's own (the stand-in tool reads none).
+            if (kind == platform::FileDialogKind::Open && !QFileInfo::exists(r)) {
+                QFile dump(r);
+                if (dump.open(QIODevice::WriteOnly)) dump.write("dump");
+            }
             return r;
         });
     }

@@ -48,6 +48,13 @@ TEST_F(ToolChildren, TheRunningToolEndsWithTheProgram) {
         SCOPED_TRACE(std::string(c.mode) + " signal " + std::to_string(c.signal));
         QFile::remove(path("toolpid"));
         QFile::remove(startDir() + "/ZENTBackup.log");
+        // A restore takes only a dump that is there, the carer's own.
+        QFile::remove(outDir() + "/run.backup");
+        if (std::string(c.mode) == "restore") {
+            QFile dump(outDir() + "/run.backup");
+            ASSERT_TRUE(dump.open(QIODevice::WriteOnly));
+            dump.write("dump");
+        }
         QProcess helper;
         helper.setWorkingDirectory(startDir());
         helper.setProcessChannelMode(QProcess::ForwardedChannels);

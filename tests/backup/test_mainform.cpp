@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QTableWidget>
 #include <atomic>
@@ -10,6 +11,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/CommaText.h"
+#include "platform/Registry.h"
 #include "tests/support/JapaneseTexts.h"
 
 using namespace backup;
@@ -108,25 +110,96 @@ TEST_F(MainFormTool, CancellingAnyStepStartsNothing) {
     QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);  // confirmation declined
     EXPECT_EQ(boxes.Count(), 1u);
 
-    AnswerAccessCode(&form, "");  // access-code dialog: wrong code, then cancel
-    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
-    EXPECT_EQ(dialogKinds.size(), 2u) << "no file dialog without the code";
-    AnswerAccessCode(&form, "dorlune");  // open dialog cancelled
-    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);  // open dialog cancelled
     EXPECT_EQ(dialogKinds.size(), 3u);
-    AnswerAccessCode(&form, "dorlune");
+    EXPECT_EQ(boxes.Count(), 1u);
     fileAnswers = {outDir() + "/a.backup"};
     boxes.QueueAnswer(MsgResult::No);
     QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);  // confirmation declined
-    ASSERT_EQ(boxes.Count(), 3u);
-    EXPECT_EQ(boxes.Boxes()[1].text, "パスワードを確認してください。");
-    EXPECT_EQ(boxes.Last().text, "データベースのリストアを開始します。よろしいですか？");
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_TRUE(
+        boxes.Last().text.startsWith("データベースのリストアを開始します。よろしいですか？"));
+    EXPECT_EQ(form.findChild<TDlgRestorePass*>(), nullptr) << "no code asked for";
+    AnswerAccessCode(&form, "");  // access-code dialog: wrong code, then cancel
+    fileAnswers = {outDir() + "/a.backup"};
+    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    ASSERT_EQ(boxes.Count(), 4u);
+    EXPECT_EQ(boxes.Last().text, "パスワードを確認してください。");
 
     QCoreApplication::processEvents();
     EXPECT_TRUE(toolCalls().isEmpty());
     EXPECT_FALSE(form.Progress->isVisible());
     EXPECT_FALSE(form.Worker.IsRunning());
     EXPECT_EQ(form.findChild<TDlgRestorePass*>(), nullptr);
+}
+
+// Only a dump of the carer's own in a folder no other account may change is restored; the
+// question names the file with its time and size before the code is asked. Anything else is
+// refused naming the file and why, before any question: nothing is run.
+TEST_F(MainFormTool, APlantedDumpIsRefusedAndTheQuestionShowsWhichFile) {
+    setUpRestore();
+    platform::ScopedMessageBoxRecorder boxes;
+    TMainForm form;
+    const QString mine = outDir() + "/mine.backup";
+    {
+        QFile f(mine);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1234, 'd'));
+    }
+    const QString link = outDir() + "/link.backup", pipe = outDir() + "/pipe.backup";
+    ASSERT_TRUE(QFile::link(mine, link));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString theirs = outDir() + "/theirs.backup";
+    {
+        QFile f(theirs);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("planted");
+    }
+    const QString shared = outDir() + "/shared";
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QFile::copy(mine, shared + "/in-shared.backup"));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    const struct {
+        const char* what;
+        QString file;
+        const char* reason;
+        bool needsRoot;
+    } cases[] = {
+        {"a link", link, "シンボリックリンク", false},
+        {"a named pipe", pipe, "普通のファイルではありません", false},
+        {"another account's file", theirs, "別のアカウントのファイル", true},
+        {"in a folder others may write", shared + "/in-shared.backup", "他のアカウントも書き込める",
+         false},
+    };
+    if (geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && geteuid() != 0) continue;
+        const size_t before = boxes.Count();
+        fileAnswers = {c.file};
+        QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+        ASSERT_EQ(boxes.Count(), before + 1);
+        EXPECT_EQ(boxes.Last().icon, MsgIcon::Error);
+        EXPECT_TRUE(boxes.Last().text.contains("「" + c.file + "」はリストアできません"))
+            << boxes.Last().text.toStdString();
+        EXPECT_TRUE(boxes.Last().text.contains(c.reason)) << boxes.Last().text.toStdString();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(toolCalls().isEmpty());
+    // The carer's own: the question says which file, of when and how large.
+    fileAnswers = {mine};
+    boxes.QueueAnswer(MsgResult::No);
+    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    const QString question = boxes.Last().text;
+    EXPECT_TRUE(question.contains("ファイル: " + mine)) << question.toStdString();
+    EXPECT_TRUE(question.contains("サイズ: 1,234 バイト")) << question.toStdString();
+    EXPECT_TRUE(question.contains("日時: " +
+                                  QFileInfo(mine).lastModified().toString("yyyy/MM/dd HH:mm:ss")))
+        << question.toStdString();
+    EXPECT_EQ(form.findChild<TDlgRestorePass*>(), nullptr);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0700), 0);
 }
 
 TEST_F(MainFormTool, RestoreNeedsTheCodeRunsTheChosenFileAndIsLogged) {
@@ -351,12 +424,22 @@ TEST_F(MainFormTool, TheDialogsStartInTheDocumentsFolder) {
         ASSERT_EQ(dialogDirs.size(), 4u);
         EXPECT_EQ(dialogDirs[3], outDir() + "/ZENT20240401090000.backup");
     }
+    // Across restarts: the folder last chosen, for the restore's dialog as the backup's.
+    {
+        TMainForm form;
+        QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+        ASSERT_EQ(dialogDirs.size(), 5u);
+        EXPECT_EQ(dialogDirs[4], outDir());
+    }
+    // Unless it is gone: the documents folder again, else the home folder.
+    ASSERT_TRUE(
+        platform::Registry::Write(kDialogKey, "LastFolder", (home + "/gone").toStdString()));
     ASSERT_TRUE(QDir(home + "/Documents").removeRecursively());
     {
         TMainForm form;
         QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
-        ASSERT_EQ(dialogDirs.size(), 5u);
-        EXPECT_EQ(dialogDirs[4], home + "/ZENT20240401090000.backup");
+        ASSERT_EQ(dialogDirs.size(), 6u);
+        EXPECT_EQ(dialogDirs[5], home + "/ZENT20240401090000.backup");
     }
     qputenv("HOME", oldHome);
     if (oldConfig.isNull())
@@ -416,6 +499,12 @@ TEST_F(MainFormTool, AFolderOthersMayWriteIsRefusedByName) {
     const QByteArray out = QFile::encodeName(outDir());
     for (const mode_t mode : {0777, 0770, 0733}) {
         SCOPED_TRACE(mode);
+        // The group's write counts when another account is in the group (nogroup is the primary
+        // group of nobody); a group of the account's own alone is the account's own.
+        if (mode == 0770) {
+            if (geteuid() != 0) continue;
+            ASSERT_EQ(::chown(out.constData(), geteuid(), 65534), 0);
+        }
         ASSERT_EQ(::chmod(out.constData(), mode), 0);
         fileAnswers = {outDir() + "/ZENT20260101090000.backup"};
         const size_t before = boxes.Count();
@@ -430,6 +519,7 @@ TEST_F(MainFormTool, AFolderOthersMayWriteIsRefusedByName) {
         EXPECT_TRUE(outFiles().isEmpty());
         EXPECT_TRUE(form.Log.empty());
     }
+    ASSERT_EQ(::chown(out.constData(), geteuid(), getegid()), 0);
     ASSERT_EQ(::chmod(out.constData(), 01777), 0);
     fileAnswers = {outDir() + "/ZENT20260101090000.backup"};
     QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
@@ -489,31 +579,37 @@ TEST_F(MainFormTool, NamesAnotherAccountTookNeverFailABackup) {
         theirs(name);
     TMainForm form;
 
-    // The name offered (in the folder as the dialog would give it) was held: the next free one.
+    // The name chosen was held: the next free number after its time (never a later time, which
+    // a later backup would take), and the carer is told the name written.
     fileAnswers = {outDir() + "/ZENT20260101090000.backup"};
     QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2; }));
-    EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
-    EXPECT_TRUE(holds("ZENT20260101090003.backup").startsWith("dump of"));
+    EXPECT_TRUE(boxes.Last().text.startsWith("正常に終了しました。"));
+    EXPECT_TRUE(
+        boxes.Last().text.contains("「" + outDir() + "/ZENT20260101090000-2.backup」に保存"))
+        << boxes.Last().text.toStdString();
+    EXPECT_TRUE(holds("ZENT20260101090000-2.backup").startsWith("dump of"));
     for (const char* name :
          {"ZENT20260101090000.backup", "ZENT20260101090001.backup", "ZENT20260101090002.backup"})
         EXPECT_EQ(holds(name), "theirs") << name;
 
-    // Taken while the dump runs: the next free one still.
+    // Taken while the dump runs: the next free one still, and told.
     const QString go = path("go");
     setenv("FAKE_GO", go.toUtf8().constData(), 1);
-    fileAnswers = {outDir() + "/ZENT20260101090004.backup"};
+    fileAnswers = {outDir() + "/ZENT20260101090000-3.backup"};
     QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
-    EXPECT_TRUE(dialogDirs.back().endsWith("/ZENT20260101090004.backup"))
+    EXPECT_TRUE(dialogDirs.back().endsWith("/ZENT20260101090000-3.backup"))
         << "the name offered is free: " << dialogDirs.back().toStdString();
     ASSERT_TRUE(WaitFor([&] { return toolCalls().size() == 2; }));
-    theirs("ZENT20260101090004.backup");
+    theirs("ZENT20260101090000-3.backup");
     QFile(go).open(QIODevice::WriteOnly);
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 4; }));
     unsetenv("FAKE_GO");
-    EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
-    EXPECT_EQ(holds("ZENT20260101090004.backup"), "theirs");
-    EXPECT_TRUE(holds("ZENT20260101090005.backup").startsWith("dump of"));
+    EXPECT_TRUE(
+        boxes.Last().text.contains("「" + outDir() + "/ZENT20260101090000-4.backup」に保存"))
+        << boxes.Last().text.toStdString();
+    EXPECT_EQ(holds("ZENT20260101090000-3.backup"), "theirs");
+    EXPECT_TRUE(holds("ZENT20260101090000-4.backup").startsWith("dump of"));
 
     // A name of one's own: refused at once, by the holder's name; nothing asked or started.
     fileAnswers = {outDir() + "/mine.backup"};
@@ -526,6 +622,61 @@ TEST_F(MainFormTool, NamesAnotherAccountTookNeverFailABackup) {
         << boxes.Last().text.toStdString();
     EXPECT_EQ(toolCalls().size(), 2);
     EXPECT_EQ(holds("mine.backup"), "theirs");
+    ASSERT_EQ(::chmod(out.constData(), 0700), 0);
+}
+
+// Forty backups within one second, another account taking each name offered while its dump
+// runs: every dump is whole under a name of its own, and none replaced another.
+TEST_F(MainFormTool, FortyBackupsWithAnotherAccountTakingNamesAreAllKept) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+    constexpr uid_t kOther = 65534;
+    constexpr int kBackups = 40;
+    platform::ScopedMessageBoxRecorder boxes;
+    platform::ScopedFakeClock clock(0, QDateTime(QDate(2026, 1, 1), QTime(9, 0, 0)));
+    const QByteArray out = QFile::encodeName(outDir());
+    ASSERT_EQ(::chmod(out.constData(), 01777), 0);
+    const QString go = path("go");
+    setenv("FAKE_GO", go.toUtf8().constData(), 1);
+    // The carer takes the name offered, in the folder of the test.
+    QString offered;
+    platform::SetFileDialogHandler(
+        [&](platform::FileDialogKind, const QString&, const QString& dir, const QString&) {
+            offered = outDir() + "/" + QFileInfo(dir).fileName();
+            return offered;
+        });
+    TMainForm form;
+    for (int i = 0; i < kBackups; ++i) {
+        SCOPED_TRACE(i);
+        QFile::remove(go);
+        QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return toolCalls().size() == i + 1; }));
+        QFile f(offered);
+        ASSERT_TRUE(f.open(QIODevice::NewOnly | QIODevice::WriteOnly)) << offered.toStdString();
+        f.write("theirs");
+        f.close();
+        ASSERT_EQ(::chown(QFile::encodeName(offered).constData(), kOther, kOther), 0);
+        QFile(go).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2u * (i + 1); }));
+        EXPECT_TRUE(boxes.Last().text.startsWith("正常に終了しました。"))
+            << boxes.Last().text.toStdString();
+    }
+    unsetenv("FAKE_GO");
+    int ours = 0, theirs = 0;
+    for (const QFileInfo& e : QDir(outDir()).entryInfoList({"ZENT*.backup"}, QDir::Files)) {
+        QFile f(e.filePath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        if (e.ownerId() == kOther) {
+            EXPECT_EQ(bytes, "theirs") << e.fileName().toStdString();
+            ++theirs;
+        } else {
+            EXPECT_EQ(bytes, "dump of -b -Fc -U velmora -w velmora\n")
+                << e.fileName().toStdString();
+            ++ours;
+        }
+    }
+    EXPECT_EQ(ours, kBackups) << "a dump replaced another";
+    EXPECT_EQ(theirs, kBackups);
     ASSERT_EQ(::chmod(out.constData(), 0700), 0);
 }
 

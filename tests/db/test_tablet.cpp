@@ -3,10 +3,17 @@
 // sends in tablet form.
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "platform/Password.h"
 #include "tests/db/Columns.h"
@@ -157,6 +164,105 @@ TEST(TabletDbMaker, RefusesAPlainPasswordAndKeepsTheOldFile) {
     // A second run replaces the file in place.
     EXPECT_EQ(MakeTabletDb(dir, platform::HashPassword("second")), path);
     fs::remove_all(dir);
+}
+
+// make-tablet-db writes patients and their password hashes: through the tools' file layer, by
+// the same rules as the programs' (a folder on the path another account may change refuses the
+// write; a link, a pipe or another account's file in the file's place is never read).
+TEST(TabletDbMaker, WritesOnlyWhereNoOtherAccountMayChangeTheFolderAndReadsOnlyItsOwnFile) {
+    std::string tmpl = (fs::temp_directory_path() / "solvane-tablet-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const std::string root = tmpl, hostile = root + "/hostile", out = hostile + "/out";
+    fs::create_directories(out);
+    ASSERT_EQ(chmod(out.c_str(), 0700), 0);
+    const std::string hash = platform::HashPassword("first");
+    // Its exit status and what it said.
+    auto make = [&](const std::string& dir, std::string* said) {
+        const std::string cmd = "printf '%s\\n' '" + hash + "' | " + DbDir() +
+                                "/make-tablet-db --seed " + dir + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return -1;
+        char buf[4096];
+        said->clear();
+        while (size_t n = fread(buf, 1, sizeof buf, p)) said->append(buf, n);
+        const int st = pclose(p);
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    };
+    auto acl = [](const std::string& path, uint16_t tag) {
+        struct Entry {
+            uint16_t tag, perm;
+            uint32_t id;
+        };
+        std::vector<Entry> e = {{0x01, 7, 0xFFFFFFFF},
+                                {tag, 7, 65534},
+                                {0x04, 0, 0xFFFFFFFF},
+                                {0x10, 7, 0xFFFFFFFF},
+                                {0x20, 0, 0xFFFFFFFF}};
+        std::sort(e.begin(), e.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+        std::string blob("\x02\0\0\0", 4);
+        for (const Entry& x : e) blob.append(reinterpret_cast<const char*>(&x), sizeof x);
+        return setxattr(path.c_str(), "system.posix_acl_access", blob.data(), blob.size(), 0) == 0;
+    };
+    const struct {
+        const char* what;
+        bool needsRoot;
+        std::function<bool()> make;
+    } folders[] = {
+        {"writable by others", false, [&] { return chmod(hostile.c_str(), 0777) == 0; }},
+        {"another account's", true, [&] { return chown(hostile.c_str(), 65534, 65534) == 0; }},
+        {"another account's ACL entry", false, [&] { return acl(hostile, 0x02); }},
+        {"an ACL entry of another account's group", false, [&] { return acl(hostile, 0x08); }},
+        {"another account's primary group", true,
+         [&] {
+             return chown(hostile.c_str(), geteuid(), 65534) == 0 &&
+                    chmod(hostile.c_str(), 0775) == 0;
+         }},
+    };
+    std::string said;
+    for (const auto& f : folders) {
+        SCOPED_TRACE(f.what);
+        if (f.needsRoot && geteuid() != 0) continue;
+        ASSERT_TRUE(f.make());
+        EXPECT_NE(make(out, &said), 0) << said;
+        EXPECT_NE(said.find("「" + hostile + "」"), std::string::npos) << said;
+        EXPECT_TRUE(fs::is_empty(out)) << "nothing written";
+        removexattr(hostile.c_str(), "system.posix_acl_access");
+        ASSERT_EQ(chown(hostile.c_str(), geteuid(), getegid()), 0);
+        ASSERT_EQ(chmod(hostile.c_str(), 0700), 0);
+    }
+    // What stands in the file's place is never read: a pipe (no hang), a link, another's file.
+    const std::string target = out + "/velmora.db", victim = root + "/victim.db";
+    ASSERT_EQ(MakeTabletDb(root, hash), root + "/velmora.db");
+    fs::rename(root + "/velmora.db", victim);
+    const auto victimSize = fs::file_size(victim);
+    const struct {
+        const char* what;
+        bool needsRoot;
+        std::function<bool()> make;
+        const char* reason;
+    } places[] = {
+        {"a named pipe", false, [&] { return mkfifo(target.c_str(), 0600) == 0; },
+         "普通のファイルではありません"},
+        {"a link", false, [&] { return symlink(victim.c_str(), target.c_str()) == 0; },
+         "シンボリックリンク"},
+        {"another account's file", true,
+         [&] {
+             fs::copy_file(victim, target);
+             return chown(target.c_str(), 65534, 65534) == 0;
+         },
+         "別のアカウントのファイル"},
+    };
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.what);
+        if (p.needsRoot && geteuid() != 0) continue;
+        ASSERT_TRUE(p.make());
+        EXPECT_NE(make(out, &said), 0) << said;
+        EXPECT_NE(said.find(p.reason), std::string::npos) << said;
+        EXPECT_EQ(fs::file_size(victim), victimSize);
+        fs::remove(target);
+    }
+    EXPECT_EQ(make(out, &said), 0) << said;
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -119,10 +120,13 @@ TEST_F(ReaderFolder, EntriesThatAreNoTouchNeitherHoldTheCaptureNorGetRemoved) {
              ASSERT_EQ(symlink((outside + "/theirs.pgm").c_str(), p.c_str()), 0);
          },
          false},
+        // Made another's before it is moved in: the reader never sees it as ours for a moment.
         {"another account's print", "stranger.pgm",
-         [](const std::string& p) {
-             Write(p, PrintOf("a"));
-             ASSERT_EQ(chown(p.c_str(), kOtherAccount, kOtherAccount), 0);
+         [&](const std::string& p) {
+             const std::string made = outside + "/stranger.part";
+             Write(made, PrintOf("a"));
+             ASSERT_EQ(chown(made.c_str(), kOtherAccount, kOtherAccount), 0);
+             ASSERT_EQ(rename(made.c_str(), p.c_str()), 0);
          },
          false},
         {"huge file without a blank", "huge.pgm",
@@ -226,6 +230,28 @@ TEST_F(ReaderFolder, AFolderThatIsNotTheAccountsOwnIsNoReader) {
              chmod(reader_.c_str(), 0770);
              return reader_;
          }},
+        {"writable by another account through its ACL entry",
+         [&] {
+             // owner rwx, user nobody rwx, group ---, mask rwx, other ---
+             const uint32_t any = 0xFFFFFFFF;
+             const struct {
+                 uint16_t tag, perm;
+                 uint32_t id;
+             } acl[] = {{0x01, 7, any},
+                        {0x02, 7, kOtherAccount},
+                        {0x04, 0, any},
+                        {0x10, 7, any},
+                        {0x20, 0, any}};
+             std::string blob("\x02\0\0\0", 4);
+             blob.append(reinterpret_cast<const char*>(acl), sizeof acl);
+             setxattr(reader_.c_str(), "system.posix_acl_access", blob.data(), blob.size(), 0);
+             return reader_;
+         }},
+        {"inside a folder others may write",
+         [&] {
+             chmod(folder_.path().c_str(), 0777);
+             return reader_;
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -252,6 +278,8 @@ TEST_F(ReaderFolder, AFolderThatIsNotTheAccountsOwnIsNoReader) {
         fs::remove(folder_.path() + "/link", ec);
         fs::remove(folder_.path() + "/ourlink", ec);
         fs::remove(theirs, ec);
+        removexattr(reader_.c_str(), "system.posix_acl_access");
+        chmod(folder_.path().c_str(), 0700);
         chown(reader_.c_str(), geteuid(), getegid());
         chmod(reader_.c_str(), 0700);
     }

@@ -51,6 +51,54 @@ TEST(DriverLogs, EveryDriverSectionGetsBothLogsOff) {
               "Driver=x.so\n");
 }
 
+// The driver manager's own trace writes every statement with its values too (a login's
+// password hash): off with the rest, in the section it is read from, made when missing.
+TEST(DriverLogs, TheDriverManagersTraceIsOffToo) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"[ODBC]\nTrace=Yes\nTraceFile=/tmp/odbctrace.log\n[PG]\nDriver=p.so\n",
+         "[ODBC]\nDebug=0\nCommLog=0\nTrace=No\n[PG]\nDebug=0\nCommLog=0\nDriver=p.so\n"},
+        {"[PG]\nDriver=p.so\n  trace = 1\n",
+         "[ODBC]\nTrace=No\n\n[PG]\nDebug=0\nCommLog=0\nDriver=p.so\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(manager::DriverEntriesWithLogsOff(c.text), c.expected);
+}
+
+// The copy lives in the account's own state folder, never in /tmp, and what a manager that
+// ended on SIGTERM left there is gone at the next start.
+TEST(DriverLogs, TheCopyIsInTheAccountsStateFolderAndALeftOneIsClearedAtTheNextStart) {
+    char tmpl[] = "/tmp/drvstate.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    fs::create_directories(dir + "/sys");
+    std::ofstream(dir + "/sys/odbcinst.ini") << "[ODBC]\nTrace=Yes\n[PG]\nDriver=p.so\n";
+    const std::string left = dir + "/state/solvane/odbc/copy.AbC123";
+    fs::create_directories(left);
+    std::ofstream(left + "/odbcinst.ini") << "left by a manager that was killed\n";
+    const char* oldSys = std::getenv("ODBCSYSINI");
+    const std::string savedSys = oldSys ? oldSys : "";
+    setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+    setenv("ODBCSYSINI", (dir + "/sys").c_str(), 1);
+    ASSERT_TRUE(manager::KeepDriverLogsOff());
+    const std::string copy = std::getenv("ODBCSYSINI");
+    unsetenv("XDG_STATE_HOME");
+    if (oldSys)
+        setenv("ODBCSYSINI", savedSys.c_str(), 1);
+    else
+        unsetenv("ODBCSYSINI");
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(copy.rfind(dir + "/state/solvane/odbc/copy.", 0), 0u) << copy;
+    std::ifstream in(copy + "/odbcinst.ini");
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("Trace=No"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Trace=Yes"), std::string::npos) << text;
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_all);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 class DriverLogsTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -42,6 +44,29 @@ bool HasEnglishWord(const std::string& text) {
     return false;
 }
 
+constexpr uint16_t kAclUser = 0x02, kAclGroup = 0x08;
+
+// An access ACL of owner rwx, one named entry rwx for `id`, group ---, mask rwx, other ---,
+// written as the kernel keeps it (version 2, then tag, perm, id).
+void SetAccessAcl(const std::string& path, uint16_t tag, uint32_t id) {
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    Entry entries[] = {{0x01, 7, 0xFFFFFFFF},
+                       {tag, 7, id},
+                       {0x04, 0, 0xFFFFFFFF},
+                       {0x10, 7, 0xFFFFFFFF},
+                       {0x20, 0, 0xFFFFFFFF}};
+    // The kernel takes them only in the order of their tags.
+    std::sort(std::begin(entries), std::end(entries),
+              [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    std::string blob("\x02\0\0\0", 4);
+    for (const auto& e : entries) blob.append(reinterpret_cast<const char*>(&e), sizeof e);
+    ASSERT_EQ(setxattr(path.c_str(), "system.posix_acl_access", blob.data(), blob.size(), 0), 0)
+        << std::strerror(errno);
+}
+
 // A hostile folder in the middle of the path: ours/<hostile>/mine/deep.
 struct Hostile {
     const char* what;
@@ -53,8 +78,19 @@ struct Hostile {
 const Hostile kHostile[] = {
     {"writable by others", [](const std::string& h) { ASSERT_EQ(chmod(h.c_str(), 0777), 0); },
      "他のアカウントも書き込めるフォルダです", false},
-    {"writable by the group", [](const std::string& h) { ASSERT_EQ(chmod(h.c_str(), 0775), 0); },
-     "他のアカウントも書き込めるフォルダです", false},
+    // nogroup is the primary group of the account nobody, which no group file lists.
+    {"writable by another account's primary group",
+     [](const std::string& h) {
+         ASSERT_EQ(chown(h.c_str(), geteuid(), kOtherAccount), 0);
+         ASSERT_EQ(chmod(h.c_str(), 0775), 0);
+     },
+     "他のアカウントも書き込めるフォルダです", true},
+    {"writable by another account through its ACL entry",
+     [](const std::string& h) { SetAccessAcl(h, kAclUser, kOtherAccount); },
+     "アクセス制御リストで別のアカウント", true},
+    {"writable by a group of another account through its ACL entry",
+     [](const std::string& h) { SetAccessAcl(h, kAclGroup, kOtherAccount); },
+     "アクセス制御リストでグループ", true},
     {"another account's",
      [](const std::string& h) { ASSERT_EQ(chown(h.c_str(), kOtherAccount, kOtherAccount), 0); },
      "別のアカウントのフォルダです", true},
@@ -94,7 +130,15 @@ TEST_F(SafeFolderTest, AFolderOnTheWayThatAnotherAccountMayChangeIsNamed) {
         EXPECT_EQ(r->Folder, hostile) << "the folder on the way, not the last one";
         EXPECT_NE(r->Reason.find(h.reason), std::string::npos) << r->Reason;
         EXPECT_NE(r->Text().find("「" + hostile + "」"), std::string::npos);
+        removexattr(hostile.c_str(), "system.posix_acl_access");
         ASSERT_EQ(chown(hostile.c_str(), geteuid(), getegid()), 0);
+        ASSERT_EQ(chmod(hostile.c_str(), 0700), 0);
+    }
+    // The account's own group, which no other account is in (a user private group with
+    // umask 002), is the account's own.
+    if (!platform::GroupWithOtherAccount(getegid())) {
+        ASSERT_EQ(chmod(hostile.c_str(), 0775), 0);
+        EXPECT_FALSE(platform::JudgeFolderPath(mine + "/deep"));
         ASSERT_EQ(chmod(hostile.c_str(), 0700), 0);
     }
     // A sticky folder that others may write, of root or ours (as /tmp): each account renames
@@ -166,12 +210,24 @@ TEST_F(SafeFolderTest, EveryPrivateWriterAndTheLockFolderRefuseAHostileFolderOnT
             EXPECT_FALSE(HasEnglishWord(why)) << why;
             EXPECT_TRUE(std::filesystem::is_empty(mine + "/deep")) << "nothing was written";
         }
+        removexattr(hostile.c_str(), "system.posix_acl_access");
         ASSERT_EQ(chown(hostile.c_str(), geteuid(), getegid()), 0);
         ASSERT_EQ(chmod(hostile.c_str(), 0700), 0);
     }
-    // A shared (not private) file, such as a content copy, is not personal data.
+    // The account's own group, which no other account is in (a user private group with
+    // umask 002), is the account's own.
+    if (!platform::GroupWithOtherAccount(getegid())) {
+        ASSERT_EQ(chmod(hostile.c_str(), 0775), 0);
+        EXPECT_FALSE(platform::JudgeFolderPath(mine + "/deep"));
+        ASSERT_EQ(chmod(hostile.c_str(), 0700), 0);
+    }
+    // A shared file (a content copy, a saved text) is refused there too: another account could
+    // put its own in its place.
     ASSERT_EQ(chmod(hostile.c_str(), 0777), 0);
-    EXPECT_TRUE(platform::WriteFileAtomic(target, "x", platform::FileMode::Shared));
+    int error = 0;
+    EXPECT_FALSE(platform::WriteFileAtomic(target, "x", platform::FileMode::Shared, &error));
+    EXPECT_EQ(error, platform::kUnsafeFolderError);
+    EXPECT_TRUE(std::filesystem::is_empty(mine + "/deep"));
 }
 
 // A lock folder refused tells the carer what to do, in Japanese.
@@ -256,6 +312,11 @@ TEST(ShownCharacter, InvisibleCharactersAreNamedByTheirCode) {
         {"\U000E0041", "U+E0041"},                                   // tag character
         {"\uFE0F", "U+FE0F"},                                        // variation selector
         {"\uE000", "U+E000"},                                        // private use
+        {"\u115F", "U+115F"},                                        // Hangul choseong filler
+        {"\u1160", "U+1160"},                                        // Hangul jungseong filler
+        {"\u3164", "U+3164"},                                        // Hangul filler
+        {"\uFFA0", "U+FFA0"},                                        // halfwidth Hangul filler
+        {"\u2800", "U+2800"},                                        // blank Braille pattern
         {"\x01", "U+0001"},           {"\U0001F600", "\U0001F600"},  // an emoji shows
         {"\U00020B9F", "\U00020B9F"},  // so does a CJK extension character
     };
