@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/FileLayer.h"
+
 namespace holm {
 
 namespace {
@@ -125,8 +127,21 @@ FileProblem DescribeFileProblem(const std::string& given, int error, FileUse use
             p.Reason = "ファイルの場所の名前が長すぎます。";
             p.Remedy = "短い名前のフォルダーから使ってください。";
             break;
+        case platform::kNotRegularFileError:
+            p.Reason = "普通のファイルではありません（名前付きパイプや装置は読み書きしません）。";
+            p.Remedy = "それを別の場所に移すか削除してください。" + again;
+            break;
+        case platform::kNotOwnFileError:
+            p.Reason = "別のアカウントのファイルです。個人の情報は自分のファイルだけを使います。";
+            p.Remedy = "そのファイルを別の場所に移してください。" + again;
+            break;
+        case platform::kTooLargeError:
+            p.Reason = "ファイルが大きすぎます。HOLM のファイルではないおそれがあります。";
+            p.Remedy = "そのファイルを別の場所に移してください。" + again;
+            break;
         case ELOOP:
-            p.Reason = "シンボリックリンクが多すぎるか、ループしています。";
+            // The layer follows no link: a link in the file's place reads as ELOOP.
+            p.Reason = "ファイルの場所にシンボリックリンクがあります。リンクの先は使いません。";
             p.Remedy = "リンクを本物のファイルに置き換えてください。" + again;
             break;
         case EMFILE:
