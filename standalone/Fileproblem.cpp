@@ -164,20 +164,12 @@ FileProblem DescribeFileProblem(const std::string& given, int error, FileUse use
 }
 
 int ReadProblem(const std::string& path) {
-    // Not blocking on a pipe or a device put in the file's place.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int error = 0;
-    struct stat st;
+    // Through the layer: no link followed, no waiting on a pipe or a device in the file's place.
+    platform::ReadOnlyFile file;
+    if (!file.Open(path, platform::FileKind::Content)) return file.ErrorNumber();
     char c;
-    if (fstat(fd, &st) != 0)
-        error = errno;
-    else if (S_ISDIR(st.st_mode))
-        error = EISDIR;
-    else if (read(fd, &c, 1) < 0)
-        error = errno;
-    close(fd);
-    return error;
+    if (read(file.Descriptor(), &c, 1) < 0) return errno;
+    return 0;
 }
 
 }  // namespace holm
