@@ -207,6 +207,19 @@ void ShowNote(QPlainTextEdit* memo, LimitKeeper* k, const QString& text) {
 
 }  // namespace
 
+const QString kLoginCharacters = QStringLiteral("A-Za-z0-9");
+
+TextLimit LoginTextLimit(const QString& name, int max) {
+    return {.Max = max, .Allowed = kLoginCharacters, .Name = name};
+}
+
+bool IsLoginText(const QString& text) {
+    for (QChar c : text)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
 const TextLimit* FieldLimit(const QWidget* field) {
     LimitKeeper* k = KeeperOf(field);
     return k ? &k->Limit : nullptr;
