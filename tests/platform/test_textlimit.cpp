@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
+#include <cstdlib>
 
 #include "platform/TextLimit.h"
 
@@ -104,6 +105,10 @@ TEST(TextLimit, ASingleLineFieldOverItsLimitShowsItsNoteBesideOrUnderIt) {
         EXPECT_FALSE(note->geometry().intersects(edit->geometry()));
         EXPECT_TRUE(window.rect().contains(note->geometry()));
         EXPECT_EQ(note->geometry().left() > edit->geometry().right(), c.beside);
+        if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+            window.grab().save(QStringLiteral("%1/overlimit-line-%2.png")
+                                   .arg(QString::fromLocal8Bit(dir))
+                                   .arg(c.beside ? "beside" : "under"));
         edit->setText(QStringLiteral("あい"));
         EXPECT_FALSE(note->isVisible());
     }
