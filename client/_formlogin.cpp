@@ -18,6 +18,7 @@
 #include "client/components/_frameinputalpha.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
+#include "platform/TextLimit.h"
 
 namespace client {
 
@@ -50,7 +51,6 @@ TLabelButton* MakeButton(QWidget* parent, const QString& name, const QString& ca
 QLineEdit* MakeEdit(QWidget* parent, const QString& name, int x, int y) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
-    e->setMaxLength(20);
     e->setFont(platform::MakeFont(FontFace, -40));
     e->setAttribute(Qt::WA_InputMethodEnabled, false);
     e->setGeometry(x, y, 400, 56);
@@ -113,11 +113,15 @@ TFormLogin::TFormLogin(QWidget* owner) : TFormBase(owner) {
     MakeLabel(PanelManual, QString(), QStringLiteral("ユーザＩＤ"), 80, 160, 220, 56, 40,
               Qt::AlignRight | Qt::AlignVCenter);
     EditUserID = MakeEdit(PanelManual, QStringLiteral("EditUserID"), 320, 160);
+    // Letters and digits alone, however text arrives; as long as any stored ID may be.
+    platform::LimitTextField(EditUserID,
+                             platform::LoginTextLimit(QStringLiteral("ユーザＩＤ"), 32767));
     SpeedButtonUserID = MakeButton(PanelManual, QStringLiteral("SpeedButtonUserID"),
                                    QStringLiteral("⌨"), 736, 156, 80, 64, 8421504, 44);
     MakeLabel(PanelManual, QString(), QStringLiteral("パスワード"), 80, 260, 220, 56, 40,
               Qt::AlignRight | Qt::AlignVCenter);
     EditPassword = MakeEdit(PanelManual, QStringLiteral("EditPassword"), 320, 260);
+    platform::LimitTextField(EditPassword, platform::LoginTextLimit(QStringLiteral("パスワード")));
     EditPassword->setEchoMode(QLineEdit::Password);
     SpeedButtonPassword = MakeButton(PanelManual, QStringLiteral("SpeedButtonPassword"),
                                      QStringLiteral("⌨"), 736, 256, 80, 64, 8421504, 44);

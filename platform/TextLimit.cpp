@@ -151,7 +151,7 @@ public:
     bool ByProgram = false;
     bool Busy = false;
     bool UserEdit = false;
-    QLabel* Note = nullptr;  // a memo's note while its text is over the limit
+    QLabel* Note = nullptr;  // the note while the text is over the limit
 };
 
 LimitKeeper* KeeperOf(const QWidget* field) {
@@ -205,7 +205,92 @@ void ShowNote(QPlainTextEdit* memo, LimitKeeper* k, const QString& text) {
     k->Note->show();
 }
 
+// Keeps a single-line field's note in sight beside it (under it where the row has no room),
+// over what lies there, while the field shows and its text is over the limit.
+class LineNotePlacer : public QObject {
+public:
+    LineNotePlacer(QLineEdit* edit, QLabel* note) : QObject(note), Edit(edit), Note(note) {
+        edit->installEventFilter(this);
+        QObject::connect(edit, &QObject::destroyed, note, &QObject::deleteLater);
+    }
+    void Place() {
+        QWidget* parent = Note->parentWidget();
+        const QRect e = Edit->geometry();
+        const int wide = Note->fontMetrics().horizontalAdvance(Note->text()) + 8;
+        if (parent->width() - e.right() - 4 >= std::min(wide, 160)) {
+            const int w = std::min(wide, parent->width() - e.right() - 4);
+            Note->setGeometry(e.right() + 4, e.top(), w,
+                              std::max(e.height(), Note->heightForWidth(w)));
+        } else {
+            const int w = std::max(e.width(), std::min(wide, parent->width() - e.left()));
+            Note->setGeometry(e.left(), e.bottom() + 1, w, Note->heightForWidth(w));
+        }
+        Note->setVisible(Edit->isVisible() && !Note->text().isEmpty());
+        Note->raise();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+                Place();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    QLineEdit* Edit;
+    QLabel* Note;
+};
+
+void ShowNote(QLineEdit* edit, LimitKeeper* k, const QString& text) {
+    const QString note = OverLimitNote(text, k->Limit);
+    edit->setToolTip(note);
+    if (note.isEmpty()) {
+        if (k->Note) {
+            k->Note->clear();
+            k->Note->hide();
+        }
+        return;
+    }
+    if (!edit->parentWidget()) return;
+    if (!k->Note) {
+        k->Note = new QLabel(edit->parentWidget());
+        k->Note->setObjectName(edit->objectName() + QStringLiteral("OverLimit"));
+        k->Note->setWordWrap(true);
+        k->Note->setAutoFillBackground(true);
+        QFont f = k->Note->font();
+        f.setPixelSize(11);
+        k->Note->setFont(f);
+        k->Note->setStyleSheet(
+            QStringLiteral("QLabel { color: rgb(192, 0, 0); background: rgb(255, 255, 224); }"));
+        new LineNotePlacer(edit, k->Note);
+    }
+    k->Note->setText(note);
+    for (QObject* c : k->Note->children())
+        if (auto* p = dynamic_cast<LineNotePlacer*>(c)) p->Place();
+}
+
 }  // namespace
+
+const QString kLoginCharacters = QStringLiteral("A-Za-z0-9");
+
+TextLimit LoginTextLimit(const QString& name, int max) {
+    return {.Max = max, .Allowed = kLoginCharacters, .Name = name};
+}
+
+bool IsLoginText(const QString& text) {
+    for (QChar c : text)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
 
 const TextLimit* FieldLimit(const QWidget* field) {
     LimitKeeper* k = KeeperOf(field);
@@ -243,9 +328,9 @@ void LimitTextField(QLineEdit* edit, const TextLimit& limit) {
             k->UserEdit = false;
         else
             k->Loaded = edit->text();
-        edit->setToolTip(OverLimitNote(edit->text(), k->Limit));
+        ShowNote(edit, k, edit->text());
     });
-    edit->setToolTip(OverLimitNote(edit->text(), limit));
+    ShowNote(edit, k, edit->text());
 }
 
 void LimitTextField(QPlainTextEdit* memo, const TextLimit& limit,

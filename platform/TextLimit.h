@@ -41,6 +41,15 @@ struct TextLimit {
     QString Name{};
 };
 
+// The characters of a login ID or a password, as a character class: what the login panels'
+// keyboards type (a-z, A-Z, 0-9).
+extern const QString kLoginCharacters;
+// The limit of a field that holds a login ID or a password: those characters alone, however
+// text arrives, at most max of them typed.
+TextLimit LoginTextLimit(const QString& name, int max = 20);
+// Whether a text holds only those characters.
+bool IsLoginText(const QString& text);
+
 // The size of a text in the limit's unit. A character CP932 cannot hold
 // counts two bytes (the save refuses it by name).
 int MeasureText(const QString& text, const TextLimit& limit);

@@ -59,6 +59,8 @@ void SetItemCells(QTreeWidgetItem* row, const CTrainingMenuItem& it) {
     const std::pair<const std::string*, int> cells[6] = {
         {&it.TrainingName, it.TrainingID}, {&it.Kind1Name, it.Kind1}, {&it.Kind2Name, it.Kind2},
         {&it.LevelName, it.Level},         {&it.SpeedName, it.Speed}, {&it.CountName, it.Count}};
+    row->setData(0, Qt::UserRole, it.StoredDetailNo);
+    row->setData(0, Qt::UserRole + 1, it.Changed);
     for (int i = 0; i < 6; ++i) {
         row->setText(i + 1, Q(*cells[i].first));
         row->setData(i + 1, Qt::UserRole, cells[i].second);
@@ -90,6 +92,8 @@ CTrainingMenuItem ItemOfRow(const QTreeWidgetItem* row) {
     it.Speed = value(5);
     it.CountName = text(6);
     it.Count = value(6);
+    it.StoredDetailNo = value(0);
+    it.Changed = row->data(0, Qt::UserRole + 1).toBool();
     return it;
 }
 

@@ -121,6 +121,17 @@ std::string CDBReadingText::InsertText(int trainingId, const CReadingTextFields&
     return id;
 }
 
+void CDBReadingText::KeepText(const std::string& readingTextId) {
+    query_.Close();
+    query_.SQL =
+        "SELECT COUNT(*) AS Cnt FROM mst_ReadingText WHERE ReadingTextID = CAST(? AS integer)";
+    query_.SetParams({readingTextId});
+    query_.Open();
+    const int n = query_.FieldByName("Cnt").AsInteger();
+    query_.Close();
+    if (n != 1) throw EDatabaseError("the reading text " + readingTextId + " is gone");
+}
+
 void CDBReadingText::UpdateText(const std::string& readingTextId, const CReadingTextFields& f,
                                 const std::string& body) {
     RunInTransaction(dm_.Database, [&] {
@@ -128,7 +139,7 @@ void CDBReadingText::UpdateText(const std::string& readingTextId, const CReading
         query_.Close();
         query_.SQL =
             "UPDATE mst_ReadingText SET TitleKana = ?, AuthorKana = ?, Title = ?, Author = ?, "
-            "ReadingText = '', Note = '', LastDateTime = ?, Used = CAST(? AS boolean) "
+            "ReadingText = '', LastDateTime = ?, Used = CAST(? AS boolean) "
             "WHERE ReadingTextID = CAST(? AS integer)";
         query_.SetParams({f.TitleKana, f.AuthorKana, f.Title, f.Author, now,
                           f.Used ? "true" : "false", readingTextId});

@@ -54,6 +54,8 @@ public:
     // InsertText returns the new ReadingTextID after the commit.
     std::string InsertText(int trainingId, const CReadingTextFields& fields,
                            const std::string& body);
+    // A text saved without a change: stored as it is; throws when the row is gone.
+    void KeepText(const std::string& readingTextId);
     void UpdateText(const std::string& readingTextId, const CReadingTextFields& fields,
                     const std::string& body);
     void DeleteText(const std::string& readingTextId);

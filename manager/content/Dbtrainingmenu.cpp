@@ -97,6 +97,7 @@ bool CDBTrainingMenu::ReadMenu(const std::string& groupId, CTrainingMenu& menu) 
     for (; !query_.Eof(); query_.Next()) {
         if (query_.FieldByName("DetailNo").IsNull()) continue;  // a menu without items
         CTrainingMenuItem it;
+        it.StoredDetailNo = query_.FieldByName("DetailNo").AsInteger();
         it.TrainingID = query_.FieldByName("TrainingID").AsInteger();
         it.Kind1 = query_.FieldByName("Kind1").AsInteger();
         it.Kind2 = query_.FieldByName("Kind2").AsInteger();
@@ -138,6 +139,60 @@ void CDBTrainingMenu::RetireGroup(const CTrainingMenu& menu) {
     if (menu.Attribute == 2) gCommonFunc.DeletePatient(menu.PatientID);
 }
 
+std::string CDBTrainingMenu::SaveAsNewVersion(const CTrainingMenu& menu) {
+    const std::string id = gCommonFunc.GetNextTrainingGroupID();
+    auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
+    // The stored row is copied whole, whatever columns it has; only what a person changed is
+    // put over it.
+    query_.Close();
+    query_.SQL =
+        "INSERT INTO mst_TrainingGroup SELECT (jsonb_populate_record(NULL::mst_TrainingGroup, "
+        "to_jsonb(g) || jsonb_build_object('traininggroupid', CAST(? AS integer), 'deleted', "
+        "false) "
+        "|| CASE WHEN CAST(? AS boolean) THEN jsonb_build_object('name', CAST(? AS text)) ELSE "
+        "'{}'::jsonb END || CASE WHEN CAST(? AS boolean) THEN jsonb_build_object('note', CAST(? AS "
+        "text)) ELSE '{}'::jsonb END || CASE WHEN CAST(? AS boolean) THEN "
+        "jsonb_build_object('used', "
+        "CAST(? AS boolean)) ELSE '{}'::jsonb END)).* FROM mst_TrainingGroup g WHERE "
+        "TrainingGroupID = CAST(? AS integer)";
+    const bool used = menu.Attribute == 2 || menu.Used;
+    query_.SetParams({id, flag(menu.NameChanged), menu.Name, flag(menu.NoteChanged), menu.Note,
+                      flag(menu.UsedChanged), flag(used), menu.GroupID});
+    if (query_.ExecSQL() != 1) throw EDatabaseError("the menu " + menu.GroupID + " is gone");
+    int detailNo = 0;
+    for (const CTrainingMenuItem& it : menu.Items) {
+        ++detailNo;
+        if (it.StoredDetailNo <= 0) {
+            gCommonFunc.InsertTrainingGroupDetail(
+                id, std::to_string(detailNo), std::to_string(it.TrainingID),
+                std::to_string(it.Kind1), std::to_string(it.Kind2), std::to_string(it.Level),
+                std::to_string(it.Speed), std::to_string(it.Count), "0", "1", "0", "0");
+            continue;
+        }
+        query_.Close();
+        query_.SQL =
+            "INSERT INTO mst_TrainingGroupDetail SELECT (jsonb_populate_record("
+            "NULL::mst_TrainingGroupDetail, to_jsonb(d) || jsonb_build_object('traininggroupid', "
+            "CAST(? AS integer), 'detailno', CAST(? AS integer)) || CASE WHEN CAST(? AS boolean) "
+            "THEN jsonb_build_object('trainingid', CAST(? AS integer), 'kind1', CAST(? AS "
+            "integer), "
+            "'kind2', CAST(? AS integer), 'level', CAST(? AS integer), 'speed', CAST(? AS "
+            "integer), "
+            "'count', CAST(? AS integer), 'loopcondition', 0, 'loop', 1, 'leveluplevel', 0, "
+            "'levelupspeed', 0) ELSE '{}'::jsonb END)).* FROM mst_TrainingGroupDetail d WHERE "
+            "TrainingGroupID = CAST(? AS integer) AND DetailNo = CAST(? AS integer)";
+        query_.SetParams({id, std::to_string(detailNo), flag(it.Changed),
+                          std::to_string(it.TrainingID), std::to_string(it.Kind1),
+                          std::to_string(it.Kind2), std::to_string(it.Level),
+                          std::to_string(it.Speed), std::to_string(it.Count), menu.GroupID,
+                          std::to_string(it.StoredDetailNo)});
+        if (query_.ExecSQL() != 1)
+            throw EDatabaseError("an item of the menu " + menu.GroupID + " is gone");
+    }
+    if (menu.Attribute == 2) gCommonFunc.SetPatientTrainingGroup(menu.PatientID, id);
+    return id;
+}
+
 std::string CDBTrainingMenu::SaveAsNewGroup(const CTrainingMenu& menu) {
     const std::string id = gCommonFunc.GetNextTrainingGroupID();
     std::string sortNo;
@@ -171,7 +226,7 @@ std::string CDBTrainingMenu::StoreVersion(const CTrainingMenu& menu) {
     std::string id;
     RunWithKeyRetry(*query_.Database, [&] {
         RetireGroup(menu);
-        id = SaveAsNewGroup(menu);
+        id = menu.GroupID.empty() ? SaveAsNewGroup(menu) : SaveAsNewVersion(menu);
     });
     return id;
 }

@@ -24,6 +24,10 @@ struct CTrainingMenuItem {
     std::string LevelName;
     std::string SpeedName;
     std::string CountName;
+    // The stored item this one was read from (0: a new one) and whether a person chose other
+    // conditions for it: an item nobody changed is stored again as it was, every column.
+    int StoredDetailNo = 0;
+    bool Changed = false;
 };
 
 struct CTrainingMenu {
@@ -35,6 +39,11 @@ struct CTrainingMenu {
     std::string Note;
     bool Used = true;
     std::vector<CTrainingMenuItem> Items;
+    // Which of the stored version's values a person changed; a new version takes the others
+    // from the stored row as they are (NULL and line breaks included).
+    bool NameChanged = true;
+    bool NoteChanged = true;
+    bool UsedChanged = true;
 };
 
 struct CTrainingMenuListRow {
@@ -69,6 +78,8 @@ public:
     // new TrainingGroupID; menu.GroupID is not changed.
     void RetireGroup(const CTrainingMenu& menu);
     std::string SaveAsNewGroup(const CTrainingMenu& menu);
+    // The stored version menu.GroupID again under a new id, with what a person changed on it.
+    std::string SaveAsNewVersion(const CTrainingMenu& menu);
 
     // Whole stores, each in its own transaction (retried when another writer
     // took the same new key). They return the new id only after the commit,

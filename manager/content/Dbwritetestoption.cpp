@@ -41,17 +41,25 @@ std::pair<CHighestResult, CHighestResult> CDBWriteTestOption::HighestResults() {
     return highest;
 }
 
-void CDBWriteTestOption::Update(const std::string& testName, int dementiaMark, int kanaMark) {
+void CDBWriteTestOption::Update(const std::optional<std::string>& testName,
+                                std::optional<int> dementiaMark, std::optional<int> kanaMark) {
     RunInTransaction(*query_.Database, [&] {
         query_.Close();
-        query_.SQL =
-            "UPDATE mst_WriteTest SET WriteTestName = ?, PerfectMark = CAST(? AS integer) "
-            "WHERE Type = 1";
-        query_.SetParams({testName, std::to_string(dementiaMark)});
-        query_.ExecSQL();
-        query_.SQL = "UPDATE mst_WriteTest SET PerfectMark = CAST(? AS integer) WHERE Type = 2";
-        query_.SetParams({std::to_string(kanaMark)});
-        query_.ExecSQL();
+        if (testName) {
+            query_.SQL = "UPDATE mst_WriteTest SET WriteTestName = ? WHERE Type = 1";
+            query_.SetParams({*testName});
+            query_.ExecSQL();
+        }
+        const std::pair<std::optional<int>, const char*> marks[] = {{dementiaMark, "1"},
+                                                                    {kanaMark, "2"}};
+        for (const auto& [mark, type] : marks) {
+            if (!mark) continue;
+            query_.SQL =
+                "UPDATE mst_WriteTest SET PerfectMark = CAST(? AS integer) WHERE Type = CAST(? AS "
+                "integer)";
+            query_.SetParams({std::to_string(*mark), type});
+            query_.ExecSQL();
+        }
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The two written tests' settings: the dementia test's name and perfect mark
 // (Type 1) and the kana-picking test's perfect mark (Type 2).
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -32,7 +33,9 @@ public:
     // name. A full mark below it would hide those results.
     std::pair<CHighestResult, CHighestResult> HighestResults();
     // Both updates in one transaction; the name is stored as given.
-    void Update(const std::string& testName, int dementiaMark, int kanaMark);
+    // Each value given is stored; one not given stays as stored.
+    void Update(const std::optional<std::string>& testName, std::optional<int> dementiaMark,
+                std::optional<int> kanaMark);
 
 private:
     CQuery query_;

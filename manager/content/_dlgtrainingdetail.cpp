@@ -70,6 +70,15 @@ TDlgTrainingDetail::TDlgTrainingDetail(QWidget* owner) : QDialog(owner) {
     LabelCountUnit->setObjectName("LabelCountUnit");
     LabelCountUnit->setGeometry(176, 185, 20, 18);
 
+    LabelStoredValue = new QLabel(GroupBox1);
+    LabelStoredValue->setObjectName("LabelStoredValue");
+    LabelStoredValue->setGeometry(236, 180, 126, 34);
+    LabelStoredValue->setWordWrap(true);
+    LabelStoredValue->setStyleSheet(QStringLiteral("color: #c00000;"));
+    LabelStoredValue->setText(
+        QStringLiteral("登録値は選択肢にありません。変えなければそのまま保たれます。"));
+    LabelStoredValue->hide();
+
     BitBtnSet = new QPushButton(QStringLiteral("OK"), this);
     BitBtnSet->setObjectName("BitBtnSet");
     BitBtnSet->setGeometry(196, 234, 84, 30);
@@ -79,6 +88,8 @@ TDlgTrainingDetail::TDlgTrainingDetail(QWidget* owner) : QDialog(owner) {
 
     connect(ComboTraining, &QComboBox::currentIndexChanged, this,
             [this] { ComboTrainingChange(); });
+    for (QComboBox* c : {ComboTraining, ComboKind1, ComboKind2, ComboLevel, ComboSpeed, ComboCount})
+        connect(c, &QComboBox::activated, this, [this] { touched_ = true; });
     connect(BitBtnSet, &QPushButton::clicked, this, [this] { BitBtnSetClick(); });
     connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -101,6 +112,8 @@ void TDlgTrainingDetail::PositionTraining(int index) {
 
 void TDlgTrainingDetail::LoadItem(TTrainingInfo* info) {
     info_ = info;
+    touched_ = false;
+    LabelStoredValue->hide();
     CQuery& q = DataModuleDB->QueryTraining;
     DataModuleDB->OpenTrainings();
     const QSignalBlocker quiet(ComboTraining);
@@ -133,8 +146,15 @@ void TDlgTrainingDetail::LoadItem(TTrainingInfo* info) {
                                                  {ComboLevel, info->Level},
                                                  {ComboSpeed, info->Speed},
                                                  {ComboCount, info->Count}};
-    for (auto [combo, value] : chosen)
-        if (combo->isEnabled()) combo->setCurrentIndex(combo->findData(value));
+    for (auto [combo, value] : chosen) {
+        if (!combo->isEnabled()) continue;
+        // A stored value that is not among today's choices is shown as stored and said so.
+        if (combo->findData(value) < 0) {
+            combo->addItem(QString::number(value) + QStringLiteral("（登録値）"), value);
+            LabelStoredValue->show();
+        }
+        combo->setCurrentIndex(combo->findData(value));
+    }
     if (EditCount->isEnabled()) EditCount->setText(QString::number(info->Count));
 }
 
@@ -229,6 +249,12 @@ bool TDlgTrainingDetail::ValidateItem() {
 }
 
 void TDlgTrainingDetail::BitBtnSetClick() {
+    // Nothing chosen on a stored item: it stays as it is stored, values outside today's
+    // choices included.
+    if (info_->TrainingID != 0 && !touched_ && !platform::EditedByUser(EditCount)) {
+        accept();
+        return;
+    }
     try {
         if (!ValidateItem()) return;
     } catch (...) {
@@ -265,6 +291,7 @@ void TDlgTrainingDetail::BitBtnSetClick() {
     r.LevelupLevelName = "0";
     r.LevelupSpeed = 0;
     r.LevelupSpeedName = "0";
+    r.Changed = true;
     accept();
 }
 

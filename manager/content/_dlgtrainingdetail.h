@@ -35,6 +35,7 @@ struct TTrainingInfo {
     std::string LevelupLevelName;
     int LevelupSpeed = 0;
     std::string LevelupSpeedName;
+    bool Changed = false;  // OK took conditions a person chose (an untouched OK keeps the item)
 };
 
 class TDlgTrainingDetail : public QDialog {
@@ -51,6 +52,7 @@ public:
     QComboBox* ComboCount;
     QLineEdit* EditCount;
     QLabel* LabelCountUnit;
+    QLabel* LabelStoredValue;  // a stored condition outside today's choices
     QPushButton* BitBtnSet;
     QPushButton* BitBtnCancel;
 
@@ -70,6 +72,7 @@ protected:
 private:
     void PositionTraining(int index);
     TTrainingInfo* info_ = nullptr;
+    bool touched_ = false;  // a person chose in a combo since the item was loaded
 };
 
 }  // namespace manager

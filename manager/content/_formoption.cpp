@@ -93,7 +93,9 @@ bool TFormOption::ValidateOptions() {
         return false;
     }
     std::vector<std::string> failed;
-    if (content::TrimLow(EditTestName->text()).isEmpty()) failed.push_back("E100");
+    // A stored value nobody edited is kept as it is (a full mark above today's range too).
+    if (platform::EditedByUser(EditTestName) && content::TrimLow(EditTestName->text()).isEmpty())
+        failed.push_back("E100");
     struct Mark {
         QLineEdit* edit;
         const char* empty;
@@ -103,6 +105,7 @@ bool TFormOption::ValidateOptions() {
     const Mark marks[] = {{EditMmsePerfectMark, "E098", "E099", highest.first},
                           {EditKanaPerfectMark, "E093", "E096", highest.second}};
     for (const Mark& m : marks) {
+        if (!platform::EditedByUser(m.edit)) continue;
         if (content::TrimLow(m.edit->text()).isEmpty())
             failed.push_back(m.empty);
         else if (Number(m.edit) < 1 || Number(m.edit) > 999)
@@ -122,9 +125,14 @@ void TFormOption::BitBtnUpdClick() {
     if (!ValidateOptions()) return;
     if (Msg().ShowMsg("Q012") != mrYes) return;
     try {
+        auto mark = [](QLineEdit* e) {
+            return platform::EditedByUser(e) ? std::optional<int>(Number(e)) : std::nullopt;
+        };
         CDBWriteTestOption(&DataModuleDB->Database)
-            .Update(EditTestName->text().toStdString(), Number(EditMmsePerfectMark),
-                    Number(EditKanaPerfectMark));
+            .Update(platform::EditedByUser(EditTestName)
+                        ? std::optional<std::string>(EditTestName->text().toStdString())
+                        : std::nullopt,
+                    mark(EditMmsePerfectMark), mark(EditKanaPerfectMark));
     } catch (...) {
         ShowErrorFor(std::current_exception());
         return;

@@ -225,6 +225,8 @@ bool TFormReadingTextSetup::LoadText() {
         if (!CDBReadingText(*DataModuleDB).ReadText(TrainingID(), id, r, body)) return false;
         CurrentReadingTextID = id;
         CheckUsed->setChecked(!r.Used);
+        loadedUsed_ = r.Used;
+        bodyRead_ = false;
         EditTitleKana->setText(Q(r.TitleKana));
         EditAuthorKana->setText(Q(r.AuthorKana));
         EditTitle->setText(Q(r.Title));
@@ -265,8 +267,10 @@ void TFormReadingTextSetup::ButtonReadingTextAddClick() {
                     QStringLiteral("「%1」にシフトJISの文字として読めないバイトが含まれています。")
                         .arg(LabelName->text()),
                     QStringLiteral("ソルヴァーネ"), platform::MsgIcon::Error);
-            else
+            else {
                 SetBody(body);
+                bodyRead_ = true;
+            }
         }
     }
     QDir::setCurrent(cwd);
@@ -327,6 +331,22 @@ void TFormReadingTextSetup::SaveNew() {
 }
 
 void TFormReadingTextSetup::SaveEdit() {
+    // Nothing changed: the stored text stays as it is, its line breaks and time included.
+    bool changed = bodyRead_ || CheckUsed->isChecked() == loadedUsed_;
+    for (const QLineEdit* e : {EditTitleKana, EditAuthorKana, EditTitle, EditAuthor})
+        changed = changed || platform::EditedByUser(e);
+    if (!changed) {
+        if (Msg().ShowMsg("Q012") != mrYes) return;
+        try {
+            CDBReadingText(*DataModuleDB).KeepText(CurrentReadingTextID);
+        } catch (...) {
+            ShowErrorFor(std::current_exception());
+            return;
+        }
+        Msg().ShowMsg("I011");
+        ShowReadingTexts(rtmList);
+        return;
+    }
     if (!ValidateText()) return;
     if (Msg().ShowMsg("Q012") != mrYes) return;
     try {

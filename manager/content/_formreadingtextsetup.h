@@ -75,6 +75,8 @@ private:
     void DeleteText();
 
     std::string body_;
+    bool bodyRead_ = false;  // a file replaced the stored body
+    bool loadedUsed_ = true;
     std::vector<CReadingTextRow> rows_;  // the list's rows, by position
 };
 

@@ -161,6 +161,7 @@ bool TFormTrainingDetail::LoadTrainingMenu(int attribute, const std::string& gro
         if (Attribute == 2) GroupID = db.PatientGroupID(PatientID);
         CheckUsed->setChecked(false);
         CheckUsed->setVisible(Attribute != 2);
+        copiedDefault_ = false;
 
         CTrainingMenu menu;
         // A menu that is no longer there gives the empty new menu.
@@ -174,11 +175,13 @@ bool TFormTrainingDetail::LoadTrainingMenu(int attribute, const std::string& gro
             EditName->clear();
             MemoNote->clear();
             noteCrLf_ = false;
+            loadedUsed_ = true;
         } else {
             EditName->setText(QString::fromStdString(menu.Name));
             MemoNote->setPlainText(QString::fromStdString(menu.Note));
             noteCrLf_ = menu.Note.find("\r\n") != std::string::npos;
             CheckUsed->setChecked(!menu.Used);
+            loadedUsed_ = menu.Used;
             LoadedSortNo = menu.LoadedSortNo;
             int position = 0;
             for (const CTrainingMenuItem& it : menu.Items)
@@ -222,7 +225,10 @@ void TFormTrainingDetail::ButtonModClick() {
         return;
     }
     dlg.exec();
-    content::SetItemCells(item, ItemOf(info));
+    CTrainingMenuItem changed = ItemOf(info);
+    changed.StoredDetailNo = content::ItemOfRow(item).StoredDetailNo;
+    changed.Changed = content::ItemOfRow(item).Changed || info.Changed;
+    content::SetItemCells(item, changed);
     UpdateRowButtons();
 }
 
@@ -259,9 +265,14 @@ void TFormTrainingDetail::BitBtnDefTrainingMenuClick() {
     MemoNote->setPlainText(chosen->text(1));
     noteCrLf_ = chosen->text(1).contains(QStringLiteral("\r\n"));
     CheckUsed->setChecked(false);
+    copiedDefault_ = true;
     ListTraining->clear();
-    for (int i = 0; i < dlg.ListTraining->topLevelItemCount(); ++i)
-        ListTraining->addTopLevelItem(dlg.ListTraining->topLevelItem(i)->clone());
+    // The default menu's items are new items of this menu.
+    for (int i = 0; i < dlg.ListTraining->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* copy = dlg.ListTraining->topLevelItem(i)->clone();
+        copy->setData(0, Qt::UserRole, 0);
+        ListTraining->addTopLevelItem(copy);
+    }
     ListTraining->setCurrentItem(nullptr);
     ListTraining->clearSelection();
     UpdateRowButtons();
@@ -280,6 +291,9 @@ CTrainingMenu TFormTrainingDetail::MenuOnScreen() const {
     m.Note = note.toStdString();
     m.Used = !CheckUsed->isChecked();
     m.Items = content::ItemsOf(ListTraining);
+    m.NameChanged = copiedDefault_ || platform::EditedByUser(EditName);
+    m.NoteChanged = copiedDefault_ || platform::EditedByUser(MemoNote);
+    m.UsedChanged = copiedDefault_ || m.Used != loadedUsed_;
     return m;
 }
 

@@ -70,6 +70,8 @@ public:
 private:
     int SelectedRow() const;
     bool noteCrLf_ = false;  // the loaded note's lines end in CR LF
+    bool loadedUsed_ = true;
+    bool copiedDefault_ = false;  // a default menu replaced the name, the note and the items
 };
 
 }  // namespace manager

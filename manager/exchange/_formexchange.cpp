@@ -199,7 +199,7 @@ void TFormExchange::BuildImportPage() {
     GroupBox1->setTitle(QStringLiteral("ログイン情報"));
     Label(GroupBox1, QStringLiteral("ログインID"), 12, 28);
     EditLoginID = Make<QLineEdit>(GroupBox1, "EditLoginID", 120, 24, 160, 24);
-    platform::LimitTextField(EditLoginID, {.Max = 20, .Name = QStringLiteral("ログインID")});
+    platform::LimitTextField(EditLoginID, platform::LoginTextLimit(QStringLiteral("ログインID")));
     EditLoginID->setAttribute(Qt::WA_InputMethodEnabled, false);
     CLetterDigitFilter::Install(EditLoginID);
     Label(GroupBox1, QStringLiteral("パスワード"), 12, 58);

@@ -9,6 +9,7 @@
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
 
+#include "manager/shell/Dbaccess.h"
 #include "manager/shell/Liststyle.h"
 #include "platform/Cp932.h"
 
@@ -102,6 +103,23 @@ inline int ComboValue(const QComboBox* c) {
     return c->currentIndex() < 0 ? 0 : c->currentData().toInt();
 }
 inline void SelectByData(QComboBox* c, int value) { c->setCurrentIndex(c->findData(value)); }
+// Selects a stored value: one that is not among the choices is shown as stored, as an item of
+// its own (gone at the next call), so it is kept while nobody chooses another; NULL selects
+// nothing.
+inline void SelectStored(QComboBox* c, const CField& value) {
+    for (int i = c->count() - 1; i >= 0; --i)
+        if (c->itemData(i, Qt::UserRole + 1).toBool()) c->removeItem(i);
+    if (value.IsNull()) {
+        c->setCurrentIndex(-1);
+        return;
+    }
+    const int v = value.AsInteger();
+    if (c->findData(v) < 0) {
+        c->addItem(QStringLiteral("%1（登録値・選択肢にありません）").arg(v), v);
+        c->setItemData(c->count() - 1, true, Qt::UserRole + 1);
+    }
+    c->setCurrentIndex(c->findData(v));
+}
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 inline std::string S(const QString& s) { return s.toStdString(); }

@@ -98,6 +98,9 @@ void TDlgRehaHistDetail::ShowGroupTraining(const std::string& userId,
         Query1.SetParams({userId, groupHistoryNo});
         Query1.Open();
         if (Query1.IsEmpty()) return;
+        StoredComment.reset();
+        if (!Query1.FieldByName("Comment").IsNull())
+            StoredComment = Query1.FieldByName("Comment").AsString();
         MarkedComment m =
             SplitMarkedComment(Query1.FieldByName("Comment").AsString(), kTeachTimeMarker, 7);
         LabelStartTime->clear();
@@ -123,7 +126,8 @@ void TDlgRehaHistDetail::ButtonCommentUpdClick() {
     if (Msg().ShowMsg("Q012") != mrYes) return;
     std::vector<std::string> lines = MemoLines(S(MemoComment->toPlainText()));
     if (!TeachTimeLine.empty()) lines.push_back(TeachTimeLine);
-    const std::string comment = JoinLinesCrLf(lines);
+    const std::optional<std::string> comment =
+        platform::EditedByUser(MemoComment) ? JoinLinesCrLf(lines) : StoredComment;
     try {
         RunInTransaction(DataModuleDB->Database, [&] {
             Query1.Close();

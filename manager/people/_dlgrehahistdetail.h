@@ -30,6 +30,8 @@ public:
     std::string UserID;
     std::string GroupHistoryNo;
     std::string TeachTimeLine;
+    // The comment as stored (NULL included): saved again as it is while nobody edits the memo.
+    std::optional<std::string> StoredComment;
 
     void ShowGroupTraining(const std::string& userId, const std::string& groupHistoryNo);
     void ButtonCommentUpdClick();

@@ -76,7 +76,10 @@ TDlgPaperTestResultSet::TDlgPaperTestResultSet(QWidget* owner, int mode)
                                         q.FieldByName("WriteTestID").AsInteger());
     }
     ComboWriteTest->setCurrentIndex(-1);
-    connect(ComboWriteTest, &QComboBox::activated, this, [this] { ComboWriteTestChange(); });
+    connect(ComboWriteTest, &QComboBox::activated, this, [this] {
+        TestChosen = true;
+        ComboWriteTestChange();
+    });
     connect(BitBtnSet, &QPushButton::clicked, this, [this] { BitBtnSetClick(); });
     connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -118,16 +121,21 @@ void TDlgPaperTestResultSet::ComboWriteTestChange() {
         for (QLineEdit* e : {EditResult1, EditResult2, EditResult3, EditResult4}) e->clear();
 }
 
+bool TDlgPaperTestResultSet::Judged(const QLineEdit* mark) const {
+    return Mode != 2 || TestChosen || platform::EditedByUser(mark);
+}
+
 bool TDlgPaperTestResultSet::CheckResultInput() {
+    const bool judgeTotal = Judged(EditResultMark);
     // Read again when asked; still unread, the failure has been said and nothing is judged.
-    if (!PerfectMarkRead && !ReadPerfectMark()) return false;
+    if (judgeTotal && !PerfectMarkRead && !ReadPerfectMark()) return false;
     std::string errors;
     bool valid = true;
     const QString total = TrimmedText(EditResultMark->text());
-    if (total.isEmpty()) {
+    if (judgeTotal && total.isEmpty()) {
         errors += "  - " + Msg().MessageText("E078") + "\n";
         valid = false;
-    } else {
+    } else if (judgeTotal) {
         bool ok = false;
         const int mark = EditResultMark->text().toInt(&ok);
         if (!ok || mark > PerfectMark) {
@@ -147,7 +155,7 @@ bool TDlgPaperTestResultSet::CheckResultInput() {
                         {EditResult4, 5, "注意・集中の得点は0～5点です。\n"}};
     for (const auto& s : subs) {
         const QString t = TrimmedText(s.edit->text());
-        if (t.isEmpty()) continue;
+        if (t.isEmpty() || !Judged(s.edit)) continue;
         const int v = t.toInt();
         if (v < 0 || v > s.max) {
             errors += s.text;

@@ -36,6 +36,8 @@ public:
 
     int Mode;
     int Accepted = 0;
+    // A person chose a test in the combo (mode 2: a stored result's test is kept otherwise).
+    bool TestChosen = false;
     int PerfectMark = 0;
     bool PerfectMarkRead = false;  // PerfectMark is the chosen test's, not a stand-in
 
@@ -43,6 +45,9 @@ public:
     // Reads the chosen test's full mark; false (said on the dialog) when it could not be read.
     bool ReadPerfectMark();
     bool CheckResultInput();
+    // Whether a mark field is judged: always for a new result; for a stored one once a person
+    // edited it or chose another test (a stored mark above today's full mark is kept).
+    bool Judged(const QLineEdit* mark) const;
     void BitBtnSetClick();
 
 protected:

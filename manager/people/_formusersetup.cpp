@@ -38,7 +38,6 @@ using namespace ui;
 
 namespace {
 // The letters and digits of the login panels' keyboards.
-const QString kPasswordCharacters = QStringLiteral("A-Za-z0-9");
 }  // namespace
 
 TFormUserSetup::TFormUserSetup(QWidget* owner, IMainForm* mainForm)
@@ -116,7 +115,7 @@ void TFormUserSetup::BuildInfoTab() {
     GroupBoxLogin->setTitle(QStringLiteral("ログイン情報"));
     Label(GroupBoxLogin, QStringLiteral("ログインID"), 10, 24);
     EditLoginID = Make<QLineEdit>(GroupBoxLogin, "EditLoginID", 96, 20, 140, 22);
-    platform::LimitTextField(EditLoginID, {.Max = 20, .Name = QStringLiteral("ログインID")});
+    platform::LimitTextField(EditLoginID, platform::LoginTextLimit(QStringLiteral("ログインID")));
     CLetterDigitFilter::Install(EditLoginID);
     Label(GroupBoxLogin, QStringLiteral("パスワード"), 10, 50);
     EditPasswd = Make<QLineEdit>(GroupBoxLogin, "EditPasswd", 96, 46, 140, 22);
@@ -125,10 +124,9 @@ void TFormUserSetup::BuildInfoTab() {
     for (QLineEdit* e : {EditPasswd, EditPasswdConfirm}) {
         // What the login panels let a person type, however it arrives, so a password set here
         // can be typed there.
-        platform::LimitTextField(e, {.Max = 20,
-                                     .Allowed = kPasswordCharacters,
-                                     .Name = e == EditPasswd ? QStringLiteral("パスワード")
-                                                             : QStringLiteral("確認パスワード")});
+        platform::LimitTextField(
+            e, platform::LoginTextLimit(e == EditPasswd ? QStringLiteral("パスワード")
+                                                        : QStringLiteral("確認パスワード")));
         e->setAttribute(Qt::WA_InputMethodEnabled, false);
         e->setEchoMode(QLineEdit::Password);
         e->setPlaceholderText(QString());
@@ -542,17 +540,20 @@ void TFormUserSetup::OpenRecord() {
     EditName2->setText(f("Name"));
     EditKana1->setText(f("FamilyNameKana"));
     EditKana2->setText(f("NameKana"));
-    SelectByData(ComboSex, QueryUser.FieldByName("Sex").AsInteger());
-    SelectByData(ComboInstitution, QueryUser.FieldByName("InstitutionID").AsInteger());
+    SelectStored(ComboSex, QueryUser.FieldByName("Sex"));
+    SelectStored(ComboInstitution, QueryUser.FieldByName("InstitutionID"));
     if (mode_ == usmUsers) {
-        SelectByData(ComboSchool, QueryUser.FieldByName("SchoolEducation").AsInteger());
-        SelectByData(ComboHand, QueryUser.FieldByName("DominantHand").AsInteger());
+        SelectStored(ComboSchool, QueryUser.FieldByName("SchoolEducation"));
+        SelectStored(ComboHand, QueryUser.FieldByName("DominantHand"));
     }
     EditSex->setText(f("SexName"));
     EditSchool->setText(f("SchoolEducationName"));
     EditHand->setText(f("DominantHandName"));
     EditInstitution->setText(f("InstitutionName"));
     const QString b = f("Birthday");
+    storedBirthday_.reset();
+    if (!QueryUser.FieldByName("Birthday").IsNull())
+        storedBirthday_ = QueryUser.FieldByName("Birthday").AsString();
     EditYear->setText(b.mid(0, 4));
     EditMonth->setText(b.mid(4, 2));
     EditDay->setText(b.mid(6, 2));
@@ -562,9 +563,15 @@ void TFormUserSetup::OpenRecord() {
     EditPasswdConfirm->clear();
     CheckAdmin->setChecked(QueryUser.FieldByName("AdminFlg").AsBoolean());
     CheckTrainer->setChecked(QueryUser.FieldByName("TrainerFlg").AsBoolean());
+    for (auto [flag, name] :
+         {std::pair{&loadedAdmin_, "AdminFlg"}, {&loadedTrainer_, "TrainerFlg"}})
+        *flag = QueryUser.FieldByName(name).IsNull()
+                    ? std::nullopt
+                    : std::optional<bool>(QueryUser.FieldByName(name).AsBoolean());
     selectedFullName_ = QueryUser.FieldByName("FullName").AsString();
 
     photo_ = DataModuleDB->GetPhotoFile(selectedUserId_);
+    photoChanged_ = false;
     if (mode_ == usmStaff) CheckTrainerClick();
     ListInstitution->clear();
     if (CheckTrainer->isChecked()) {
@@ -664,9 +671,7 @@ bool TFormUserSetup::ValidateUser() {
     if (TrimmedText(EditName2->text()).isEmpty()) failed.push_back("E024");
     if (ComboSex->currentIndex() < 0) failed.push_back("E025");
     // A stored birth date nobody edited is kept as it is stored, whatever it holds.
-    const bool birthdayAsStored = !newRecord && !platform::EditedByUser(EditYear) &&
-                                  !platform::EditedByUser(EditMonth) &&
-                                  !platform::EditedByUser(EditDay);
+    const bool birthdayAsStored = !newRecord && BirthdayAsStored();
     if (!birthdayAsStored &&
         CheckBirthday(S(EditYear->text()), S(EditMonth->text()), S(EditDay->text())) != 1)
         failed.push_back("E026");
@@ -683,10 +688,12 @@ bool TFormUserSetup::ValidateUser() {
         failed.push_back("E032");
     if (staff && !CheckAdmin->isChecked() && !CheckTrainer->isChecked()) failed.push_back("E033");
     // Checked again here: only what a login panel's keyboard can type is ever a password.
-    static const QRegularExpression typable(QStringLiteral("^[%1]*$").arg(kPasswordCharacters));
-    if (!typable.match(EditPasswd->text()).hasMatch() ||
-        !typable.match(EditPasswdConfirm->text()).hasMatch())
+    if (!platform::IsLoginText(EditPasswd->text()) ||
+        !platform::IsLoginText(EditPasswdConfirm->text()))
         failed.push_back("「パスワード」は半角の英字と数字で入力してください。");
+    // An ID stored by an older installation stays as it is until someone edits it.
+    if (platform::EditedByUser(EditLoginID) && !platform::IsLoginText(EditLoginID->text()))
+        failed.push_back("「ログインID」は半角の英字と数字で入力してください。");
     bool ok = true;
     try {
         QueryUser.Close();
@@ -705,6 +712,11 @@ bool TFormUserSetup::ValidateUser() {
         ok = false;
     }
     return Msg().ShowValidation(failed) && ok;
+}
+
+bool TFormUserSetup::BirthdayAsStored() const {
+    return !platform::EditedByUser(EditYear) && !platform::EditedByUser(EditMonth) &&
+           !platform::EditedByUser(EditDay);
 }
 
 std::string TFormUserSetup::BirthdayText() const {
@@ -769,18 +781,32 @@ void TFormUserSetup::BitBtnUserUpdClick() {
                 "UPDATE mst_User SET LoginID = ?, "
                 "FamilyNameKana = ?, "
                 "NameKana = ?, FamilyName = ?, Name = ?, Birthday = ?, Sex = CAST(? AS integer), "
-                "AdminFlg = CAST(? AS boolean), TrainerFlg = CAST(? AS boolean), PhotoFile = ?";
+                "AdminFlg = CAST(? AS boolean), TrainerFlg = CAST(? AS boolean)";
+            // A flag nobody changed stays as stored (NULL too); a patient has none to change.
+            auto flag = [users](const QCheckBox* box,
+                                const std::optional<bool>& loaded) -> std::optional<std::string> {
+                const bool now = !users && box->isChecked();
+                if (users || now == loaded.value_or(false)) {
+                    if (!loaded) return std::nullopt;
+                    return *loaded ? "true" : "false";
+                }
+                return now ? "true" : "false";
+            };
             std::vector<std::optional<std::string>> p = {
                 S(EditLoginID->text()),
                 S(EditKana1->text()),
                 S(EditKana2->text()),
                 S(EditName1->text()),
                 S(EditName2->text()),
-                BirthdayText(),
+                BirthdayAsStored() ? storedBirthday_ : BirthdayText(),
                 std::to_string(ComboValue(ComboSex)),
-                !users && CheckAdmin->isChecked() ? "true" : "false",
-                !users && CheckTrainer->isChecked() ? "true" : "false",
-                photo_};
+                flag(CheckAdmin, loadedAdmin_),
+                flag(CheckTrainer, loadedTrainer_)};
+            // The stored picture stays as it is until one is chosen or removed.
+            if (photoChanged_) {
+                sql += ", PhotoFile = ?";
+                p.push_back(photo_);
+            }
             if (!pw.empty()) {
                 sql += ", Passwd = ?";
                 p.push_back(pw);
@@ -997,12 +1023,14 @@ void TFormUserSetup::ButtonPhotoAddClick() {
         return;
     }
     photo_ = hex;
+    photoChanged_ = true;
 }
 
 void TFormUserSetup::ButtonPhotoRmvClick() {
     if (Msg().ShowMsg("Q021") == mrNo) return;
     ImagePhoto->hide();
     photo_.clear();
+    photoChanged_ = true;
 }
 
 }  // namespace manager

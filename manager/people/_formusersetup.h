@@ -2,6 +2,7 @@
 // The user screen in its three modes: users (patients), staff and the
 // karte, with the person list, one record and, in the karte, the user's
 // training menu and histories.
+#include <QDate>
 #include <map>
 #include <memory>
 #include <string>
@@ -226,13 +227,25 @@ private:
     bool TrainingFlags(int trainingId, std::map<std::string, bool>& flags, std::string& name);
     std::vector<std::string> TrainingCells(const CQuery& q, bool forCsv);
     std::string CsvFileName(const QString& caption);
-    std::string WriteTestCommentWithRecord(class TDlgPaperTestResultSet& dlg);
+    // A written-test result as stored, to save again what nobody changed.
+    struct StoredWriteTest {
+        std::optional<std::string> Date, TestID, Mark, Trainer, Comment;
+        QDate ShownDate;  // the date the dialog showed for it
+    };
+    // The comment to store; stored is null for a new result.
+    std::optional<std::string> WriteTestCommentWithRecord(class TDlgPaperTestResultSet& dlg,
+                                                          const StoredWriteTest* stored);
 
     int mode_ = usmUsers;
     int state_ = 1;
     std::string selectedUserId_;
     std::string selectedFullName_;
     std::string photo_;
+    bool photoChanged_ = false;  // a picture was chosen or removed since the record was loaded
+    std::optional<bool> loadedAdmin_, loadedTrainer_;  // the stored flags, NULL as none
+    // The stored birth date whole (the three edits show its first eight characters).
+    std::optional<std::string> storedBirthday_;
+    bool BirthdayAsStored() const;  // none of the three edits was edited
     QWidget* trainingDetail_ = nullptr;
     bool allInstitutionsEntry_ = false;
     IMainForm* mainForm_;

@@ -29,6 +29,7 @@
 #include "platform/CommaText.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/TextLimit.h"
 
 namespace manager {
 
@@ -562,11 +563,26 @@ void TFormUserSetup::LoadWriteTestHistPage(int page) {
     }
 }
 
-std::string TFormUserSetup::WriteTestCommentWithRecord(TDlgPaperTestResultSet& dlg) {
-    std::vector<std::string> lines = MemoLines(S(dlg.MemoComment->toPlainText()));
-    lines.push_back(
-        platform::ToCommaText({kMmseMarker, S(dlg.EditResult1->text()), S(dlg.EditResult2->text()),
-                               S(dlg.EditResult3->text()), S(dlg.EditResult4->text())}));
+std::optional<std::string> TFormUserSetup::WriteTestCommentWithRecord(
+    TDlgPaperTestResultSet& dlg, const StoredWriteTest* stored) {
+    bool subScoresEdited = false;
+    for (const QLineEdit* e : {dlg.EditResult1, dlg.EditResult2, dlg.EditResult3, dlg.EditResult4})
+        subScoresEdited = subScoresEdited || platform::EditedByUser(e);
+    const bool textEdited = platform::EditedByUser(dlg.MemoComment);
+    // A stored result nobody changed keeps its comment as stored: its line breaks, its record
+    // line or none, NULL.
+    if (stored && !dlg.TestChosen && !subScoresEdited && !textEdited) return stored->Comment;
+    const MarkedComment was = SplitMarkedComment(
+        stored ? stored->Comment.value_or(std::string()) : std::string(), kMmseMarker, 5);
+    std::vector<std::string> lines =
+        !stored || textEdited ? MemoLines(S(dlg.MemoComment->toPlainText())) : was.Lines;
+    // The sub-scores belong to the dementia test alone; another test's stored line is kept.
+    if (dlg.ComboWriteTest->currentData().toInt() == 1)
+        lines.push_back(platform::ToCommaText(
+            {kMmseMarker, S(dlg.EditResult1->text()), S(dlg.EditResult2->text()),
+             S(dlg.EditResult3->text()), S(dlg.EditResult4->text())}));
+    else if (stored && !dlg.TestChosen && !was.RecordLine.empty())
+        lines.push_back(was.RecordLine);
     return JoinLinesCrLf(lines);
 }
 
@@ -582,7 +598,7 @@ void TFormUserSetup::ButtonWriteTestHistAddClick() {
     if (dlg.Accepted != 1) return;
     try {
         const std::string date = Ymd(dlg.DateTimePicker->date());
-        const std::string comment = WriteTestCommentWithRecord(dlg);
+        const std::string comment = WriteTestCommentWithRecord(dlg, nullptr).value_or("");
         const int testId = dlg.ComboWriteTest->currentData().toInt();
         RunWithKeyRetry(DataModuleDB->Database, [&] {
             const std::string no = gCommonFunc.GetNextWriteTestNo();
@@ -606,15 +622,28 @@ void TFormUserSetup::ButtonWriteTestHistModClick() {
     TDlgPaperTestResultSet dlg(this, 2);
     CQuery& q = QueryWriteTestHist;
     bool found = false;
+    StoredWriteTest stored;
     for (q.First(); !q.Eof(); q.Next()) {
         if (q.FieldByName("No").AsInteger() != no) continue;
         found = true;
-        SelectByData(dlg.ComboWriteTest, q.FieldByName("WriteTestID").AsInteger());
+        auto value = [&q](const char* name) -> std::optional<std::string> {
+            if (q.FieldByName(name).IsNull()) return std::nullopt;
+            return q.FieldByName(name).AsString();
+        };
+        stored = {value("WriteTestDate"), value("WriteTestID"), value("ResultMark"),
+                  value("TrainerUserID"), value("Comment"),     QDate()};
+        const int test = q.FieldByName("WriteTestID").AsInteger();
+        // A test no longer offered is shown as stored.
+        if (dlg.ComboWriteTest->findData(test) < 0)
+            dlg.ComboWriteTest->addItem(Q(std::to_string(test)) + QStringLiteral("（登録値）"),
+                                        test);
+        SelectByData(dlg.ComboWriteTest, test);
         const std::string d = q.FieldByName("WriteTestDate").AsString();
         if (d.size() >= 8)
             dlg.DateTimePicker->setDate(QDate(std::atoi(d.substr(0, 4).c_str()),
                                               std::atoi(d.substr(4, 2).c_str()),
                                               std::atoi(d.substr(6, 2).c_str())));
+        stored.ShownDate = dlg.DateTimePicker->date();
         dlg.EditResultMark->setText(Q(q.FieldByName("ResultMark").AsString()));
         MarkedComment m = SplitMarkedComment(q.FieldByName("Comment").AsString(), kMmseMarker, 5);
         if (!m.Record.empty()) {
@@ -632,7 +661,20 @@ void TFormUserSetup::ButtonWriteTestHistModClick() {
     dlg.exec();
     if (dlg.Accepted != 1) return;
     try {
-        const std::string comment = WriteTestCommentWithRecord(dlg);
+        const std::optional<std::string> comment = WriteTestCommentWithRecord(dlg, &stored);
+        // What nobody changed is stored again as it was; the trainer is who changed something.
+        const bool dateSame = dlg.DateTimePicker->date() == stored.ShownDate;
+        const bool markSame = !platform::EditedByUser(dlg.EditResultMark);
+        const bool unchanged = dateSame && markSame && !dlg.TestChosen && comment == stored.Comment;
+        const std::optional<std::string> date =
+            dateSame ? stored.Date : Ymd(dlg.DateTimePicker->date());
+        const std::optional<std::string> test =
+            dlg.TestChosen ? std::to_string(dlg.ComboWriteTest->currentData().toInt())
+                           : stored.TestID;
+        const std::optional<std::string> mark =
+            markSame ? stored.Mark : S(dlg.EditResultMark->text());
+        const std::optional<std::string> trainer =
+            unchanged ? stored.Trainer : DataModuleDB->UserID;
         RunInTransaction(DataModuleDB->Database, [&] {
             Query1.Close();
             Query1.SQL =
@@ -640,10 +682,7 @@ void TFormUserSetup::ButtonWriteTestHistModClick() {
                 "integer), "
                 "ResultMark = CAST(? AS integer), TrainerUserID = CAST(? AS integer), Comment = ? "
                 "WHERE No = CAST(? AS integer)";
-            Query1.SetParams({Ymd(dlg.DateTimePicker->date()),
-                              std::to_string(dlg.ComboWriteTest->currentData().toInt()),
-                              S(dlg.EditResultMark->text()), DataModuleDB->UserID, comment,
-                              std::to_string(no)});
+            Query1.SetParams({date, test, mark, trainer, comment, std::to_string(no)});
             if (Query1.ExecSQL() != 1)
                 throw EDatabaseError("the result " + std::to_string(no) + " is gone");
         });

@@ -59,12 +59,23 @@ TDlgRehaHistPrint::TDlgRehaHistPrint(QWidget* owner)
     QRLabelHNameCaption = Text(h, "QRLabel21", QStringLiteral("氏名："), 376, 8, f9);
     QRLabelHName = Text(h, "QRLabelHName", "", 408, 8, f9);
     rep::FitName(QRLabelHName, 408, 8, 484, rep::LineBottom(f9, 8), 1, 8);
-    Text(h, "QRLabel22", QStringLiteral("印刷日付："), 488, 8, f9);
+    QRLabelTodayCaption = Text(h, "QRLabel22", QStringLiteral("印刷日付："), 488, 8, f9);
     QRLabelToday = Text(h, "QRLabelToday", "", 544, 8, f9);
-    auto* pageNo = h->Add<TQRSysData>("QRSysData1", 625, 8, 0, 0);
-    pageNo->Font = f9;
-    pageNo->Format = QStringLiteral("%1");
+    QRSysData1 = h->Add<TQRSysData>("QRSysData1", 625, 8, 0, 0);
+    QRSysData1->Font = f9;
+    QRSysData1->Format = QStringLiteral("%1");
     QRLabelPageCount = Text(h, "QRLabelPageCount", "", 648, 8, f9);
+    // The line's right end, by the font's measure: each text ends before the next begins and
+    // the page count inside the page, at most where the layout puts them.
+    const QFontMetricsF m9(f9);
+    QRLabelPageCount->Rect.moveLeft(
+        std::min(648.0, 718 - m9.horizontalAdvance(QStringLiteral("/ 999 ページ"))));
+    QRSysData1->Rect.moveLeft(std::min(
+        625.0, QRLabelPageCount->Rect.left() - m9.horizontalAdvance(QStringLiteral("999")) - 2));
+    QRLabelToday->Rect.moveLeft(std::min(
+        544.0, QRSysData1->Rect.left() - 8 - m9.horizontalAdvance(QStringLiteral("0000/00/00"))));
+    QRLabelTodayCaption->Rect.moveLeft(std::min(
+        488.0, QRLabelToday->Rect.left() - m9.horizontalAdvance(QRLabelTodayCaption->Text) - 2));
 
     TQRBand* t = QuickRep.AddBand(BandType::Title, "TitleBand1", 371);
     t->FrameTop = t->FrameBottom = t->FrameLeft = t->FrameRight = true;
@@ -100,7 +111,7 @@ TDlgRehaHistPrint::TDlgRehaHistPrint(QWidget* owner)
     t->AddShape(ShapeKind::Rectangle, 0, 176, 718, 49);
     QRLabelWriteTest = Text(t, "QRLabelWriteTest", "", 8, 192, f10);
     QRLabelWriteTestMark = Text(t, "QRLabelWriteTestMark", "", 88, 192, PGothic(18));
-    Text(t, "QRLabel9", QStringLiteral("点"), 128, 200, PGothic(12, true));
+    QRLabelMarkUnit = Text(t, "QRLabel9", QStringLiteral("点"), 128, 200, PGothic(12, true));
     QRLabelWriteTestDate = Text(t, "QRLabelWriteTestDate", "", 176, 200, PGothic(12));
     t->AddShape(ShapeKind::Rectangle, 0, 224, 718, 89);
     Text(t, "QRLabel10", QStringLiteral("[備考]"), 8, 232, f10);
@@ -181,7 +192,9 @@ void TDlgRehaHistPrint::PrintRehaHist(const std::string& userId, const std::stri
         QRLabelName->Text = QRLabelHName->Text = Q(p->FullName);
         // The header's name ends before the print date; a long one reaches further left over
         // the empty start of the line, "氏名：" before it.
-        const double room = 484 - 408;
+        const double nameRight = std::min(484.0, QRLabelTodayCaption->Rect.left() - 4);
+        QRLabelHName->Rect.setRight(nameRight);
+        const double room = nameRight - 408;
         const double wide = QFontMetricsF(QRLabelHName->Font).horizontalAdvance(QRLabelHName->Text);
         const double extra = std::clamp(wide - room, 0.0, 360.0);
         QRLabelHName->Rect.setLeft(408 - extra);
@@ -191,6 +204,7 @@ void TDlgRehaHistPrint::PrintRehaHist(const std::string& userId, const std::stri
         QRLabelHNameCaption->Rect.moveLeft(std::min(376.0, QRLabelHName->Rect.left() - caption));
         QRLabelInstitution->Text = Q(p->InstitutionName);
         QRLabelWriteTest->Text = "[" + Q(DataModuleDB->GetWriteTestName("1")) + "]";
+        PlaceWriteTestName();
         if (auto latest = data.LatestWriteTest(userId)) {
             QRLabelWriteTestMark->Text = Q(latest->first);
             QRLabelWriteTestDate->Text =
@@ -213,6 +227,26 @@ void TDlgRehaHistPrint::PrintRehaHist(const std::string& userId, const std::stri
     } catch (...) {
         ShowErrorFor(std::current_exception());
     }
+}
+
+void TDlgRehaHistPrint::PlaceWriteTestName() {
+    // A name that fits the 80 pixels before the score prints there as it always did; a longer
+    // one (up to its 50 characters) takes up to 352 pixels on two lines, smaller where needed,
+    // and the score, its unit and the date move right by as much.
+    const double wide = QFontMetricsF(PGothic(10)).horizontalAdvance(QRLabelWriteTest->Text);
+    double shift = 0;
+    if (wide <= 78) {
+        QRLabelWriteTest->Fit = false;
+        QRLabelWriteTest->AutoSize = true;
+        QRLabelWriteTest->Rect = QRectF(8, 192, wide, 0);
+    } else {
+        const double right = std::min(360.0, 8 + wide);
+        rep::FitName(QRLabelWriteTest, 8, 180, right, 222, 2, 8);
+        shift = right + 4 - 88;
+    }
+    QRLabelWriteTestMark->Rect.moveLeft(88 + shift);
+    QRLabelMarkUnit->Rect.moveLeft(128 + shift);
+    QRLabelWriteTestDate->Rect.moveLeft(176 + shift);
 }
 
 void TDlgRehaHistPrint::QRDBTextDetailPrint(QString& text) {
@@ -246,8 +280,24 @@ void TDlgRehaHistPrint::QRDBTextDetailPrint(QString& text) {
             Details.Tests.find(QString::number(items.value(1).toInt()).toStdString());
         if (found != Details.Tests.end()) {
             const WriteTestEntry* t = &found->second;
-            QRRichTextTraining->Lines << Q(rep::PadColumns(t->WriteTestName, 23) +
-                                           rep::PadColumns(t->ResultMark + "点", 10));
+            // A name longer than its 23 columns goes on lines of its own, broken where the
+            // frame ends, and the score keeps its column on the line after them.
+            const std::string mark = rep::PadColumns(t->ResultMark + "点", 10);
+            if (rep::Columns(t->WriteTestName) < 23) {
+                QRRichTextTraining->Lines << Q(rep::PadColumns(t->WriteTestName, 23) + mark);
+            } else {
+                const QFontMetricsF fm(QRRichTextTraining->Font);
+                QString line;
+                for (const QChar c : Q(t->WriteTestName)) {
+                    if (!line.isEmpty() &&
+                        fm.horizontalAdvance(line + c) > QRRichTextTraining->Rect.width()) {
+                        QRRichTextTraining->Lines << line;
+                        line.clear();
+                    }
+                    line += c;
+                }
+                QRRichTextTraining->Lines << line << Q(rep::PadColumns("", 23) + mark);
+            }
             QRRichTextComment->Lines =
                 ToLines(SplitMarkedComment(t->Comment, kMmseMarker, 5).Lines);
         }

@@ -17,6 +17,9 @@ public:
     void PrintRehaHist(const std::string& userId, const std::string& fromDate,
                        const std::string& toDate);
     void QRDBTextDetailPrint(QString& text);
+    void PlaceWriteTestName();
+    report::TQRSysData* QRSysData1 =
+        nullptr;  // the dementia test's name whole, the score and date after it
     void QuickRepPreview() override;
 
     std::string UserID;
@@ -26,8 +29,9 @@ public:
 
     report::TQRLabel *QRLabelHName, *QRLabelToday, *QRLabelPageCount, *QRLabelYear, *QRLabelMonth,
         *QRLabelDay, *QRLabelAge, *QRLabelSex, *QRLabelNameKana, *QRLabelName, *QRLabelInstitution,
-        *QRLabelWriteTest, *QRLabelWriteTestMark, *QRLabelWriteTestDate, *QRLabelStartDate,
-        *QRLabelEndDate, *QRLabelTime, *QRLabelStartTime, *QRLabelStopTime, *QRLabelHNameCaption;
+        *QRLabelWriteTest, *QRLabelWriteTestMark, *QRLabelMarkUnit, *QRLabelTodayCaption,
+        *QRLabelWriteTestDate, *QRLabelStartDate, *QRLabelEndDate, *QRLabelTime, *QRLabelStartTime,
+        *QRLabelStopTime, *QRLabelHNameCaption;
     report::TQRDBText *QRDBTextDate, *QRDBTextDetail, *QRDBTextTime, *QRDBTextTrainer;
     report::TQRRichText *QRRichTextTraining, *QRRichTextComment;
     report::TQRBand *QRGroup, *QRBand, *ChildBand, *DetailBand;

@@ -33,11 +33,13 @@ TDlgPassChange::TDlgPassChange(QWidget* owner)
     EditOldPassword = addRow("EditOldPassword", QStringLiteral("現パスワード"), 12);
     EditNewPassword1 = addRow("EditNewPassword1", QStringLiteral("新パスワード"), 42);
     EditNewPassword2 = addRow("EditNewPassword2", QStringLiteral("（再入力）"), 72);
-    // The current password is typed as it was set; a new one holds only what the login panels'
-    // keyboards type, however it arrives.
-    EditOldPassword->setMaxLength(20);
-    for (QLineEdit* e : {EditNewPassword1, EditNewPassword2})
-        platform::LimitTextField(e, {.Max = 20, .Allowed = QStringLiteral("A-Za-z0-9")});
+    // Each holds only what the login panels' keyboards type, however it arrives.
+    platform::LimitTextField(EditOldPassword,
+                             platform::LoginTextLimit(QStringLiteral("現パスワード")));
+    platform::LimitTextField(EditNewPassword1,
+                             platform::LoginTextLimit(QStringLiteral("新パスワード")));
+    platform::LimitTextField(EditNewPassword2,
+                             platform::LoginTextLimit(QStringLiteral("（再入力）")));
     BitBtnOK = new QPushButton(QStringLiteral("OK"), this);
     BitBtnOK->setObjectName("BitBtnOK");
     BitBtnOK->setGeometry(110, 110, 80, 28);
@@ -61,6 +63,12 @@ void TDlgPassChange::EditPasswordChange() { UpdateOkButton(); }
 void TDlgPassChange::BitBtnOKClick() {
     TDataModuleDB& dm = *DataModuleDB;
     const std::string current = EditOldPassword->text().toStdString();
+    // Checked again here: a password holds only what a login panel can type.
+    if (!platform::IsLoginText(EditNewPassword1->text()) ||
+        !platform::IsLoginText(EditNewPassword2->text())) {
+        Msg().ShowMsg(std::string("「新パスワード」は半角の英字と数字で入力してください。"));
+        return;
+    }
     if (platform::VerifyPassword(current, dm.Passwd) == platform::PasswordCheck::Mismatch) {
         Msg().ShowMsg("E041");
     } else if (Msg().ShowMsg("Q041") == mrYes) {

@@ -181,14 +181,16 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
     EditUserID = new QLineEdit(frame);
     EditUserID->setObjectName("EditUserID");
     EditUserID->setGeometry(110, 28, 180, 24);
-    // Typed at most 20 characters; an ID the program puts in is taken whole.
-    platform::LimitTextField(EditUserID, {.Max = 20, .Name = QStringLiteral("ログインID")});
+    // Letters and digits only, as the screens store them, and as long as any ID stored (an
+    // older installation's included) may be.
+    platform::LimitTextField(EditUserID,
+                             platform::LoginTextLimit(QStringLiteral("ログインID"), 32767));
     CLetterDigitFilter::Install(EditUserID);
     MakeLabel(frame, "LabelPassword", QStringLiteral("パスワード"), QRect(24, 66, 80, 22));
     EditPassword = new QLineEdit(frame);
     EditPassword->setObjectName("EditPassword");
     EditPassword->setGeometry(110, 64, 180, 24);
-    platform::LimitTextField(EditPassword, {.Max = 20, .Name = QStringLiteral("パスワード")});
+    platform::LimitTextField(EditPassword, platform::LoginTextLimit(QStringLiteral("パスワード")));
     EditPassword->setEchoMode(QLineEdit::Password);
     CLetterDigitFilter::Install(EditPassword);
     BitBtnLogin = new QPushButton(QStringLiteral("ログイン"), frame);

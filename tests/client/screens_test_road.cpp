@@ -13,6 +13,7 @@
 #include "client/components/_frameranking.h"
 #include "exercises/_formgroupplay.h"
 #include "screens_fixture.h"
+#include "tests/support/Limitedfield.h"
 
 using namespace screenstest;
 using client::TLabelButton;
@@ -371,6 +372,27 @@ TEST(RoadPortrait, EveryButtonOfTheScreensIsInsideTheWindow) {
     Settle();
     EXPECT_EQ(main->Stage(), QRect(0, 0, 1024, 768));
     EXPECT_EQ(ButtonsCutOff(main).join(QStringLiteral("; ")).toStdString(), "");
+}
+
+// Every field of the login screen that holds a user ID or a password (a hidden echo, or named
+// for the ID) keeps only what the screen's own keyboard types, however text arrives.
+TEST(RoadLogin, TheIdAndPasswordFieldsHoldOnlyLettersAndDigits) {
+    ClientSession session(Mode::Tablet);
+    platform::ScopedMessageBoxRecorder boxes;
+    session.Start();
+    Settle();
+    session.ClickButton(QStringLiteral("LabelButtonManual"));
+    auto* login = session.Find<client::TFormLogin>(QStringLiteral("FormLogin"));
+    ASSERT_NE(login, nullptr);
+    int found = 0;
+    for (QLineEdit* e : login->findChildren<QLineEdit*>()) {
+        if (e->echoMode() == QLineEdit::Normal && !e->objectName().endsWith(QLatin1String("ID")))
+            continue;
+        SCOPED_TRACE(e->objectName().toStdString());
+        ++found;
+        ltest::ExpectHoldsOnlyLoginCharacters(e);
+    }
+    EXPECT_EQ(found, 2);
 }
 
 // Run on demand (--gtest_also_run_disabled_tests): pictures of the road for looking at.

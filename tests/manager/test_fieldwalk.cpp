@@ -149,6 +149,13 @@ struct Target {
     const char* What;
     std::function<void(std::function<bool(QWidget*)> act)> Run;
     std::string RowSql;  // the row(s) the save writes, as one json text
+    // The stored rows the save writes: table, which rows, and the key columns a save numbers
+    // anew (a menu is stored as a new version).
+    struct Rows {
+        std::string Table, Where;
+        std::vector<std::string> Renumbered{};
+    };
+    std::vector<Rows> Stored{};
 };
 
 class FieldWalkTest : public ctest::ContentTest {
@@ -179,6 +186,10 @@ protected:
             "ResultMark, TrainerUserID, Comment) VALUES (10, '20240301', 1, 1, 25, 1, "
             "E'よい\\r\\n[--MMSEDetailScore--],5,5,5,5')");
         env->Exec(
+            "INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, "
+            "ResultMark, TrainerUserID, Comment) VALUES (10, '20240302', 2, 2, 40, 1, "
+            "E'ふつう')");
+        env->Exec(
             "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
             "GroupHistoryNo, TrainerUserID, TrainingSecond, Comment) VALUES (10, '20240301', "
             "'090530', 1, 1, 60, E'よい\\r\\n[--TeachStartStopTime--],09,05,30,09,06,30')");
@@ -193,18 +204,22 @@ protected:
         if (screen) screen->show();
         return screen.get();
     }
-    static void Choose(QTreeWidget* list, int id) {
+    // Chooses the row of the list whose key is id (the first row for -1); false when there is
+    // none, a failure unless rows may be missing (a stored value that hides its row).
+    bool Choose(QTreeWidget* list, int id) {
         for (int i = 0; i < list->topLevelItemCount(); ++i)
-            if (list->topLevelItem(i)->data(0, Qt::UserRole).toInt() == id) {
+            if (id < 0 || list->topLevelItem(i)->data(0, Qt::UserRole).toInt() == id) {
                 list->setCurrentItem(list->topLevelItem(i));
                 list->topLevelItem(i)->setSelected(true);
-                return;
+                return true;
             }
-        ADD_FAILURE() << "no row " << id;
+        if (!rowsMayBeMissing) ADD_FAILURE() << "no row " << id;
+        return false;
     }
     // A modal dialog opened by click: act on it, then OK or cancel.
     static void OnDialog(QPushButton* opens, const std::function<bool(QWidget*)>& act,
                          const char* ok) {
+        if (!opens->isEnabled()) return;
         ptest::OnNextModal([act, ok](QWidget* d) {
             if (act(d)) d->findChild<QPushButton*>(QString::fromLatin1(ok))->click();
             if (d->isVisible()) static_cast<QDialog*>(d)->reject();
@@ -214,8 +229,7 @@ protected:
     std::unique_ptr<TFormUserSetup> Person(int kind, int id) {
         std::unique_ptr<TFormUserSetup> f(static_cast<TFormUserSetup*>(Screen(kind)));
         screen.release();
-        Choose(f->ListUser, id);
-        f->BitBtnUserSelect->click();
+        if (Choose(f->ListUser, id)) f->BitBtnUserSelect->click();
         return f;
     }
 
@@ -223,9 +237,18 @@ protected:
         auto person = [this](int kind, int id) {
             return [this, kind, id](std::function<bool(QWidget*)> act) {
                 auto f = Person(kind, id);
-                if (act(f.get())) f->BitBtnUserUpd->click();
+                if (!f->ListUser->selectedItems().isEmpty() && act(f.get()))
+                    f->BitBtnUserUpd->click();
             };
         };
+        auto writeTest = [this](int no) {
+            return [this, no](std::function<bool(QWidget*)> act) {
+                auto f = Person(cfkKarte, 10);
+                if (Choose(f->ListWriteTestHist, no))
+                    OnDialog(f->ButtonWriteTestHistMod, act, "BitBtnSet");
+            };
+        };
+        const Target::Rows user10{"mst_User", "UserID = 10"}, user20{"mst_User", "UserID = 20"};
         auto userRow = [](int id) {
             return "SELECT row_to_json(t)::text FROM mst_User t WHERE UserID = " +
                    std::to_string(id);
@@ -237,78 +260,89 @@ protected:
         auto menuEditor = [this](TFormTraining*& f) {
             f = static_cast<TFormTraining*>(Screen(cfkTraining));
             f->ShowTrainingMenus(1);
-            f->ListTraining->setCurrentItem(f->ListTraining->topLevelItem(0));
-            f->ListTraining->topLevelItem(0)->setSelected(true);
+            if (!Choose(f->ListTraining, -1)) return false;
             f->BitBtnSelect->click();
+            return f->Detail != nullptr;
         };
+        const char* const menuWhere = "Deleted = false AND TrainingAttribute = 1";
+        const std::vector<Target::Rows> menuRows{
+            {"mst_TrainingGroup", menuWhere, {"traininggroupid"}},
+            {"mst_TrainingGroupDetail",
+             std::string(
+                 "TrainingGroupID IN (SELECT TrainingGroupID FROM mst_TrainingGroup WHERE ") +
+                 menuWhere + ")",
+             {"traininggroupid"}}};
         return {
             {"施設登録",
              [this](std::function<bool(QWidget*)> act) {
                  auto* f = static_cast<TFormHomeSetup*>(Screen(cfkHomeSetup));
-                 Choose(f->ListHome, 1);
+                 if (!Choose(f->ListHome, 1)) return;
                  f->BitBtnUpd->click();
                  if (act(f)) f->BitBtnExec->click();
              },
-             "SELECT row_to_json(t)::text FROM mst_Institution t WHERE InstitutionID = 1"},
-            {"管理者登録", person(cfkAdminSetup, 20), userRow(20)},
-            {"ユーザー登録", person(cfkUserSetup, 10), userRow(10)},
-            {"カルテ", person(cfkKarte, 10), userRow(10)},
+             "SELECT row_to_json(t)::text FROM mst_Institution t WHERE InstitutionID = 1",
+             {{"mst_Institution", "InstitutionID = 1"}}},
+            {"管理者登録", person(cfkAdminSetup, 20), userRow(20), {user20}},
+            {"ユーザー登録", person(cfkUserSetup, 10), userRow(10), {user10}},
+            {"カルテ", person(cfkKarte, 10), userRow(10), {user10}},
             {"筆記試験結果",
-             [this](std::function<bool(QWidget*)> act) {
-                 auto f = Person(cfkKarte, 10);
-                 f->ListWriteTestHist->topLevelItem(0)->setSelected(true);
-                 OnDialog(f->ButtonWriteTestHistMod, act, "BitBtnSet");
-             },
-             "SELECT row_to_json(t)::text FROM tbl_WriteTestHistory t WHERE No = 1"},
+             writeTest(1),
+             "SELECT row_to_json(t)::text FROM tbl_WriteTestHistory t WHERE No = 1",
+             {{"tbl_WriteTestHistory", "No = 1"}}},
+            {"筆記試験結果（かなひろい）",
+             writeTest(2),
+             "SELECT row_to_json(t)::text FROM tbl_WriteTestHistory t WHERE No = 2",
+             {{"tbl_WriteTestHistory", "No = 2"}}},
             {"認知症リハビリ履歴",
              [this](std::function<bool(QWidget*)> act) {
                  auto f = Person(cfkKarte, 10);
-                 f->ListRehabiliHist->topLevelItem(0)->setSelected(true);
-                 OnDialog(f->BitBtnRehaDetail, act, "ButtonCommentUpd");
+                 if (Choose(f->ListRehabiliHist, -1))
+                     OnDialog(f->BitBtnRehaDetail, act, "ButtonCommentUpd");
              },
              "SELECT row_to_json(t)::text FROM tbl_TrainingGroupHistory t WHERE GroupHistoryNo = "
-             "1"},
+             "1",
+             {{"tbl_TrainingGroupHistory", "GroupHistoryNo = 1"}}},
             {"トレーニング管理",
              [menuEditor](std::function<bool(QWidget*)> act) {
                  TFormTraining* f = nullptr;
-                 menuEditor(f);
-                 if (act(f)) f->Detail->BitBtnUpd->click();
+                 if (menuEditor(f) && act(f)) f->Detail->BitBtnUpd->click();
              },
-             menuRow},
+             menuRow, menuRows},
             {"トレーニング設定",
-             [menuEditor](std::function<bool(QWidget*)> act) {
+             [this, menuEditor](std::function<bool(QWidget*)> act) {
                  TFormTraining* f = nullptr;
-                 menuEditor(f);
+                 if (!menuEditor(f)) return;
                  QTreeWidget* items = f->Detail->ListTraining;
-                 items->setCurrentItem(items->topLevelItem(0));
-                 items->topLevelItem(0)->setSelected(true);
+                 if (!Choose(items, -1)) return;
                  bool save = false;
                  OnDialog(
                      f->Detail->ButtonMod, [&](QWidget* d) { return save = act(d); }, "BitBtnSet");
                  if (save) f->Detail->BitBtnUpd->click();
              },
-             menuRow},
+             menuRow, menuRows},
             {"文章登録",
              [this](std::function<bool(QWidget*)> act) {
                  auto* f = static_cast<TFormReadingTextSetup*>(Screen(cfkReadingText));
-                 f->ListReadingText->setCurrentItem(f->ListReadingText->topLevelItem(0));
-                 f->ListReadingText->topLevelItem(0)->setSelected(true);
+                 if (!Choose(f->ListReadingText, -1)) return;
                  f->BitBtnUpd->click();
                  if (act(f)) f->BitBtnExec->click();
              },
              "SELECT row_to_json(t)::text FROM (SELECT TitleKana, AuthorKana, Title, Author, "
-             "ReadingText, Used FROM mst_ReadingText WHERE ReadingTextID = 1) t"},
+             "ReadingText, Used FROM mst_ReadingText WHERE ReadingTextID = 1) t",
+             {{"mst_ReadingText", "ReadingTextID = 1"}}},
             {"環境設定",
              [this](std::function<bool(QWidget*)> act) {
                  auto* f = static_cast<TFormOption*>(Screen(cfkOption));
                  if (act(f)) f->BitBtnUpd->click();
              },
-             "SELECT json_agg(t ORDER BY WriteTestID)::text FROM mst_WriteTest t"},
+             "SELECT json_agg(t ORDER BY WriteTestID)::text FROM mst_WriteTest t",
+             {{"mst_WriteTest", "true"}}},
         };
     }
 
     ptest::FakeMain main;
     std::unique_ptr<TFormBase> screen;
+    bool rowsMayBeMissing = false;
 };
 
 TEST_F(FieldWalkTest, EveryScreenAndItsDialogsFollowTheOneRule) {
@@ -343,6 +377,7 @@ TEST_F(FieldWalkTest, EveryScreenAndItsDialogsFollowTheOneRule) {
         for (size_t i = 0; i < fields; ++i) {
             QString value, name, path;
             std::string before;
+            bool edited = false;
             rec.Clear();
             t.Run([&](QWidget* holder) {
                 const std::vector<QWidget*> found = Walkable(holder);
@@ -357,6 +392,7 @@ TEST_F(FieldWalkTest, EveryScreenAndItsDialogsFollowTheOneRule) {
                     value.back() = QChar('a' + static_cast<int>(n % 26));
                 ltest::SetText(w, value);
                 EXPECT_EQ(ltest::TextOf(w), value) << path.toStdString() << ": not shown whole";
+                edited = platform::EditedByUser(w);
                 before = S(t.RowSql);
                 for (int q = 0; q < 3; ++q) rec.QueueAnswer(ptest::Yes());
                 return true;
@@ -364,10 +400,17 @@ TEST_F(FieldWalkTest, EveryScreenAndItsDialogsFollowTheOneRule) {
             SCOPED_TRACE(path.toStdString());
             const std::string after = S(t.RowSql);
             if (after == before) {
-                bool named = false;
-                for (const auto& b : rec.Boxes()) named = named || b.text.contains(name);
-                EXPECT_TRUE(!name.isEmpty() && named)
-                    << "neither stored nor refused naming 「" << name.toStdString() << "」";
+                // A value the program put in is no edit: a screen that stores what nobody
+                // edited as it was stored keeps the row and says it is done.
+                bool named = false, asked = false, refused = false;
+                for (const auto& b : rec.Boxes()) {
+                    named = named || b.text.contains(name);
+                    asked = asked || b.icon == platform::MsgIcon::Question;
+                    refused = refused || (b.icon != platform::MsgIcon::Question &&
+                                          b.text != QStringLiteral("処理が完了しました。"));
+                }
+                EXPECT_TRUE((!name.isEmpty() && named) || (!edited && asked && !refused))
+                    << "neither stored, kept nor refused naming 「" << name.toStdString() << "」";
                 continue;
             }
             const auto was = Flatten(Json(before)), now = Flatten(Json(after));
@@ -464,59 +507,49 @@ TEST_F(FieldWalkTest, AMenuNoteKeepsItsCrLf) {
               S("SELECT encode(convert_to(E'一行目\\r\\n二行目', 'UTF8'), 'hex')"));
 }
 
-// The password fields hold only what the login panels let a person type (a-z, A-Z, 0-9),
+// Every field that holds a login ID or a password (a hidden echo, or named for the ID), found on
+// every screen of the factory, the records and dialogs they open, the login panel and the
+// password change, holds only what the login panels let a person type (a-z, A-Z, 0-9),
 // however the text arrives; the save checks it again.
-TEST_F(FieldWalkTest, APasswordHoldsOnlyWhatALoginPanelCanType) {
+TEST_F(FieldWalkTest, EveryLoginIdAndPasswordHoldsOnlyWhatALoginPanelCanType) {
     if (!env) return;
-    auto f = Person(cfkAdminSetup, 20);
-    for (QLineEdit* e : {f->EditPasswd, f->EditPasswdConfirm}) {
-        SCOPED_TRACE(e->objectName().toStdString());
-        auto expectHolds = [&](const char* way, const QString& held) {
-            EXPECT_EQ(e->text(), held) << way;
-            e->clear();
-        };
-        QTest::keyClicks(e, QStringLiteral("Ab 1!"));
-        expectHolds("typed", QStringLiteral("Ab1"));
-        for (const QString& wide : {QStringLiteral("ａ"), QStringLiteral("é"), QStringLiteral("Ä")})
-            QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, wide, Qt::NoModifier);
-        expectHolds("full-width and accented keys", QString());
-        QGuiApplication::clipboard()->setText(QStringLiteral("pa ss１é9"));
-        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
-        expectHolds("Ctrl+V", QStringLiteral("pass9"));
-        std::unique_ptr<QMenu> menu(e->createStandardContextMenu());
-        QAction* paste = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->objectName() == QLatin1String("edit-paste") ||
-                a->text().remove('&').startsWith(QLatin1String("Paste")) ||
-                a->text().contains(QStringLiteral("貼り付け")))
-                paste = a;
-        ASSERT_NE(paste, nullptr);
-        paste->trigger();
-        expectHolds("the context menu's paste", QStringLiteral("pass9"));
-        if (QGuiApplication::clipboard()->supportsSelection()) {
-            QGuiApplication::clipboard()->setText(QStringLiteral("mi ddleé"),
-                                                  QClipboard::Selection);
-            QTest::mouseClick(e, Qt::MiddleButton);
-            expectHolds("a middle click", QStringLiteral("middle"));
-        } else {
-            // Where the platform has no selection a middle click pastes as insert() does.
-            e->insert(QStringLiteral("mi ddleé"));
-            expectHolds("a middle click's insert", QStringLiteral("middle"));
+    std::vector<QString> seen;
+    auto walk = [&](QWidget* holder) {
+        for (QLineEdit* e : holder->findChildren<QLineEdit*>()) {
+            const bool login = e->echoMode() != QLineEdit::Normal ||
+                               e->objectName().endsWith(QLatin1String("UserID")) ||
+                               e->objectName().endsWith(QLatin1String("LoginID"));
+            // A field that only shows (an imported record's password) takes no text.
+            if (!login || e->isReadOnly()) continue;
+            SCOPED_TRACE(Path(e).toStdString());
+            seen.push_back(Path(e));
+            const bool enabled = e->isEnabled();
+            e->setEnabled(true);
+            ltest::ExpectHoldsOnlyLoginCharacters(e);
+            e->setEnabled(enabled);
         }
-        QInputMethodEvent ime;
-        ime.setCommitString(QStringLiteral("ｐａｓｓ ok"));
-        QCoreApplication::sendEvent(e, &ime);
-        expectHolds("the input method", QStringLiteral("ok"));
+    };
+    for (int kind = cfkNone; kind <= cfkExchange + 5; ++kind)
+        if (TFormBase* s = Screen(kind)) walk(s);
+    for (const Target& t : Targets())
+        t.Run([&](QWidget* holder) {
+            walk(holder);
+            return false;
+        });
+    {
+        TDlgPassChange change(nullptr);
+        walk(&change);
+        TFormMain form;
+        walk(&form);
     }
-    // A new password of one's own, likewise.
-    TDlgPassChange change(nullptr);
-    QTest::keyClicks(change.EditNewPassword1, QStringLiteral("Ab 1!"));
-    QTest::sendKeyEvent(QTest::Click, change.EditNewPassword1, Qt::Key_unknown,
-                        QStringLiteral("ａ"), Qt::NoModifier);
-    QGuiApplication::clipboard()->setText(QStringLiteral("c dé"));
-    change.EditNewPassword1->paste();
-    EXPECT_EQ(change.EditNewPassword1->text(), QStringLiteral("Ab1cd"));
+    for (const char* expected :
+         {"EditLoginID", "EditPasswd", "EditPasswdConfirm", "EditOldPassword", "EditNewPassword1",
+          "EditNewPassword2", "EditUserID", "EditPassword"})
+        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
+                                [&](const QString& p) { return p.endsWith(expected); }))
+            << expected << " was not found: the walk misses a screen";
 
+    auto f = Person(cfkAdminSetup, 20);
     // Put in by the program past the rule: the save refuses it and stores nothing.
     const std::string before = S("SELECT row_to_json(t)::text FROM mst_User t WHERE UserID = 20");
     f->EditPasswd->setText(QStringLiteral("ｐａｓｓ"));
@@ -525,6 +558,18 @@ TEST_F(FieldWalkTest, APasswordHoldsOnlyWhatALoginPanelCanType) {
     f->BitBtnUserUpd->click();
     ASSERT_EQ(rec.Count(), 1u);
     EXPECT_TRUE(rec.Last().text.contains(QStringLiteral("「パスワード」は半角の英字と数字")));
+    EXPECT_EQ(S("SELECT row_to_json(t)::text FROM mst_User t WHERE UserID = 20"), before);
+    // An ID put in past the rule and then edited is refused by name; unedited it is kept.
+    f->EditPasswd->clear();
+    f->EditPasswdConfirm->clear();
+    f->EditLoginID->setText(QStringLiteral("pat03あ"));
+    f->EditLoginID->end(false);
+    QTest::keyClicks(f->EditLoginID, QStringLiteral("x"));
+    EXPECT_EQ(f->EditLoginID->text(), QStringLiteral("pat03あx"));
+    rec.Clear();
+    f->BitBtnUserUpd->click();
+    ASSERT_EQ(rec.Count(), 1u);
+    EXPECT_TRUE(rec.Last().text.contains(QStringLiteral("「ログインID」は半角の英字と数字")));
     EXPECT_EQ(S("SELECT row_to_json(t)::text FROM mst_User t WHERE UserID = 20"), before);
 }
 
@@ -576,5 +621,198 @@ TEST_F(FieldWalkTest, AnOverLongStoredCommentSaysByHowMuchAndCanBeCorrected) {
               (QStringLiteral("良") + stored.mid(2, 399)).toStdString() +
                   "\r\n[--TeachStartStopTime--],09,05,30,09,06,30\r\n");
 }
+
+}  // namespace
+
+namespace {
+
+// One stored column, as the database's catalogue gives it.
+struct Column {
+    std::string Name, Type;
+    bool Key = false;
+};
+
+// A form a stored value may take that no screen makes. A whole-row form is written into every
+// text column of the rows at once; the others into one column at a time. Sql gives the value
+// for a column of that type, nothing when the form is not one for that type.
+struct StoredForm {
+    const char* What;
+    bool WholeRow;
+    std::function<std::optional<std::string>(const Column&)> Sql;
+    bool Empty = false;  // a required field may refuse the save, naming itself
+};
+
+bool IsText(const Column& c) { return c.Type == "text" || c.Type == "character varying"; }
+
+std::vector<StoredForm> StoredForms() {
+    auto text = [](std::string sql) {
+        return [sql](const Column& c) -> std::optional<std::string> {
+            if (IsText(c)) return sql;
+            return std::nullopt;
+        };
+    };
+    return {
+        {"NULL", true, text("NULL"), true},
+        {"empty", true, text("''"), true},
+        {"CR LF", true, text("E'一行目\\r\\n二行目'")},
+        {"LF alone", true, text("E'一行目\\n二行目'")},
+        {"CR alone", true, text("E'一行目\\r二行目'")},
+        {"a line break after the last line", true, text("E'よい\\r\\n'")},
+        {"trailing blanks", true, text("'あいう　  '")},
+        {"past every limit", true, text("repeat('長', 600)")},
+        {"the written-test record line", true, text("E'よい\\r\\n[--MMSEDetailScore--],1,2,3,4'")},
+        {"the guided-training record line", true,
+         text("E'よい\\r\\n[--TeachStartStopTime--],09,05,30,09,06,30'")},
+        {"NULL", false,
+         [](const Column& c) -> std::optional<std::string> {
+             if (IsText(c)) return std::nullopt;
+             return "NULL";
+         },
+         true},
+        {"outside every list of choices", false,
+         [](const Column& c) -> std::optional<std::string> {
+             if (c.Type == "integer" || c.Type == "smallint" || c.Type == "bigint") return "1000";
+             return std::nullopt;
+         }},
+    };
+}
+
+class StoredValueTest : public FieldWalkTest, public ::testing::WithParamInterface<int> {
+protected:
+    std::vector<Column> Columns(const std::string& table) {
+        if (auto it = columns.find(table); it != columns.end()) return it->second;
+        const std::string list =
+            S("SELECT string_agg(c.column_name || ':' || c.data_type || ':' || (k.column_name IS "
+              "NOT NULL)::text, ';' ORDER BY c.ordinal_position) FROM information_schema.columns c "
+              "LEFT JOIN (SELECT u.column_name FROM information_schema.table_constraints p JOIN "
+              "information_schema.key_column_usage u ON u.constraint_name = p.constraint_name AND "
+              "u.table_name = p.table_name WHERE p.constraint_type = 'PRIMARY KEY' AND "
+              "p.table_name = lower('" +
+              table +
+              "')) k ON k.column_name = c.column_name WHERE c.table_schema = 'public' AND "
+              "c.table_name = lower('" +
+              table + "')");
+        std::vector<Column> out;
+        for (const QString& c : QString::fromStdString(list).split(';', Qt::SkipEmptyParts)) {
+            const QStringList p = c.split(':');
+            out.push_back({p[0].toStdString(), p[1].toStdString(), p[2] == "true"});
+        }
+        return columns[table] = out;
+    }
+    std::map<std::string, std::vector<Column>> columns;
+    // The rows as json objects without the renumbered keys, in a stable order.
+    std::vector<QJsonObject> Rows(const Target::Rows& r) {
+        std::string drop = "ARRAY[]::text[]";
+        if (!r.Renumbered.empty()) {
+            drop = "ARRAY[";
+            for (size_t i = 0; i < r.Renumbered.size(); ++i)
+                drop += (i ? ",'" : "'") + r.Renumbered[i] + "'";
+            drop += "]";
+        }
+        const std::string text =
+            S("SELECT coalesce(json_agg(j ORDER BY j::text), '[]')::text FROM "
+              "(SELECT to_jsonb(t) - " +
+              drop + " AS j FROM " + r.Table + " t WHERE " + r.Where + ") x");
+        std::vector<QJsonObject> out;
+        for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(text)).array())
+            out.push_back(v.toObject());
+        return out;
+    }
+};
+
+// Every stored row a screen or dialog saves, written straight into the database in each form a
+// row may hold, opened where a person opens it and saved without an edit, is stored byte for
+// byte, column by column; the columns are the database's own. One test for each form.
+TEST_P(StoredValueTest, AnUneditedSaveStoresEveryColumnAsItWas) {
+    if (!env) return;
+    const StoredForm form = StoredForms().at(static_cast<size_t>(GetParam()));
+    SCOPED_TRACE(form.What);
+    rowsMayBeMissing = true;
+    const std::vector<Target> targets = Targets();
+    std::vector<std::string> tables;
+    for (const Target& t : targets)
+        for (const Target::Rows& r : t.Stored)
+            if (std::find(tables.begin(), tables.end(), r.Table) == tables.end())
+                tables.push_back(r.Table);
+    for (const std::string& table : tables)
+        env->Exec("CREATE TABLE kept_" + table + " AS SELECT * FROM " + table);
+    auto restore = [&] {
+        for (const std::string& table : tables)
+            env->Exec("DELETE FROM " + table + "; INSERT INTO " + table + " SELECT * FROM kept_" +
+                      table);
+    };
+    size_t saved = 0;
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.What);
+        ASSERT_FALSE(t.Stored.empty()) << "a screen that saves names the rows it saves";
+        {
+            // The cases of this form: the whole row, or each column it applies to.
+            std::vector<std::vector<std::pair<const Target::Rows*, Column>>> cases;
+            for (const Target::Rows& r : t.Stored)
+                for (const Column& c : Columns(r.Table)) {
+                    if (c.Key || !form.Sql(c)) continue;
+                    if (!form.WholeRow || cases.empty()) cases.emplace_back();
+                    cases.back().emplace_back(&r, c);
+                }
+            for (const auto& columns : cases) {
+                restore();
+                std::string what = form.What;
+                for (const auto& [r, c] : columns) {
+                    env->Exec("UPDATE " + r->Table + " SET " + c.Name + " = " + *form.Sql(c) +
+                              " WHERE " + r->Where);
+                    if (!form.WholeRow) what += " in " + c.Name;
+                }
+                SCOPED_TRACE(what);
+                std::vector<std::vector<QJsonObject>> before;
+                for (const Target::Rows& r : t.Stored) before.push_back(Rows(r));
+                bool reached = false;
+                rec.Clear();
+                t.Run([&](QWidget*) {
+                    reached = true;
+                    rec.Clear();
+                    for (int q = 0; q < 3; ++q) rec.QueueAnswer(ptest::Yes());
+                    return true;
+                });
+                // A value that hides its row from the screen (an institution no list shows) is
+                // not saved there.
+                if (!reached) continue;
+                bool asked = false;
+                QString refused;
+                for (const auto& b : rec.Boxes()) {
+                    if (b.icon == platform::MsgIcon::Question)
+                        asked = true;
+                    else if (b.text != QStringLiteral("処理が完了しました。"))
+                        refused += b.text + "\n";
+                }
+                if (!refused.isEmpty()) {
+                    EXPECT_TRUE(form.Empty)
+                        << "an unedited save was refused: " << refused.toStdString();
+                } else {
+                    EXPECT_TRUE(asked) << "nothing was saved";
+                    ++saved;
+                }
+                for (size_t i = 0; i < t.Stored.size(); ++i) {
+                    const std::vector<QJsonObject> now = Rows(t.Stored[i]);
+                    ASSERT_EQ(now.size(), before[i].size()) << t.Stored[i].Table;
+                    for (size_t row = 0; row < now.size(); ++row)
+                        for (const QString& col : before[i][row].keys())
+                            EXPECT_EQ(now[row].value(col), before[i][row].value(col))
+                                << t.Stored[i].Table << "." << col.toStdString() << " was "
+                                << QJsonDocument(QJsonArray{before[i][row].value(col)})
+                                       .toJson(QJsonDocument::Compact)
+                                       .toStdString()
+                                << ", became "
+                                << QJsonDocument(QJsonArray{now[row].value(col)})
+                                       .toJson(QJsonDocument::Compact)
+                                       .toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GT(saved, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, StoredValueTest,
+                         ::testing::Range(0, static_cast<int>(StoredForms().size())));
 
 }  // namespace

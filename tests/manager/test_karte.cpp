@@ -34,6 +34,7 @@
 #include "platform/Cp932.h"
 #include "tests/manager/Peoplefixture.h"
 #include "tests/report/Recordingprinter.h"
+#include "tests/support/Limitedfield.h"
 #include "tests/support/SaveDialogDriver.h"
 
 using namespace manager;
@@ -392,7 +393,7 @@ TEST_F(KarteTest, GuidedTrainingShowsItsTimesAndSavingKeepsTheRecordLine) {
     d.ShowGroupTraining("10", "1");
     EXPECT_EQ(d.LabelStartTime->text(), "09:05:30");
     EXPECT_EQ(d.MemoComment->toPlainText(), QStringLiteral("元気"));
-    d.MemoComment->setPlainText(QStringLiteral("とても元気"));
+    ltest::Type(d.MemoComment, QStringLiteral("とても元気"));
     rec.QueueAnswer(Yes());
     d.ButtonCommentUpd->click();
     EXPECT_EQ(S("SELECT Comment FROM tbl_TrainingGroupHistory WHERE GroupHistoryNo = 1"),
@@ -447,7 +448,7 @@ TEST_F(KarteTest, CommentsTheDatabaseCannotHoldAreRefusedInTheDialogKeepingWhatW
         rec.Clear();
         TDlgRehaHistDetail d(nullptr);
         d.ShowGroupTraining("10", "1");
-        d.MemoComment->setPlainText(c.comment);
+        ltest::Type(d.MemoComment, c.comment);
         d.ButtonCommentUpd->click();
         ASSERT_EQ(rec.Count(), 1u);
         EXPECT_TRUE(rec.Last().text.startsWith(message)) << rec.Last().text.toStdString();
@@ -459,7 +460,7 @@ TEST_F(KarteTest, CommentsTheDatabaseCannotHoldAreRefusedInTheDialogKeepingWhatW
     rec.Clear();
     TDlgRehaHistDetail d(nullptr);
     d.ShowGroupTraining("10", "1");
-    d.MemoComment->setPlainText(QStringLiteral("体操〜歩行—"));
+    ltest::Type(d.MemoComment, QStringLiteral("体操〜歩行—"));
     rec.QueueAnswer(Yes());
     d.ButtonCommentUpd->click();
     EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
@@ -537,8 +538,7 @@ TEST_F(KarteTest, ACommentSavedUneditedIsStoredAsItWas) {
             rec.QueueAnswer(Yes());
             f->ButtonWriteTestHistMod->click();
             EXPECT_EQ(shown, memo);
-            EXPECT_EQ(S("SELECT Comment FROM tbl_WriteTestHistory"),
-                      marked ? written : written + "[--MMSEDetailScore--],,,,\r\n");
+            EXPECT_EQ(S("SELECT Comment FROM tbl_WriteTestHistory"), written);
         }
 }
 
@@ -692,6 +692,68 @@ TEST_F(KarteTest, GraphsPrintTheWholeChartOfTheScreenOnTheirPage) {
             EXPECT_NEAR(sheet.width(), screen.width() * scale, 2);
             EXPECT_NEAR(sheet.height(), screen.height() * scale, 2);
         }
+}
+
+// A name of twenty and twenty characters: each graph's title shows it whole, on the screen and
+// on the printed page, every text inside the chart, none over another (the fonts' measures).
+TEST_F(KarteTest, GraphTitlesShowALongNameWhole) {
+    AddRuns(12, 2);
+    env->Exec(
+        "INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, ResultMark, "
+        "Comment) SELECT 10, '2024' || lpad(g::text, 2, '0') || '01', g, 1, 18 + g, '' FROM "
+        "generate_series(1, 12) g");
+    const QString name =
+        QString(20, QChar(0x5C71)) + QStringLiteral("　") + QString(20, QChar(0x82B1));
+    TDlgTrainingGraph training{nullptr};
+    training.SetupGraph("10", name.toStdString(), 2);
+    training.show();
+    TDlgWriteTestGraph written{nullptr};
+    written.SetupWriteTestGraph("10", name.toStdString());
+    written.show();
+    struct Graph {
+        const char* name;
+        chart::TChartView* view;
+        QPushButton* print;
+    };
+    const Graph graphs[] = {
+        {"traininggraph-longname", training.DBChartTrainingHist, training.BitBtnGraphPrint},
+        {"writetestgraph-longname", written.DBChartWriteTestHist, written.BitBtnGraphPrint}};
+    for (const Graph& g : graphs) {
+        SCOPED_TRACE(g.name);
+        const QString title = g.view->GetChart().Title;
+        EXPECT_TRUE(title.contains(name));
+        Shot(g.view->window(), g.name);
+        // On the screen: the view's own painting, recorded at the view's size.
+        rtest::RecordingPrinter screen(QPageSize::A4, QPageLayout::Landscape);
+        {
+            QPainter p(&screen);
+            g.view->GetChart().Paint(p, QRectF(QPointF(0, 0), QSizeF(g.view->size())));
+        }
+        // On the page, through the print button.
+        rtest::RecordingPrinter printer(QPageSize::A4, QPageLayout::Landscape);
+        OnNextModal([&](QWidget* w) {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(w);
+            ASSERT_NE(preview, nullptr);
+            emit preview->paintRequested(&printer);
+            preview->reject();
+        });
+        g.print->click();
+        for (const rtest::RecordingPrinter* drawnOn : {&screen, &printer}) {
+            const auto& drawn = drawnOn->Painted();
+            ASSERT_FALSE(drawn.Shapes.empty());
+            const QRectF sheet = drawn.Shapes.front().Box;
+            QString all;
+            for (size_t i = 0; i < drawn.Texts.size(); ++i) {
+                const rtest::DrawnText& t = drawn.Texts[i];
+                EXPECT_TRUE(rtest::Inside(sheet, t.Box)) << t.Text.toStdString();
+                for (size_t j = 0; j < i; ++j)
+                    EXPECT_FALSE(t.Box.adjusted(1, 1, -1, -1).intersects(drawn.Texts[j].Box))
+                        << t.Text.toStdString() << " over " << drawn.Texts[j].Text.toStdString();
+                all += t.Text;
+            }
+            EXPECT_TRUE(all.contains(title)) << "the title is drawn whole";
+        }
+    }
 }
 
 // Five training days on a page of ten: bars a sixth of the width they had (15 % of a day's
@@ -891,7 +953,7 @@ TEST_F(KarteTest, TheChosenRowStaysChosenAfterASave) {
     OnNextModal([](QWidget* w) {
         auto* d = qobject_cast<TDlgPaperTestResultSet*>(w);
         ASSERT_NE(d, nullptr);
-        d->EditResultMark->setText("25");
+        ltest::Type(d->EditResultMark, QStringLiteral("25"));
         d->BitBtnSet->click();
     });
     rec.QueueAnswer(Yes());

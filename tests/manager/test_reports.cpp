@@ -265,6 +265,68 @@ TEST_F(ReportTest, NamesOfAnyLengthPrintWholeAndClearOfTheirNeighboursOnEveryRep
     }
 }
 
+// The dementia test named up to its limit (50 characters): every text of the rehabilitation
+// history's pages prints whole inside its place by the fonts' own measures, clear of every other
+// text of its band; the entries' scores stay inside their frame.
+TEST_F(ReportTest, ATestNameOfFiftyCharactersKeepsEveryTextOfTheHistoryInItsPlace) {
+    const QString fifty = QStringLiteral("改訂長谷川式") + QString(40, QChar(0x691C)) +
+                          QStringLiteral("簡易知能評価");
+    ASSERT_EQ(fifty.size(), 52);
+    const QString name = fifty.left(50);
+    env->Exec("UPDATE mst_WriteTest SET WriteTestName = '" + name.toStdString() +
+              "' WHERE WriteTestID = 1");
+    AddTest(1, 1, "20240301", 24, "[--MMSEDetailScore--],8,6,5,5");
+    env->Exec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
+        "GroupHistoryNo, TrainerUserID, TrainingSecond, Comment) VALUES "
+        "(10, '20240302', '100533', 1, 2, 725, E'よくできました\\r\\n')");
+    TDlgRehaHistPrint history(nullptr);
+    history.PrintRehaHist("10", "20240101", "20241231");
+    ASSERT_TRUE(history.Preview->isVisible());
+    auto boxOf = [](const report::TQRItem& i) {
+        if (auto* l = dynamic_cast<const report::TQRLabel*>(&i); l && l->Fit)
+            return l->FittedRect();
+        return i.Rect;
+    };
+    int names = 0, scores = 0;
+    for (const auto& page : history.QuickRep.Pages())
+        for (const auto& band : page.Bands)
+            for (const auto& item : band.Items) {
+                SCOPED_TRACE(item->Name.toStdString());
+                if (auto* l = dynamic_cast<const report::TQRLabel*>(item.get())) {
+                    if (l->Text.isEmpty()) continue;
+                    if (l->Text.contains(name)) ++names;
+                    if (l->Fit) {
+                        const report::FittedText t = l->Fitted();
+                        EXPECT_EQ(t.Lines.join(QString()), l->Text);
+                        for (const QString& line : t.Lines)
+                            EXPECT_LE(QFontMetricsF(t.Font).horizontalAdvance(line),
+                                      l->Rect.width() + 0.01);
+                    } else {
+                        EXPECT_LE(QFontMetricsF(l->Font).horizontalAdvance(l->Text),
+                                  l->Rect.width() + 0.01);
+                    }
+                    EXPECT_LE(boxOf(*l).right(), band.Rect.width());
+                    for (const auto& other : band.Items) {
+                        auto* ol = dynamic_cast<const report::TQRLabel*>(other.get());
+                        if (other.get() == item.get() || !ol || ol->Text.isEmpty()) continue;
+                        EXPECT_FALSE(boxOf(*l).intersects(boxOf(*ol)))
+                            << "touches " << other->Name.toStdString();
+                    }
+                } else if (auto* r = dynamic_cast<const report::TQRRichText*>(item.get())) {
+                    for (const QString& line : r->VisualLines()) {
+                        if (line.contains(QStringLiteral("点"))) ++scores;
+                        EXPECT_LE(QFontMetricsF(r->Font).horizontalAdvance(line.trimmed()),
+                                  r->Rect.width() + 0.01)
+                            << line.toStdString();
+                    }
+                }
+            }
+    EXPECT_GE(names, 1);
+    EXPECT_GE(scores, 1);
+    SavePages(history, "history-testname-50");
+}
+
 // A karte printed on landscape Letter keeps its size as far as the paper allows: the page turns
 // with the paper and loses only what the paper lacks (94 %), instead of shrinking to the paper's
 // height (73 %). The preview, after the set-up, shows that paper with the page where it prints.

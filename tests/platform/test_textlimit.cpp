@@ -2,6 +2,11 @@
 // kept, and what stays when nothing of it fits.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+#include <cstdlib>
+
 #include "platform/TextLimit.h"
 
 using namespace platform;
@@ -70,3 +75,43 @@ TEST(TextLimit, KeepsWhatFitsWhereTheChangeWentAndTheEndAlways) {
         QStringLiteral("上限（3行）を1行超えています。上限まで短くすると、また書き足せます。"));
     EXPECT_TRUE(OverLimitNote("abcde", chars).isEmpty());
 }
+
+namespace {
+
+// A single-line field over its limit says so where the carer looks: a note in sight beside it
+// (under it where its row has no room), clear of the field and inside the window, gone once the
+// text is within the limit.
+TEST(TextLimit, ASingleLineFieldOverItsLimitShowsItsNoteBesideOrUnderIt) {
+    struct Case {
+        const char* what;
+        int x;  // where the field stands in a window 400 wide
+        bool beside;
+    };
+    const Case cases[] = {{"room on its right", 10, true}, {"at the right edge", 290, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.resize(400, 200);
+        auto* edit = new QLineEdit(&window);
+        edit->setObjectName(QStringLiteral("EditName"));
+        edit->setGeometry(c.x, 20, 100, 24);
+        platform::LimitTextField(edit, {.Max = 5, .Name = QStringLiteral("氏名")});
+        window.show();
+        edit->setText(QStringLiteral("あいうえおかき"));
+        auto* note = window.findChild<QLabel*>(QStringLiteral("EditNameOverLimit"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->text(), platform::OverLimitNote(edit->text(), *platform::FieldLimit(edit)));
+        EXPECT_FALSE(note->geometry().intersects(edit->geometry()));
+        EXPECT_TRUE(window.rect().contains(note->geometry()));
+        EXPECT_EQ(note->geometry().left() > edit->geometry().right(), c.beside);
+        if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+            window.grab().save(QStringLiteral("%1/overlimit-line-%2.png")
+                                   .arg(QString::fromLocal8Bit(dir))
+                                   .arg(c.beside ? "beside" : "under"));
+        edit->setText(QStringLiteral("あい"));
+        EXPECT_FALSE(note->isVisible());
+    }
+}
+
+}  // namespace

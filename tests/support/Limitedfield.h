@@ -9,12 +9,15 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
+#include <memory>
 
 #include "platform/TextLimit.h"
 
@@ -37,6 +40,23 @@ inline void SetText(QWidget* w, const QString& t) {
     else
         static_cast<QPlainTextEdit*>(w)->setPlainText(t);
 }
+// Puts t into a line edit as a person would (the whole text selected and typed over), so the
+// field counts as edited.
+inline void Type(QLineEdit* e, const QString& t) {
+    e->selectAll();
+    if (t.isEmpty())
+        e->del();
+    else
+        e->insert(t);
+}
+// Likewise for a memo: the whole text selected and typed over.
+inline void Type(QPlainTextEdit* m, const QString& t) {
+    m->selectAll();
+    if (t.isEmpty())
+        m->textCursor().removeSelectedText();
+    else
+        m->insertPlainText(t);
+}
 inline int CaretOf(QWidget* w) {
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->cursorPosition();
     return static_cast<QPlainTextEdit*>(w)->textCursor().position();
@@ -57,6 +77,52 @@ inline void Paste(QWidget* w, const QString& text) {
         e->paste();
     else
         static_cast<QPlainTextEdit*>(w)->paste();
+}
+
+// A field that holds a login ID or a password keeps only a-z, A-Z and 0-9, however text
+// arrives: keys, full-width and accented keys, Ctrl+V, the context menu's paste, a middle click
+// and the input method.
+inline void ExpectHoldsOnlyLoginCharacters(QLineEdit* e) {
+    auto expectHolds = [&](const char* way, const QString& held) {
+        EXPECT_EQ(e->text(), held) << way;
+        e->clear();
+    };
+    e->clear();
+    QTest::keyClicks(e, QStringLiteral("Ab 1!"));
+    expectHolds("typed", QStringLiteral("Ab1"));
+    for (const QString& wide :
+         {QStringLiteral("ａ"), QStringLiteral("é"), QStringLiteral("Ä"), QStringLiteral("あ")})
+        QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, wide, Qt::NoModifier);
+    expectHolds("full-width and accented keys", QString());
+    QGuiApplication::clipboard()->setText(QStringLiteral("pa ss１é9あ"));
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    expectHolds("Ctrl+V", QStringLiteral("pass9"));
+    std::unique_ptr<QMenu> menu(e->createStandardContextMenu());
+    QAction* paste = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String("edit-paste") ||
+            a->text().remove('&').startsWith(QLatin1String("Paste")) ||
+            a->text().contains(QStringLiteral("貼り付け")))
+            paste = a;
+    ASSERT_NE(paste, nullptr);
+    paste->trigger();
+    expectHolds("the context menu's paste", QStringLiteral("pass9"));
+    if (QGuiApplication::clipboard()->supportsSelection()) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("mi ddleé"), QClipboard::Selection);
+        QTest::mouseClick(e, Qt::MiddleButton);
+        expectHolds("a middle click", QStringLiteral("middle"));
+    } else {
+        // Where the platform has no selection a middle click pastes as insert() does.
+        e->insert(QStringLiteral("mi ddleé"));
+        expectHolds("a middle click's insert", QStringLiteral("middle"));
+    }
+    QInputMethodEvent ime;
+    ime.setCommitString(QStringLiteral("ｐａｓｓ ok"));
+    QCoreApplication::sendEvent(e, &ime);
+    expectHolds("the input method", QStringLiteral("ok"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("ａｂｃあ1"));
+    e->paste();
+    expectHolds("「ａｂｃあ1」 pasted", QStringLiteral("1"));
 }
 
 inline bool Takes(const platform::TextLimit& l, QChar c) {

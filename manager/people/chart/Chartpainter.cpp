@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -85,7 +86,44 @@ void DrawPointer(QPainter& p, const Series& s, const QPointF& at) {
     }
 }
 
+// The text split into lines at the places the font's line breaking allows, each within width.
+QStringList BreakLines(const QString& text, const QFont& font, double width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines;
+}
+
 }  // namespace
+
+TitleFit FitTitle(const QString& title, const QFont& font, double width) {
+    const int full = font.pixelSize() > 0 ? font.pixelSize() : 12;
+    const int smallest = std::max(6, full * 2 / 3);
+    auto at = [&](int px) {
+        QFont f(font);
+        f.setPixelSize(px);
+        return f;
+    };
+    auto fitted = [&](const QFont& f, QStringList lines) {
+        const QFontMetricsF m(f);
+        return TitleFit{f, lines, m.height() * lines.size() + 4};
+    };
+    for (int px = full; px >= smallest; --px)
+        if (QFontMetricsF(at(px)).horizontalAdvance(title) <= width) return fitted(at(px), {title});
+    for (int px = full; px >= smallest; --px) {
+        const QStringList lines = BreakLines(title, at(px), width);
+        if (lines.size() <= 2) return fitted(at(px), lines);
+    }
+    return fitted(at(smallest), BreakLines(title, at(smallest), width));
+}
 
 void Chart::Paint(QPainter& p, const QRectF& rect) const {
     p.save();
@@ -112,14 +150,18 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
         rect.adjusted(rect.width() * MarginLeft / 100.0, rect.height() * MarginTop / 100.0,
                       -rect.width() * MarginRight / 100.0, -rect.height() * MarginBottom / 100.0);
     if (!Title.isEmpty()) {
-        const QFont tf = fontOf(TitleFontPx, TitleBold);
-        const QFontMetricsF tm(tf);
-        p.setFont(tf);
+        // Whole, as the name in it must be: smaller or on two lines where needed.
+        const TitleFit fit = FitTitle(Title, fontOf(TitleFontPx, TitleBold), area.width());
+        const QFontMetricsF tm(fit.Font);
+        p.setFont(fit.Font);
         p.setPen(TitleColor);
-        QRectF tr(area.left(), area.top(), area.width(), tm.height() + 4);
-        p.drawText(tr, Qt::AlignCenter | Qt::TextSingleLine,
-                   tm.elidedText(Title, Qt::ElideRight, tr.width()));
-        area.setTop(tr.bottom());
+        double y = area.top() + 2;
+        for (const QString& line : fit.Lines) {
+            p.drawText(QRectF(area.left(), y, area.width(), tm.height()),
+                       Qt::AlignCenter | Qt::TextSingleLine, line);
+            y += tm.height();
+        }
+        area.setTop(area.top() + fit.Height);
         p.setFont(base);
     }
     if (Legend) {

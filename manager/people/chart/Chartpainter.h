@@ -4,7 +4,9 @@
 // rectangle and the chart's own settings (fonts in pixels of the layout), so
 // a screen, a report page, a printer and a picture file show the same.
 #include <QColor>
+#include <QFont>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <vector>
 
@@ -59,6 +61,15 @@ struct Series {
         Labels.push_back(label);
     }
 };
+
+// How a chart's title is set within its width: whole always, in its own size on one line where
+// it fits, else smaller, on two lines, and at the smallest size on as many as it needs.
+struct TitleFit {
+    QFont Font;
+    QStringList Lines;
+    double Height = 0;  // of the lines, with the title's spacing
+};
+TitleFit FitTitle(const QString& title, const QFont& font, double width);
 
 class Chart {
 public:

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -147,7 +148,7 @@ TEST_F(ItemDialogTest, OnlyDigitsEnterTheCountTypedOrPasted) {
     EXPECT_EQ(rec.Count(), 0u);
 }
 
-TEST_F(ItemDialogTest, NamedCountsPreselectTheFirstAndAMissingStoredValueSelectsNothing) {
+TEST_F(ItemDialogTest, NamedCountsPreselectTheFirstAndAStoredCountOutsideThemIsShownAndKept) {
     TTrainingInfo fresh;
     Open(fresh);
     Choose(92);
@@ -162,13 +163,15 @@ TEST_F(ItemDialogTest, NamedCountsPreselectTheFirstAndAMissingStoredValueSelects
     stored.TrainingID = 92;
     stored.Count = 99;
     Open(stored);
-    EXPECT_EQ(dlg->ComboCount->currentIndex(), -1);
+    EXPECT_EQ(dlg->ComboCount->currentText(), QStringLiteral("99（登録値）"));
+    EXPECT_TRUE(dlg->LabelStoredValue->isVisible());
     Click(dlg->BitBtnSet);
-    EXPECT_EQ(BoxLog(), Composite({kE066}));
+    EXPECT_EQ(BoxLog(), "");
     EXPECT_EQ(stored.Count, 99);
+    EXPECT_FALSE(stored.Changed);
 }
 
-TEST_F(ItemDialogTest, AStoredKindNoLongerOfferedMustBeChosenAgain) {
+TEST_F(ItemDialogTest, AStoredKindNoLongerOfferedIsShownAndKeptUntilAnotherIsChosen) {
     TTrainingInfo stored;
     stored.TrainingID = 91;
     stored.Kind1 = 3;  // its value is deleted
@@ -178,11 +181,13 @@ TEST_F(ItemDialogTest, AStoredKindNoLongerOfferedMustBeChosenAgain) {
     stored.Count = 20;
     Open(stored);
     EXPECT_TRUE(dlg->ComboKind1->isEnabled());
-    EXPECT_EQ(dlg->ComboKind1->currentIndex(), -1);
+    EXPECT_EQ(dlg->ComboKind1->currentText(), QStringLiteral("3（登録値）"));
     EXPECT_EQ(dlg->ComboKind2->currentText(), QStringLiteral("副A"));
     EXPECT_EQ(dlg->EditCount->text(), QStringLiteral("20"));
     Click(dlg->BitBtnSet);
-    EXPECT_EQ(BoxLog(), Composite({kE062}));
+    EXPECT_EQ(BoxLog(), "");
+    EXPECT_EQ(stored.Kind1, 3);
+    EXPECT_FALSE(stored.Changed);
 }
 
 TEST_F(ItemDialogTest, ATrainingWithoutParametersStoresZerosAndNoCountText) {

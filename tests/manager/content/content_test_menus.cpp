@@ -14,6 +14,7 @@
 #include "manager/content/_formtraining.h"
 #include "manager/content/_formtrainingdetail.h"
 #include "tests/manager/content/Contentfixture.h"
+#include "tests/support/Limitedfield.h"
 
 using namespace manager;
 using namespace ctest;
@@ -138,7 +139,7 @@ TEST_F(MenuTest, AStoredVersionComesBackAtTheOldPlaceAndAnEmptyListOpensNothing)
     EXPECT_TRUE(f.BitBtnBack->isVisible());
     EXPECT_FALSE(f.BitBtnAdd->isVisible());
     EXPECT_EQ(f.Detail->EditName->text(), QStringLiteral("昼"));
-    f.Detail->EditName->setText(QStringLiteral("昼の部"));
+    ltest::Type(f.Detail->EditName, QStringLiteral("昼の部"));
     Click(f.Detail->BitBtnUpd);
     EXPECT_EQ(f.Detail->GroupID, "104");
     Click(f.BitBtnBack);
@@ -197,7 +198,7 @@ TEST_F(MenuTest, NameAndRowRulesShareOneMessageAndBlanksCountAsAName) {
     Click(f->BitBtnIns);
     EXPECT_EQ(BoxLog(), Composite({kE051, kE054}));
     rec.Clear();
-    f->EditName->setText(QStringLiteral("  "));
+    ltest::Type(f->EditName, QStringLiteral("  "));
     Click(f->BitBtnIns);
     EXPECT_EQ(BoxLog(), Composite({kE054}));
     EXPECT_EQ(Count("mst_TrainingGroup", "TrainingAttribute = 1"), 0);
@@ -211,7 +212,7 @@ TEST_F(MenuTest, FiveOfferedMenusRefuseASixthButNotTheirOwnNewVersion) {
     AddMenu(110, 1, "本人", 2);  // a patient's menu is never counted
     AddItem(110, 1, "1, 0, 0, 1, 0, 0, 0, 1");
     auto f = Editor(1, "");
-    f->EditName->setText(QStringLiteral("六つ目"));
+    ltest::Type(f->EditName, QStringLiteral("六つ目"));
     AddClick123(f->ListTraining);
     Click(f->BitBtnIns);
     EXPECT_EQ(BoxLog(), Composite({kE055}));
@@ -248,7 +249,7 @@ TEST_F(MenuTest, ANewVersionRetiresTheOldRowAndRenumbersItsItems) {
                 "|| ':' || Count || ':' || LoopCondition || ':' || Loop || ':' || LevelupLevel || "
                 "':' || LevelupSpeed, ',' ORDER BY DetailNo) FROM mst_TrainingGroupDetail WHERE "
                 "TrainingGroupID = 201"),
-              "1:2:1:2:10:0:1:0:0,2:13:0:0:12:0:1:0:0");
+              "1:2:1:2:10:0:1:0:0,2:13:0:0:12:1:3:0:0");
     EXPECT_TRUE(f->BitBtnUpd->isVisible());
 }
 
@@ -256,7 +257,7 @@ TEST_F(MenuTest, AFailedNewVersionLeavesTheEditorOnTheVersionStillStored) {
     AddMenu(101, 1, "朝", 1);
     AddItem(101, 1, "1, 0, 0, 1, 0, 0, 0, 1");
     auto f = Editor(1, "101");
-    f->EditName->setText(QStringLiteral("朝の部"));
+    ltest::Type(f->EditName, QStringLiteral("朝の部"));
     FailWhen("mst_TrainingGroupDetail", "INSERT", "true");
     Click(f->BitBtnUpd);
     EXPECT_EQ(BoxLog(), "登録処理を行います。よろしいですか？|データベースエラーが発生しました。");
@@ -280,7 +281,7 @@ TEST_F(MenuTest, APatientsMenuIsLinkedStoredAlwaysOfferedAndDeletedWithItsLink) 
     // The link names a menu that is gone: an empty new menu.
     EXPECT_TRUE(f->BitBtnIns->isVisible());
     EXPECT_FALSE(f->CheckUsed->isVisible());
-    f->EditName->setText(QStringLiteral("花子さんの"));
+    ltest::Type(f->EditName, QStringLiteral("花子さんの"));
     AddClick123(f->ListTraining);
     Click(f->BitBtnIns);
     EXPECT_EQ(f->GroupID, "106");
@@ -289,7 +290,7 @@ TEST_F(MenuTest, APatientsMenuIsLinkedStoredAlwaysOfferedAndDeletedWithItsLink) 
                 "WHERE TrainingGroupID = 106"),
               "1,true,2");
 
-    f->EditName->setText(QStringLiteral("花子さんの新"));
+    ltest::Type(f->EditName, QStringLiteral("花子さんの新"));
     Click(f->BitBtnUpd);
     EXPECT_EQ(S("SELECT TrainingGroupID FROM mst_Patient WHERE PatientUserID = 50"), "107");
     EXPECT_EQ(f->EditName->text(), QStringLiteral("花子さんの新"));

@@ -7,6 +7,7 @@
 #include "manager/content/_formoption.h"
 #include "manager/people/_dlgwritetestresultset.h"
 #include "tests/manager/content/Contentfixture.h"
+#include "tests/support/Limitedfield.h"
 
 using namespace manager;
 using namespace ctest;
@@ -22,9 +23,9 @@ TEST_F(OptionTest, LoadsBothTestsAndReportsEveryRuleInOrder) {
     EXPECT_EQ(f.EditMmsePerfectMark->text(), QStringLiteral("30"));
     EXPECT_EQ(f.EditKanaPerfectMark->text(), QStringLiteral("60"));
 
-    f.EditTestName->setText(QStringLiteral("   "));
-    f.EditMmsePerfectMark->setText(QStringLiteral("0"));
-    f.EditKanaPerfectMark->clear();
+    ltest::Type(f.EditTestName, QStringLiteral("   "));
+    ltest::Type(f.EditMmsePerfectMark, QStringLiteral("0"));
+    ltest::Type(f.EditKanaPerfectMark, QString());
     Click(f.BitBtnUpd);
     EXPECT_EQ(BoxLog(), Composite({"試験名は必須入力です。", "「認知症試験」の点数範囲が不正です。",
                                    "「かなひろい」の点数は必須入力です。"}));
@@ -39,11 +40,11 @@ TEST_F(OptionTest, LoadsBothTestsAndReportsEveryRuleInOrder) {
              {"「認知症試験」の点数は必須入力です。", "「かなひろい」の点数範囲が不正です。"})},
         {"1", "999", ""},
     };
-    f.EditTestName->setText(QStringLiteral("HDS-R"));
+    ltest::Type(f.EditTestName, QStringLiteral("HDS-R"));
     for (const Case& c : cases) {
         rec.Clear();
-        f.EditMmsePerfectMark->setText(QString::fromLatin1(c.dementia));
-        f.EditKanaPerfectMark->setText(QString::fromLatin1(c.kana));
+        ltest::Type(f.EditMmsePerfectMark, QString::fromLatin1(c.dementia));
+        ltest::Type(f.EditKanaPerfectMark, QString::fromLatin1(c.kana));
         EXPECT_EQ(f.ValidateOptions(), c.box.empty()) << c.dementia;
         EXPECT_EQ(BoxLog(), c.box) << c.dementia;
     }
@@ -58,8 +59,8 @@ TEST_F(OptionTest, UpdatesBothRowsInOneTransactionAsTyped) {
     f.EditMmsePerfectMark->clear();
     QTest::keyClicks(f.EditMmsePerfectMark, "0a85");  // letters never appear
     EXPECT_EQ(f.EditMmsePerfectMark->text(), QStringLiteral("085"));
-    f.EditTestName->setText(QStringLiteral(" HDS-R"));
-    f.EditKanaPerfectMark->setText(QStringLiteral("40"));
+    ltest::Type(f.EditTestName, QStringLiteral(" HDS-R"));
+    ltest::Type(f.EditKanaPerfectMark, QStringLiteral("40"));
 
     FailWhen("mst_WriteTest", "UPDATE", "NEW.Type = 2");
     Click(f.BitBtnUpd);
@@ -111,8 +112,8 @@ TEST_F(OptionTest, AFullMarkStaysAtOrAboveTheHighestStoredResultAndEntryNamesThe
     };
     for (const Case& c : cases) {
         rec.Clear();
-        f.EditMmsePerfectMark->setText(QString::fromLatin1(c.dementia));
-        f.EditKanaPerfectMark->setText(QString::fromLatin1(c.kana));
+        ltest::Type(f.EditMmsePerfectMark, QString::fromLatin1(c.dementia));
+        ltest::Type(f.EditKanaPerfectMark, QString::fromLatin1(c.kana));
         Click(f.BitBtnUpd);
         EXPECT_EQ(BoxLog(), c.box) << c.dementia;
         EXPECT_EQ(S("SELECT string_agg(PerfectMark::text, ',' ORDER BY Type) FROM mst_WriteTest"),

@@ -221,11 +221,11 @@ TEST_F(ReadingTextTest, ASaveWhoseRowIsGoneFailsAndNeverReportsSuccess) {
     Select(0);
     Click(f->BitBtnUpd);
     EXPECT_EQ(f->Body(), platform::ToCp932("元の本文\r\n"));
-    // Saving again without an import writes the same body and clears Note.
+    // Saving again without an edit or an import keeps the text as stored, its note too.
     rec.Clear();
     Click(f->BitBtnExec);
     EXPECT_EQ(BoxLog(), "登録処理を行います。よろしいですか？|処理が完了しました。");
-    EXPECT_EQ(S("SELECT Note || '|' || ReadingText FROM mst_ReadingText"), "|元の本文\r\n");
+    EXPECT_EQ(S("SELECT Note || '|' || ReadingText FROM mst_ReadingText"), "編集注|元の本文\r\n");
 
     Select(0);
     Click(f->BitBtnUpd);

@@ -430,8 +430,8 @@ TEST_F(ExchangeImport, LoginIdTheClientsCannotReadIsRefusedByNameBeforeTheQuesti
     for (const auto& [login, line] : cases) {
         SCOPED_TRACE(login);
         rec.Clear();
-        s.EditLoginID->clear();
-        s.EditLoginID->insert(QString::fromUtf8(login));  // as a paste does
+        // As the file's record brings it (a paste keeps only letters and digits).
+        s.EditLoginID->setText(QString::fromUtf8(login));
         platform::ScopedFileDialogAnswers none;
         ctest::Click(s.BitBtnImport);
         EXPECT_EQ(BoxLog(), Composite({line.c_str()})) << "one box, no question";
