@@ -49,8 +49,8 @@ void AskNoMinimiseMaximise(QWidget* window) {
     const bool frameless = window->windowFlags() & Qt::FramelessWindowHint;
     const MotifHints hints{kHintFunctions | kHintDecorations, kFuncMove | kFuncClose,
                            frameless ? 0u : kDecorBorder | kDecorTitle | kDecorMenu, 0, 0};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), atom,
-                        atom, 32, sizeof hints / 4, &hints);
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom, atom, 32, sizeof hints / 4, &hints);
     xcb_flush(c);
 }
 
