@@ -255,9 +255,12 @@ TEST_P(EveryClockWaits, WhileTheConfirmationIsUpAndGoesOnAfterNo) {
     const bool watchRan = p->Stopwatch.IsRunning();
     const auto countingBefore = clocks.Counting();
     const size_t shotsBefore = shots.pending().size();
+    const int flashTime = QApplication::cursorFlashTime();
     Ask();
     ASSERT_TRUE(main->FrameCheck1->isVisible());
     EXPECT_TRUE(client::IsWindowHeld(main.get()));
+    // An answer field's caret blinks on Qt's own clock, on real time: it stands still too.
+    EXPECT_EQ(QApplication::cursorFlashTime(), 0);
     if (c.Upright) {
         // Turned while the question waits, and back: the pages are laid out
         // again, and what that starts waits too.
@@ -293,6 +296,7 @@ TEST_P(EveryClockWaits, WhileTheConfirmationIsUpAndGoesOnAfterNo) {
     Settle();
     EXPECT_FALSE(main->FrameCheck1->isVisible());
     EXPECT_FALSE(client::IsWindowHeld(main.get()));
+    EXPECT_EQ(QApplication::cursorFlashTime(), flashTime);
     EXPECT_EQ(p->Page, client::PAGE_PLAY);
     // Each clock goes on: the timers count again, the one-shots wait for
     // their time, the stopwatch takes up from where it stood.
