@@ -231,7 +231,7 @@ TEST_P(RoadTest, RecommendedMenuRunsItemByItemAndSkipsWhatCannotRun) {
     // Skipped, and saying so.
     EXPECT_EQ(run->ListViewOutput->topLevelItem(2)->text(2), QStringLiteral("－"));
     EXPECT_EQ(run->ListViewOutput->topLevelItem(3)->text(1),
-              QStringLiteral("99\n（とばしました）"));
+              QStringLiteral("（不明なトレーニング）\n（とばしました）"));
     EXPECT_EQ(run->ListViewOutput->topLevelItem(3)->text(3), QStringLiteral("－"));
     EXPECT_EQ(session->Count("tbl_TrainingHistory", "UserID = 2"), 2);
     session->ClickButton(QStringLiteral("LabelButtonExit"));
