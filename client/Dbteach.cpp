@@ -25,7 +25,8 @@ void CDBTeach::Start(const std::string& trainingDate, const std::string& trainin
     TrainingDate = trainingDate;
     TrainingTime = trainingTime;
     GroupHistoryNo = groupHistoryNo;
-    StartTick = EndTick = platform::TickCount();
+    Clock.Start();
+    EndMs = 0;
     Count = 0;
     HistoryNos.clear();
     StartTime = LocalSystemTime();
@@ -33,14 +34,16 @@ void CDBTeach::Start(const std::string& trainingDate, const std::string& trainin
 }
 
 void CDBTeach::Stop() {
-    EndTick = platform::TickCount();
+    // The clock goes on: a save that failed is tried again later with the
+    // time until then.
+    EndMs = Clock.Elapsed();
     EndTime = LocalSystemTime();
 }
 
 void CDBTeach::Reset() {
     GroupHistoryNo = 0;
-    StartTick = 0;
-    EndTick = 0;
+    Clock.Reset();
+    EndMs = 0;
     Count = 0;
     HistoryNos.clear();
     Running = false;
@@ -56,14 +59,10 @@ void CDBTeach::AddHistoryNo(int32_t historyNo) {
     if (Running) HistoryNos.push_back(historyNo);
 }
 
-// The tick difference is taken modulo 2^32, so a wrap of the counter is harmless.
-static int RoundedSeconds(uint32_t from, uint32_t to) {
-    const uint32_t elapsed = to - from;
-    return (static_cast<int32_t>(elapsed) + 500) / 1000;
-}
+static int RoundedSeconds(uint32_t ms) { return static_cast<int>((uint64_t{ms} + 500) / 1000); }
 
-int CDBTeach::GetSeconds() const { return RoundedSeconds(StartTick, EndTick); }
+int CDBTeach::GetSeconds() const { return RoundedSeconds(EndMs); }
 
-int CDBTeach::GetSecondsNow() const { return RoundedSeconds(StartTick, platform::TickCount()); }
+int CDBTeach::GetSecondsNow() const { return RoundedSeconds(Clock.Elapsed()); }
 
 }  // namespace client

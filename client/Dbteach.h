@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "client/content/Timecount.h"
+
 namespace client {
 
 // Local wall-clock time, field by field.
@@ -30,6 +32,7 @@ public:
     void Reset();
     void CountUp();
     void AddHistoryNo(int32_t historyNo);
+    // On the run clock: the time a question holds the window never counts.
     int GetSeconds() const;
     int GetSecondsNow() const;
 
@@ -37,8 +40,8 @@ public:
     std::string TrainingTime;  // 'HHMMSS'
     std::string Comment;
     int32_t GroupHistoryNo = 0;
-    uint32_t StartTick = 0;
-    uint32_t EndTick = 0;
+    CTimeCount Clock;    // runs from the start
+    uint32_t EndMs = 0;  // the clock's reading at the last Stop
     int32_t Count = 0;
     // HistoryNo of every run saved during this guided training, so a new
     // GroupHistoryNo moves exactly these runs.

@@ -54,6 +54,13 @@ bool MenuOnly(int trainingId, Axis axis, int value) {
     });
 }
 
+// The training takes a value on this axis from a menu item although its flag is off.
+bool MenuOnlyAxis(int trainingId, Axis axis) {
+    return std::any_of(std::begin(kMenuOnly), std::end(kMenuOnly), [&](const MenuOnlyValues& m) {
+        return m.TrainingID == trainingId && m.axis == axis;
+    });
+}
+
 struct Faults {
     std::vector<RunValueFault> list;
     void Add(const char* field, const char* name, long long value, std::string why) {
@@ -72,7 +79,12 @@ void CheckConditions(Faults& f, const TrainingRunRules& t, const RunConditionVal
         if (t.Flag[a]) {
             if (!rows[a].count(value))
                 f.Add(kField[a], kName[a], value, "このトレーニングで選べる値ではありません。");
-        } else if (value != 0) {
+        } else if (!run && MenuOnlyAxis(v.TrainingID, static_cast<Axis>(a)) && value != 0) {
+            f.Add(kField[a], kName[a], value, "このトレーニングで選べる値ではありません。");
+        } else if (run && value != 0) {
+            // A menu item's value on a condition its training does not use
+            // changes nothing and never keeps it from running; a run records
+            // what was played, which is 0 there.
             f.Add(kField[a], kName[a], value, "このトレーニングにない条件のため 0 のはずです。");
         }
     }
@@ -88,8 +100,7 @@ void CheckConditions(Faults& f, const TrainingRunRules& t, const RunConditionVal
         const long long most = static_cast<long long>(pass) * std::clamp(v.Loop, 1, kMaxLoop);
         if (v.Count < 0 || v.Count > most) f.Add("Count", "問題数", v.Count, Range(0, most));
     } else if (!t.Flag[Count]) {
-        if (v.Count != 0)
-            f.Add("Count", "問題数", v.Count, "このトレーニングにない条件のため 0 のはずです。");
+        // unused by the training: whatever the item holds
     } else if (!rows[Count].empty()) {
         if (!rows[Count].count(v.Count))
             f.Add("Count", "問題数", v.Count, "このトレーニングで選べる問題数ではありません。");
@@ -105,6 +116,7 @@ void CheckConditions(Faults& f, const TrainingRunRules& t, const RunConditionVal
     } steps[2] = {{"LevelupLevel", "繰返し時増加レベル", Level, v.LevelupLevel},
                   {"LevelupSpeed", "繰返し時増加速度", Speed, v.LevelupSpeed}};
     for (const auto& s : steps) {
+        if (!run && !t.Flag[s.axis]) continue;  // a step on an unused condition
         const std::set<int>& r = rows[s.axis];
         const int span = t.Flag[s.axis] && !r.empty() ? *r.rbegin() - *r.begin() : 0;
         if (s.step < -span || s.step > span) f.Add(s.field, s.name, s.step, Range(-span, span));

@@ -241,6 +241,7 @@ void TDataModuleDB::ShowError(const std::exception& e) {
 
 int32_t TDataModuleDB::LoginByPassword(const std::string& loginId, const std::string& password) {
     int32_t result = 0;
+    LastLoginHashUnusable = false;
     try {
         // The row is fetched by its login ID; the password is verified here,
         // never compared by a statement.
@@ -250,10 +251,14 @@ int32_t TDataModuleDB::LoginByPassword(const std::string& loginId, const std::st
         Query1->Params.Add(loginId);
         Query1->Open();
         platform::PasswordCheck check = platform::PasswordCheck::Mismatch;
+        bool unusable = false;
         for (; !Query1->Eof(); Query1->Next()) {
-            check = platform::VerifyPassword(password, Query1->FieldAsString("Passwd"));
+            const std::string stored = Query1->FieldAsString("Passwd");
+            check = platform::VerifyPassword(password, stored);
             if (check != platform::PasswordCheck::Mismatch) break;
+            unusable |= platform::IsPasswordHash(stored) && !platform::IsUsablePasswordHash(stored);
         }
+        LastLoginHashUnusable = check == platform::PasswordCheck::Mismatch && unusable;
         if (check != platform::PasswordCheck::Mismatch) {
             const std::string stored = Query1->FieldAsString("Passwd");
             const int32_t userId = Query1->FieldAsInteger("UserID");
@@ -623,15 +628,7 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
             // transaction is one writer already. The retry on the key stays
             // as a guard only.
             Database->BeginTransaction();
-            if (TabletMode == 0) {
-                NewStatement(*Query1);
-                Query1->SQL.Add(
-                    "SELECT pg_advisory_xact_lock(CAST($1 AS integer), CAST($2 AS integer))");
-                Query1->Params.Add(kPatientHistoryLock);
-                Query1->Params.Add(userId);
-                Query1->Open();
-                Query1->Release();
-            }
+            LockPatientHistory(userId);
             NewStatement(*Query1);
             Query1->SQL.Add(std::string("SELECT COALESCE(MAX(HistoryNo), 0)+1 AS No, ") + kNowDate +
                             ", " + kNowTime);
@@ -685,6 +682,11 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
             p.Add(result.ResultUnAnswer);
             p.Add(result.ResultNotAnswer);
             Query1->ExecSQL();
+            // The session's row counts the run with it, or neither is stored.
+            if (teach.Running && teach.GroupHistoryNo == group) {
+                teach.Stop();
+                WriteGroupRow(teach);
+            }
             Database->EndTransaction();
             saved = true;
             teach.AddHistoryNo(no);
@@ -1149,19 +1151,113 @@ int32_t TDataModuleDB::NextGroupNumber(int32_t userId, std::string* nowDate, std
     return greatest;
 }
 
+void TDataModuleDB::LockPatientHistory(int32_t userId) {
+    // On the server, writers that number this patient's runs and sessions
+    // (another client, the tablet import, the exchange) take their turns;
+    // a tablet's write transaction is one writer already.
+    if (TabletMode != 0) return;
+    NewStatement(*Query1);
+    Query1->SQL.Add("SELECT pg_advisory_xact_lock(CAST($1 AS integer), CAST($2 AS integer))");
+    Query1->Params.Add(kPatientHistoryLock);
+    Query1->Params.Add(userId);
+    Query1->Open();
+    Query1->Release();
+}
+
 bool TDataModuleDB::GetNextGroupHistoryNo() {
     if (!Main().IsStaffSet() || !Main().IsPatientSet()) return false;
+    CDBTeach& teach = Main().Teach;
+    const int32_t patient = Main().Patient.UserID;
     bool result = false;
-    try {
-        std::string nowDate, nowTime;
-        const int32_t no = NextGroupNumber(Main().Patient.UserID, &nowDate, &nowTime);
-        Main().Teach.Start(nowDate, nowTime, no);
-        result = true;
-    } catch (const std::exception&) {
-        result = false;
+    CSaveRetry retry;
+    while (!result) {
+        try {
+            // The number is drawn and its row written in one transaction under
+            // the patient's lock, so no other writer can take the number.
+            Database->BeginTransaction();
+            LockPatientHistory(patient);
+            std::string nowDate, nowTime;
+            const int32_t no = NextGroupNumber(patient, &nowDate, &nowTime);
+            teach.Start(nowDate, nowTime, no);
+            teach.Stop();
+            NewStatement(*Query1);
+            Query1->SQL.Add(
+                "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
+                "GroupHistoryNo,");
+            Query1->SQL.Add(
+                "  TrainingGroupID, TrainerUserID, TrainingSecond, ResultMark, BrainAge, Comment)");
+            Query1->SQL.Add("VALUES ($1, $2, $3, $4, 0, $5, 0, 0, 0, '')");
+            Query1->Params.Add(patient);
+            Query1->Params.Add(nowDate);
+            Query1->Params.Add(nowTime);
+            Query1->Params.Add(no);
+            Query1->Params.Add(Main().Staff.UserID);
+            Query1->ExecSQL();
+            WriteGroupRow(teach);
+            Database->EndTransaction();
+            result = true;
+        } catch (const EDatabaseError& e) {
+            RollbackQuietly();
+            teach.Reset();
+            if (!retry.Again(e)) break;
+        } catch (const std::exception&) {
+            RollbackQuietly();
+            teach.Reset();
+            break;
+        }
     }
     Finish({Query1.get()});
     return result;
+}
+
+void TDataModuleDB::WriteGroupRow(CDBTeach& teach) {
+    NewStatement(*Query1);
+    Query1->SQL.Add("UPDATE tbl_TrainingGroupHistory SET TrainingSecond = $1, Comment = $2");
+    Query1->SQL.Add("WHERE UserID = $3 AND GroupHistoryNo = $4");
+    Query1->Params.Add(teach.GetSeconds());
+    Query1->Params.Add(BuildTeachComment(
+        teach.Comment, teach.StartTime.Hour, teach.StartTime.Minute, teach.StartTime.Second,
+        teach.EndTime.Hour, teach.EndTime.Minute, teach.EndTime.Second));
+    Query1->Params.Add(Main().Patient.UserID);
+    Query1->Params.Add(teach.GroupHistoryNo);
+    Query1->ExecSQL();
+}
+
+bool TDataModuleDB::UpdateGroupHistory() {
+    CDBTeach& teach = Main().Teach;
+    if (!teach.Running || !Main().IsPatientSet()) return false;
+    teach.Stop();
+    bool saved = false;
+    try {
+        // One statement: a lost connection is opened again and it runs once.
+        WriteGroupRow(teach);
+        saved = true;
+    } catch (const std::exception&) {
+    }
+    Finish({Query1.get()});
+    return saved;
+}
+
+bool TDataModuleDB::DiscardGroupHistory() {
+    CDBTeach& teach = Main().Teach;
+    if (!teach.Running || !Main().IsPatientSet()) return false;
+    bool removed = false;
+    try {
+        NewStatement(*Query1);
+        Query1->SQL.Add(
+            "DELETE FROM tbl_TrainingGroupHistory WHERE UserID = $1 AND "
+            "GroupHistoryNo = $2");
+        Query1->SQL.Add(
+            "  AND NOT EXISTS (SELECT 1 FROM tbl_TrainingHistory h WHERE h.UserID = $1");
+        Query1->SQL.Add("  AND h.GroupHistoryNo = $2)");
+        Query1->Params.Add(Main().Patient.UserID);
+        Query1->Params.Add(teach.GroupHistoryNo);
+        Query1->ExecSQL();
+        removed = true;
+    } catch (const std::exception&) {
+    }
+    Finish({Query1.get()});
+    return removed;
 }
 
 std::string TDataModuleDB::BuildTeachComment(const std::string& comment, int startHour,
@@ -1193,71 +1289,7 @@ std::string TDataModuleDB::BuildTeachComment(const std::string& comment, int sta
 bool TDataModuleDB::SaveGroupHistory() {
     CDBTeach& teach = Main().Teach;
     if (!teach.Running || teach.Count == 0) return false;
-    teach.Stop();
-    const int32_t patient = Main().Patient.UserID;
-    const int32_t staff = Main().Staff.UserID;
-    const int32_t seconds = teach.GetSeconds();
-    const std::string comment = BuildTeachComment(
-        teach.Comment, teach.StartTime.Hour, teach.StartTime.Minute, teach.StartTime.Second,
-        teach.EndTime.Hour, teach.EndTime.Minute, teach.EndTime.Second);
-    const int32_t reserved = teach.GroupHistoryNo;
-    int32_t number = reserved;
-    bool saved = false;
-    CSaveRetry retry;
-    while (!saved) {
-        try {
-            Database->BeginTransaction();
-            number = reserved;
-            if (retry.Clashes() > 0) {
-                // Another guided training of this patient took the number first:
-                // take a new one and move this training's own runs with it,
-                // named by their HistoryNo (another session of the same trainer
-                // may have saved runs under the same number meanwhile).
-                const int32_t fresh = NextGroupNumber(patient, nullptr, nullptr);
-                if (!teach.HistoryNos.empty()) {
-                    NewStatement(*Query1);
-                    Query1->SQL.Add("UPDATE tbl_TrainingHistory SET GroupHistoryNo = $1");
-                    Query1->SQL.Add("WHERE UserID = $2 AND GroupHistoryNo = $3");
-                    std::string list;
-                    for (size_t i = 0; i < teach.HistoryNos.size(); ++i)
-                        list += (i ? ", $" : "$") + std::to_string(i + 4);
-                    Query1->SQL.Add("  AND HistoryNo IN (" + list + ")");
-                    Query1->Params.Add(fresh);
-                    Query1->Params.Add(patient);
-                    Query1->Params.Add(reserved);
-                    for (int32_t no : teach.HistoryNos) Query1->Params.Add(no);
-                    Query1->ExecSQL();
-                }
-                number = fresh;
-            }
-            NewStatement(*Query1);
-            Query1->SQL.Add(
-                "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
-                "GroupHistoryNo,");
-            Query1->SQL.Add(
-                "  TrainingGroupID, TrainerUserID, TrainingSecond, ResultMark, BrainAge, Comment)");
-            Query1->SQL.Add("VALUES ($1, $2, $3, $4, 0, $5, $6, 0, 0, $7)");
-            Query1->Params.Add(patient);
-            Query1->Params.Add(teach.TrainingDate);
-            Query1->Params.Add(teach.TrainingTime);
-            Query1->Params.Add(number);
-            Query1->Params.Add(staff);
-            Query1->Params.Add(seconds);
-            Query1->Params.Add(comment);
-            Query1->ExecSQL();
-            Database->EndTransaction();
-            teach.GroupHistoryNo = number;
-            saved = true;
-        } catch (const EDatabaseError& e) {
-            RollbackQuietly();
-            if (!retry.Again(e)) break;
-        } catch (const std::exception&) {
-            RollbackQuietly();
-            break;
-        }
-    }
-    Finish({Query1.get()});
-    return saved;
+    return UpdateGroupHistory();
 }
 
 }  // namespace client

@@ -17,6 +17,8 @@ class QIODevice;
 
 namespace client {
 
+class CDBTeach;
+
 // Where the fingerprint load puts the templates (the program's template
 // database; tests give their own).
 class IFingerTemplateTarget {
@@ -113,9 +115,19 @@ public:
     // Appends the body's CP932 bytes as stored (no terminator).
     void GetReadingText(const std::string& readingTextId, QIODevice& stream);
 
-    // Guided-training history.
+    // The last LoginByPassword failed on a stored hash this installation
+    // does not take (another installation's cost or form), not on the typing.
+    bool LastLoginHashUnusable = false;
+
+    // Guided-training history. The session's row is written at its start,
+    // kept current as it goes (each run, the comment as typed) and completed
+    // at its end, so however the client ends the row holds what was done.
     bool GetNextGroupHistoryNo();
     bool SaveGroupHistory();
+    // Stores the running session's seconds, stop time and comment now.
+    bool UpdateGroupHistory();
+    // Removes the running session's row when no run carries its number.
+    bool DiscardGroupHistory();
 
     // The Comment of a guided-training row: the trainer's lines, then the
     // start-and-stop line, every line ended by CR LF.
@@ -131,6 +143,9 @@ private:
     void EndOperation();
     void ShowError(const std::exception& e);
     int32_t NextGroupNumber(int32_t userId, std::string* nowDate, std::string* nowTime);
+    // The session's row as it stands now, on Query1 inside the caller's transaction.
+    void WriteGroupRow(CDBTeach& teach);
+    void LockPatientHistory(int32_t userId);
     void RollbackQuietly();
     // Reads the stored fingers on Query1 (throws on a database failure).
     bool FindFingerHolder(int32_t userId, const uint8_t* templ, int32_t length,

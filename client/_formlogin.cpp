@@ -257,8 +257,15 @@ void TFormLogin::LabelButtonLoginClick(bool fromButton) {
         if (!fromButton) StartFingerCapture();
         return;
     }
-    platform::ShowMessageBox(this, QStringLiteral("ログインに失敗しました。"),
-                             QStringLiteral("エラー"));
+    if (fromButton && DataModuleDB && DataModuleDB->LastLoginHashUnusable)
+        platform::ShowMessageBox(
+            this,
+            QStringLiteral("このアカウントのパスワードは、このシステムでは確かめられない形で"
+                           "保存されています。\n職員にパスワードを設定し直してもらってください。"),
+            QStringLiteral("エラー"));
+    else
+        platform::ShowMessageBox(this, QStringLiteral("ログインに失敗しました。"),
+                                 QStringLiteral("エラー"));
     // A failed fingerprint login would otherwise leave the reader idle.
     if (!fromButton) StartFingerCapture();
 }

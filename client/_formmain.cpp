@@ -18,6 +18,7 @@
 #include "client/components/_framecheck.h"
 #include "client/content/Readingtextsource.h"
 #include "platform/Application.h"
+#include "platform/Closesignals.h"
 #include "platform/Colors.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
@@ -51,6 +52,9 @@ TPanel* MakePanel(QWidget* parent, const char* name, uint32_t color) {
 
 TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
     setObjectName(QStringLiteral("FormMain"));
+    // A shutdown, a logout or a service stop closes the client as its own
+    // 終了 does, storing what closing stores.
+    platform::CloseOnTerminationSignals(this);
     // A full-screen window without a border: no window manager puts a close
     // button on it for a stray touch to end the client.
     setWindowFlag(Qt::FramelessWindowHint);

@@ -80,17 +80,24 @@ void TFormMenuAdmin::OpenPatientMenu(bool teach) {
 
 void TFormMenuAdmin::closeEvent(QCloseEvent* e) {
     // The screens inside were closed first (the comment typed so far is
-    // kept); the session's row is written now, while the staff member and
-    // the patient are still known, so its runs never point at nothing.
+    // kept); the session's row is completed now, while the staff member and
+    // the patient are still known.
     CDBMain* m = CDBMain::Instance();
     if (MenuState == 2 && m->Teach.Running) {
-        if (m->Teach.Count != 0 && !(DataModuleDB && DataModuleDB->SaveGroupHistory()))
-            platform::ShowMessageBox(this, QStringLiteral("指導訓練記録に失敗しました。"),
-                                     QStringLiteral("エラー"), platform::MsgIcon::None);
-        m->Teach.Reset();
+        EndSessionRow();
         MenuState = 0;
     }
     TFormBaseMenu::closeEvent(e);
+}
+
+void TFormMenuAdmin::EndSessionRow() {
+    CDBMain* m = CDBMain::Instance();
+    if (DataModuleDB && m->Teach.Count == 0)
+        DataModuleDB->DiscardGroupHistory();  // a session without a run leaves no row
+    else if (!(DataModuleDB && DataModuleDB->SaveGroupHistory()))
+        platform::ShowMessageBox(this, QStringLiteral("指導訓練記録に失敗しました。"),
+                                 QStringLiteral("エラー"), platform::MsgIcon::None);
+    m->Teach.Reset();
 }
 
 void TFormMenuAdmin::OnChildClosed() {
@@ -108,6 +115,8 @@ void TFormMenuAdmin::OnChildClosed() {
         return;
     }
     if (MenuState == 2 || MenuState == 3) {
+        if (m->Teach.Running && m->Teach.Count == 0 && DataModuleDB)
+            DataModuleDB->DiscardGroupHistory();
         if (m->Teach.Running && m->Teach.Count != 0 &&
             !(DataModuleDB && DataModuleDB->SaveGroupHistory())) {
             // The trainer chooses: back to the patient menu, where ending the

@@ -34,6 +34,8 @@ protected:
 private:
     void OpenUserSelect(bool teach);
     void OpenPatientMenu(bool teach);
+    // Completes the running session's row, or removes it when no run was saved.
+    void EndSessionRow();
 };
 
 }  // namespace client

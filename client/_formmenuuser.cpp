@@ -121,6 +121,16 @@ TFormMenuUser::TFormMenuUser(QWidget* owner) : TFormBaseMenu(owner) {
     PanelTeachComment->hide();
     // A comment kept from a save that failed comes back for the next try.
     MemoComment->setPlainText(QString::fromStdString(m->Teach.Comment));
+    // What the trainer types reaches the session's row a moment after the
+    // last key, so no way of ending the client loses it.
+    TimerCommentSave = new QTimer(this);
+    TimerCommentSave->setObjectName(QStringLiteral("TimerCommentSave"));
+    TimerCommentSave->setSingleShot(true);
+    TimerCommentSave->setInterval(CommentSaveDelayMs);
+    connect(TimerCommentSave, &QTimer::timeout, this, [this] { TimerCommentSaveTimer(); });
+    connect(MemoComment, &QPlainTextEdit::textChanged, this, [this] {
+        if (CDBMain::Instance()->Teach.Running) TimerCommentSave->start();
+    });
 
     TouchKeyboard = ReadTouchKeyboardSetting(ClientIniFile);
 
@@ -162,6 +172,24 @@ void TFormMenuUser::TimerTeachingTimer() {
     const int s = CDBMain::Instance()->Teach.GetSecondsNow();
     LabelTeachingTimes->setText(QString::asprintf("%d 分\n%d 秒", s / 60, s % 60));
     LabelTeachingTimes2->setText(QString::asprintf("%d 分 %d 秒", s / 60, s % 60));
+}
+
+bool TFormMenuUser::TypedComment(std::string& comment) const {
+    const std::string typed =
+        platform::NormalizeCp932Text(MemoComment->toPlainText().toStdString());
+    if (!platform::FirstCharNotInCp932(typed).empty()) return false;
+    QString text = QString::fromStdString(typed);
+    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    comment = text.toStdString();
+    return true;
+}
+
+void TFormMenuUser::TimerCommentSaveTimer() {
+    CDBMain* m = CDBMain::Instance();
+    if (!m->Teach.Running) return;
+    // Text the database cannot hold waits for the trainer to mend it.
+    if (!TypedComment(m->Teach.Comment)) return;
+    if (DataModuleDB) DataModuleDB->UpdateGroupHistory();
 }
 
 void TFormMenuUser::BeforeOpenChild() {
@@ -236,25 +264,17 @@ void TFormMenuUser::LabelButtonCloseClick() {
             QStringLiteral("警告"), platform::MsgIcon::Information, platform::MsgButtons::YesNo);
         if (r != platform::MsgResult::Yes) return;
     }
-    QString text = QString::fromStdString(typed);
-    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    m->Teach.Comment = text.toStdString();
+    TypedComment(m->Teach.Comment);
+    TimerCommentSave->stop();
     CloseScreen();
 }
 
 void TFormMenuUser::closeEvent(QCloseEvent* e) {
     CDBMain* m = CDBMain::Instance();
-    if (m->Teach.Running && PanelTeachComment->isVisible()) {
-        const std::string typed =
-            platform::NormalizeCp932Text(MemoComment->toPlainText().toStdString());
-        // Text the database cannot hold would cost the whole row: then the
-        // row is kept without it.
-        if (platform::FirstCharNotInCp932(typed).empty()) {
-            QString text = QString::fromStdString(typed);
-            text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-            m->Teach.Comment = text.toStdString();
-        }
-    }
+    // Text the database cannot hold would cost the whole row: then the row
+    // keeps the comment last stored.
+    if (m->Teach.Running && PanelTeachComment->isVisible()) TypedComment(m->Teach.Comment);
+    TimerCommentSave->stop();
     TFormBaseMenu::closeEvent(e);
 }
 

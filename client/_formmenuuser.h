@@ -49,6 +49,10 @@ public:
     void LabelButtonCancelClick();
     void SpbtnKeyClick();
     void TimerTeachingTimer();
+    void TimerCommentSaveTimer();
+
+    // How long after the last key the comment typed so far is stored.
+    static constexpr int CommentSaveDelayMs = 2000;
 
     TPanel* ShapeUserName;
     QLabel* LabelUserInfo;
@@ -66,6 +70,7 @@ public:
     TLabelButton* SpbtnKey;
     TLabelButton* LabelButtonClose;
     TLabelButton* LabelButtonCancel;
+    QTimer* TimerCommentSave;
 
     TouchKeyboardSetting TouchKeyboard;
 
@@ -77,6 +82,9 @@ protected:
 
 private:
     void BeforeOpenChild();
+    // The comment as typed, in the form it is stored; false when the
+    // database could not hold it.
+    bool TypedComment(std::string& comment) const;
 };
 
 }  // namespace client

@@ -2,6 +2,7 @@
 add_library(client_model STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Dbuser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Dbteach.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/content/Timecount.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Dbserver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Playparamgroup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Playresult.h
@@ -39,7 +40,6 @@ add_library(client_components STATIC
   ${CLIENT_COMPONENTS_DIR}/_frameinputdigit.cpp
   ${CLIENT_COMPONENTS_DIR}/_frameinputaiueo.cpp
   ${CLIENT_COMPONENTS_DIR}/_frameinputalpha.cpp
-  ${CLIENT_CONTENT_DIR}/Timecount.cpp
   ${CLIENT_CONTENT_DIR}/Random.cpp
   ${CLIENT_CONTENT_DIR}/Commonresource.cpp
   ${CLIENT_CONTENT_DIR}/Systemparaminfo.cpp

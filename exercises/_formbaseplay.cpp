@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <algorithm>
 #include <cmath>
 
 #include "client/Dbmain.h"
@@ -407,6 +408,13 @@ void TFormBasePlay::StartPlay() {
         Result.ResultUnAnswer = 0;
     }
     ShowPage(PAGE_PLAY);
+    PastRankingCount = 0;
+    if (DBMain && DBMain->IsPatientSet() && DataModuleDB) {
+        PastRankingConditions = Conditions;
+        PastRankingConditions.TrainingID = Training ? Training->TrainingID : 0;
+        PastRankingCount =
+            DataModuleDB->GetRanking(DBMain->Patient.UserID, PastRankingConditions, 5, PastRanking);
+    }
     if (GroupMode) {
         SetGroupPlayButtons();
     } else {
@@ -511,7 +519,14 @@ void TFormBasePlay::ShowResult(bool redisplay) {
 
     if (DBMain && DBMain->IsPatientSet() && DataModuleDB) {
         RankingRow rows[5];
-        const int n = DataModuleDB->GetRanking(DBMain->Patient.UserID, Result.Conditions, 5, rows);
+        int n = DataModuleDB->GetRanking(DBMain->Patient.UserID, Result.Conditions, 5, rows);
+        const PlayConditions& c = Result.Conditions;
+        const PlayConditions& p = PastRankingConditions;
+        if (!HistorySaved && n < PastRankingCount && c.TrainingID == p.TrainingID &&
+            c.Kind1 == p.Kind1 && c.Kind2 == p.Kind2 && c.Level == p.Level && c.Speed == p.Speed) {
+            n = PastRankingCount;
+            std::copy(std::begin(PastRanking), std::end(PastRanking), std::begin(rows));
+        }
         FrameRanking->ShowRanking(n, rows, Result, scoreMode != 0, showTime);
         if (!HistorySaved) FrameRanking->ShowNotSaved();
         FrameRanking->show();

@@ -108,6 +108,12 @@ public:
     bool HasResult = false;
     // The last run's save reached the history (a failed one is not ranked).
     bool HistorySaved = true;
+    // The patient's ranking as it stood when the pass began, kept for a
+    // result whose save failed (the server gone, most often, and with it the
+    // ranking): the past stays on the screen.
+    RankingRow PastRanking[5];
+    int32_t PastRankingCount = 0;
+    PlayConditions PastRankingConditions;
     // Bumped whenever a pass ends or is abandoned, so late events of an old
     // pass can tell they no longer count.
     uint32_t PassSerial = 0;

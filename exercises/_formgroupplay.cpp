@@ -108,7 +108,11 @@ TFormGroupPlay::TFormGroupPlay(QWidget* owner, CPlayParamGroup* group)
         faults_.push_back(ItemFault(*item));
         auto* row = new QTreeWidgetItem(ListView1);
         row->setText(0, QString::number(i + 1));
-        row->setText(1, ItemName(i, ItemCount(i)));
+        // Said before the start: what will be passed over, and why.
+        const QString skip = SkipReason(i);
+        row->setText(
+            1, ItemName(i, ItemCount(i)) +
+                   (skip.isEmpty() ? QString() : QStringLiteral("\n（とばします：%1）").arg(skip)));
     }
     PanelPageStart->show();
     PanelPageOutput->hide();
@@ -128,6 +132,15 @@ QString TFormGroupPlay::ItemFault(const PlayConditions& item) const {
     return faults.empty() ? QString() : QString::fromStdString(faults.front().Name);
 }
 
+QString TFormGroupPlay::SkipReason(int index) const {
+    const PlayConditions* item = group_ ? group_->GetItem(index) : nullptr;
+    if (!item || !FindTrainingById(item->TrainingID))
+        return QStringLiteral("このトレーニングはありません");
+    if (index < static_cast<int>(faults_.size()) && !faults_[index].isEmpty())
+        return QStringLiteral("%1が行えない値です").arg(faults_[index]);
+    return QString();
+}
+
 int TFormGroupPlay::ItemCount(int index) const {
     const PlayConditions* item = group_ ? group_->GetItem(index) : nullptr;
     if (!item) return 0;
@@ -140,7 +153,7 @@ QString TFormGroupPlay::ItemName(int index, int count) const {
     std::string name;
     if (DataModuleDB)
         name = DataModuleDB->GetGroupItemNames(group_->TrainingGroupID, index + 1, count);
-    if (name.empty()) return QString::number(item->TrainingID);
+    if (name.empty()) return QStringLiteral("（不明なトレーニング）");
     return QString::fromStdString(name);
 }
 

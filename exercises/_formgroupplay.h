@@ -47,7 +47,7 @@ public:
     TLabelButton* LabelButtonExit;
 
 private:
-    // The item's caption, or its TrainingID when the menu names none.
+    // The item's caption, or （不明なトレーニング） when the menu names none.
     QString ItemName(int index, int count) const;
     // The first value of the item the run-value rule refuses, as the screens
     // name it; empty when the item may run.
@@ -59,6 +59,8 @@ private:
 
     // The item's Count, or 0 for an item that is left.
     int ItemCount(int index) const;
+    // Why the item will be passed over; empty when it runs.
+    QString SkipReason(int index) const;
 
     CPlayParamGroup* group_;       // not owned
     std::vector<QString> faults_;  // per item: the value that is not a condition, or empty

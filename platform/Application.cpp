@@ -19,6 +19,7 @@
 
 #include "platform/JapaneseExtras.h"
 #include "platform/NamedMutex.h"
+#include "platform/Windowhints.h"
 
 namespace platform {
 namespace {
@@ -82,6 +83,15 @@ protected:
             if (IsBox(w) && (w->windowFlags() & kNoMinMax))
                 if (QWindow* h = w->windowHandle())
                     h->setFlags((h->flags() & ~kNoMinMax) | kBoxButtons);
+            // Said in the hints the window manager reads, before it maps the
+            // box and again once it has (Qt writes its own on the way). The
+            // full-screen windows are frameless, and are maximised to fill the
+            // screen, so they keep what Qt asks.
+            if (IsBox(w)) {
+                AskNoMinimiseMaximise(w);
+                QPointer<QWidget> p = w;
+                QTimer::singleShot(0, w, [p] { AskNoMinimiseMaximise(p); });
+            }
             return false;
         }
         if (w->windowState() & Qt::WindowMinimized) {

@@ -171,7 +171,13 @@ private:
         platform::HoldOneShots(h.Key, [held](const QObject* target) {
             return !target || (held && WindowOf(target) == held);
         });
-        if (held_.empty()) HoldStopwatches();
+        if (held_.empty()) {
+            HoldStopwatches();
+            // The caret of an answer field blinks on a clock of Qt's own, no
+            // timer of the window: it stands still too.
+            flashTime_ = QApplication::cursorFlashTime();
+            QApplication::setCursorFlashTime(0);
+        }
         return h;
     }
 
@@ -193,11 +199,15 @@ private:
                 Qt::SingleShotConnection);
         }
         platform::ReleaseOneShots(h.Key);
-        if (held_.empty()) ReleaseStopwatches();
+        if (held_.empty()) {
+            ReleaseStopwatches();
+            QApplication::setCursorFlashTime(flashTime_);
+        }
     }
 
     std::vector<QPointer<QWidget>> questions_;
     std::vector<HeldWindow> held_;
+    int flashTime_ = 0;
 };
 
 }  // namespace

@@ -52,8 +52,12 @@ enum class Mode { Server, Tablet };
 
 class ClientSession {
 public:
-    explicit ClientSession(Mode mode) : mode_(mode) {
-        if (mode_ == Mode::Server) {
+    // A server session on its own fresh database, or on `database` (another process's) when
+    // one is named: Exec and Scalar are then the other process's to use.
+    explicit ClientSession(Mode mode, const std::string& database = "") : mode_(mode) {
+        if (mode_ == Mode::Server && !database.empty()) {
+            qputenv("SOLVANE_PG_DBNAME", QByteArray::fromStdString(database));
+        } else if (mode_ == Mode::Server) {
             db_ = std::make_unique<solvane::test::FreshDatabase>("scr");
             qputenv("SOLVANE_PG_DBNAME", QByteArray::fromStdString(db_->name()));
         } else {
@@ -89,6 +93,7 @@ public:
     }
 
     Mode mode() const { return mode_; }
+    const std::string& DatabaseName() const { return db_->name(); }
 
     // A tablet given its file by db/make-tablet-db from this session's server database: from
     // here on the client, Exec and Scalar work on the file.

@@ -14,6 +14,7 @@
 #include "exercises/_formgroupplay.h"
 #include "screens_fixture.h"
 #include "tests/support/Limitedfield.h"
+#include "tests/support/ServerProxy.h"
 
 using namespace screenstest;
 using client::TLabelButton;
@@ -231,7 +232,7 @@ TEST_P(RoadTest, RecommendedMenuRunsItemByItemAndSkipsWhatCannotRun) {
     // Skipped, and saying so.
     EXPECT_EQ(run->ListViewOutput->topLevelItem(2)->text(2), QStringLiteral("－"));
     EXPECT_EQ(run->ListViewOutput->topLevelItem(3)->text(1),
-              QStringLiteral("99\n（とばしました）"));
+              QStringLiteral("（不明なトレーニング）\n（とばしました）"));
     EXPECT_EQ(run->ListViewOutput->topLevelItem(3)->text(3), QStringLiteral("－"));
     EXPECT_EQ(session->Count("tbl_TrainingHistory", "UserID = 2"), 2);
     session->ClickButton(QStringLiteral("LabelButtonExit"));
@@ -289,6 +290,43 @@ TEST(RoadTablet, ResultPageSaysWhyARunThatWasNotStoredIsNotRanked) {
     EXPECT_EQ(session.Count("tbl_TrainingHistory"), 2);
     EXPECT_EQ(PanelText(play->FrameRanking->PanelRankTitle), QStringLiteral("過去ランキング"));
     EXPECT_EQ(play->FrameRanking->PanelRankNo[0]->Color(), client::TFrameRanking::CurrentRowColor);
+}
+
+// The server gone at the save: the ranking cannot be read either, and the patient's past
+// ranking, read when the run began, stays on the screen under the line that this run was not
+// stored.
+TEST(RoadServer, AFailedSaveKeepsThePastRankingOnTheScreen) {
+    SOLVANE_REQUIRE_PG_OR_SKIP();
+    ClientSession session(Mode::Server);
+    session.AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
+    platform::ScopedMessageBoxRecorder boxes;
+    platform::ScopedFakeClock clock(1000);
+    QTemporaryDir passDir;
+    solvane::test::ScopedProxyServer server(passDir.path().toStdString());
+    server.proxy.Start();  // every connection of the client goes through it
+    client::DataModuleDB->Database->Disconnect();
+    client::LastMenuPage = 0;
+    session.Start();
+    session.LogInManually(QStringLiteral("p1"), QStringLiteral("pw1234"));
+    session.ClickButton(QStringLiteral("LabelButtonMenuFree"));
+    session.ClickButton(QStringLiteral("LabelButtonMenu1"));
+    session.ClickButton(QStringLiteral("LabelButtonPlayStart"));
+    session.PlayClick123(clock, 11000);
+    client::TFormPlayClick123* play = session.Click123();
+    ASSERT_NE(play, nullptr);
+    ASSERT_EQ(play->Page, client::PAGE_OUTPUT);
+    session.ClickButton(QStringLiteral("LabelButtonNextActionRetry"));
+    server.proxy.Stop();  // gone while the next run is played
+    session.PlayClick123(clock, 9000);
+    ASSERT_EQ(play->Page, client::PAGE_OUTPUT);
+    ASSERT_GE(boxes.Count(), 1u);
+    EXPECT_EQ(PanelText(play->FrameRanking->PanelRankTitle),
+              QStringLiteral("今回の結果は保存できず、ランキングにありません"));
+    EXPECT_EQ(PanelText(play->FrameRanking->PanelRankTimeMS[0]), QStringLiteral("11.0 秒"));
+    EXPECT_EQ(play->FrameRanking->PanelRankNo[0]->Color(), client::TFrameRanking::OtherRowColor);
+    if (const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR"); !dir.isEmpty())
+        session.Main()->grab().save(dir + "/client-result-server-gone.png");
+    server.proxy.Start();
 }
 
 namespace {

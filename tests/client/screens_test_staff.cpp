@@ -126,7 +126,8 @@ TEST_F(StaffTest, GuidedTrainingIsRecordedWithCommentAndMarkedRuns) {
               QStringLiteral("指導時間が20分経過していません。終了してもよろしいですか？"));
     EXPECT_EQ(boxes.Last().caption, QStringLiteral("警告"));
     EXPECT_TRUE(menu->PanelTeachComment->isVisible());
-    EXPECT_EQ(session->Count("tbl_TrainingGroupHistory"), 0);
+    // The row was written at the start and holds the runs so far.
+    EXPECT_EQ(session->Count("tbl_TrainingGroupHistory"), 1);
     boxes.QueueAnswer(platform::MsgResult::Yes);
     session->ClickButton(QStringLiteral("LabelButtonClose"));
 
@@ -188,10 +189,11 @@ TEST_F(StaffTest, ClosingTheClientDuringGuidedTrainingKeepsTheSession) {
         EXPECT_EQ(session->Count("tbl_TrainingGroupHistory", "UserID = 200"), rows);
         EXPECT_EQ(session->Count("tbl_TrainingHistory", "UserID = 200 AND GroupHistoryNo = 1"),
                   rows);
-        if (where == Where::CommentPanel)
+        if (where == Where::CommentPanel) {
             EXPECT_EQ(session->Scalar("SELECT split_part(Comment, E'\\r', 1) FROM "
                                       "tbl_TrainingGroupHistory WHERE UserID = 200"),
                       "途中で終了");
+        }
         EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
         EXPECT_FALSE(client::CDBMain::Instance()->Teach.Running);
         session.reset();
@@ -237,8 +239,8 @@ TEST_F(StaffTest, FailedGroupSaveKeepsSessionAndCommentForAnotherTry) {
     session->Start();
     auto* menu = OneRunThenTheCommentPanel(clock);
     menu->MemoComment->setPlainText(QStringLiteral("よくできました"));
-    // The application role may not write the row for now, so the save fails.
-    ASSERT_TRUE(session->Exec("REVOKE INSERT ON tbl_TrainingGroupHistory FROM " +
+    // The application role may not change the row for now, so the save fails.
+    ASSERT_TRUE(session->Exec("REVOKE UPDATE ON tbl_TrainingGroupHistory FROM " +
                               solvane::test::Env("SOLVANE_PG_APPUSER", "velmora")));
     boxes.QueueAnswer(platform::MsgResult::Yes);  // try again
     session->ClickButton(QStringLiteral("LabelButtonClose"));
@@ -251,7 +253,7 @@ TEST_F(StaffTest, FailedGroupSaveKeepsSessionAndCommentForAnotherTry) {
     EXPECT_TRUE(client::CDBMain::Instance()->Teach.Running);
     EXPECT_EQ(menu->MemoComment->toPlainText(), QStringLiteral("よくできました"));
 
-    ASSERT_TRUE(session->Exec("GRANT INSERT ON tbl_TrainingGroupHistory TO " +
+    ASSERT_TRUE(session->Exec("GRANT UPDATE ON tbl_TrainingGroupHistory TO " +
                               solvane::test::Env("SOLVANE_PG_APPUSER", "velmora")));
     session->FunctionButton();  // 指導終了 again: the panel, then save
     ASSERT_TRUE(menu->PanelTeachComment->isVisible());
@@ -292,7 +294,9 @@ TEST_F(StaffTest, ACommentTheDatabaseCannotHoldIsRefusedAndKeptForMending) {
         EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("評価コメント")));
         ASSERT_TRUE(menu->PanelTeachComment->isVisible());
         EXPECT_EQ(menu->MemoComment->toPlainText(), bad);
-        EXPECT_EQ(session->Count("tbl_TrainingGroupHistory", "UserID = 200"), 0);
+        EXPECT_EQ(session->Scalar("SELECT Comment FROM tbl_TrainingGroupHistory WHERE UserID = 200")
+                      .rfind("[--TeachStartStopTime--],", 0),
+                  0u);
     }
     // 〜 is held as the form that reads back the same on every path.
     menu->MemoComment->setPlainText(QStringLiteral("よくできました〜"));
@@ -326,7 +330,9 @@ TEST_F(StaffTest, ServerGoneAtTheEndLetsTheTrainerLeaveToTheUserSelection) {
     EXPECT_FALSE(client::CDBMain::Instance()->Teach.Running);
 
     server.proxy.Start();
-    EXPECT_EQ(session->Count("tbl_TrainingGroupHistory"), 0);
+    // The row as it stood at the last run: written at the start, counted up with the run.
+    EXPECT_EQ(session->Count("tbl_TrainingGroupHistory", "UserID = 200 AND TrainingSecond >= 30"),
+              1);
     EXPECT_EQ(session->Count("tbl_TrainingHistory", "UserID = 200 AND TrainerUserID = 1"), 1);
 }
 

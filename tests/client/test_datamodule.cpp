@@ -230,7 +230,12 @@ TEST_P(DataModuleTest, LoginAgainstAHashAboveTheInstallationsCostIsRefusedAtOnce
     EXPECT_EQ(Scalar("SELECT Passwd AS v FROM mst_User WHERE UserID = 1000").find("m=4194304"),
               std::string("$argon2id$v=19$").size())
         << "left as it was";
+    // The login screen tells it as a password a carer must set again, not as a typing error.
+    EXPECT_TRUE(dm_->LastLoginHashUnusable);
+    EXPECT_EQ(dm_->LoginByPassword("ours", "wrong"), 0);
+    EXPECT_FALSE(dm_->LastLoginHashUnusable);
     EXPECT_EQ(dm_->LoginByPassword("ours", "s3cret"), 1);
+    EXPECT_FALSE(dm_->LastLoginHashUnusable);
 }
 
 TEST_P(DataModuleTest, LoginStateTextSizeAndTrainerMessage) {
@@ -553,7 +558,11 @@ TEST_P(DataModuleTest, GuidedTraining) {
     ASSERT_TRUE(dm_->GetNextGroupHistoryNo());
     EXPECT_EQ(m.Teach.GroupHistoryNo, 4);
     EXPECT_TRUE(m.Teach.Running);
-    EXPECT_FALSE(dm_->SaveGroupHistory());  // nothing trained yet: nothing written
+    // The row is there from the start.
+    EXPECT_EQ(Scalar("SELECT CAST(TrainingSecond AS text) || ',' || Comment AS v FROM "
+                     "tbl_TrainingGroupHistory WHERE UserID = 1000 AND GroupHistoryNo = 4"),
+              "0,[--TeachStartStopTime--],09,05,00,09,05,00\r\n");
+    EXPECT_FALSE(dm_->SaveGroupHistory());  // nothing trained yet: nothing to complete
     PlayResult r = MakeRun(50, 1000);
     ASSERT_TRUE(dm_->SaveHistory(1000, 0, r));
     EXPECT_EQ(m.Teach.Count, 1);
@@ -578,14 +587,14 @@ TEST_P(DataModuleTest, GuidedTraining) {
     clock.setNow(QDateTime(QDate(2024, 4, 1), QTime(23, 50, 0)));
     ASSERT_TRUE(dm_->GetNextGroupHistoryNo());
     EXPECT_EQ(m.Teach.GroupHistoryNo, 5);
-    m.Teach.TrainingDate = "20240401";  // the server's date when it began
+    const std::string began = m.Teach.TrainingDate;  // the server's date when it began
     ASSERT_TRUE(dm_->SaveHistory(1000, 0, r));
     clock.advance(20 * 60 * 1000);
     m.Teach.Comment = "";
     ASSERT_TRUE(dm_->SaveGroupHistory());
     EXPECT_EQ(Scalar("SELECT TrainingDate || ',' || Comment AS v FROM tbl_TrainingGroupHistory"
                      " WHERE UserID = 1000 AND GroupHistoryNo = 5"),
-              "20240401,[--TeachStartStopTime--],23,50,00,00,10,00\r\n");
+              began + ",[--TeachStartStopTime--],23,50,00,00,10,00\r\n");
 }
 
 TEST(TeachComment, LinesEndWithCrLf) {
@@ -693,13 +702,14 @@ TEST_F(DataModulePg, TwoGuidedSessionsOfOneTrainerForOnePatientKeepTheirOwnRuns)
     CDBMain& m = *CDBMain::Instance();
     m.SetStaff(900, 0, "t", "指導", "員", "", "");
     m.SetPatient(1000, 5, "p", "姓", "名", "", "");
-    // Both start before either saved a run, so both draw GroupHistoryNo 1.
+    // Both start before either saved a run: the first start's row holds its number, so the
+    // second draws the next.
     ASSERT_TRUE(a.GetNextGroupHistoryNo());
     CDBTeach teachA = m.Teach;
     ASSERT_TRUE(b.GetNextGroupHistoryNo());
     CDBTeach teachB = m.Teach;
     ASSERT_EQ(teachA.GroupHistoryNo, 1);
-    ASSERT_EQ(teachB.GroupHistoryNo, 1);
+    ASSERT_EQ(teachB.GroupHistoryNo, 2);
     auto run = [&](TDataModuleDB& dm, CDBTeach& teach) {
         m.Teach = teach;
         PlayResult r = MakeRun(50, 1000);
@@ -715,7 +725,7 @@ TEST_F(DataModulePg, TwoGuidedSessionsOfOneTrainerForOnePatientKeepTheirOwnRuns)
     ASSERT_TRUE(a.SaveGroupHistory());
     m.Teach = teachB;
     m.Teach.Comment = "B";
-    ASSERT_TRUE(b.SaveGroupHistory());  // meets number 1 taken and moves to 2
+    ASSERT_TRUE(b.SaveGroupHistory());
     EXPECT_EQ(m.Teach.GroupHistoryNo, 2);
 
     PGconn* c = db_->appConnect();

@@ -88,13 +88,18 @@ TEST(RunValues, MenuItemsAndRunsCarryOnlyWhatTheirTrainingOffers) {
         {"level -1", &calc, V(4, 1, -1, 0, 10), false, {}, "難易度"},
         {"retired level on an item", &calc, V(4, 1, 21, 0, 10), false, {}, "難易度"},
         {"retired level on a run", &calc, V(4, 1, 21, 0, 10), true, O(10), ""},
-        {"speed where there is none", &calc, V(4, 1, 1, 3, 10), false, {}, "速度"},
+        // A condition the training does not use never keeps an item from running (百人一首
+        // stored with a speed of 99 and a kind2 of 7); a run records 0 there.
+        {"speed where there is none", &calc, V(4, 1, 1, 3, 10), false, {}, ""},
+        {"speed 99 where there is none", &calc, V(4, 1, 1, 99, 10), false, {}, ""},
+        {"speed on a run where there is none", &calc, V(4, 1, 1, 3, 10), true, O(10), "速度"},
+        {"kind1 on a training without kinds", &circles, V(2, 7, 1, 1, 5), false, {}, ""},
         {"count not named", &calc, V(4, 1, 1, 0, 15), false, {}, "問題数"},
         {"count 2147483647", &calc, V(4, 1, 1, 0, 2147483647), false, {}, "問題数"},
         {"free count 1 and 50", &proverbs, V(13, 0, 0, 0, 50), false, {}, ""},
         {"free count 0", &proverbs, V(13, 0, 0, 0, 0), false, {}, "問題数"},
         {"free count 51", &proverbs, V(13, 0, 0, 0, 51), false, {}, "問題数"},
-        {"count without its flag", &hundred, V(3, 0, 0, 2, 5), false, {}, "問題数"},
+        {"count without its flag", &hundred, V(3, 0, 0, 2, 5), false, {}, ""},
         {"loop 0 on an item", &calc, V(4, 1, 1, 0, 10, 0), false, {}, "繰返し回数"},
         {"loop 11", &calc, V(4, 1, 1, 0, 10, 11), false, {}, "繰返し回数"},
         {"condition 101", &calc, V(4, 1, 1, 0, 10, 2, 101), false, {}, "繰返し条件"},
@@ -104,9 +109,10 @@ TEST(RunValues, MenuItemsAndRunsCarryOnlyWhatTheirTrainingOffers) {
          false,
          {},
          "繰返し時増加レベル"},
-        {"speed step without speeds",
-         &calc,
-         V(4, 1, 1, 0, 10, 2, 0, 0, 1),
+        {"speed step without speeds", &calc, V(4, 1, 1, 0, 10, 2, 0, 0, 1), false, {}, ""},
+        {"speed step past the range",
+         &circles,
+         V(2, 0, 1, 1, 5, 2, 0, 0, 10),
          false,
          {},
          "繰返し時増加速度"},
@@ -115,7 +121,14 @@ TEST(RunValues, MenuItemsAndRunsCarryOnlyWhatTheirTrainingOffers) {
         {"pause level 3", &hundred, V(3, 0, 3, 3, 0), false, {}, ""},
         {"pause level 4", &hundred, V(3, 0, 4, 3, 0), false, {}, "難易度"},
         {"paused run", &hundred, V(3, 0, 2, 1, 100), true, O(0, 0, 0, 200000), ""},
-        {"the level is not a pause elsewhere", &proverbs, V(13, 0, 1, 0, 10), false, {}, "難易度"},
+        {"the level is not a pause elsewhere, nor used",
+         &proverbs,
+         V(13, 0, 1, 0, 10),
+         false,
+         {},
+         ""},
+        {"the level is not a pause on a run elsewhere", &proverbs, V(13, 0, 1, 0, 10), true, O(10),
+         "難易度"},
         // Runs: a looped item's count covers its loops; answers within it.
         {"looped run", &circles, V(2, 0, 10, 10, 300, 10), true, O(200, 100), ""},
         {"run count past its loops", &circles, V(2, 0, 10, 10, 301, 10), true, O(0), "問題数"},
@@ -141,7 +154,7 @@ TEST(RunValues, MenuItemsAndRunsCarryOnlyWhatTheirTrainingOffers) {
         }
     }
     // Every failing value is named, not only the first.
-    EXPECT_EQ(MenuItemFaults(&calc, V(4, 0, 0, 1, 0, 0)).size(), 5u);
+    EXPECT_EQ(MenuItemFaults(&calc, V(4, 0, 0, 1, 0, 0)).size(), 4u);
 }
 
 // A wrong answer is a question except where the catalogue's score takes the

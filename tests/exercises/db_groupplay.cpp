@@ -77,6 +77,16 @@ TEST_F(GroupPlayDb, ItemsTheRuleRefusesAreSkippedAndTheSummaryTellsEach) {
     ASSERT_NE(run, nullptr);
     ASSERT_EQ(run->ListView1->topLevelItemCount(), 5);
     ExpectWhole(run->ListView1);
+    // Before the start: the two items that will be passed over say so and why; the unknown
+    // training is named as such, never by its number.
+    for (int i = 0; i < 5; ++i) {
+        const QString row = run->ListView1->topLevelItem(i)->text(1);
+        EXPECT_EQ(row.contains(QStringLiteral("\n（とばします：")), i == 1 || i == 2)
+            << row.toStdString();
+        EXPECT_FALSE(row.contains(QStringLiteral("99"))) << row.toStdString();
+    }
+    EXPECT_TRUE(run->ListView1->topLevelItem(1)->text(1).startsWith(
+        QStringLiteral("（不明なトレーニング）")));
 
     session->ClickButton(QStringLiteral("LabelButtonNext"));
     session->ClickButton(QStringLiteral("LabelButtonExplainNext"));

@@ -200,11 +200,17 @@ TEST_F(KanaHiroiDb, AnItemWithValuesOutsideItsTrainingIsLeftAndTheMenuGoesOn) {
     session->ClickButton(QStringLiteral("LabelButtonNext"));
     ASSERT_EQ(boxes.Count(), 3u);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(boxes.Boxes()[i].text,
-                  QStringLiteral("%1番目のトレーニング「%2」は、いまは行えません。\n"
-                                 "とばして次に進みます。")
-                      .arg(i + 1)
-                      .arg(run->ListView1->topLevelItem(i)->text(1)));
+        EXPECT_EQ(
+            boxes.Boxes()[i].text,
+            QStringLiteral("%1番目のトレーニング「%2」は、いまは行えません。\n"
+                           "とばして次に進みます。")
+                .arg(i + 1)
+                .arg(run->ListView1->topLevelItem(i)->text(1).section(QLatin1Char('\n'), 0, 0)));
+    // The list before the start said so already.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(
+            run->ListView1->topLevelItem(i)->text(1).contains(QStringLiteral("\n（とばします：")))
+            << run->ListView1->topLevelItem(i)->text(1).toStdString();
     EXPECT_EQ(run->CurrentIndex(), 3);
     client::TFormPlayKanaHiroi* p = Visible();
     ASSERT_NE(p, nullptr) << "the menu goes on with the fourth item";

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -254,9 +255,12 @@ TEST_P(EveryClockWaits, WhileTheConfirmationIsUpAndGoesOnAfterNo) {
     const bool watchRan = p->Stopwatch.IsRunning();
     const auto countingBefore = clocks.Counting();
     const size_t shotsBefore = shots.pending().size();
+    const int flashTime = QApplication::cursorFlashTime();
     Ask();
     ASSERT_TRUE(main->FrameCheck1->isVisible());
     EXPECT_TRUE(client::IsWindowHeld(main.get()));
+    // An answer field's caret blinks on Qt's own clock, on real time: it stands still too.
+    EXPECT_EQ(QApplication::cursorFlashTime(), 0);
     if (c.Upright) {
         // Turned while the question waits, and back: the pages are laid out
         // again, and what that starts waits too.
@@ -292,6 +296,7 @@ TEST_P(EveryClockWaits, WhileTheConfirmationIsUpAndGoesOnAfterNo) {
     Settle();
     EXPECT_FALSE(main->FrameCheck1->isVisible());
     EXPECT_FALSE(client::IsWindowHeld(main.get()));
+    EXPECT_EQ(QApplication::cursorFlashTime(), flashTime);
     EXPECT_EQ(p->Page, client::PAGE_PLAY);
     // Each clock goes on: the timers count again, the one-shots wait for
     // their time, the stopwatch takes up from where it stood.
@@ -508,4 +513,80 @@ TEST(EveryQuestionHoldsScreens, EveryPanelThatAsksOnTheOtherScreensIsAQuestionOf
         EXPECT_TRUE(confirmation) << "the walk finds the main window's confirmation";
     }
     f.End();
+}
+
+namespace {
+
+// The kinds of clock an exercise's code may start, each with what holds it under a question.
+// A kind that is not here would run on behind the question: the check below fails on it.
+struct ClockKind {
+    const char* Pattern;  // as the code names it
+    const char* HeldBy;   // empty: it escapes the hold and no exercise may use it
+};
+const ClockKind kClockKinds[] = {
+    {R"(\bQTimer\b(?!::singleShot))", "the window's timers, stopped and resumed by the hold"},
+    {R"(\b(Set|Kill)OneShot\b|\bOneShotTimer\b)", "the platform's one-shot timers, per window"},
+    {R"(\bQTimer::singleShot\b)", ""},
+    {R"(\b(start|kill)Timer\b|\bQBasicTimer\b|\btimerEvent\b|\bQTimerEvent\b)", ""},
+    {R"(\bQ\w*Animation\w*\b|\bQTimeLine\b)", ""},
+    {R"(\bQElapsedTimer\b|\bQDeadlineTimer\b|\bstd::chrono\b|\b\w+_clock\b)", ""},
+    {R"(\b(u|nano)?sleep(_for|_until)?\b|\bqWait\w*\b)", ""},
+    {R"(\bTickCount\b|\bLocalNow\b|\bcurrent(Date)?Time\w*\b|\bcurrentMSecsSinceEpoch\b)", ""},
+    {R"(\bQ(Sound|Media|Audio)\w*\b)", ""},
+};
+// Every name of the platform, Qt or C++ that starts or reads a clock, of whatever kind.
+const char* const kAnyClock =
+    R"(\bQ\w*(Timer|Animation|TimeLine|Elapsed|Deadline)\w*\b|\bsingleShot\b|\b(start|kill)Timer\b|)"
+    R"(\btimerEvent\b|\bchrono\b|\b\w+_clock\b|\b(u|nano)?sleep(_for|_until)?\b|\bqWait\w*\b|)"
+    R"(\bQ(Sound|Media|Audio)\w*\b|\bTickCount\b|\bLocalNow\b|\bcurrent(Date)?Time\w*\b|)"
+    R"(\bcurrentMSecsSinceEpoch\b|\b\w*OneShot\w*\b)";
+
+}  // namespace
+
+// Every clock the exercises' code (the client's and HOLM's) starts is of a kind the hold takes;
+// one the check does not know, or one known to escape, fails it, naming where it is.
+TEST(EveryClockWaitsCode, EveryClockKindInTheExercisesIsOneTheHoldTakes) {
+    namespace fs = std::filesystem;
+    const fs::path root = SOLVANE_SOURCE_DIR;
+    std::vector<QRegularExpression> kinds;
+    for (const ClockKind& k : kClockKinds) kinds.emplace_back(QString::fromLatin1(k.Pattern));
+    const QRegularExpression any(QString::fromLatin1(kAnyClock));
+    int files = 0;
+    for (const char* folder : {"exercises", "standalone/exercises"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+            ++files;
+            std::ifstream in(entry.path());
+            std::string line;
+            for (int number = 1; std::getline(in, line); ++number) {
+                QString text = QString::fromStdString(line);
+                if (const qsizetype c = text.indexOf(QStringLiteral("//")); c >= 0)
+                    text.truncate(c);
+                const std::string where =
+                    fs::relative(entry.path(), root).string() + ":" + std::to_string(number);
+                // The words that are a clock of a known kind, and what holds each.
+                std::vector<std::pair<qsizetype, qsizetype>> known;
+                for (size_t i = 0; i < kinds.size(); ++i) {
+                    for (auto it = kinds[i].globalMatch(text); it.hasNext();) {
+                        const auto m = it.next();
+                        EXPECT_STRNE(kClockKinds[i].HeldBy, "")
+                            << where << ": " << m.captured().toStdString()
+                            << " runs on behind a question";
+                        known.emplace_back(m.capturedStart(), m.capturedEnd());
+                    }
+                }
+                for (auto it = any.globalMatch(text); it.hasNext();) {
+                    const auto m = it.next();
+                    const bool inKnown = std::any_of(known.begin(), known.end(), [&](auto r) {
+                        return m.capturedStart() < r.second && r.first < m.capturedEnd();
+                    });
+                    if (inKnown) continue;
+                    ADD_FAILURE() << where << ": a clock of a kind the hold does not know: "
+                                  << m.captured().toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GT(files, 50) << "the exercises' code was found";
 }

@@ -1,0 +1,57 @@
+#include "platform/Windowhints.h"
+
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// The Motif window manager hints, as the property holds them.
+struct MotifHints {
+    uint32_t Flags;
+    uint32_t Functions;
+    uint32_t Decorations;
+    int32_t InputMode;
+    uint32_t Status;
+};
+constexpr uint32_t kHintFunctions = 1u << 0;
+constexpr uint32_t kHintDecorations = 1u << 1;
+constexpr uint32_t kFuncMove = 1u << 2;
+constexpr uint32_t kFuncClose = 1u << 5;
+constexpr uint32_t kDecorBorder = 1u << 1;
+constexpr uint32_t kDecorTitle = 1u << 3;
+constexpr uint32_t kDecorMenu = 1u << 4;
+
+xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(r);
+    return atom;
+}
+
+}  // namespace
+
+void AskNoMinimiseMaximise(QWidget* window) {
+    if (!window || !window->isWindow()) return;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return;
+    xcb_connection_t* c = x11->connection();
+    static const xcb_atom_t atom = Intern(c, "_MOTIF_WM_HINTS");
+    if (atom == XCB_ATOM_NONE) return;
+    // A frameless window asks for no decorations at all, as Qt gave it.
+    const bool frameless = window->windowFlags() & Qt::FramelessWindowHint;
+    const MotifHints hints{kHintFunctions | kHintDecorations, kFuncMove | kFuncClose,
+                           frameless ? 0u : kDecorBorder | kDecorTitle | kDecorMenu, 0, 0};
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom, atom, 32, sizeof hints / 4, &hints);
+    xcb_flush(c);
+}
+
+}  // namespace platform

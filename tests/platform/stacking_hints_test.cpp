@@ -1,0 +1,232 @@
+// Under openbox: every kind of box of every program, as the one box makes it, and the programs'
+// own dialogs ask the window manager for no minimise and no maximise, and the window manager
+// offers no maximise (the actions it allows are what it draws buttons for).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "backup/_dlgrestorepass.h"
+#include "backup/_formmain.h"
+#include "client/Winmain.h"
+#include "client/_formmain.h"
+#include "manager/reports/_dlgprintpreview.h"
+#include "manager/shell/_dlgpasschange.h"
+#include "platform/Boxkinds.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageBoxLook.h"
+#include "standalone/_formmain.h"
+#include "tests/platform/stacking.h"
+#include "texteditor/About.h"
+#include "texteditor/Main.h"
+
+namespace {
+
+QString Xprop(QWidget* w, const char* property) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-display"), stacking::Display, QStringLiteral("-id"),
+                 QString::number(w->winId()), QString::fromLatin1(property)});
+    xprop.waitForFinished(10000);
+    return QString::fromLatin1(xprop.readAllStandardOutput()).trimmed();
+}
+
+// What a window asked for and what the window manager offers it.
+struct Hints {
+    QString Motif;    // "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x24, 0x1a, 0x0, 0x0"
+    QString Allowed;  // "_NET_WM_ALLOWED_ACTIONS(ATOM) = _NET_WM_ACTION_MOVE, ..."
+    QString Type;     // what the window says it is, for the message
+};
+
+Hints Read(QWidget* w) {
+    return {Xprop(w, "_MOTIF_WM_HINTS"), Xprop(w, "_NET_WM_ALLOWED_ACTIONS"),
+            Xprop(w, "_NET_WM_WINDOW_TYPE")};
+}
+
+// The faults of one window: a minimise or maximise asked for or offered.
+std::string Faults(const Hints& h) {
+    std::string faults;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("= (0x[0-9a-f]+), (0x[0-9a-f]+), (0x[0-9a-f]+)"))
+            .match(h.Motif);
+    if (!m.hasMatch()) return "no Motif hints: " + h.Motif.toStdString();
+    const uint flags = m.captured(1).toUInt(nullptr, 16);
+    const uint functions = m.captured(2).toUInt(nullptr, 16);
+    const uint decorations = m.captured(3).toUInt(nullptr, 16);
+    if (!(flags & 1u) || (functions & (1u | 8u | 16u)))
+        faults += "the functions allow a minimise or maximise; ";
+    if ((flags & 2u) && (decorations & (1u | 32u | 64u)))
+        faults += "the decorations draw a minimise or maximise button; ";
+    if (!h.Allowed.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")))
+        faults += "the window manager has not listed its actions: " + h.Allowed.toStdString();
+    // openbox keeps a minimise on every dialog whatever it asks (the window rules undo one at
+    // once, Minimise.NoBoxOfAnyProgramHidesItsProgram); a maximise it takes away.
+    for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+        if (h.Allowed.contains(QString::fromLatin1(action)))
+            faults += std::string("offered ") + action + "; ";
+    if (!faults.empty()) faults += "(" + h.Type.toStdString() + ")";
+    return faults;
+}
+
+bool Managed(QWidget* w) {
+    return QTest::qWaitFor([w] { return Xprop(w, "WM_STATE").contains(QStringLiteral("Normal")); },
+                           10000);
+}
+
+// Runs `ask` (which opens a modal box), reads the box's hints once the window manager has it,
+// then closes it with Esc.
+std::string BoxFaults(const std::function<void()>& ask) {
+    std::string faults = "no box came up";
+    QTimer poll;
+    poll.setInterval(50);
+    bool done = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (done || !box || !box->isVisible() || !Managed(box)) return;
+        done = true;
+        poll.stop();
+        // The window manager lists the actions as it maps the box; a moment later on a busy
+        // machine.
+        Hints h;
+        [[maybe_unused]] const bool listed = QTest::qWaitFor(
+            [&] {
+                h = Read(box);
+                return h.Allowed.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"));
+            },
+            5000);
+        faults = Faults(h);
+        QTest::keyClick(box, Qt::Key_Escape);
+        if (box->isVisible())
+            if (auto* d = qobject_cast<QDialog*>(box)) d->reject();
+    });
+    poll.start();
+    ask();
+    poll.stop();
+    return faults;
+}
+
+// Every kind of box the one box makes, asked for by `asking`.
+void ExpectEveryBoxKind(QWidget* asking) {
+    ASSERT_TRUE(Managed(asking->window()));
+    for (platform::MsgIcon icon : platform::EveryMsgIcon)
+        for (platform::MsgButtons buttons : platform::EveryMsgButtons)
+            EXPECT_EQ(BoxFaults([&] {
+                          platform::ShowMessageBox(asking, QStringLiteral("保存できませんでした。"),
+                                                   QStringLiteral("エラー"), icon, buttons);
+                      }),
+                      "")
+                << "icon " << static_cast<int>(icon) << ", buttons " << static_cast<int>(buttons);
+}
+
+class HolmHost {
+public:
+    HolmHost() {
+        namespace fs = std::filesystem;
+        old_ = QDir::currentPath();
+        QDir::setCurrent(work_.path());
+        fs::copy(fs::path(SOLVANE_RESOURCES_DIR) / "sysdata", "sysdata",
+                 fs::copy_options::recursive);
+        for (const char* sub : {"sysdata/reibun", "sysdata/dokusyo"}) {
+            fs::create_directories(sub);
+            std::ofstream(fs::path(sub) / "index.txt", std::ios::binary)
+                << "t\r\n\r\n1.txt\r\n\r\n";
+        }
+        host = std::make_unique<holm::TFormMain>(nullptr, work_.path().toStdString() + "/");
+    }
+    ~HolmHost() {
+        host.reset();
+        QDir::setCurrent(old_);
+    }
+    std::unique_ptr<holm::TFormMain> host;
+
+private:
+    QTemporaryDir work_;
+    QString old_;
+};
+
+class Report : public manager::TReportForm {
+public:
+    Report() : TReportForm(nullptr, QStringLiteral("カルテ 印刷プレビュー"), false) {}
+    void OnPrint() override {}
+};
+
+}  // namespace
+
+TEST(WindowHints, EveryBoxOfEveryProgramAsksForNoMinimiseOrMaximise) {
+    ASSERT_TRUE(stacking::WindowManagerRuns());
+    {
+        SCOPED_TRACE("the client");
+        platform::SetMessageBoxLook(client::TouchMessageBoxLook(QSize(1024, 768)));
+        client::TFormMain main;
+        main.show();
+        main.TimerDBLoad->stop();
+        ExpectEveryBoxKind(&main);
+        // Asked without a window, as the data module's save-failure box is.
+        EXPECT_EQ(BoxFaults([] {
+                      platform::ShowMessageBox(nullptr, QStringLiteral("保存できませんでした。"),
+                                               QStringLiteral("エラー"));
+                  }),
+                  "");
+        platform::SetMessageBoxLook({});
+    }
+    {
+        SCOPED_TRACE("the trainer");
+        HolmHost holm;
+        holm.host->show();
+        ASSERT_FALSE(holm.host->StartFailed());
+        ExpectEveryBoxKind(holm.host.get());
+    }
+    {
+        SCOPED_TRACE("the backup tool");
+        QTemporaryDir dir;
+        qputenv("SOLVANE_REGISTRY_FILE",
+                dir.filePath(QStringLiteral("registry.ini")).toLocal8Bit());
+        std::unique_ptr<backup::TMainForm> form;
+        {
+            const platform::ScopedMessageBoxRecorder quiet;
+            form = std::make_unique<backup::TMainForm>();
+        }
+        form->show();
+        ExpectEveryBoxKind(form.get());
+        EXPECT_EQ(BoxFaults([&] {
+                      backup::TDlgRestorePass dlg(form.get(), "");
+                      dlg.exec();
+                  }),
+                  "")
+            << "its own dialog";
+        qunsetenv("SOLVANE_REGISTRY_FILE");
+    }
+    {
+        SCOPED_TRACE("Tokedit");
+        tokedit::TForm1 editor(QStringList{});
+        editor.show();
+        ExpectEveryBoxKind(&editor);
+        EXPECT_EQ(BoxFaults([&] {
+                      tokedit::TAboutBox about(&editor);
+                      about.exec();
+                  }),
+                  "")
+            << "its own dialog";
+    }
+    {
+        SCOPED_TRACE("the manager");
+        Report report;
+        report.QuickRepPreview();
+        ExpectEveryBoxKind(report.Preview);
+        EXPECT_EQ(BoxFaults([&] {
+                      manager::TDlgPassChange dlg(report.Preview);
+                      dlg.exec();
+                  }),
+                  "")
+            << "its own dialog";
+    }
+}
