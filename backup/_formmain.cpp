@@ -462,15 +462,11 @@ TMainForm::TMainForm(QWidget* parent)
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName("MainForm");
     setWindowTitle(QStringLiteral("ソルヴァーネ バックアップツール"));
-<<<<<<< HEAD
     // Below the window's own 263 pixels, the line that says whether a standby keeps a copy.
     setFixedSize(299, 263 + kStandbyLineHeight);
-=======
-    setFixedSize(299, 263);
     if (const std::optional<std::string> last = platform::Registry::Read(kDialogKey, "LastFolder");
         last && QFileInfo(QString::fromStdString(*last)).isDir())
         lastFolder_ = QString::fromStdString(*last);
->>>>>>> i49
     setFont(platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -12));
     setAutoFillBackground(true);
     QPalette pal = palette();
