@@ -366,8 +366,9 @@ TEST_F(ClusterSetUp, RunGivesTheProgramsTheApplicationRoleAlone) {
         const std::string dsn = ReadAll(var + "/odbc.ini");
         EXPECT_EQ(IniValues(dsn, "VELMORA", "CommLog"), std::vector<std::string>{"0"}) << dsn;
         EXPECT_EQ(IniValues(dsn, "VELMORA", "Debug"), std::vector<std::string>{"0"}) << dsn;
-        if (c.existing)
+        if (c.existing) {
             EXPECT_EQ(IniValues(dsn, "VELMORA", "Port"), std::vector<std::string>{"5999"});
+        }
         const std::string driver = ReadAll(var + "/odbcinst/odbcinst.ini");
         EXPECT_EQ(IniValues(driver, "PostgreSQL Unicode", "CommLog"), std::vector<std::string>{"0"})
             << driver;

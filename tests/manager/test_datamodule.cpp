@@ -142,7 +142,9 @@ TEST_F(DataModuleTest, TheDriverLeavesNoLogFiles) {
         dm.OpenInstitutions();
         dm.Database.Close();
         dm.DisconnectPq();
-        if (round == 0) ASSERT_TRUE(env->Connect());
+        if (round == 0) {
+            ASSERT_TRUE(env->Connect());
+        }
     }
     std::vector<std::string> logs;
     for (const auto& e : std::filesystem::directory_iterator("/tmp")) {

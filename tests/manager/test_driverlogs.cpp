@@ -168,7 +168,9 @@ TEST_F(DriverLogsTest, NoLogFileWhateverTheDataSourceAndTheDriversEntrySay) {
 TEST(DriverLogsChild, ConnectsTwice) {
     const char* mode = std::getenv("SOLVANE_TEST_DRIVER_LOGS");
     if (!mode) GTEST_SKIP() << "run by NoLogFileWhateverTheDataSourceAndTheDriversEntrySay";
-    if (std::string(mode) == "off") ASSERT_TRUE(manager::KeepDriverLogsOff());
+    if (std::string(mode) == "off") {
+        ASSERT_TRUE(manager::KeepDriverLogsOff());
+    }
     for (int round = 0; round < 2; ++round) {
         manager::CDatabase db;
         db.DatabaseName = "VELMORA";
