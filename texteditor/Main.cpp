@@ -33,6 +33,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cerrno>
+#include <chrono>
+#include <future>
 
 #include "platform/Cp932.h"
 #include "platform/FileLayer.h"
@@ -686,21 +688,43 @@ void TForm1::FillInSteps(const QString& text) {
     ActionMainMenuBar1->setEnabled(true);
     StatusBar1->clearMessage();
     loading_ = false;
-    if (closeAfterLoading_) QTimer::singleShot(0, this, [this] { close(); });
+}
+
+// Reading and decoding millions of lines takes a noticeable moment: it runs
+// off the window's thread, the loop turning meanwhile, with the window as it
+// is while a text goes in (read-only, menus waiting, a close waiting).
+QString TForm1::ReadOffTheWindow(const QString& path, std::string* original) {
+    loading_ = true;
+    const bool wasReadOnly = Memo1->isReadOnly();
+    Memo1->setReadOnly(true);
+    ActionMainMenuBar1->setEnabled(false);
+    StatusBar1->showMessage(QStringLiteral("読み込み中…"));
+    auto job =
+        std::async(std::launch::async, [path, original] { return LoadTextFile(path, original); });
+    while (job.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    Memo1->setReadOnly(wasReadOnly);
+    ActionMainMenuBar1->setEnabled(true);
+    StatusBar1->clearMessage();
+    loading_ = false;
+    return job.get();  // the file's error, if any, comes out here
 }
 
 bool TForm1::LoadInto(const QString& path) {
     if (loading_) return false;  // a drop or a key while a text goes in
     try {
         std::string original;
-        const QString text = LoadTextFile(path, &original);
+        const QString text = ReadOffTheWindow(path, &original);
         SetEditText(text);
+        // A close asked for while the file was read or went in is taken up now.
+        if (closeAfterLoading_) QTimer::singleShot(0, this, [this] { close(); });
         LoadedBytes = std::move(original);
         LoadedText = text;
         HasLoaded = true;
         return true;
     } catch (const EFileError& e) {
         ShowError(QString::fromUtf8(e.what()));
+        if (closeAfterLoading_) QTimer::singleShot(0, this, [this] { close(); });
         return false;
     }
 }

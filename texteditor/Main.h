@@ -253,7 +253,8 @@ private:
     void ShowFile(const QString& path);  // FilePath, FileName, title, panel 5
     void SetEditText(const QString& text);
     void FillInSteps(const QString& text);
-    bool LoadInto(const QString& path);              // false: error shown, nothing changed
+    bool LoadInto(const QString& path);  // false: error shown, nothing changed
+    QString ReadOffTheWindow(const QString& path, std::string* original);
     bool WriteTo(const QString& path);               // false: error shown, nothing written
     QString AskSaveFileName(const QString& preset);  // "" = cancelled
     SaveFirst AskSaveFirst(const QString& prompt);

@@ -670,7 +670,7 @@ TEST_F(MainFormTool, FortyBackupsWithAnotherAccountTakingNamesAreAllKept) {
             EXPECT_EQ(bytes, "theirs") << e.fileName().toStdString();
             ++theirs;
         } else {
-            EXPECT_EQ(bytes, "dump of -b -Fc -U velmora -w velmora\n")
+            EXPECT_EQ(bytes, "dump of " + toolArgs().join(' ').toUtf8() + "\n")
                 << e.fileName().toStdString();
             ++ours;
         }

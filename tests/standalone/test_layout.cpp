@@ -9,6 +9,7 @@
 #include "HostFixture.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
+#include "platform/Application.h"
 #include "standalone/_formbaseplay.h"
 
 using namespace holm;
@@ -42,6 +43,8 @@ const QSize kScreens[] = {QSize(800, 600),   QSize(1024, 768), QSize(1280, 800),
 // normal size, a size of the window manager's); twenty of them leave every
 // button of every screen where it was, at its size and face.
 TEST_F(HostTest, MinimisingTwentyTimesLeavesEveryButtonAsItWas) {
+    // The rules HOLM's start installs, which undo a minimise: this test may run alone.
+    platform::InstallWindowRules();
     Start();
     const QSize home = host->size();
     for (int kind = 0; kind < SK_COUNT; ++kind) {

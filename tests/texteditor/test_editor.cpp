@@ -644,8 +644,9 @@ TEST_F(EditorTest, SaveAsAsksBeforeReplacingTheFileTheTypedNameBecomes) {
 }
 
 // A file of 5 MB and 1,200,000 lines goes into the edit box while the window
-// keeps painting: the loop turns between steps, the status bar tells how far
-// it has come, and a close asked for meanwhile waits for the whole text.
+// keeps painting: the loop turns while the file is read and between steps,
+// the status bar tells how far it has come, and a close asked for meanwhile
+// waits for the whole text.
 TEST_F(EditorTest, ALargeFileLoadsWhileTheWindowPaintsAndTellsHowFar) {
     constexpr int kLines = 1200000;
     std::string bytes;
@@ -659,6 +660,7 @@ TEST_F(EditorTest, ALargeFileLoadsWhileTheWindowPaintsAndTellsHowFar) {
 
     struct Seen {
         int ticks = 0;
+        int ticksWhileRead = 0;  // before any text went in: the file read and decoded
         int paints = 0;
         QStringList progress;
         bool closedWhileLoading = false;
@@ -679,6 +681,7 @@ TEST_F(EditorTest, ALargeFileLoadsWhileTheWindowPaintsAndTellsHowFar) {
     QObject::connect(&tick, &QTimer::timeout, [&] {
         if (!form->IsLoading()) return;
         ++seen.ticks;
+        if (form->Memo1->document()->isEmpty()) ++seen.ticksWhileRead;
         const QString message = form->statusBar()->currentMessage();
         if (seen.progress.isEmpty() || seen.progress.back() != message) seen.progress << message;
         if (!seen.closedWhileLoading) {
@@ -694,6 +697,7 @@ TEST_F(EditorTest, ALargeFileLoadsWhileTheWindowPaintsAndTellsHowFar) {
 
     EXPECT_FALSE(form->IsLoading());
     EXPECT_GT(seen.ticks, 10);
+    EXPECT_GT(seen.ticksWhileRead, 0) << "the loop turns while the file is read and decoded";
     EXPECT_GT(seen.paints, 0);
     ASSERT_GT(seen.progress.size(), 10);
     EXPECT_TRUE(seen.progress.front().startsWith(U("読み込み中")))

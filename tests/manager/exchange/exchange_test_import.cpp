@@ -610,7 +610,8 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
         {2, 3, times("説", 251), "トレーニングメニュー", "説明"},
         {2, 3, "説明\x01", "トレーニングメニュー", "説明"},
         {3, 0, "9999", item1, "トレーニング"},
-        {3, 1, "1", item1, "種類１"},
+        // Kind1 on item 1 is a condition its training does not use: a value there changes nothing
+        // and comes in (the run-value rule's own table holds that case).
         {4, 2, "1", item2, "種類２"},
         {3, 3, "2147483647", item1, "難易度"},
         {3, 3, "-1", item1, "難易度"},
