@@ -610,20 +610,18 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
         {2, 3, times("説", 251), "トレーニングメニュー", "説明"},
         {2, 3, "説明\x01", "トレーニングメニュー", "説明"},
         {3, 0, "9999", item1, "トレーニング"},
-        // Kind1 on item 1 is a condition its training does not use: a value there changes nothing
-        // and comes in (the run-value rule's own table holds that case).
-        {4, 2, "1", item2, "種類２"},
+        // Kind1, the count and the speed step on item 1 and Kind2 on item 2 are conditions their
+        // trainings do not use: a value there changes nothing and comes in (the run-value rule's
+        // own table holds that case).
         {3, 3, "2147483647", item1, "難易度"},
         {3, 3, "-1", item1, "難易度"},
         {4, 4, "11", item2, "速度"},
         {4, 5, "2147483647", item2, "問題数"},
         {4, 5, "12", item2, "問題数"},
-        {3, 5, "-1", item1, "問題数"},
         {4, 6, "101", item2, "繰返し条件"},
         {4, 7, "11", item2, "繰返し回数"},
         {3, 7, "0", item1, "繰返し回数"},
         {4, 8, "10", item2, "繰返し時増加レベル"},
-        {3, 9, "1", item1, "繰返し時増加速度"},
         {5, 0, "20241301", run1, "日付"},
         {5, 1, "999999", run1, "時刻"},
         {5, 1, "240000", run1, "時刻"},
