@@ -45,6 +45,37 @@ constexpr std::chrono::seconds kUnreadableAfter{2};
 // program still holds its lock is the one a touch goes to.
 constexpr char kClaimPrefix[] = ".capture-";
 
+// Held while a mark is put in and while a touch is judged and taken, so a
+// touch moved in after a newer capture's mark can never go to an older one
+// that judged itself in front a moment before.
+constexpr char kTakeLock[] = ".reader-lock";
+
+// The folder's take lock, held until it goes out of scope; a lock file that
+// is not a regular file of ours is not used (nothing is held).
+class TakeLock {
+public:
+    explicit TakeLock(int dir) {
+        fd_ = openat(dir, kTakeLock, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd_ < 0) return;
+        struct stat st {};
+        if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+            close(fd_);
+            fd_ = -1;
+            return;
+        }
+        while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~TakeLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    TakeLock(const TakeLock&) = delete;
+    TakeLock& operator=(const TakeLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 bool IsTouchName(const std::string& name) {
     if (name.size() < 5 || name[0] == '.') return false;
     std::string ext = name.substr(name.size() - 4);
@@ -365,6 +396,7 @@ private:
                       static_cast<int>(getpid()), static_cast<unsigned long long>(id));
         const std::string name = std::string(kClaimPrefix) + stamp;
         const std::string draft = ".claiming-" + std::string(stamp);
+        const TakeLock held(dir);
         const int fd =
             openat(dir, draft.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) return;
@@ -441,6 +473,12 @@ private:
             dir = dup(dir_);
         }
         if (dir < 0) return false;
+        // Whether it is in front is judged again here, under the lock a newer mark is put in with.
+        const TakeLock held(dir);
+        if (!InFront(capture)) {
+            close(dir);
+            return false;
+        }
         bool taken = false;
         for (const std::string& name : Names(dir, IsTouchName)) {
             const int fd = OpenEntry(dir, name);

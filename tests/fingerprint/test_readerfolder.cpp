@@ -391,8 +391,9 @@ TEST_F(ReaderFolder, TwoProgramsEachCaptureGetsItsOwnPrints) {
         ASSERT_TRUE(reader.Impl->StartCapture(false, &l, 100));
         ASSERT_TRUE(l.WaitFor("place"));
         for (const char* name : {"m1.pgm", "m2.pgm"}) {
-            MoveIn(reader_, name, PrintOf("a"));
+            // Counted before the touch: the capture may answer before MoveIn returns.
             const int nth = l.Count("verify") + 1;
+            MoveIn(reader_, name, PrintOf("a"));
             Event e;
             ASSERT_TRUE(l.WaitFor("verify", &e, nth));
             EXPECT_EQ(e.a | e.b | e.c, 0);
