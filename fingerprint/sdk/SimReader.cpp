@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,9 +20,11 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "fingerprint/sdk/Features.h"
@@ -41,8 +44,10 @@ constexpr std::chrono::milliseconds kWatchInterval{100};
 // not an image: the reading fails and it is taken away.
 constexpr std::chrono::seconds kUnreadableAfter{2};
 
-// A waiting capture's mark in the reader's folder: the newest one whose
-// program still holds its lock is the one a touch goes to.
+// A waiting capture's mark, in this folder of the reader's folder (apart from
+// the touches, so that many entries there never hide one): the newest one
+// whose program still holds its lock is the one a touch goes to.
+constexpr char kMarks[] = ".captures";
 constexpr char kClaimPrefix[] = ".capture-";
 
 // Held while a mark is put in and while a touch is judged and taken, so a
@@ -83,25 +88,46 @@ bool IsTouchName(const std::string& name) {
     return ext == ".pgm";
 }
 
-// Names in the folder held open as `dir` that pass `keep`, sorted.
+// A stream of the folder's entries with a position of its own: a stream on a
+// dup() would share it with every other look at the folder.
+DIR* OpenStream(int dir) {
+    const int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    DIR* d = fdopendir(fd);
+    if (!d) close(fd);
+    return d;
+}
+
+// Names in the folder held open as `dir` that pass `keep`, sorted; at most
+// kReaderEntriesPerLook entries are gone through.
 template <typename Keep>
 std::vector<std::string> Names(int dir, Keep keep) {
     std::vector<std::string> names;
-    const int fd = dup(dir);
-    if (fd < 0) return names;
-    DIR* d = fdopendir(fd);
-    if (!d) {
-        close(fd);
-        return names;
-    }
-    rewinddir(d);
+    DIR* d = OpenStream(dir);
+    if (!d) return names;
+    size_t seen = 0;
     while (const dirent* e = readdir(d)) {
+        if (++seen > sim::kReaderEntriesPerLook) break;
         std::string name = e->d_name;
         if (keep(name)) names.push_back(std::move(name));
     }
     closedir(d);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The folder of the marks inside the reader's folder, made when `make`: a
+// real folder of ours that nobody else may write, else -1 (no mark is used).
+int OpenMarks(int dir, bool make) {
+    if (make && mkdirat(dir, kMarks, 0700) != 0 && errno != EEXIST) return -1;
+    const int fd = openat(dir, kMarks, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 022) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // A folder entry as it was seen: one written again under its name, or moved
@@ -196,11 +222,52 @@ struct Presentation {
     int failure;
 };
 
+bool Later(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+// What stood in the folder when a capture began: not its touches.
+struct Before {
+    timespec began{};                   // by the real clock, which file times are taken by
+    std::unordered_set<ino_t> entries;  // of the touch names, as the folder lists them
+    bool whole = true;                  // the folder had no more entries than one look takes
+
+    // Whether the entry came (moved in, copied or written again) after the
+    // capture began. Beyond what the first look took, the file's change time
+    // alone tells.
+    bool Came(ino_t entry, const struct stat& st) const {
+        const bool changed = Later(st.st_ctim, began);
+        if (entries.count(entry)) return changed;
+        return whole || changed;
+    }
+};
+
+// A capture's way through the folder: each look goes on from where the last
+// one stopped; once it has gone through the whole folder and nothing has
+// changed there since it set out, there is nothing to look at.
+struct Sweep {
+    DIR* stream = nullptr;
+    dev_t dev = 0;
+    ino_t ino = 0;  // the folder it goes through
+    bool atStart = true;
+    bool idle = false;     // went through the whole folder: looks again on a change
+    bool waiting = false;  // met a file still being written: looks again anyway
+    uint64_t gone = 0;     // entries gone through
+    uint64_t changes = 0;  // the folder's changes counted when it set out
+    Sweep() = default;
+    Sweep(const Sweep&) = delete;
+    Sweep& operator=(const Sweep&) = delete;
+    ~Sweep() {
+        if (stream) closedir(stream);
+    }
+};
+
 // A capture from its beginning to its end.
 struct CaptureState {
-    std::vector<FileId> before;  // the images in the folder when it began: not its touches
-    std::string claim;           // its mark's name; empty when it has none
-    int claimFd = -1;            // holds the mark's lock while it waits
+    std::shared_ptr<const Before> before = std::make_shared<Before>();
+    std::shared_ptr<Sweep> sweep = std::make_shared<Sweep>();
+    std::string claim;  // its mark's name; empty when it has none
+    int claimFd = -1;   // holds the mark's lock while it waits
     int claimDir = -1;
 };
 
@@ -222,6 +289,7 @@ public:
         cv_.notify_all();
         watcher_.join();
         if (dir_ >= 0) close(dir_);
+        if (notify_ >= 0) close(notify_);
     }
 
     int DeviceCount() override {
@@ -253,11 +321,7 @@ public:
         if (dir >= 0) {
             // A finger put down before the capture began does not count for
             // it; the image stays where it is.
-            for (const std::string& name : Names(dir, IsTouchName)) {
-                struct stat st {};
-                if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-                    state.before.push_back(IdOf(st));
-            }
+            state.before = Standing(dir);
             Claim(dir, id, state);
             close(dir);
         }
@@ -366,6 +430,27 @@ public:
     }
 
     uint64_t Asks() const { return asks_.load(); }
+    uint64_t Looked() const { return looked_.load(); }
+
+    size_t LookOnce(const std::string& folder) {
+        bool exists = false;
+        std::string why;
+        const int dir = OpenOwnFolder(folder, exists, why);
+        if (dir < 0) return 0;
+        const std::shared_ptr<const Before> before = Standing(dir);
+        Sweep sweep;
+        struct stat st {};
+        DeviceInfo device;
+        {
+            std::lock_guard lock(m_);
+            device.rows = rows_;
+            device.columns = columns_;
+        }
+        Sample out;
+        if (fstat(dir, &st) == 0) Look(dir, st, *before, sweep, 0, device, false, out);
+        close(dir);
+        return sweep.gone;
+    }
 
     void SetExact(bool exact) {
         std::lock_guard lock(m_);
@@ -397,18 +482,24 @@ private:
         const std::string name = std::string(kClaimPrefix) + stamp;
         const std::string draft = ".claiming-" + std::string(stamp);
         const TakeLock held(dir);
+        const int marks = OpenMarks(dir, true);
+        if (marks < 0) return;
         const int fd =
-            openat(dir, draft.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return;
+            openat(marks, draft.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            close(marks);
+            return;
+        }
         if (flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-            renameat(dir, draft.c_str(), dir, name.c_str()) != 0) {
-            unlinkat(dir, draft.c_str(), 0);
+            renameat(marks, draft.c_str(), marks, name.c_str()) != 0) {
+            unlinkat(marks, draft.c_str(), 0);
             close(fd);
+            close(marks);
             return;
         }
         state.claim = name;
         state.claimFd = fd;
-        state.claimDir = dup(dir);
+        state.claimDir = marks;
     }
 
     static void Unclaim(CaptureState& state) {
@@ -437,6 +528,10 @@ private:
             dir = dup(dir_);
         }
         if (dir < 0) return true;
+        const int folder = dir;
+        dir = OpenMarks(folder, false);
+        close(folder);
+        if (dir < 0) return true;
         std::vector<std::string> marks =
             Names(dir, [](const std::string& name) { return name.rfind(kClaimPrefix, 0) == 0; });
         bool front = true;
@@ -459,66 +554,168 @@ private:
         return front;
     }
 
+    // The touch names of the folder and the clock when a capture begins; one
+    // look at most.
+    static std::shared_ptr<const Before> Standing(int dir) {
+        auto before = std::make_shared<Before>();
+        clock_gettime(CLOCK_REALTIME, &before->began);
+        DIR* d = OpenStream(dir);
+        if (!d) return before;
+        size_t seen = 0;
+        while (const dirent* e = readdir(d)) {
+            if (++seen > sim::kReaderEntriesPerLook) {
+                before->whole = false;
+                break;
+            }
+            if (IsTouchName(e->d_name)) before->entries.insert(e->d_ino);
+        }
+        closedir(d);
+        return before;
+    }
+
+    // The folder's changes counted so far: the touch names written, moved in
+    // or changed since it was attached (each call takes in what the system
+    // told meanwhile). Without a watch on the folder, every call is a change.
+    uint64_t Changes() {
+        std::lock_guard lock(m_);
+        if (watch_ < 0) return ++changes_;
+        alignas(inotify_event) char buffer[16 * 1024];
+        bool changed = false;
+        for (;;) {
+            const ssize_t n = read(notify_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                // Marks, the lock and other dot names are no touches.
+                if ((e->mask & (IN_Q_OVERFLOW | IN_IGNORED)) ||
+                    (e->len > 0 && IsTouchName(e->name)))
+                    changed = true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        if (changed) ++changes_;
+        return changes_;
+    }
+
     // A touch image of the folder is one reading: read once, then taken away.
     // Only regular files of this account that came after the capture began
     // are touches; anything else is left as it is.
     bool TakeTouch(uint64_t capture, const DeviceInfo& device, bool exact, Sample& out) {
         int dir;
-        std::vector<FileId> before;
+        std::shared_ptr<const Before> before;
+        std::shared_ptr<Sweep> sweep;
         {
             std::lock_guard lock(m_);
             if (!attached_) return false;
             auto it = captures_.find(capture);
-            if (it != captures_.end()) before = it->second.before;
+            if (it == captures_.end()) return false;
+            before = it->second.before;
+            sweep = it->second.sweep;
             dir = dup(dir_);
         }
         if (dir < 0) return false;
-        // Whether it is in front is judged again here, under the lock a newer mark is put in with.
-        const TakeLock held(dir);
-        if (!InFront(capture)) {
+        const uint64_t changes = Changes();
+        struct stat folder {};
+        if (fstat(dir, &folder) != 0 ||
+            (sweep->idle && sweep->changes == changes && sweep->dev == folder.st_dev &&
+             sweep->ino == folder.st_ino)) {
             close(dir);
             return false;
         }
         bool taken = false;
-        for (const std::string& name : Names(dir, IsTouchName)) {
-            const int fd = OpenEntry(dir, name);
-            if (fd < 0) continue;
-            struct stat st {};
-            if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-                close(fd);
-                continue;
-            }
-            const FileId id = IdOf(st);
-            if (std::find(before.begin(), before.end(), id) != before.end() || Taken(id)) {
-                close(fd);
-                continue;
-            }
-            std::vector<uint8_t> bytes, print;
-            const bool fits = static_cast<uint64_t>(st.st_size) <= kMaxPgmBytes;
-            const bool read =
-                fits && ReadBounded(fd, kMaxPgmBytes, static_cast<size_t>(st.st_size), bytes);
-            close(fd);
-            out = Sample{};
-            if (read && ParsePgm(bytes.data(), bytes.size(), device.rows, device.columns, print)) {
-                uint64_t serial;
-                {
-                    std::lock_guard lock(m_);
-                    serial = ++serial_;
-                }
-                Read(print, device, Mix(static_cast<uint64_t>(st.st_ino)) ^ serial, exact, out);
-            } else {
-                // Still being written, or not an image at all: only one that has not changed
-                // for the whole wait by the clock (file times have whole seconds) is a failed
-                // reading.
-                if (fits && !UnchangedLongEnough(st)) continue;
-                out.failure = FT_CAPTURE_BAD_SAMPLE;
-            }
-            Discard(dir, name, st);
-            taken = true;
-            break;
+        {
+            // Whether it is in front is judged again here, under the lock a newer mark is put in
+            // with.
+            const TakeLock held(dir);
+            if (InFront(capture))
+                taken = Look(dir, folder, *before, *sweep, changes, device, exact, out);
         }
         close(dir);
         return taken;
+    }
+
+    // One look: on through the folder from where the last look stopped, at
+    // most kReaderEntriesPerLook entries, until a touch is taken.
+    bool Look(int dir, const struct stat& folder, const Before& before, Sweep& sweep,
+              uint64_t changes, const DeviceInfo& device, bool exact, Sample& out) {
+        if (!sweep.stream || sweep.dev != folder.st_dev || sweep.ino != folder.st_ino) {
+            if (sweep.stream) closedir(sweep.stream);
+            sweep.stream = OpenStream(dir);
+            if (!sweep.stream) return false;
+            sweep.dev = folder.st_dev;
+            sweep.ino = folder.st_ino;
+            sweep.atStart = true;
+        }
+        if (sweep.atStart) {
+            sweep.atStart = sweep.idle = sweep.waiting = false;
+            sweep.changes = changes;
+        }
+        for (size_t seen = 0; seen < sim::kReaderEntriesPerLook; ++seen) {
+            const dirent* e = readdir(sweep.stream);
+            looked_.fetch_add(1, std::memory_order_relaxed);
+            ++sweep.gone;
+            if (!e) {
+                rewinddir(sweep.stream);
+                sweep.atStart = true;
+                sweep.idle = !sweep.waiting;
+                return false;
+            }
+            // What the folder says is no regular file is not looked at further.
+            if (!IsTouchName(e->d_name) || (e->d_type != DT_REG && e->d_type != DT_UNKNOWN))
+                continue;
+            const std::string name = e->d_name;
+            const ino_t entry = e->d_ino;
+            switch (Examine(dir, name, entry, before, device, exact, out)) {
+                case Touch::Taken:
+                    return true;
+                case Touch::Waiting:
+                    sweep.waiting = true;
+                    break;
+                case Touch::None:
+                    break;
+            }
+        }
+        return false;
+    }
+
+    enum class Touch { None, Waiting, Taken };
+
+    Touch Examine(int dir, const std::string& name, ino_t entry, const Before& before,
+                  const DeviceInfo& device, bool exact, Sample& out) {
+        struct stat st {};
+        if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid() || !before.Came(entry, st) || Taken(IdOf(st)))
+            return Touch::None;
+        // What is opened is judged again: the name may hold another file by now.
+        const int fd = OpenEntry(dir, name);
+        if (fd < 0) return Touch::None;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+            !before.Came(entry, st) || Taken(IdOf(st))) {
+            close(fd);
+            return Touch::None;
+        }
+        std::vector<uint8_t> bytes, print;
+        const bool fits = static_cast<uint64_t>(st.st_size) <= kMaxPgmBytes;
+        const bool read =
+            fits && ReadBounded(fd, kMaxPgmBytes, static_cast<size_t>(st.st_size), bytes);
+        close(fd);
+        out = Sample{};
+        if (read && ParsePgm(bytes.data(), bytes.size(), device.rows, device.columns, print)) {
+            uint64_t serial;
+            {
+                std::lock_guard lock(m_);
+                serial = ++serial_;
+            }
+            Read(print, device, Mix(static_cast<uint64_t>(st.st_ino)) ^ serial, exact, out);
+        } else {
+            // Still being written, or not an image at all: only one that has not changed
+            // for the whole wait by the clock (file times have whole seconds) is a failed
+            // reading.
+            if (fits && !UnchangedLongEnough(st)) return Touch::Waiting;
+            out.failure = FT_CAPTURE_BAD_SAMPLE;
+        }
+        Discard(dir, name, st);
+        return Touch::Taken;
     }
 
     // Removes a touch image, when its name still holds the file that was
@@ -577,10 +774,12 @@ private:
             } else {
                 if (dir_ >= 0) close(dir_);
                 dir_ = fd;
+                WatchFolder();
             }
         } else if (dir_ >= 0) {
             close(dir_);
             dir_ = -1;
+            WatchFolder();
         }
         const std::string refusal = exists && fd < 0 ? folder_ + ": " + why : std::string();
         if (refusal != refusal_) {
@@ -600,6 +799,22 @@ private:
         lock.lock();
     }
 
+    // Asks the system to tell the folder's changes (called with m_ held);
+    // without that, every look goes through the folder.
+    void WatchFolder() {
+        ++changes_;
+        if (notify_ < 0) notify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (notify_ < 0) return;
+        if (watch_ >= 0) inotify_rm_watch(notify_, watch_);
+        watch_ = -1;
+        if (dir_ < 0) return;
+        // The folder held open, not its name: it may have been swapped since.
+        const std::string held = "/proc/self/fd/" + std::to_string(dir_);
+        watch_ = inotify_add_watch(
+            notify_, held.c_str(),
+            IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_ONLYDIR);
+    }
+
     void Watch() {
         std::unique_lock lock(m_);
         while (!stop_) {
@@ -614,6 +829,9 @@ private:
     bool stop_ = false;
     std::string folder_;
     int dir_ = -1;  // the folder, held open while attached
+    int notify_ = -1;
+    int watch_ = -1;        // the system tells the folder's changes on notify_
+    uint64_t changes_ = 0;  // the folder's changes counted so far
     std::string refusal_;
     std::deque<Presentation> queue_;
     std::vector<FileId> taken_;
@@ -629,6 +847,7 @@ private:
     bool exact_ = false;
     PnpSink sink_;
     std::atomic<uint64_t> asks_{0};
+    std::atomic<uint64_t> looked_{0};
     std::thread watcher_;
 };
 
@@ -654,6 +873,8 @@ void PresentFinger(int fingerId, int quality, int failure) {
 void ClearPresented() { Sim().Clear(); }
 int PresentedCount() { return Sim().Count(); }
 uint64_t FingerAsks() { return Sim().Asks(); }
+uint64_t EntriesLookedAt() { return Sim().Looked(); }
+size_t LookThroughFolder(const std::string& folder) { return Sim().LookOnce(folder); }
 void SetSensorSize(int rows, int columns) { Sim().SetSize(rows, columns); }
 void SetExactImages(bool exact) { Sim().SetExact(exact); }
 void ResetSensorSize() { Sim().SetSize(kDefaultRows, kDefaultColumns); }

@@ -12,9 +12,10 @@
 // an image is a failed reading. Nothing else in the folder is read or
 // removed. A touch goes to the capture that began waiting last, in this
 // program or another (each waiting capture keeps a locked mark in the
-// folder). Tests may also present fingers by id: a synthetic print that is
+// folder's ".captures"). Tests may also present fingers by id: a synthetic print that is
 // the same for the same id, taken before the folder's images. Every sample is
 // slightly shifted and noisy, as real readings are.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -52,6 +53,16 @@ constexpr int kDefaultColumns = 254;
 
 // Exact images: samples show the print as it is, without shift or noise.
 FINGERSDK_API void SetExactImages(bool exact);
+
+// A look at the folder goes through at most this many entries and the next
+// one goes on from there; a capture looks again only when a touch name in the
+// folder changed (or a file is still being written).
+constexpr size_t kReaderEntriesPerLook = 30000;
+// Entries the captures' looks have gone through so far.
+FINGERSDK_API uint64_t EntriesLookedAt();
+// Begins as a capture does and looks once, as after a change in the folder;
+// the entries gone through (for benchmarks).
+FINGERSDK_API size_t LookThroughFolder(const std::string& folder);
 
 // Blocks until every plug-and-play event raised so far has been delivered.
 FINGERSDK_API void WaitForPnpEvents();

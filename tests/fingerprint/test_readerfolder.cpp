@@ -372,7 +372,8 @@ TEST_F(ReaderFolder, TwoProgramsEachCaptureGetsItsOwnPrints) {
     // The other program waits once its mark is in the folder.
     const std::string mark = "-" + std::to_string(child) + "-";
     auto childWaits = [&] {
-        for (const auto& e : fs::directory_iterator(reader_)) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(reader_ + "/.captures", ec)) {
             const std::string name = e.path().filename().string();
             if (name.rfind(".capture-", 0) == 0 && name.find(mark) != std::string::npos)
                 return true;
@@ -411,6 +412,103 @@ TEST_F(ReaderFolder, TwoProgramsEachCaptureGetsItsOwnPrints) {
     std::getline(in, got);
     EXPECT_EQ(got, "verify 0");
     EXPECT_EQ(l.Count("verify"), 2);
+}
+
+// A folder flooded with entries: 45,000 images that stood there before the
+// capture began (more than one look goes through). The capture still takes a
+// print moved in, looks again only when something changed, keeps what it
+// holds bounded, leaves the flood where it is and closes at once.
+TEST_F(ReaderFolder, AFolderFloodedWithEntriesNeitherHoldsTheCaptureNorGrowsMemory) {
+    constexpr int kFlood = 45000;
+    for (int i = 0; i < kFlood; ++i) {
+        const std::string path = reader_ + "/flood-" + std::to_string(i) + ".pgm";
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    sim::UseFolder(reader_);
+    ASSERT_TRUE(sim::IsAttached());
+    const long memoryBefore = PeakKb();
+    RecordingListener l;
+    auto reader = std::make_unique<CFingrel>();
+    ASSERT_TRUE(reader->Impl->StartCapture(false, &l, 100));
+    ASSERT_TRUE(l.WaitFor("place"));
+
+    // Twenty polls of a folder where nothing changes: the first way through
+    // it and no more (each look takes at most 30,000 entries).
+    const uint64_t looked = sim::EntriesLookedAt();
+    const uint64_t asks = sim::FingerAsks();
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (sim::FingerAsks() < asks + 20 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(sim::FingerAsks(), asks + 20);
+    EXPECT_LE(sim::EntriesLookedAt() - looked, uint64_t(2 * (kFlood + 3)));
+
+    for (const char* name : {"finger-1.pgm", "finger-2.pgm"}) {
+        SCOPED_TRACE(name);
+        const int nth = l.Count("verify") + 1;
+        MoveIn(reader_, name, PrintOf("a"));
+        Event e;
+        ASSERT_TRUE(l.WaitFor("verify", &e, nth));
+        EXPECT_EQ(e.a | e.b | e.c, 0);
+        EXPECT_FALSE(Exists(reader_ + "/" + name));
+        ASSERT_TRUE(reader->Impl->StartCapture(false, &l, 100));
+        ASSERT_TRUE(l.WaitFor("place", nullptr, nth + 1));
+    }
+    const auto start = Clock::now();
+    reader.reset();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(PeakKb() - memoryBefore, 16 * 1024);
+    int left = 0;
+    for (const auto& e : fs::directory_iterator(reader_))
+        left += e.path().filename().string().rfind("flood-", 0) == 0;
+    EXPECT_EQ(left, kFlood);
+}
+
+// A print written in two halves with a pause between them longer than a poll
+// and shorter than the wait is read whole: one verify, no failed reading. One
+// left half-written longer than the wait is one failed reading, taken away.
+TEST_F(ReaderFolder, APrintStillBeingWrittenIsWaitedForTwoSeconds) {
+    sim::UseFolder(reader_);
+    const std::string print = PrintOf("a");
+    const std::string path = reader_ + "/slow.pgm";
+    RecordingListener l;
+    CFingrel reader;
+    ASSERT_TRUE(reader.Impl->StartCapture(false, &l, 100));
+    ASSERT_TRUE(l.WaitFor("place"));
+
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    const size_t half = print.size() / 2;
+    ASSERT_EQ(write(fd, print.data(), half), ssize_t(half));
+    // The capture has looked at the half file several times (each ask after
+    // the write ends in a look).
+    const uint64_t asks = sim::FingerAsks();
+    while (sim::FingerAsks() < asks + 8) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto paused = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const bool inTime = Clock::now() - paused < std::chrono::milliseconds(1900);
+    ASSERT_EQ(write(fd, print.data() + half, print.size() - half), ssize_t(print.size() - half));
+    close(fd);
+    Event e;
+    ASSERT_TRUE(l.WaitFor("verify", &e));
+    if (inTime) {
+        EXPECT_EQ(e.a | e.b | e.c, 0) << "the half was taken for a failed reading";
+    }
+    EXPECT_EQ(l.Count("verify"), 1);
+    EXPECT_FALSE(Exists(path));
+
+    // Left half-written.
+    ASSERT_TRUE(reader.Impl->StartCapture(false, &l, 100));
+    ASSERT_TRUE(l.WaitFor("place", nullptr, 2));
+    const auto written = Clock::now();
+    Write(path, print.substr(0, half));
+    ASSERT_TRUE(l.WaitFor("verify", &e, 2));
+    EXPECT_GE(Clock::now() - written, std::chrono::seconds(2));
+    EXPECT_EQ(e.a, FT_CAPTURE_BAD_SAMPLE);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(l.Count("verify"), 2);
+    reader.Impl->StopCapture();
 }
 
 // The other program of the test above; skipped when run on its own.
