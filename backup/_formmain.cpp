@@ -125,17 +125,19 @@ CToolCommand MakeDumpCommand(const QString& pgBinDir, const InstallSettings& s,
 }
 
 CToolCommand MakeRestoreCommand(const QString& pgBinDir, const InstallSettings& s,
-                                const QString& folder, const QString& fileName) {
+                                const QString& folder,
+                                std::shared_ptr<const platform::ReadOnlyFile> dump) {
     CToolCommand c;
     c.program = pgBinDir + "pg_restore";
     // One transaction: a failing restore leaves the database as it was.
     // --if-exists: a restore into an empty database is not a failure.
     // The owner role replays the dump: anything planted in it (a function a
     // check calls) runs with that role's rights, never a superuser's.
-    c.arguments = QStringList{"-c", "--if-exists", "-1", "--no-owner", "-w"} + ServerArguments(s) +
-                  QStringList{"./" + fileName};
+    // No file name: the dump comes on the standard input (a custom-format dump reads so too).
+    c.arguments = QStringList{"-c", "--if-exists", "-1", "--no-owner", "-w"} + ServerArguments(s);
     c.workingDirectory = folder;
     c.environment = ToolEnvironment(s);
+    c.input = std::move(dump);
     return c;
 }
 
@@ -289,9 +291,15 @@ int RunTool(const CToolCommand& command, std::atomic<int64_t>* pid, std::string*
             int standardOutput) {
     QProcess p;
     const pid_t parent = getpid();
-    p.setChildProcessModifier([parent, standardOutput] {
+    const int standardInput = command.input ? command.input->Descriptor() : -1;
+    if (command.input && (standardInput < 0 || ::lseek(standardInput, 0, SEEK_SET) != 0)) {
+        if (reason) *reason = "バックアップファイルを読めません。";
+        return -1;
+    }
+    p.setChildProcessModifier([parent, standardOutput, standardInput] {
         // The dump goes through the descriptor we opened, never by a name.
         if (standardOutput >= 0 && dup2(standardOutput, STDOUT_FILENO) < 0) _exit(127);
+        if (standardInput >= 0 && dup2(standardInput, STDIN_FILENO) < 0) _exit(127);
         // A dump holds the whole database with its password hashes.
         umask(077);
         // Killed with us, so no restore runs on unseen (and no dump is left
@@ -388,14 +396,15 @@ std::string RefusedDump(const std::string& path, DumpFacts* facts) {
                                                           : path.substr(0, slash);
     if (const std::optional<platform::FolderRefusal> r = platform::JudgeFolderPath(folder))
         return refuse(r->Text() + "他のアカウントがダンプを置いたり入れ替えたりできる場所です。");
-    platform::ReadOnlyFile file;
-    if (!file.Open(path, platform::FileKind::Dump))
-        return refuse(platform::ReadErrorReason(file.ErrorNumber()));
+    auto file = std::make_shared<platform::ReadOnlyFile>();
+    if (!file->Open(path, platform::FileKind::Dump))
+        return refuse(platform::ReadErrorReason(file->ErrorNumber()));
     struct stat st {};
-    if (::fstat(file.Descriptor(), &st) != 0) return refuse(platform::ReadErrorReason(errno));
+    if (::fstat(file->Descriptor(), &st) != 0) return refuse(platform::ReadErrorReason(errno));
     if (facts) {
         facts->size = static_cast<int64_t>(st.st_size);
         facts->modified = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
+        facts->file = std::move(file);
     }
     return {};
 }
@@ -812,8 +821,8 @@ void TMainForm::BitBtnDBRestoreClick() {
                             : PgBinProblem);
         return;
     }
-    // The very file chosen is restored, whatever its extension.
-    StartWorker(false, MakeRestoreCommand(bin, settings, folder, fi.fileName()));
+    // The very file chosen and checked is restored, whatever its extension.
+    StartWorker(false, MakeRestoreCommand(bin, settings, folder, facts.file));
     Progress->PanelState->setText(QStringLiteral("リストア中..."));
     Progress->PanelTime->setText(QStringLiteral("0 秒"));
     Progress->show();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +22,10 @@
 
 class QFrame;
 class QPushButton;
+
+namespace platform {
+class ReadOnlyFile;
+}
 
 namespace backup {
 
@@ -57,15 +62,19 @@ struct CToolCommand {
     // has ended well. Empty for a restore.
     QString outputFile;
     std::string chosenFile;  // a dump's name as the carer chose it (before any name gave way)
+    // A restore's dump as it was opened and checked when it was chosen: the tool reads it as
+    // its standard input, never by its name (a file put there since is not restored).
+    std::shared_ptr<const platform::ReadOnlyFile> input;
 };
 
 // name: the chosen file's name without its extension; the dump goes to
 // folder/name.backup.
 CToolCommand MakeDumpCommand(const QString& pgBinDir, const InstallSettings& s,
                              const QString& folder, const QString& name);
-// fileName: the chosen backup file's name in folder.
+// dump: the chosen backup file in folder, opened and checked (RefusedDump).
 CToolCommand MakeRestoreCommand(const QString& pgBinDir, const InstallSettings& s,
-                                const QString& folder, const QString& fileName);
+                                const QString& folder,
+                                std::shared_ptr<const platform::ReadOnlyFile> dump);
 
 // One log line: "YYYY/MM/DD hh:mm:ss",seconds,成功|失敗 (UTF-8 comma text); a
 // restore, or an outcome with a reason, adds the kind (バックアップ|リストア)
@@ -165,7 +174,8 @@ private:
 // it holds the tool's process id while it runs. With reason given, it gets
 // the tool's last error lines (also passed on to our standard error), or
 // why it did not run or end, as one line.
-// With standardOutput given, the tool's standard output is that descriptor.
+// With standardOutput given, the tool's standard output is that descriptor;
+// with command.input, its standard input is that file from its beginning.
 // What a tool's error text means, in Japanese ("データベースのパスワードが違います。").
 QString ToolReasonInJapanese(const QString& toolText);
 int RunTool(const CToolCommand& command, std::atomic<int64_t>* pid = nullptr,
@@ -191,10 +201,11 @@ std::string NextDumpName(const std::string& fileName);
 struct DumpFacts {
     int64_t size = 0;
     QDateTime modified;
+    std::shared_ptr<const platform::ReadOnlyFile> file;  // held open: what is restored
 };
 // Why the file at path may not be restored (a link, not a regular file, another account's, in
 // a folder another account may change on its path), naming it, for a box; "" when it may, with
-// its size and time in *facts.
+// its size and time in *facts and the file held open there.
 std::string RefusedDump(const std::string& path, DumpFacts* facts);
 // The account holding path when it is not ours; "" when ours or absent.
 std::string HolderOf(const std::string& path);

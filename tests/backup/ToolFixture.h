@@ -80,6 +80,8 @@ protected:
             "pwd > \"$FAKE_OUT/cwd\"\n"
             "echo \"$(basename \"$0\")\" >> \"$FAKE_OUT/calls\"\n"
             "o=$(readlink /proc/$$/fd/1); echo \"$o\" > \"$FAKE_OUT/stdout\"\n"
+            // What it was given to read (a restore's dump).
+            "cat > \"$FAKE_OUT/stdin\"\n"
             "while [ -n \"$FAKE_GO\" ] && [ ! -e \"$FAKE_GO\" ]; do sleep 0.02; done\n"
             // pg_dump writes to the file after -f, else to its standard output.
             "out=; prev=; for a; do [ \"$prev\" != -f ] || out=$a; prev=$a; done\n"
@@ -100,6 +102,11 @@ protected:
     }
     QStringList toolArgs() const { return lines("args"); }
     QStringList toolCalls() const { return lines("calls"); }
+    // What the tool read on its standard input.
+    QByteArray toolInput() const {
+        QFile f(path("stdin"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     // Where the tool's standard output went (as it was named when the tool began).
     QString toolOutput() const { return lines("stdout").value(0); }
     // The file the dump was written to: hidden, beside the chosen name, renamed when done.

@@ -217,7 +217,8 @@ TEST_F(MainFormTool, RestoreNeedsTheCodeRunsTheChosenFileAndIsLogged) {
     EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
     EXPECT_EQ(toolCalls(), QStringList{"pg_restore"});
     EXPECT_EQ(WithoutServer(toolArgs()),
-              QStringList({"-c", "--if-exists", "-1", "--no-owner", "-w", "./my file.backup"}));
+              QStringList({"-c", "--if-exists", "-1", "--no-owner", "-w"}));
+    EXPECT_EQ(toolInput(), "dump") << "the chosen file on the tool's standard input";
     EXPECT_EQ(ServerOf(toolArgs())["dbname"], "velmora");
     EXPECT_EQ(ServerOf(toolArgs())["user"], "velmora");
     EXPECT_EQ(lines("cwd"), QStringList{outDir()});
@@ -232,6 +233,36 @@ TEST_F(MainFormTool, RestoreNeedsTheCodeRunsTheChosenFileAndIsLogged) {
     EXPECT_NE(form.Log[0].find(",成功,リストア,"), std::string::npos) << form.Log[0];
     EXPECT_NE(form.Log[1].find(",失敗,リストア,"), std::string::npos) << form.Log[1];
     EXPECT_NE(logText().find(platform::ToCp932(",失敗,リストア,")), std::string::npos);
+}
+
+// The file restored is the one checked and shown in the question, held open since: a file
+// put under its name afterwards (before the code is typed) is never what the tool reads.
+TEST_F(MainFormTool, AFileSwappedInAfterTheCheckIsNeverRestored) {
+    setUpRestore();
+    platform::ScopedMessageBoxRecorder boxes;
+    TMainForm form;
+    const QString mine = outDir() + "/mine.backup", planted = outDir() + "/planted.backup";
+    for (const auto& [file, bytes] : {std::pair{mine, QByteArray("the carer's dump")},
+                                      std::pair{planted, QByteArray("planted dump")}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // Swapped once the question is answered, while the code is asked.
+    QTimer::singleShot(0, &form, [&] {
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(planted).constData(), QFile::encodeName(mine).constData()),
+            0);
+    });
+    AnswerAccessCode(&form, "dorlune");
+    fileAnswers = {mine};
+    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2; }));
+    EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
+    ASSERT_EQ(toolCalls(), QStringList{"pg_restore"});
+    EXPECT_FALSE(QFile::exists(planted)) << "the swap happened before the tool ran";
+    EXPECT_EQ(toolInput(), "the carer's dump");
+    EXPECT_FALSE(toolArgs().join(' ').contains("backup")) << "the tool is given no file name";
 }
 
 // A tool that fails says why: its own error lines (not the statement it quotes), in the message

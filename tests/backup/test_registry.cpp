@@ -136,10 +136,11 @@ TEST(ToolCommands, ArgumentListsCarryNamesWholeAndNoPassword) {
     EXPECT_EQ(d.environment.value("PGHOST"), "db.local") << "a setting fills in a missing variable";
     EXPECT_EQ(d.environment.value("PGPORT"), "7777") << "the environment wins over the setting";
 
-    CToolCommand r = MakeRestoreCommand("/pg/bin/", s, "/backups", "x.dump");
+    CToolCommand r = MakeRestoreCommand("/pg/bin/", s, "/backups", nullptr);
     EXPECT_EQ(r.program, "/pg/bin/pg_restore");
+    // No file name: the dump comes on the tool's standard input.
     EXPECT_EQ(WithoutServer(r.arguments),
-              QStringList({"-c", "--if-exists", "-1", "--no-owner", "-w", "./x.dump"}))
+              QStringList({"-c", "--if-exists", "-1", "--no-owner", "-w"}))
         << "the owner role replays the dump, never a superuser";
     // The server as libpq reads it: every setting whole, the certificate checked for a host on
     // the network, dead peers found in seconds.
