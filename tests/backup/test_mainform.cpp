@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTableWidget>
 #include <atomic>
 
@@ -11,6 +12,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/CommaText.h"
+#include "platform/MessageBoxLook.h"
 #include "platform/Registry.h"
 #include "tests/support/JapaneseTexts.h"
 
@@ -136,6 +138,19 @@ TEST_F(MainFormTool, CancellingAnyStepStartsNothing) {
 // Only a dump of the carer's own in a folder no other account may change is restored; the
 // question names the file with its time and size before the code is asked. Anything else is
 // refused naming the file and why, before any question: nothing is run.
+// The box as the carer sees it, kept as NAME.png where SOLVANE_GRAB_DIR points.
+void GrabBox(QWidget* owner, const platform::RecordedMessageBox& b, const QString& name) {
+    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    if (dir.isEmpty()) return;
+    EXPECT_TRUE(platform::InstallJapanese());  // as the program starts
+    auto box =
+        platform::MakeMessageBox(owner, b.text, b.caption, b.icon, b.buttons, b.defaultButton);
+    box->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box->grab().save(dir + "/" + name + ".png"));
+    box->hide();
+}
+
 TEST_F(MainFormTool, APlantedDumpIsRefusedAndTheQuestionShowsWhichFile) {
     setUpRestore();
     platform::ScopedMessageBoxRecorder boxes;
@@ -164,12 +179,14 @@ TEST_F(MainFormTool, APlantedDumpIsRefusedAndTheQuestionShowsWhichFile) {
         QString file;
         const char* reason;
         bool needsRoot;
+        const char* picture;
     } cases[] = {
-        {"a link", link, "シンボリックリンク", false},
-        {"a named pipe", pipe, "普通のファイルではありません", false},
-        {"another account's file", theirs, "別のアカウントのファイル", true},
+        {"a link", link, "シンボリックリンク", false, "restore-refused-link"},
+        {"a named pipe", pipe, "普通のファイルではありません", false, "restore-refused-pipe"},
+        {"another account's file", theirs, "別のアカウントのファイル", true,
+         "restore-refused-theirs"},
         {"in a folder others may write", shared + "/in-shared.backup", "他のアカウントも書き込める",
-         false},
+         false, "restore-refused-folder"},
     };
     if (geteuid() == 0) {
         ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
@@ -185,6 +202,7 @@ TEST_F(MainFormTool, APlantedDumpIsRefusedAndTheQuestionShowsWhichFile) {
         EXPECT_TRUE(boxes.Last().text.contains("「" + c.file + "」はリストアできません"))
             << boxes.Last().text.toStdString();
         EXPECT_TRUE(boxes.Last().text.contains(c.reason)) << boxes.Last().text.toStdString();
+        GrabBox(&form, boxes.Last(), c.picture);
     }
     QCoreApplication::processEvents();
     EXPECT_TRUE(toolCalls().isEmpty());
@@ -193,6 +211,7 @@ TEST_F(MainFormTool, APlantedDumpIsRefusedAndTheQuestionShowsWhichFile) {
     boxes.QueueAnswer(MsgResult::No);
     QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
     const QString question = boxes.Last().text;
+    GrabBox(&form, boxes.Last(), "restore-question");
     EXPECT_TRUE(question.contains("ファイル: " + mine)) << question.toStdString();
     EXPECT_TRUE(question.contains("サイズ: 1,234 バイト")) << question.toStdString();
     EXPECT_TRUE(question.contains("日時: " +
