@@ -10,6 +10,7 @@
 
 #include "platform/FileLayer.h"
 #include "platform/SafeFolder.h"
+#include "platform/WriteLimit.h"
 
 namespace platform {
 
@@ -72,7 +73,12 @@ bool ExclusiveFile::Write(const void* data, size_t count) {
     const char* p = static_cast<const char*>(data);
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::write(fd_, p + done, count - done);
+        const size_t granted = GrantWrite(count - done);
+        if (granted == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        const ssize_t n = ::write(fd_, p + done, granted);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);

@@ -8,6 +8,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -15,9 +17,13 @@
 #include <optional>
 
 #include "platform/SafeFolder.h"
+#include "platform/WriteLimit.h"
 
 namespace platform {
 namespace {
+
+// Bytes the tests' full disk still takes; negative: no limit.
+std::atomic<int64_t> writeLimit{-1};
 
 constexpr std::string_view kTempTail = ".part";
 constexpr size_t kRandomLength = 6;  // mkstemp's XXXXXX
@@ -112,6 +118,28 @@ bool WholeFile::Open() {
     return false;
 }
 
+void SetWriteLimitForTests(std::optional<uint64_t> bytes) {
+    writeLimit = bytes ? static_cast<int64_t>(*bytes) : -1;
+}
+
+size_t GrantWrite(size_t wanted) {
+    int64_t left = writeLimit.load();
+    for (;;) {
+        if (left < 0) return wanted;
+        const int64_t granted = std::min<int64_t>(left, static_cast<int64_t>(wanted));
+        if (writeLimit.compare_exchange_weak(left, left - granted))
+            return static_cast<size_t>(granted);
+    }
+}
+
+bool CutToWriteLimit(int fd) {
+    struct stat st {};
+    if (writeLimit.load() < 0 || fstat(fd, &st) != 0) return false;
+    const size_t size = static_cast<size_t>(st.st_size);
+    const size_t kept = GrantWrite(size);
+    return kept < size && ftruncate(fd, static_cast<off_t>(kept)) == 0;
+}
+
 bool WholeFile::Write(std::string_view bytes) {
     if (fd_ < 0) {
         errno = EBADF;
@@ -120,7 +148,12 @@ bool WholeFile::Write(std::string_view bytes) {
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t n = write(fd_, p, left);
+        const size_t granted = GrantWrite(left);
+        if (granted == 0) {
+            errno = ENOSPC;
+            return Fail("書き込めません: ");
+        }
+        const ssize_t n = write(fd_, p, granted);
         if (n < 0) {
             if (errno == EINTR) continue;
             return Fail("書き込めません: ");
@@ -187,10 +220,12 @@ bool WholeFile::CommitWritten(WrittenFormat format, bool writerOk) {
     // What a writer that opened the file by name left: its own status, then
     // the file itself, through our descriptor (a name swapped meanwhile is
     // caught by Commit).
+    const bool cut = CutToWriteLimit(fd_);
     if (!writerOk || !IsWholeFile(fd_, format)) {
         struct statvfs vfs {};
         // A full disk is the common cause, and the writer does not say it.
-        errno = fstatvfs(fd_, &vfs) == 0 && vfs.f_bavail == 0 ? ENOSPC : kIncompleteFileError;
+        errno =
+            cut || (fstatvfs(fd_, &vfs) == 0 && vfs.f_bavail == 0) ? ENOSPC : kIncompleteFileError;
         return Fail("最後まで書き込めませんでした: ");
     }
     return Commit();

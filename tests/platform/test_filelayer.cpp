@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -34,6 +35,7 @@
 #include "platform/PrintedFile.h"
 #include "platform/SafeFolder.h"
 #include "platform/WholeFile.h"
+#include "platform/WriteLimit.h"
 #include "tests/platform/TempDir.h"
 
 namespace {
@@ -374,27 +376,49 @@ TEST_F(FileLayerTest, ALinkInTheFilesPlaceIsNeverWrittenThrough) {
 }
 
 TEST_F(FileLayerTest, OnAFullDiskNothingStandsUnderTheNameThatIsNotWhole) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
-    const std::string small = mine + "/small";
-    fs::create_directories(small);
-    if (mount("tmpfs", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0700") != 0)
-        GTEST_SKIP() << "no tmpfs may be mounted here: " << std::strerror(errno);
     struct Unmount {
         std::string at;
-        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-    } unmount{small};
-    for (const Writer& w : Writers()) {
-        SCOPED_TRACE(w.opener);
-        const std::string target = small + "/out.pdf";
-        const int error = w.write(target, 1024 * 1024);
-        EXPECT_NE(error, 0);
-        EXPECT_NE(FileErrorReason(error).find("ディスクの空き容量が足りません"), std::string::npos)
-            << FileErrorReason(error);
-        // A writer that writes in place (a growing record file) keeps what fit, which its
-        // reader cuts at the last whole record; every other leaves nothing.
-        if (w.opener != "OpenForUpdate" && w.opener != "ExclusiveFile") {
-            EXPECT_TRUE(fs::is_empty(small)) << w.opener << " left a file";
+        ~Unmount() {
+            if (!at.empty()) umount2(at.c_str(), MNT_DETACH);
         }
-        for (const auto& e : fs::directory_iterator(small)) fs::remove(e.path());
+    };
+    // A small file system where the test may mount one, and always the layer's own limit (the
+    // case runs where no file system may be mounted).
+    const struct {
+        const char* what;
+        bool mounted;
+    } disks[] = {{"a 256 KiB tmpfs", true}, {"the layer's write limit of 256 KiB", false}};
+    for (const auto& disk : disks) {
+        SCOPED_TRACE(disk.what);
+        const std::string small = mine + (disk.mounted ? "/small" : "/limited");
+        fs::create_directories(small);
+        Unmount unmount;
+        if (disk.mounted) {
+            if (geteuid() != 0 || mount("tmpfs", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                                        "size=256k,mode=0700") != 0) {
+                std::cerr << "no tmpfs may be mounted here: the layer's limit only\n";
+                continue;
+            }
+            unmount.at = small;
+        }
+        for (const Writer& w : Writers()) {
+            SCOPED_TRACE(w.opener);
+            // A descriptor handed out is written by its caller: only a real disk fills it.
+            if (!disk.mounted && w.opener == "OpenForUpdate") continue;
+            if (!disk.mounted) SetWriteLimitForTests(256 * 1024);
+            const std::string target = small + "/out.pdf";
+            const int error = w.write(target, 1024 * 1024);
+            SetWriteLimitForTests(std::nullopt);
+            EXPECT_NE(error, 0);
+            EXPECT_NE(FileErrorReason(error).find("ディスクの空き容量が足りません"),
+                      std::string::npos)
+                << FileErrorReason(error);
+            // A writer that writes in place (a growing record file) keeps what fit, which its
+            // reader cuts at the last whole record; every other leaves nothing.
+            if (w.opener != "OpenForUpdate" && w.opener != "ExclusiveFile") {
+                EXPECT_TRUE(fs::is_empty(small)) << w.opener << " left a file";
+            }
+            for (const auto& e : fs::directory_iterator(small)) fs::remove(e.path());
+        }
     }
 }
