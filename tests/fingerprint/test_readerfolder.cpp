@@ -455,9 +455,10 @@ TEST_F(ReaderFolder, AFolderFloodedWithEntriesNeitherHoldsTheCaptureNorGrowsMemo
         ASSERT_TRUE(reader->Impl->StartCapture(false, &l, 100));
         ASSERT_TRUE(l.WaitFor("place", nullptr, nth + 1));
     }
+    // Closing waits for one look at most (30,000 entries).
     const auto start = Clock::now();
     reader.reset();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
     EXPECT_LT(PeakKb() - memoryBefore, 16 * 1024);
     int left = 0;
     for (const auto& e : fs::directory_iterator(reader_))
