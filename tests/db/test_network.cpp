@@ -34,6 +34,7 @@
 #include "manager/shell/_datamoduledb.h"
 #include "platform/MessageBox.h"
 #include "platform/Serverlink.h"
+#include "tests/support/Machines.h"
 #include "tests/support/TestDb.h"
 
 namespace {
@@ -46,19 +47,8 @@ const std::string kMachineAddress = "10.47.0.2";
 
 using solvane::test::RunProgram;
 
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-int Exec(const std::vector<std::string>& argv, std::string* out = nullptr) {
-    std::string captured;
-    const int rc = RunProgram(argv, &captured);
-    if (out) *out = captured;
-    return rc;
-}
+using solvane::test::Exec;
+using solvane::test::Slurp;
 
 class TwoMachines : public ::testing::Test {
 protected:
@@ -84,33 +74,8 @@ protected:
 
         // The server machine, as scripts/run makes it, then serving its network address.
         server_ = root_ + "/server/var";
-        QDir().mkpath(QString::fromStdString(server_));
-        ::chmod((root_ + "/server").c_str(), 0755);
-        ::chmod(server_.c_str(), 0711);
-        std::ofstream(server_ + "/pgpass.postgres") << "127.0.0.1:54329:*:postgres:Sup3rSecret\n";
-        std::ofstream(server_ + "/pgpass") << "127.0.0.1:54329:*:velmora:AppSecret1\n";
-        ::chmod((server_ + "/pgpass.postgres").c_str(), 0600);
-        ::chmod((server_ + "/pgpass").c_str(), 0600);
-        std::ofstream(server_ + "/registry.ini")
-            << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\ZENTBackup]\r\nRestoreCodeHash=x\r\n";
-        ASSERT_EQ(
-            InServer({"env", "PGSUPERPASSFILE=" + server_ + "/pgpass.postgres", "PG_FSYNC=off",
-                      kRoot + "/scripts/pgcluster", "init", server_ + "/pg", "54329"}),
-            0);
-        ASSERT_EQ(InServer({kRoot + "/scripts/pgcluster", "start", server_ + "/pg"}), 0);
+        ASSERT_TRUE(solvane::test::MakeServerMachine(kRoot, ns_, server_, SOLVANE_HASHPW));
         clusterUp_ = true;
-        std::string hash;
-        const std::string pass = "admin1";
-        ASSERT_EQ(RunProgram({SOLVANE_HASHPW}, &hash, &pass), 0);
-        hash.erase(hash.find_last_not_of("\n") + 1);
-        const std::string line = hash + "\n";
-        ASSERT_EQ(RunProgram({"ip", "netns", "exec", ns_, "env", "-i",
-                              "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LANG=C.UTF-8",
-                              "PGPASSFILE=" + server_ + "/pgpass",
-                              "PGSUPERPASSFILE=" + server_ + "/pgpass.postgres",
-                              kRoot + "/scripts/pgcluster", "load", server_ + "/pg", "velmora"},
-                             nullptr, &line),
-                  0);
         ASSERT_EQ(Network({"serve", kServerAddress}), 0);
         // Its own namespace: 5432 is free there, so the server moved to it.
         EXPECT_EQ(Slurp(server_ + "/pg/port"), "5432\n");
@@ -137,9 +102,7 @@ protected:
     }
 
     int InServer(std::vector<std::string> argv, std::string* out = nullptr) {
-        argv.insert(argv.begin(), {"ip", "netns", "exec", ns_, "env", "-i",
-                                   "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LANG=C.UTF-8"});
-        return Exec(argv, out);
+        return solvane::test::InNamespace(ns_, std::move(argv), out);
     }
     int Network(const std::vector<std::string>& args, std::string* out = nullptr) {
         std::vector<std::string> argv = {"env", "SOLVANE_VAR=" + server_, "SOLVANE_SERVE_PORT=5432",
@@ -163,12 +126,7 @@ protected:
 
     void ApplyJoin(const std::string& machine, const std::string& file) {
         const std::string home = root_ + "/" + machine;
-        QDir().mkpath(QString::fromStdString(home + "/home"));
-        QDir().mkpath(QString::fromStdString(home + "/run"));
-        ::chmod((home + "/run").c_str(), 0700);
-        ASSERT_EQ(Exec({"env", "SOLVANE_VAR=" + home + "/var", kRoot + "/scripts/network",
-                        "apply-join", file}),
-                  0);
+        ASSERT_TRUE(solvane::test::ApplyJoinFile(kRoot, home, file));
         EXPECT_FALSE(QFile::exists(QString::fromStdString(file))) << "deleted once used";
         EXPECT_FALSE(QDir(QString::fromStdString(home + "/var/pg")).exists()) << "no cluster";
     }
@@ -176,30 +134,7 @@ protected:
     // This process becomes the machine: the environment scripts/run gives its programs, its HOME
     // and runtime folder, its var/ as the working directory.
     void Become(const std::string& machine) {
-        const std::string home = root_ + "/" + machine;
-        std::string env;
-        ASSERT_EQ(Exec({"bash", "-c", "source \"$0\"/scripts/common.sh; machine_env \"$1\"; env -0",
-                        kRoot, home + "/var"},
-                       &env),
-                  0);
-        for (const char* name :
-             {"PGHOST", "PGPORT", "PGUSER", "PGPASSFILE", "PGSSLMODE", "PGSSLROOTCERT",
-              "SOLVANE_PG_APPUSER", "SOLVANE_PG_DBNAME", "ODBCINI", "ODBCSYSINI"})
-            ::unsetenv(name);
-        size_t pos = 0;
-        while (pos < env.size()) {
-            const std::string entry = env.substr(pos, env.find('\0', pos) - pos);
-            pos += entry.size() + 1;
-            const size_t eq = entry.find('=');
-            const std::string key = entry.substr(0, eq);
-            if (key.rfind("PG", 0) == 0 || key.rfind("SOLVANE_PG", 0) == 0 ||
-                key.rfind("ODBC", 0) == 0)
-                ::setenv(key.c_str(), entry.substr(eq + 1).c_str(), 1);
-        }
-        ::setenv("HOME", (home + "/home").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
-        ::setenv("SOLVANE_REGISTRY_FILE", (home + "/var/registry.ini").c_str(), 1);
-        QDir::setCurrent(QString::fromStdString(home + "/var"));
+        ASSERT_TRUE(solvane::test::BecomeMachine(kRoot, root_ + "/" + machine));
         client::CDBMain::Release();
         manager::CDBMain::Release();
     }

@@ -1,7 +1,8 @@
-// A server machine and a standby machine on one host: each in a network namespace of its own,
-// both reached over veth links from this process's namespace (which routes between them), where
-// the joined machines live as folders of their own, set up from their joining files by the
-// set-up scripts and given the environment scripts/run gives its programs.
+// A server machine and a standby machine on one host, as the network's tests run two machines:
+// the server in a network namespace of its own, reached over a veth link from this process's own
+// namespace, where the standby machine (its cluster on the link's address) and the joined
+// machines live as folders of their own, set up from their joining files by the set-up scripts
+// and given the environment scripts/run gives its programs.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <sched.h>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +34,7 @@
 #include "manager/shell/_datamoduledb.h"
 #include "platform/MessageBox.h"
 #include "platform/Serverlink.h"
+#include "tests/support/Machines.h"
 #include "tests/support/TestDb.h"
 
 namespace {
@@ -39,8 +42,8 @@ namespace {
 std::string gNoNetwork;  // why this host cannot give the test networks of its own; empty: it can
 
 const std::string kRoot = SOLVANE_SOURCE_DIR;
-const std::string kServerAddress = "10.48.1.1";
-const std::string kStandbyAddress = "10.48.2.1";
+const std::string kServerAddress = "10.48.0.1";
+const std::string kStandbyAddress = "10.48.0.2";
 // What the server keeps for a standby that does not follow, and its own WAL budget.
 constexpr long long kMiB = 1024 * 1024;
 constexpr long long kKeep = 64 * kMiB;
@@ -50,19 +53,8 @@ constexpr long long kSegment = 16 * kMiB;
 using Clock = std::chrono::steady_clock;
 using solvane::test::RunProgram;
 
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-int Exec(const std::vector<std::string>& argv, std::string* out = nullptr) {
-    std::string captured;
-    const int rc = RunProgram(argv, &captured);
-    if (out) *out = captured;
-    return rc;
-}
+using solvane::test::Exec;
+using solvane::test::Slurp;
 
 // Waits for a condition, letting the window's events run; false when it never held.
 bool WaitFor(const std::function<bool()>& holds, int seconds = 60) {
@@ -84,56 +76,22 @@ protected:
         ::chmod(root_.c_str(), 0755);
         const std::string pid = std::to_string(::getpid());
         serverNs_ = "solvane-srv-" + pid;
-        standbyNs_ = "solvane-sby-" + pid;
-        // Two links from here, one to each machine; this namespace routes between them.
-        const struct {
-            std::string ns, here, there, hereAddr, thereAddr;
-        } links[] = {{serverNs_, "c1", "s1", "10.48.1.2", kServerAddress},
-                     {standbyNs_, "c2", "b2", "10.48.2.2", kStandbyAddress}};
-        for (const auto& l : links) {
-            ASSERT_EQ(Exec({"ip", "netns", "add", l.ns}), 0);
-            made_.push_back(l.ns);
-            ASSERT_EQ(In(l.ns, {"ip", "link", "set", "lo", "up"}), 0);
-            ASSERT_EQ(Exec({"ip", "link", "add", l.here, "type", "veth", "peer", "name", l.there,
-                            "netns", l.ns}),
-                      0);
-            ASSERT_EQ(Exec({"ip", "addr", "add", l.hereAddr + "/24", "dev", l.here}), 0);
-            ASSERT_EQ(Exec({"ip", "link", "set", l.here, "up"}), 0);
-            ASSERT_EQ(In(l.ns, {"ip", "addr", "add", l.thereAddr + "/24", "dev", l.there}), 0);
-            ASSERT_EQ(In(l.ns, {"ip", "link", "set", l.there, "up"}), 0);
-            ASSERT_EQ(In(l.ns, {"ip", "route", "add", "default", "via", l.hereAddr}), 0);
-        }
-        std::ofstream("/proc/sys/net/ipv4/ip_forward") << "1\n";
+        // One link: the server machine's end there, the standby machine's here.
+        ASSERT_EQ(Exec({"ip", "netns", "add", serverNs_}), 0);
+        nsMade_ = true;
+        ASSERT_EQ(In(serverNs_, {"ip", "link", "set", "lo", "up"}), 0);
+        ASSERT_EQ(Exec({"ip", "link", "add", "c1", "type", "veth", "peer", "name", "s1", "netns",
+                        serverNs_}),
+                  0);
+        ASSERT_EQ(Exec({"ip", "addr", "add", kStandbyAddress + "/24", "dev", "c1"}), 0);
+        ASSERT_EQ(Exec({"ip", "link", "set", "c1", "up"}), 0);
+        ASSERT_EQ(In(serverNs_, {"ip", "addr", "add", kServerAddress + "/24", "dev", "s1"}), 0);
+        ASSERT_EQ(In(serverNs_, {"ip", "link", "set", "s1", "up"}), 0);
 
         // The server machine, as scripts/run makes it, serving its network address.
         server_ = root_ + "/server/var";
-        QDir().mkpath(QString::fromStdString(server_));
-        ::chmod((root_ + "/server").c_str(), 0755);
-        ::chmod(server_.c_str(), 0711);
-        std::ofstream(server_ + "/pgpass.postgres") << "127.0.0.1:54329:*:postgres:Sup3rSecret\n";
-        std::ofstream(server_ + "/pgpass") << "127.0.0.1:54329:*:velmora:AppSecret1\n";
-        ::chmod((server_ + "/pgpass.postgres").c_str(), 0600);
-        ::chmod((server_ + "/pgpass").c_str(), 0600);
-        std::ofstream(server_ + "/registry.ini")
-            << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\ZENTBackup]\r\nRestoreCodeHash=x\r\n";
-        ASSERT_EQ(
-            In(serverNs_, {"env", "PGSUPERPASSFILE=" + server_ + "/pgpass.postgres", "PG_FSYNC=off",
-                           kRoot + "/scripts/pgcluster", "init", server_ + "/pg", "54329"}),
-            0);
-        ASSERT_EQ(In(serverNs_, {kRoot + "/scripts/pgcluster", "start", server_ + "/pg"}), 0);
+        ASSERT_TRUE(solvane::test::MakeServerMachine(kRoot, serverNs_, server_, SOLVANE_HASHPW));
         serverUp_ = true;
-        std::string hash;
-        const std::string pass = "admin1";
-        ASSERT_EQ(RunProgram({SOLVANE_HASHPW}, &hash, &pass), 0);
-        hash.erase(hash.find_last_not_of("\n") + 1);
-        const std::string line = hash + "\n";
-        ASSERT_EQ(RunProgram({"ip", "netns", "exec", serverNs_, "env", "-i",
-                              "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LANG=C.UTF-8",
-                              "PGPASSFILE=" + server_ + "/pgpass",
-                              "PGSUPERPASSFILE=" + server_ + "/pgpass.postgres",
-                              kRoot + "/scripts/pgcluster", "load", server_ + "/pg", "velmora"},
-                             nullptr, &line),
-                  0);
         // A small WAL budget, so that what a slot keeps shows on the disk within a test.
         Superuser("ALTER SYSTEM SET max_wal_size = '" + std::to_string(kMaxWal / kMiB) + "MB'");
         Superuser("ALTER SYSTEM SET min_wal_size = '32MB'");
@@ -154,10 +112,9 @@ protected:
         QDir().mkpath(QString::fromStdString(root_ + "/stby"));
         ::chmod((root_ + "/stby").c_str(), 0755);
         std::string out;
-        ASSERT_EQ(
-            In(standbyNs_,
-               {"env", "SOLVANE_VAR=" + standby_, kRoot + "/scripts/standby", "make", file}, &out),
-            0)
+        ASSERT_EQ(Here({"env", "SOLVANE_VAR=" + standby_, kRoot + "/scripts/standby", "make", file},
+                       &out),
+                  0)
             << out;
         standbyUp_ = true;
         EXPECT_FALSE(QFile::exists(QString::fromStdString(file))) << "deleted once used";
@@ -179,28 +136,28 @@ protected:
     void JoinMachine(const std::string& m) {
         const std::string f = root_ + "/" + m + ".solvane-join";
         ASSERT_EQ(Network({"join", m, f}), 0);
-        const std::string home = root_ + "/" + m;
-        QDir().mkpath(QString::fromStdString(home + "/home"));
-        QDir().mkpath(QString::fromStdString(home + "/run"));
-        ::chmod((home + "/run").c_str(), 0700);
-        ASSERT_EQ(Exec({"env", "SOLVANE_VAR=" + home + "/var", kRoot + "/scripts/network",
-                        "apply-join", f}),
-                  0);
+        ASSERT_TRUE(solvane::test::ApplyJoinFile(kRoot, root_ + "/" + m, f));
     }
 
     void TearDown() override {
         client::CDBMain::Release();
         manager::CDBMain::Release();
         if (!oldCwd_.isEmpty()) QDir::setCurrent(oldCwd_);
-        if (standbyUp_) In(standbyNs_, {kRoot + "/scripts/pgcluster", "stop", standby_ + "/pg"});
+        if (standbyUp_) Here({kRoot + "/scripts/pgcluster", "stop", standby_ + "/pg"});
         if (serverUp_) In(serverNs_, {kRoot + "/scripts/pgcluster", "stop", server_ + "/pg"});
-        for (const std::string& ns : made_) Exec({"ip", "netns", "del", ns});
+        if (nsMade_) Exec({"ip", "netns", "del", serverNs_});
     }
 
-    int In(const std::string& ns, std::vector<std::string> argv, std::string* out = nullptr) {
-        argv.insert(argv.begin(), {"ip", "netns", "exec", ns, "env", "-i", "--chdir=/",
-                                   "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LANG=C.UTF-8"});
+    // On the server machine (ns), or here, on the standby machine ("").
+    static int In(const std::string& ns, std::vector<std::string> argv,
+                  std::string* out = nullptr) {
+        if (!ns.empty()) return solvane::test::InNamespace(ns, std::move(argv), out);
+        argv.insert(argv.begin(), {"env", "-i", "--chdir=/", "PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+                                   "LANG=C.UTF-8"});
         return Exec(argv, out);
+    }
+    static int Here(std::vector<std::string> argv, std::string* out = nullptr) {
+        return In("", std::move(argv), out);
     }
     int Network(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {"env", "SOLVANE_VAR=" + server_, "SOLVANE_SERVE_PORT=5432",
@@ -246,37 +203,56 @@ protected:
     }
     std::string OnStandby(const std::string& sql) {
         std::string out;
-        EXPECT_EQ(OnMachine(standbyNs_, standby_, sql, &out), 0) << sql << "\n" << out;
+        EXPECT_EQ(OnMachine("", standby_, sql, &out), 0) << sql << "\n" << out;
         return out;
     }
 
     void Become(const std::string& machine) {
-        const std::string home = root_ + "/" + machine;
-        std::string env;
-        ASSERT_EQ(Exec({"bash", "-c", "source \"$0\"/scripts/common.sh; machine_env \"$1\"; env -0",
-                        kRoot, home + "/var"},
-                       &env),
-                  0);
-        for (const char* name :
-             {"PGHOST", "PGPORT", "PGUSER", "PGPASSFILE", "PGSSLMODE", "PGSSLROOTCERT",
-              "SOLVANE_PG_APPUSER", "SOLVANE_PG_DBNAME", "ODBCINI", "ODBCSYSINI"})
-            ::unsetenv(name);
-        size_t pos = 0;
-        while (pos < env.size()) {
-            const std::string entry = env.substr(pos, env.find('\0', pos) - pos);
-            pos += entry.size() + 1;
-            const size_t eq = entry.find('=');
-            const std::string key = entry.substr(0, eq);
-            if (key.rfind("PG", 0) == 0 || key.rfind("SOLVANE_PG", 0) == 0 ||
-                key.rfind("ODBC", 0) == 0)
-                ::setenv(key.c_str(), entry.substr(eq + 1).c_str(), 1);
-        }
-        ::setenv("HOME", (home + "/home").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
-        ::setenv("SOLVANE_REGISTRY_FILE", (home + "/var/registry.ini").c_str(), 1);
-        QDir::setCurrent(QString::fromStdString(home + "/var"));
+        ASSERT_TRUE(solvane::test::BecomeMachine(kRoot, root_ + "/" + machine));
         client::CDBMain::Release();
         manager::CDBMain::Release();
+    }
+
+    // kill -9 of the server's postmaster, and the time it died; back when its backends are gone.
+    Clock::time_point KillServer() {
+        const std::string pidFile = Slurp(server_ + "/pg/data/postmaster.pid");
+        const pid_t postmaster = std::atoi(pidFile.c_str());
+        EXPECT_GT(postmaster, 0);
+        if (postmaster <= 0) return Clock::now();
+        // Its children first: the killed postmaster's backends end when they notice.
+        std::string children;
+        Exec({"ps", "-o", "pid=", "--ppid", std::to_string(postmaster)}, &children);
+        EXPECT_EQ(::kill(postmaster, SIGKILL), 0);
+        const auto killed = Clock::now();
+        std::istringstream ids(children);
+        for (pid_t c; ids >> c;) EXPECT_TRUE(WaitFor([&] { return ::kill(c, 0) != 0; }));
+        serverUp_ = false;
+        return killed;
+    }
+    // scripts/standby on a machine: its exit status, what it said (both streams) in *said.
+    int Standby(bool onServer, const std::string& args, std::string* said) {
+        return In(onServer ? serverNs_ : "",
+                  {"bash", "-c", "SOLVANE_VAR=\"$1\" \"$0\"/scripts/standby " + args + " 2>&1",
+                   kRoot, onServer ? server_ : standby_},
+                  said);
+    }
+    // The server machine's cluster started again: what it said.
+    std::string StartServer() {
+        std::string said;
+        EXPECT_EQ(In(serverNs_,
+                     {"bash", "-c", "\"$0\" start \"$1\" 2>&1", kRoot + "/scripts/pgcluster",
+                      server_ + "/pg"},
+                     &said),
+                  0)
+            << said;
+        serverUp_ = true;
+        return said;
+    }
+    // The cable between the two machines.
+    void Cable(bool in) { ASSERT_EQ(Exec({"ip", "link", "set", "c1", in ? "up" : "down"}), 0); }
+    static void Grab(QWidget& w, const char* name) {
+        if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+            w.grab().save(QString(dir) + "/" + name);
     }
 
     backup::StandbyStatus Status() {
@@ -326,10 +302,9 @@ protected:
     }
 
     QTemporaryDir tmp_;
-    std::string root_, serverNs_, standbyNs_, server_, standby_;
-    std::vector<std::string> made_;
+    std::string root_, serverNs_, server_, standby_;
     QString oldCwd_;
-    bool serverUp_ = false, standbyUp_ = false;
+    bool nsMade_ = false, serverUp_ = false, standbyUp_ = false;
     client::PlayResult run_;
 };
 
@@ -356,23 +331,21 @@ TEST_F(ServerAndStandby, APromotedStandbyHoldsEveryConfirmedRunAndTheOldServerTa
     }
     ASSERT_EQ(boxes.Count(), 0u);
 
-    // Its children first: the killed postmaster's backends end when they notice.
-    const std::string pidFile = Slurp(server_ + "/pg/data/postmaster.pid");
-    const pid_t postmaster = std::atoi(pidFile.c_str());
-    ASSERT_GT(postmaster, 0);
-    std::string children;
-    Exec({"ps", "-o", "pid=", "--ppid", std::to_string(postmaster)}, &children);
-    ASSERT_EQ(::kill(postmaster, SIGKILL), 0);
-    const auto killed = Clock::now();
-    std::istringstream ids(children);
-    for (pid_t c; ids >> c;) EXPECT_TRUE(WaitFor([&] { return ::kill(c, 0) != 0; }));
-    serverUp_ = false;
+    const auto killed = KillServer();
+    if (HasFatalFailure()) return;
+
+    // ZENTBackup on the machine cannot ask anyone: no server takes writes.
+    auto form = std::make_unique<backup::TMainForm>();
+    form->show();
+    const auto shows = [&](const char* words) {
+        return WaitFor([&] { return form->LabelStandby->text().contains(words); });
+    };
+    EXPECT_TRUE(shows("サーバーに問い合わせできません"))
+        << form->LabelStandby->text().toStdString();
+    Grab(*form, "standby-unasked.png");
 
     std::string said;
-    ASSERT_EQ(In(standbyNs_,
-                 {"env", "SOLVANE_VAR=" + standby_, kRoot + "/scripts/standby", "promote"}, &said),
-              0)
-        << said;
+    ASSERT_EQ(Standby(false, "promote", &said), 0) << said;
 
     // Longer ago than the lag (with the time a status reply takes to come back).
     const auto cut = killed - std::chrono::milliseconds(static_cast<int>(lag * 1000) + 200);
@@ -387,6 +360,13 @@ TEST_F(ServerAndStandby, APromotedStandbyHoldsEveryConfirmedRunAndTheOldServerTa
     RecordProperty("measured_lag_ms", std::to_string(static_cast<int>(lag * 1000)));
     ASSERT_GE(kept.size(), static_cast<size_t>(mustHave));
     for (int n = 0; n < mustHave; ++n) ASSERT_EQ(kept[n], n) << "a confirmed run is missing";
+
+    // The promoted machine is the server now, with no standby of its own: both say so.
+    EXPECT_TRUE(shows("スタンバイ: なし")) << form->LabelStandby->text().toStdString();
+    Grab(*form, "standby-none.png");
+    form.reset();
+    ASSERT_EQ(Standby(false, "status", &said), 0) << said;
+    EXPECT_NE(said.find("No standby"), std::string::npos) << said;
 
     // The same client, its joining file as it was: its next save reaches the new server.
     ASSERT_TRUE(dm.SaveHistory(1000, 0, Saved(100000)));
@@ -417,14 +397,8 @@ TEST_F(ServerAndStandby, APromotedStandbyHoldsEveryConfirmedRunAndTheOldServerTa
     }
 
     // The old server comes back: it is told, starts read-only and refuses a write.
-    ASSERT_EQ(In(serverNs_,
-                 {"bash", "-c", "\"$0\" start \"$1\" 2>&1", kRoot + "/scripts/pgcluster",
-                  server_ + "/pg"},
-                 &said),
-              0)
-        << said;
-    serverUp_ = true;
-    EXPECT_NE(said.find("read-only"), std::string::npos) << said;
+    said = StartServer();
+    EXPECT_NE(said.find("has been made the server"), std::string::npos) << said;
     EXPECT_EQ(OnServer("SELECT pg_is_in_recovery()"), "t");
     std::string refused;
     EXPECT_NE(OnMachine(serverNs_, server_,
@@ -440,6 +414,82 @@ TEST_F(ServerAndStandby, APromotedStandbyHoldsEveryConfirmedRunAndTheOldServerTa
     EXPECT_NE(OnStandby(TimesSql()).find("200000"), std::string::npos);
     EXPECT_EQ(OnServer(TimesSql()).find("200000"), std::string::npos);
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// The old server comes back while the cable to the promoted machine is out: it cannot be told,
+// but it was killed, not shut down, so it cannot know it is still the server. It starts
+// read-only and says how to go on; told to go on while the other machine is the server, it
+// refuses.
+TEST_F(ServerAndStandby, AKilledServerThatCannotReachThePromotedOneStartsReadOnly) {
+    AddPatient(1000);
+    KillServer();
+    if (HasFatalFailure()) return;
+    Cable(false);
+    std::string said;
+    ASSERT_EQ(Standby(false, "promote", &said), 0) << said;
+    said = StartServer();
+    EXPECT_NE(said.find("cannot reach its standby"), std::string::npos) << said;
+    EXPECT_NE(said.find("scripts/standby resume"), std::string::npos) << said;
+    EXPECT_EQ(OnServer("SELECT pg_is_in_recovery()"), "t");
+    std::string refused;
+    EXPECT_NE(OnMachine(serverNs_, server_,
+                        "INSERT INTO tbl_TrainingHistory SELECT * FROM tbl_TrainingHistory "
+                        "LIMIT 0",
+                        &refused),
+              0);
+    EXPECT_NE(refused.find("read-only"), std::string::npos) << refused;
+    // Stopped and started again, still cut off, it stays read-only.
+    for (const char* step : {"stop", "start"})
+        ASSERT_EQ(In(serverNs_, {kRoot + "/scripts/pgcluster", step, server_ + "/pg"}), 0);
+    EXPECT_EQ(OnServer("SELECT pg_is_in_recovery()"), "t");
+
+    Cable(true);
+    EXPECT_NE(Standby(true, "resume", &said), 0) << said;
+    EXPECT_NE(said.find("is the server now"), std::string::npos) << said;
+    EXPECT_EQ(OnServer("SELECT pg_is_in_recovery()"), "t");
+    EXPECT_EQ(OnStandby("SELECT pg_is_in_recovery()"), "f");
+}
+
+// The server is killed (a power cut) while its standby is merely switched off: it cannot ask
+// the standby, so it starts read-only; told that the standby was not made the server, it takes
+// writes again, and the standby switched on follows it.
+TEST_F(ServerAndStandby, AKilledServerWhoseStandbyIsOffGoesOnWhenTold) {
+    AddPatient(1000);
+    ASSERT_EQ(Here({kRoot + "/scripts/pgcluster", "stop", standby_ + "/pg"}), 0);
+    standbyUp_ = false;
+    KillServer();
+    if (HasFatalFailure()) return;
+    std::string said = StartServer();
+    EXPECT_NE(said.find("cannot reach its standby"), std::string::npos) << said;
+    EXPECT_EQ(OnServer("SELECT pg_is_in_recovery()"), "t");
+    // It is no standby: promote is for the standby machine.
+    EXPECT_NE(Standby(true, "promote", &said), 0) << said;
+    EXPECT_EQ(OnServer("SELECT pg_is_in_recovery()"), "t");
+
+    ASSERT_EQ(Standby(true, "resume", &said), 0) << said;
+    EXPECT_EQ(OnServer("SELECT pg_is_in_recovery()"), "f");
+    Become("tab1");
+    {
+        platform::ScopedMessageBoxRecorder boxes;
+        client::TDataModuleDB dm;
+        ASSERT_TRUE(dm.SaveHistory(1000, 0, Saved(7)));
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
+    // Nothing to resume now; and a clean restart stays the server though the standby is off.
+    EXPECT_NE(Standby(true, "resume", &said), 0) << said;
+    for (const char* step : {"stop", "start"})
+        ASSERT_EQ(In(serverNs_, {kRoot + "/scripts/pgcluster", step, server_ + "/pg"}), 0);
+    EXPECT_EQ(OnServer("SELECT pg_is_in_recovery()"), "f");
+
+    ASSERT_EQ(Here({kRoot + "/scripts/pgcluster", "start", standby_ + "/pg"}), 0);
+    standbyUp_ = true;
+    const std::string all = OnServer(TimesSql());
+    EXPECT_TRUE(WaitFor([&] {
+        std::string out;
+        return OnMachine("", standby_, TimesSql(), &out) == 0 && out == all;
+    })) << "the standby follows the server that went on";
+    EXPECT_TRUE(WaitFor([&] { return Status().following.size() == 1; }))
+        << backup::StandbyStatusText(Status());
 }
 
 // The standby is switched off while a client saves: every save is stored without waiting for
@@ -458,15 +508,28 @@ TEST_F(ServerAndStandby, AStandbySwitchedOffNeverStopsASaveAndCatchesUpWithinThe
     const auto shows = [&](const char* words) {
         return WaitFor([&] { return form.LabelStandby->text().contains(words); });
     };
+    // scripts/standby status says the same on either machine.
+    const auto statusSays = [&](const char* words) {
+        for (const bool onServer : {true, false}) {
+            std::string said;
+            EXPECT_EQ(Standby(onServer, "status", &said), 0) << said;
+            EXPECT_NE(said.find(words), std::string::npos)
+                << (onServer ? "on the server: " : "on the standby: ") << said;
+        }
+    };
     EXPECT_TRUE(shows("追従中")) << form.LabelStandby->text().toStdString();
-    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
-        form.grab().save(QString(dir) + "/standby-following.png");
+    Grab(form, "standby-following.png");
+    statusSays("standby stby: following (streaming)");
 
-    ASSERT_EQ(In(standbyNs_, {kRoot + "/scripts/pgcluster", "stop", standby_ + "/pg"}), 0);
+    ASSERT_EQ(Here({kRoot + "/scripts/pgcluster", "stop", standby_ + "/pg"}), 0);
     EXPECT_TRUE(shows("追従していません")) << form.LabelStandby->text().toStdString();
-    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
-        form.grab().save(QString(dir) + "/standby-stopped.png");
+    Grab(form, "standby-stopped.png");
+    statusSays("standby stby: not following");
     EXPECT_EQ(OnServer("SHOW synchronous_standby_names"), "") << "a save never waits";
+    // A restart of the server, its standby merely off, is still the server's.
+    for (const char* step : {"stop", "start"})
+        ASSERT_EQ(In(serverNs_, {kRoot + "/scripts/pgcluster", step, server_ + "/pg"}), 0);
+    EXPECT_EQ(OnServer("SELECT pg_is_in_recovery()"), "f");
 
     {
         platform::ScopedMessageBoxRecorder boxes;
@@ -484,11 +547,11 @@ TEST_F(ServerAndStandby, AStandbySwitchedOffNeverStopsASaveAndCatchesUpWithinThe
     }
     // Less than the limit goes by while it is off: it catches up.
     WriteWalSegments(2);
-    ASSERT_EQ(In(standbyNs_, {kRoot + "/scripts/pgcluster", "start", standby_ + "/pg"}), 0);
+    ASSERT_EQ(Here({kRoot + "/scripts/pgcluster", "start", standby_ + "/pg"}), 0);
     const std::string all = OnServer(TimesSql());
     EXPECT_TRUE(WaitFor([&] {
         std::string out;
-        return OnMachine(standbyNs_, standby_, TimesSql(), &out) == 0 && out == all;
+        return OnMachine("", standby_, TimesSql(), &out) == 0 && out == all;
     })) << "the standby caught up";
     EXPECT_TRUE(WaitFor([&] {
         const auto s = Status();
@@ -496,7 +559,7 @@ TEST_F(ServerAndStandby, AStandbySwitchedOffNeverStopsASaveAndCatchesUpWithinThe
     }));
 
     // Off again, for far longer than the limit: the server lets the slot go.
-    ASSERT_EQ(In(standbyNs_, {kRoot + "/scripts/pgcluster", "stop", standby_ + "/pg"}), 0);
+    ASSERT_EQ(Here({kRoot + "/scripts/pgcluster", "stop", standby_ + "/pg"}), 0);
     const int segments = static_cast<int>((kKeep + kMaxWal) / kSegment) * 2;
     WriteWalSegments(segments);
     Superuser("CHECKPOINT");
@@ -505,8 +568,8 @@ TEST_F(ServerAndStandby, AStandbySwitchedOffNeverStopsASaveAndCatchesUpWithinThe
     EXPECT_LE(used, kKeep + kMaxWal + 3 * kSegment)
         << "written " << segments << " segments; kept " << used / kMiB << " MiB";
     EXPECT_TRUE(shows("上限")) << form.LabelStandby->text().toStdString();
-    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
-        form.grab().save(QString(dir) + "/standby-lost.png");
+    Grab(form, "standby-lost.png");
+    statusSays("standby stby: fell behind more than the server keeps");
 }
 
 }  // namespace
