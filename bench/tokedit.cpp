@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -55,6 +56,39 @@ void BM_OpenLargeFile(benchmark::State& state) {
     state.counters["longest_wait_ms"] = longest;
 }
 BENCHMARK(BM_OpenLargeFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Started with the large file named: how long from show() until the edit box
+// first paints (the window no longer black), and until the text is whole.
+class FirstPaint : public QObject {
+public:
+    QElapsedTimer since;
+    double at = -1;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && at < 0)
+            at = static_cast<double>(since.nsecsElapsed()) / 1e6;
+        return QObject::eventFilter(o, e);
+    }
+};
+
+void BM_StartWithLargeFile(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = LargeFile(dir);
+    platform::ScopedMessageBoxRecorder boxes;
+    double firstPaint = 0, whole = 0;
+    for (auto _ : state) {
+        tokedit::TForm1 form({QStringLiteral("Tokedit"), path});
+        FirstPaint paint;
+        form.Memo1->viewport()->installEventFilter(&paint);
+        paint.since.start();
+        form.show();
+        while (!form.HasLoaded || form.IsLoading()) QApplication::processEvents();
+        firstPaint = std::max(firstPaint, paint.at);
+        whole = std::max(whole, static_cast<double>(paint.since.nsecsElapsed()) / 1e6);
+    }
+    state.counters["first_paint_ms"] = firstPaint;
+    state.counters["loaded_ms"] = whole;
+}
+BENCHMARK(BM_StartWithLargeFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -185,6 +185,19 @@ machine_env() { # VAR
 # the dump tools' connection only through the unit's arguments. Exceptions, with their reasons:
 #   tests/  the harness and the refusal tests open connections the programs never would;
 #   bench/  measures libpq itself beside the data module.
+# HOLM words a file it cannot use only through standalone/Fileproblem (the file, the reason,
+# what to do): neither the system's error texts nor the file layer's own wording anywhere else.
+check_holm_file_words() {
+  local bad
+  bad=$(cd "$ROOT" && git grep -n -E '\b(strerror|ReadErrorReason|FileNotReadText|FileNotWrittenText)\b' -- \
+    'standalone/*.cpp' 'standalone/*.h' ':!standalone/Fileproblem.cpp' || true)
+  if [ -n "$bad" ]; then
+    echo "HOLM words a file's failure outside DescribeFileProblem (standalone/Fileproblem):" >&2
+    echo "$bad" >&2
+    return 1
+  fi
+}
+
 check_connections() {
   local bad
   bad=$(cd "$ROOT" && {

@@ -18,14 +18,6 @@ CDBMain::CDBMain(std::string baseDirectory) : User(std::move(baseDirectory)) {}
 
 namespace {
 
-// A content file as the boxes name it: its full path, wherever HOLM was
-// started from.
-std::string FullPath(const std::string& file) {
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(file, ec);
-    return ec ? file : full.lexically_normal().string();
-}
-
 // The first of a step's files that is not there, else all of them (the
 // count of lines was wrong somewhere among them).
 std::string NameFailedFile(const std::vector<std::string>& files) {

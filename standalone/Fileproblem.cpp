@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 
 #include "platform/FileLayer.h"
 
@@ -38,14 +39,17 @@ std::string AskOwner(const std::string& owner, const std::string& right,
 
 }  // namespace
 
+std::string FullPath(const std::string& file) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(file, ec);
+    return ec || file.empty() ? file : full.lexically_normal().string();
+}
+
 std::string FileProblem::Text() const { return What + "\n理由：" + Reason + "\n対処：" + Remedy; }
 
 FileProblem DescribeFileProblem(const std::string& given, int error, FileUse use, FileOwner whose) {
     FileProblem p;
-    // By its full path, wherever HOLM was started from.
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(given, ec);
-    const std::string path = ec || given.empty() ? given : full.lexically_normal().string();
+    const std::string path = FullPath(given);
     p.Path = path;
     const std::string named = "「" + path + "」";
     p.What = named + (use == FileUse::Read    ? "を読み込めませんでした。"
@@ -55,6 +59,77 @@ FileProblem DescribeFileProblem(const std::string& given, int error, FileUse use
     const std::string again = use == FileUse::Read && program
                                   ? "それから、もう一度起動してください。"
                                   : "それから、もう一度お試しください。";
+    // Causes whose words depend on nothing but the cause.
+    struct Plain {
+        std::initializer_list<int> errors;
+        const char* reason;
+        const char* remedy;
+        bool tryAgain;  // the remedy ends by trying once more
+    };
+    static const Plain plain[] = {
+        {{kNotCp932Text},
+         "シフトJIS（CP932）の文字として読めない部分があります。",
+         // Edited by hand, most likely: saving it again keeps what was written.
+         "テキストエディター（Tokedit）で開いて、シフトJIS（CP932）で保存し直してください。",
+         true},
+        {{EISDIR},
+         "ファイルの場所に、同じ名前のフォルダーがあります。",
+         "そのフォルダーを別の場所に移すか削除してください。",
+         true},
+        {{ENOTDIR},
+         "途中のフォルダーの場所に、同じ名前のファイルがあります。",
+         "そのファイルを別の場所に移すか削除してください。",
+         true},
+        {{EROFS},
+         "読み取り専用の場所にあります。",
+         "書き込める場所にしてください（書き込み禁止のディスクなど）。",
+         true},
+        {{ENOSPC, EDQUOT},
+         "ディスクの空き容量が足りません。",
+         "いらないファイルを削除して空きを作ってください。",
+         true},
+        {{EIO},
+         "ディスクの読み書きに失敗しました。",
+         "ディスクが傷んでいるおそれがあります。コンピューターの管理者に相談してください。",
+         false},
+        {{EBUSY, ETXTBSY, EAGAIN},
+         "ほかのプログラムが使っています。",
+         "そのプログラムを終了してください。",
+         true},
+        {{ENAMETOOLONG},
+         "ファイルの場所の名前が長すぎます。",
+         "短い名前のフォルダーから使ってください。",
+         false},
+        {{platform::kNotRegularFileError},
+         "普通のファイルではありません（名前付きパイプや装置は読み書きしません）。",
+         "それを別の場所に移すか削除してください。",
+         true},
+        {{platform::kNotOwnFileError},
+         "別のアカウントのファイルです。個人の情報は自分のファイルだけを使います。",
+         "そのファイルを別の場所に移してください。",
+         true},
+        {{platform::kTooLargeError},
+         "ファイルが大きすぎます。HOLM のファイルではないおそれがあります。",
+         "そのファイルを別の場所に移してください。",
+         true},
+        // The layer follows no link: a link in the file's place reads as ELOOP.
+        {{ELOOP},
+         "ファイルの場所にシンボリックリンクがあります。リンクの先は使いません。",
+         "リンクを本物のファイルに置き換えてください。",
+         true},
+        {{EMFILE, ENFILE},
+         "開いているファイルが多すぎます。",
+         "ほかのプログラムを終了してください。",
+         true},
+        {{EFBIG}, "ファイルが大きすぎます。", "コンピューターの管理者に相談してください。", false},
+    };
+    for (const Plain& c : plain)
+        for (const int e : c.errors)
+            if (e == error) {
+                p.Reason = c.reason;
+                p.Remedy = std::string(c.remedy) + (c.tryAgain ? again : std::string());
+                return p;
+            }
     switch (error) {
         case kNoUserYet:
             p.Reason = "保存先のフォルダーが決まっていません。";
@@ -68,14 +143,6 @@ FileProblem DescribeFileProblem(const std::string& given, int error, FileUse use
                 p.Reason = "内容が正しくありません。";
                 p.Remedy = "そのファイルを別の場所に移してください。" + again;
             }
-            break;
-        case EISDIR:
-            p.Reason = "ファイルの場所に、同じ名前のフォルダーがあります。";
-            p.Remedy = "そのフォルダーを別の場所に移すか削除してください。" + again;
-            break;
-        case ENOTDIR:
-            p.Reason = "途中のフォルダーの場所に、同じ名前のファイルがあります。";
-            p.Remedy = "そのファイルを別の場所に移すか削除してください。" + again;
             break;
         case EACCES:
         case EPERM:
@@ -102,56 +169,6 @@ FileProblem DescribeFileProblem(const std::string& given, int error, FileUse use
                                                 : "保存先のフォルダーがありません。";
                 p.Remedy = "フォルダー「" + Folder(path) + "」を作り直してください。" + again;
             }
-            break;
-        case EROFS:
-            p.Reason = "読み取り専用の場所にあります。";
-            p.Remedy = "書き込める場所にしてください（書き込み禁止のディスクなど）。" + again;
-            break;
-        case ENOSPC:
-        case EDQUOT:
-            p.Reason = "ディスクの空き容量が足りません。";
-            p.Remedy = "いらないファイルを削除して空きを作ってください。" + again;
-            break;
-        case EIO:
-            p.Reason = "ディスクの読み書きに失敗しました。";
-            p.Remedy =
-                "ディスクが傷んでいるおそれがあります。コンピューターの管理者に相談してください。";
-            break;
-        case EBUSY:
-        case ETXTBSY:
-        case EAGAIN:
-            p.Reason = "ほかのプログラムが使っています。";
-            p.Remedy = "そのプログラムを終了してください。" + again;
-            break;
-        case ENAMETOOLONG:
-            p.Reason = "ファイルの場所の名前が長すぎます。";
-            p.Remedy = "短い名前のフォルダーから使ってください。";
-            break;
-        case platform::kNotRegularFileError:
-            p.Reason = "普通のファイルではありません（名前付きパイプや装置は読み書きしません）。";
-            p.Remedy = "それを別の場所に移すか削除してください。" + again;
-            break;
-        case platform::kNotOwnFileError:
-            p.Reason = "別のアカウントのファイルです。個人の情報は自分のファイルだけを使います。";
-            p.Remedy = "そのファイルを別の場所に移してください。" + again;
-            break;
-        case platform::kTooLargeError:
-            p.Reason = "ファイルが大きすぎます。HOLM のファイルではないおそれがあります。";
-            p.Remedy = "そのファイルを別の場所に移してください。" + again;
-            break;
-        case ELOOP:
-            // The layer follows no link: a link in the file's place reads as ELOOP.
-            p.Reason = "ファイルの場所にシンボリックリンクがあります。リンクの先は使いません。";
-            p.Remedy = "リンクを本物のファイルに置き換えてください。" + again;
-            break;
-        case EMFILE:
-        case ENFILE:
-            p.Reason = "開いているファイルが多すぎます。";
-            p.Remedy = "ほかのプログラムを終了してください。" + again;
-            break;
-        case EFBIG:
-            p.Reason = "ファイルが大きすぎます。";
-            p.Remedy = "コンピューターの管理者に相談してください。";
             break;
         default:
             // Ours in Japanese; the system's own words beneath, for whoever looks into it.

@@ -14,6 +14,7 @@ enum class FileOwner { Data, Program };
 // Reasons beyond errno.
 inline constexpr int kNoUserYet = -1;          // the store has no user (no folder)
 inline constexpr int kContentDamaged = -1000;  // a content file read but unusable
+inline constexpr int kNotCp932Text = -1001;    // read, but not Shift_JIS (CP932) text
 
 struct FileProblem {
     std::string Path;          // the file by its full path
@@ -27,6 +28,9 @@ struct FileProblem {
 // of the reasons above); path is the file as the box names it.
 FileProblem DescribeFileProblem(const std::string& path, int error, FileUse use,
                                 FileOwner whose = FileOwner::Data);
+
+// A file as the boxes name it: by its full path, wherever HOLM was started from.
+std::string FullPath(const std::string& file);
 
 // Why the file cannot be read now (0 when it can): a folder in its place is
 // EISDIR, never read as an empty file.

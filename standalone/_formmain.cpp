@@ -185,7 +185,7 @@ void TFormMain::StartUp() {
 // writes what could be read (defaults for the rest), and says so once.
 void TFormMain::RepairUserFile() {
     CDBUser& user = DBMain.User;
-    const QString file = QString::fromStdString(user.UserFilePath);
+    const QString file = QString::fromStdString(FullPath(user.UserFilePath));
     const QString problem = QString::fromStdString(user.Problem);
     const int r = user.SaveUser();
     QString text;
@@ -194,7 +194,7 @@ void TFormMain::RepairUserFile() {
                    "利用者ファイル「%1」が壊れていました（%2）。\n"
                    "読み取れた内容で新しいファイルを作りました。読み取れなかった設定は"
                    "初期値になっています。\n\n元のファイルは「%3」として残してあります。")
-                   .arg(file, problem, QString::fromStdString(user.DamagedCopyPath));
+                   .arg(file, problem, QString::fromStdString(FullPath(user.DamagedCopyPath)));
     } else {
         text = QStringLiteral(
                    "利用者ファイル「%1」が壊れています（%2）。\n"
@@ -216,14 +216,14 @@ void TFormMain::ReportContentNotCp932() {
         text = QStringLiteral(
             "次の内容ファイルはシフトJISの文字として読めないため、組み込みのデータを使います。\n");
         for (const std::string& f : DBMain.NotCp932Files)
-            text += QStringLiteral("\n") + QString::fromStdString(f);
+            text += QStringLiteral("\n「%1」").arg(QString::fromStdString(f));
     }
     if (!DBMain.NotCp932Indexes.empty()) {
         if (!text.isEmpty()) text += QStringLiteral("\n\n");
         text += QStringLiteral(
             "次の文章の一覧はシフトJISの文字として読めないため、文章を選べません。\n");
         for (const std::string& f : DBMain.NotCp932Indexes)
-            text += QStringLiteral("\n") + QString::fromStdString(f);
+            text += QStringLiteral("\n「%1」").arg(QString::fromStdString(f));
     }
     platform::ShowMessageBox(this, text, QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
 }

@@ -212,9 +212,11 @@ void TFormSeiseki::LabelButtonMenuClick(client::TLabelButton* sender) {
     } else if (Skipped > 0)
         platform::ShowMessageBox(
             this,
-            QStringLiteral("「%1」の成績ファイルには、成績として読めない記録が %2 件あります。\n"
-                           "その記録は表示しません（ファイルはそのままです）。")
-                .arg(sender->Caption().trimmed())
+            QStringLiteral(
+                "「%1」の成績ファイル「%2」には、成績として読めない記録が %3 件あります。\n"
+                "その記録は表示しません（ファイルはそのままです）。")
+                .arg(sender->Caption().trimmed(),
+                     QString::fromStdString(FullPath(Store->User.ResultFilePath(TrainingID))))
                 .arg(Skipped),
             QStringLiteral("確認"), platform::MsgIcon::Warning);
 }

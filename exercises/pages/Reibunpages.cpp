@@ -250,8 +250,10 @@ bool TReibunPages::OpenText() {
     const int selected = Store ? Store->Select(CurrentText) : 1;
     if (selected == 1 || selected == 2) {
         platform::ShowMessageBox(MessageParent,
-                                 QStringLiteral("この文章を読み込めませんでした。\n"
-                                                "文章の登録を確かめてください。"),
+                                 TextNotOpenedText
+                                     ? TextNotOpenedText(selected)
+                                     : QStringLiteral("この文章を読み込めませんでした。\n"
+                                                      "文章の登録を確かめてください。"),
                                  QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
         return false;
     }

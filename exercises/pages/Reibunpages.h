@@ -68,6 +68,9 @@ public:
     std::function<void()> OnTextChosen;
     // The parent of the message shown for a text that cannot be opened.
     QWidget* MessageParent = nullptr;
+    // The words of that message, given what Select returned (the
+    // configuration's own, naming the file and why; a general one without).
+    std::function<QString(int selected)> TextNotOpenedText;
 
     client::CDBOndokuReibun* Store = nullptr;
     int Mode = 0;

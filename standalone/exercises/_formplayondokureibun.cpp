@@ -2,6 +2,7 @@
 
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
+#include "platform/Paths.h"
 #include "standalone/Dbmain.h"
 #include "standalone/Screentable.h"
 
@@ -17,6 +18,7 @@ TFormPlayOndokuReibun::TFormPlayOndokuReibun(QWidget* owner) : TFormBasePlay(own
     UsePlayMode("OndokuReibun", {{PlayField::Kind, &SizeSelect, 1, 3, 2}});
     StoreSize = [this](int) { StorePlayMode(); };
     OnTextChosen = [this] { LabelButtonStartClick(); };
+    TextNotOpenedText = [this](int) { return QString::fromStdString(TextProblem().Text()); };
     SetMode(1);
 }
 
@@ -46,6 +48,20 @@ void TFormPlayOndokuReibun::AttachStore(CDBMain* store) {
 }
 
 void TFormPlayOndokuReibun::SetContentStore(client::CDBOndokuReibun* store) { SetStore(store); }
+
+FileProblem TFormPlayOndokuReibun::TextProblem() const {
+    const client::CDBOndokuReibun* store = TReibunPages::Store;
+    const std::string name = store ? store->EntryFileName(CurrentText) : std::string();
+    // A name that cannot be a file of the folder: the list itself is wrong.
+    if (!store || !platform::IsPlainFileName(name))
+        return DescribeFileProblem(store ? store->IndexPath : std::string(), kContentDamaged,
+                                   FileUse::Read, FileOwner::Program);
+    const std::string path = store->Directory + name;
+    const int error = ReadProblem(path);
+    // It reads, so what it holds is not text the screen can show.
+    return DescribeFileProblem(path, error != 0 ? error : kNotCp932Text, FileUse::Read,
+                               FileOwner::Program);
+}
 
 void TFormPlayOndokuReibun::BeginPlay() {
     if (!OpenText()) {

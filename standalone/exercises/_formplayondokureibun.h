@@ -3,6 +3,7 @@
 // trainer: the shared reading pages over the index of the mode's own folder;
 // the text size is remembered, nothing else is kept.
 #include "exercises/pages/Reibunpages.h"
+#include "standalone/Fileproblem.h"
 #include "standalone/_formbaseplay.h"
 
 namespace holm {
@@ -21,6 +22,10 @@ public:
     void BeginPlay() override;
 
     int HostMode = 1;
+
+private:
+    // Why the chosen text did not open: its file, the reason, what to do.
+    FileProblem TextProblem() const;
 };
 
 }  // namespace holm

@@ -40,7 +40,7 @@ public:
 // damaged: the person's data is not part of the installation.
 TEST(FileProblemTexts, EveryReasonNamesTheFileAndReinstallsOnlyMissingContent) {
     const std::string path = "/home/carer/holm/data/999999/US999999.dat";
-    std::vector<int> errors = {kNoUserYet, kContentDamaged};
+    std::vector<int> errors = {kNoUserYet, kContentDamaged, kNotCp932Text};
     for (int e = 1; e < 134; ++e) errors.push_back(e);
     for (const int e : errors)
         for (const FileUse use : {FileUse::Read, FileUse::Write, FileUse::Delete})

@@ -7,6 +7,7 @@
 #include "client/components/Image.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
+#include "standalone/Fileproblem.h"
 #include "standalone/_formmenumain.h"
 #include "standalone/_formmenuplay.h"
 #include "standalone/_formseiseki.h"
@@ -152,7 +153,9 @@ TEST_F(HostTest, ACutUserFileIsKeptAsideAndReplacedByASoundOneAtTheStartThatTell
     EXPECT_TRUE(told.contains(QStringLiteral("新しいファイルを作りました"))) << told.toStdString();
     const std::string kept = host->DBMain.User.DamagedCopyPath;
     ASSERT_FALSE(kept.empty());
-    EXPECT_TRUE(told.contains(QString::fromStdString(kept))) << told.toStdString();
+    // both by their full paths
+    EXPECT_TRUE(told.contains(QString::fromStdString(FullPath(kept)))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QString::fromStdString(FullPath(path)))) << told.toStdString();
     EXPECT_NE(Current<TFormMenuMain>(), nullptr);
     host.reset();
     EXPECT_EQ(ReadAll(kept), cut);
