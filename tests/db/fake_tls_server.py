@@ -22,31 +22,38 @@ def note(line):
         f.write(line + "\n")
 
 
+def serve_one(conn):
+    request = conn.recv(8)
+    if len(request) == 8 and request[4:8] == bytes([0x04, 0xD2, 0x16, 0x2F]):
+        note("tls-request")
+        conn.sendall(b"S")
+        try:
+            tls = ctx.wrap_socket(conn, server_side=True)
+        except (ssl.SSLError, OSError):
+            note("handshake-failed")
+            return
+        data = b""
+        try:
+            while True:
+                chunk = tls.recv(4096)
+                if not chunk:
+                    break
+                data += chunk
+        except (ssl.SSLError, OSError):
+            pass
+        note("received %d" % len(data))
+    else:
+        note("plain %d" % len(request))
+
+
 note("listening")
 while True:
     conn, _ = listener.accept()
     conn.settimeout(10)
     try:
-        request = conn.recv(8)
-        if len(request) == 8 and request[4:8] == bytes([0x04, 0xD2, 0x16, 0x2F]):
-            note("tls-request")
-            conn.sendall(b"S")
-            try:
-                tls = ctx.wrap_socket(conn, server_side=True)
-            except (ssl.SSLError, OSError):
-                note("handshake-failed")
-                continue
-            data = b""
-            try:
-                while True:
-                    chunk = tls.recv(4096)
-                    if not chunk:
-                        break
-                    data += chunk
-            except (ssl.SSLError, OSError):
-                pass
-            note("received %d" % len(data))
-        else:
-            note("plain %d" % len(request))
+        serve_one(conn)
+    except OSError as e:
+        # A peer that goes away mid-way ends its own connection, never the server.
+        note("dropped %s" % e.__class__.__name__)
     finally:
         conn.close()

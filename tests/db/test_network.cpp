@@ -1,177 +1,9 @@
-// Two machines of a care home on one host: the server in a network namespace of its own, reached
-// over a veth link from this process's own namespace, where the joined machines live as folders
-// of their own (var/, HOME, runtime folder; no cluster), each set up from its joining file by the
-// set-up scripts and given the environment scripts/run gives its programs.
-#include <gtest/gtest.h>
-#include <libpq-fe.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sched.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "backup/_formmain.h"
-#include "client/Dbmain.h"
-#include "client/Libpqclass.h"
-#include "client/_datamoduledb.h"
-#include "manager/shell/Dbmain.h"
-#include "manager/shell/_datamoduledb.h"
-#include "platform/MessageBox.h"
-#include "platform/Serverlink.h"
-#include "tests/support/Machines.h"
-#include "tests/support/TestDb.h"
+// The set-up scripts, the access rules and the programs' connections of two machines on one host.
+#include "tests/db/TwoMachines.h"
 
 namespace {
 
-std::string gNoNetwork;  // why this host cannot give the test networks of its own; empty: it can
-
-const std::string kRoot = SOLVANE_SOURCE_DIR;
-const std::string kServerAddress = "10.47.0.1";
-const std::string kMachineAddress = "10.47.0.2";
-
-using solvane::test::RunProgram;
-
-using solvane::test::Exec;
-using solvane::test::Slurp;
-
-class TwoMachines : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!gNoNetwork.empty()) GTEST_SKIP() << gNoNetwork;
-        ASSERT_TRUE(tmp_.isValid());
-        root_ = tmp_.path().toStdString();
-        // The server's account passes through to its cluster.
-        ::chmod(root_.c_str(), 0755);
-        ns_ = "solvane-net-" + std::to_string(::getpid());
-        // Where the host does not give namespaces or veth pairs (a container), the test says why.
-        if (Exec({"ip", "netns", "add", ns_}) != 0)
-            GTEST_SKIP() << "ip netns add failed: no network namespace for the server machine";
-        nsMade_ = true;
-        ASSERT_EQ(InServer({"ip", "link", "set", "lo", "up"}), 0);
-        if (Exec({"ip", "link", "add", "c0", "type", "veth", "peer", "name", "s0", "netns", ns_}) !=
-            0)
-            GTEST_SKIP() << "ip link add … type veth failed: no link between the two machines";
-        ASSERT_EQ(Exec({"ip", "addr", "add", kMachineAddress + "/24", "dev", "c0"}), 0);
-        ASSERT_EQ(Exec({"ip", "link", "set", "c0", "up"}), 0);
-        ASSERT_EQ(InServer({"ip", "addr", "add", kServerAddress + "/24", "dev", "s0"}), 0);
-        ASSERT_EQ(InServer({"ip", "link", "set", "s0", "up"}), 0);
-
-        // The server machine, as scripts/run makes it, then serving its network address.
-        server_ = root_ + "/server/var";
-        ASSERT_TRUE(solvane::test::MakeServerMachine(kRoot, ns_, server_, SOLVANE_HASHPW));
-        clusterUp_ = true;
-        ASSERT_EQ(Network({"serve", kServerAddress}), 0);
-        // Its own namespace: 5432 is free there, so the server moved to it.
-        EXPECT_EQ(Slurp(server_ + "/pg/port"), "5432\n");
-        for (const char* m : {"tab1", "office"}) {
-            const std::string file = root_ + "/" + m + ".solvane-join";
-            ASSERT_EQ(Network({"join", m, file}), 0);
-            struct stat st {};
-            ASSERT_EQ(::stat(file.c_str(), &st), 0);
-            EXPECT_EQ(st.st_mode & 0777, 0600u) << "the joining file holds a password";
-            ApplyJoin(m, file);
-        }
-        oldCwd_ = QDir::currentPath();
-    }
-
-    void TearDown() override {
-        client::CDBMain::Release();
-        if (!oldCwd_.isEmpty()) QDir::setCurrent(oldCwd_);
-        if (fake_) {
-            fake_->kill();
-            fake_->waitForFinished();
-        }
-        if (clusterUp_) InServer({kRoot + "/scripts/pgcluster", "stop", server_ + "/pg"});
-        if (nsMade_) Exec({"ip", "netns", "del", ns_});
-    }
-
-    int InServer(std::vector<std::string> argv, std::string* out = nullptr) {
-        return solvane::test::InNamespace(ns_, std::move(argv), out);
-    }
-    int Network(const std::vector<std::string>& args, std::string* out = nullptr) {
-        std::vector<std::string> argv = {"env", "SOLVANE_VAR=" + server_, "SOLVANE_SERVE_PORT=5432",
-                                         kRoot + "/scripts/network"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return InServer(argv, out);
-    }
-    // A psql statement on the server machine, with the server machine's own environment.
-    std::string OnServer(const std::string& sql) {
-        std::string out;
-        EXPECT_EQ(InServer({"bash", "-c",
-                            "source \"$0\"/scripts/common.sh; machine_env \"$1\"; "
-                            "psql -X -A -t -q -v ON_ERROR_STOP=1 -U velmora -d velmora -c \"$2\"",
-                            kRoot, server_, sql},
-                           &out),
-                  0)
-            << sql;
-        out.erase(out.find_last_not_of("\n") + 1);
-        return out;
-    }
-
-    void ApplyJoin(const std::string& machine, const std::string& file) {
-        const std::string home = root_ + "/" + machine;
-        ASSERT_TRUE(solvane::test::ApplyJoinFile(kRoot, home, file));
-        EXPECT_FALSE(QFile::exists(QString::fromStdString(file))) << "deleted once used";
-        EXPECT_FALSE(QDir(QString::fromStdString(home + "/var/pg")).exists()) << "no cluster";
-    }
-
-    // This process becomes the machine: the environment scripts/run gives its programs, its HOME
-    // and runtime folder, its var/ as the working directory.
-    void Become(const std::string& machine) {
-        ASSERT_TRUE(solvane::test::BecomeMachine(kRoot, root_ + "/" + machine));
-        client::CDBMain::Release();
-        manager::CDBMain::Release();
-    }
-
-    PGconn* ConnectAsMachine() {
-        platform::ServerTarget t;
-        t.database = solvane::test::Env("SOLVANE_PG_DBNAME", "velmora");
-        return platform::ConnectServer(t);
-    }
-
-    void AddPatient(int id) {
-        EXPECT_EQ(OnServer("INSERT INTO mst_User (UserID, LoginID, Passwd, InstitutionID, "
-                           "FamilyNameKana, NameKana, FamilyName, Name, AdminFlg, TrainerFlg, "
-                           "TextFontSize, Deleted) VALUES (" +
-                           std::to_string(id) + ", 'p" + std::to_string(id) +
-                           "', '', 0, '', '', '姓', '名', false, false, 0, false)"),
-                  "");
-    }
-    static client::PlayResult Run1(int mark) {
-        client::PlayResult r;
-        r.Conditions.TrainingID = 4;
-        r.Conditions.Kind1 = 1;
-        r.Conditions.Kind2 = 2;
-        r.Conditions.Level = 1;
-        r.Conditions.Speed = 1;
-        r.Conditions.Count = 10;
-        r.ResultMark = mark;
-        r.ResultTime = 1000;
-        return r;
-    }
-
-    QTemporaryDir tmp_;
-    std::string root_, ns_, server_;
-    QString oldCwd_;
-    bool nsMade_ = false, clusterUp_ = false;
-    std::unique_ptr<QProcess> fake_;
-};
+using namespace nettest;
 
 // From the network only the machines' roles get in, only over TLS and checking the server's
 // certificate; plain connections and the superuser are refused before any password.
@@ -265,6 +97,8 @@ TEST_F(TwoMachines, TheJoinedMachinesProgramsShareTheServersDatabase) {
 
 // Another server at the installation's address (another installation, a machine pretending)
 // is refused by every program with the Japanese words, and never sees a login or a password.
+// The server machine is switched off and the other one answers at its address and port, so every
+// program reaches it with its settings as they are.
 TEST_F(TwoMachines, AServerWithAnotherCertificateIsRefusedAndGetsNoPassword) {
     const std::string other = root_ + "/other";
     QDir().mkpath(QString::fromStdString(other));
@@ -273,20 +107,26 @@ TEST_F(TwoMachines, AServerWithAnotherCertificateIsRefusedAndGetsNoPassword) {
                     "-addext", "subjectAltName=IP:" + kServerAddress, "-keyout", other + "/key",
                     "-out", other + "/crt"}),
               0);
+    ASSERT_EQ(InServer({kRoot + "/scripts/pgcluster", "stop", server_ + "/pg"}), 0);
+    clusterUp_ = false;
+    const std::string port = Slurp(server_ + "/pg/port").substr(0, 4);
+    ASSERT_EQ(port, "5432");
     const std::string log = other + "/log";
     fake_ = std::make_unique<QProcess>();
+    fake_->setProcessChannelMode(QProcess::MergedChannels);
     fake_->start("ip",
                  {"netns", "exec", QString::fromStdString(ns_), "python3", FAKE_TLS_SERVER,
                   QString::fromStdString(other + "/crt"), QString::fromStdString(other + "/key"),
-                  QString::fromStdString(kServerAddress), "5433", QString::fromStdString(log)});
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                  QString::fromStdString(kServerAddress), QString::fromStdString(port),
+                  QString::fromStdString(log)});
+    // A busy machine takes its time to start Python; the server says when it listens.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (Slurp(log).find("listening") == std::string::npos &&
-           std::chrono::steady_clock::now() < until)
+           fake_->state() != QProcess::NotRunning && std::chrono::steady_clock::now() < until)
         fake_->waitForFinished(50);
-    ASSERT_NE(Slurp(log).find("listening"), std::string::npos);
+    ASSERT_NE(Slurp(log).find("listening"), std::string::npos) << fake_->readAll().toStdString();
 
     Become("tab1");
-    ::setenv("PGPORT", "5433", 1);
     const std::string words = "このインストールのデータベースサーバーではありません";
     {
         client::CLibpqDatabase db;
@@ -302,19 +142,12 @@ TEST_F(TwoMachines, AServerWithAnotherCertificateIsRefusedAndGetsNoPassword) {
         }
     }
     {
-        // The data source names the port the manager uses.
-        std::string ini = Slurp("odbc.ini");
-        const size_t at = ini.find("Port        = ");
-        ASSERT_NE(at, std::string::npos);
-        ini.replace(at, ini.find('\n', at) - at, "Port        = 5433");
-        std::ofstream("odbc.ini") << ini;
-        manager::CDBMain::Release();
         manager::TDataModuleDB dm;
         EXPECT_FALSE(dm.ConnectPq());
         EXPECT_EQ(dm.LastServerFault, platform::ServerFault::Foreign);
         EXPECT_NE(platform::ServerFaultText(dm.LastServerFault, "x").find(words),
                   std::string::npos);
-        dm.Database.ServerHosts = kServerAddress;
+        EXPECT_EQ(dm.Database.ServerHosts, kServerAddress);
         try {
             dm.Database.Open();
             ADD_FAILURE() << "the manager's data source connected";
@@ -466,17 +299,3 @@ TEST_F(TwoMachines, AnIdleConnectionFindsAPulledCableByItself) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    // A network of this process's own before any thread starts (a namespace is per thread).
-    if (::geteuid() != 0)
-        gNoNetwork = "network namespaces need root";
-    else if (::unshare(CLONE_NEWNET) != 0)
-        gNoNetwork = std::string("unshare(CLONE_NEWNET) failed: ") + std::strerror(errno);
-    else if (std::system("ip link set lo up") != 0)
-        gNoNetwork = "ip (iproute2) could not bring up the loopback";
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
