@@ -1037,3 +1037,78 @@ TEST_F(TabletImport, CancelWhileStoringLeavesServerAndFileAsTheyWere) {
     EXPECT_EQ(TabletScalar("SELECT COUNT(*) FROM tbl_TabletSent"), sent);
     EXPECT_EQ(Row(kPatient), "3 1 2 1 －") << "still to be brought in";
 }
+
+// A tablet file whose pages were overwritten in the middle (a card that
+// failed, a copy cut off): the rows that can still be read are previewed and
+// brought in, and the carer is told how many rows of which kind could not be
+// read, in the preview and in the completion.
+TEST_F(TabletImport, ADamagedFilesReadableRowsAreBroughtInAndTheRestNamed) {
+    if (!env) return;
+    TabletExec(
+        "WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM g WHERE n < 2000) INSERT "
+        "INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, TrainingID, "
+        "GroupHistoryNo, TrainingGroupID, TrainerUserID, TrainingSecond, Kind1, Kind2, Level, "
+        "Speed, Count, Loop, LoopCondition, LevelupLevel, LevelupSpeed, ResultMark, ResultTime, "
+        "ResultAnswer, ResultUnAnswer, ResultNotAnswer) SELECT 10, '20261201', "
+        "printf('%02d%02d%02d', "
+        "n / 3600, (n / 60) % 60, n % 60), 3 + n, 4, 0, 0, 0, 0, 2, 0, 3, 0, 10, 0, 0, 0, 0, 70, "
+        "20000 + n, 8, 0, 2 FROM g");
+    // Two leaf pages of the runs in the middle of the file, and the rows on them.
+    const int pageSize = std::stoi(TabletScalar("PRAGMA page_size"));
+    std::vector<std::pair<int, int>> leaves;  // page number, rows on it
+    {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(Tablet(),
+                                     "SELECT pageno, ncell FROM dbstat WHERE name = "
+                                     "'tbl_TrainingHistory' AND pagetype = 'leaf' ORDER BY pageno",
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            leaves.emplace_back(sqlite3_column_int(st, 0), sqlite3_column_int(st, 1));
+        sqlite3_finalize(st);
+    }
+    ASSERT_GT(leaves.size(), 10u);
+    sqlite3_close(db);
+    db = nullptr;
+    int lost = 0;
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        for (size_t i = leaves.size() / 2; i < leaves.size() / 2 + 2; ++i) {
+            ASSERT_TRUE(f.seek(static_cast<qint64>(leaves[i].first - 1) * pageSize));
+            ASSERT_EQ(f.write(QByteArray(pageSize, '\xFF')), pageSize);
+            lost += leaves[i].second;
+        }
+    }
+    ASSERT_GT(lost, 0);
+    const int readable = 2000 - lost;
+    const std::string told = "トレーニング結果 " + std::to_string(lost) + " 件";
+
+    OpenFile(path);
+    ASSERT_EQ(rec.Count(), 0u) << LastBox();
+    const std::string memo = Screen().MemoRefused->toPlainText().toStdString();
+    EXPECT_NE(memo.find("ファイルに壊れている部分があり、次の記録は読み込めませんでした"),
+              std::string::npos)
+        << memo;
+    EXPECT_NE(memo.find(told), std::string::npos) << memo;
+    EXPECT_EQ(memo.find("malformed"), std::string::npos) << memo;
+    EXPECT_EQ(Row(kPatient).substr(0, Row(kPatient).find(' ')), std::to_string(readable))
+        << Row(kPatient);
+    ASSERT_TRUE(Screen().BitBtnImport->isEnabled());
+
+    ImportNow();
+    ASSERT_EQ(rec.Count(), 2u) << BoxLog();
+    EXPECT_NE(LastBox().find(told), std::string::npos) << LastBox();
+    // Every readable run once, each one the file holds, numbered after the server's.
+    const std::string tablets =
+        " FROM tbl_TrainingHistory WHERE UserID = 10 AND ResultTime BETWEEN "
+        "20001 AND 22000";
+    EXPECT_EQ(S("SELECT COUNT(*)" + tablets), std::to_string(readable));
+    EXPECT_EQ(S("SELECT COUNT(DISTINCT ResultTime)" + tablets +
+                " AND TrainingDate = '20261201' AND ResultTime - 20000 = "
+                "CAST(substr(TrainingTime, 1, 2) AS integer) * 3600 + CAST(substr(TrainingTime, "
+                "3, 2) AS integer) * 60 + CAST(substr(TrainingTime, 5, 2) AS integer)"),
+              std::to_string(readable))
+        << "runs as the file has them";
+    EXPECT_EQ(S("SELECT MIN(HistoryNo)" + tablets), "5");
+}
