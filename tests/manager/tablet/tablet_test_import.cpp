@@ -636,11 +636,12 @@ TEST_F(TabletImport, MakingTheFileAgainRefusesToReplaceUnsentRecords) {
     const QByteArray before = bytes();
     std::string out;
     EXPECT_EQ(make(false, &out), 1) << out;
-    EXPECT_NE(out.find("山田 花子 (UserID 10): runs 3, guided sessions 1, reading "
-                       "positions/bookmarks 2, fingerprints 1"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("山田 花子（ユーザーID 10）: トレーニング結果 3 件、指導記録 1 件、読書位置・"
+                 "しおり 2 件、指紋 1 件"),
+        std::string::npos)
         << out;
-    EXPECT_NE(out.find("\"タブレット取込\""), std::string::npos) << out;
+    EXPECT_NE(out.find("「タブレット取込」"), std::string::npos) << out;
     EXPECT_NE(out.find("--discard-unsent"), std::string::npos) << out;
     EXPECT_EQ(bytes(), before) << "the file is left as it was";
 
@@ -655,10 +656,11 @@ TEST_F(TabletImport, MakingTheFileAgainRefusesToReplaceUnsentRecords) {
         plan = data.Import(f.ReadUnsent());
     }
     EXPECT_EQ(make(false, &out), 1) << out;
-    EXPECT_EQ(out.find("UserID 10"), std::string::npos) << out;
-    EXPECT_EQ(out.find("UserID 13"), std::string::npos) << out;
-    EXPECT_NE(out.find("佐藤 一郎 (UserID 11): runs 1"), std::string::npos) << out;
-    EXPECT_NE(out.find("鈴木 次郎 (UserID 12): fingerprints 1"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ユーザーID 10"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ユーザーID 13"), std::string::npos) << out;
+    EXPECT_NE(out.find("佐藤 一郎（ユーザーID 11）: トレーニング結果 1 件"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("鈴木 次郎（ユーザーID 12）: 指紋 1 件"), std::string::npos) << out;
 
     // Marked, with what was left out and why: named, and no longer in the way.
     {
@@ -667,18 +669,20 @@ TEST_F(TabletImport, MakingTheFileAgainRefusesToReplaceUnsentRecords) {
         f.RecordSent(plan.Marks, plan.LeftOut);
     }
     EXPECT_EQ(make(false, &out), 0) << out;
-    EXPECT_NE(out.find("left out"), std::string::npos) << out;
-    EXPECT_NE(out.find("佐藤 一郎 (UserID 11): runs 1\n      難易度 99"), std::string::npos) << out;
-    EXPECT_NE(out.find("鈴木 次郎 (UserID 12): fingerprints 1"), std::string::npos) << out;
-    EXPECT_EQ(out.find("lost"), std::string::npos) << out;
+    EXPECT_NE(out.find("取り込まなかった記録"), std::string::npos) << out;
+    EXPECT_NE(out.find("佐藤 一郎（ユーザーID 11）: トレーニング結果 1 件\n      難易度 99"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("鈴木 次郎（ユーザーID 12）: 指紋 1 件"), std::string::npos) << out;
+    EXPECT_EQ(out.find("失われます"), std::string::npos) << out;
     EXPECT_EQ(TabletScalar("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 10"), "7")
         << "the new file carries the server's runs, the tablet's among them";
     sqlite3_close(db);
     db = nullptr;
     // A file holding nothing new is made again without a word.
     EXPECT_EQ(make(false, &out), 0) << out;
-    EXPECT_EQ(out.find("lost"), std::string::npos) << out;
-    EXPECT_EQ(out.find("left out"), std::string::npos) << out;
+    EXPECT_EQ(out.find("失われます"), std::string::npos) << out;
+    EXPECT_EQ(out.find("取り込まなかった記録"), std::string::npos) << out;
 
     // A run recorded since is refused until brought back, or lost when told.
     TabletRun(kPatient, 8, 0, "20261213", "101500", 6, 77);
@@ -686,9 +690,9 @@ TEST_F(TabletImport, MakingTheFileAgainRefusesToReplaceUnsentRecords) {
     db = nullptr;
     EXPECT_EQ(make(false, &out), 1) << out;
     EXPECT_EQ(make(true, &out), 0) << out;
-    EXPECT_NE(out.find("these records the server does not have are lost"), std::string::npos)
+    EXPECT_NE(out.find("サーバーにない次の記録は失われます"), std::string::npos) << out;
+    EXPECT_NE(out.find("山田 花子（ユーザーID 10）: トレーニング結果 1 件"), std::string::npos)
         << out;
-    EXPECT_NE(out.find("山田 花子 (UserID 10): runs 1"), std::string::npos) << out;
 
     // A file made before the record of what was sent: its runs are compared
     // with the server's.
@@ -701,7 +705,8 @@ TEST_F(TabletImport, MakingTheFileAgainRefusesToReplaceUnsentRecords) {
     sqlite3_close(db);
     db = nullptr;
     EXPECT_EQ(make(false, &out), 1) << out;
-    EXPECT_NE(out.find("山田 花子 (UserID 10): runs 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("山田 花子（ユーザーID 10）: トレーニング結果 1 件"), std::string::npos)
+        << out;
 }
 
 namespace {
