@@ -128,23 +128,32 @@ void BM_Import100kRuns(benchmark::State& state) {
 }
 BENCHMARK(BM_Import100kRuns)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
-// The longest gap between ticks of a 5 ms timer on the window's thread while fn runs.
+// The longest gap between ticks of a 5 ms timer on the window's thread while fn runs; and, in
+// beforeEnd, how long before fn returned that gap ended (near 0: the window's own work at the end).
 template <class Fn>
-double LongestStallMs(Fn&& fn) {
+double LongestStallMs(Fn&& fn, double* beforeEnd = nullptr) {
     QElapsedTimer clock;
     clock.start();
-    qint64 last = 0, longest = 0;
+    qint64 last = 0, longest = 0, endedAt = 0;
     QTimer tick;
     tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
+        if (now - last > longest) {
+            longest = now - last;
+            endedAt = now;
+        }
         last = now;
     });
     tick.start();
     fn();
     tick.stop();
-    longest = std::max(longest, clock.elapsed() - last);
+    const qint64 end = clock.elapsed();
+    if (end - last > longest) {
+        longest = end - last;
+        endedAt = end;
+    }
+    if (beforeEnd) *beforeEnd = static_cast<double>(end - endedAt);
     return static_cast<double>(longest);
 }
 
@@ -152,7 +161,7 @@ double LongestStallMs(Fn&& fn) {
 // "読み込み" and stored as a new person through "インポート".
 void BM_ExchangeScreen100kRuns(benchmark::State& state) {
     platform::ScopedMessageBoxRecorder boxes;
-    double exportStall = 0, openStall = 0, importStall = 0;
+    double exportStall = 0, openStall = 0, importStall = 0, exportAt = 0, importAt = 0;
     int n = 0;
     for (auto _ : state) {
         manager::TFormExchange screen;
@@ -164,7 +173,7 @@ void BM_ExchangeScreen100kRuns(benchmark::State& state) {
         {
             platform::ScopedFileDialogAnswers answers;
             answers.QueueAnswer(QString::fromStdString(File()));
-            exportStall = LongestStallMs([&] { screen.BitBtnExport->click(); });
+            exportStall = LongestStallMs([&] { screen.BitBtnExport->click(); }, &exportAt);
         }
         {
             platform::ScopedFileDialogAnswers answers;
@@ -175,7 +184,7 @@ void BM_ExchangeScreen100kRuns(benchmark::State& state) {
         const std::string login = "screen" + std::to_string(++n);
         screen.EditLoginID->setText(QString::fromStdString(login));
         boxes.QueueAnswer(platform::MsgResult::No);  // the patient here is someone else
-        importStall = LongestStallMs([&] { screen.BitBtnImport->click(); });
+        importStall = LongestStallMs([&] { screen.BitBtnImport->click(); }, &importAt);
         state.PauseTiming();
         PGconn* c = g_db->appConnect();
         const std::string stored = solvane::test::QueryScalar(
@@ -192,6 +201,8 @@ void BM_ExchangeScreen100kRuns(benchmark::State& state) {
     state.counters["export_longest_stall_ms"] = exportStall;
     state.counters["open_longest_stall_ms"] = openStall;
     state.counters["import_longest_stall_ms"] = importStall;
+    state.counters["export_stall_before_end_ms"] = exportAt;
+    state.counters["import_stall_before_end_ms"] = importAt;
 }
 BENCHMARK(BM_ExchangeScreen100kRuns)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
 

@@ -156,10 +156,17 @@ void TFormTablet::ShowPlan(const CTabletPlan& plan) {
 }
 
 bool TFormTablet::ReadFile(const QString& path) {
-    Clear();
+    ListPreview->clear();
+    MemoRefused->clear();
+    EditFile->clear();
+    BitBtnImport->setEnabled(false);
     BitBtnOpen->setEnabled(false);
     const std::string file = path.toStdString();
     std::exception_ptr error = OffThread([&](CDatabase& db, COffThread&) {
+        // What the last reading held (a long history) is freed here, not by the window.
+        file_.Close();
+        unsent_.clear();
+        preview_ = {};
         file_.Open(file);
         unsent_ = file_.ReadUnsent();
         preview_ = CDBTablet(&db).Preview(unsent_, file_.Installation());
@@ -238,19 +245,21 @@ void TFormTablet::BitBtnImportClick() {
     }
     BitBtnImport->setEnabled(false);
     BitBtnOpen->setEnabled(false);
-    CTabletPlan plan;
     const std::string installation = file_.Installation();
     std::string unmarked;  // why the file could not record what was brought in
+    std::string text;      // what was added; the plan itself (a mark per row) stays with the worker
     std::exception_ptr error = OffThread([&](CDatabase& db, COffThread& work) {
         work.SetTotal(expected);
         auto progress = [&](int done, int) { work.Step(done); };
-        plan = CDBTablet(&db).Import(unsent_, progress, installation, consent, expected);
+        const CTabletPlan plan =
+            CDBTablet(&db).Import(unsent_, progress, installation, consent, expected);
         // Only once the server has committed: the file then records what it sent.
         try {
             file_.RecordSent(plan.Marks, plan.LeftOut);
         } catch (const ETabletFile& e) {
             unmarked = e.what();
         }
+        text = TabletPlanText(plan, true);
     });
     if (error) {
         ProgressBar1->hide();
@@ -277,7 +286,6 @@ void TFormTablet::BitBtnImportClick() {
     ProgressBar1->hide();
     BitBtnOpen->setEnabled(true);
     const QString path = EditFile->text();
-    std::string text = TabletPlanText(plan, true);
     if (file_.Damaged()) text += "\n\n" + UnreadableText(file_.Unreadable());
     if (!unmarked.empty())
         text += "\n" + unmarked +

@@ -958,8 +958,10 @@ TEST_F(ExchangeImport, MessagesTellWhatHappened) {
         V person = UserRecord(race.login);
         person[3] = "キムラ";
         person[5] = "木村";
-        WriteFile(Path(), {}, {person});
-        Open(Path());
+        // A file of its own: the screen still holds the one before.
+        const std::string file = Path(std::string(race.login) + ".dat");
+        WriteFile(file, {}, {person});
+        Open(file);
         PGconn* other = env->Db().adminConnect();
         ASSERT_EQ(solvane::test::QueryScalar(
                       other,
@@ -1230,6 +1232,8 @@ TEST_F(ExchangeImport, CancelWhileStoringLeavesTheServerAsItWasAndTheFileInHand)
               "NOT l.granted AND l.locktype = 'advisory' AND a.datname = current_database()") !=
             "1")
             return;
+        if (const QString grab = qEnvironmentVariable("SOLVANE_GRAB_DIR"); !grab.isEmpty())
+            Screen().grab().save(grab + "/exchange-import-working.png");
         // While the worker runs, only 中止 takes input.
         ctest::Click(Screen().BitBtnOpen);
         ctest::Click(Screen().ButtonCancel2);

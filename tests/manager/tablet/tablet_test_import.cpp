@@ -1100,6 +1100,8 @@ TEST_F(TabletImport, ADamagedFilesReadableRowsAreBroughtInAndTheRestNamed) {
     EXPECT_EQ(Row(kPatient).substr(0, Row(kPatient).find(' ')), std::to_string(readable))
         << Row(kPatient);
     ASSERT_TRUE(Screen().BitBtnImport->isEnabled());
+    if (const QString grab = qEnvironmentVariable("SOLVANE_GRAB_DIR"); !grab.isEmpty())
+        Screen().grab().save(grab + "/tablet-damaged-preview.png");
 
     ImportNow();
     ASSERT_EQ(rec.Count(), 2u) << BoxLog();
