@@ -1,12 +1,22 @@
 // Export and import of one patient with 100,000 runs through the exchange
 // file, against COPY of the same rows as the floor. The goal is under two
-// seconds each.
+// seconds each. Through the screen "データ移行" as a carer does it, the work
+// runs off the window's thread: the figure that counts there is the window's
+// longest stall (the longest gap between ticks of a 5 ms timer on its
+// thread), which is to stay under 100 ms.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <odbcinst.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,9 +24,11 @@
 #include <memory>
 
 #include "manager/exchange/Dbexchange.h"
+#include "manager/exchange/_formexchange.h"
 #include "manager/shell/Commonfunc.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
+#include "platform/MessageBox.h"
 #include "tests/support/TestDb.h"
 
 namespace {
@@ -116,6 +128,84 @@ void BM_Import100kRuns(benchmark::State& state) {
 }
 BENCHMARK(BM_Import100kRuns)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
+// The longest gap between ticks of a 5 ms timer on the window's thread while fn runs; and, in
+// beforeEnd, how long before fn returned that gap ended (near 0: the window's own work at the end).
+template <class Fn>
+double LongestStallMs(Fn&& fn, double* beforeEnd = nullptr) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0, endedAt = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (now - last > longest) {
+            longest = now - last;
+            endedAt = now;
+        }
+        last = now;
+    });
+    tick.start();
+    fn();
+    tick.stop();
+    const qint64 end = clock.elapsed();
+    if (end - last > longest) {
+        longest = end - last;
+        endedAt = end;
+    }
+    if (beforeEnd) *beforeEnd = static_cast<double>(end - endedAt);
+    return static_cast<double>(longest);
+}
+
+// The patient written into a file through "エクスポート", the file read with
+// "読み込み" and stored as a new person through "インポート".
+void BM_ExchangeScreen100kRuns(benchmark::State& state) {
+    platform::ScopedMessageBoxRecorder boxes;
+    double exportStall = 0, openStall = 0, importStall = 0, exportAt = 0, importAt = 0;
+    int n = 0;
+    for (auto _ : state) {
+        manager::TFormExchange screen;
+        screen.show();
+        QTreeWidget* list = screen.ListUser;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 10)
+                list->setCurrentItem(list->topLevelItem(i));
+        {
+            platform::ScopedFileDialogAnswers answers;
+            answers.QueueAnswer(QString::fromStdString(File()));
+            exportStall = LongestStallMs([&] { screen.BitBtnExport->click(); }, &exportAt);
+        }
+        {
+            platform::ScopedFileDialogAnswers answers;
+            answers.QueueAnswer(QString::fromStdString(File()));
+            openStall = LongestStallMs([&] { screen.BitBtnOpen->click(); });
+        }
+        screen.ComboInstitution->setCurrentIndex(screen.ComboInstitution->findData(1));
+        const std::string login = "screen" + std::to_string(++n);
+        screen.EditLoginID->setText(QString::fromStdString(login));
+        boxes.QueueAnswer(platform::MsgResult::No);  // the patient here is someone else
+        importStall = LongestStallMs([&] { screen.BitBtnImport->click(); }, &importAt);
+        state.PauseTiming();
+        PGconn* c = g_db->appConnect();
+        const std::string stored = solvane::test::QueryScalar(
+            c,
+            "SELECT COUNT(*) FROM tbl_TrainingHistory h JOIN mst_User u ON u.UserID = h.UserID "
+            "WHERE u.LoginID = '" +
+                login + "'");
+        PQfinish(c);
+        if (stored != std::to_string(kRuns))
+            state.SkipWithError(("not every run was stored: " + stored).c_str());
+        RemoveOthers();
+        state.ResumeTiming();
+    }
+    state.counters["export_longest_stall_ms"] = exportStall;
+    state.counters["open_longest_stall_ms"] = openStall;
+    state.counters["import_longest_stall_ms"] = importStall;
+    state.counters["export_stall_before_end_ms"] = exportAt;
+    state.counters["import_stall_before_end_ms"] = importAt;
+}
+BENCHMARK(BM_ExchangeScreen100kRuns)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+
 const char kColumns[] =
     "TrainingDate, TrainingTime, HistoryNo, TrainingID, TrainingSecond, Kind1, Kind2, Level, "
     "Speed, Count, Loop, LoopCondition, LevelupLevel, LevelupSpeed, ResultMark, ResultTime, "
@@ -177,7 +267,9 @@ BENCHMARK(BM_CopyIn100kRuns)->Unit(benchmark::kMillisecond)->Iterations(1)->Repe
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
     manager::TDataModuleMsg msg;
     manager::DataModuleMsg = &msg;
     benchmark::Initialize(&argc, argv);

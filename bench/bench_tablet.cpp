@@ -81,40 +81,49 @@ bool Setup() {
     return true;
 }
 
-// The longest gap between ticks of a 5 ms timer on the window's thread while fn runs.
+// The longest gap between ticks of a 5 ms timer on the window's thread while fn runs; and, in
+// beforeEnd, how long before fn returned that gap ended (near 0: the window's own work at the end).
 template <class Fn>
-double LongestStallMs(Fn&& fn) {
+double LongestStallMs(Fn&& fn, double* beforeEnd = nullptr) {
     QElapsedTimer clock;
     clock.start();
-    qint64 last = 0, longest = 0;
+    qint64 last = 0, longest = 0, endedAt = 0;
     QTimer tick;
     tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
+        if (now - last > longest) {
+            longest = now - last;
+            endedAt = now;
+        }
         last = now;
     });
     tick.start();
     fn();
     tick.stop();
-    longest = std::max(longest, clock.elapsed() - last);
+    const qint64 end = clock.elapsed();
+    if (end - last > longest) {
+        longest = end - last;
+        endedAt = end;
+    }
+    if (beforeEnd) *beforeEnd = static_cast<double>(end - endedAt);
     return static_cast<double>(longest);
 }
 
 void BM_TabletPreviewAndImport100kRuns(benchmark::State& state) {
     platform::ScopedMessageBoxRecorder boxes;
-    double previewStall = 0, importStall = 0;
+    double previewStall = 0, importStall = 0, previewAt = 0, importAt = 0;
     for (auto _ : state) {
         manager::TFormTablet screen;
         screen.show();
         {
             platform::ScopedFileDialogAnswers answers;
             answers.QueueAnswer(QString::fromStdString(g_file));
-            previewStall = LongestStallMs([&] { screen.BitBtnOpen->click(); });
+            previewStall = LongestStallMs([&] { screen.BitBtnOpen->click(); }, &previewAt);
         }
         if (!screen.BitBtnImport->isEnabled()) state.SkipWithError("nothing to bring in");
         boxes.QueueAnswer(platform::MsgResult::Yes);
-        importStall = LongestStallMs([&] { screen.BitBtnImport->click(); });
+        importStall = LongestStallMs([&] { screen.BitBtnImport->click(); }, &importAt);
         state.PauseTiming();
         // As before the round: the server without the runs, the file without its marks.
         g_db->exec("DELETE FROM tbl_TrainingHistory WHERE UserID = 10");
@@ -128,6 +137,8 @@ void BM_TabletPreviewAndImport100kRuns(benchmark::State& state) {
     }
     state.counters["preview_longest_stall_ms"] = previewStall;
     state.counters["import_longest_stall_ms"] = importStall;
+    state.counters["preview_stall_before_end_ms"] = previewAt;
+    state.counters["import_stall_before_end_ms"] = importAt;
 }
 BENCHMARK(BM_TabletPreviewAndImport100kRuns)
     ->Unit(benchmark::kMillisecond)

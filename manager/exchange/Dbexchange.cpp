@@ -366,6 +366,9 @@ bool CDBExchange::Export(const std::string& userId, const std::string& path,
                 if (!plan.skip.count(r)) check.ThrowIfFailed();
         }
         query_.Close();
+        // The last chance to stop before the file takes its name.
+        const int total = h.trainingHistoryCount + h.writeTestHistoryCount;
+        Step(total, total);
         db.Commit();
         if (!ok || !file.FinishWrite()) {
             dropFile();
@@ -414,6 +417,7 @@ bool CDBExchange::ExportPass(const std::string& userId, const ExportPlan& plan,
     bool personSound = false;
     int index = 0;
     auto keep = [&](int kind, int at) { return file && !plan.skip.count({kind, at}); };
+    const int total = plan.header.trainingHistoryCount + plan.header.writeTestHistoryCount;
     bool ok = !file || file->OpenWrite(path, h);
     auto rows = [&](int kind, const std::string& sql,
                     std::vector<std::optional<std::string>> params, int expected,
@@ -487,6 +491,7 @@ bool CDBExchange::ExportPass(const std::string& userId, const ExportPlan& plan,
             ok = runs.ForEach([&](const std::vector<std::string>& v) {
                 records.Run(v);
                 ++index;
+                Step(index, total);
                 return !keep(udkTrainingHistory, index) || file->WriteRecord(v);
             });
         }
@@ -503,7 +508,11 @@ bool CDBExchange::ExportPass(const std::string& userId, const ExportPlan& plan,
                 " FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer) ORDER BY "
                 "WriteTestDate, No",
             user, plan.header.writeTestHistoryCount,
-            [&](const std::vector<std::string>& v) { records.WriteTest(v); }, true, true);
+            [&](const std::vector<std::string>& v) {
+                records.WriteTest(v);
+                Step(++index, total);
+            },
+            true, true);
     if (ok) {
         if (personSound) CheckPerson(person, masters, check);
         // Menu items on conditions this installation retired are no failure:
@@ -625,9 +634,9 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
         // at once both passed the screen's check; the second one's insert
         // waits for the first and is then run again to find the ID taken.
         if (LoginIdUsed(p.LoginID)) throw ELoginIdTaken();
-        uid = gCommonFunc.GetNextUserID();
+        uid = common_.GetNextUserID();
         // Never an administrator or trainer, whatever the file says.
-        gCommonFunc.InsertUser(
+        common_.InsertUser(
             uid, p.LoginID, p.Passwd, p.InstitutionID, p.FamilyNameKana, p.NameKana, p.FamilyName,
             p.Name, p.Birthday, std::to_string(p.Sex), std::to_string(p.SchoolEducation), "false",
             "false", std::to_string(p.DominantHand), std::to_string(p.TextFontSize), p.PhotoFile);
@@ -657,30 +666,30 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
             throw held;
         }
     }
-    gCommonFunc.DeleteFingerPrint(uid);
-    if (rest.HasFingerprint) gCommonFunc.InsertFingerPrint(uid, rest.Fingerprint);
+    common_.DeleteFingerPrint(uid);
+    if (rest.HasFingerprint) common_.InsertFingerPrint(uid, rest.Fingerprint);
 
     Open("SELECT TrainingGroupID FROM mst_Patient WHERE PatientUserID = CAST(? AS integer)", {uid});
     if (!query_.IsEmpty()) {
         const std::string old = query_.FieldByName("TrainingGroupID").AsString();
         query_.Close();
-        gCommonFunc.DeleteTrainingGroup(old);
-        gCommonFunc.DeletePatient(uid);
+        common_.DeleteTrainingGroup(old);
+        common_.DeletePatient(uid);
     }
     query_.Close();
     if (rest.HasGroup && !result.GroupLeftOut) {
-        const std::string gid = gCommonFunc.GetNextTrainingGroupID();
-        gCommonFunc.InsertTrainingGroup(gid, std::to_string(rest.SortNo), rest.GroupName,
-                                        rest.GroupNote, "2", rest.Used ? "true" : "false");
+        const std::string gid = common_.GetNextTrainingGroupID();
+        common_.InsertTrainingGroup(gid, std::to_string(rest.SortNo), rest.GroupName,
+                                    rest.GroupNote, "2", rest.Used ? "true" : "false");
         int detailNo = 0;
         for (size_t i = 0; i < rest.Items.size(); ++i) {
             if (std::find(retired.begin(), retired.end(), i) != retired.end()) continue;
             const auto& it = rest.Items[i];
             auto s = [&](int i) { return std::to_string(it[static_cast<size_t>(i)]); };
-            gCommonFunc.InsertTrainingGroupDetail(gid, std::to_string(++detailNo), s(0), s(1), s(2),
-                                                  s(3), s(4), s(5), s(6), s(7), s(8), s(9));
+            common_.InsertTrainingGroupDetail(gid, std::to_string(++detailNo), s(0), s(1), s(2),
+                                              s(3), s(4), s(5), s(6), s(7), s(8), s(9));
         }
-        gCommonFunc.SetPatientTrainingGroup(uid, gid);
+        common_.SetPatientTrainingGroup(uid, gid);
     }
 
     // Runs: compared on their content with the rows stored before this
@@ -693,6 +702,8 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
     // A new person (or one without runs) has nothing to compare with.
     const bool compare = query_.FieldByName("Stored").AsInt64() > 0;
     query_.Close();
+    const int total = static_cast<int>(rest.Runs.size() + rest.WriteTests.size());
+    int done = 0;
     static const char* const kCols[kRunColumns] = {"tid", "sec", "k1", "k2",  "lv",
                                                    "sp",  "cnt", "lp", "lpc", "lul",
                                                    "lus", "rt",  "ra", "rua", "rna"};
@@ -760,6 +771,7 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
         query_.SQL = sql;
         query_.SetParams(std::move(params));
         result.RunsAdded += static_cast<int>(query_.ExecSQL());
+        Step(static_cast<int>(end), total);
     }
 
     // Written tests: compared on date, test, mark and comment (none and an
@@ -778,18 +790,21 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
              w.Comment, maxNoBefore});
         const int stored = query_.FieldByName("Cnt").AsInteger();
         query_.Close();
+        Step(static_cast<int>(rest.Runs.size()) + ++done, total);
         if (w.Occurrence <= stored) continue;
         const bool known = masters.Institutions.count(w.InstitutionID) > 0;
         if (!known) {
             ++result.WriteTestsWithoutInstitution;
             result.UnknownInstitutions.insert(w.InstitutionID);
         }
-        const std::string no = gCommonFunc.GetNextWriteTestNo();
-        gCommonFunc.InsertWriteTestHistory(uid, w.WriteTestDate, no, std::to_string(w.WriteTestID),
-                                           std::to_string(known ? w.InstitutionID : 0),
-                                           std::to_string(w.ResultMark), "0", w.Comment);
+        const std::string no = common_.GetNextWriteTestNo();
+        common_.InsertWriteTestHistory(uid, w.WriteTestDate, no, std::to_string(w.WriteTestID),
+                                       std::to_string(known ? w.InstitutionID : 0),
+                                       std::to_string(w.ResultMark), "0", w.Comment);
         ++result.WriteTestsAdded;
     }
+    // The last chance to stop before the commit.
+    Step(total, total);
     return result;
 }
 

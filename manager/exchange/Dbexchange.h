@@ -11,6 +11,7 @@
 
 #include "client/Runvalues.h"
 #include "manager/exchange/Userdataexchange.h"
+#include "manager/shell/Commonfunc.h"
 #include "manager/shell/Dbaccess.h"
 
 namespace manager {
@@ -210,7 +211,13 @@ struct CImportResult {
 
 class CDBExchange {
 public:
-    explicit CDBExchange(CDatabase* db) : query_(db) {}
+    // Every statement runs on db (the window's connection, or a worker's own).
+    explicit CDBExchange(CDatabase* db) : query_(db) { common_.AttachDatabase(db); }
+
+    // Called as records are written or stored (how many so far of how many);
+    // what it throws ends the export or import as a failure would, rolled
+    // back and with no file left under the name.
+    std::function<void(int done, int total)> Progress;
 
     // Live patients (no administrators, trainers or deleted users) by reading;
     // institutionId 0 = all; kanaRow 0..11 as the tab strip's index.
@@ -303,7 +310,11 @@ private:
                     const CExchangeMasters& masters, CUserDataExchange* file,
                     const std::string& path, CExchangeCheck& check,
                     const std::function<bool(const std::string&)>& photoReadable);
+    void Step(int done, int total) {
+        if (Progress) Progress(done, total);
+    }
     CQuery query_;
+    CCommonFunc common_;
 };
 
 }  // namespace manager

@@ -90,10 +90,15 @@ bool CUserDataExchange::OpenWrite(const std::string& path, const CUserDataHeader
     CloseWrite();
     writeBuffer_.clear();
     writeFailed_ = false;
+    writeFault_ = UserDataReadFault::None;
     // A file of that name being read elsewhere is not replaced.
-    if (std::filesystem::exists(path) && !replaced_.OpenForRead(path)) return false;
+    if (std::filesystem::exists(path) && !replaced_.OpenForRead(path)) {
+        writeFault_ = errno == EWOULDBLOCK ? UserDataReadFault::Held : UserDataReadFault::Missing;
+        return false;
+    }
     write_ = std::make_unique<platform::WholeFile>(path);
     if (!write_->Open()) {
+        writeFault_ = UserDataReadFault::Missing;
         DiscardWrite();
         return false;
     }

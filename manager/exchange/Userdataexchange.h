@@ -59,6 +59,9 @@ public:
     // Drops a file not finished: the name keeps what it held before.
     void DiscardWrite();
     bool WriteOpen() const { return write_ != nullptr; }
+    // Why the last OpenWrite failed: Held when another program holds the
+    // file of that name (it is then left as it is), else Missing.
+    UserDataReadFault LastWriteFault() const { return writeFault_; }
 
     // False for a missing, held or short (under 24 bytes) file.
     bool OpenRead(const std::string& path);
@@ -92,6 +95,7 @@ private:
     platform::ExclusiveFile replaced_;  // the file of that name, held until it is replaced
     std::string writeBuffer_;
     bool writeFailed_ = false;
+    UserDataReadFault writeFault_ = UserDataReadFault::None;
     platform::ExclusiveFile read_;
     std::string readBuffer_;
     size_t readBufferPos_ = 0;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTabBar>
@@ -78,7 +79,30 @@ std::string LoginIdFailure(const std::string& login) {
     return text.substr(0, text.find('\n'));
 }
 
+void Info(QWidget* owner, const std::string& text) {
+    platform::ShowMessageBox(owner, QString::fromStdString(text), QStringLiteral("ソルヴァーネ"),
+                             platform::MsgIcon::Information, platform::MsgButtons::Ok);
+}
+
 }  // namespace
+
+// Two carers bringing in one new person at once: the one who comes second
+// finds the login ID taken while storing, after the screen's own check.
+std::string TFormExchange::LoginTakenText(const CImportPerson& p) {
+    std::string same;
+    try {
+        same = data_.FindSamePerson(p.FamilyNameKana, p.NameKana, p.FamilyName, p.Name, p.Birthday);
+    } catch (...) {
+    }
+    if (!same.empty())
+        return p.FamilyName + " " + p.Name +
+               " さんは、このインポートの間に別の操作（別の画面かコンピューター）で登録されました。"
+               "このインポートでは何も登録していません。\nもう一度「インポート」を押し、同じ人とし"
+               "て取り込むと、まだない記録だけが追加されます。";
+    return "ログインID「" + p.LoginID +
+           "」は、このインポートの間に別の操作で使われました。このインポートでは何も登録していま"
+           "せん。\n別のログインIDを入力して、もう一度「インポート」を押してください。";
+}
 
 TFormExchange::TFormExchange(QWidget* owner)
     : TFormBase(owner), data_(DataModuleDB ? &DataModuleDB->Database : nullptr) {
@@ -93,6 +117,13 @@ TFormExchange::TFormExchange(QWidget* owner)
     PageControl->addTab(TabSheetImport, QStringLiteral("インポート"));
     BuildExportPage();
     BuildImportPage();
+    for (QProgressBar* bar : {ProgressBar1, ProgressBar2}) {
+        bar->setFormat(QStringLiteral("%v / %m 件"));
+        bar->hide();
+    }
+    for (QPushButton* b : {ButtonCancel1, ButtonCancel2}) b->hide();
+    exportWork_ = std::make_unique<COffThread>(ProgressBar1, ButtonCancel1);
+    importWork_ = std::make_unique<COffThread>(ProgressBar2, ButtonCancel2);
     resize(DesignWidth, DesignHeight);
 
     CCommonFunc::SetUserListColumns(ListUser);
@@ -130,6 +161,8 @@ void TFormExchange::resizeEvent(QResizeEvent* e) {
     const int h = std::max(200, PageControl->height() - 67 - 80);
     ListUser->setGeometry(4, 67, 620, h);
     BitBtnExport->move(524, 67 + h + 10);
+    ProgressBar1->move(4, 67 + h + 14);
+    ButtonCancel1->move(418, 67 + h + 10);
 }
 
 void TFormExchange::BuildExportPage() {
@@ -157,6 +190,8 @@ void TFormExchange::BuildExportPage() {
                             QStringLiteral(" QTreeView::item:selected { background: #0078d7; "
                                            "color: white; }"));
     BitBtnExport = Button(p, "BitBtnExport", QStringLiteral("エクスポート"), 524, 346, 100, 30);
+    ProgressBar1 = Make<QProgressBar>(p, "ProgressBar1", 4, 350, 400, 22);
+    ButtonCancel1 = Button(p, "ButtonCancel1", QStringLiteral("中止"), 418, 346, 100, 30);
 
     connect(ComboListInstitution, &QComboBox::activated, this, [this] { ListPatients(); });
     connect(TabUserSelect, &QTabBar::currentChanged, this, [this] { ListPatients(); });
@@ -210,6 +245,8 @@ void TFormExchange::BuildImportPage() {
 
     BitBtnOpen = Button(p, "BitBtnOpen", QStringLiteral("読み込み"), 420, 334, 98, 30);
     BitBtnImport = Button(p, "BitBtnImport", QStringLiteral("インポート"), 526, 334, 98, 30);
+    ProgressBar2 = Make<QProgressBar>(p, "ProgressBar2", 372, 262, 252, 22);
+    ButtonCancel2 = Button(p, "ButtonCancel2", QStringLiteral("中止"), 526, 292, 98, 30);
     connect(BitBtnOpen, &QPushButton::clicked, this, [this] { BitBtnOpenClick(); });
     connect(BitBtnImport, &QPushButton::clicked, this, [this] { BitBtnImportClick(); });
 }
@@ -261,36 +298,85 @@ void TFormExchange::BitBtnExportClick() {
         return;
     }
     int leftOut = 0;
-    try {
-        bool written = false;
+    bool written = false;
+    BitBtnExport->setEnabled(false);
+    auto exportFile = [&](bool leaveOut) {
+        return OffThread(*exportWork_, [&](CDBExchange& data) {
+            written = data.Export(userId, path.toStdString(), UserDataExchange, PhotoReadable,
+                                  leaveOut, &leftOut);
+        });
+    };
+    std::exception_ptr error = exportFile(false);
+    if (error) {
         try {
-            written = data_.Export(userId, path.toStdString(), UserDataExchange, PhotoReadable);
+            std::rethrow_exception(error);
         } catch (const EExchangeFile& e) {
             // Rows no screen can change (runs, written tests, a menu) never
             // keep a patient here: they are named, and the file can be
             // written without them. A user record that fails is mended in
             // the user screen.
-            if (e.UserRecord) throw;
-            const std::string question = ExchangeLeaveOutQuestion(e);
-            if (platform::ShowMessageBox(this, QString::fromStdString(question),
-                                         QStringLiteral("ソルヴァーネ"),
-                                         platform::MsgIcon::Question,
-                                         platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
-                return;
-            written = data_.Export(userId, path.toStdString(), UserDataExchange, PhotoReadable,
-                                   true, &leftOut);
+            if (!e.UserRecord) {
+                const std::string question = ExchangeLeaveOutQuestion(e);
+                if (platform::ShowMessageBox(
+                        this, QString::fromStdString(question), QStringLiteral("ソルヴァーネ"),
+                        platform::MsgIcon::Question,
+                        platform::MsgButtons::YesNo) != platform::MsgResult::Yes) {
+                    UpdateExportButton();
+                    return;
+                }
+                error = exportFile(true);
+            }
+        } catch (...) {
         }
-        if (!written) {
+    }
+    ProgressBar1->hide();
+    UpdateExportButton();
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const ECancelled&) {
+            platform::ShowMessageBox(
+                this,
+                QStringLiteral(
+                    "エクスポートを中止しました。ファイルは書き出していません（同じ名前の"
+                    "ファイルがあれば、そのままです）。"),
+                QStringLiteral("ソルヴァーネ"), platform::MsgIcon::Information,
+                platform::MsgButtons::Ok);
+        } catch (...) {
+            ShowFailure(std::current_exception(), true);
+        }
+        return;
+    }
+    if (!written) {
+        if (UserDataExchange.LastWriteFault() == UserDataReadFault::Held)
+            platform::ShowMessageBox(
+                this,
+                QString::fromStdString(
+                    "「" + QFileInfo(path).fileName().toStdString() +
+                    "」は、ほかのプログラムが開いて使っているため、書き出せませんでした。"
+                    "ファイルは書き換えていません。\nそのプログラムでファイルを閉じてから、もう一度"
+                    "エクスポートしてください（別の名前で保存することもできます）。"),
+                QStringLiteral("ソルヴァーネ"), platform::MsgIcon::Error, platform::MsgButtons::Ok);
+        else
             Msg().ShowMsg("E001");
-            return;
-        }
-    } catch (...) {
-        ShowFailure(std::current_exception(), true);
         return;
     }
     ShowDone(leftOut > 0 ? "\n\nインポートできない " + std::to_string(leftOut) +
                                " 件のデータを除いてエクスポートしました。"
                          : std::string());
+}
+
+std::exception_ptr TFormExchange::OffThread(COffThread& worker,
+                                            const std::function<void(CDBExchange&)>& work) {
+    worker.showAfterMs = progressAfterMs;
+    return worker.Run([&](CDatabase& db) {
+        CDBExchange data(&db);
+        data.Progress = [&](int done, int total) {
+            worker.SetTotal(total);
+            worker.Step(done);
+        };
+        work(data);
+    });
 }
 
 void TFormExchange::ClearImportPage() {
@@ -405,23 +491,36 @@ bool TFormExchange::ValidateImport() {
 
 bool TFormExchange::CheckFileRest() {
     if (rest_) return true;
-    try {
-        // The rest of the file, read and checked whole before any question:
-        // a file that cannot be stored is refused before the staff decide
-        // anything about it.
+    // The rest of the file, read and checked whole before any question: a
+    // file that cannot be stored is refused before the staff decide anything
+    // about it.
+    CImportRest rest;
+    BitBtnOpen->setEnabled(false);
+    BitBtnImport->setEnabled(false);
+    std::exception_ptr error = OffThread(*importWork_, [&](CDBExchange& data) {
         CExchangeCheck check;
-        CImportRest rest = CDBExchange::ReadRest(UserDataExchange, check);
+        rest = CDBExchange::ReadRest(UserDataExchange, check);
         std::vector<size_t> retired;  // left out by the import, and named then
-        CDBExchange::CheckRest(rest, data_.LoadMasters(), check, &retired);
+        CDBExchange::CheckRest(rest, data.LoadMasters(), check, &retired);
         check.ThrowIfFailed();
-        rest_ = std::move(rest);
-    } catch (...) {
+        futureRows_ = CDBExchange::FutureRows(rest);
+    });
+    BitBtnOpen->setEnabled(true);
+    ProgressBar2->hide();
+    if (error) {
         // The file's position is lost: it has to be read again.
         UserDataExchange.CloseRead();
-        BitBtnImport->setEnabled(false);
-        ShowFailure(std::current_exception());
+        try {
+            std::rethrow_exception(error);
+        } catch (const ECancelled&) {
+            Info(this, "読み込みを中止しました。何も登録していません。");
+        } catch (...) {
+            ShowFailure(std::current_exception());
+        }
         return false;
     }
+    BitBtnImport->setEnabled(true);
+    rest_ = std::move(rest);
     return true;
 }
 
@@ -455,7 +554,7 @@ void TFormExchange::BitBtnImportClick() {
     // A run or test dated after today (a machine whose clock was wrong) comes
     // in only when the carer says so.
     int future = 0;
-    const std::vector<std::string> futureRows = CDBExchange::FutureRows(*rest_);
+    const std::vector<std::string>& futureRows = futureRows_;
     if (!futureRows.empty()) {
         std::string text =
             "次の記録は今日より後の日付です（記録したコンピューターの時計が違っていたかもしれませ"
@@ -471,7 +570,6 @@ void TFormExchange::BitBtnImportClick() {
                                      platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
             future = static_cast<int>(futureRows.size());
     }
-    const CImportRest rest = future ? CDBExchange::WithoutFutureRows(*rest_) : *rest_;
 
     CImportPerson p = person_;
     p.LoginID = S(EditLoginID->text());
@@ -479,18 +577,40 @@ void TFormExchange::BitBtnImportClick() {
     p.TextFontSize = textFontSize_;
     p.PhotoFile = photoText_;
     CImportResult result;
-    try {
-        result = data_.Import(p, existing, rest);
-    } catch (const ELoginIdTaken&) {
-        // Nothing stored; the file's records are still in hand.
-        Msg().ShowValidation({"E034"});
-        return;
-    } catch (...) {
-        // The file's position is lost: it has to be read again.
-        UserDataExchange.CloseRead();
-        BitBtnImport->setEnabled(false);
-        ShowFailure(std::current_exception());
-        return;
+    BitBtnOpen->setEnabled(false);
+    BitBtnImport->setEnabled(false);
+    // A long history is copied and freed by the worker too, never by the window.
+    std::exception_ptr error = OffThread(*importWork_, [&](CDBExchange& data) {
+        if (future) {
+            CImportRest rest = CDBExchange::WithoutFutureRows(*rest_);
+            result = data.Import(p, existing, rest);
+        } else {
+            result = data.Import(p, existing, *rest_);
+        }
+        rest_.reset();
+    });
+    BitBtnOpen->setEnabled(true);
+    ProgressBar2->hide();
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const ELoginIdTaken&) {
+            // Nothing stored; the file's records are still in hand.
+            BitBtnImport->setEnabled(true);
+            Info(this, LoginTakenText(p));
+            return;
+        } catch (const ECancelled&) {
+            BitBtnImport->setEnabled(true);
+            Info(this,
+                 "インポートを中止しました。何も登録していません。もう一度「インポート」を押すと、"
+                 "はじめから取り込みます。");
+            return;
+        } catch (...) {
+            // The file's position is lost: it has to be read again.
+            UserDataExchange.CloseRead();
+            ShowFailure(std::current_exception());
+            return;
+        }
     }
     UserDataExchange.CloseRead();
     std::string notes;

@@ -1,17 +1,23 @@
 #pragma once
 // The data-transfer screen: writes one patient into an exchange file and
 // reads such a file, shows its person and stores it here.
+#include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "manager/exchange/Dbexchange.h"
 #include "manager/exchange/Userdataexchange.h"
 #include "manager/shell/_formbase.h"
+#include "manager/tablet/Offthread.h"
 
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTabBar;
 class QTabWidget;
@@ -35,6 +41,8 @@ public:
     QTabBar* TabUserSelect;
     QTreeWidget* ListUser;
     QPushButton* BitBtnExport;
+    QProgressBar* ProgressBar1;  // shown while a long export runs
+    QPushButton* ButtonCancel1;
 
     // Page "インポート"
     QGroupBox* GroupBox2;
@@ -56,6 +64,11 @@ public:
     QLineEdit* EditPasswdConfirm;
     QPushButton* BitBtnOpen;
     QPushButton* BitBtnImport;
+    QProgressBar* ProgressBar2;  // shown while a long reading or import runs
+    QPushButton* ButtonCancel2;
+
+    // How long the work runs before a progress bar shows.
+    int progressAfterMs = 300;
 
     void ListPatients();
     void UpdateExportButton();
@@ -80,13 +93,21 @@ private:
     // Reads and checks the rest of the file once; false (with the box shown
     // and the file closed) when it cannot be stored.
     bool CheckFileRest();
+    // What the carer is told when the login ID was taken while storing.
+    std::string LoginTakenText(const CImportPerson& person);
+
+    // Runs work on a worker with its own connection, the window turning;
+    // what it threw, or nullptr.
+    std::exception_ptr OffThread(COffThread& worker, const std::function<void(CDBExchange&)>& work);
 
     CUserDataExchange UserDataExchange;
     CDBExchange data_;
     CImportPerson person_;  // as read: names, birthday, codes, stored password value, photo
-    std::optional<CImportRest> rest_;  // the rest of the file, once read and checked
+    std::optional<CImportRest> rest_;      // the rest of the file, once read and checked
+    std::vector<std::string> futureRows_;  // its records dated after today, named
     int textFontSize_ = 0;
     std::string photoText_;
+    std::unique_ptr<COffThread> exportWork_, importWork_;
 };
 
 }  // namespace manager

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <tuple>
@@ -101,6 +103,9 @@ CTabletFile::~CTabletFile() { Close(); }
 void CTabletFile::Close() {
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
+    if (rescue_) sqlite3_close(rescue_);
+    rescue_ = nullptr;
+    unreadable_.clear();
     path_.clear();
     installation_.clear();
 }
@@ -158,6 +163,160 @@ void CTabletFile::Open(const std::string& path) {
 }
 
 std::vector<CTabletPerson> CTabletFile::ReadUnsent() {
+    if (!db_) throw ETabletFile("タブレットのファイルが開かれていません。");
+    if (!rescue_) {
+        try {
+            return ReadUnsentFrom(db_);
+        } catch (const ETabletFile&) {
+            if ((sqlite3_errcode(db_) & 0xFF) != SQLITE_CORRUPT) throw;
+        }
+        Rescue();
+    }
+    return ReadUnsentFrom(rescue_);
+}
+
+namespace {
+
+// The tables ReadUnsent reads, as the carer knows them.
+const std::pair<const char*, const char*> kRescued[] = {
+    {"mst_User", "利用者"},
+    {"tbl_TrainingGroupHistory", "指導記録"},
+    {"tbl_TrainingHistory", "トレーニング結果"},
+    {"tbl_ReadingTextPos", "読書位置・しおり"},
+    {"mst_FingerPrint", "指紋"},
+    {"tbl_TabletSent", "取り込み済みの記録の印"},
+};
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// One table of a damaged file, walked in rowid order: where SQLite reports a
+// page damaged, the walk looks further on for the first row it can reach
+// again (doubling the step, then halving back), so a damaged stretch costs
+// only its own rows.
+class CRowidWalk {
+public:
+    CRowidWalk(sqlite3* from, const std::string& table)
+        : from_(from),
+          rows_(from, "SELECT rowid, * FROM " + Quoted(table) + " WHERE rowid >= ? ORDER BY rowid"),
+          probe_(from, "SELECT rowid FROM " + Quoted(table) +
+                           " WHERE rowid >= ? ORDER BY rowid LIMIT 1") {}
+
+    // Calls take(statement) for every readable row (its columns from 1).
+    template <class Take>
+    void Walk(Take&& take) {
+        // Rowids are given from 1 on; the gaps are counted from there.
+        sqlite3_int64 next = INT64_MIN, last = 0;
+        for (;;) {
+            sqlite3_reset(rows_.Get());
+            sqlite3_bind_int64(rows_.Get(), 1, next);
+            int rc;
+            while ((rc = sqlite3_step(rows_.Get())) == SQLITE_ROW) {
+                const sqlite3_int64 id = sqlite3_column_int64(rows_.Get(), 0);
+                if (id > last + 1) gapRows += id - last - 1;
+                last = std::max(last, id);
+                ++read;
+                take(rows_.Get());
+            }
+            if (rc == SQLITE_DONE) return;
+            // Damaged past `from`: the first rowid after it a seek reaches.
+            const sqlite3_int64 from = last;
+            sqlite3_int64 bad = from, good = 0;
+            bool found = false;
+            for (sqlite3_int64 step = 1; step > 0 && step <= INT64_MAX / 2; step *= 2) {
+                if (from > INT64_MAX - step) break;
+                const sqlite3_int64 at = from + step;
+                if (Probe(at)) {
+                    good = at;
+                    found = true;
+                    break;
+                }
+                bad = at;
+            }
+            if (!found) {
+                tailLost = true;
+                return;
+            }
+            while (good - bad > 1) {
+                const sqlite3_int64 mid = bad + (good - bad) / 2;
+                (Probe(mid) ? good : bad) = mid;
+            }
+            next = good;
+        }
+    }
+
+    int64_t read = 0;
+    int64_t gapRows = 0;  // rowids skipped between rows read
+    bool tailLost = false;
+
+private:
+    bool Probe(sqlite3_int64 at) {
+        sqlite3_reset(probe_.Get());
+        sqlite3_bind_int64(probe_.Get(), 1, at);
+        const int rc = sqlite3_step(probe_.Get());
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    }
+    sqlite3* from_;
+    CStatement rows_, probe_;
+};
+
+}  // namespace
+
+void CTabletFile::Rescue() {
+    unreadable_.clear();
+    if (sqlite3_open_v2(":memory:", &rescue_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK)
+        throw ETabletFile("タブレットのファイルを読み込めません（メモリが足りません）。");
+    auto exec = [&](const std::string& sql) {
+        if (sqlite3_exec(rescue_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw ETabletFile("タブレットのファイルを読み込めません（" + Reason(rescue_) + "）。");
+    };
+    exec("BEGIN");
+    for (const auto& [table, words] : kRescued) {
+        std::string create;
+        {
+            CStatement st(db_,
+                          "SELECT sql FROM sqlite_master WHERE type = 'table' AND lower(name) = "
+                          "lower(?)");
+            sqlite3_bind_text(st.Get(), 1, table, -1, SQLITE_TRANSIENT);
+            if (!st.Step()) continue;
+            create = st.Text(0);
+        }
+        exec(create);
+        CRowidWalk walk(db_, table);
+        const int columns = sqlite3_column_count(
+            CStatement(db_, std::string("SELECT * FROM ") + Quoted(table)).Get());
+        std::string marks;
+        for (int i = 0; i < columns; ++i) marks += i ? ", ?" : "?";
+        CStatement insert(rescue_, std::string("INSERT OR IGNORE INTO ") + Quoted(table) +
+                                       " VALUES (" + marks + ")");
+        walk.Walk([&](sqlite3_stmt* row) {
+            sqlite3_reset(insert.Get());
+            for (int i = 0; i < columns; ++i)
+                sqlite3_bind_value(insert.Get(), i + 1, sqlite3_column_value(row, i + 1));
+            if (sqlite3_step(insert.Get()) != SQLITE_DONE)
+                throw ETabletFile("タブレットのファイルを読み込めません（" + Reason(rescue_) +
+                                  "）。");
+        });
+        // The file's own count, where its index still gives it, says exactly
+        // how many were lost.
+        CTabletUnreadable lost{words};
+        sqlite3_stmt* count = nullptr;
+        const std::string sql = std::string("SELECT count(*) FROM ") + Quoted(table);
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &count, nullptr) == SQLITE_OK &&
+            sqlite3_step(count) == SQLITE_ROW) {
+            lost.Rows = static_cast<int>(sqlite3_column_int64(count, 0) - walk.read);
+        } else {
+            lost.Counted = false;
+            lost.Rows = static_cast<int>(walk.gapRows);
+            lost.TailLost = walk.tailLost;
+        }
+        sqlite3_finalize(count);
+        if (lost.Rows > 0 || lost.TailLost) unreadable_.push_back(lost);
+    }
+    exec("COMMIT");
+}
+
+std::vector<CTabletPerson> CTabletFile::ReadUnsentFrom(sqlite3* db) {
     std::map<int32_t, CTabletPerson> people;
     auto person = [&](int32_t id) -> CTabletPerson& {
         CTabletPerson& p = people[id];
@@ -166,14 +325,14 @@ std::vector<CTabletPerson> CTabletFile::ReadUnsent() {
     };
     std::map<int32_t, CTabletIdentity> records;
     {
-        CStatement st(db_,
+        CStatement st(db,
                       "SELECT UserID, FamilyNameKana, NameKana, FamilyName, Name, Birthday FROM "
                       "mst_User");
         while (st.Step())
             records[st.Int(0)] = {true, st.Text(1), st.Text(2), st.Text(3), st.Text(4), st.Text(5)};
     }
     {
-        CStatement st(db_,
+        CStatement st(db,
                       "SELECT x.UserID, x.GroupHistoryNo, x.TrainingDate, x.TrainingTime, "
                       "x.TrainingGroupID, x.TrainerUserID, x.TrainingSecond, x.ResultMark, "
                       "x.BrainAge, x.Comment " +
@@ -196,7 +355,7 @@ std::vector<CTabletPerson> CTabletFile::ReadUnsent() {
     }
     {
         CStatement st(
-            db_,
+            db,
             "SELECT x.UserID, x.HistoryNo, x.TrainingDate, x.TrainingTime, x.TrainingID, "
             "x.GroupHistoryNo, x.TrainingGroupID, x.TrainerUserID, x.TrainingSecond, "
             "x.Kind1, x.Kind2, x.Level, x.Speed, x.Count, x.Loop, x.LoopCondition, "
@@ -226,7 +385,7 @@ std::vector<CTabletPerson> CTabletFile::ReadUnsent() {
     // What was recorded as sent of the rows that change in place.
     std::map<std::tuple<std::string, int32_t, int32_t, int32_t>, std::string> digests;
     if (hasSent_) {
-        CStatement st(db_,
+        CStatement st(db,
                       "SELECT Kind, UserID, LocalNo, LocalSub, Digest, ServerNo FROM "
                       "tbl_TabletSent WHERE Kind IN ('position', 'finger', 'session', '" +
                           std::string(kSessionsMade) + "')");
@@ -247,7 +406,7 @@ std::vector<CTabletPerson> CTabletFile::ReadUnsent() {
     {
         // One bookmark per person and reading kind: the first row counts,
         // as the client reads it.
-        CStatement st(db_,
+        CStatement st(db,
                       "SELECT UserID, TrainingID, ReadingTextID, Date, Position FROM "
                       "tbl_ReadingTextPos ORDER BY UserID, TrainingID, rowid");
         std::set<std::pair<int32_t, int32_t>> bookmarks;
@@ -266,7 +425,7 @@ std::vector<CTabletPerson> CTabletFile::ReadUnsent() {
         }
     }
     {
-        CStatement st(db_, "SELECT UserID, FingerPrintData FROM mst_FingerPrint ORDER BY UserID");
+        CStatement st(db, "SELECT UserID, FingerPrintData FROM mst_FingerPrint ORDER BY UserID");
         while (st.Step()) {
             CTabletFinger f;
             const int32_t uid = st.Int(0);

@@ -97,6 +97,17 @@ struct CTabletLeftOut {
 inline constexpr const char* kRunsMade = "runs-made";
 inline constexpr const char* kSessionsMade = "sessions-made";
 
+// A table of a damaged file, read as far as it could be: how many of its
+// rows SQLite reported damaged (Counted: by the file's own count; else from
+// the gaps between the rows read, and Rows is a lower bound when the end of
+// the table was lost too).
+struct CTabletUnreadable {
+    std::string Table;  // as the carer knows it ("トレーニング結果")
+    int Rows = 0;
+    bool Counted = true;
+    bool TailLost = false;
+};
+
 class CTabletFile {
 public:
     CTabletFile() = default;
@@ -113,7 +124,12 @@ public:
     // file made before installations had one.
     const std::string& Installation() const { return installation_; }
     // Every person's unsent rows, by UserID; persons with none are left out.
+    // A file whose pages are damaged gives up only what cannot be read: its
+    // tables are walked row by row, the damaged stretches skipped, and what
+    // could not be read is listed in Unreadable().
     std::vector<CTabletPerson> ReadUnsent();
+    bool Damaged() const { return rescue_ != nullptr; }
+    const std::vector<CTabletUnreadable>& Unreadable() const { return unreadable_; }
     // Records the marks, and the rows left out this time (replacing those
     // of an earlier import), in one transaction of the file; throws ETabletFile.
     void RecordSent(const std::vector<CTabletSentMark>& marks,
@@ -122,8 +138,13 @@ public:
 private:
     void Exec(const std::string& sql);
     bool HasTable(const char* name);
+    std::vector<CTabletPerson> ReadUnsentFrom(sqlite3* db);
+    // Copies the readable rows of the tables ReadUnsent reads into rescue_.
+    void Rescue();
 
     sqlite3* db_ = nullptr;
+    sqlite3* rescue_ = nullptr;  // in memory: a damaged file's readable rows
+    std::vector<CTabletUnreadable> unreadable_;
     std::string path_;
     std::string installation_;
     bool hasSent_ = false;

@@ -1,22 +1,15 @@
 #include "manager/tablet/_formtablet.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 #include "manager/people/Peopleui.h"
 #include "manager/shell/_datamoduledb.h"
@@ -41,38 +34,25 @@ void Error(QWidget* owner, const std::string& text) {
                              platform::MsgButtons::Ok);
 }
 
-// The carer pressed 中止: the worker's transaction is rolled back.
-class ECancelled : public std::runtime_error {
-public:
-    ECancelled() : std::runtime_error("cancelled") {}
-};
-
-// While the worker runs, input reaches 中止 alone: the window repaints and
-// counts, but nothing else (another screen, this one's buttons) starts.
-class COnlyCancel : public QObject {
-public:
-    explicit COnlyCancel(QWidget* cancel) : cancel_(cancel) { qApp->installEventFilter(this); }
-    ~COnlyCancel() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* target, QEvent* e) override {
-        switch (e->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-            case QEvent::Wheel:
-            case QEvent::Shortcut:
-                return target != cancel_;
-            default:
-                return false;
-        }
+// What a damaged file could not give up, per table.
+std::string UnreadableText(const std::vector<CTabletUnreadable>& lost) {
+    if (lost.empty()) return {};
+    std::string text =
+        "ファイルに壊れている部分があり、次の記録は読み込めませんでした（取り込めません）。"
+        "読み込めた記録だけを取り込みます。\n";
+    for (const CTabletUnreadable& u : lost) {
+        text += "　" + u.Table + " ";
+        if (u.Counted)
+            text += std::to_string(u.Rows) + " 件";
+        else if (u.Rows > 0)
+            text += "少なくとも " + std::to_string(u.Rows) + " 件";
+        else
+            text += "（件数はわかりません）";
+        if (!u.Counted && u.TailLost && u.Rows > 0) text += "（終わりの部分も読めません）";
+        text += "\n";
     }
-
-private:
-    QWidget* cancel_;
-};
+    return text;
+}
 
 }  // namespace
 
@@ -103,74 +83,18 @@ TFormTablet::TFormTablet(QWidget* owner) : TFormBase(owner) {
     BitBtnImport->setEnabled(false);
     ButtonCancel = Button(this, "ButtonCancel", QStringLiteral("中止"), 420, 376, 100, 30);
     ButtonCancel->hide();
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] { cancel_ = true; });
+    work_ = std::make_unique<COffThread>(ProgressBar1, ButtonCancel);
     connect(BitBtnOpen, &QPushButton::clicked, this, [this] { BitBtnOpenClick(); });
     connect(BitBtnImport, &QPushButton::clicked, this, [this] { BitBtnImportClick(); });
     resize(DesignWidth, DesignHeight);
 }
 
-TFormTablet::~TFormTablet() {
-    cancel_ = true;
-    if (worker_.joinable()) worker_.join();
-}
+TFormTablet::~TFormTablet() = default;
 
-// The work runs on a thread of its own with a connection of its own (the
-// transaction and the locks are that connection's); the window meanwhile
-// repaints, shows how far the work has come and takes 中止.
-std::exception_ptr TFormTablet::OffThread(const std::function<void(CDatabase&)>& work) {
-    cancel_ = false;
-    done_ = 0;
-    total_ = 0;
-    lost_ = false;
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    std::exception_ptr error;
-    ButtonCancel->show();
-    ButtonCancel->setEnabled(true);
-    COnlyCancel only(ButtonCancel);
-    worker_ = std::thread([&] {
-        CDatabase db;
-        if (DataModuleDB) {
-            db.DatabaseName = DataModuleDB->Database.DatabaseName;
-            db.UserName = DataModuleDB->Database.UserName;
-        }
-        try {
-            db.Open();
-            work(db);
-        } catch (...) {
-            error = std::current_exception();
-            lost_ = db.Lost() || db.Unreachable();
-        }
-        try {
-            db.Close();
-        } catch (...) {
-        }
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-    });
-    QTimer tick;
-    tick.setInterval(30);
-    connect(&tick, &QTimer::timeout, this, [&] {
-        const int total = total_, done = done_;
-        if (total <= 0) return;
-        if (ProgressBar1->isHidden()) {
-            if (clock.elapsed() < progressAfterMs) return;
-            ProgressBar1->show();
-        }
-        ProgressBar1->setRange(0, total);
-        ProgressBar1->setValue(done);
-    });
-    tick.start();
-    loop.exec();
-    worker_.join();
-    tick.stop();
-    if (total_ > 0 && (!ProgressBar1->isHidden() || clock.elapsed() >= progressAfterMs)) {
-        ProgressBar1->setRange(0, total_);
-        ProgressBar1->setValue(done_);
-    }
-    ButtonCancel->hide();
-    return error;
+std::exception_ptr TFormTablet::OffThread(
+    const std::function<void(CDatabase&, COffThread&)>& work) {
+    work_->showAfterMs = progressAfterMs;
+    return work_->Run([&](CDatabase& db) { work(db, *work_); });
 }
 
 void TFormTablet::resizeEvent(QResizeEvent* e) {
@@ -222,6 +146,7 @@ void TFormTablet::ShowPlan(const CTabletPlan& plan) {
         for (const std::string& r : p.Refused)
             refused += Q(p.Name) + QStringLiteral("（ユーザーID %1） ").arg(p.UserID) + Q(r) + "\n";
     }
+    refused.prepend(Q(UnreadableText(file_.Unreadable())));
     if (plan.Adding() == 0)
         refused.prepend(
             QStringLiteral("このファイルの記録はすべてサーバーにあります（取り込む記録は"
@@ -231,10 +156,17 @@ void TFormTablet::ShowPlan(const CTabletPlan& plan) {
 }
 
 bool TFormTablet::ReadFile(const QString& path) {
-    Clear();
+    ListPreview->clear();
+    MemoRefused->clear();
+    EditFile->clear();
+    BitBtnImport->setEnabled(false);
     BitBtnOpen->setEnabled(false);
     const std::string file = path.toStdString();
-    std::exception_ptr error = OffThread([&](CDatabase& db) {
+    std::exception_ptr error = OffThread([&](CDatabase& db, COffThread&) {
+        // What the last reading held (a long history) is freed here, not by the window.
+        file_.Close();
+        unsent_.clear();
+        preview_ = {};
         file_.Open(file);
         unsent_ = file_.ReadUnsent();
         preview_ = CDBTablet(&db).Preview(unsent_, file_.Installation());
@@ -313,22 +245,21 @@ void TFormTablet::BitBtnImportClick() {
     }
     BitBtnImport->setEnabled(false);
     BitBtnOpen->setEnabled(false);
-    CTabletPlan plan;
     const std::string installation = file_.Installation();
     std::string unmarked;  // why the file could not record what was brought in
-    std::exception_ptr error = OffThread([&](CDatabase& db) {
-        total_ = expected;
-        auto progress = [&](int done, int) {
-            done_ = done;
-            if (cancel_) throw ECancelled();
-        };
-        plan = CDBTablet(&db).Import(unsent_, progress, installation, consent, expected);
+    std::string text;      // what was added; the plan itself (a mark per row) stays with the worker
+    std::exception_ptr error = OffThread([&](CDatabase& db, COffThread& work) {
+        work.SetTotal(expected);
+        auto progress = [&](int done, int) { work.Step(done); };
+        const CTabletPlan plan =
+            CDBTablet(&db).Import(unsent_, progress, installation, consent, expected);
         // Only once the server has committed: the file then records what it sent.
         try {
             file_.RecordSent(plan.Marks, plan.LeftOut);
         } catch (const ETabletFile& e) {
             unmarked = e.what();
         }
+        text = TabletPlanText(plan, true);
     });
     if (error) {
         ProgressBar1->hide();
@@ -341,7 +272,7 @@ void TFormTablet::BitBtnImportClick() {
                  "取り込みを中止しました。サーバーにもタブレットのファイルにも何も書き込んでいま"
                  "せん。");
         } catch (...) {
-            if (lost_)
+            if (work_->Lost())
                 Error(this,
                       "サーバーとの接続が切れたため、タブレットの記録は何も保存していません（ファ"
                       "イルもそのままです）。サーバーが動いていることを確かめてから、もう一度「取"
@@ -355,7 +286,7 @@ void TFormTablet::BitBtnImportClick() {
     ProgressBar1->hide();
     BitBtnOpen->setEnabled(true);
     const QString path = EditFile->text();
-    std::string text = TabletPlanText(plan, true);
+    if (file_.Damaged()) text += "\n\n" + UnreadableText(file_.Unreadable());
     if (!unmarked.empty())
         text += "\n" + unmarked +
                 "\nサーバーにある記録は、もう一度取り込んでも二重には追加されません。";

@@ -1,15 +1,14 @@
 #pragma once
 // The screen that brings a tablet's records back: choose the tablet's
 // velmora.db, see what it would add per person, bring it in.
-#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "manager/shell/_formbase.h"
 #include "manager/tablet/Dbtablet.h"
+#include "manager/tablet/Offthread.h"
 #include "manager/tablet/Tabletfile.h"
 
 class QLabel;
@@ -48,16 +47,14 @@ protected:
 
 private:
     bool ReadFile(const QString& path);
-    std::exception_ptr OffThread(const std::function<void(CDatabase&)>& work);
     void ShowPlan(const CTabletPlan& plan);
     void Clear();
 
     CTabletFile file_;
     std::vector<CTabletPerson> unsent_;
     CTabletPlan preview_;
-    std::thread worker_;
-    std::atomic<bool> cancel_{false}, lost_{false};
-    std::atomic<int> done_{0}, total_{0};
+    std::unique_ptr<COffThread> work_;
+    std::exception_ptr OffThread(const std::function<void(CDatabase&, COffThread&)>& work);
 };
 
 }  // namespace manager

@@ -11,8 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "platform/Password.h"
@@ -266,4 +270,273 @@ TEST(TabletDbMaker, WritesOnlyWhereNoOtherAccountMayChangeTheFolderAndReadsOnlyI
 }
 
 }  // namespace
+}  // namespace solvane::test
+
+namespace solvane::test {
+
+namespace {
+
+// A line of Japanese: some kana or kanji, and no English words beyond the programs' and tools' own
+// names and the options a carer types; what it quotes, paths and table names aside.
+bool ReadsAsJapanese(const std::string& text, std::string* foreign) {
+    // What it quotes (「…」), paths and table names are not its own words.
+    std::string rest =
+        std::regex_replace(text, std::regex("「[^」]*」|\\S*/\\S*|(mst|tbl)_\\w+"), " ");
+    static const std::set<std::string> own = {
+        "ZENTManager", "PostgreSQL", "SQLite", "psql",  "make",  "tablet", "discard", "unsent",
+        "database",    "seed",       "INSERT", "argon", "Argon", "admin",  "mst",     "tbl"};
+    const std::regex ascii("[A-Za-z]{3,}");
+    for (auto it = std::sregex_iterator(rest.begin(), rest.end(), ascii);
+         it != std::sregex_iterator(); ++it)
+        if (!own.count(it->str())) {
+            *foreign = it->str();
+            return false;
+        }
+    // Some kana or kanji: UTF-8 lead bytes of U+3040..U+9FFF.
+    for (size_t i = 0; i + 2 < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0xE3 && c <= 0xE9) return true;
+    }
+    *foreign = "(no Japanese)";
+    return false;
+}
+
+}  // namespace
+
+// Everything make-tablet-db can say, found from its own table of messages: each one is caused
+// here, as a carer or the set-up would meet it, and reads as Japanese. A message added to the
+// tool without a case here fails the test.
+TEST(TabletDbMaker, EveryMessageItGivesIsJapanese) {
+    SOLVANE_REQUIRE_PG_OR_SKIP();
+    const std::string tool = DbDir() + "/make-tablet-db";
+    std::string listed;
+    ASSERT_EQ(RunProgram({"python3", "-c",
+                          "import runpy, sys\nm = runpy.run_path(sys.argv[1])\n"
+                          "print('\\n'.join(m['MESSAGES']))",
+                          tool},
+                         &listed),
+              0);
+    std::set<std::string> keys;
+    std::istringstream lines(listed);
+    for (std::string k; std::getline(lines, k);)
+        if (!k.empty()) keys.insert(k);
+    ASSERT_GT(keys.size(), 10u) << listed;
+    std::string pieces;
+    ASSERT_EQ(RunProgram({"python3", "-c",
+                          "import re, runpy, sys\nm = runpy.run_path(sys.argv[1])\n"
+                          "for k, v in m['MESSAGES'].items():\n"
+                          "    print(k + '\\t' + max(re.split(r'\\{[^}]*\\}', v.split('\\n')[0]), "
+                          "key=len))",
+                          tool},
+                         &pieces),
+              0);
+    std::map<std::string, std::string> samples;
+    std::istringstream pieceLines(pieces);
+    for (std::string l; std::getline(pieceLines, l);)
+        samples[l.substr(0, l.find('\t'))] = l.substr(l.find('\t') + 1);
+
+    std::string tmpl = (fs::temp_directory_path() / "solvane-tablet-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const std::string root = tmpl;
+    FreshDatabase server("tabletwords");
+    ASSERT_TRUE(server.exec(
+        "INSERT INTO mst_Institution (InstitutionID, InstitutionCode, Name) VALUES (1, 'A', "
+        "'あおば苑');"
+        "INSERT INTO mst_User (UserID, LoginID, Passwd, InstitutionID, FamilyNameKana, NameKana, "
+        "FamilyName, Name, Birthday, Sex, SchoolEducation, DominantHand) VALUES (10, 'yamada', '', "
+        "1, 'ヤマダ', 'ハナコ', '山田', '花子', '19400315', 2, 1, 1)"));
+    const std::string hash = platform::HashPassword("words") + "\n";
+    const std::string appUser = "PGUSER=" + Env("SOLVANE_PG_APPUSER", "velmora");
+    int n = 0;
+    auto fresh = [&] {
+        const std::string d = root + "/" + std::to_string(++n);
+        fs::create_directories(d);
+        chmod(d.c_str(), 0700);
+        return d;
+    };
+    // A copy of the tool beside its own schema and seed files.
+    auto copyOfTool = [&](const std::string& schema, const std::string& seed) {
+        const std::string d = fresh();
+        for (const char* f : {"make-tablet-db", "filelayer.py"})
+            fs::copy_file(DbDir() + "/" + f, d + "/" + f);
+        auto put = [&](const std::string& name, const std::string& from, const std::string& text) {
+            if (!from.empty()) {
+                fs::copy_file(DbDir() + "/" + from, d + "/" + name);
+            } else {
+                std::ofstream(d + "/" + name) << text;
+            }
+            chmod((d + "/" + name).c_str(), 0600);
+        };
+        put("schema.sql", schema == "*" ? "schema.sql" : "", schema);
+        put("seed.sql", seed == "*" ? "seed.sql" : "", seed);
+        return d + "/make-tablet-db";
+    };
+    // A file made from the server with one run the tablet recorded since.
+    auto withUnsentRun = [&](bool leftOut) {
+        const std::string d = fresh();
+        MakeTabletDbFrom(d, server.name());
+        sqlite3* f = nullptr;
+        EXPECT_EQ(sqlite3_open((d + "/velmora.db").c_str(), &f), SQLITE_OK);
+        std::string sql =
+            "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
+            "TrainingID, ResultTime, ResultAnswer) VALUES (10, '20261201', '090000', 1, 4, 3000, "
+            "8);";
+        if (leftOut)
+            sql +=
+                "CREATE TABLE tbl_TabletLeftOut (Kind TEXT NOT NULL, UserID INTEGER NOT NULL, "
+                "LocalNo INTEGER NOT NULL, LocalSub INTEGER NOT NULL, Reason TEXT DEFAULT '', "
+                "PRIMARY KEY (Kind, UserID, LocalNo, LocalSub)); INSERT INTO tbl_TabletLeftOut "
+                "VALUES ('run', 10, 1, 0, '今日より後の日付のため取り込みませんでした');";
+        EXPECT_EQ(sqlite3_exec(f, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(f);
+        return d;
+    };
+    auto garbage = [&] {
+        const std::string d = fresh();
+        std::ofstream(d + "/velmora.db") << "これはタブレットのファイルではありません";
+        chmod((d + "/velmora.db").c_str(), 0600);
+        return d;
+    };
+    // The tool's argument list after "env", and its standard input.
+    struct Case {
+        std::function<std::vector<std::string>()> args;
+        std::string input;
+        int status;
+    };
+    auto from = [&](std::vector<std::string> extra, bool discard = false) {
+        std::vector<std::string> a{appUser, tool};
+        if (discard) a.push_back("--discard-unsent");
+        a.insert(a.end(), extra.begin(), extra.end());
+        return a;
+    };
+    const std::map<std::string, Case> cases = {
+        {"usage",
+         {[&] {
+              return std::vector<std::string>{tool, "--bogus"};
+          },
+          "", 1}},
+        {"schema-line",
+         {[&] {
+              return std::vector<std::string>{
+                  copyOfTool("CREATE TABLE mst_User (\n  UserID integer,\n  odd words here\n);\n",
+                             "*"),
+                  "--seed", fresh()};
+          },
+          hash, 1}},
+        {"schema-missing",
+         {[&] {
+              return std::vector<std::string>{copyOfTool("", "*"), "--seed", fresh()};
+          },
+          hash, 1}},
+        {"seed-unterminated",
+         {[&] {
+              return std::vector<std::string>{copyOfTool("*", "INSERT INTO mst_User VALUES (1,\n"),
+                                              "--seed", fresh()};
+          },
+          hash, 1}},
+        {"admin-hash",
+         {[&] {
+              return std::vector<std::string>{tool, "--seed", fresh()};
+          },
+          "secret\n", 1}},
+        {"folder",
+         {[&] {
+              const std::string d = fresh() + "/open";
+              fs::create_directories(d);
+              chmod(d.c_str(), 0777);
+              return std::vector<std::string>{tool, "--seed", d + "/out"};
+          },
+          hash, 1}},
+        {"write",
+         {[&] {
+              return std::vector<std::string>{"sh", "-c",     "ulimit -f 16; exec \"$0\" \"$@\"",
+                                              tool, "--seed", fresh()};
+          },
+          hash, 1}},
+        {"conninfo",
+         {[&] {
+              return std::vector<std::string>{"SOLVANE_CONNINFO=" + root + "/no-such-tool", tool,
+                                              "--database", server.name(), fresh()};
+          },
+          "", 1}},
+        {"psql",
+         {[&] {
+              return std::vector<std::string>{"PATH=" + root + "/no-such-folder",
+                                              "/usr/bin/python3",
+                                              tool,
+                                              "--database",
+                                              server.name(),
+                                              fresh()};
+          },
+          "", 1}},
+        {"server",
+         {[&] {
+              return from({"--database", "no_such_database", fresh()});
+          },
+          "", 1}},
+        {"unreadable",
+         {[&] {
+              return from({"--database", server.name(), garbage()});
+          },
+          "", 1}},
+        {"replacing-unreadable",
+         {[&] {
+              return from({"--database", server.name(), garbage()}, true);
+          },
+          "", 0}},
+        {"unsent",
+         {[&] {
+              return from({"--database", server.name(), withUnsentRun(false)});
+          },
+          "", 1}},
+        {"discarding",
+         {[&] {
+              return from({"--database", server.name(), withUnsentRun(false)}, true);
+          },
+          "", 0}},
+        {"left-out",
+         {[&] {
+              return from({"--database", server.name(), withUnsentRun(true)});
+          },
+          "", 0}},
+        {"not-shown",
+         {[&] {
+              // A name the client could not show, as an older installation may hold one.
+              EXPECT_TRUE(server.exec(
+                  "UPDATE mst_User SET FamilyName = '山田〓' WHERE UserID = 10; CREATE OR REPLACE "
+                  "FUNCTION public.sjis_ok(t text) RETURNS boolean LANGUAGE sql IMMUTABLE AS $$ "
+                  "SELECT t IS NULL OR position('〓' IN t) = 0 $$"));
+              return from({"--database", server.name(), fresh()});
+          },
+          "", 0}},
+        {"copied",
+         {[&] {
+              return from({"--database", server.name(), fresh()});
+          },
+          "", 0}},
+    };
+    std::set<std::string> caused;
+    for (const auto& [key, c] : cases) {
+        SCOPED_TRACE(key);
+        std::vector<std::string> argv{"sh", "-c", "exec \"$0\" \"$@\" 2>&1", "env"};
+        for (const std::string& a : c.args()) argv.push_back(a);
+        std::string said;
+        const int status = RunProgram(argv, &said, c.input.empty() ? nullptr : &c.input);
+        EXPECT_EQ(status, c.status) << said;
+        // The message of the key, by its longest piece of fixed text.
+        const std::string sample = samples[key];
+        if (sample.empty() || said.find(sample) != std::string::npos) caused.insert(key);
+        EXPECT_NE(said.find(sample), std::string::npos) << "not said: " << sample << "\n" << said;
+        std::istringstream out(said);
+        for (std::string line; std::getline(out, line);) {
+            if (line.rfind(root, 0) == 0) continue;  // the path it made, on standard output
+            std::string foreign;
+            EXPECT_TRUE(ReadsAsJapanese(line, &foreign)) << "「" << foreign << "」 in: " << line;
+        }
+    }
+    for (const std::string& k : keys) EXPECT_TRUE(caused.count(k)) << "no case causes " << k;
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
 }  // namespace solvane::test

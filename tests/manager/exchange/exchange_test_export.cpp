@@ -2,7 +2,10 @@
 #include <sys/resource.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTabBar>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -468,8 +471,101 @@ TEST_F(ExchangeExport, FailedOrStoppedExportLeavesNoFile) {
     const std::string file = xtest::FileBytes(Path());
     Open(Path());
     Export(10, Path());
-    EXPECT_EQ(LastBox(), "システムエラーが発生しました。");
+    EXPECT_NE(LastBox().find("ほかのプログラムが開いて使っているため"), std::string::npos)
+        << LastBox();
     EXPECT_EQ(xtest::FileBytes(Path()), file);
+}
+
+// Another program holds the file of the chosen name (locked while it reads
+// it): the carer is told so by the file's name, the file keeps every byte and
+// nothing else is left in the folder; once it lets go, the export writes.
+TEST_F(ExchangeExport, AFileAnotherProgramHoldsIsToldAndLeftWhole) {
+    if (!env) return;
+    AddPatient(10, "p10");
+    AddRuns(10, 50);
+    xtest::PutBytes(Path(), "written by another installation");
+    QProcess holder;
+    holder.start("flock", {QString::fromStdString(Path()), "sh", "-c", "echo held; read x"});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(holder.waitForReadyRead(30000)) << "flock took no hold";
+    ASSERT_EQ(holder.readAll().trimmed(), "held");
+    Export(10, Path());
+    EXPECT_NE(LastBox().find("「user.dat」は、ほかのプログラムが開いて使っているため、書き出せ"
+                             "ませんでした。ファイルは書き換えていません。"),
+              std::string::npos)
+        << LastBox();
+    EXPECT_EQ(xtest::FileBytes(Path()), "written by another installation");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()),
+                            std::filesystem::directory_iterator()),
+              1);
+    holder.write("\n");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    Export(10, Path());
+    ASSERT_EQ(LastBox(), "処理が完了しました。");
+    EXPECT_EQ(xtest::CountsOf(Path()).runs, 50);
+}
+
+// 中止 while the export runs (its reading held on the server): the window
+// takes it, the file of that name keeps what it held, nothing else is left in
+// the folder, and the server is as it was.
+TEST_F(ExchangeExport, CancelWhileWritingLeavesTheFileAndTheServerAsTheyWere) {
+    if (!env) return;
+    AddPatient(10, "p10");
+    AddRuns(10, 300);
+    AddWriteTest(1, 10, "20240301", 1, 25, "'c'");
+    xtest::PutBytes(Path(), "an earlier file");
+    const std::string before = Everything();
+    env->Exec(
+        "CREATE FUNCTION hold_export() RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN PERFORM "
+        "pg_advisory_xact_lock_shared(42); RETURN true; END $$");
+    env->Exec("ALTER TABLE tbl_WriteTestHistory ENABLE ROW LEVEL SECURITY");
+    env->Exec("ALTER TABLE tbl_WriteTestHistory FORCE ROW LEVEL SECURITY");
+    env->Exec("CREATE POLICY hold_export ON tbl_WriteTestHistory USING (hold_export())");
+    PGconn* gate = env->Db().adminConnect();
+    solvane::test::QueryScalar(gate, "SELECT pg_advisory_lock(42)::text");
+    bool cancelled = false, released = false;
+    int ticks = 0;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        ++ticks;
+        // Never held for ever: a 中止 that cannot be pressed fails the test.
+        if (!cancelled && !released && waited.elapsed() > 120000) {
+            released = true;
+            solvane::test::QueryScalar(gate, "SELECT pg_advisory_unlock(42)::text");
+        }
+        if (cancelled || released || !Screen().ButtonCancel1->isVisible()) return;
+        if (S("SELECT COUNT(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE "
+              "NOT l.granted AND l.locktype = 'advisory' AND a.datname = current_database()") !=
+            "1")
+            return;
+        // While the worker runs, only 中止 takes input.
+        ctest::Click(Screen().BitBtnExport);
+        ctest::Click(Screen().ButtonCancel1);
+        cancelled = true;
+        solvane::test::QueryScalar(gate, "SELECT pg_advisory_unlock(42)::text");
+    });
+    poll.start();
+    Screen().show();
+    Export(10, Path());
+    poll.stop();
+    PQfinish(gate);
+    env->Exec("DROP POLICY hold_export ON tbl_WriteTestHistory");
+    env->Exec("ALTER TABLE tbl_WriteTestHistory NO FORCE ROW LEVEL SECURITY");
+    EXPECT_TRUE(cancelled) << "the window took 中止 while the export was held";
+    EXPECT_GT(ticks, 1);
+    ASSERT_EQ(rec.Count(), 1u) << BoxLog();
+    EXPECT_NE(LastBox().find("エクスポートを中止しました。"), std::string::npos) << LastBox();
+    EXPECT_EQ(xtest::FileBytes(Path()), "an earlier file");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_EQ(Everything(), before);
+    EXPECT_FALSE(Screen().ButtonCancel1->isVisible());
+    EXPECT_TRUE(Screen().BitBtnExport->isEnabled());
 }
 
 // A person's whole record goes only where no other account can take it: an export into a folder

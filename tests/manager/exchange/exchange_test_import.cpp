@@ -1,7 +1,9 @@
 // The import page: reading a file, the questions and checks, and storing it
 // in another installation in one transaction.
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -932,46 +934,75 @@ TEST_F(ExchangeImport, MessagesTellWhatHappened) {
         std::string::npos)
         << LastBox();
 
-    // Two carers import one new person at once: the second is told the login ID is taken.
-    WriteFile(Path(), {}, {UserRecord()});
-    Open(Path());
-    PGconn* other = env->Db().adminConnect();
-    ASSERT_EQ(
-        solvane::test::QueryScalar(other,
-                                   "BEGIN; INSERT INTO mst_User (UserID, LoginID, Passwd, "
-                                   "InstitutionID, FamilyNameKana, NameKana, FamilyName, "
-                                   "Name, Birthday, Sex, SchoolEducation, DominantHand, "
-                                   "AdminFlg, TrainerFlg, Deleted) VALUES (900, 'yamada', "
-                                   "'', 1, 'サトウ', 'ハナコ', '山田', '花子', '19400315', 2, "
-                                   "1, 1, false, false, false) RETURNING 'held'"),
-        "held");
-    std::atomic<bool> committed{false};
-    std::thread first([&] {
-        PGconn* watch = env->Db().adminConnect();
-        // Once the screen's insert waits for this one, it commits.
-        for (int i = 0; i < 400; ++i) {
-            if (solvane::test::QueryScalar(watch,
-                                           "SELECT COUNT(*) FROM pg_stat_activity WHERE "
-                                           "wait_event_type = 'Lock' AND datname = "
-                                           "current_database()") != "0")
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        solvane::test::QueryScalar(other, "COMMIT; SELECT 1");
-        committed = true;
-        PQfinish(watch);
-    });
-    rec.Clear();
-    ImportNoDialog("yamada");
-    first.join();
-    PQfinish(other);
-    ASSERT_TRUE(committed);
-    EXPECT_EQ(
-        LastBox(),
-        Composite({"入力した「ログインID」は既に利用されています。別のIDを指定してください。"}));
-    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE LoginID = 'yamada'"), "1");
+    // Two carers bring in a new person at once, or one registers someone
+    // else under the login ID meanwhile: the one who comes second is told
+    // which it was; nothing is stored and the file is still in hand.
+    const struct {
+        const char* what;
+        const char* login;
+        const char* otherKana;  // the reading of the person the other carer stores
+        std::string told;
+    } races[] = {
+        {"someone else", "kimura", "サトウ",
+         "ログインID「kimura」は、このインポートの間に別の操作で使われました。このインポートで"
+         "は何も登録していません。\n別のログインIDを入力して、もう一度「インポート」を押してく"
+         "ださい。"},
+        {"the same person", "kimura2", "キムラ",
+         "木村 花子 さんは、このインポートの間に別の操作（別の画面かコンピューター）で登録されま"
+         "した。このインポートでは何も登録していません。\nもう一度「インポート」を押し、同じ人と"
+         "して取り込むと、まだない記録だけが追加されます。"},
+    };
+    int otherId = 900;
+    for (const auto& race : races) {
+        SCOPED_TRACE(race.what);
+        V person = UserRecord(race.login);
+        person[3] = "キムラ";
+        person[5] = "木村";
+        // A file of its own: the screen still holds the one before.
+        const std::string file = Path(std::string(race.login) + ".dat");
+        WriteFile(file, {}, {person});
+        Open(file);
+        PGconn* other = env->Db().adminConnect();
+        ASSERT_EQ(solvane::test::QueryScalar(
+                      other,
+                      "BEGIN; INSERT INTO mst_User (UserID, LoginID, Passwd, "
+                      "InstitutionID, FamilyNameKana, NameKana, FamilyName, Name, "
+                      "Birthday, Sex, SchoolEducation, DominantHand, AdminFlg, "
+                      "TrainerFlg, Deleted) VALUES (" +
+                          std::to_string(otherId++) + ", '" + race.login + "', '', 1, '" +
+                          race.otherKana +
+                          "', 'ハナコ', '木村', '花子', '19400315', 2, 1, 1, false, "
+                          "false, false) RETURNING 'held'"),
+                  "held");
+        std::atomic<bool> committed{false};
+        std::thread first([&] {
+            PGconn* watch = env->Db().adminConnect();
+            // Once the screen's insert waits for this one, it commits.
+            for (int i = 0; i < 400; ++i) {
+                if (solvane::test::QueryScalar(watch,
+                                               "SELECT COUNT(*) FROM pg_stat_activity WHERE "
+                                               "wait_event_type = 'Lock' AND datname = "
+                                               "current_database()") != "0")
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+            solvane::test::QueryScalar(other, "COMMIT; SELECT 1");
+            committed = true;
+            PQfinish(watch);
+        });
+        rec.Clear();
+        ImportNoDialog(race.login);
+        first.join();
+        PQfinish(other);
+        ASSERT_TRUE(committed);
+        EXPECT_EQ(LastBox(), race.told);
+        EXPECT_EQ(
+            S(std::string("SELECT COUNT(*) FROM mst_User WHERE LoginID = '") + race.login + "'"),
+            "1");
+        EXPECT_TRUE(Screen().BitBtnImport->isEnabled()) << "the file is still read";
+    }
     // The file is still read: another login ID imports it.
-    ImportNoDialog("yamada3");
+    ImportNoDialog("kimura3", 1, {MsgResult::No});
     EXPECT_EQ(LastBox(), kDone) << BoxLog();
 }
 
@@ -1163,4 +1194,70 @@ TEST_F(ExchangeImport, AHeaderThatDoesNotFitTheRecordsIsNamed) {
               std::string::npos)
         << LastBox();
     EXPECT_EQ(Everything(), before);
+}
+
+// 中止 while the import stores (its last written test held on the server):
+// the window takes it, the server is as it was, and the file is still in
+// hand: インポート then brings it in whole.
+TEST_F(ExchangeImport, CancelWhileStoringLeavesTheServerAsItWasAndTheFileInHand) {
+    if (!env) return;
+    MakeFile(300);
+    env->Exec(
+        "CREATE FUNCTION hold_import() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
+        "NEW.ResultMark = 40 THEN PERFORM pg_advisory_xact_lock(42); END IF; RETURN NEW; END $$");
+    env->Exec(
+        "CREATE TRIGGER hold_import BEFORE INSERT ON tbl_WriteTestHistory FOR EACH ROW EXECUTE "
+        "FUNCTION hold_import()");
+    const std::string before = Everything();
+    const std::string file = xtest::FileBytes(Path());
+    Open(Path());
+    ASSERT_EQ(rec.Count(), 0u) << LastBox();
+    PGconn* gate = env->Db().adminConnect();
+    solvane::test::QueryScalar(gate, "SELECT pg_advisory_lock(42)::text");
+    bool cancelled = false, released = false;
+    int ticks = 0;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        ++ticks;
+        // Never held for ever: a 中止 that cannot be pressed fails the test.
+        if (!cancelled && !released && waited.elapsed() > 120000) {
+            released = true;
+            solvane::test::QueryScalar(gate, "SELECT pg_advisory_unlock(42)::text");
+        }
+        if (cancelled || released || !Screen().ButtonCancel2->isVisible()) return;
+        if (S("SELECT COUNT(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE "
+              "NOT l.granted AND l.locktype = 'advisory' AND a.datname = current_database()") !=
+            "1")
+            return;
+        if (const QString grab = qEnvironmentVariable("SOLVANE_GRAB_DIR"); !grab.isEmpty())
+            Screen().grab().save(grab + "/exchange-import-working.png");
+        // While the worker runs, only 中止 takes input.
+        ctest::Click(Screen().BitBtnOpen);
+        ctest::Click(Screen().ButtonCancel2);
+        cancelled = true;
+        solvane::test::QueryScalar(gate, "SELECT pg_advisory_unlock(42)::text");
+    });
+    poll.start();
+    Screen().show();
+    Screen().PageControl->setCurrentWidget(Screen().TabSheetImport);
+    ImportNoDialog("yamada");
+    poll.stop();
+    PQfinish(gate);
+    EXPECT_TRUE(cancelled) << "the window took 中止 while the import was held";
+    EXPECT_GT(ticks, 1);
+    ASSERT_EQ(rec.Count(), 1u) << BoxLog();
+    EXPECT_NE(LastBox().find("インポートを中止しました。何も登録していません。"), std::string::npos)
+        << LastBox();
+    EXPECT_EQ(Everything(), before);
+    EXPECT_EQ(xtest::FileBytes(Path()), file);
+    EXPECT_FALSE(Screen().ButtonCancel2->isVisible());
+
+    env->Exec("DROP TRIGGER hold_import ON tbl_WriteTestHistory");
+    ImportNoDialog("yamada");
+    EXPECT_EQ(LastBox(), kDone);
+    EXPECT_EQ(RunsOf(UserOf("yamada")), runs_);
+    EXPECT_EQ(TestsOf(UserOf("yamada")), tests_);
 }

@@ -636,11 +636,12 @@ TEST_F(TabletImport, MakingTheFileAgainRefusesToReplaceUnsentRecords) {
     const QByteArray before = bytes();
     std::string out;
     EXPECT_EQ(make(false, &out), 1) << out;
-    EXPECT_NE(out.find("山田 花子 (UserID 10): runs 3, guided sessions 1, reading "
-                       "positions/bookmarks 2, fingerprints 1"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("山田 花子（ユーザーID 10）: トレーニング結果 3 件、指導記録 1 件、読書位置・"
+                 "しおり 2 件、指紋 1 件"),
+        std::string::npos)
         << out;
-    EXPECT_NE(out.find("\"タブレット取込\""), std::string::npos) << out;
+    EXPECT_NE(out.find("「タブレット取込」"), std::string::npos) << out;
     EXPECT_NE(out.find("--discard-unsent"), std::string::npos) << out;
     EXPECT_EQ(bytes(), before) << "the file is left as it was";
 
@@ -655,10 +656,11 @@ TEST_F(TabletImport, MakingTheFileAgainRefusesToReplaceUnsentRecords) {
         plan = data.Import(f.ReadUnsent());
     }
     EXPECT_EQ(make(false, &out), 1) << out;
-    EXPECT_EQ(out.find("UserID 10"), std::string::npos) << out;
-    EXPECT_EQ(out.find("UserID 13"), std::string::npos) << out;
-    EXPECT_NE(out.find("佐藤 一郎 (UserID 11): runs 1"), std::string::npos) << out;
-    EXPECT_NE(out.find("鈴木 次郎 (UserID 12): fingerprints 1"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ユーザーID 10"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ユーザーID 13"), std::string::npos) << out;
+    EXPECT_NE(out.find("佐藤 一郎（ユーザーID 11）: トレーニング結果 1 件"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("鈴木 次郎（ユーザーID 12）: 指紋 1 件"), std::string::npos) << out;
 
     // Marked, with what was left out and why: named, and no longer in the way.
     {
@@ -667,18 +669,20 @@ TEST_F(TabletImport, MakingTheFileAgainRefusesToReplaceUnsentRecords) {
         f.RecordSent(plan.Marks, plan.LeftOut);
     }
     EXPECT_EQ(make(false, &out), 0) << out;
-    EXPECT_NE(out.find("left out"), std::string::npos) << out;
-    EXPECT_NE(out.find("佐藤 一郎 (UserID 11): runs 1\n      難易度 99"), std::string::npos) << out;
-    EXPECT_NE(out.find("鈴木 次郎 (UserID 12): fingerprints 1"), std::string::npos) << out;
-    EXPECT_EQ(out.find("lost"), std::string::npos) << out;
+    EXPECT_NE(out.find("取り込まなかった記録"), std::string::npos) << out;
+    EXPECT_NE(out.find("佐藤 一郎（ユーザーID 11）: トレーニング結果 1 件\n      難易度 99"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("鈴木 次郎（ユーザーID 12）: 指紋 1 件"), std::string::npos) << out;
+    EXPECT_EQ(out.find("失われます"), std::string::npos) << out;
     EXPECT_EQ(TabletScalar("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 10"), "7")
         << "the new file carries the server's runs, the tablet's among them";
     sqlite3_close(db);
     db = nullptr;
     // A file holding nothing new is made again without a word.
     EXPECT_EQ(make(false, &out), 0) << out;
-    EXPECT_EQ(out.find("lost"), std::string::npos) << out;
-    EXPECT_EQ(out.find("left out"), std::string::npos) << out;
+    EXPECT_EQ(out.find("失われます"), std::string::npos) << out;
+    EXPECT_EQ(out.find("取り込まなかった記録"), std::string::npos) << out;
 
     // A run recorded since is refused until brought back, or lost when told.
     TabletRun(kPatient, 8, 0, "20261213", "101500", 6, 77);
@@ -686,9 +690,9 @@ TEST_F(TabletImport, MakingTheFileAgainRefusesToReplaceUnsentRecords) {
     db = nullptr;
     EXPECT_EQ(make(false, &out), 1) << out;
     EXPECT_EQ(make(true, &out), 0) << out;
-    EXPECT_NE(out.find("these records the server does not have are lost"), std::string::npos)
+    EXPECT_NE(out.find("サーバーにない次の記録は失われます"), std::string::npos) << out;
+    EXPECT_NE(out.find("山田 花子（ユーザーID 10）: トレーニング結果 1 件"), std::string::npos)
         << out;
-    EXPECT_NE(out.find("山田 花子 (UserID 10): runs 1"), std::string::npos) << out;
 
     // A file made before the record of what was sent: its runs are compared
     // with the server's.
@@ -701,7 +705,8 @@ TEST_F(TabletImport, MakingTheFileAgainRefusesToReplaceUnsentRecords) {
     sqlite3_close(db);
     db = nullptr;
     EXPECT_EQ(make(false, &out), 1) << out;
-    EXPECT_NE(out.find("山田 花子 (UserID 10): runs 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("山田 花子（ユーザーID 10）: トレーニング結果 1 件"), std::string::npos)
+        << out;
 }
 
 namespace {
@@ -1036,4 +1041,81 @@ TEST_F(TabletImport, CancelWhileStoringLeavesServerAndFileAsTheyWere) {
     EXPECT_EQ(TabletContent(), content);
     EXPECT_EQ(TabletScalar("SELECT COUNT(*) FROM tbl_TabletSent"), sent);
     EXPECT_EQ(Row(kPatient), "3 1 2 1 －") << "still to be brought in";
+}
+
+// A tablet file whose pages were overwritten in the middle (a card that
+// failed, a copy cut off): the rows that can still be read are previewed and
+// brought in, and the carer is told how many rows of which kind could not be
+// read, in the preview and in the completion.
+TEST_F(TabletImport, ADamagedFilesReadableRowsAreBroughtInAndTheRestNamed) {
+    if (!env) return;
+    TabletExec(
+        "WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM g WHERE n < 2000) INSERT "
+        "INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, TrainingID, "
+        "GroupHistoryNo, TrainingGroupID, TrainerUserID, TrainingSecond, Kind1, Kind2, Level, "
+        "Speed, Count, Loop, LoopCondition, LevelupLevel, LevelupSpeed, ResultMark, ResultTime, "
+        "ResultAnswer, ResultUnAnswer, ResultNotAnswer) SELECT 10, '20261201', "
+        "printf('%02d%02d%02d', "
+        "n / 3600, (n / 60) % 60, n % 60), 3 + n, 4, 0, 0, 0, 0, 2, 0, 3, 0, 10, 0, 0, 0, 0, 70, "
+        "20000 + n, 8, 0, 2 FROM g");
+    // Two leaf pages of the runs in the middle of the file, and the rows on them.
+    const int pageSize = std::stoi(TabletScalar("PRAGMA page_size"));
+    std::vector<std::pair<int, int>> leaves;  // page number, rows on it
+    {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(Tablet(),
+                                     "SELECT pageno, ncell FROM dbstat WHERE name = "
+                                     "'tbl_TrainingHistory' AND pagetype = 'leaf' ORDER BY pageno",
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            leaves.emplace_back(sqlite3_column_int(st, 0), sqlite3_column_int(st, 1));
+        sqlite3_finalize(st);
+    }
+    ASSERT_GT(leaves.size(), 10u);
+    sqlite3_close(db);
+    db = nullptr;
+    int lost = 0;
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        for (size_t i = leaves.size() / 2; i < leaves.size() / 2 + 2; ++i) {
+            ASSERT_TRUE(f.seek(static_cast<qint64>(leaves[i].first - 1) * pageSize));
+            ASSERT_EQ(f.write(QByteArray(pageSize, '\xFF')), pageSize);
+            lost += leaves[i].second;
+        }
+    }
+    ASSERT_GT(lost, 0);
+    const int readable = 2000 - lost;
+    const std::string told = "トレーニング結果 " + std::to_string(lost) + " 件";
+
+    OpenFile(path);
+    ASSERT_EQ(rec.Count(), 0u) << LastBox();
+    const std::string memo = Screen().MemoRefused->toPlainText().toStdString();
+    EXPECT_NE(memo.find("ファイルに壊れている部分があり、次の記録は読み込めませんでした"),
+              std::string::npos)
+        << memo;
+    EXPECT_NE(memo.find(told), std::string::npos) << memo;
+    EXPECT_EQ(memo.find("malformed"), std::string::npos) << memo;
+    EXPECT_EQ(Row(kPatient).substr(0, Row(kPatient).find(' ')), std::to_string(readable))
+        << Row(kPatient);
+    ASSERT_TRUE(Screen().BitBtnImport->isEnabled());
+    if (const QString grab = qEnvironmentVariable("SOLVANE_GRAB_DIR"); !grab.isEmpty())
+        Screen().grab().save(grab + "/tablet-damaged-preview.png");
+
+    ImportNow();
+    ASSERT_EQ(rec.Count(), 2u) << BoxLog();
+    EXPECT_NE(LastBox().find(told), std::string::npos) << LastBox();
+    // Every readable run once, each one the file holds, numbered after the server's.
+    const std::string tablets =
+        " FROM tbl_TrainingHistory WHERE UserID = 10 AND ResultTime BETWEEN "
+        "20001 AND 22000";
+    EXPECT_EQ(S("SELECT COUNT(*)" + tablets), std::to_string(readable));
+    EXPECT_EQ(S("SELECT COUNT(DISTINCT ResultTime)" + tablets +
+                " AND TrainingDate = '20261201' AND ResultTime - 20000 = "
+                "CAST(substr(TrainingTime, 1, 2) AS integer) * 3600 + CAST(substr(TrainingTime, "
+                "3, 2) AS integer) * 60 + CAST(substr(TrainingTime, 5, 2) AS integer)"),
+              std::to_string(readable))
+        << "runs as the file has them";
+    EXPECT_EQ(S("SELECT MIN(HistoryNo)" + tablets), "5");
 }

@@ -1,0 +1,51 @@
+#pragma once
+// Long work of a manager screen (reading a file, checking it, storing it)
+// runs on a worker thread with a connection of its own; the window's thread
+// meanwhile repaints, shows how far the work has come and takes 中止 alone.
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <stdexcept>
+
+class QProgressBar;
+class QPushButton;
+
+namespace manager {
+
+class CDatabase;
+
+// The carer pressed 中止: thrown inside the work, so its transaction rolls back.
+class ECancelled : public std::runtime_error {
+public:
+    ECancelled() : std::runtime_error("cancelled") {}
+};
+
+class COffThread {
+public:
+    // bar and cancel belong to the screen; bar shows once the work has run
+    // showAfterMs with something to count, cancel while the work runs.
+    COffThread(QProgressBar* bar, QPushButton* cancel);
+
+    // Runs work(db) on the worker with db opened for it, the window's thread
+    // turning meanwhile; returns what it threw (nullptr when it finished).
+    std::exception_ptr Run(const std::function<void(CDatabase&)>& work);
+
+    // For the work: how much there is, and how far it has come; Step throws
+    // ECancelled once 中止 was pressed.
+    void SetTotal(int total) { total_ = total; }
+    void Step(int done);
+    bool Cancelled() const { return cancel_; }
+    // The last work failed because its server was lost.
+    bool Lost() const { return lost_; }
+    bool Running() const { return running_; }
+
+    int showAfterMs = 300;
+
+private:
+    QProgressBar* bar_;
+    QPushButton* cancel_button_;
+    std::atomic<bool> cancel_{false}, lost_{false}, running_{false};
+    std::atomic<int> done_{0}, total_{0};
+};
+
+}  // namespace manager
