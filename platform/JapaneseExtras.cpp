@@ -23,8 +23,13 @@ public:
             static const struct {
                 const char* english;
                 const char* japanese;
-            } words[] = {
-                {"Advanced", "詳細設定"}, {"Job Options", "ジョブのオプション"}, {"Job", "ジョブ"}};
+            } words[] = {{"Advanced", "詳細設定"},
+                         {"Job Options", "ジョブのオプション"},
+                         {"Job", "ジョブ"},
+                         {"Pages", "ページ指定"},
+                         {"Double Sided Printing", "両面印刷"},
+                         {"Long side binding", "長辺綴じ"},
+                         {"Short side binding", "短辺綴じ"}};
             for (const auto& w : words)
                 if (text == QLatin1String(w.english)) return QString::fromUtf8(w.japanese);
             return {};

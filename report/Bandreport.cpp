@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/PrintJob.h"
 #include "platform/PrintedFile.h"
 
 namespace report {
@@ -728,7 +729,14 @@ bool TQuickRep::Print(QString* failure) {
     job.setPrintRange(chosen.printRange());
     job.setFromTo(chosen.fromPage(), chosen.toPage());
     job.setDocName(chosen.docName());
-    return Print(job, failure);
+    if (toFile) return Print(job, failure);
+    const platform::PrintJobMark mark = platform::MarkPrintJobs(job.printerName());
+    if (!Print(job, failure)) return false;
+    following_ = platform::FollowPrintJob(mark, job.docName(),
+                                          [tell = OnJobTrouble](const QString& trouble) {
+                                              if (tell) tell(trouble);
+                                          });
+    return true;
 }
 
 bool TQuickRep::ExportPdf(const QString& path) const {

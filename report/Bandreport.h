@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -261,6 +262,10 @@ public:
     // The same with the choices of Printer() on a job printer of its own: a job that fails
     // leaves Printer() as it was, so the next print after a change of settings works.
     bool Print(QString* failure = nullptr);
+    // Told, in Japanese, when a print sent to a printer stops, is held or refused afterwards
+    // (platform::FollowPrintJob); nothing when it completes.
+    std::function<void(const QString& trouble)> OnJobTrouble;
+    bool FollowingJob() const { return !following_.isNull(); }  // the last print's job
     bool ExportPdf(const QString& path) const;
 
     QPrinter& Printer();                 // the report's own printer and its choices
@@ -279,6 +284,7 @@ private:
     std::vector<std::unique_ptr<TQRBand>> bands_;
     std::vector<PreparedPage> pages_;
     std::unique_ptr<QPrinter> printer_;
+    QPointer<QObject> following_;
     PrintContext ctx_;
     double y_ = 0;
     bool printingHeader_ = false;

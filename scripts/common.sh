@@ -14,6 +14,7 @@ PACKAGES=(
   fonts-ipafont fonts-noto-cjk
   xvfb xauth x11-utils openbox libxcb1-dev
   python3
+  cups-daemon cups-client libcups2-dev
   onboard
 )
 

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QKeyEvent>
+#include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -87,6 +88,11 @@ TReportForm::TReportForm(QWidget* owner, const QString& previewCaption, bool pag
     Preview->BitBtnPrev->setVisible(pageButtons);
     Preview->BitBtnNext->setVisible(pageButtons);
     QuickRep.OnPreview = [this] { QuickRepPreview(); };
+    QuickRep.Printer().setDocName(previewCaption);  // the job's name in the printer's queue
+    // Said after the job left, even when the preview is closed by then.
+    QuickRep.OnJobTrouble = [](const QString& trouble) {
+        Msg().ShowMsg((QStringLiteral("印刷できませんでした。\n") + trouble).toStdString());
+    };
 }
 
 TReportForm::~TReportForm() { delete Preview; }

@@ -23,6 +23,7 @@
 #include "platform/MessageBox.h"
 #include "report/Bandreport.h"
 #include "tests/support/JapaneseTexts.h"
+#include "tests/support/PrinterTexts.h"
 
 using solvane::test::EnglishTexts;
 using solvane::test::EnglishTextsOfModal;
@@ -40,6 +41,7 @@ QString Join(const QStringList& l) { return l.join(QStringLiteral(" | ")); }
 
 TEST(JapaneseDialogs, EveryDialogTheManagerOpensHasNoEnglishText) {
     ASSERT_TRUE(platform::InstallJapanese()) << "Qt's Japanese translations are not installed";
+    solvane::test::ForeignTexts() = solvane::test::DriverTexts();
 
     // A question keeps the desktop's boxes in the manager.
     QStringList buttons;
@@ -84,7 +86,22 @@ TEST(JapaneseDialogs, EveryDialogTheManagerOpensHasNoEnglishText) {
 
     // The reports' print dialog and the graphs' print preview.
     report::TQuickRep rep;
-    english = EnglishTextsOfModal([&rep] { rep.PrinterSetup(nullptr); });
+    QStringList inTabs;
+    english = EnglishTextsOfModal(
+        [&rep] { rep.PrinterSetup(nullptr); },
+        [&inTabs](QWidget* w) {
+            // Its options too (copies, both sides, binding), each tab.
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->text().contains(QStringLiteral("オプション"))) b->click();
+            for (QTabWidget* t : w->findChildren<QTabWidget*>())
+                for (int i = 0; i < t->count(); ++i) {
+                    t->setCurrentIndex(i);
+                    QApplication::processEvents();
+                    inTabs += EnglishTexts(w);
+                    Shot(w, QString("print-dialog-%1.png").arg(i).toUtf8().constData());
+                }
+        });
+    english += inTabs;
     EXPECT_TRUE(english.isEmpty()) << Join(english).toStdString();
     QPrinter printer;
     english = EnglishTextsOfModal([&printer] {
@@ -122,6 +139,7 @@ TEST(JapaneseDialogs, EveryDialogTheManagerOpensHasNoEnglishText) {
 // The printer set-up's properties: every tab of it, and the choices of its lists, read Japanese.
 TEST(JapaneseDialogs, ThePrinterPropertiesAreJapaneseInEveryTab) {
     ASSERT_TRUE(platform::InstallJapanese()) << "Qt's Japanese translations are not installed";
+    solvane::test::ForeignTexts() = solvane::test::DriverTexts();
     report::TQuickRep rep;
     QStringList english;
     int tabs = 0;
@@ -141,7 +159,8 @@ TEST(JapaneseDialogs, ThePrinterPropertiesAreJapaneseInEveryTab) {
         static const QRegularExpression units(QStringLiteral("(?<=[\\d\\s(])(mm|in|pt|pc)\\b"));
         for (QComboBox* c : w->findChildren<QComboBox*>())
             for (int i = 0; i < c->count(); ++i)
-                if (solvane::test::IsEnglishText(QString(c->itemText(i)).remove(units)))
+                if (solvane::test::IsEnglishText(
+                        solvane::test::WithoutForeignTexts(c->itemText(i)).remove(units)))
                     english << c->objectName() + ": " + c->itemText(i);
     };
     QTimer poll;

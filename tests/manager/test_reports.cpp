@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -21,6 +22,7 @@
 #include <QTextCursor>
 #include <QTreeWidget>
 #include <algorithm>
+#include <optional>
 
 #include "manager/people/_formusersetup.h"
 #include "manager/reports/Registerreports.h"
@@ -96,6 +98,33 @@ std::vector<PrintedLine> PrintedLines(const report::TQuickRep& r, const QString&
                 }
     return out;
 }
+
+// Runs a tool of the print system (lpadmin, cupsdisable…) against the tests' own scheduler.
+bool RunPrintTool(QStringList args) {
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    const QString program = args.takeFirst();
+    tool.start(program, args);
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit ||
+        tool.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << ": " << tool.readAll().toStdString();
+        return false;
+    }
+    return true;
+}
+
+// A queue of this test's own on the tests' print system (scripts/cupsqueues), writing to
+// /dev/null; removed with the test.
+struct OwnQueue {
+    QString Name;
+    static QString NameOf(const char* kind) {
+        return QStringLiteral("Solvane%1_%2").arg(kind).arg(QCoreApplication::applicationPid());
+    }
+    explicit OwnQueue(const char* kind) : Name(NameOf(kind)) {
+        RunPrintTool({"lpadmin", "-p", Name, "-E", "-v", "file:///dev/null"});
+    }
+    ~OwnQueue() { RunPrintTool({"lpadmin", "-x", Name}); }
+};
 
 // Runs the requests of the user screen straight into the report forms.
 struct DirectMain : FakeMain {
@@ -575,14 +604,21 @@ TEST_F(ReportTest, APrintThatFailsSaysWhyAndTheNextOneAfterMendingPrints) {
         SCOPED_TRACE(r.name);
         ASSERT_TRUE(r.form.Preview->isVisible());
         QPrinter& printer = r.form.QuickRep.Printer();
+        // A printer chosen and removed since, on the tests' own print system.
+        const QString gone = OwnQueue::NameOf("Removed");
+        const bool ownPrinters = !qEnvironmentVariable("SOLVANE_TEST_PRINTER").isEmpty();
         const struct {
             QPrinter::OutputFormat format;
             QString file;
             QString reason;
         } failures[] = {
-            {QPrinter::NativeFormat, QString(),
+            {QPrinter::PdfFormat, QString(),
              QStringLiteral("プリンタが選ばれていません。「プリンタの設定」でプリンタか"
                             "出力する PDF ファイルを選んでください。")},
+            {QPrinter::NativeFormat, QString(),
+             QStringLiteral("プリンタ「%1」が見つかりません。"
+                            "「プリンタの設定」でプリンタを選んでください。")
+                 .arg(gone)},
             {QPrinter::PdfFormat, dir + "/missing/karte.pdf",
              QStringLiteral("出力先のフォルダ「%1/missing」がありません。").arg(dir)},
             {QPrinter::PdfFormat, dir + "/taken.pdf",
@@ -591,9 +627,18 @@ TEST_F(ReportTest, APrintThatFailsSaysWhyAndTheNextOneAfterMendingPrints) {
                  .arg(dir)},
         };
         for (const auto& f : failures) {
-            printer.setOutputFormat(f.format);
-            if (f.format == QPrinter::NativeFormat) printer.setPrinterName(QString());
+            const bool native = f.format == QPrinter::NativeFormat;
+            if (native && !ownPrinters) continue;
+            std::optional<OwnQueue> removed;
+            if (native) removed.emplace("Removed");
+            // The name first: an empty one would turn the printer back to a printer's output.
             printer.setOutputFileName(f.file);
+            printer.setOutputFormat(f.format);
+            if (native) {
+                printer.setPrinterName(removed->Name);
+                removed.reset();
+                ASSERT_EQ(printer.printerName(), gone);
+            }
             rec.Clear();
             rec.QueueAnswer(Yes());
             r.form.Preview->BitBtnPrint->click();
@@ -614,6 +659,54 @@ TEST_F(ReportTest, APrintThatFailsSaysWhyAndTheNextOneAfterMendingPrints) {
         QFile written(pdf);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_TRUE(written.readAll().startsWith("%PDF"));
+    }
+}
+
+// A print sent to a printer is followed after it left: a job that waits on a printer that
+// cannot be reached, on a paused queue, or that a queue refuses is told in Japanese naming the
+// printer, though the preview was closed meanwhile; a job that completes says nothing.
+TEST_F(ReportTest, APrintThatItsPrinterDoesNotPrintSaysSoNamingThePrinter) {
+    const QString good = qEnvironmentVariable("SOLVANE_TEST_PRINTER");
+    const QString unreachable = qEnvironmentVariable("SOLVANE_TEST_UNREACHABLE_PRINTER");
+    if (good.isEmpty() || unreachable.isEmpty())
+        GTEST_SKIP() << "no print system of the tests' own (scripts/test starts one)";
+    OwnQueue paused("Paused"), refusing("Refusing");
+    ASSERT_TRUE(RunPrintTool({"cupsdisable", paused.Name}));
+    ASSERT_TRUE(RunPrintTool({"cupsreject", refusing.Name}));
+    const struct {
+        QString printer;
+        QString trouble;
+    } cases[] = {
+        {good, {}},
+        {unreachable, QStringLiteral("プリンタ「%1」で印刷が進んでいません。"
+                                     "プリンタの電源と接続を確かめてください。")},
+        {paused.Name, QStringLiteral("プリンタ「%1」が一時停止しているため、印刷が待たされて"
+                                     "います。プリンタの管理者に確かめてください。")},
+        {refusing.Name, QStringLiteral("プリンタ「%1」が印刷を受け付けていません。"
+                                       "プリンタの管理者に確かめてください。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer.toStdString());
+        TDlgKartePrint karte(nullptr);
+        karte.PrintKarte("10");
+        QPrinter& printer = karte.QuickRep.Printer();
+        printer.setOutputFormat(QPrinter::NativeFormat);
+        printer.setPrinterName(c.printer);
+        ASSERT_EQ(printer.printerName(), c.printer);
+        rec.Clear();
+        rec.QueueAnswer(Yes());
+        karte.Preview->BitBtnPrint->click();
+        ASSERT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();  // Q061 only: the job left
+        ASSERT_TRUE(karte.QuickRep.FollowingJob());
+        karte.ClosePreview();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !karte.QuickRep.FollowingJob(); }, 300000));
+        if (c.trouble.isEmpty()) {
+            EXPECT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();
+        } else {
+            ASSERT_EQ(rec.Count(), 2u);
+            EXPECT_EQ(rec.Last().text,
+                      QStringLiteral("印刷できませんでした。\n") + c.trouble.arg(c.printer));
+        }
     }
 }
 

@@ -31,10 +31,22 @@ inline bool IsEnglishText(QString text) {
     return text.contains(QRegularExpression(QStringLiteral("[A-Za-z][a-z]+")));
 }
 
+// Texts that are not the program's nor Qt's to translate (a printer driver's: PrinterTexts.h),
+// taken out of a text before it is judged.
+inline QStringList& ForeignTexts() {
+    static QStringList texts;
+    return texts;
+}
+
+inline QString WithoutForeignTexts(QString text) {
+    for (const QString& f : ForeignTexts()) text.remove(f);
+    return text;
+}
+
 inline QStringList EnglishTexts(QWidget* window) {
     QStringList found;
     auto note = [&found](const QString& t) {
-        if (IsEnglishText(t)) found << t;
+        if (IsEnglishText(WithoutForeignTexts(t))) found << t;
     };
     note(window->windowTitle());
     for (auto* b : window->findChildren<QAbstractButton*>())

@@ -24,6 +24,7 @@
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
 #include "tests/support/JapaneseTexts.h"
+#include "tests/support/PrinterTexts.h"
 #include "tests/support/SaveDialogDriver.h"
 #include "texteditor/About.h"
 #include "texteditor/Main.h"
@@ -441,6 +442,7 @@ TEST_F(EditorTest, StatusBarShowsLineAndByteColumnOfTheCaret) {
 // print and page set-up dialogs, the font and colour dialogs, and the edit's context menu.
 TEST_F(EditorTest, EveryDialogItOpensHasNoEnglishText) {
     ASSERT_TRUE(platform::InstallJapanese());
+    solvane::test::ForeignTexts() = solvane::test::DriverTexts();
     Start();
     Type("あいう");
     platform::SetMessageBoxHandler({});  // the real boxes and dialogs
