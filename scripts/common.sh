@@ -185,6 +185,20 @@ machine_env() { # VAR
 # the dump tools' connection only through the unit's arguments. Exceptions, with their reasons:
 #   tests/  the harness and the refusal tests open connections the programs never would;
 #   bench/  measures libpq itself beside the data module.
+# The run-value rule's conditions are loaded only by run_values' one loader
+# (client/Runvalues.cpp): the client, the exchange and the tablet import call it.
+check_rule_loader() {
+  local bad
+  bad=$(cd "$ROOT" && git grep -n -E \
+    '\bAddTrainingPara\b|\bkTraining(Rules|Para)Select\b|\.(Live|All)\[[^]]*\]\.(insert|emplace)|\.Flag\[[^]]*\] *= *[^=]' -- \
+    '*.cpp' '*.h' ':!client/Runvalues.cpp' ':!client/Runvalues.h' ':!tests/' ':!bench/' || true)
+  if [ -n "$bad" ]; then
+    echo "The run-value rule loaded outside LoadTrainingRunRules (client/Runvalues.cpp):" >&2
+    echo "$bad" >&2
+    return 1
+  fi
+}
+
 check_connections() {
   local bad
   bad=$(cd "$ROOT" && {
