@@ -76,6 +76,8 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
     PanelVersion->SetBevel(TPanel::bvRaised, 1);
     PanelVersion->resize(96, 24);
     PanelVersion->Tag = 2;
+    // For the staff, who read it up close: no text of the patient's.
+    PanelVersion->setProperty("staffText", true);
 
     PanelLeft = MakePanel(this, "PanelLeft", MainColor);
     PanelLeft->resize(50, 668);
