@@ -15,6 +15,7 @@
 #include "client/Cconfig.h"
 #include "client/Dbforminfo.h"
 #include "client/_formmain.h"
+#include "client/components/Image.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "exercises/Registercounting.h"
@@ -88,6 +89,13 @@ std::set<std::string> Clipped(QWidget* top) {
         if (width >= 0 && !readable::Fits(font, text, width))
             faults.insert(Where(w, text) + " leaves its box");
     });
+    // A picture drawn as it is must fit its box.
+    for (auto* image : top->findChildren<client::TImage*>()) {
+        if (!image->isVisibleTo(top) || image->Stretch() || image->Picture().isNull()) continue;
+        if (image->Picture().width() > image->width() ||
+            image->Picture().height() > image->height())
+            faults.insert(image->objectName().toStdString() + "'s picture is cut by its box");
+    }
     for (auto* w : top->findChildren<QWidget*>()) {
         QWidget* parent = w->parentWidget();
         if (!parent || !w->isVisibleTo(top) || w->isWindow() || InScrolledView(w)) continue;
