@@ -103,8 +103,13 @@ QFont FitTextFont(const MessageBoxLook& look, const QString& text, const QScreen
                      QFontMetrics(look.ButtonFont).height() * 2;
     while (f.pixelSize() > kSmallestFace) {
         const QFontMetrics fm(f);
-        const QRect need = fm.boundingRect(QRect(0, 0, TextWidth(fm, text, screen), 1 << 20),
-                                           Qt::TextWordWrap, text);
+        // Measured in the lines the box will break it into (BoxLines).
+        const int width = TextWidth(fm, text, screen);
+        const QString lines =
+            BreakBoxLines(text, width - fm.averageCharWidth(), [&fm](const QString& line) {
+                return fm.horizontalAdvance(line);
+            }).join(QLatin1Char('\n'));
+        const QRect need = fm.boundingRect(QRect(0, 0, width, 1 << 20), 0, lines);
         if (need.height() <= room) break;
         f.setPixelSize(std::max(kSmallestFace, f.pixelSize() * 9 / 10));
     }
