@@ -2,13 +2,46 @@
 
 #include <algorithm>
 
+#include "client/Runvaluesload.h"
+
 namespace client {
 
+// The loader's two statements; a flag left NULL is off, as the item dialog
+// shows it, and a row whose Deleted is NULL was never retired.
 const char* const kTrainingRulesSelect =
-    "SELECT TrainingID, GroupFlg, Kind1Flg, Kind2Flg, LevelFlg, SpeedFlg, CountFlg, "
+    "SELECT TrainingID, COALESCE(GroupFlg, false) AS GroupFlg, "
+    "COALESCE(Kind1Flg, false) AS Kind1Flg, "
+    "COALESCE(Kind2Flg, false) AS Kind2Flg, "
+    "COALESCE(LevelFlg, false) AS LevelFlg, "
+    "COALESCE(SpeedFlg, false) AS SpeedFlg, "
+    "COALESCE(CountFlg, false) AS CountFlg, "
     "COALESCE(MinCount, 0) AS MinCount, COALESCE(MaxCount, 0) AS MaxCount FROM mst_Training";
 const char* const kTrainingParaSelect =
-    "SELECT TrainingID, ParaAttribute, No, Deleted FROM mst_TrainingPara";
+    "SELECT TrainingID, ParaAttribute, No, COALESCE(Deleted, false) AS Deleted "
+    "FROM mst_TrainingPara";
+
+std::map<int32_t, TrainingRunRules> LoadTrainingRunRules(const RuleRowReader& read) {
+    static const std::vector<RuleColumn> trainingColumns = {
+        {"TrainingID"},     {"GroupFlg", true}, {"Kind1Flg", true},
+        {"Kind2Flg", true}, {"LevelFlg", true}, {"SpeedFlg", true},
+        {"CountFlg", true}, {"MinCount"},       {"MaxCount"}};
+    static const std::vector<RuleColumn> paraColumns = {
+        {"TrainingID"}, {"ParaAttribute"}, {"No"}, {"Deleted", true}};
+    std::map<int32_t, TrainingRunRules> trainings;
+    read(kTrainingRulesSelect, trainingColumns, [&](const std::vector<int64_t>& c) {
+        TrainingRunRules& t = trainings[static_cast<int32_t>(c[0])];
+        t.Group = c[1] != 0;
+        for (int a = 0; a < 5; ++a) t.Flag[a] = c[2 + a] != 0;
+        t.MinCount = static_cast<int>(c[7]);
+        t.MaxCount = static_cast<int>(c[8]);
+    });
+    read(kTrainingParaSelect, paraColumns, [&](const std::vector<int64_t>& c) {
+        const auto t = trainings.find(static_cast<int32_t>(c[0]));
+        if (t == trainings.end()) return;
+        AddTrainingPara(t->second, static_cast<int>(c[1]), static_cast<int>(c[2]), c[3] != 0);
+    });
+    return trainings;
+}
 
 void AddTrainingPara(TrainingRunRules& rules, int attribute, int no, bool deleted) {
     if (attribute < 1 || attribute > 5) return;

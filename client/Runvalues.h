@@ -1,9 +1,9 @@
 #pragma once
 // The one rule for the values that set a run. The training client asks it
-// before a menu item starts; the manager's exchange asks it for every menu
-// item and every run of a file. Both load a training's conditions into
-// `TrainingRunRules` from the same columns (mst_Training's flags and counts,
-// every mst_TrainingPara row with its Deleted flag).
+// before a menu item starts; the exchange and the tablet import ask it for
+// every menu item and every run of a file. All three load the trainings'
+// conditions into `TrainingRunRules` through the one loader (Runvaluesload.h:
+// mst_Training's flags and counts, every mst_TrainingPara row, Deleted too).
 #include <cstdint>
 #include <set>
 #include <string>
@@ -20,7 +20,7 @@ struct TrainingRunRules {
     std::set<int> All[5];   // deleted ones included
 };
 
-// The columns both loaders read, in this order, by these names.
+// The statements of the one loader (Runvaluesload.h), nowhere else.
 extern const char* const kTrainingRulesSelect;  // ... FROM mst_Training
 extern const char* const kTrainingParaSelect;   // ... FROM mst_TrainingPara
 // One mst_TrainingPara row; an attribute outside 1..5 sets nothing.

@@ -14,6 +14,7 @@
 #include "client/Dbmain.h"
 #include "client/Fingerholder.h"
 #include "client/Libpqclass.h"
+#include "client/Runvaluesload.h"
 #include "client/Sqlite3ex.h"
 #include "platform/Clock.h"
 #include "platform/Historylock.h"
@@ -904,32 +905,24 @@ TDataModuleDB::RulesRead TDataModuleDB::GetTrainingRunRules(int32_t trainingId,
     rules = TrainingRunRules{};
     RulesRead read = RulesRead::Unreadable;
     try {
-        NewStatement(*Query1);
-        Query1->SQL.Add(kTrainingRulesSelect);
-        Query1->SQL.Add("WHERE TrainingID = $1");
-        Query1->Params.Add(trainingId);
-        Query1->Open();
-        const bool found = !Query1->Eof();
-        if (found) {
-            rules.Group = Query1->FieldAsBoolean("GroupFlg");
-            const char* const flags[5] = {"Kind1Flg", "Kind2Flg", "LevelFlg", "SpeedFlg",
-                                          "CountFlg"};
-            for (int a = 0; a < 5; ++a) rules.Flag[a] = Query1->FieldAsBoolean(flags[a]);
-            rules.MinCount = Query1->FieldAsInteger("MinCount");
-            rules.MaxCount = Query1->FieldAsInteger("MaxCount");
-        }
-        Query1->Release();
-        if (found) {
-            NewStatement(*Query1);
-            Query1->SQL.Add(kTrainingParaSelect);
-            Query1->SQL.Add("WHERE TrainingID = $1");
-            Query1->Params.Add(trainingId);
-            Query1->Open();
-            for (; !Query1->Eof(); Query1->Next())
-                AddTrainingPara(rules, Query1->FieldAsInteger("ParaAttribute"),
-                                Query1->FieldAsInteger("No"), Query1->FieldAsBoolean("Deleted"));
-        }
-        read = found ? RulesRead::Found : RulesRead::NoSuchTraining;
+        const auto trainings = LoadTrainingRunRules(
+            [this](const std::string& sql, const std::vector<RuleColumn>& columns,
+                   const std::function<void(const std::vector<int64_t>&)>& row) {
+                NewStatement(*Query1);
+                Query1->SQL.Add(sql);
+                Query1->Open();
+                std::vector<int64_t> values(columns.size());
+                for (; !Query1->Eof(); Query1->Next()) {
+                    for (size_t c = 0; c < columns.size(); ++c)
+                        values[c] = columns[c].Flag ? Query1->FieldAsBoolean(columns[c].Name)
+                                                    : Query1->FieldAsInteger(columns[c].Name);
+                    row(values);
+                }
+                Query1->Release();
+            });
+        const auto t = trainings.find(trainingId);
+        if (t != trainings.end()) rules = t->second;
+        read = t != trainings.end() ? RulesRead::Found : RulesRead::NoSuchTraining;
     } catch (const std::exception&) {
         rules = TrainingRunRules{};
         read = RulesRead::Unreadable;

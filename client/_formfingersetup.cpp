@@ -272,6 +272,12 @@ void TFormFingerSetup::StoreEnrolment(const uint8_t* templ, int32_t length) {
             finger.AddFinger(number, templ)) {
             if (DataModuleDB->SaveFingerprint(captureUserId_, templ, length, &holder)) {
                 message = QStringLiteral("指紋登録完了");
+                // The list says so at once: a carer seeing × would enrol again.
+                for (int i = 0; i < ListViewUser->topLevelItemCount(); ++i) {
+                    QTreeWidgetItem* row = ListViewUser->topLevelItem(i);
+                    if (row->data(0, Qt::UserRole).toInt() == captureUserId_)
+                        row->setText(1, QStringLiteral("○"));
+                }
             } else if (holder.UserID != 0) {
                 // Enrolled elsewhere meanwhile: the cache loses it again.
                 held = true;

@@ -76,6 +76,8 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
     PanelVersion->SetBevel(TPanel::bvRaised, 1);
     PanelVersion->resize(96, 24);
     PanelVersion->Tag = 2;
+    // For the staff, who read it up close: no text of the patient's.
+    PanelVersion->setProperty("staffText", true);
 
     PanelLeft = MakePanel(this, "PanelLeft", MainColor);
     PanelLeft->resize(50, 668);
@@ -220,6 +222,11 @@ void TFormMain::AlignControls() {
     PanelBottom->setGeometry(X, Y + H - B, W, B);
     ImageWaku6->setGeometry(0, 0, B, B);
     ImageWaku8->setGeometry(W - B, 0, B, B);
+    // A corner's picture is drawn as it is unless its box (the bar, scaled
+    // down upright) is smaller: then it is fitted, never cut.
+    for (TImage* corner : {ImageWaku1, ImageWaku3, ImageWaku6, ImageWaku8})
+        corner->SetStretch(corner->Picture().width() > corner->width() ||
+                           corner->Picture().height() > corner->height());
     ImageWaku7->setGeometry(B, 0, std::max(0, W - 2 * B), B);
     const int fw = LabelButtonFunc->width();
     const int fh = LabelButtonFunc->height();

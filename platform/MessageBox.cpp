@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "platform/Application.h"
+#include "platform/Boxlines.h"
 #include "platform/MessageBoxLook.h"
 
 namespace platform {
@@ -102,12 +103,26 @@ QFont FitTextFont(const MessageBoxLook& look, const QString& text, const QScreen
                      QFontMetrics(look.ButtonFont).height() * 2;
     while (f.pixelSize() > kSmallestFace) {
         const QFontMetrics fm(f);
-        const QRect need = fm.boundingRect(QRect(0, 0, TextWidth(fm, text, screen), 1 << 20),
-                                           Qt::TextWordWrap, text);
+        // Measured in the lines the box will break it into (BoxLines).
+        const int width = TextWidth(fm, text, screen);
+        const QString lines =
+            BreakBoxLines(text, width - fm.averageCharWidth(), [&fm](const QString& line) {
+                return fm.horizontalAdvance(line);
+            }).join(QLatin1Char('\n'));
+        const QRect need = fm.boundingRect(QRect(0, 0, width, 1 << 20), 0, lines);
         if (need.height() <= room) break;
         f.setPixelSize(std::max(kSmallestFace, f.pixelSize() * 9 / 10));
     }
     return f;
+}
+
+// The box's text broken where Japanese allows, in lines no wider than `width`,
+// so that the label's own wrapping (anywhere between two characters) has
+// nothing left to break.
+void SetBrokenText(QMessageBox* box, const QString& text, const QFontMetrics& fm, int width) {
+    const QStringList lines = BreakBoxLines(
+        text, width, [&fm](const QString& line) { return fm.horizontalAdvance(line); });
+    box->setText(lines.join(QLatin1Char('\n')));
 }
 
 }  // namespace
@@ -212,6 +227,11 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text
     if (QAbstractButton* d = box->button(order[static_cast<int>(defaultButton)]))
         box->setDefaultButton(static_cast<QPushButton*>(d));
     const MessageBoxLook& look = Look();
+    if (!look.Custom) {
+        // Qt's box wraps its text at about 500 pixels.
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        SetBrokenText(box.get(), text, QFontMetrics(label ? label->font() : box->font()), 460);
+    }
     if (look.Custom) {
         box->setFont(look.TextFont);
         for (QAbstractButton* b : box->buttons()) {
@@ -223,6 +243,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text
         const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
         const QFont textFont = FitTextFont(look, text, screen);
         const QFontMetrics fm(textFont);
+        SetBrokenText(box.get(), text, fm, TextWidth(fm, text, screen) - fm.averageCharWidth());
         if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
             label->setFont(textFont);
             label->setMinimumWidth(TextWidth(fm, text, screen));

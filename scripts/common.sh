@@ -180,12 +180,6 @@ machine_env() { # VAR
   fi
 }
 
-# Every connection to the installation's server is opened through platform/Serverlink (TLS checked
-# against the installation's CA, keepalives, the send timeout): libpq's connect calls only there,
-# the ODBC driver's connect only in the manager's data layer (its string takes the unit's options),
-# the dump tools' connection only through the unit's arguments. Exceptions, with their reasons:
-#   tests/  the harness and the refusal tests open connections the programs never would;
-#   bench/  measures libpq itself beside the data module.
 # HOLM words a file it cannot use only through standalone/Fileproblem (the file, the reason,
 # what to do): neither the system's error texts nor the file layer's own wording anywhere else.
 check_holm_file_words() {
@@ -199,6 +193,26 @@ check_holm_file_words() {
   fi
 }
 
+# The run-value rule's conditions are loaded only by run_values' one loader
+# (client/Runvalues.cpp): the client, the exchange and the tablet import call it.
+check_rule_loader() {
+  local bad
+  bad=$(cd "$ROOT" && git grep -n -E \
+    '\bAddTrainingPara\b|\bkTraining(Rules|Para)Select\b|\.(Live|All)\[[^]]*\]\.(insert|emplace)|\.Flag\[[^]]*\] *= *[^=]' -- \
+    '*.cpp' '*.h' ':!client/Runvalues.cpp' ':!client/Runvalues.h' ':!tests/' ':!bench/' || true)
+  if [ -n "$bad" ]; then
+    echo "The run-value rule loaded outside LoadTrainingRunRules (client/Runvalues.cpp):" >&2
+    echo "$bad" >&2
+    return 1
+  fi
+}
+
+# Every connection to the installation's server is opened through platform/Serverlink (TLS checked
+# against the installation's CA, keepalives, the send timeout): libpq's connect calls only there,
+# the ODBC driver's connect only in the manager's data layer (its string takes the unit's options),
+# the dump tools' connection only through the unit's arguments. Exceptions, with their reasons:
+#   tests/  the harness and the refusal tests open connections the programs never would;
+#   bench/  measures libpq itself beside the data module.
 check_connections() {
   local bad
   bad=$(cd "$ROOT" && {

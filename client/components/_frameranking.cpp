@@ -63,7 +63,7 @@ TFrameRanking::TFrameRanking(QWidget* owner, const QString& name) : QWidget(owne
     for (const Column& c : columns) {
         const QString prefix = QString::fromLatin1(c.prefix);
         MakeCell(this, prefix + QStringLiteral("Header"), QString::fromUtf8(c.header), x,
-                 TitleHeight, c.width, HeaderHeight, 8224125, 22);
+                 TitleHeight, c.width, HeaderHeight, 8224125, 24);
         for (int i = 0; i < 5; ++i)
             c.cells[i] = MakeCell(this, prefix + QString::number(i + 1), QString(), x,
                                   TitleHeight + HeaderHeight + i * RowHeight, c.width, RowHeight,

@@ -10,6 +10,7 @@
 #include <set>
 #include <tuple>
 
+#include "client/Runvaluesload.h"
 #include "manager/people/Keyretry.h"
 #include "manager/shell/Commonfunc.h"
 #include "manager/shell/_datamoduledb.h"
@@ -576,24 +577,22 @@ CExchangeMasters CDBExchange::LoadMasters() {
         {});
     for (query_.First(); !query_.Eof(); query_.Next())
         m.Codes.emplace(query_.Fields(0).AsString(), query_.Fields(1).AsInteger());
-    Open(client::kTrainingRulesSelect, {});
-    for (query_.First(); !query_.Eof(); query_.Next()) {
-        CExchangeMasters::Training& t = m.Trainings[query_.Fields(0).AsInteger()];
-        t.Group = query_.Fields(1).AsInteger() != 0;
-        for (int a = 0; a < 5; ++a) t.Flag[a] = query_.Fields(2 + a).AsInteger() != 0;
-        t.MinCount = query_.Fields(7).AsInteger();
-        t.MaxCount = query_.Fields(8).AsInteger();
-    }
+    m.Trainings = client::LoadTrainingRunRules(
+        [this](const std::string& sql, const std::vector<client::RuleColumn>& columns,
+               const std::function<void(const std::vector<int64_t>&)>& row) {
+            Open(sql, {});
+            std::vector<int64_t> values(columns.size());
+            for (query_.First(); !query_.Eof(); query_.Next()) {
+                for (size_t c = 0; c < columns.size(); ++c) {
+                    const auto f = query_.FieldByName(columns[c].Name);
+                    values[c] = columns[c].Flag ? f.AsBoolean() : f.AsInteger();
+                }
+                row(values);
+            }
+        });
     Open("SELECT TrainingID, COALESCE(TrainingName, '') FROM mst_Training", {});
     for (query_.First(); !query_.Eof(); query_.Next())
         m.TrainingNames[query_.Fields(0).AsInteger()] = query_.Fields(1).AsString();
-    Open(client::kTrainingParaSelect, {});
-    for (query_.First(); !query_.Eof(); query_.Next()) {
-        const auto t = m.Trainings.find(query_.Fields(0).AsInteger());
-        if (t == m.Trainings.end()) continue;
-        client::AddTrainingPara(t->second, query_.Fields(1).AsInteger(),
-                                query_.Fields(2).AsInteger(), query_.Fields(3).AsInteger() != 0);
-    }
     Open("SELECT WriteTestID, PerfectMark FROM mst_WriteTest", {});
     for (query_.First(); !query_.Eof(); query_.Next())
         m.PerfectMarks[query_.Fields(0).AsInteger()] = query_.Fields(1).AsInteger();

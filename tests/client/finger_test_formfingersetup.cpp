@@ -184,6 +184,7 @@ TEST_F(FingerSetup, ListsShowMarksAndRemarksAndOnlyAllowedRowsEnableStart) {
 
 TEST_F(FingerSetup, EnrolmentShowsEveryReadingAndStoresTheTemplateTwice) {
     Attach();
+    ASSERT_EQ(Row(9102)->text(1), QStringLiteral("×"));
     ClickRow(9102);
     ClickStart();
     ASSERT_TRUE(WaitMessage(QStringLiteral("指紋をセンサー上に置いてください。")));
@@ -207,6 +208,7 @@ TEST_F(FingerSetup, EnrolmentShowsEveryReadingAndStoresTheTemplateTwice) {
     EXPECT_TRUE(form_->BitBtnStart->isEnabled());
     EXPECT_TRUE(form_->ListViewUser->isEnabled());
     EXPECT_EQ(StoredRows(9102), 1);
+    EXPECT_EQ(Row(9102)->text(1), QStringLiteral("○")) << "the list shows the enrolment at once";
 
     // Straight away in the local database, and again after a second enrolment.
     char name[80] = {};

@@ -488,6 +488,52 @@ TEST_P(DataModuleTest, TrainingMenus) {
     EXPECT_EQ(dm_->GetGroupItemNames(101, 9, 10), "");
 }
 
+// The rule's conditions as the one loader reads them from either database: a
+// flag left NULL is off, a row whose Deleted is NULL is live, a retired row is
+// known but not offered.
+TEST_P(DataModuleTest, TrainingRunRulesReadFlagsAndRetiredRowsAsTheyAreStored) {
+    Exec(
+        "INSERT INTO mst_Training (TrainingID, TrainingName, GroupFlg, Kind1Flg, Kind2Flg, "
+        "LevelFlg, SpeedFlg, CountFlg, MinCount, MaxCount) VALUES (71, 'a', true, true, false, "
+        "true, false, true, 5, 40)");
+    Exec(
+        "INSERT INTO mst_Training (TrainingID, TrainingName, GroupFlg, Kind1Flg, Kind2Flg, "
+        "LevelFlg, SpeedFlg, CountFlg, MinCount, MaxCount) VALUES (72, 'b', NULL, NULL, NULL, "
+        "NULL, NULL, NULL, NULL, NULL)");
+    struct P {
+        int training, attribute, no;
+        const char* deleted;
+    };
+    const P paras[] = {{71, 1, 3, "false"}, {71, 3, 2, "true"},  {71, 5, 10, "NULL"},
+                       {71, 7, 1, "false"}, {72, 4, 9, "false"}, {73, 1, 1, "false"}};
+    for (const P& p : paras)
+        Exec(std::string("INSERT INTO mst_TrainingPara (TrainingID, ParaAttribute, No, Name, "
+                         "Deleted) VALUES ($1, $2, $3, 'x', ") +
+                 p.deleted + ")",
+             p.training, p.attribute, p.no);
+
+    TrainingRunRules r;
+    ASSERT_EQ(dm_->GetTrainingRunRules(71, r), TDataModuleDB::RulesRead::Found);
+    EXPECT_TRUE(r.Group);
+    const bool flags71[5] = {true, false, true, false, true};
+    for (int a = 0; a < 5; ++a) EXPECT_EQ(r.Flag[a], flags71[a]) << a;
+    EXPECT_EQ(r.MinCount, 5);
+    EXPECT_EQ(r.MaxCount, 40);
+    EXPECT_EQ(r.Live[0], std::set<int>{3});
+    EXPECT_TRUE(r.Live[2].empty());
+    EXPECT_EQ(r.All[2], std::set<int>{2});
+    EXPECT_EQ(r.Live[4], std::set<int>{10});
+
+    ASSERT_EQ(dm_->GetTrainingRunRules(72, r), TDataModuleDB::RulesRead::Found);
+    EXPECT_FALSE(r.Group);
+    for (int a = 0; a < 5; ++a) EXPECT_FALSE(r.Flag[a]) << a;
+    EXPECT_EQ(r.MinCount, 0);
+    EXPECT_EQ(r.Live[3], std::set<int>{9});
+
+    // Rows of a training the installation does not have make no training.
+    EXPECT_EQ(dm_->GetTrainingRunRules(73, r), TDataModuleDB::RulesRead::NoSuchTraining);
+}
+
 // ---------------------------------------------------------------------------
 // Reading positions, bookmarks and texts
 

@@ -1,0 +1,197 @@
+// Every screen of the registry and every page of every exercise in the main
+// window as a care home's display shows it: at 1024×768 no text a patient
+// reads is under 24 px; upright (768×1024) no text leaves its box and no part
+// leaves the part it sits in.
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QDir>
+#include <QFontInfo>
+#include <QLabel>
+#include <map>
+#include <set>
+
+#include "../client/screens_fixture.h"
+#include "Readable.h"
+#include "client/Cconfig.h"
+#include "client/Dbforminfo.h"
+#include "client/_formmain.h"
+#include "client/components/Image.h"
+#include "client/components/Labelbutton.h"
+#include "client/components/Panel.h"
+#include "exercises/Registercounting.h"
+#include "exercises/_formbaseplay.h"
+
+using namespace screenstest;
+using client::TFormBasePlay;
+using client::TFormMain;
+using client::TLabelButton;
+using client::TPanel;
+
+namespace {
+
+constexpr int kLeastPx = 24;
+
+int Px(const QFont& f) { return f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize(); }
+
+std::string Where(const QWidget* w, const QString& text) {
+    return w->objectName().toStdString() + " \"" + text.left(20).toStdString() + "\"";
+}
+
+// A part shown inside a scrolled view moves with it: its parent's edges do not cut it.
+bool InScrolledView(const QWidget* w) {
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(p)) return true;
+    return false;
+}
+
+// Every visible text under `top` with its face.
+template <class F>
+void EachText(QWidget* top, F&& f) {
+    for (auto* b : top->findChildren<TLabelButton*>())
+        if (b->isVisibleTo(top) && !b->Caption().trimmed().isEmpty())
+            f(b, b->Caption(), b->CaptionFont(), b->width() - 2 * b->CaptionMargin());
+    for (auto* p : top->findChildren<TPanel*>())
+        if (p->isVisibleTo(top) && !p->Caption().trimmed().isEmpty())
+            f(p, p->Caption(), p->font(), p->width() - 4);
+    for (auto* l : top->findChildren<QLabel*>())
+        if (l->isVisibleTo(top) && !l->text().trimmed().isEmpty() && !l->wordWrap())
+            f(l, l->text(), l->font(), l->contentsRect().width());
+    for (auto* v : top->findChildren<QAbstractItemView*>())
+        if (v->isVisibleTo(top) && v->model() && v->model()->rowCount() > 0)
+            f(v, QStringLiteral("(list)"), v->font(), -1);
+}
+
+// A picture of each page when SOLVANE_GRAB_DIR names a folder.
+void Grab(QWidget* w, std::string name) {
+    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    if (dir.isEmpty()) return;
+    for (char& c : name)
+        if (c == ' ') c = '-';
+    QDir().mkpath(dir);
+    w->grab().save(dir + QStringLiteral("/textsize-") + QString::fromStdString(name) +
+                   QStringLiteral(".png"));
+}
+
+std::set<std::string> SmallTexts(QWidget* top) {
+    std::set<std::string> faults;
+    EachText(top, [&](QWidget* w, const QString& text, const QFont& font, int) {
+        // The program's version in the title bar is the staff's, read up close.
+        if (w->property("staffText").toBool()) return;
+        if (Px(font) < kLeastPx)
+            faults.insert(Where(w, text) + " at " + std::to_string(Px(font)) + " px");
+    });
+    return faults;
+}
+
+std::set<std::string> Clipped(QWidget* top) {
+    std::set<std::string> faults;
+    EachText(top, [&](QWidget* w, const QString& text, const QFont& font, int width) {
+        if (width >= 0 && !readable::Fits(font, text, width))
+            faults.insert(Where(w, text) + " leaves its box");
+    });
+    // A picture drawn as it is must fit its box.
+    for (auto* image : top->findChildren<client::TImage*>()) {
+        if (!image->isVisibleTo(top) || image->Stretch() || image->Picture().isNull()) continue;
+        if (image->Picture().width() > image->width() ||
+            image->Picture().height() > image->height())
+            faults.insert(image->objectName().toStdString() + "'s picture is cut by its box");
+    }
+    for (auto* w : top->findChildren<QWidget*>()) {
+        QWidget* parent = w->parentWidget();
+        if (!parent || !w->isVisibleTo(top) || w->isWindow() || InScrolledView(w)) continue;
+        if (!parent->rect().adjusted(-1, -1, 1, 1).contains(w->geometry()))
+            faults.insert(w->objectName().toStdString() + " is cut by " +
+                          parent->objectName().toStdString());
+    }
+    return faults;
+}
+
+class TextSizes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        session = std::make_unique<ClientSession>(Mode::Tablet);
+        client::RegisterCountingScreens();
+        ASSERT_NO_FATAL_FAILURE(session->SetPatientLoggedIn());
+    }
+    void TearDown() override {
+        main.reset();
+        Settle();
+        client::TabletMode = savedTabletMode;
+        session.reset();
+    }
+
+    void Open(bool upright) {
+        client::TabletMode = upright ? 1 : 0;
+        main = std::make_unique<TFormMain>();
+        main->show();
+        main->TimerDBLoad->stop();
+        main->setWindowState(Qt::WindowNoState);
+        main->resize(upright ? 768 : 1024, upright ? 1024 : 768);
+        Settle();
+    }
+
+    // Each page of the screen `id`, as `look` sees it, named by screen and page.
+    void Walk(int id, bool upright, const std::function<void(const std::string&)>& look) {
+        const QString name = QString::fromLatin1(client::ScreenRegistry[id].Name);
+        Open(upright);
+        if (id < client::SCREEN_FIRST_PLAY) {
+            if (!main->ChildScreen.OpenScreen(main.get(), main->PanelMainClient, name, false))
+                return;  // a name that makes no screen of its own
+            Settle();
+            look(name.toStdString());
+            return;
+        }
+        auto* p = dynamic_cast<TFormBasePlay*>(client::CreateScreen(main.get(), name));
+        ASSERT_NE(p, nullptr) << name.toStdString();
+        main->ChildScreen.AttachScreen(main->PanelMainClient, p, false);
+        p->StartTraining(nullptr, false);
+        Settle();
+        std::set<int> seen;
+        for (int i = 0; i < 6 && !seen.count(p->Page); ++i) {
+            seen.insert(p->Page);
+            look(name.toStdString() + " page " + std::to_string(p->Page));
+            if (p->Page == client::PAGE_EXPLAIN)
+                Click(p->LabelButtonExplainNext);
+            else if (p->Page == client::PAGE_LEVEL)
+                Click(p->LabelButtonPlayStart2);
+            else if (p->Page == client::PAGE_INPUT && p->LabelButtonPlayStart->isVisible())
+                Click(p->LabelButtonPlayStart);
+            else if (p->Page == client::PAGE_PLAY)
+                p->ShowResult(false);
+            Settle();
+        }
+    }
+
+    std::unique_ptr<ClientSession> session;
+    platform::ScopedMessageBoxRecorder boxes;
+    std::unique_ptr<TFormMain> main;
+    int32_t savedTabletMode = client::TabletMode;
+};
+
+}  // namespace
+
+TEST_F(TextSizes, NoTextAPatientReadsIsUnder24PxAt1024x768) {
+    std::map<std::string, std::set<std::string>> faults;
+    for (int id = 0; id < client::SCREEN_COUNT; ++id)
+        Walk(id, false, [&](const std::string& page) {
+            Grab(main.get(), page + " landscape");
+            for (const std::string& f : SmallTexts(main.get())) faults[page].insert(f);
+        });
+    std::string out;
+    for (const auto& [page, list] : faults)
+        for (const std::string& f : list) out += "\n  " + page + ": " + f;
+    EXPECT_TRUE(faults.empty()) << out;
+}
+
+TEST_F(TextSizes, UprightNothingIsCut) {
+    std::map<std::string, std::set<std::string>> faults;
+    for (int id = 0; id < client::SCREEN_COUNT; ++id)
+        Walk(id, true, [&](const std::string& page) {
+            Grab(main.get(), page + " upright");
+            for (const std::string& f : Clipped(main.get())) faults[page].insert(f);
+        });
+    std::string out;
+    for (const auto& [page, list] : faults)
+        for (const std::string& f : list) out += "\n  " + page + ": " + f;
+    EXPECT_TRUE(faults.empty()) << out;
+}
