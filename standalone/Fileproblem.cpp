@@ -9,8 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 
 #include "platform/FileLayer.h"
+#include "platform/SafeFolder.h"
 
 namespace holm {
 
@@ -122,6 +124,11 @@ FileProblem DescribeFileProblem(const std::string& given, int error, FileUse use
          "ほかのプログラムを終了してください。",
          true},
         {{EFBIG}, "ファイルが大きすぎます。", "コンピューターの管理者に相談してください。", false},
+        {{platform::kIncompleteFileError},
+         "最後まで書き込めませんでした（ディスクの空きが足りないなど）。前のファイルはそのまま残っ"
+         "ています。",
+         "ディスクの空きを確かめてください。",
+         true},
     };
     for (const Plain& c : plain)
         for (const int e : c.errors)
@@ -144,6 +151,24 @@ FileProblem DescribeFileProblem(const std::string& given, int error, FileUse use
                 p.Remedy = "そのファイルを別の場所に移してください。" + again;
             }
             break;
+        case platform::kUnsafeFolderError: {
+            // Named with the folder on the way that another account may change.
+            const std::optional<platform::FolderRefusal> r =
+                platform::JudgeFolderPath(Folder(path));
+            const platform::FolderRefusal& refusal = r ? *r : platform::LastFolderRefusal();
+            const std::string folder = refusal.Folder.empty() ? Folder(path) : refusal.Folder;
+            p.Reason = (refusal.Folder.empty()
+                            ? "フォルダー「" + folder + "」は、ほかのアカウントも変えられます"
+                            : refusal.Text()) +
+                       "ほかのアカウントに読まれたり置き換えられたりしないよう、個人の情報はここに"
+                       "保存しません。";
+            p.Remedy =
+                AskOwner(OwnerOf(folder),
+                         "フォルダー「" + folder + "」を、このアカウントだけが変えられるようにする",
+                         "フォルダーの持ち主") +
+                again;
+            break;
+        }
         case EACCES:
         case EPERM:
             if (use == FileUse::Read) {

@@ -2,16 +2,20 @@
 // the file, the reason and what to do; results that cannot be read are never
 // shown as none.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QLabel>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
 #include "HostFixture.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
+#include "platform/FileLayer.h"
+#include "platform/SafeFolder.h"
 #include "standalone/Fileproblem.h"
 #include "standalone/_formbaseplay.h"
 #include "standalone/_formseiseki.h"
@@ -40,7 +44,12 @@ public:
 // damaged: the person's data is not part of the installation.
 TEST(FileProblemTexts, EveryReasonNamesTheFileAndReinstallsOnlyMissingContent) {
     const std::string path = "/home/carer/holm/data/999999/US999999.dat";
+    // The file layer's own refusals beside every errno: none of them is an unexpected error.
+    const std::vector<int> layer = {platform::kNotRegularFileError, platform::kNotOwnFileError,
+                                    platform::kTooLargeError, platform::kIncompleteFileError,
+                                    platform::kUnsafeFolderError};
     std::vector<int> errors = {kNoUserYet, kContentDamaged, kNotCp932Text};
+    errors.insert(errors.end(), layer.begin(), layer.end());
     for (int e = 1; e < 134; ++e) errors.push_back(e);
     for (const int e : errors)
         for (const FileUse use : {FileUse::Read, FileUse::Write, FileUse::Delete})
@@ -58,12 +67,25 @@ TEST(FileProblemTexts, EveryReasonNamesTheFileAndReinstallsOnlyMissingContent) {
                 const bool reinstall =
                     whose == FileOwner::Program && (e == ENOENT || e == kContentDamaged);
                 EXPECT_EQ(Has(p.Text(), "再インストール"), reinstall) << p.Text();
+                if (std::find(layer.begin(), layer.end(), e) != layer.end())
+                    EXPECT_FALSE(Has(p.Reason, "予期しない")) << p.Text();
             }
     // The ones a person meets, with what to do.
     EXPECT_TRUE(Has(DescribeFileProblem(path, EISDIR, FileUse::Read).Text(), "フォルダー"));
     EXPECT_TRUE(Has(DescribeFileProblem(path, EISDIR, FileUse::Read).Remedy, "削除"));
     EXPECT_TRUE(Has(DescribeFileProblem(path, EACCES, FileUse::Read).Remedy, "持ち主"));
     EXPECT_TRUE(Has(DescribeFileProblem(path, EACCES, FileUse::Delete).Remedy, "フォルダー"));
+
+    // A folder every account may write into: the folder is named, and why.
+    const std::string open = testing::TempDir() + "holm-open-" + std::to_string(getpid());
+    fs::create_directories(open);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    const FileProblem unsafe =
+        DescribeFileProblem(open + "/US999999.dat", platform::kUnsafeFolderError, FileUse::Write);
+    EXPECT_TRUE(Has(unsafe.Reason, ("「" + FullPath(open) + "」").c_str())) << unsafe.Text();
+    EXPECT_TRUE(Has(unsafe.Reason, "アカウント")) << unsafe.Text();
+    EXPECT_TRUE(Has(unsafe.Remedy, "このアカウントだけ")) << unsafe.Text();
+    fs::remove_all(open);
 }
 
 // A folder in the place of any file HOLM opens at its start (its profile
