@@ -67,8 +67,9 @@ TEST(FileProblemTexts, EveryReasonNamesTheFileAndReinstallsOnlyMissingContent) {
                 const bool reinstall =
                     whose == FileOwner::Program && (e == ENOENT || e == kContentDamaged);
                 EXPECT_EQ(Has(p.Text(), "再インストール"), reinstall) << p.Text();
-                if (std::find(layer.begin(), layer.end(), e) != layer.end())
+                if (std::find(layer.begin(), layer.end(), e) != layer.end()) {
                     EXPECT_FALSE(Has(p.Reason, "予期しない")) << p.Text();
+                }
             }
     // The ones a person meets, with what to do.
     EXPECT_TRUE(Has(DescribeFileProblem(path, EISDIR, FileUse::Read).Text(), "フォルダー"));
