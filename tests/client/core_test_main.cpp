@@ -633,8 +633,18 @@ TEST(TouchMessageBoxes, LargeTextAndFingerSizedButtonsScaledWithTheScreen) {
         auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->font().pixelSize(), c.text);
-        // One line for a short question, and an icon as large as its text.
-        EXPECT_LT(label->height(), 2 * QFontMetrics(label->font()).height());
+        // One line for a short question where the screen it is shown on has room for it (the
+        // look of a large screen on the test's smaller one breaks it once, between words), and
+        // an icon as large as its text.
+        const QFontMetrics fm(label->font());
+        const int room = box->screen()->availableGeometry().width() * 4 / 5;
+        const bool fits = fm.horizontalAdvance(QStringLiteral("トレーニングを終了しますか？")) +
+                              2 * fm.averageCharWidth() <=
+                          room;
+        EXPECT_LT(label->height(), (fits ? 2 : 3) * fm.height());
+        if (!fits) {
+            EXPECT_EQ(box->text(), QStringLiteral("トレーニングを\n終了しますか？"));
+        }
         EXPECT_GE(box->iconPixmap().height(), QFontMetrics(label->font()).height());
         if (!dir.isEmpty() && c.screen.width() == 1024)
             box->grab().save(dir + QStringLiteral("/client-question-box.png"));
