@@ -32,4 +32,22 @@ using RuleRowReader =
 // flags and counts, every mst_TrainingPara row with its Deleted flag).
 std::map<int32_t, TrainingRunRules> LoadTrainingRunRules(const RuleRowReader& read);
 
+// The reader over a query of the manager's data layer (First/Eof/Next, FieldByName with
+// AsBoolean/AsInteger), each statement run by `open`.
+template <typename Query, typename Open>
+RuleRowReader QueryRuleReader(Query& query, Open open) {
+    return [&query, open](const std::string& sql, const std::vector<RuleColumn>& columns,
+                          const std::function<void(const std::vector<int64_t>&)>& row) {
+        open(sql);
+        std::vector<int64_t> values(columns.size());
+        for (query.First(); !query.Eof(); query.Next()) {
+            for (size_t c = 0; c < columns.size(); ++c) {
+                const auto f = query.FieldByName(columns[c].Name);
+                values[c] = columns[c].Flag ? f.AsBoolean() : f.AsInteger();
+            }
+            row(values);
+        }
+    };
+}
+
 }  // namespace client

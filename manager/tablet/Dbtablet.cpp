@@ -257,18 +257,7 @@ void CDBTablet::CheckInstallation(const std::string& installation) {
 
 void CDBTablet::LoadMasters(Masters& m) {
     m.Trainings = client::LoadTrainingRunRules(
-        [this](const std::string& sql, const std::vector<client::RuleColumn>& columns,
-               const std::function<void(const std::vector<int64_t>&)>& row) {
-            Open(sql, {});
-            std::vector<int64_t> values(columns.size());
-            for (query_.First(); !query_.Eof(); query_.Next()) {
-                for (size_t c = 0; c < columns.size(); ++c) {
-                    const auto f = query_.FieldByName(columns[c].Name);
-                    values[c] = columns[c].Flag ? f.AsBoolean() : f.AsInteger();
-                }
-                row(values);
-            }
-        });
+        client::QueryRuleReader(query_, [this](const std::string& sql) { Open(sql, {}); }));
     Open("SELECT TrainingID, TrainingName FROM mst_Training", {});
     for (query_.First(); !query_.Eof(); query_.Next())
         m.TrainingNames[query_.Fields(0).AsInteger()] = query_.Fields(1).AsString();
