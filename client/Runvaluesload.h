@@ -33,12 +33,12 @@ using RuleRowReader =
 std::map<int32_t, TrainingRunRules> LoadTrainingRunRules(const RuleRowReader& read);
 
 // The reader over a query of the manager's data layer (First/Eof/Next, FieldByName with
-// AsBoolean/AsInteger), each statement run by `open`.
-template <typename Query, typename Open>
-RuleRowReader QueryRuleReader(Query& query, Open open) {
-    return [&query, open](const std::string& sql, const std::vector<RuleColumn>& columns,
-                          const std::function<void(const std::vector<int64_t>&)>& row) {
-        open(sql);
+// AsBoolean/AsInteger), each statement run by `run`.
+template <typename Query, typename Run>
+RuleRowReader QueryRuleReader(Query& query, Run run) {
+    return [&query, run](const std::string& sql, const std::vector<RuleColumn>& columns,
+                         const std::function<void(const std::vector<int64_t>&)>& row) {
+        run(sql);
         std::vector<int64_t> values(columns.size());
         for (query.First(); !query.Eof(); query.Next()) {
             for (size_t c = 0; c < columns.size(); ++c) {
