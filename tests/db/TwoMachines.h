@@ -35,6 +35,7 @@
 #include "manager/shell/_datamoduledb.h"
 #include "platform/MessageBox.h"
 #include "platform/Serverlink.h"
+#include "tests/support/MachineRun.h"
 #include "tests/support/Machines.h"
 #include "tests/support/TestDb.h"
 
@@ -147,26 +148,8 @@ protected:
         return platform::ConnectServer(t);
     }
 
-    void AddPatient(int id) {
-        EXPECT_EQ(OnServer("INSERT INTO mst_User (UserID, LoginID, Passwd, InstitutionID, "
-                           "FamilyNameKana, NameKana, FamilyName, Name, AdminFlg, TrainerFlg, "
-                           "TextFontSize, Deleted) VALUES (" +
-                           std::to_string(id) + ", 'p" + std::to_string(id) +
-                           "', '', 0, '', '', '姓', '名', false, false, 0, false)"),
-                  "");
-    }
-    static client::PlayResult Run1(int mark) {
-        client::PlayResult r;
-        r.Conditions.TrainingID = 4;
-        r.Conditions.Kind1 = 1;
-        r.Conditions.Kind2 = 2;
-        r.Conditions.Level = 1;
-        r.Conditions.Speed = 1;
-        r.Conditions.Count = 10;
-        r.ResultMark = mark;
-        r.ResultTime = 1000;
-        return r;
-    }
+    void AddPatient(int id) { EXPECT_EQ(OnServer(solvane::test::NewPatientSql(id)), ""); }
+    static client::PlayResult Run1(int mark) { return solvane::test::MachineRun(mark, 1000); }
 
     QTemporaryDir tmp_;
     std::string root_, ns_, server_;

@@ -34,6 +34,7 @@
 #include "manager/shell/_datamoduledb.h"
 #include "platform/MessageBox.h"
 #include "platform/Serverlink.h"
+#include "tests/support/MachineRun.h"
 #include "tests/support/Machines.h"
 #include "tests/support/TestDb.h"
 
@@ -261,27 +262,9 @@ protected:
         return backup::AskStandbyStatus(t);
     }
 
-    void AddPatient(int id) {
-        EXPECT_EQ(OnServer("INSERT INTO mst_User (UserID, LoginID, Passwd, InstitutionID, "
-                           "FamilyNameKana, NameKana, FamilyName, Name, AdminFlg, TrainerFlg, "
-                           "TextFontSize, Deleted) VALUES (" +
-                           std::to_string(id) + ", 'p" + std::to_string(id) +
-                           "', '', 0, '', '', '姓', '名', false, false, 0, false)"),
-                  "");
-    }
+    void AddPatient(int id) { EXPECT_EQ(OnServer(solvane::test::NewPatientSql(id)), ""); }
     // A run told apart by its time.
-    static client::PlayResult Run(int n) {
-        client::PlayResult r;
-        r.Conditions.TrainingID = 4;
-        r.Conditions.Kind1 = 1;
-        r.Conditions.Kind2 = 2;
-        r.Conditions.Level = 1;
-        r.Conditions.Speed = 1;
-        r.Conditions.Count = 10;
-        r.ResultMark = 50;
-        r.ResultTime = 1000 + n;
-        return r;
-    }
+    static client::PlayResult Run(int n) { return solvane::test::MachineRun(50, 1000 + n); }
     static std::string TimesSql() {
         return "SELECT COALESCE(string_agg(CAST(ResultTime - 1000 AS text), ',' ORDER BY "
                "ResultTime), '') FROM tbl_TrainingHistory WHERE UserID = 1000";

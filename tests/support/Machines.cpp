@@ -131,4 +131,11 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
+std::string NewPatientSql(int id) {
+    return "INSERT INTO mst_User (UserID, LoginID, Passwd, InstitutionID, FamilyNameKana, "
+           "NameKana, FamilyName, Name, AdminFlg, TrainerFlg, TextFontSize, Deleted) VALUES (" +
+           std::to_string(id) + ", 'p" + std::to_string(id) +
+           "', '', 0, '', '', '姓', '名', false, false, 0, false)";
+}
+
 }  // namespace solvane::test

@@ -35,4 +35,7 @@ int InNamespace(const std::string& ns, std::vector<std::string> argv, std::strin
 // directory. The caller releases the programs' shared connections.
 ::testing::AssertionResult BecomeMachine(const std::string& root, const std::string& home);
 
+// The INSERT of patient `id` (login ID "p<id>") the machines' tests save runs for.
+std::string NewPatientSql(int id);
+
 }  // namespace solvane::test
