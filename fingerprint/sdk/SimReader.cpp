@@ -228,7 +228,7 @@ bool Later(const timespec& a, const timespec& b) {
 
 // What stood in the folder when a capture began: not its touches.
 struct Before {
-    timespec began{};                   // by the real clock, which file times are taken by
+    timespec began{};                   // by the real clock, once the coarse one passed it
     std::unordered_set<ino_t> entries;  // of the touch names, as the folder lists them
     bool whole = true;                  // the folder had no more entries than one look takes
 
@@ -558,19 +558,35 @@ private:
     // look at most.
     static std::shared_ptr<const Before> Standing(int dir) {
         auto before = std::make_shared<Before>();
-        clock_gettime(CLOCK_REALTIME, &before->began);
-        DIR* d = OpenStream(dir);
-        if (!d) return before;
-        size_t seen = 0;
-        while (const dirent* e = readdir(d)) {
-            if (++seen > sim::kReaderEntriesPerLook) {
-                before->whole = false;
-                break;
+        if (DIR* d = OpenStream(dir)) {
+            size_t seen = 0;
+            while (const dirent* e = readdir(d)) {
+                if (++seen > sim::kReaderEntriesPerLook) {
+                    before->whole = false;
+                    break;
+                }
+                if (IsTouchName(e->d_name)) before->entries.insert(e->d_ino);
             }
-            if (IsTouchName(e->d_name)) before->entries.insert(e->d_ino);
+            closedir(d);
         }
-        closedir(d);
+        clock_gettime(CLOCK_REALTIME, &before->began);
+        PassClockTick(before->began);
         return before;
+    }
+
+    // File times are often taken from the coarse clock (a tick of some
+    // milliseconds behind the real one), so a print written again just after
+    // the capture began could bear a time before it and never be a touch.
+    // Waiting for the coarse clock to pass the beginning makes every later
+    // change bear a later time. Bounded, for a clock set back meanwhile.
+    static void PassClockTick(const timespec& began) {
+        for (int i = 0; i < 50; ++i) {
+            timespec coarse{};
+            clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
+            if (Later(coarse, began)) return;
+            const timespec step{0, 1000000};
+            nanosleep(&step, nullptr);
+        }
     }
 
     // The folder's changes counted so far: the touch names written, moved in

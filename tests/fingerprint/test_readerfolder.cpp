@@ -310,14 +310,19 @@ TEST_F(ReaderFolder, OnlyPrintsThatCameAfterTheCaptureBeganAreItsTouches) {
     EXPECT_TRUE(Exists(reader_ + "/left.pgm"));
     EXPECT_EQ(l.Count("verify"), 1);
 
-    // Copied again under its name, it is a new touch.
-    ASSERT_TRUE(reader.Impl->StartCapture(false, &l, 100));
-    ASSERT_TRUE(l.WaitFor("place", nullptr, 2));
-    EXPECT_EQ(l.Count("verify"), 1);
-    Write(reader_ + "/left.pgm", PrintOf("a"));
-    ASSERT_TRUE(l.WaitFor("verify", &e, 2));
-    EXPECT_EQ(e.a | e.b | e.c, 0);
-    EXPECT_FALSE(Exists(reader_ + "/left.pgm"));
+    // Copied again under its name, it is a new touch: however soon after the
+    // capture began, and whichever clock the file's time was taken by.
+    for (int nth = 2; nth <= 21; ++nth) {
+        SCOPED_TRACE(nth);
+        if (nth > 2) MoveIn(reader_, "left.pgm", PrintOf("a"));
+        ASSERT_TRUE(reader.Impl->StartCapture(false, &l, 100));
+        ASSERT_TRUE(l.WaitFor("place", nullptr, nth));
+        EXPECT_EQ(l.Count("verify"), nth - 1);
+        Write(reader_ + "/left.pgm", PrintOf("a"));
+        ASSERT_TRUE(l.WaitFor("verify", &e, nth));
+        EXPECT_EQ(e.a | e.b | e.c, 0);
+        EXPECT_FALSE(Exists(reader_ + "/left.pgm"));
+    }
     reader.Impl->StopCapture();
 }
 
