@@ -225,7 +225,7 @@ void TFormSeiseki::LabelButtonMenuClick(client::TLabelButton* sender) {
         if (Skipped > 0)
             add(QStringLiteral("成績として読めない記録が %1 件あります。").arg(Skipped), kNotRuns);
         if (CutBytes > 0)
-            add(QStringLiteral("最後の記録が途中で切れています（%1 バイトのうち %2 バイト）。")
+            add(QStringLiteral("最後の記録は %1 バイトのうち %2 バイトしかありません。")
                     .arg(SeisekiRecord::Size)
                     .arg(CutBytes),
                 kLastRecordCut);
