@@ -52,6 +52,9 @@ public:
     // data, or a reading-text list starts empty (it has none).
     std::vector<std::string> NotCp932Files;
     std::vector<std::string> NotCp932Indexes;
+    // The reading positions file that cannot be used is told once a start,
+    // not at every text opened.
+    bool PositionsFileTold = false;
 };
 
 // Where the program keeps its data/ folder.

@@ -140,13 +140,16 @@ int CDBSeiseki::AppendResult(uint16_t trainingId, uint16_t score, uint32_t elaps
     if (fstat(fd, &st) != 0) {
         result = ErrnoOr(EIO);
     } else {
-        // A torn last record (a crash mid-write) would shift every later
-        // record; the new one goes right after the last whole record.
-        const off_t whole = (st.st_size / SeisekiRecord::Size) * SeisekiRecord::Size;
-        if (!WriteAllAt(fd, bytes.data(), bytes.size(), whole))
-            result = ErrnoOr(EIO);
-        else if (whole + SeisekiRecord::Size < st.st_size &&
-                 ftruncate(fd, whole + SeisekiRecord::Size) != 0)
+        // A cut last record (a crash mid-write) would shift every later record.
+        // It is completed with 0xFF, which no run holds in its Format,
+        // TrainingID, Extra or the high byte of its Score and time: cut before
+        // its last field it reads as no run, never as another; cut after, it
+        // is whole again. Its bytes stay, and the new record starts on a boundary.
+        const off_t cut = st.st_size % SeisekiRecord::Size;
+        std::string out(cut != 0 ? static_cast<size_t>(SeisekiRecord::Size - cut) : 0, '\xff');
+        out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!WriteAllAt(fd, reinterpret_cast<const unsigned char*>(out.data()), out.size(),
+                        st.st_size))
             result = ErrnoOr(EIO);
     }
     if (close(fd) != 0 && result == 0) result = ErrnoOr(EIO);
@@ -159,6 +162,7 @@ int CDBSeiseki::ReadResultRecords(uint16_t trainingId, int first, int count, Sei
     if (!total) total = &dummy;
     *total = 0;
     ReadError = 0;
+    CutBytes = 0;
     if (ResultFilePattern.empty()) return -1;
     const std::string path = ResultFilePath(trainingId);
     platform::ReadOnlyFile file;
@@ -177,6 +181,7 @@ int CDBSeiseki::ReadResultRecords(uint16_t trainingId, int first, int count, Sei
     } else {
         const long long records = st.st_size / SeisekiRecord::Size;
         *total = records > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(records);
+        CutBytes = static_cast<int>(st.st_size % SeisekiRecord::Size);
         if (count > 0 && first >= 0 && buffer) {
             std::string raw(static_cast<size_t>(count) * SeisekiRecord::Size, '\0');
             size_t got = 0;

@@ -39,13 +39,15 @@ public:
     virtual ~CDBSeiseki() = default;
 
     void SetResultPath(int userId, const std::string& userDirectory);
-    // 0, -1 without a user, else the system error code.
+    // 0, -1 without a user, else the system error code. After a cut last
+    // record the new one still starts on a record's boundary (see the .cpp).
     int AppendResult(uint16_t trainingId, uint16_t score, uint32_t elapsedMs, uint8_t kind,
                      uint8_t level, uint8_t speed, uint8_t extra);
     // Reads up to count records from record number first; the number read.
     // *total is the number of whole records in the file. A file that is there
     // but cannot be read leaves its errno in ReadError (0 otherwise, a
-    // missing file included: no results yet).
+    // missing file included: no results yet); bytes after the last whole
+    // record (a cut record) are counted in CutBytes. The file is never changed.
     int ReadResultRecords(uint16_t trainingId, int first, int count, SeisekiRecord* buffer,
                           int* total);
     // 0 deleted, 1 not deleted (e.g. missing; *error says why), -1 without a user.
@@ -57,6 +59,7 @@ public:
     std::string UserDirectory;
     std::string ResultFilePattern;  // directory + "SE<id6>_"; the training's "<tid4>.dat" follows
     int ReadError = 0;              // of the last ReadResultRecords
+    int CutBytes = 0;               // of the last ReadResultRecords: a last record cut short
 };
 
 }  // namespace holm

@@ -57,6 +57,10 @@ FileProblem DescribeFileProblem(const std::string& given, int error, FileUse use
     p.What = named + (use == FileUse::Read    ? "を読み込めませんでした。"
                       : use == FileUse::Write ? "に書き込めませんでした。"
                                               : "を削除できませんでした。");
+    // Read in part: the rest is in use, so the box does not say it was not read at all.
+    if (use == FileUse::Read &&
+        (error == kLastRecordCut || error == kNotRuns || error == kProfileRepaired))
+        p.What = named + "の一部を読み込めませんでした。";
     const bool program = whose == FileOwner::Program;
     const std::string again = use == FileUse::Read && program
                                   ? "それから、もう一度起動してください。"
@@ -124,6 +128,20 @@ FileProblem DescribeFileProblem(const std::string& given, int error, FileUse use
          "ほかのプログラムを終了してください。",
          true},
         {{EFBIG}, "ファイルが大きすぎます。", "コンピューターの管理者に相談してください。", false},
+        // Nothing to mend: what HOLM could read is in use and the bytes stay for whoever looks.
+        {{kLastRecordCut},
+         "最後の記録が途中で切れています（記録の途中でコンピューターが止まったなど）。",
+         "このままお使いください。次の成績は、切れた記録のあとから正しく記録します。",
+         false},
+        {{kNotRuns},
+         "成績の記録として読めない部分があります（ほかのデータで上書きされたなど）。",
+         "このままお使いください。読めない部分もファイルに残してあるので、気になるときはコンピュー"
+         "ターの管理者に見せてください。",
+         false},
+        {{kProfileRepaired},
+         "利用者ファイルとして読めない部分がありました（ほかのデータで上書きされたなど）。",
+         "このままお使いください。元のファイルは、中身を確かめたあとなら削除してかまいません。",
+         false},
         {{platform::kIncompleteFileError},
          "最後まで書き込めませんでした（ディスクの空きが足りないなど）。前のファイルはそのまま残っ"
          "ています。",

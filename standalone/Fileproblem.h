@@ -15,6 +15,10 @@ enum class FileOwner { Data, Program };
 inline constexpr int kNoUserYet = -1;          // the store has no user (no folder)
 inline constexpr int kContentDamaged = -1000;  // a content file read but unusable
 inline constexpr int kNotCp932Text = -1001;    // read, but not Shift_JIS (CP932) text
+// Read in part; what HOLM could read is used and the file is left as it is.
+inline constexpr int kLastRecordCut = -1002;    // a results file ends inside a record
+inline constexpr int kNotRuns = -1003;          // records of a results file that are no run
+inline constexpr int kProfileRepaired = -1004;  // a damaged profile written anew from what read
 
 struct FileProblem {
     std::string Path;          // the file by its full path

@@ -190,11 +190,15 @@ void TFormMain::RepairUserFile() {
     const int r = user.SaveUser();
     QString text;
     if (r == 0) {
+        const FileProblem p =
+            DescribeFileProblem(user.UserFilePath, kProfileRepaired, FileUse::Read);
         text = QStringLiteral(
                    "利用者ファイル「%1」が壊れていました（%2）。\n"
                    "読み取れた内容で新しいファイルを作りました。読み取れなかった設定は"
-                   "初期値になっています。\n\n元のファイルは「%3」として残してあります。")
-                   .arg(file, problem, QString::fromStdString(FullPath(user.DamagedCopyPath)));
+                   "初期値になっています。\n元のファイルは「%3」として残してあります。\n\n"
+                   "理由：%4\n対処：%5")
+                   .arg(file, problem, QString::fromStdString(FullPath(user.DamagedCopyPath)),
+                        QString::fromStdString(p.Reason), QString::fromStdString(p.Remedy));
     } else {
         text = QStringLiteral(
                    "利用者ファイル「%1」が壊れています（%2）。\n"
@@ -212,19 +216,25 @@ void TFormMain::RepairUserFile() {
 void TFormMain::ReportContentNotCp932() {
     if (DBMain.NotCp932Files.empty() && DBMain.NotCp932Indexes.empty()) return;
     QString text;
-    if (!DBMain.NotCp932Files.empty()) {
-        text = QStringLiteral(
-            "次の内容ファイルはシフトJISの文字として読めないため、組み込みのデータを使います。\n");
-        for (const std::string& f : DBMain.NotCp932Files)
-            text += QStringLiteral("\n「%1」").arg(QString::fromStdString(f));
-    }
-    if (!DBMain.NotCp932Indexes.empty()) {
+    auto list = [&text](const QString& head, const std::vector<std::string>& files) {
+        if (files.empty()) return;
         if (!text.isEmpty()) text += QStringLiteral("\n\n");
-        text += QStringLiteral(
-            "次の文章の一覧はシフトJISの文字として読めないため、文章を選べません。\n");
-        for (const std::string& f : DBMain.NotCp932Indexes)
+        text += head;
+        for (const std::string& f : files)
             text += QStringLiteral("\n「%1」").arg(QString::fromStdString(f));
-    }
+    };
+    list(QStringLiteral(
+             "次の内容ファイルはシフトJISの文字として読めないため、組み込みのデータを使います。\n"),
+         DBMain.NotCp932Files);
+    list(QStringLiteral("次の文章の一覧はシフトJISの文字として読めないため、文章を選べません。\n"),
+         DBMain.NotCp932Indexes);
+    // One reason for all of them, and one thing to do.
+    const std::string first = DBMain.NotCp932Files.empty() ? DBMain.NotCp932Indexes.front()
+                                                           : DBMain.NotCp932Files.front();
+    const FileProblem p =
+        DescribeFileProblem(first, kNotCp932Text, FileUse::Read, FileOwner::Program);
+    text += QStringLiteral("\n\n理由：%1\n対処：%2")
+                .arg(QString::fromStdString(p.Reason), QString::fromStdString(p.Remedy));
     platform::ShowMessageBox(this, text, QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
 }
 

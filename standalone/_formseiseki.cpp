@@ -209,16 +209,32 @@ void TFormSeiseki::LabelButtonMenuClick(client::TLabelButton* sender) {
                                              FileUse::Read)
                              .Text())),
             QStringLiteral("エラー"), platform::MsgIcon::Error);
-    } else if (Skipped > 0)
-        platform::ShowMessageBox(
-            this,
-            QStringLiteral(
-                "「%1」の成績ファイル「%2」には、成績として読めない記録が %3 件あります。\n"
-                "その記録は表示しません（ファイルはそのままです）。")
-                .arg(sender->Caption().trimmed(),
-                     QString::fromStdString(FullPath(Store->User.ResultFilePath(TrainingID))))
-                .arg(Skipped),
-            QStringLiteral("確認"), platform::MsgIcon::Warning);
+    } else if (Skipped > 0 || CutBytes > 0) {
+        // One box for what the file holds beside its runs, each part with its reason.
+        const std::string path = Store->User.ResultFilePath(TrainingID);
+        QString text =
+            QStringLiteral("「%1」の成績ファイル「%2」は、一部が成績として読めません。")
+                .arg(sender->Caption().trimmed(), QString::fromStdString(FullPath(path)));
+        QStringList remedies;
+        auto add = [&](const QString& what, int reason) {
+            const FileProblem p = DescribeFileProblem(path, reason, FileUse::Read);
+            text +=
+                QStringLiteral("\n\n・%1\n　理由：%2").arg(what, QString::fromStdString(p.Reason));
+            remedies << QString::fromStdString(p.Remedy);
+        };
+        if (Skipped > 0)
+            add(QStringLiteral("成績として読めない記録が %1 件あります。").arg(Skipped), kNotRuns);
+        if (CutBytes > 0)
+            add(QStringLiteral("最後の記録は %1 バイトのうち %2 バイトしかありません。")
+                    .arg(SeisekiRecord::Size)
+                    .arg(CutBytes),
+                kLastRecordCut);
+        text += QStringLiteral(
+                    "\n\nそれ以外の成績はすべて表示しています。ファイルは書き換えていません。"
+                    "\n\n対処：") +
+                remedies.join(QStringLiteral("\n　　　"));
+        platform::ShowMessageBox(this, text, QStringLiteral("確認"), platform::MsgIcon::Warning);
+    }
 }
 
 void TFormSeiseki::LabelButtonTrainingNameClick() {
@@ -330,6 +346,7 @@ void TFormSeiseki::ShowSeisekiPage() {
     std::vector<SeisekiRecord> runs;
     Skipped = 0;
     ReadError = 0;
+    CutBytes = 0;
     if (Store) {
         int inFile = 0;
         Store->User.ReadResults(TrainingID, 0, 0, nullptr, &inFile);
@@ -339,6 +356,7 @@ void TFormSeiseki::ShowSeisekiPage() {
                             ? Store->User.ReadResults(TrainingID, 0, inFile, all.data(), &inFile)
                             : 0;
         if (ReadError == 0) ReadError = Store->User.ReadError;
+        if (ReadError == 0) CutBytes = Store->User.CutBytes;
         for (int i = 0; i < got; ++i) {
             if (IsPlausibleRun(all[i], TrainingID))
                 runs.push_back(all[i]);

@@ -73,6 +73,7 @@ public:
     int32_t Total = 0;    // the runs shown, damaged records left out
     int32_t Skipped = 0;  // damaged records of the chosen training
     int ReadError = 0;    // the chosen training's file is there and unreadable
+    int CutBytes = 0;     // its last record is cut short (the whole ones are shown)
     QLabel* LabelReadError;
     bool SavedPrevEnabled = false;
     bool SavedNextEnabled = false;

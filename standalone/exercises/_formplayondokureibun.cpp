@@ -1,12 +1,38 @@
 #include "standalone/exercises/_formplayondokureibun.h"
 
+#include <cerrno>
+
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
+#include "client/content/Textlines.h"
+#include "platform/Cp932.h"
+#include "platform/FileLayer.h"
+#include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "standalone/Dbmain.h"
 #include "standalone/Screentable.h"
 
 namespace holm {
+
+namespace {
+
+// The older positions file the reading store reads (its name is the store's);
+// no program writes it, so it is the person's, never reinstalled.
+constexpr const char* PositionsFile = "./reibun.ini";
+
+// 0 when the file is not there or reads as text; else why not.
+int PositionsFileProblem() {
+    std::string bytes;
+    int error = 0;
+    if (!platform::ReadWholeFile(PositionsFile, platform::FileKind::Content, bytes, &error))
+        return error == ENOENT ? 0 : (error != 0 ? error : EIO);
+    std::string line;
+    for (const std::string& raw : client::SplitLines(bytes))
+        if (!platform::TryFromCp932(raw, line)) return kNotCp932Text;
+    return 0;
+}
+
+}  // namespace
 
 TFormPlayOndokuReibun::TFormPlayOndokuReibun(QWidget* owner) : TFormBasePlay(owner) {
     setObjectName(QStringLiteral("FormPlayOndokuReibun"));
@@ -70,6 +96,26 @@ void TFormPlayOndokuReibun::BeginPlay() {
     }
     // The host's button leads back to this screen's list while a text is open.
     SetFunctionButton(0, HostMode == 1 ? HC_REIBUN_LIST : HC_DOKUSYO_LIST, QStringLiteral("戻る"));
+    TellPositionsProblem();
+}
+
+void TFormPlayOndokuReibun::TellPositionsProblem() {
+    CDBMain* const main = TFormBase::Store;
+    if (!main || main->PositionsFileTold) return;
+    const int error = PositionsFileProblem();
+    if (error == 0) return;
+    main->PositionsFileTold = true;
+    const FileProblem p = DescribeFileProblem(PositionsFile, error, FileUse::Read);
+    const QString did =
+        error == kNotCp932Text
+            ? QStringLiteral("読めない行に覚えてある文字の大きさとページは使いません。")
+            : QStringLiteral("覚えてある文字の大きさとページは使わずに表示します。");
+    platform::ShowMessageBox(
+        MessageParent,
+        QStringLiteral("%1\n%2\n\n理由：%3\n対処：%4")
+            .arg(QString::fromStdString(p.What), did, QString::fromStdString(p.Reason),
+                 QString::fromStdString(p.Remedy)),
+        QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
 }
 
 }  // namespace holm

@@ -26,6 +26,9 @@ public:
 private:
     // Why the chosen text did not open: its file, the reason, what to do.
     FileProblem TextProblem() const;
+    // The positions file the pages read for an opened text: one that is there
+    // and cannot be used is told once a start (none at all is no fault).
+    void TellPositionsProblem();
 };
 
 }  // namespace holm

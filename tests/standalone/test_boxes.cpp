@@ -87,8 +87,9 @@ TEST(HolmBoxes, EveryKindOfBoxIsInTheLargeFace) {
     }
 }
 
-// The boxes HOLM's own paths show (the fatal start, 全消去's question and
-// what it could not delete, a failed save), each as the person sees it.
+// The boxes HOLM's own paths show (a damaged results file, the fatal start,
+// 全消去's question and what it could not delete, a failed save), each as
+// the person sees it.
 TEST_F(HostTest, EveryBoxHolmShowsIsInTheLargeFace) {
     ASSERT_TRUE(platform::InstallJapanese());
     Start();
@@ -99,9 +100,14 @@ TEST_F(HostTest, EveryBoxHolmShowsIsInTheLargeFace) {
         fs::remove(file);
         fs::create_directories(file + "/inside");
     }
+    // 成績 opened on a results file with a record that is no run and a cut last one
+    const std::string damaged = host->DBMain.User.ResultFilePath(1);
+    ASSERT_EQ(host->DBMain.User.AddResult(1, 0, 1000, 0, 0, 0, 0), 0);
+    WriteAll(damaged, ReadAll(damaged) + std::string(32, '\x7f') + std::string(13, '\x01'));
     host->Command(2);
     auto* s = Current<TFormSeiseki>();
     ASSERT_NE(s, nullptr);
+    ASSERT_EQ(boxes.Count(), 1u);
     boxes.QueueAnswer(platform::MsgResult::Yes);
     Click(s->LabelButtonDelete);
     // a save that fails: the question to try again
@@ -121,7 +127,7 @@ TEST_F(HostTest, EveryBoxHolmShowsIsInTheLargeFace) {
     Start();
 
     const std::vector<platform::RecordedMessageBox> shown = boxes.Boxes();
-    ASSERT_GE(shown.size(), 4u);
+    ASSERT_GE(shown.size(), 5u);
     LookGuard look(QSize(1024, 768));
     int n = 0;
     for (const platform::RecordedMessageBox& b : shown) {

@@ -3,10 +3,8 @@
 // place, unreadable or damaged, each is told with the file, and the reason and
 // what to do, or, for the person's own data that is not there yet, not at all.
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -17,6 +15,7 @@
 #include <set>
 
 #include "HostFixture.h"
+#include "WithoutReadOverride.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "exercises/pages/Reibunpages.h"
@@ -89,29 +88,6 @@ private:
     std::map<int, std::string> dirs_;
 };
 
-// Root reads a file of mode 0 anyway; with these two lowered on the thread
-// that runs HOLM it meets the refusal any other account meets.
-class WithoutReadOverride {
-public:
-    WithoutReadOverride() {
-        if (geteuid() != 0) return;
-        header_.version = _LINUX_CAPABILITY_VERSION_3;
-        if (syscall(SYS_capget, &header_, saved_) != 0) return;
-        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        lowered_ = syscall(SYS_capset, &header_, lowered) == 0;
-    }
-    ~WithoutReadOverride() {
-        if (lowered_) syscall(SYS_capset, &header_, saved_);
-    }
-    bool Ok() const { return geteuid() != 0 || lowered_; }
-
-private:
-    __user_cap_header_struct header_{};
-    __user_cap_data_struct saved_[2]{};
-    bool lowered_ = false;
-};
-
 class EveryFileHolmOpens : public HostTest, public testing::WithParamInterface<Trouble> {
 protected:
     void SetUp() override {
@@ -120,7 +96,10 @@ protected:
         for (const char* dir : {"sysdata/reibun/", "sysdata/dokusyo/"})
             for (const char* body : {"1.txt", "2.txt"})
                 WriteAll(std::string(dir) + body, platform::ToCp932("春の風。\r\n"));
+        // The older reading positions, which no program writes: read when there.
+        WriteAll(kPositions, "[Reibun]\r\n1.txt=2,0\r\n");
     }
+    static constexpr const char* kPositions = "reibun.ini";
 
     // One step of a session: the start, then each screen kind from the
     // screen table with what it reads while it runs (each reading text of
@@ -222,6 +201,7 @@ TEST_P(EveryFileHolmOpens, IsToldWithTheFileTheReasonAndWhatToDo) {
     ASSERT_GT(firstOpened.size(), 30u);
     for (const auto& [file, step] : firstOpened) RecordProperty(file, step);
     EXPECT_TRUE(stepsSeen.count(0) && stepsSeen.size() >= 4u) << "opened at the start and later";
+    EXPECT_EQ(firstOpened.count(kPositions), 1u) << "read while a text is open";
     Keep();
 
     for (const auto& [file, step] : firstOpened) {
@@ -230,6 +210,8 @@ TEST_P(EveryFileHolmOpens, IsToldWithTheFileTheReasonAndWhatToDo) {
         Restore();
         const bool ownData =
             fs::path(file).parent_path().lexically_normal() == fs::path(own).lexically_normal();
+        // The person's data not there yet, and positions nobody kept, are no fault.
+        const bool mayBeAbsent = ownData || file == kPositions;
         Cause(trouble, file);
         boxes.Clear();
         {
@@ -242,8 +224,8 @@ TEST_P(EveryFileHolmOpens, IsToldWithTheFileTheReasonAndWhatToDo) {
         QString told;
         for (const platform::RecordedMessageBox& b : boxes.Boxes())
             if (b.text.contains(QStringLiteral("「%1」").arg(Full(file)))) told = b.text;
-        if (trouble == Trouble::Missing && ownData) {
-            // Not there yet: made anew, or no results so far.
+        if (trouble == Trouble::Missing && mayBeAbsent) {
+            // Not there yet: made anew, no results so far, no positions kept.
             EXPECT_TRUE(told.isEmpty()) << told.toStdString();
             continue;
         }

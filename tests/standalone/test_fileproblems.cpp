@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "HostFixture.h"
 #include "client/components/Labelbutton.h"
@@ -48,7 +49,9 @@ TEST(FileProblemTexts, EveryReasonNamesTheFileAndReinstallsOnlyMissingContent) {
     const std::vector<int> layer = {platform::kNotRegularFileError, platform::kNotOwnFileError,
                                     platform::kTooLargeError, platform::kIncompleteFileError,
                                     platform::kUnsafeFolderError};
+    const std::vector<int> inPart = {kLastRecordCut, kNotRuns, kProfileRepaired};
     std::vector<int> errors = {kNoUserYet, kContentDamaged, kNotCp932Text};
+    errors.insert(errors.end(), inPart.begin(), inPart.end());
     errors.insert(errors.end(), layer.begin(), layer.end());
     for (int e = 1; e < 134; ++e) errors.push_back(e);
     for (const int e : errors)
@@ -67,8 +70,15 @@ TEST(FileProblemTexts, EveryReasonNamesTheFileAndReinstallsOnlyMissingContent) {
                 const bool reinstall =
                     whose == FileOwner::Program && (e == ENOENT || e == kContentDamaged);
                 EXPECT_EQ(Has(p.Text(), "再インストール"), reinstall) << p.Text();
-                if (std::find(layer.begin(), layer.end(), e) != layer.end()) {
+                if (std::find(layer.begin(), layer.end(), e) != layer.end() ||
+                    std::find(inPart.begin(), inPart.end(), e) != inPart.end()) {
                     EXPECT_FALSE(Has(p.Reason, "予期しない")) << p.Text();
+                }
+                // Read in part is not "not read": the rest is in use.
+                if (use == FileUse::Read) {
+                    EXPECT_EQ(Has(p.What, "の一部を"),
+                              std::find(inPart.begin(), inPart.end(), e) != inPart.end())
+                        << p.What;
                 }
             }
     // The ones a person meets, with what to do.
@@ -215,4 +225,66 @@ TEST_F(HostTest, ASaveThatFailsNamesTheFileAndTheReason) {
     EXPECT_TRUE(boxes.Last().text.contains(Full(file))) << boxes.Last().text.toStdString();
     EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("同じ名前のフォルダー")));
     EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("もう一度保存しますか？")));
+}
+
+// Every box for a file HOLM could read only in part, or read and replaced,
+// names the file by its full path, says what HOLM did and carries the reason
+// and what to do; none of them asks for reinstalling (the file is there).
+TEST_F(HostTest, EveryBoxForADamagedFileCarriesTheReasonAndWhatToDo) {
+    const std::string results = "data/999999/SE999999_0001.dat";
+    const struct {
+        const char* name;
+        std::string file;
+        std::function<void()> damage;  // before the start
+        std::function<void()> visit;   // after it, to the screen that reads the file
+        const char* did;               // what HOLM did about it
+    } cases[] = {
+        {"a profile repaired", "data/999999/US999999.dat",
+         [] {
+             WriteAll("data/999999/US999999.dat",
+                      ReadAll("data/999999/US999999.dat").substr(0, 1500));
+         },
+         nullptr, "新しいファイルを作りました"},
+        {"content replaced by the built-in data", "sysdata/kotowaza.txt",
+         [] { WriteAll("sysdata/kotowaza.txt", "\x81\r\n"); }, nullptr,
+         "組み込みのデータを使います"},
+        {"a reading list not Shift_JIS", "sysdata/dokusyo/index.txt",
+         [] { WriteAll("sysdata/dokusyo/index.txt", "title1\x81\r\n\r\n1.txt\r\n\r\n"); }, nullptr,
+         "文章を選べません"},
+        {"records that are no run", results,
+         [&] { WriteAll(results, ReadAll(results) + std::string(32, '\x7f')); },
+         [this] { host->Command(2); }, "表示しています"},
+        {"a last record cut", results,
+         [&] { WriteAll(results, ReadAll(results) + std::string(20, '\x01')); },
+         [this] { host->Command(2); }, "表示しています"},
+    };
+    // A first run leaves the profile and one result of クリック１２３.
+    Start();
+    ASSERT_EQ(host->DBMain.User.AddResult(1, 0, 1000, 0, 0, 0, 0), 0);
+    host.reset();
+    const std::string keptDir = dir.path() + "/../kept-" + std::to_string(getpid());
+    fs::remove_all(keptDir);
+    fs::copy(".", keptDir, fs::copy_options::recursive);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+        fs::copy(keptDir, ".", fs::copy_options::recursive);
+        c.damage();
+        boxes.Clear();
+        Start();
+        ASSERT_FALSE(host->StartFailed());
+        if (c.visit) c.visit();
+        ASSERT_EQ(boxes.Count(), 1u);
+        const QString told = boxes.Last().text;
+        EXPECT_TRUE(told.contains(QStringLiteral("「%1」").arg(Full(c.file))))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.did))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("\n理由：")) ||
+                    told.contains(QStringLiteral("\n　理由：")))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("\n対処："))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("再インストール"))) << told.toStdString();
+        host.reset();
+    }
+    fs::remove_all(keptDir);
 }

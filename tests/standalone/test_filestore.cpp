@@ -213,21 +213,48 @@ TEST_F(FileStore, ResultsAppendReadAndDelete) {
     EXPECT_EQ(user.DeleteAllResults(), 0) << "nothing left to delete is still success";
 }
 
-TEST_F(FileStore, TornLastRecordIsNotCountedAndTheNextOneRealigns) {
+// A results file cut inside its last record (a crash mid-write), at every
+// byte of the record: the whole records read, the cut is counted and reading
+// changes nothing; the next run saved starts on a record's boundary and reads
+// whole, the cut bytes kept before it. The cut record is taken for a run only
+// when all its fields (bytes 0 to 21) were written, and then for its own.
+TEST_F(FileStore, ACutLastRecordIsCountedKeptAndTheNextRunReadsWhole) {
     CDBUser user(dir.path());
     ASSERT_EQ(user.OpenUser(999999), 0);
-    ASSERT_EQ(user.AddResult(1, 0, 111, 0, 0, 0, 0), 0);
     const std::string path = dir.path() + "/data/999999/SE999999_0001.dat";
-    WriteAll(path, ReadAll(path) + std::string(13, '\x7F'));  // a crash mid-write
-    int total = 0;
-    user.ReadResults(1, 0, 0, nullptr, &total);
-    EXPECT_EQ(total, 1);
-    ASSERT_EQ(user.AddResult(1, 0, 222, 0, 4, 0, 0), 0);
-    EXPECT_EQ(ReadAll(path).size(), 64u);
-    SeisekiRecord rec[2];
-    ASSERT_EQ(user.ReadResults(1, 0, 2, rec, &total), 2);
-    EXPECT_EQ(rec[1].ElapsedMs, 222u);
-    EXPECT_EQ(rec[1].Level, 4);
+    for (int cut = 1; cut < SeisekiRecord::Size; ++cut) {
+        SCOPED_TRACE(cut);
+        std::filesystem::remove(path);
+        ASSERT_EQ(user.AddResult(1, 0, 111, 0, 0, 0, 0), 0);
+        ASSERT_EQ(user.AddResult(1, 0, 70000, 0, 9, 0, 0), 0);
+        const std::string two = ReadAll(path);
+        ASSERT_EQ(two.size(), 64u);
+        const std::string torn = two.substr(0, 32 + static_cast<size_t>(cut));
+        WriteAll(path, torn);
+
+        SeisekiRecord rec[3];
+        int total = 0;
+        ASSERT_EQ(user.ReadResults(1, 0, 3, rec, &total), 1);
+        EXPECT_EQ(total, 1);
+        EXPECT_EQ(user.CutBytes, cut);
+        EXPECT_EQ(rec[0].ElapsedMs, 111u);
+        EXPECT_EQ(ReadAll(path), torn) << "reading changes nothing";
+
+        ASSERT_EQ(user.AddResult(1, 0, 222, 0, 4, 0, 0), 0);
+        const std::string after = ReadAll(path);
+        ASSERT_EQ(after.size(), 96u);
+        EXPECT_EQ(after.substr(0, torn.size()), torn) << "the cut bytes stay";
+        ASSERT_EQ(user.ReadResults(1, 0, 3, rec, &total), 3);
+        EXPECT_EQ(user.CutBytes, 0);
+        EXPECT_EQ(rec[2].ElapsedMs, 222u);
+        EXPECT_EQ(rec[2].Level, 4);
+        EXPECT_TRUE(holm::IsPlausibleRun(rec[2], 1));
+        EXPECT_EQ(holm::IsPlausibleRun(rec[1], 1), cut >= 22);
+        if (cut >= 22) {
+            EXPECT_EQ(rec[1].ElapsedMs, 70000u);
+            EXPECT_EQ(rec[1].Level, 9);
+        }
+    }
 }
 
 TEST_F(FileStore, AppendRecreatesARemovedUserDirectory) {

@@ -1,7 +1,13 @@
 // Reading texts aloud and reading books on the stand-alone trainer, through
 // the host: its own four-line indexes, the host's button back to the list
-// while a text is open, the size kept for both modes, nothing saved.
+// while a text is open, the size kept for both modes, nothing saved, the
+// positions file told when it cannot be used.
+#include <QDir>
+#include <filesystem>
+#include <functional>
+
 #include "HostFixture.h"
+#include "WithoutReadOverride.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Ondokulabel.h"
 #include "client/components/Panel.h"
@@ -122,4 +128,66 @@ TEST_F(ReibunHolmTest, TheSizeIsKeptForBothModesAndAMissingBodyKeepsTheList) {
     EXPECT_TRUE(d->PanelInput->isVisible());
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(host->LabelButtonFunc->Tag, HC_BACK);
+}
+
+// The older positions file, "./reibun.ini", which no program writes: absent
+// it is no fault and says nothing; sound it gives the size and page; a folder
+// in its place, one the account may not read, or one that is not Shift_JIS
+// text is told once a start with the file, the reason and what to do, and the
+// text is shown all the same.
+TEST_F(ReibunHolmTest, APositionsFileThatCannotBeUsedIsToldOnceAndTheTextShown) {
+    namespace fs = std::filesystem;
+    const QString full = QDir::cleanPath(QDir::current().absoluteFilePath("reibun.ini"));
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;  // nullptr: nothing told
+        int page;            // the page shown of the first text
+    } cases[] = {
+        {"absent", [] {}, nullptr, 0},
+        {"sound", [] { WriteAll("reibun.ini", "[Reibun]\r\n1.txt=2,1\r\n"); }, nullptr, 1},
+        {"a folder", [] { fs::create_directories("reibun.ini/inside"); }, "同じ名前のフォルダー",
+         0},
+        {"unreadable",
+         [] {
+             WriteAll("reibun.ini", "[Reibun]\r\n1.txt=2,1\r\n");
+             fs::permissions("reibun.ini", fs::perms::none);
+         },
+         "権限", 0},
+        {"not Shift_JIS", [] { WriteAll("reibun.ini", "[Reibun]\r\n1.txt=2,1\xff\xfe\r\n"); },
+         "シフトJIS", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("reibun.ini");
+        c.make();
+        boxes.Clear();
+        const WithoutReadOverride asAnyAccount;
+        ASSERT_TRUE(asAnyAccount.Ok());
+        Start();
+        for (int text : {1, 2, 1}) {
+            TFormPlayOndokuReibun* r = Current<TFormPlayOndokuReibun>();
+            if (!r) r = Open(43);
+            ASSERT_NE(r, nullptr);
+            Click(Row(r, text));
+            ASSERT_TRUE(r->PanelPlay->isVisible()) << "the text is shown all the same";
+            if (text == 1) {
+                EXPECT_EQ(r->OndokuBun->PageNo, c.page);
+            }
+            Click(host->LabelButtonFunc);
+        }
+        if (!c.reason) {
+            EXPECT_EQ(boxes.Count(), 0u);
+        } else {
+            ASSERT_EQ(boxes.Count(), 1u) << "once a start, not at every text";
+            const QString told = boxes.Last().text;
+            EXPECT_TRUE(told.contains(QStringLiteral("「%1」").arg(full))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QString::fromUtf8(c.reason))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("理由：")));
+            EXPECT_TRUE(told.contains(QStringLiteral("対処：")));
+            EXPECT_FALSE(told.contains(QStringLiteral("再インストール")));
+        }
+        host.reset();
+        fs::remove_all("reibun.ini");
+    }
 }

@@ -325,3 +325,46 @@ TEST_F(SeisekiTest, DamagedRecordsAreSkippedAndToldOnce) {
     EXPECT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(ReadAll(path), bytes);
 }
+
+// A results file cut inside its last record: the whole runs are shown and the
+// cut is told once, with the file, the reason and what to do; reading leaves
+// the file as it is. The run saved next is shown, and the cut record, now
+// completed as no run, is told as one record that cannot be read.
+TEST_F(SeisekiTest, ACutLastRecordIsToldOnceAndTheWholeRunsAreShown) {
+    Start();
+    Seed(1, 3);
+    const std::string path = host->DBMain.User.ResultFilePath(1);
+    const std::string bytes = ReadAll(path) + ReadAll(path).substr(0, 13);
+    WriteAll(path, bytes);
+
+    TFormSeiseki* s = OpenResults();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->ListViewSeiseki->topLevelItemCount(), 3);
+    EXPECT_EQ(Cell(s, 0, TFormSeiseki::ColDate), QStringLiteral("2024/01/03 12:00"));
+    ASSERT_EQ(boxes.Count(), 1u);
+    const QString told = boxes.Last().text;
+    EXPECT_TRUE(
+        told.contains(QStringLiteral("「%1」").arg(QString::fromStdString(holm::FullPath(path)))))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("最後の記録が途中で切れています")));
+    EXPECT_TRUE(told.contains(QStringLiteral("32 バイトのうち 13 バイト")));
+    EXPECT_TRUE(told.contains(QStringLiteral("理由：")));
+    EXPECT_TRUE(told.contains(QStringLiteral("対処：")));
+    EXPECT_FALSE(told.contains(QStringLiteral("再インストール")));
+    EXPECT_FALSE(told.contains(QStringLiteral("読めない記録が")));
+    EXPECT_EQ(boxes.Last().owner, s);
+    s->ShowSeisekiPage();
+    EXPECT_EQ(boxes.Count(), 1u) << "once for the training chosen";
+    EXPECT_EQ(ReadAll(path), bytes);
+
+    clock.setNow(QDateTime(QDate(2024, 2, 1), QTime(9, 30)));
+    ASSERT_EQ(host->DBMain.User.AddResult(1, 0, 5000, 0, 0, 0, 0), 0);
+    Click(s->LabelButtonTrainingName);
+    Click(s->LabelButtonMenu[0]);
+    EXPECT_EQ(s->ListViewSeiseki->topLevelItemCount(), 4);
+    EXPECT_EQ(Cell(s, 0, TFormSeiseki::ColDate), QStringLiteral("2024/02/01 09:30"));
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("読めない記録が 1 件")))
+        << boxes.Last().text.toStdString();
+    EXPECT_FALSE(boxes.Last().text.contains(QStringLiteral("切れています")));
+}
