@@ -4,17 +4,28 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <cstdlib>
+#include <functional>
 
 #include "client/Dbmain.h"
 #include "client/Sqlite3ex.h"
+#include "client/Winmain.h"
 #include "client/_datamoduledb.h"
 #include "client/_formlogin.h"
 #include "client/_formmain.h"
 #include "client/_formmenuplay.h"
 #include "client/_formmenuuser.h"
 #include "client/_formuserselect.h"
+#include "client/components/Panel.h"
+#include "client/components/_frameranking.h"
+#include "platform/Application.h"
+#include "platform/Colors.h"
+#include "platform/MessageBoxLook.h"
 #include "screens_fixture.h"
+#include "tests/client/box_answers.h"
 
 using namespace screenstest;
 
@@ -192,4 +203,131 @@ TEST_F(TabletFromServer, AFileDeletedUnderAMenuIsNamedOnce) {
     EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("「") + path +
                                            QStringLiteral("」が見つかりません")))
         << boxes.Last().text.toStdString();
+}
+
+namespace {
+
+// Holds the tablet's file the way another program does (a copy reading it)
+// until let go; the save's wait runs on the test's clock.
+class FileHolder {
+public:
+    FileHolder() {
+        sqlite3_open("velmora.db", &other_);
+        held_ = sqlite3_exec(other_, "BEGIN; SELECT COUNT(*) FROM tbl_TrainingHistory;", nullptr,
+                             nullptr, nullptr) == SQLITE_OK;
+        client::TabletBusyWait& wait = client::BusyWait();
+        wait.NowMs = [this] { return now_; };
+        wait.Pause = [this](int ms) {
+            now_ += ms;
+            if (OnPause) OnPause();
+        };
+    }
+    ~FileHolder() {
+        client::ResetBusyWait();
+        LetGo();
+        sqlite3_close(other_);
+    }
+    bool Held() const { return held_; }
+    void LetGo() {
+        if (held_) sqlite3_exec(other_, "COMMIT;", nullptr, nullptr, nullptr);
+        held_ = false;
+    }
+    std::function<void()> OnPause;
+
+private:
+    sqlite3* other_ = nullptr;
+    bool held_ = false;
+    int64_t now_ = 0;
+};
+
+QString RankTitle(client::TFormPlayClick123* play) {
+    return static_cast<client::TPanel*>(play->FrameRanking->PanelRankTitle)->Caption();
+}
+
+}  // namespace
+
+// The file held past the wait as a patient's run ends: the run stays on the
+// screen under the offer to save it again, the reason naming the file. はい
+// with the file let go meanwhile stores it once and the result page ranks it;
+// いいえ leaves the page saying it was not stored.
+TEST(TabletSaveAgain, ARunTheFileWouldNotTakeStaysOnTheScreenAndIsOfferedAgain) {
+    const struct {
+        const char* what;
+        platform::MsgResult answer;
+        bool saved;
+    } cases[] = {{"はい", platform::MsgResult::Yes, true},
+                 {"いいえ", platform::MsgResult::No, false}};
+    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClientSession session(Mode::Tablet);
+        session.AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
+        platform::ScopedFakeClock clock(1000);
+        client::LastMenuPage = 0;
+        session.Start();
+        {
+            platform::ScopedMessageBoxRecorder boxes;
+            session.LogInManually(QStringLiteral("p1"), QStringLiteral("pw1234"));
+        }
+        session.ClickButton(QStringLiteral("LabelButtonMenuFree"));
+        session.ClickButton(QStringLiteral("LabelButtonMenu1"));
+        session.ClickButton(QStringLiteral("LabelButtonPlayStart"));
+        client::TFormPlayClick123* play = session.Click123();
+        ASSERT_NE(play, nullptr);
+        const QString file = QFileInfo(QStringLiteral("velmora.db")).absoluteFilePath();
+
+        FileHolder holder;
+        ASSERT_TRUE(holder.Held());
+        QStringList asked;
+        std::vector<platform::MsgButtons> kinds;
+        bool playShownBehind = false;
+        bool noticeBehind = true;
+        {
+            clienttest::ScopedBoxAnswers answers(
+                [&](const QString& text, platform::MsgButtons buttons) {
+                    asked << text;
+                    kinds.push_back(buttons);
+                    playShownBehind =
+                        play->Page == client::PAGE_PLAY && play->PanelPagePlay->isVisible();
+                    noticeBehind = session.Main()->PanelSaving->isVisible();
+                    if (!dir.isEmpty() && asked.size() == 1) {
+                        session.Main()->grab().save(dir + "/client-save-again-behind.png");
+                        platform::InstallJapanese();  // as the client's start-up does
+                        platform::SetMessageBoxLook(client::TouchMessageBoxLook(QSize(1024, 768)));
+                        auto box =
+                            platform::MakeMessageBox(session.Main(), text, QStringLiteral("エラー"),
+                                                     platform::MsgIcon::None, buttons);
+                        box->show();
+                        QApplication::processEvents();
+                        box->grab().save(dir + "/client-save-again-box.png");
+                        platform::SetMessageBoxLook({});
+                    }
+                    if (c.answer == platform::MsgResult::Yes) holder.LetGo();
+                    return c.answer;
+                });
+            session.PlayClick123(clock, 9000);
+        }
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(kinds[0], platform::MsgButtons::YesNo);
+        EXPECT_TRUE(playShownBehind) << "the run stays on the screen while the box asks";
+        EXPECT_FALSE(noticeBehind);
+        EXPECT_TRUE(asked[0].contains(QStringLiteral("「") + file + QStringLiteral("」")))
+            << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].contains(QStringLiteral("もう一度保存しますか？")));
+        EXPECT_TRUE(
+            asked[0].contains(QStringLiteral("（「いいえ」を選ぶと、今回の成績は残りません。）")));
+        ASSERT_EQ(play->Page, client::PAGE_OUTPUT);
+        EXPECT_EQ(session.Count("tbl_TrainingHistory"), c.saved ? 1 : 0);
+        if (c.saved) {
+            EXPECT_EQ(RankTitle(play), QStringLiteral("過去ランキング"));
+            EXPECT_EQ(play->FrameRanking->PanelRankNo[0]->Color(),
+                      client::TFrameRanking::CurrentRowColor);
+        } else {
+            EXPECT_EQ(RankTitle(play),
+                      QStringLiteral("今回の結果は保存できず、ランキングにありません"));
+        }
+        if (!dir.isEmpty())
+            session.Main()->grab().save(dir + QStringLiteral("/client-save-again-result-%1.png")
+                                                  .arg(c.saved ? "saved" : "not-saved"));
+    }
 }
