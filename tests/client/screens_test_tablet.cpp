@@ -331,3 +331,97 @@ TEST(TabletSaveAgain, ARunTheFileWouldNotTakeStaysOnTheScreenAndIsOfferedAgain) 
                                                   .arg(c.saved ? "saved" : "not-saved"));
     }
 }
+
+// The saving notice at every size the client is shown at, in the face the
+// main window gives it there: its text, measured in that face and looked for
+// in the drawn pixels, lies whole inside the panel with room on every side,
+// the panel inside the screen; a face too wide for the screen breaks the
+// notice after its 。 onto two lines.
+TEST(TabletSavingNotice, TheNoticeIsWholeAtEveryScreenSize) {
+    const QString text = QStringLiteral("保存しています。しばらくお待ちください。");
+    const struct {
+        QSize window;
+        int face;  // pixels: the design's 40 scaled as the screen is
+        QStringList lines;
+    } cases[] = {
+        {QSize(1024, 768), 40, {text}},
+        {QSize(768, 1024), 30, {text}},
+        {QSize(800, 600), 31, {text}},
+        {QSize(1280, 800), 42, {text}},
+        {QSize(1024, 768),
+         60,
+         {QStringLiteral("保存しています。"), QStringLiteral("しばらくお待ちください。")}},
+    };
+    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    ClientSession session(Mode::Tablet);
+    platform::ScopedMessageBoxRecorder boxes;
+    client::TFormMain* main = session.Start();
+    client::TPanel* panel = main->PanelSaving;
+    const QColor navy = platform::FromTColor(platform::clNavy);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 face %3")
+                         .arg(c.window.width())
+                         .arg(c.window.height())
+                         .arg(c.face)
+                         .toStdString());
+        main->resize(c.window);
+        Settle();
+        // The main window's scale is measured from its last size, so the
+        // offscreen screen it was first maximised on would shift it: the
+        // face is set as a window started on that screen has it.
+        QFont face = panel->font();
+        face.setPixelSize(c.face);
+        panel->setFont(face);
+        FileHolder holder;
+        ASSERT_TRUE(holder.Held());
+        bool looked = false;
+        holder.OnPause = [&] {
+            if (looked || !panel->isVisible()) return;
+            looked = true;
+            const QFontMetrics fm(panel->font());
+            EXPECT_EQ(panel->Caption().split(u'\n'), c.lines);
+            const QRect inner = panel->rect().adjusted(2, 2, -3, -3);  // inside the bevel
+            int widest = 0;
+            for (const QString& line : c.lines)
+                widest = std::max(widest, fm.horizontalAdvance(line));
+            EXPECT_LE(widest, inner.width());
+            EXPECT_LE(static_cast<int>(c.lines.size()) * fm.lineSpacing(), inner.height());
+            EXPECT_TRUE(main->Stage().contains(panel->geometry()))
+                << panel->geometry().x() << "," << panel->geometry().y() << " " << panel->width()
+                << "x" << panel->height();
+            // The drawn text: every pixel off the panel's colour inside the bevel.
+            const QImage image = panel->grab().toImage();
+            QRect ink;
+            for (int y = inner.top(); y <= inner.bottom(); ++y)
+                for (int x = inner.left(); x <= inner.right(); ++x) {
+                    const QColor p = image.pixelColor(x, y);
+                    if (std::abs(p.red() - navy.red()) + std::abs(p.green() - navy.green()) +
+                            std::abs(p.blue() - navy.blue()) >
+                        60)
+                        ink |= QRect(x, y, 1, 1);
+                }
+            ASSERT_FALSE(ink.isEmpty());
+            // Room on every side: text cut at the panel's edge would reach it.
+            EXPECT_GT(ink.left(), inner.left() + 2);
+            EXPECT_LT(ink.right(), inner.right() - 2);
+            EXPECT_GT(ink.top(), inner.top() + 2);
+            EXPECT_LT(ink.bottom(), inner.bottom() - 2);
+            // and as wide as the whole widest line, its first and last marks drawn.
+            EXPECT_GE(ink.width(), widest - fm.height() / 2);
+            if (!dir.isEmpty())
+                main->grab().save(dir + QStringLiteral("/client-saving-%1x%2-%3px.png")
+                                            .arg(c.window.width())
+                                            .arg(c.window.height())
+                                            .arg(c.face));
+            holder.LetGo();
+        };
+        client::PlayResult run;
+        run.Conditions.TrainingID = 1;
+        run.Conditions.Level = 2;
+        run.ResultMark = 80;
+        EXPECT_TRUE(client::DataModuleDB->SaveHistory(2, 0, run));
+        EXPECT_TRUE(looked) << "the notice was shown while the save waited";
+        EXPECT_FALSE(panel->isVisible());
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+}
