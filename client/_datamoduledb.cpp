@@ -33,6 +33,10 @@ constexpr int kNumberAttempts = 8;
 using platform::kPatientHistoryLock;
 const char* const kHistoryNotSaved =
     "トレーニングの結果を保存できませんでした。\nこの結果は記録されていません。";
+// %1: the reason's line, when there is one.
+const char* const kHistoryNotSavedAskAgain =
+    "トレーニングの結果を保存できませんでした。%1\nもう一度保存しますか？\n"
+    "（「いいえ」を選ぶと、今回の成績は残りません。）";
 // Decides after a failed attempt of a save whether it tries again: a key
 // clash a few times; a held tablet file (which every statement already
 // waits for, Sqlite3ex) again until the save's bound, as the engine may give
@@ -620,95 +624,111 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
     // Rounded to six places, as the row keeps it.
     const double mark = std::round(result.ResultMark * 1e6) / 1e6;
     bool saved = false;
-    CSaveRetry retry;
-    while (!saved) {
-        try {
-            // The next number and the insert in one transaction. On the server
-            // the patient's lock makes writers for one patient take their
-            // turns, so none draws a number another holds; a tablet's write
-            // transaction is one writer already. The retry on the key stays
-            // as a guard only.
-            Database->BeginTransaction();
-            LockPatientHistory(userId);
-            NewStatement(*Query1);
-            Query1->SQL.Add(std::string("SELECT COALESCE(MAX(HistoryNo), 0)+1 AS No, ") + kNowDate +
-                            ", " + kNowTime);
-            Query1->SQL.Add("FROM tbl_TrainingHistory");
-            Query1->SQL.Add("WHERE UserID = $1");
-            Query1->Params.Add(userId);
-            Query1->Open();
-            if (Query1->RecordCount == 0) Query1->RecordCount = 1;
-            const int32_t no = Query1->FieldAsInteger("No");
-            const std::string nowDate = Query1->FieldAsString("NowDate");
-            const std::string nowTime = Query1->FieldAsString("NowTime");
-            result.TrainingDate = TextToInteger(nowDate);
-            result.TrainingTime = TextToInteger(nowTime);
-            Query1->Release();
+    auto patientStays = [userId] {
+        return Main().IsPatientSet() && Main().Patient.UserID == userId;
+    };
+    for (;;) {
+        CSaveRetry retry;
+        while (!saved) {
+            try {
+                // The next number and the insert in one transaction. On the server
+                // the patient's lock makes writers for one patient take their
+                // turns, so none draws a number another holds; a tablet's write
+                // transaction is one writer already. The retry on the key stays
+                // as a guard only.
+                Database->BeginTransaction();
+                LockPatientHistory(userId);
+                NewStatement(*Query1);
+                Query1->SQL.Add(std::string("SELECT COALESCE(MAX(HistoryNo), 0)+1 AS No, ") +
+                                kNowDate + ", " + kNowTime);
+                Query1->SQL.Add("FROM tbl_TrainingHistory");
+                Query1->SQL.Add("WHERE UserID = $1");
+                Query1->Params.Add(userId);
+                Query1->Open();
+                if (Query1->RecordCount == 0) Query1->RecordCount = 1;
+                const int32_t no = Query1->FieldAsInteger("No");
+                const std::string nowDate = Query1->FieldAsString("NowDate");
+                const std::string nowTime = Query1->FieldAsString("NowTime");
+                result.TrainingDate = TextToInteger(nowDate);
+                result.TrainingTime = TextToInteger(nowTime);
+                Query1->Release();
 
-            const PlayConditions& c = result.Conditions;
-            NewStatement(*Query1);
-            Query1->SQL.Add(
-                "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
-                "TrainingID,");
-            Query1->SQL.Add("  GroupHistoryNo, TrainingGroupID, TrainerUserID, TrainingSecond,");
-            Query1->SQL.Add(
-                "  Kind1, Kind2, Level, Speed, Count, Loop, LoopCondition, LevelupLevel, "
-                "LevelupSpeed,");
-            Query1->SQL.Add(
-                "  ResultMark, ResultTime, ResultAnswer, ResultUnAnswer, ResultNotAnswer)");
-            Query1->SQL.Add("VALUES ($1, $2, $3, $4, $5, $6, 0, $7, $8,");
-            Query1->SQL.Add("  $9, $10, $11, $12, $13, $14, $15, $16, $17,");
-            Query1->SQL.Add("  $18, $19, $20, $21, $22)");
-            auto& p = Query1->Params;
-            p.Add(userId);
-            p.Add(nowDate);
-            p.Add(nowTime);
-            p.Add(no);
-            p.Add(c.TrainingID);
-            p.Add(group);
-            p.Add(trainer);
-            p.Add(trainingSeconds);
-            p.Add(c.Kind1);
-            p.Add(c.Kind2);
-            p.Add(c.Level);
-            p.Add(c.Speed);
-            p.Add(c.Count);
-            p.Add(c.Loop);
-            p.Add(c.LoopCondition);
-            p.Add(c.LevelupLevel);
-            p.Add(c.LevelupSpeed);
-            p.Add(mark);
-            p.Add(result.ResultTime);
-            p.Add(result.ResultAnswer);
-            p.Add(result.ResultUnAnswer);
-            p.Add(result.ResultNotAnswer);
-            Query1->ExecSQL();
-            // The session's row counts the run with it, or neither is stored.
-            if (teach.Running && teach.GroupHistoryNo == group) {
-                teach.Stop();
-                WriteGroupRow(teach);
+                const PlayConditions& c = result.Conditions;
+                NewStatement(*Query1);
+                Query1->SQL.Add(
+                    "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, "
+                    "HistoryNo, "
+                    "TrainingID,");
+                Query1->SQL.Add(
+                    "  GroupHistoryNo, TrainingGroupID, TrainerUserID, TrainingSecond,");
+                Query1->SQL.Add(
+                    "  Kind1, Kind2, Level, Speed, Count, Loop, LoopCondition, LevelupLevel, "
+                    "LevelupSpeed,");
+                Query1->SQL.Add(
+                    "  ResultMark, ResultTime, ResultAnswer, ResultUnAnswer, ResultNotAnswer)");
+                Query1->SQL.Add("VALUES ($1, $2, $3, $4, $5, $6, 0, $7, $8,");
+                Query1->SQL.Add("  $9, $10, $11, $12, $13, $14, $15, $16, $17,");
+                Query1->SQL.Add("  $18, $19, $20, $21, $22)");
+                auto& p = Query1->Params;
+                p.Add(userId);
+                p.Add(nowDate);
+                p.Add(nowTime);
+                p.Add(no);
+                p.Add(c.TrainingID);
+                p.Add(group);
+                p.Add(trainer);
+                p.Add(trainingSeconds);
+                p.Add(c.Kind1);
+                p.Add(c.Kind2);
+                p.Add(c.Level);
+                p.Add(c.Speed);
+                p.Add(c.Count);
+                p.Add(c.Loop);
+                p.Add(c.LoopCondition);
+                p.Add(c.LevelupLevel);
+                p.Add(c.LevelupSpeed);
+                p.Add(mark);
+                p.Add(result.ResultTime);
+                p.Add(result.ResultAnswer);
+                p.Add(result.ResultUnAnswer);
+                p.Add(result.ResultNotAnswer);
+                Query1->ExecSQL();
+                // The session's row counts the run with it, or neither is stored.
+                if (teach.Running && teach.GroupHistoryNo == group) {
+                    teach.Stop();
+                    WriteGroupRow(teach);
+                }
+                Database->EndTransaction();
+                saved = true;
+                teach.AddHistoryNo(no);
+            } catch (const EDatabaseError& e) {
+                RollbackQuietly();
+                if (!retry.Again(e)) break;
+            } catch (const std::exception&) {
+                RollbackQuietly();
+                break;
             }
-            Database->EndTransaction();
-            saved = true;
-            teach.AddHistoryNo(no);
-        } catch (const EDatabaseError& e) {
-            RollbackQuietly();
-            if (!retry.Again(e)) break;
-        } catch (const std::exception&) {
-            RollbackQuietly();
-            break;
         }
-    }
-    Finish({Query1.get()});
-    // The result page follows either way; a run that was not stored is not
-    // passed over in silence.
-    retry.Done();
-    if (!saved) {
+        Finish({Query1.get()});
+        retry.Done();
+        if (saved) break;
+        // The result page follows either way; a run that was not stored is not
+        // passed over in silence. The tablet's file is often only held for a
+        // while (a copy, a backup), so while the patient is still here the run
+        // stays on the screen and is offered again.
         QString why = TabletSaveFault(retry.Last());
         if (why.isEmpty()) why = ServerSaveFault(retry.Last(), *Database);
-        platform::ShowMessageBox(
-            nullptr, QString::fromUtf8(kHistoryNotSaved) + (why.isEmpty() ? "" : "\n" + why),
-            QStringLiteral("エラー"), platform::MsgIcon::None, platform::MsgButtons::Ok);
+        const QString reason = why.isEmpty() ? QString() : "\n" + why;
+        if (TabletMode != 1 || !patientStays()) {
+            platform::ShowMessageBox(nullptr, QString::fromUtf8(kHistoryNotSaved) + reason,
+                                     QStringLiteral("エラー"), platform::MsgIcon::None,
+                                     platform::MsgButtons::Ok);
+            break;
+        }
+        const platform::MsgResult again = platform::ShowMessageBox(
+            nullptr, QString::fromUtf8(kHistoryNotSavedAskAgain).arg(reason),
+            QStringLiteral("エラー"), platform::MsgIcon::None, platform::MsgButtons::YesNo);
+        if (again != platform::MsgResult::Yes || !patientStays()) break;
     }
     return saved;
 }

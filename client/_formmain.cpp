@@ -2,9 +2,11 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
+#include <algorithm>
 #include <vector>
 
 #include "client/Dbmain.h"
@@ -18,6 +20,7 @@
 #include "client/components/_framecheck.h"
 #include "client/content/Readingtextsource.h"
 #include "platform/Application.h"
+#include "platform/Boxlines.h"
 #include "platform/Closesignals.h"
 #include "platform/Colors.h"
 #include "platform/Fonts.h"
@@ -28,6 +31,7 @@ namespace client {
 namespace {
 
 constexpr uint32_t MainColor = 12288;
+const char* const kSavingNotice = "保存しています。しばらくお待ちください。";
 
 QFont PartFont(int px, bool bold = false) {
     return platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -px, bold);
@@ -147,7 +151,7 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
 
     // While a save waits for the tablet's file, the screen says so.
     PanelSaving = MakePanel(this, "PanelSaving", platform::clNavy);
-    PanelSaving->SetCaption(QStringLiteral("保存しています。しばらくお待ちください。"));
+    PanelSaving->SetCaption(QString::fromUtf8(kSavingNotice));
     PanelSaving->SetFontColor(platform::clWhite);
     PanelSaving->setFont(PartFont(40));
     PanelSaving->SetBevel(TPanel::bvRaised, 2);
@@ -170,16 +174,42 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
                 QStringLiteral("エラー"), platform::MsgIcon::Error);
         });
     });
-    BusyWait().Notice = [panel = QPointer<TPanel>(PanelSaving)](bool saving) {
-        if (!panel) return;
-        QWidget* host = panel->parentWidget();
-        panel->setGeometry((host->width() - 640) / 2, (host->height() - 100) / 2, 640, 100);
+    BusyWait().Notice = [main = QPointer<TFormMain>(this)](bool saving) {
+        if (!main) return;
+        TPanel* panel = main->PanelSaving;
+        if (saving) main->PlaceSavingNotice();
         panel->setVisible(saving);
         if (saving) {
             panel->raise();
             panel->repaint();
         }
     };
+}
+
+void TFormMain::PlaceSavingNotice() {
+    // Sized from the text in the face it is drawn in (scaled with the screen),
+    // with half a character of room round it; on a stage too narrow for one
+    // line it is broken where Japanese allows, never cut.
+    const QFontMetrics fm(PanelSaving->font());
+    const int em = std::max(1, PanelSaving->font().pixelSize());
+    const QRect stage = Stage();
+    const int room = std::max(1, stage.width() - 2 * em);
+    const QString text = QString::fromUtf8(kSavingNotice);
+    auto measure = [&fm](const QString& line) { return fm.horizontalAdvance(line); };
+    QStringList lines{text};
+    if (measure(text) + em > room) {
+        // Each sentence on a line of its own, broken further only if it must.
+        lines.clear();
+        for (const QString& sentence : text.split(u'。', Qt::SkipEmptyParts))
+            lines << platform::BreakBoxLines(sentence + u'。', room - em, measure);
+    }
+    int widest = 0;
+    for (const QString& line : lines) widest = std::max(widest, measure(line));
+    const int w = std::min(stage.width(), widest + em);
+    const int h = std::min(stage.height(), static_cast<int>(lines.size()) * fm.lineSpacing() + em);
+    PanelSaving->SetCaption(lines.join(u'\n'));
+    PanelSaving->setGeometry(stage.x() + (stage.width() - w) / 2,
+                             stage.y() + (stage.height() - h) / 2, w, h);
 }
 
 TFormMain::~TFormMain() {
@@ -249,6 +279,7 @@ void TFormMain::AlignControls() {
 
     FrameCheck1->move(X + (W - FrameCheck1->width()) / 2, Y + (H - FrameCheck1->height()) / 2);
     FrameCheck1->raise();
+    if (PanelSaving && PanelSaving->isVisible()) PlaceSavingNotice();
 
     // The screens docked in the client panel take its new size.
     for (QObject* o : PanelMainClient->children()) {

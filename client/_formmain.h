@@ -48,7 +48,7 @@ public:
     TPanel* PanelMain;
     TPanel* PanelMainTitle;
     TPanel* PanelMainClient;
-    TPanel* PanelSaving;  // "保存しています。…" while a save waits for the tablet's file
+    TPanel* PanelSaving = nullptr;  // "保存しています。…" while a save waits for the tablet's file
     TFrameCheck* FrameCheck1;
     QTimer* TimerDBLoad;
     QTimer* TimerMagic;
@@ -59,6 +59,8 @@ public:
     // Where the frame is laid out: the whole window when it is landscape; in
     // a portrait window the landscape design fitted whole, centred.
     QRect Stage() const;
+    // Sizes and centres PanelSaving for its text at the current scale.
+    void PlaceSavingNotice();
 
 protected:
     void FormShow() override;

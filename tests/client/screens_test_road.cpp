@@ -246,8 +246,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, RoadTest, ::testing::Values(Mode::Server, Mode::
                                                             : std::string("Tablet");
                          });
 
-// A run the tablet could not store: the box says so, and the result page says
-// why the run is not in the ranking; the next stored run is ranked again.
+// A run the tablet could not store: the box says so and offers to save it
+// again; after いいえ the result page says why the run is not in the ranking;
+// the next stored run is ranked again.
 TEST(RoadTablet, ResultPageSaysWhyARunThatWasNotStoredIsNotRanked) {
     ClientSession session(Mode::Tablet);
     session.AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
@@ -270,12 +271,14 @@ TEST(RoadTablet, ResultPageSaysWhyARunThatWasNotStoredIsNotRanked) {
         session.Exec("CREATE TRIGGER refuse BEFORE INSERT ON tbl_TrainingHistory BEGIN "
                      "SELECT RAISE(ABORT, 'disk full'); END"));
     session.ClickButton(QStringLiteral("LabelButtonNextActionRetry"));
+    boxes.QueueAnswer(platform::MsgResult::No);  // not saved again
     session.PlayClick123(clock, 9000);
     ASSERT_EQ(play->Page, client::PAGE_OUTPUT);
     EXPECT_EQ(session.Count("tbl_TrainingHistory"), 1);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("トレーニングの結果を保存できませんでした。\n"
-                                                "この結果は記録されていません。"));
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("トレーニングの結果を保存できませんでした。\nもう一度保存しますか？\n"
+                             "（「いいえ」を選ぶと、今回の成績は残りません。）"));
     EXPECT_EQ(PanelText(play->FrameRanking->PanelRankTitle),
               QStringLiteral("今回の結果は保存できず、ランキングにありません"));
     // The earlier run still shows, and none of the rows is marked as this run.

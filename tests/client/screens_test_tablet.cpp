@@ -4,17 +4,28 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <cstdlib>
+#include <functional>
 
 #include "client/Dbmain.h"
 #include "client/Sqlite3ex.h"
+#include "client/Winmain.h"
 #include "client/_datamoduledb.h"
 #include "client/_formlogin.h"
 #include "client/_formmain.h"
 #include "client/_formmenuplay.h"
 #include "client/_formmenuuser.h"
 #include "client/_formuserselect.h"
+#include "client/components/Panel.h"
+#include "client/components/_frameranking.h"
+#include "platform/Application.h"
+#include "platform/Colors.h"
+#include "platform/MessageBoxLook.h"
 #include "screens_fixture.h"
+#include "tests/client/box_answers.h"
 
 using namespace screenstest;
 
@@ -192,4 +203,225 @@ TEST_F(TabletFromServer, AFileDeletedUnderAMenuIsNamedOnce) {
     EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("「") + path +
                                            QStringLiteral("」が見つかりません")))
         << boxes.Last().text.toStdString();
+}
+
+namespace {
+
+// Holds the tablet's file the way another program does (a copy reading it)
+// until let go; the save's wait runs on the test's clock.
+class FileHolder {
+public:
+    FileHolder() {
+        sqlite3_open("velmora.db", &other_);
+        held_ = sqlite3_exec(other_, "BEGIN; SELECT COUNT(*) FROM tbl_TrainingHistory;", nullptr,
+                             nullptr, nullptr) == SQLITE_OK;
+        client::TabletBusyWait& wait = client::BusyWait();
+        wait.NowMs = [this] { return now_; };
+        wait.Pause = [this](int ms) {
+            now_ += ms;
+            if (OnPause) OnPause();
+        };
+    }
+    ~FileHolder() {
+        client::ResetBusyWait();
+        LetGo();
+        sqlite3_close(other_);
+    }
+    bool Held() const { return held_; }
+    void LetGo() {
+        if (held_) sqlite3_exec(other_, "COMMIT;", nullptr, nullptr, nullptr);
+        held_ = false;
+    }
+    std::function<void()> OnPause;
+
+private:
+    sqlite3* other_ = nullptr;
+    bool held_ = false;
+    int64_t now_ = 0;
+};
+
+QString RankTitle(client::TFormPlayClick123* play) {
+    return static_cast<client::TPanel*>(play->FrameRanking->PanelRankTitle)->Caption();
+}
+
+}  // namespace
+
+// The file held past the wait as a patient's run ends: the run stays on the
+// screen under the offer to save it again, the reason naming the file. はい
+// with the file let go meanwhile stores it once and the result page ranks it;
+// いいえ leaves the page saying it was not stored.
+TEST(TabletSaveAgain, ARunTheFileWouldNotTakeStaysOnTheScreenAndIsOfferedAgain) {
+    const struct {
+        const char* what;
+        platform::MsgResult answer;
+        bool saved;
+    } cases[] = {{"はい", platform::MsgResult::Yes, true},
+                 {"いいえ", platform::MsgResult::No, false}};
+    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClientSession session(Mode::Tablet);
+        session.AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
+        platform::ScopedFakeClock clock(1000);
+        client::LastMenuPage = 0;
+        session.Start();
+        {
+            platform::ScopedMessageBoxRecorder boxes;
+            session.LogInManually(QStringLiteral("p1"), QStringLiteral("pw1234"));
+        }
+        session.ClickButton(QStringLiteral("LabelButtonMenuFree"));
+        session.ClickButton(QStringLiteral("LabelButtonMenu1"));
+        session.ClickButton(QStringLiteral("LabelButtonPlayStart"));
+        client::TFormPlayClick123* play = session.Click123();
+        ASSERT_NE(play, nullptr);
+        const QString file = QFileInfo(QStringLiteral("velmora.db")).absoluteFilePath();
+
+        FileHolder holder;
+        ASSERT_TRUE(holder.Held());
+        QStringList asked;
+        std::vector<platform::MsgButtons> kinds;
+        bool playShownBehind = false;
+        bool noticeBehind = true;
+        {
+            clienttest::ScopedBoxAnswers answers(
+                [&](const QString& text, platform::MsgButtons buttons) {
+                    asked << text;
+                    kinds.push_back(buttons);
+                    playShownBehind =
+                        play->Page == client::PAGE_PLAY && play->PanelPagePlay->isVisible();
+                    noticeBehind = session.Main()->PanelSaving->isVisible();
+                    if (!dir.isEmpty() && asked.size() == 1) {
+                        session.Main()->grab().save(dir + "/client-save-again-behind.png");
+                        platform::InstallJapanese();  // as the client's start-up does
+                        platform::SetMessageBoxLook(client::TouchMessageBoxLook(QSize(1024, 768)));
+                        auto box =
+                            platform::MakeMessageBox(session.Main(), text, QStringLiteral("エラー"),
+                                                     platform::MsgIcon::None, buttons);
+                        box->show();
+                        QApplication::processEvents();
+                        box->grab().save(dir + "/client-save-again-box.png");
+                        platform::SetMessageBoxLook({});
+                    }
+                    if (c.answer == platform::MsgResult::Yes) holder.LetGo();
+                    return c.answer;
+                });
+            session.PlayClick123(clock, 9000);
+        }
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(kinds[0], platform::MsgButtons::YesNo);
+        EXPECT_TRUE(playShownBehind) << "the run stays on the screen while the box asks";
+        EXPECT_FALSE(noticeBehind);
+        EXPECT_TRUE(asked[0].contains(QStringLiteral("「") + file + QStringLiteral("」")))
+            << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].contains(QStringLiteral("もう一度保存しますか？")));
+        EXPECT_TRUE(
+            asked[0].contains(QStringLiteral("（「いいえ」を選ぶと、今回の成績は残りません。）")));
+        ASSERT_EQ(play->Page, client::PAGE_OUTPUT);
+        EXPECT_EQ(session.Count("tbl_TrainingHistory"), c.saved ? 1 : 0);
+        if (c.saved) {
+            EXPECT_EQ(RankTitle(play), QStringLiteral("過去ランキング"));
+            EXPECT_EQ(play->FrameRanking->PanelRankNo[0]->Color(),
+                      client::TFrameRanking::CurrentRowColor);
+        } else {
+            EXPECT_EQ(RankTitle(play),
+                      QStringLiteral("今回の結果は保存できず、ランキングにありません"));
+        }
+        if (!dir.isEmpty())
+            session.Main()->grab().save(dir + QStringLiteral("/client-save-again-result-%1.png")
+                                                  .arg(c.saved ? "saved" : "not-saved"));
+    }
+}
+
+// The saving notice at every size the client is shown at, in the face the
+// main window gives it there: its text, measured in that face and looked for
+// in the drawn pixels, lies whole inside the panel with room on every side,
+// the panel inside the screen; a face too wide for the screen breaks the
+// notice after its 。 onto two lines.
+TEST(TabletSavingNotice, TheNoticeIsWholeAtEveryScreenSize) {
+    const QString text = QStringLiteral("保存しています。しばらくお待ちください。");
+    const struct {
+        QSize window;
+        int face;  // pixels: the design's 40 scaled as the screen is
+        QStringList lines;
+    } cases[] = {
+        {QSize(1024, 768), 40, {text}},
+        {QSize(768, 1024), 30, {text}},
+        {QSize(800, 600), 31, {text}},
+        {QSize(1280, 800), 42, {text}},
+        {QSize(1024, 768),
+         60,
+         {QStringLiteral("保存しています。"), QStringLiteral("しばらくお待ちください。")}},
+    };
+    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    ClientSession session(Mode::Tablet);
+    platform::ScopedMessageBoxRecorder boxes;
+    client::TFormMain* main = session.Start();
+    client::TPanel* panel = main->PanelSaving;
+    const QColor navy = platform::FromTColor(platform::clNavy);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 face %3")
+                         .arg(c.window.width())
+                         .arg(c.window.height())
+                         .arg(c.face)
+                         .toStdString());
+        main->resize(c.window);
+        Settle();
+        // The main window's scale is measured from its last size, so the
+        // offscreen screen it was first maximised on would shift it: the
+        // face is set as a window started on that screen has it.
+        QFont face = panel->font();
+        face.setPixelSize(c.face);
+        panel->setFont(face);
+        FileHolder holder;
+        ASSERT_TRUE(holder.Held());
+        bool looked = false;
+        holder.OnPause = [&] {
+            if (looked || !panel->isVisible()) return;
+            looked = true;
+            const QFontMetrics fm(panel->font());
+            EXPECT_EQ(panel->Caption().split(u'\n'), c.lines);
+            const QRect inner = panel->rect().adjusted(2, 2, -3, -3);  // inside the bevel
+            int widest = 0;
+            for (const QString& line : c.lines)
+                widest = std::max(widest, fm.horizontalAdvance(line));
+            EXPECT_LE(widest, inner.width());
+            EXPECT_LE(static_cast<int>(c.lines.size()) * fm.lineSpacing(), inner.height());
+            EXPECT_TRUE(main->Stage().contains(panel->geometry()))
+                << panel->geometry().x() << "," << panel->geometry().y() << " " << panel->width()
+                << "x" << panel->height();
+            // The drawn text: every pixel off the panel's colour inside the bevel.
+            const QImage image = panel->grab().toImage();
+            QRect ink;
+            for (int y = inner.top(); y <= inner.bottom(); ++y)
+                for (int x = inner.left(); x <= inner.right(); ++x) {
+                    const QColor p = image.pixelColor(x, y);
+                    if (std::abs(p.red() - navy.red()) + std::abs(p.green() - navy.green()) +
+                            std::abs(p.blue() - navy.blue()) >
+                        60)
+                        ink |= QRect(x, y, 1, 1);
+                }
+            ASSERT_FALSE(ink.isEmpty());
+            // Room on every side: text cut at the panel's edge would reach it.
+            EXPECT_GT(ink.left(), inner.left() + 2);
+            EXPECT_LT(ink.right(), inner.right() - 2);
+            EXPECT_GT(ink.top(), inner.top() + 2);
+            EXPECT_LT(ink.bottom(), inner.bottom() - 2);
+            // and as wide as the whole widest line, its first and last marks drawn.
+            EXPECT_GE(ink.width(), widest - fm.height() / 2);
+            if (!dir.isEmpty())
+                main->grab().save(dir + QStringLiteral("/client-saving-%1x%2-%3px.png")
+                                            .arg(c.window.width())
+                                            .arg(c.window.height())
+                                            .arg(c.face));
+            holder.LetGo();
+        };
+        client::PlayResult run;
+        run.Conditions.TrainingID = 1;
+        run.Conditions.Level = 2;
+        run.ResultMark = 80;
+        EXPECT_TRUE(client::DataModuleDB->SaveHistory(2, 0, run));
+        EXPECT_TRUE(looked) << "the notice was shown while the save waited";
+        EXPECT_FALSE(panel->isVisible());
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
 }

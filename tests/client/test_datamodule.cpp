@@ -34,6 +34,7 @@
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
+#include "tests/client/box_answers.h"
 #include "tests/support/ServerProxy.h"
 #include "tests/support/TestDb.h"
 
@@ -1015,6 +1016,118 @@ TEST_F(DataModuleTablet, ALostRunSaysWhetherTheFileWasReadOnlyOrGone) {
                                            QStringLiteral("」が見つかりません")))
         << boxes.Last().text.toStdString();
     EXPECT_FALSE(QFile::exists(file)) << "no empty file made in its place";
+}
+
+using clienttest::ScopedBoxAnswers;
+
+// A run the file would not take within the wait while its patient is still
+// logged in is kept and offered again, the reason naming the file: はい tries
+// again (a file let go meanwhile takes the run once), いいえ leaves it out. A
+// reader holding the file stops the COMMIT, not the BEGIN. A guided session
+// counts a run saved on a second try once.
+TEST_F(DataModuleTablet, ARunTheFileWouldNotTakeIsOfferedAgainWhileThePatientStays) {
+    using platform::MsgResult;
+    const char* const writer = "BEGIN IMMEDIATE;";
+    const char* const reader = "BEGIN; SELECT COUNT(*) FROM tbl_TrainingHistory;";
+    struct Case {
+        const char* what;
+        const char* hold;
+        std::vector<MsgResult> answers;  // one per box
+        int letGoAtBox;                  // the holder lets go while this box asks; -1 never
+        bool guided;
+        bool saved;
+    } const cases[] = {
+        {"writer, freed, はい", writer, {MsgResult::Yes}, 0, false, true},
+        {"reader, freed, はい", reader, {MsgResult::Yes}, 0, false, true},
+        {"writer, はい, freed, はい", writer, {MsgResult::Yes, MsgResult::Yes}, 1, true, true},
+        {"reader, freed, はい, guided", reader, {MsgResult::Yes}, 0, true, true},
+        {"writer, いいえ", writer, {MsgResult::No}, -1, false, false},
+        {"reader, はい, いいえ", reader, {MsgResult::Yes, MsgResult::No}, -1, true, false},
+    };
+    const QString file = QFileInfo(QStringLiteral("velmora.db")).absoluteFilePath();
+    CDBMain& m = *CDBMain::Instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m.SetStaff(900, 0, "t", "指導", "員", "", "");
+        m.SetPatient(1000, 5, "p", "姓", "名", "", "");
+        if (c.guided) {
+            ASSERT_TRUE(dm_->GetNextGroupHistoryNo());
+        }
+        const int32_t group = m.Teach.GroupHistoryNo;
+        const int before = Runs();
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open("velmora.db", &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, c.hold, nullptr, nullptr, nullptr), SQLITE_OK);
+        bool held = true;
+        int64_t now = 0;
+        TabletBusyWait& wait = BusyWait();
+        wait.NowMs = [&] { return now; };
+        wait.Pause = [&](int ms) { now += ms; };
+        bool noticeUp = false;
+        auto oldNotice = wait.Notice;
+        wait.Notice = [&](bool saving) { noticeUp = saving; };
+        std::vector<QString> texts;
+        bool askedUnderNotice = false;
+        bool onlyQuestions = true;
+        bool saved = false;
+        {
+            ScopedBoxAnswers answers([&](const QString& text, platform::MsgButtons buttons) {
+                const size_t i = texts.size();
+                texts.push_back(text);
+                askedUnderNotice = askedUnderNotice || noticeUp;
+                onlyQuestions = onlyQuestions && buttons == platform::MsgButtons::YesNo;
+                if (held && static_cast<int>(i) == c.letGoAtBox) {
+                    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+                    held = false;
+                }
+                return i < c.answers.size() ? c.answers[i] : MsgResult::No;
+            });
+            PlayResult r = MakeRun(70, 1200);
+            saved = dm_->SaveHistory(1000, 0, r);
+        }
+        wait.Notice = oldNotice;
+        ResetBusyWait();
+        if (held) sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(Runs(), before + (c.saved ? 1 : 0)) << "stored once, or not at all";
+        ASSERT_EQ(texts.size(), c.answers.size()) << "asked once per failed try";
+        EXPECT_TRUE(onlyQuestions);
+        EXPECT_FALSE(askedUnderNotice) << "the saving notice is gone when the box asks";
+        for (const QString& t : texts) {
+            EXPECT_TRUE(
+                t.startsWith(QStringLiteral("トレーニングの結果を保存できませんでした。\n")))
+                << t.toStdString();
+            EXPECT_TRUE(t.contains(QStringLiteral("「") + file +
+                                   QStringLiteral("」を他のプログラムが使っていて")))
+                << t.toStdString();
+            EXPECT_TRUE(
+                t.endsWith(QStringLiteral("\nもう一度保存しますか？\n"
+                                          "（「いいえ」を選ぶと、今回の成績は残りません。）")))
+                << t.toStdString();
+        }
+        if (c.guided) {
+            EXPECT_EQ(m.Teach.Count, 1);
+            EXPECT_EQ(m.Teach.HistoryNos.size(), c.saved ? 1u : 0u);
+            sqlite3* check = nullptr;
+            sqlite3_open("velmora.db", &check);
+            sqlite3_stmt* st = nullptr;
+            int inGroup = -1;
+            if (sqlite3_prepare_v2(check,
+                                   "SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 1000"
+                                   " AND GroupHistoryNo = ?",
+                                   -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_bind_int(st, 1, group) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                inGroup = sqlite3_column_int(st, 0);
+            sqlite3_finalize(st);
+            sqlite3_close(check);
+            EXPECT_EQ(inGroup, c.saved ? 1 : 0) << "the session's row holds the run once";
+        }
+        m.Teach.Reset();
+        m.ClearPatient();
+        m.ClearStaff();
+    }
 }
 
 // A backup or copy holds the file for a moment (a read lock while it copies,
