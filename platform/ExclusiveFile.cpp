@@ -10,7 +10,6 @@
 
 #include "platform/FileLayer.h"
 #include "platform/SafeFolder.h"
-#include "platform/WriteLimit.h"
 
 namespace platform {
 
@@ -70,20 +69,7 @@ void ExclusiveFile::Close() {
 
 bool ExclusiveFile::Write(const void* data, size_t count) {
     if (fd_ < 0) return false;
-    const char* p = static_cast<const char*>(data);
-    size_t done = 0;
-    while (done < count) {
-        const size_t granted = GrantWrite(count - done);
-        if (granted == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        const ssize_t n = ::write(fd_, p + done, granted);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return WriteUpdated(fd_, data, count);
 }
 
 bool ExclusiveFile::Read(void* data, size_t count) {

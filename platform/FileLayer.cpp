@@ -11,6 +11,7 @@
 
 #include "platform/Paths.h"
 #include "platform/SafeFolder.h"
+#include "platform/WriteLimit.h"
 
 namespace platform {
 namespace {
@@ -105,6 +106,27 @@ bool ReadOnlyFile::ReadAll(std::string& out) {
         if (out.size() + static_cast<uint64_t>(n) > bound_) return Fail(kTooLargeError);
         out.append(buffer, static_cast<size_t>(n));
     }
+}
+
+bool WriteUpdated(int fd, const void* bytes, size_t count, off_t offset) {
+    const char* p = static_cast<const char*>(bytes);
+    while (count > 0) {
+        const size_t granted = GrantWrite(count);
+        if (granted == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        const ssize_t n = offset < 0 ? write(fd, p, granted) : pwrite(fd, p, granted, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        p += n;
+        count -= static_cast<size_t>(n);
+        if (offset >= 0) offset += n;
+    }
+    return true;
 }
 
 int OpenForUpdate(const std::string& path, int flags, int* error) {

@@ -5,6 +5,9 @@
 // account's own (or root's). Writes go through WholeFile, which judges the
 // whole path of the folder; a file a Qt writer fills by name is checked
 // whole before it takes its name.
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -70,6 +73,10 @@ private:
 // O_APPEND, and O_CREAT to make a missing file (0600). The descriptor, or -1
 // with *error (when given) saying why.
 int OpenForUpdate(const std::string& path, int flags, int* error = nullptr);
+// Writes all of `bytes` into a descriptor of the layer, at `offset` or, when it
+// is negative, where the descriptor stands; false with errno set (ENOSPC when
+// the disk, or the tests' write limit, is full: what fit stays written).
+bool WriteUpdated(int fd, const void* bytes, size_t count, off_t offset = -1);
 
 // The whole of a file read through the layer; on false *error (when given)
 // says why (ReadErrorReason).

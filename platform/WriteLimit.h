@@ -1,9 +1,8 @@
 #pragma once
 // A disk that fills up, for tests that may not mount a small file system: while a limit is set,
 // the file layer's writers (WholeFile, WriteFileAtomic, what a Qt writer filled for
-// CommitWritten, ExclusiveFile) take at most that many more bytes and then fail as a full disk
-// does (ENOSPC), keeping what fit. A descriptor the layer hands out (OpenForUpdate) is written
-// by its caller and is not limited.
+// CommitWritten, ExclusiveFile, WriteUpdated for what OpenForUpdate opened) take at most that
+// many more bytes and then fail as a full disk does (ENOSPC), keeping what fit.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

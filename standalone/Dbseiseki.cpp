@@ -34,25 +34,6 @@ uint32_t Get32(const unsigned char* p) {
 
 int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
 
-// Writes all bytes at offset; false with errno set on failure.
-bool WriteAllAt(int fd, const unsigned char* p, size_t n, off_t offset) {
-    while (n > 0) {
-        const ssize_t w = pwrite(fd, p, n, offset);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (w == 0) {
-            errno = EIO;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-        offset += w;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::array<unsigned char, SeisekiRecord::Size> SeisekiRecord::Encode() const {
@@ -148,9 +129,7 @@ int CDBSeiseki::AppendResult(uint16_t trainingId, uint16_t score, uint32_t elaps
         const off_t cut = st.st_size % SeisekiRecord::Size;
         std::string out(cut != 0 ? static_cast<size_t>(SeisekiRecord::Size - cut) : 0, '\xff');
         out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (!WriteAllAt(fd, reinterpret_cast<const unsigned char*>(out.data()), out.size(),
-                        st.st_size))
-            result = ErrnoOr(EIO);
+        if (!platform::WriteUpdated(fd, out.data(), out.size(), st.st_size)) result = ErrnoOr(EIO);
     }
     if (close(fd) != 0 && result == 0) result = ErrnoOr(EIO);
     return result;

@@ -122,17 +122,6 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>& out, bool& missing) 
     return true;
 }
 
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Written whole (a private temporary file beside it, renamed), only in a
 // folder no other account may change, so a half-written header never appears
 // and nobody's link is written through.
@@ -210,7 +199,7 @@ struct DbDatabase {
         PutU32(rec, static_cast<uint32_t>(payload.size()));
         rec.insert(rec.end(), payload.begin(), payload.end());
         PutU32(rec, Crc32(payload.data(), payload.size()));
-        return WriteAll(fd, rec);
+        return platform::WriteUpdated(fd, rec.data(), rec.size());
     }
 
     User* Find(uint32_t number) {

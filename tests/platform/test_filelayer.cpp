@@ -161,10 +161,10 @@ std::vector<Writer> Writers() {
              const int fd = OpenForUpdate(p, O_CREAT | O_APPEND, &error);
              if (fd < 0) return error;
              const std::string bytes(n, 'x');
-             const ssize_t w = write(fd, bytes.data(), bytes.size());
+             const bool written = WriteUpdated(fd, bytes.data(), bytes.size());
              const int e = errno;
              close(fd);
-             return w == static_cast<ssize_t>(n) ? 0 : (w < 0 ? e : ENOSPC);
+             return written ? 0 : e;
          }},
         {"ExclusiveFile",
          [](const std::string& p, size_t n) {
@@ -403,8 +403,6 @@ TEST_F(FileLayerTest, OnAFullDiskNothingStandsUnderTheNameThatIsNotWhole) {
         }
         for (const Writer& w : Writers()) {
             SCOPED_TRACE(w.opener);
-            // A descriptor handed out is written by its caller: only a real disk fills it.
-            if (!disk.mounted && w.opener == "OpenForUpdate") continue;
             if (!disk.mounted) SetWriteLimitForTests(256 * 1024);
             const std::string target = small + "/out.pdf";
             const int error = w.write(target, 1024 * 1024);
