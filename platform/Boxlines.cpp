@@ -89,7 +89,8 @@ void BreakParagraph(const QString& text, int width,
         }
         line += piece;
     }
-    if (!line.isEmpty() || lines.isEmpty()) flush();
+    // A blank line between paragraphs stays: it sets the box's parts apart.
+    if (!line.isEmpty() || text.isEmpty() || lines.isEmpty()) flush();
 }
 
 }  // namespace

@@ -229,10 +229,12 @@ void TFormSeiseki::LabelButtonMenuClick(client::TLabelButton* sender) {
                     .arg(SeisekiRecord::Size)
                     .arg(CutBytes),
                 kLastRecordCut);
-        text += QStringLiteral(
-                    "\n\nそれ以外の成績はすべて表示しています。ファイルは書き換えていません。"
-                    "\n\n対処：") +
-                remedies.join(QStringLiteral("\n　　　"));
+        text +=
+            QStringLiteral(
+                "\n\nそれ以外の成績はすべて表示しています。ファイルは書き換えていません。"
+                "\n\n対処：") +
+            (remedies.size() == 1 ? remedies.first()
+                                  : QStringLiteral("\n・") + remedies.join(QStringLiteral("\n・")));
         platform::ShowMessageBox(this, text, QStringLiteral("確認"), platform::MsgIcon::Warning);
     }
 }
