@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
@@ -112,20 +113,41 @@ KeptText KeepWithinLimit(const QString& before, const QString& after, int caret,
     return kept;
 }
 
+namespace {
+
+QString SizeUnit(const TextLimit& limit) {
+    return limit.Unit == LimitUnit::Cp932Bytes ? QStringLiteral("半角%1文字分")
+                                               : QStringLiteral("%1文字");
+}
+
+int LinesOf(const QString& text) { return static_cast<int>(text.count('\n')) + 1; }
+
+}  // namespace
+
 QString OverLimitNote(const QString& text, const TextLimit& limit) {
     const int over = MeasureText(text, limit) - limit.Max;
-    const bool bytes = limit.Unit == LimitUnit::Cp932Bytes;
-    const QString unit = bytes ? QStringLiteral("半角%1文字分") : QStringLiteral("%1文字");
+    const QString unit = SizeUnit(limit);
     if (over > 0)
         return QStringLiteral("上限（%1）を%2超えています。上限まで短くすると、また書き足せます。")
             .arg(unit.arg(limit.Max), unit.arg(over));
-    const int lines = static_cast<int>(text.count('\n')) + 1;
+    const int lines = LinesOf(text);
     if (limit.MaxLines > 0 && lines > limit.MaxLines)
         return QStringLiteral(
                    "上限（%1行）を%2行超えています。上限まで短くすると、また書き足せます。")
             .arg(limit.MaxLines)
             .arg(lines - limit.MaxLines);
     return QString();
+}
+
+QString OverLimitLine(const QString& text, const TextLimit& limit) {
+    const QString unit = SizeUnit(limit);
+    QStringList over;
+    if (const int size = MeasureText(text, limit); size > limit.Max)
+        over << QStringLiteral("%1（上限は%2）").arg(unit.arg(size), unit.arg(limit.Max));
+    if (const int lines = LinesOf(text); limit.MaxLines > 0 && lines > limit.MaxLines)
+        over << QStringLiteral("%1行（上限は%2行）").arg(lines).arg(limit.MaxLines);
+    if (over.isEmpty()) return QString();
+    return QStringLiteral("「%1」：%2").arg(limit.Name, over.join(QStringLiteral("、")));
 }
 
 void ApplyKeptText(QPlainTextEdit* memo, const KeptText& kept) {
@@ -295,6 +317,25 @@ bool IsLoginText(const QString& text) {
 const TextLimit* FieldLimit(const QWidget* field) {
     LimitKeeper* k = KeeperOf(field);
     return k ? &k->Limit : nullptr;
+}
+
+QString FieldText(const QWidget* field) {
+    if (auto* e = qobject_cast<const QLineEdit*>(field)) return e->text();
+    if (auto* m = qobject_cast<const QPlainTextEdit*>(field)) return m->toPlainText();
+    return QString();
+}
+
+std::vector<QWidget*> FieldsOverLimit(const QWidget* holder) {
+    std::vector<std::pair<QPoint, QWidget*>> found;
+    for (QWidget* w : holder->findChildren<QWidget*>())
+        if (const TextLimit* l = FieldLimit(w); l && !OverLimitLine(FieldText(w), *l).isEmpty())
+            found.emplace_back(w->mapTo(holder, QPoint(0, 0)), w);
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+    });
+    std::vector<QWidget*> out;
+    for (const auto& f : found) out.push_back(f.second);
+    return out;
 }
 
 bool EditedByUser(const QWidget* field) {

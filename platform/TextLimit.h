@@ -9,6 +9,7 @@
 // the field says by how much it is over until it is within the limit.
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -76,6 +77,10 @@ KeptText KeepWithinLimit(const QString& before, const QString& after, int caret,
 // when it is within.
 QString OverLimitNote(const QString& text, const TextLimit& limit);
 
+// How a question before a save names a text over its limit: "「施設名」：半角102文字分（上限は
+// 半角100文字分）"; empty when it is within.
+QString OverLimitLine(const QString& text, const TextLimit& limit);
+
 // Makes the edit of a KeptText in the memo, the caret after it.
 void ApplyKeptText(QPlainTextEdit* memo, const KeptText& kept);
 
@@ -89,6 +94,12 @@ void LimitTextField(QPlainTextEdit* memo, const TextLimit& limit,
 
 // The limit bound to a field, null for a field without one.
 const TextLimit* FieldLimit(const QWidget* field);
+
+// The fields under holder that have a limit and hold a text over it, as they stand on the
+// screen (top to bottom, then left to right); hidden ones too, since a save stores them as well.
+std::vector<QWidget*> FieldsOverLimit(const QWidget* holder);
+// The text a limited field holds.
+QString FieldText(const QWidget* field);
 
 // Whether the user changed the field since the program last put text into it (a save keeps
 // what the program loaded into a field nobody edited).

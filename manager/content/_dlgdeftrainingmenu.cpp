@@ -1,9 +1,12 @@
 #include "manager/content/_dlgdeftrainingmenu.h"
 
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "manager/content/Contentui.h"
 #include "manager/content/Dbtrainingmenu.h"
@@ -11,6 +14,30 @@
 #include "platform/Fonts.h"
 
 namespace manager {
+
+namespace {
+
+// Rows as tall as their note wrapped in its column: the view asks its rows' heights without the
+// column's width, so a wrapped note would be cut to one line.
+class CWrappedNote : public QStyledItemDelegate {
+public:
+    explicit CWrappedNote(QTreeWidget* list) : QStyledItemDelegate(list), list_(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (index.column() != 1) return size;
+        // Less the cell's text margins on either side.
+        const int width = std::max(1, list_->header()->sectionSize(1) - 8);
+        const QRect text = option.fontMetrics.boundingRect(
+            QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, index.data().toString());
+        size.setHeight(std::max(size.height(), text.height() + 4));
+        return size;
+    }
+
+private:
+    QTreeWidget* list_;
+};
+
+}  // namespace
 
 TDlgDefTrainingMenu::TDlgDefTrainingMenu(QWidget* owner) : QDialog(owner) {
     setObjectName("DlgDefTrainingMenu");
@@ -28,7 +55,17 @@ TDlgDefTrainingMenu::TDlgDefTrainingMenu(QWidget* owner) : QDialog(owner) {
     ListDefTrainingMenu->setColumnCount(2);
     ListDefTrainingMenu->setHeaderLabels({QStringLiteral("名称"), QStringLiteral("説明")});
     ListDefTrainingMenu->setColumnWidth(0, 240);
-    ListDefTrainingMenu->setColumnWidth(1, 290);
+    // A note runs to 500 bytes over several lines: its column takes the rest of the list and
+    // its rows grow to hold it whole, wrapped.
+    ListDefTrainingMenu->header()->setStretchLastSection(true);
+    ListDefTrainingMenu->setUniformRowHeights(false);
+    ListDefTrainingMenu->setWordWrap(true);
+    ListDefTrainingMenu->setTextElideMode(Qt::ElideNone);
+    ListDefTrainingMenu->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListDefTrainingMenu->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    ListDefTrainingMenu->setItemDelegate(new CWrappedNote(ListDefTrainingMenu));
+    connect(ListDefTrainingMenu->header(), &QHeaderView::sectionResized, ListDefTrainingMenu,
+            [this] { ListDefTrainingMenu->doItemsLayout(); });
 
     auto* group = new QGroupBox(QStringLiteral("トレーニングメニューの内容"), this);
     group->setObjectName("GroupBox1");
@@ -66,8 +103,10 @@ void TDlgDefTrainingMenu::FormShow() {
     try {
         CDBTrainingMenu db(&DataModuleDB->Database);
         for (const CTrainingMenuListRow& r : db.ListMenus(4)) {
-            auto* item = new QTreeWidgetItem(ListDefTrainingMenu, {QString::fromStdString(r.Name),
-                                                                   QString::fromStdString(r.Note)});
+            // Stored with CR LF: shown as its lines.
+            auto* item = new QTreeWidgetItem(
+                ListDefTrainingMenu,
+                {QString::fromStdString(r.Name), QString::fromStdString(r.Note).remove('\r')});
             item->setData(0, Qt::UserRole, r.GroupID);
         }
     } catch (...) {

@@ -7,6 +7,7 @@
 
 #include "manager/content/Contentui.h"
 #include "manager/content/Dbwritetestoption.h"
+#include "manager/shell/Storequestion.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/TextLimit.h"
@@ -123,7 +124,7 @@ bool TFormOption::ValidateOptions() {
 
 void TFormOption::BitBtnUpdClick() {
     if (!ValidateOptions()) return;
-    if (Msg().ShowMsg("Q012") != mrYes) return;
+    if (AskToStore(this, "Q012") != mrYes) return;
     try {
         auto mark = [](QLineEdit* e) {
             return platform::EditedByUser(e) ? std::optional<int>(Number(e)) : std::nullopt;

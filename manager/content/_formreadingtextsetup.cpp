@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "manager/content/Contentui.h"
+#include "manager/shell/Storequestion.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/Cp932.h"
@@ -318,7 +319,7 @@ void TFormReadingTextSetup::BitBtnExecClick() {
 
 void TFormReadingTextSetup::SaveNew() {
     if (!ValidateText()) return;
-    if (Msg().ShowMsg("Q011") != mrYes) return;
+    if (AskToStore(this, "Q011") != mrYes) return;
     try {
         CurrentReadingTextID =
             CDBReadingText(*DataModuleDB).InsertText(TrainingID(), Fields(), body_);
@@ -336,7 +337,7 @@ void TFormReadingTextSetup::SaveEdit() {
     for (const QLineEdit* e : {EditTitleKana, EditAuthorKana, EditTitle, EditAuthor})
         changed = changed || platform::EditedByUser(e);
     if (!changed) {
-        if (Msg().ShowMsg("Q012") != mrYes) return;
+        if (AskToStore(this, "Q012") != mrYes) return;
         try {
             CDBReadingText(*DataModuleDB).KeepText(CurrentReadingTextID);
         } catch (...) {
@@ -348,7 +349,7 @@ void TFormReadingTextSetup::SaveEdit() {
         return;
     }
     if (!ValidateText()) return;
-    if (Msg().ShowMsg("Q012") != mrYes) return;
+    if (AskToStore(this, "Q012") != mrYes) return;
     try {
         CDBReadingText(*DataModuleDB).UpdateText(CurrentReadingTextID, Fields(), body_);
     } catch (...) {

@@ -11,6 +11,7 @@
 #include "manager/content/Contentui.h"
 #include "manager/content/_dlgdeftrainingmenu.h"
 #include "manager/content/_dlgtrainingdetail.h"
+#include "manager/shell/Storequestion.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/TextLimit.h"
@@ -329,7 +330,7 @@ void TFormTrainingDetail::StoreMenu(
     const char* question,
     const std::function<std::string(CDBTrainingMenu&, const CTrainingMenu&)>& store) {
     if (!ValidateMenu()) return;
-    if (Msg().ShowMsg(question) != mrYes) return;
+    if (AskToStore(this, question) != mrYes) return;
     std::string id;
     try {
         // The new id is adopted only once it is committed: after a rollback

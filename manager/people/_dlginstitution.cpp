@@ -1,5 +1,6 @@
 #include "manager/people/_dlginstitution.h"
 
+#include <QLabel>
 #include <QListWidget>
 
 #include "manager/people/Peopleui.h"
@@ -19,6 +20,11 @@ TDlgInstitution::TDlgInstitution(QWidget* owner) : QDialog(owner) {
         l->setSelectionMode(QAbstractItemView::ExtendedSelection);
         StyleListSelection(l);
     }
+    LabelListFault = ui::Make<QLabel>(this, "LabelListFault", 266, 32, 157, 202);
+    LabelListFault->setWordWrap(true);
+    LabelListFault->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LabelListFault->setStyleSheet(QStringLiteral("color: #c00000; background: transparent;"));
+    LabelListFault->hide();
     BitBtnAdd = ui::Button(this, "BitBtnAdd", QStringLiteral("← 追加"), 184, 80, 72);
     BitBtnDelete = ui::Button(this, "BitBtnDelete", QStringLiteral("削除 →"), 184, 130, 72);
     BitBtnSet = ui::Button(this, "BitBtnSet", QStringLiteral("OK"), 246, 250);
@@ -35,6 +41,10 @@ TDlgInstitution::TDlgInstitution(QWidget* owner) : QDialog(owner) {
                 item->setData(Qt::UserRole, q.FieldByName("InstitutionID").AsInteger());
             }
         } catch (...) {
+            // An empty list would read as no institution to choose: it says why instead.
+            LabelListFault->setText(QStringLiteral("施設の一覧を読み込めませんでした。\n") +
+                                    ui::Q(ReadFailureText()));
+            LabelListFault->show();
             ShowErrorFor(std::current_exception());
         }
     }

@@ -2,6 +2,7 @@
 // The dialog in which the institutions of a trainer are chosen.
 #include <QDialog>
 
+class QLabel;
 class QListWidget;
 class QPushButton;
 
@@ -15,6 +16,7 @@ public:
     QListWidget*
         ListBoxInstitutionAdd;        // the trainer's institutions (text Name, data InstitutionID)
     QListWidget* ListBoxInstitution;  // every institution
+    QLabel* LabelListFault;           // over that list when it could not be read
     QPushButton* BitBtnAdd;
     QPushButton* BitBtnDelete;
     QPushButton* BitBtnSet;

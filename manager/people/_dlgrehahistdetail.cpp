@@ -8,6 +8,7 @@
 #include "manager/people/Historytext.h"
 #include "manager/people/Peopleui.h"
 #include "manager/shell/Commonfunc.h"
+#include "manager/shell/Storequestion.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/CommaText.h"
@@ -123,7 +124,7 @@ void TDlgRehaHistDetail::ShowGroupTraining(const std::string& userId,
 void TDlgRehaHistDetail::ButtonCommentUpdClick() {
     // Refused before anything is asked or stored; the typed comment stays.
     if (!Msg().CheckCp932({{"評価コメント", S(MemoComment->toPlainText())}})) return;
-    if (Msg().ShowMsg("Q012") != mrYes) return;
+    if (AskToStore(this, "Q012") != mrYes) return;
     std::vector<std::string> lines = MemoLines(S(MemoComment->toPlainText()));
     if (!TeachTimeLine.empty()) lines.push_back(TeachTimeLine);
     const std::optional<std::string> comment =

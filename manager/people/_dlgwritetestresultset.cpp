@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 
 #include "manager/people/Peopleui.h"
+#include "manager/shell/Storequestion.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/TextLimit.h"
@@ -172,8 +173,8 @@ void TDlgPaperTestResultSet::BitBtnSetClick() {
     if (!CheckResultInput()) return;
     // Refused here, the dialog stays open with what was typed.
     if (!Msg().CheckCp932({{"評価コメント", S(MemoComment->toPlainText())}})) return;
-    if (Mode == 1 && Msg().ShowMsg("Q011") != mrYes) return;
-    if (Mode == 2 && Msg().ShowMsg("Q012") != mrYes) return;
+    if (Mode == 1 && AskToStore(this, "Q011") != mrYes) return;
+    if (Mode == 2 && AskToStore(this, "Q012") != mrYes) return;
     Accepted = 1;
     accept();
 }

@@ -8,6 +8,7 @@
 
 #include "manager/people/Keyretry.h"
 #include "manager/people/Peopleui.h"
+#include "manager/shell/Storequestion.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/TextLimit.h"
@@ -281,7 +282,7 @@ void TFormHomeSetup::BitBtnExecClick() {
 
 void TFormHomeSetup::ExecNew() {
     if (!ValidateInstitution()) return;
-    if (Msg().ShowMsg("Q011") != mrYes) return;
+    if (AskToStore(this, "Q011") != mrYes) return;
     const std::string code = S(TrimmedText(EditCode->text())),
                       name = S(TrimmedText(EditName->text()));
     const std::string zip = S(EditZip1->text()) + "-" + S(EditZip2->text());
@@ -312,7 +313,7 @@ void TFormHomeSetup::ExecNew() {
 
 void TFormHomeSetup::ExecEdit() {
     if (!ValidateInstitution()) return;
-    if (Msg().ShowMsg("Q012") != mrYes) return;
+    if (AskToStore(this, "Q012") != mrYes) return;
     RunInTransaction(DataModuleDB->Database, [&] {
         Query1.Close();
         Query1.SQL =

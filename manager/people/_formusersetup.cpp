@@ -24,6 +24,7 @@
 #include "manager/people/_dlginstitution.h"
 #include "manager/shell/Commonfunc.h"
 #include "manager/shell/Editfilter.h"
+#include "manager/shell/Storequestion.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "manager/shell/_formmain.h"
@@ -738,7 +739,7 @@ void TFormUserSetup::InsertTrainerLinks(const std::string& userId) {
 
 void TFormUserSetup::BitBtnUserInsClick() {
     if (!ValidateUser()) return;
-    if (Msg().ShowMsg("Q011") != mrYes) return;
+    if (AskToStore(this, "Q011") != mrYes) return;
     try {
         const bool users = mode_ == usmUsers;
         const std::string inst = users ? std::to_string(ComboValue(ComboInstitution)) : "0";
@@ -769,7 +770,7 @@ void TFormUserSetup::BitBtnUserInsClick() {
 
 void TFormUserSetup::BitBtnUserUpdClick() {
     if (!ValidateUser()) return;
-    if (Msg().ShowMsg("Q012") != mrYes) return;
+    if (AskToStore(this, "Q012") != mrYes) return;
     try {
         const bool users = mode_ == usmUsers;
         const std::string pw = EditPasswd->text().isEmpty()

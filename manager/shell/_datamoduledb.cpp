@@ -29,6 +29,12 @@ bool ServerAway() { return DataModuleDB && DataModuleDB->Database.Lost(); }
 bool ServerUnreachable() { return DataModuleDB && DataModuleDB->Database.Unreachable(); }
 }  // namespace
 
+std::string ReadFailureText() {
+    if (!ServerUnreachable()) return Msg().MessageText("E002");
+    return platform::ServerFaultText(platform::ServerFault::Unreachable,
+                                     CDBMain::Instance()->GetServerName());
+}
+
 int ReportedFailures() { return reportedFailures; }
 
 void ShowErrorFor(const std::exception_ptr& error) {

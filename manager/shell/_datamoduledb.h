@@ -120,6 +120,9 @@ extern TDataModuleDB* DataModuleDB;
 void ShowErrorFor(const std::exception_ptr& error);
 // "E002" and the line naming the server that cannot be reached.
 std::string ServerAwayText();
+// What a screen says in place of what it could not read after a database error: the server's
+// fault by name when it cannot be reached, else "E002".
+std::string ReadFailureText();
 // How many failures ShowErrorFor has reported since the program started: a
 // screen that reported one while it was being built is not shown.
 int ReportedFailures();

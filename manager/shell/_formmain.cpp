@@ -296,6 +296,12 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
     TimerFinger->setObjectName("TimerFinger");
     TimerFinger->setSingleShot(true);
     connect(TimerFinger, &QTimer::timeout, this, [this] { TimerFingerTimer(); });
+    TimerReaderLook = new QTimer(this);
+    TimerReaderLook->setObjectName("TimerReaderLook");
+    TimerReaderLook->setInterval(1000);
+    connect(TimerReaderLook, &QTimer::timeout, this, [this] {
+        if (!LoggedIn() && !closed_) LabelFingerConnect->setVisible(reader_->GetDeviceCount() != 0);
+    });
 
     reader_ = ReaderFactory() ? ReaderFactory()() : MakeDefaultFingerReader();
     if (!reader_) reader_ = std::make_unique<CNoReader>();
@@ -355,6 +361,7 @@ void TFormMain::FormShow() {
     if (!QueryLogin)
         QueryLogin = std::make_unique<CQuery>(DataModuleDB ? &DataModuleDB->Database : nullptr);
     LabelFingerConnect->setVisible(reader_->GetDeviceCount() != 0);
+    TimerReaderLook->start();
     ConnectAndArm();
 }
 
@@ -522,6 +529,7 @@ void TFormMain::FormClose() {
     if (closed_) return;
     closed_ = true;
     TimerFinger->stop();
+    TimerReaderLook->stop();
     reader_->StopCapture();
     if (reports_) {
         reports_->CloseKartePreview();

@@ -177,6 +177,9 @@ public:
     QFrame* PanelMain;
     QStatusBar* StatusBar1;
     QTimer* TimerFinger;
+    // Looks at the reader while nobody is logged in: its plug events come only while a capture
+    // listens, and none does while the server is away.
+    QTimer* TimerReaderLook;
 
     QAction* ActionExit;
     QAction* ActionLogout;

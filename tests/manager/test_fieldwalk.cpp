@@ -12,12 +12,15 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <map>
+#include <set>
 
 #include "manager/content/Registercontent.h"
 #include "manager/content/_dlgtrainingdetail.h"
@@ -34,11 +37,13 @@
 #include "manager/reports/Registerreports.h"
 #include "manager/shell/Childforminfo.h"
 #include "manager/shell/Dbserver.h"
+#include "manager/shell/Storequestion.h"
 #include "manager/shell/_dlgpasschange.h"
 #include "manager/shell/_dlgserveraddr.h"
 #include "manager/shell/_formbase.h"
 #include "manager/shell/_formmain.h"
 #include "platform/Cp932.h"
+#include "platform/MessageBoxLook.h"
 #include "platform/Password.h"
 #include "platform/TextLimit.h"
 #include "tests/manager/content/Contentfixture.h"
@@ -202,6 +207,7 @@ protected:
     TFormBase* Screen(int kind) {
         screen.reset(CreateChildForm(nullptr, kind, &main));
         if (screen) screen->show();
+        if (screen) opened.insert(kind);
         return screen.get();
     }
     // Chooses the row of the list whose key is id (the first row for -1); false when there is
@@ -343,6 +349,7 @@ protected:
     ptest::FakeMain main;
     std::unique_ptr<TFormBase> screen;
     bool rowsMayBeMissing = false;
+    std::set<int> opened;  // the factory's kinds the targets reached
 };
 
 TEST_F(FieldWalkTest, EveryScreenAndItsDialogsFollowTheOneRule) {
@@ -404,7 +411,9 @@ TEST_F(FieldWalkTest, EveryScreenAndItsDialogsFollowTheOneRule) {
                 // edited as it was stored keeps the row and says it is done.
                 bool named = false, asked = false, refused = false;
                 for (const auto& b : rec.Boxes()) {
-                    named = named || b.text.contains(name);
+                    // A refusal names it; the question before a save names it too, and is none.
+                    named =
+                        named || (b.icon != platform::MsgIcon::Question && b.text.contains(name));
                     asked = asked || b.icon == platform::MsgIcon::Question;
                     refused = refused || (b.icon != platform::MsgIcon::Question &&
                                           b.text != QStringLiteral("処理が完了しました。"));
@@ -426,6 +435,103 @@ TEST_F(FieldWalkTest, EveryScreenAndItsDialogsFollowTheOneRule) {
             EXPECT_NE(platform::ToCp932(after).find(platform::ToCp932(value.toStdString())),
                       std::string::npos);
         }
+    }
+}
+
+// The question before a save names each field still over its limit, and what it holds against
+// its limit, before anything is stored. Every field of every record the walk opens is put one
+// unit past its limit as a stored value would be (the program's own text, no edit); each
+// question asked while it is over names it with the row still as it was, and a value that is
+// then stored was named first. Every screen of the factory with a 登録 or 更新 button is among
+// those reached, and on each some field was named.
+TEST_F(FieldWalkTest, TheStoreQuestionNamesEachFieldStillOverItsLimit) {
+    if (!env) return;
+    struct Asked {
+        QString Text, Line;
+        bool RowAsBefore;
+    };
+    QPointer<QWidget> field;
+    std::string before, rowSql;
+    std::vector<Asked> asked;
+    // The boxes answered here (はい to every question), to see the field as each is asked; the
+    // handler goes with the test's locals.
+    struct Unset {
+        ~Unset() { platform::SetMessageBoxHandler({}); }
+    } unset;
+    platform::SetMessageBoxHandler([&](const QString& text, const QString&, platform::MsgIcon icon,
+                                       platform::MsgButtons) {
+        if (icon != platform::MsgIcon::Question) return platform::MsgResult::Ok;
+        if (field) {
+            const QString line =
+                platform::OverLimitLine(platform::FieldText(field), *platform::FieldLimit(field));
+            if (!line.isEmpty()) asked.push_back({text, line, S(rowSql) == before});
+        }
+        return platform::MsgResult::Yes;
+    });
+    std::map<int, int> namedOn;  // kind -> fields named by its questions
+    QString firstNamed;
+    const std::vector<Target> targets = Targets();
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.What);
+        size_t fields = 0;
+        t.Run([&](QWidget* holder) {
+            fields = Walkable(holder).size();
+            return false;
+        });
+        for (size_t i = 0; i < fields; ++i) {
+            QString value, path;
+            asked.clear();
+            field = nullptr;
+            rowSql = t.RowSql;
+            opened.clear();
+            t.Run([&](QWidget* holder) {
+                const std::vector<QWidget*> found = Walkable(holder);
+                if (i >= found.size()) return false;
+                field = found[i];
+                path = Path(field);
+                value = PastLimit(*platform::FieldLimit(field));
+                ltest::SetText(field, value);
+                before = S(t.RowSql);
+                return true;
+            });
+            SCOPED_TRACE(path.toStdString());
+            bool named = !asked.empty();
+            for (const Asked& a : asked) {
+                EXPECT_TRUE(a.Text.contains(a.Line))
+                    << "the question does not name it: " << a.Text.toStdString();
+                EXPECT_TRUE(a.RowAsBefore) << "stored before it was asked";
+                named = named && a.Text.contains(a.Line);
+            }
+            const std::string after = S(t.RowSql);
+            if (after != before && QString::fromStdString(after).contains(value)) {
+                EXPECT_TRUE(named) << "stored over its limit without being named";
+            }
+            if (named)
+                for (int kind : opened) ++namedOn[kind];
+            if (named && firstNamed.isEmpty()) firstNamed = asked.front().Text;
+        }
+    }
+    int saving = 0;
+    for (int kind = cfkNone; kind <= cfkExchange + 5; ++kind) {
+        TFormBase* f = Screen(kind);
+        if (!f) continue;
+        bool stores = false;
+        for (QAbstractButton* b : f->findChildren<QAbstractButton*>())
+            stores = stores || b->text().endsWith(QStringLiteral("登録")) ||
+                     b->text().endsWith(QStringLiteral("更新"));
+        if (stores) {
+            ++saving;
+            EXPECT_GT(namedOn[kind], 0) << "screen " << kind << " saves, and no question of it "
+                                        << "named a field over its limit";
+        }
+    }
+    EXPECT_GE(saving, 5) << "the screens that save were not found";
+    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"); dir && !firstNamed.isEmpty()) {
+        auto box =
+            platform::MakeMessageBox(nullptr, firstNamed, QStringLiteral("ソルヴァーネ"),
+                                     platform::MsgIcon::Question, platform::MsgButtons::YesNo);
+        box->show();
+        box->grab().save(QString::fromLocal8Bit(dir) + "/store-question.png");
     }
 }
 

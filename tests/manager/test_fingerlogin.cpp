@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -105,3 +107,96 @@ TEST_F(FingerLoginTest, AStaffFingerLogsInPatientsAndDeletedStaffDoNot) {
     QTest::qWait(200);
     EXPECT_EQ(sim::PresentedCount(), 1);
 }
+
+namespace {
+
+// The login panel says a reader is attached exactly while one is: at the start, after it is
+// taken away or its folder named again, after its folder is deleted from the disk and made
+// again, and across a login while the reader comes and goes.
+TEST_F(FingerLoginTest, TheLoginPanelSaysAReaderIsAttachedOnlyWhileOneIs) {
+    if (!env) return;
+    platform::ScopedMessageBoxRecorder rec;
+    form = std::make_unique<TFormMain>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->TimerFinger->isActive(); }, 5000));
+    const std::string folder = work_.filePath("reader").toStdString();
+    const std::string other = work_.filePath("reader2").toStdString();
+    auto logIn = [&] {
+        form->EditUserID->setText(QStringLiteral("admin"));
+        form->EditPassword->setText(
+            QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD")));
+        form->BitBtnLogin->click();
+        ASSERT_TRUE(form->LoggedIn());
+    };
+    auto logOut = [&] {
+        rec.QueueAnswer(platform::MsgResult::Yes);
+        form->BitBtnLogout->click();
+        ASSERT_FALSE(form->LoggedIn());
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool attached;
+    } steps[] = {
+        {"attached at the start", [] {}, true},
+        {"taken away", [] { sim::RemoveReader(); }, false},
+        {"its folder named again", [&] { sim::UseFolder(folder); }, true},
+        {"its folder deleted", [&] { QDir(QString::fromStdString(folder)).removeRecursively(); },
+         false},
+        {"its folder made again", [&] { QDir().mkpath(QString::fromStdString(folder)); }, true},
+        {"a folder named that is not there", [&] { sim::UseFolder(other); }, false},
+        {"that folder made", [&] { QDir().mkpath(QString::fromStdString(other)); }, true},
+        {"taken away while logged in",
+         [&] {
+             logIn();
+             sim::RemoveReader();
+             sim::WaitForPnpEvents();
+             logOut();
+         },
+         false},
+        {"attached while logged in",
+         [&] {
+             logIn();
+             sim::UseFolder(folder);
+             sim::WaitForPnpEvents();
+             logOut();
+         },
+         true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        if (HasFatalFailure()) return;
+        sim::WaitForPnpEvents();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return form->LabelFingerConnect->isVisible() == s.attached; }, 5000))
+            << "the panel says " << (s.attached ? "none is" : "one is");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// With the server away from the start no capture runs, and the panel still follows the reader.
+TEST_F(FingerLoginTest, ThePanelFollowsTheReaderWhileTheServerIsAway) {
+    if (!env) return;
+    platform::ScopedMessageBoxRecorder rec;
+    mtest::WriteDataSource(env->Dir(), env->Db().host(), "1", env->Db().name());
+    env->Dm().Database.Close();
+    env->Dm().DisconnectPq();
+    form = std::make_unique<TFormMain>();
+    form->show();
+    ASSERT_FALSE(env->Dm().Database.Connected());
+    EXPECT_TRUE(form->LabelFingerConnect->isVisible());
+    sim::RemoveReader();
+    sim::WaitForPnpEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->LabelFingerConnect->isVisible(); }, 5000))
+        << "the panel says a reader is attached after it was taken away";
+    sim::UseFolder(work_.filePath("reader").toStdString());
+    sim::WaitForPnpEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->LabelFingerConnect->isVisible(); }, 5000))
+        << "the panel does not say the reader is attached";
+}
+
+}  // namespace

@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include "manager/reports/_dlgprogressprintconf.h"
+#include "manager/shell/Storequestion.h"
+#include "manager/shell/_datamodulemsg.h"
 #include "tests/support/Limitedfield.h"
 
 using namespace manager;
@@ -67,6 +69,60 @@ TEST(ProgressComment, KeepsWithinItsBytes) {
     TDlgProgressPrintConf progress(nullptr);
     ltest::ExpectKeepsWithinLimit(
         {"progress-report comment", progress.MemoComment, {LimitUnit::Cp932Bytes, 350, 2}, false});
+}
+
+// The question before a save names each field over its limit, top to bottom, by the name the
+// messages call it, with what it holds against its limit in the limit's own unit; a hidden
+// field is named too (a save stores it as well); one within its limit or without one is not.
+TEST(StoreQuestion, NamesEachFieldOverItsLimitAsTheFieldsStand) {
+    QWidget holder;
+    holder.resize(400, 300);
+    const struct {
+        QRect at;
+        bool memo, hidden, limited;
+        platform::TextLimit limit;
+        QString text;
+    } fields[] = {
+        {{10, 40, 100, 20}, false, false, true, {.Max = 5, .Name = "氏名"}, "あいうえおか"},
+        {{10, 10, 100, 20},
+         false,
+         false,
+         true,
+         {.Unit = LimitUnit::Cp932Bytes, .Max = 4, .Name = "施設コード"},
+         "あいう"},
+        {{10, 80, 200, 60},
+         true,
+         false,
+         true,
+         {.Max = 100, .MaxLines = 2, .Name = "コメント"},
+         "一\n二\n三"},
+        {{200, 10, 100, 20}, false, false, true, {.Max = 5, .Name = "収まる"}, "あいうえお"},
+        {{10, 200, 100, 20}, false, true, true, {.Max = 2, .Name = "隠れた項目"}, "abc"},
+        {{10, 240, 100, 20}, false, false, false, {}, QString(300, 'x')},
+    };
+    for (const auto& f : fields) {
+        QWidget* w = f.memo ? static_cast<QWidget*>(new QPlainTextEdit(&holder))
+                            : static_cast<QWidget*>(new QLineEdit(&holder));
+        w->setGeometry(f.at);
+        if (f.limited) {
+            if (auto* e = qobject_cast<QLineEdit*>(w))
+                platform::LimitTextField(e, f.limit);
+            else
+                platform::LimitTextField(static_cast<QPlainTextEdit*>(w), f.limit);
+        }
+        ltest::SetText(w, f.text);
+        w->setVisible(!f.hidden);
+    }
+    const std::string question = manager::Msg().MessageText("Q012");
+    EXPECT_EQ(
+        StoreQuestion(&holder, "Q012"),
+        question +
+            "\n\n次の項目は上限を超えています。「はい」を選ぶと、表示のとおり全部を登録しま"
+            "す（切り詰めません）。\n・「施設コード」：半角6文字分（上限は半角4文字分）\n・「"
+            "氏名」：6文字（上限は5文字）\n・「コメント」：3行（上限は2行）\n・「隠れた項目」："
+            "3文字（上限は2文字）\n\n上限までに直すときは「いいえ」を選んでください。");
+    for (QWidget* w : platform::FieldsOverLimit(&holder)) ltest::SetText(w, QString());
+    EXPECT_EQ(StoreQuestion(&holder, "Q012"), question) << "nothing over: the question alone";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +13,7 @@
 
 #include "manager/content/Registercontent.h"
 #include "manager/people/Registerpeople.h"
+#include "manager/people/_dlginstitution.h"
 #include "manager/people/_dlgwritetestresultset.h"
 #include "manager/people/_formhomesetup.h"
 #include "manager/people/_formusersetup.h"
@@ -390,6 +392,39 @@ TEST_F(ServerRestartTest, AReadFullMarkStillRefusesAScoreAboveIt) {
     EXPECT_TRUE(rec.Last().text.contains(QStringLiteral("0～30点で入力してください")))
         << rec.Last().text.toStdString();
     EXPECT_EQ(dlg.Accepted, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// 所属施設設定 opened while the server cannot be reached says over its list that the list could
+// not be read and why, naming the server, instead of an empty choice; with the server there the
+// list is the institutions and says nothing more.
+TEST_F(ServerRestartTest, TheInstitutionChoiceSaysItsListCouldNotBeRead) {
+    if (!env) return;
+    LogIn();
+    if (HasFatalFailure()) return;
+    {
+        TDlgInstitution dlg(form.get());
+        EXPECT_FALSE(dlg.LabelListFault->isVisibleTo(&dlg));
+        EXPECT_EQ(dlg.ListBoxInstitution->count(), 1);
+    }
+    server->proxy.Stop();
+    rec.Clear();
+    TDlgInstitution dlg(form.get());
+    dlg.show();
+    Pump();
+    EXPECT_EQ(dlg.ListBoxInstitution->count(), 0);
+    ASSERT_TRUE(dlg.LabelListFault->isVisible());
+    EXPECT_EQ(dlg.LabelListFault->text(),
+              QStringLiteral("施設の一覧を読み込めませんでした。\n") +
+                  QString::fromStdString(platform::ServerFaultText(
+                      platform::ServerFault::Unreachable, env->Db().host())));
+    EXPECT_FALSE(dlg.BitBtnSet->isEnabled());
+    if (const char* grab = std::getenv("SOLVANE_GRAB_DIR"))
+        dlg.grab().save(QString::fromLocal8Bit(grab) + "/institution-choice-unread.png");
+    server->proxy.Start();
 }
 
 }  // namespace

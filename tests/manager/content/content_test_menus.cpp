@@ -2,6 +2,7 @@
 // and the storing of new menus, new versions and deletions.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -371,6 +372,60 @@ TEST_F(MenuTest, TheItemDialogAddsAndChangesRowsAndCancelLeavesThemAlone) {
     });
     Click(f->ButtonMod);
     EXPECT_EQ(f->ListTraining->topLevelItem(0)->text(4), QStringLiteral("レベル2"));
+}
+
+}  // namespace
+
+namespace {
+
+// A default menu's note is read whole in the picker's list: its column reaches the list's edge
+// and each row is as tall as its note wrapped there, however long and however many lines.
+TEST_F(MenuTest, TheDefaultMenuPickerShowsEachNoteWhole) {
+    const QString longNote = QStringLiteral("読む、数える、覚えることを順に行い、") +
+                             QString(200, QChar(0x3042)) + QStringLiteral("最後まで。");
+    const QString lines = QStringLiteral("一行目の説明\n二行目の説明\n三行目の説明");
+    const struct {
+        int id;
+        QString note;
+    } cases[] = {{201, longNote}, {202, lines}, {203, QStringLiteral("短い説明")}};
+    for (const auto& c : cases) {
+        AddMenu(c.id, 50 + c.id, "既定" + std::to_string(c.id), 4);
+        env->Exec("UPDATE mst_TrainingGroup SET Note = '" + c.note.toStdString() +
+                  "' WHERE TrainingGroupID = " + std::to_string(c.id));
+    }
+    // Stored with CR LF, as the menu editor stores it.
+    env->Exec(
+        "UPDATE mst_TrainingGroup SET Note = replace(Note, E'\\n', E'\\r\\n') WHERE "
+        "TrainingGroupID = 202");
+    TDlgDefTrainingMenu picker;
+    picker.show();
+    QTreeWidget* list = picker.ListDefTrainingMenu;
+    QCoreApplication::processEvents();
+    const int right = list->viewport()->width();
+    int seen = 0;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        SCOPED_TRACE(item->text(0).toStdString());
+        const QRect r = list->visualItemRect(item);
+        const int left = list->header()->sectionPosition(1);
+        const int width = list->header()->sectionSize(1);
+        EXPECT_GE(left + width, right) << "the note's column stops short of the list's edge";
+        EXPECT_LE(left + width, right) << "the note's column runs past the list's edge";
+        // The text wrapped in the cell, less its margins.
+        const QRect need = list->fontMetrics().boundingRect(QRect(0, 0, width - 8, 100000),
+                                                            Qt::TextWordWrap, item->text(1));
+        EXPECT_GE(r.height(), need.height()) << "a row shorter than its note";
+        for (const auto& c : cases)
+            if (item->data(0, Qt::UserRole).toString() == QString::number(c.id)) {
+                EXPECT_EQ(item->text(1), c.note);
+                ++seen;
+            }
+    }
+    EXPECT_EQ(seen, 3);
+    // A note taller than the list is scrolled through, not jumped over a row at a time.
+    EXPECT_EQ(list->verticalScrollMode(), QAbstractItemView::ScrollPerPixel);
+    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+        picker.grab().save(QString::fromLocal8Bit(dir) + "/default-menu-notes.png");
 }
 
 }  // namespace
