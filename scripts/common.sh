@@ -207,6 +207,19 @@ check_rule_loader() {
   fi
 }
 
+# The manager's 登録 questions are asked only through manager/shell/Storequestion, which names
+# every field still over its limit before anything is stored.
+check_store_question() {
+  local bad
+  bad=$(cd "$ROOT" && git grep -n -E 'ShowMsg\( *"Q01[12]"' -- '*.cpp' '*.h' \
+    ':!manager/shell/Storequestion.cpp' ':!tests/' ':!bench/' || true)
+  if [ -n "$bad" ]; then
+    echo "A 登録 question asked outside AskToStore (manager/shell/Storequestion.cpp):" >&2
+    echo "$bad" >&2
+    return 1
+  fi
+}
+
 # Every connection to the installation's server is opened through platform/Serverlink (TLS checked
 # against the installation's CA, keepalives, the send timeout): libpq's connect calls only there,
 # the ODBC driver's connect only in the manager's data layer (its string takes the unit's options),
