@@ -113,17 +113,13 @@ void ScaleWidget(QWidget* w, Ratio now, Ratio to, std::vector<TFormBase*>& scree
             at[i] = {ats[2 * i].toLongLong(), ats[2 * i + 1].toLongLong()};
         }
     }
-    // A side measured at the same scale as its edge is scaled from both
-    // edges, so controls that touch keep touching.
-    const auto side = [&](int edge, int length) {
-        if (at[edge].m == at[length].m && at[edge].d == at[length].d)
-            return Scale(base[edge] + base[length], at[edge], to) - Scale(base[edge], at[edge], to);
-        return Scale(base[length], at[length], to);
-    };
+    // A side is scaled by its own length, as a face is: a control designed
+    // as wide as its face stays so at every scale.
+    const auto side = [&](int length) { return Scale(base[length], at[length], to); };
     const int x = Scale(base[0], at[0], to);
     const int y = Scale(base[1], at[1], to);
-    const int width = side(0, 2);
-    const int height = side(1, 3);
+    const int width = side(2);
+    const int height = side(3);
     // The children first: a control that lays its children out when resized
     // has the last word on where they stand.
     ScaleChildrenOf(w, now, to, screens);
