@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QResizeEvent>
 #include <cmath>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -16,45 +17,121 @@ namespace client {
 namespace {
 
 // Rounds to nearest, halves away from zero, as the scaling always has.
-int MulDiv(int value, int m, int d) {
+long long MulDiv(long long value, long long m, long long d) {
     if (d == 0) return value;
-    const long long num = static_cast<long long>(value) * m;
-    const long long half = (d > 0 ? d : -d) / 2;
-    const long long q = num >= 0 ? (num + half) / d : (num - half) / d;
-    return static_cast<int>(q);
+    if (d < 0) {
+        m = -m;
+        d = -d;
+    }
+    const long long num = value * m;
+    const long long half = d / 2;
+    return num >= 0 ? (num + half) / d : (num - half) / d;
 }
 
-void ScaleWidget(QWidget* w, int m, int d, std::vector<TFormBase*>& screens);
+struct Ratio {
+    long long m = 1, d = 1;
+};
 
-void ScaleChildrenOf(QWidget* parent, int m, int d, std::vector<TFormBase*>& screens) {
+Ratio Reduced(long long m, long long d) {
+    const long long g = std::gcd(m, d);
+    return g > 1 ? Ratio{m / g, d / g} : Ratio{m, d};
+}
+
+// Where each edge and side of a control stood at a known scale, and what
+// scaling last gave it: a part the program set on its own (a bar kept at the
+// bottom, a figure moved in play) starts again from there, at the scale it
+// was set at; the parts it left alone stay measured from their base.
+constexpr char kBase[] = "solvaneScaleBase";
+constexpr char kBaseAt[] = "solvaneScaleBaseAt";
+constexpr char kSet[] = "solvaneScaleSet";
+constexpr char kFontBase[] = "solvaneFontBase";
+constexpr char kFontM[] = "solvaneFontM";
+constexpr char kFontD[] = "solvaneFontD";
+constexpr char kFontSet[] = "solvaneFontSet";
+
+int Scale(long long value, Ratio at, Ratio to) {
+    return static_cast<int>(MulDiv(value, to.m * at.d, to.d * at.m));
+}
+
+void ScaleWidget(QWidget* w, Ratio now, Ratio to, std::vector<TFormBase*>& screens);
+
+void ScaleChildrenOf(QWidget* parent, Ratio now, Ratio to, std::vector<TFormBase*>& screens) {
     for (QObject* o : parent->children()) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (!w || w->isWindow()) continue;
+        // Qt's own parts of a control (a list's scroll bars) are laid out by it.
+        if (!w || w->isWindow() || w->objectName().startsWith(QLatin1String("qt_"))) continue;
         if (auto* screen = qobject_cast<TFormBase*>(w)) {
             screens.push_back(screen);
             continue;
         }
-        ScaleWidget(w, m, d, screens);
+        ScaleWidget(w, now, to, screens);
     }
 }
 
-void ScaleWidget(QWidget* w, int m, int d, std::vector<TFormBase*>& screens) {
-    const QRect g = w->geometry();
-    const int x = MulDiv(g.x(), m, d);
-    const int y = MulDiv(g.y(), m, d);
-    const int width = MulDiv(g.x() + g.width(), m, d) - x;
-    const int height = MulDiv(g.y() + g.height(), m, d) - y;
-    // Only fonts a control sets itself; inherited ones follow their parent.
-    if (w->testAttribute(Qt::WA_SetFont)) {
-        QFont f = w->font();
-        if (f.pixelSize() > 0)
-            f.setPixelSize(std::max(1, MulDiv(f.pixelSize(), m, d)));
-        else if (f.pointSizeF() > 0)
-            f.setPointSizeF(f.pointSizeF() * m / d);
-        w->setFont(f);
+void ScaleFont(QWidget* w, Ratio now, Ratio to) {
+    QFont f = w->font();
+    // The face is kept as the pixel size (or points) it had at a known scale.
+    const bool px = f.pixelSize() > 0;
+    const double size = px ? f.pixelSize() : f.pointSizeF();
+    if (size <= 0) return;
+    double base = size;
+    Ratio at = now;
+    if (w->property(kFontBase).isValid() && w->property(kFontSet).toDouble() == size) {
+        base = w->property(kFontBase).toDouble();
+        at = {w->property(kFontM).toLongLong(), w->property(kFontD).toLongLong()};
     }
+    double set;
+    if (px) {
+        set = std::max(1, Scale(static_cast<long long>(base), at, to));
+        f.setPixelSize(static_cast<int>(set));
+    } else {
+        set = base * static_cast<double>(to.m * at.d) / static_cast<double>(to.d * at.m);
+        f.setPointSizeF(set);
+        set = f.pointSizeF();
+    }
+    w->setFont(f);
+    w->setProperty(kFontBase, base);
+    w->setProperty(kFontM, at.m);
+    w->setProperty(kFontD, at.d);
+    w->setProperty(kFontSet, set);
+}
+
+void ScaleWidget(QWidget* w, Ratio now, Ratio to, std::vector<TFormBase*>& screens) {
+    const QRect g = w->geometry();
+    const int current[4] = {g.x(), g.y(), g.width(), g.height()};
+    int base[4] = {current[0], current[1], current[2], current[3]};
+    Ratio at[4] = {now, now, now, now};
+    if (w->property(kBase).isValid()) {
+        const QRect b = w->property(kBase).toRect();
+        const QRect set = w->property(kSet).toRect();
+        const QVariantList ats = w->property(kBaseAt).toList();
+        const int was[4] = {b.x(), b.y(), b.width(), b.height()};
+        const int last[4] = {set.x(), set.y(), set.width(), set.height()};
+        for (int i = 0; i < 4 && ats.size() == 8; ++i) {
+            if (current[i] != last[i]) continue;
+            base[i] = was[i];
+            at[i] = {ats[2 * i].toLongLong(), ats[2 * i + 1].toLongLong()};
+        }
+    }
+    // A side is scaled by its own length, as a face is: a control designed
+    // as wide as its face stays so at every scale.
+    const auto side = [&](int length) { return Scale(base[length], at[length], to); };
+    const int x = Scale(base[0], at[0], to);
+    const int y = Scale(base[1], at[1], to);
+    const int width = side(2);
+    const int height = side(3);
+    // The children first: a control that lays its children out when resized
+    // has the last word on where they stand.
+    ScaleChildrenOf(w, now, to, screens);
+    // Only fonts a control sets itself; inherited ones follow their parent.
+    if (w->testAttribute(Qt::WA_SetFont)) ScaleFont(w, now, to);
     w->setGeometry(x, y, width, height);
-    ScaleChildrenOf(w, m, d, screens);
+    w->setProperty(kBase, QRect(base[0], base[1], base[2], base[3]));
+    QVariantList ats;
+    for (const Ratio& r : at) ats << r.m << r.d;
+    w->setProperty(kBaseAt, ats);
+    // What it got, which a minimum size may have bent.
+    w->setProperty(kSet, w->geometry());
 }
 
 }  // namespace
@@ -83,6 +160,7 @@ void TFormBase::SetDesignSize(int width, int height) {
     resize(width, height);
     DesignWidth = width;
     DesignHeight = height;
+    scaleM_ = scaleD_ = 1;
     // A portrait design is measured as landscape on a tablet.
     if (TabletMode == 1 && DesignWidth < DesignHeight) std::swap(DesignWidth, DesignHeight);
 }
@@ -135,21 +213,25 @@ void TFormBase::FormResize() { RescaleTo(width(), height()); }
 void TFormBase::RescaleTo(int w, int h) {
     if (!ScalingEnabled) return;
     if (w < h) std::swap(w, h);
-    if (w == DesignWidth && h == DesignHeight) return;
     if (DesignWidth <= 0 || DesignHeight <= 0 || w <= 0 || h <= 0) return;
+    // By the smaller ratio, always from the design size: the same size gives
+    // the same layout, whatever sizes the window passed through before.
     const double rw = static_cast<double>(w) / DesignWidth;
     const double rh = static_cast<double>(h) / DesignHeight;
-    if (rw > rh)
-        ScaleControls(h, DesignHeight);
-    else
-        ScaleControls(w, DesignWidth);
-    DesignWidth = w;
-    DesignHeight = h;
+    const Ratio target = rw > rh ? Reduced(h, DesignHeight) : Reduced(w, DesignWidth);
+    if (target.m * scaleD_ == scaleM_ * target.d) return;
+    const Ratio step = Reduced(target.m * scaleD_, target.d * scaleM_);
+    ScaleControls(static_cast<int>(step.m), static_cast<int>(step.d));
 }
 
 void TFormBase::ScaleControls(int m, int d) {
+    if (m <= 0 || d <= 0) return;
+    const Ratio now{scaleM_, scaleD_};
+    const Ratio to = Reduced(scaleM_ * m, scaleD_ * d);
+    scaleM_ = to.m;
+    scaleD_ = to.d;
     std::vector<TFormBase*> screens;
-    ScaleChildrenOf(this, m, d, screens);
+    ScaleChildrenOf(this, now, to, screens);
     for (TFormBase* screen : screens) {
         QWidget* parent = screen->parentWidget();
         if (screen->AlignClient && parent)
@@ -157,6 +239,10 @@ void TFormBase::ScaleControls(int m, int d) {
         else
             CChildScreen::FitScreen(screen);
     }
+}
+
+int TFormBase::Scaled(int designValue) const {
+    return static_cast<int>(MulDiv(designValue, scaleM_, scaleD_));
 }
 
 void TFormBase::resizeEvent(QResizeEvent* e) {
@@ -216,8 +302,11 @@ void CChildScreen::CloseChildScreen() {
 void CChildScreen::FitScreen(QWidget* screen) {
     QWidget* parent = screen ? screen->parentWidget() : nullptr;
     if (!parent) return;
-    int W = screen->width();
-    int H = screen->height();
+    // A screen keeps its design's proportions: its present size is already
+    // rounded, and would bend them a little more at every fit.
+    const auto* form = qobject_cast<const TFormBase*>(screen);
+    int W = form ? form->DesignWidth : screen->width();
+    int H = form ? form->DesignHeight : screen->height();
     if (TabletMode == 1 && W < H) std::swap(W, H);
     int PW = parent->width();
     int PH = parent->height();

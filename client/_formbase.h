@@ -62,7 +62,7 @@ public:
     virtual void SetConfirmText(int index, const QString& text);
     virtual void CloseScreen();
 
-    // Rescales the controls when the client size changed since the last time.
+    // Scales the controls for the present client size.
     virtual void FormResize();
     void WndProc(platform::WindowMessage& msg) override;  // the message dispatch
     void WMCloseChild(platform::WindowMessage& msg);
@@ -81,11 +81,14 @@ public:
 protected:
     // Derived forms give their design client size once their controls stand.
     void SetDesignSize(int width, int height);
-    // The rule of FormResize for a client size of w x h.
+    // The rule of FormResize for a client size of w x h: the controls are
+    // placed from the design size by the smaller ratio.
     void RescaleTo(int w, int h);
-    // Scales every control below this form by m/d (positions, sizes, fonts);
-    // docked screens are fitted again instead and scale themselves.
+    // Scales every control below this form by m/d more (positions, sizes,
+    // fonts); docked screens are fitted again instead and scale themselves.
     void ScaleControls(int m, int d);
+    // A length of the design at the form's present scale.
+    int Scaled(int designValue) const;
 
     // The form's OnShow and OnHide.
     virtual void FormShow() {}
@@ -97,6 +100,9 @@ protected:
 
 private:
     QPointer<QWidget> owner_;
+    // The controls' scale against the design size, m / d.
+    long long scaleM_ = 1;
+    long long scaleD_ = 1;
 };
 
 void DoCommand(TFormBase* screen, int command);

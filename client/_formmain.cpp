@@ -31,6 +31,13 @@ namespace client {
 namespace {
 
 constexpr uint32_t MainColor = 12288;
+// The frame's parts at the design size; laid out at the window's scale from
+// these, never from their last size, which is already rounded.
+constexpr int kBar = 50;
+constexpr QSize kVersion(96, 24);
+constexpr QSize kFunc(160, 40);
+constexpr int kTitle = 40;
+constexpr QSize kCheck(436, 228);
 const char* const kSavingNotice = "保存しています。しばらくお待ちください。";
 
 QFont PartFont(int px, bool bold = false) {
@@ -69,7 +76,7 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
     setPalette(pal);
 
     PanelTop = MakePanel(this, "PanelTop", MainColor);
-    PanelTop->resize(1024, 50);
+    PanelTop->resize(1024, kBar);
     ImageWaku1 = MakeWaku(PanelTop, "ImageWaku1", FramePiece::CornerTopLeft, false, 1);
     ImageWaku2 = MakeWaku(PanelTop, "ImageWaku2", FramePiece::EdgeTop, true, 0);
     ImageWaku3 = MakeWaku(PanelTop, "ImageWaku3", FramePiece::CornerTopRight, false, 2);
@@ -78,26 +85,26 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
     PanelVersion->SetFontColor(platform::clWhite);
     PanelVersion->setFont(PartFont(14, true));
     PanelVersion->SetBevel(TPanel::bvRaised, 1);
-    PanelVersion->resize(96, 24);
+    PanelVersion->resize(kVersion);
     PanelVersion->Tag = 2;
     // For the staff, who read it up close: no text of the patient's.
     PanelVersion->setProperty("staffText", true);
 
     PanelLeft = MakePanel(this, "PanelLeft", MainColor);
-    PanelLeft->resize(50, 668);
+    PanelLeft->resize(kBar, 768 - 2 * kBar);
     ImageWaku4 = MakeWaku(PanelLeft, "ImageWaku4", FramePiece::EdgeLeft, true, 0);
     PanelRight = MakePanel(this, "PanelRight", MainColor);
-    PanelRight->resize(50, 668);
+    PanelRight->resize(kBar, 768 - 2 * kBar);
     ImageWaku5 = MakeWaku(PanelRight, "ImageWaku5", FramePiece::EdgeRight, true, 0);
 
     PanelBottom = MakePanel(this, "PanelBottom", MainColor);
-    PanelBottom->resize(1024, 50);
+    PanelBottom->resize(1024, kBar);
     ImageWaku6 = MakeWaku(PanelBottom, "ImageWaku6", FramePiece::CornerBottomLeft, false, 4);
     ImageWaku7 = MakeWaku(PanelBottom, "ImageWaku7", FramePiece::EdgeBottom, true, 0);
     ImageWaku8 = MakeWaku(PanelBottom, "ImageWaku8", FramePiece::CornerBottomRight, false, 3);
     auto makeFunc = [&](const char* name) {
         auto* b = new TLabelButton(PanelBottom, QString::fromLatin1(name));
-        b->resize(160, 40);
+        b->resize(kFunc);
         b->SetCaption(QStringLiteral("終了"));
         b->SetColor(47974);
         b->SetFontColor(platform::clWhite);
@@ -112,14 +119,14 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
 
     PanelMain = MakePanel(this, "PanelMain", MainColor);
     PanelMainTitle = MakePanel(PanelMain, "PanelMainTitle", 8224125);
-    PanelMainTitle->resize(924, 40);
+    PanelMainTitle->resize(1024 - 2 * kBar, kTitle);
     PanelMainTitle->SetFontColor(platform::clWhite);
     PanelMainTitle->setFont(PartFont(35));
     PanelMainTitle->SetCaption(QStringLiteral("メインメニュー"));
     PanelMainClient = MakePanel(PanelMain, "PanelMainClient", MainColor);
 
     FrameCheck1 = new TFrameCheck(this, QStringLiteral("FrameCheck1"));
-    FrameCheck1->resize(436, 228);
+    FrameCheck1->resize(kCheck);
     FrameCheck1->LabelButtonNo->Tag = CMD_CANCEL;
     FrameCheck1->BindButtonClick([this](TLabelButton* b) { FrameCheck1LabelButtonClick(b); });
     FrameCheck1->hide();
@@ -235,18 +242,18 @@ void TFormMain::AlignControls() {
     const int Y = stage.y();
     const int W = stage.width();
     const int H = stage.height();
-    const int T = PanelTop->height();
-    const int B = PanelBottom->height();
-    const int L = PanelLeft->width();
-    const int R = PanelRight->width();
+    const int T = Scaled(kBar);
+    const int B = T;
+    const int L = T;
+    const int R = T;
 
     PanelTop->setGeometry(X, Y, W, T);
     ImageWaku1->setGeometry(0, 0, T, T);
     ImageWaku3->setGeometry(W - T, 0, T, T);
     ImageWaku2->setGeometry(T, 0, std::max(0, W - 2 * T), T);
-    const int pvw = PanelVersion->width();
-    const int pvh = PanelVersion->height();
-    PanelVersion->move(W - T - pvw - T / 5, (T - pvh) / 2);
+    const int pvw = Scaled(kVersion.width());
+    const int pvh = Scaled(kVersion.height());
+    PanelVersion->setGeometry(W - T - pvw - T / 5, (T - pvh) / 2, pvw, pvh);
     PanelVersion->raise();
 
     PanelBottom->setGeometry(X, Y + H - B, W, B);
@@ -258,10 +265,10 @@ void TFormMain::AlignControls() {
         corner->SetStretch(corner->Picture().width() > corner->width() ||
                            corner->Picture().height() > corner->height());
     ImageWaku7->setGeometry(B, 0, std::max(0, W - 2 * B), B);
-    const int fw = LabelButtonFunc->width();
-    const int fh = LabelButtonFunc->height();
+    const int fw = Scaled(kFunc.width());
+    const int fh = Scaled(kFunc.height());
     const int fx = W - B - fw - fw / 20;
-    LabelButtonFunc->move(fx, (B - fh) / 2);
+    LabelButtonFunc->setGeometry(fx, (B - fh) / 2, fw, fh);
     LabelButtonFuncEx->setGeometry(fx - (fw + fw / 20), (B - fh) / 2, fw, fh);
     LabelButtonFunc->raise();
     LabelButtonFuncEx->raise();
@@ -273,11 +280,13 @@ void TFormMain::AlignControls() {
     ImageWaku5->setGeometry(0, 0, R, middle);
 
     PanelMain->setGeometry(X + L, Y + T, std::max(0, W - L - R), middle);
-    const int th = PanelMainTitle->height();
+    const int th = Scaled(kTitle);
     PanelMainTitle->setGeometry(0, 0, PanelMain->width(), th);
     PanelMainClient->setGeometry(0, th, PanelMain->width(), std::max(0, middle - th));
 
-    FrameCheck1->move(X + (W - FrameCheck1->width()) / 2, Y + (H - FrameCheck1->height()) / 2);
+    const QSize check(Scaled(kCheck.width()), Scaled(kCheck.height()));
+    FrameCheck1->setGeometry(X + (W - check.width()) / 2, Y + (H - check.height()) / 2,
+                             check.width(), check.height());
     FrameCheck1->raise();
     if (PanelSaving && PanelSaving->isVisible()) PlaceSavingNotice();
 

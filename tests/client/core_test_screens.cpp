@@ -123,14 +123,14 @@ TEST_F(Parent, AttachShowsTitlesAndReplaces) {
     EXPECT_EQ(TestScreen::Alive, alive - 1);
 }
 
-TEST_F(Parent, ScalesByTheSmallerRatioFromTheLastSize) {
+TEST_F(Parent, ScalesByTheSmallerRatioFromTheDesignSize) {
     TestScreen screen(nullptr);
     screen.setParent(&parent);
     screen.show();
     screen.resize(1848, 1256);
     EXPECT_EQ(screen.Box->geometry(), QRect(20, 40, 200, 100));
     EXPECT_EQ(screen.Box->font().pixelSize(), 80);
-    EXPECT_EQ(screen.DesignWidth, 1848);
+    EXPECT_EQ(screen.DesignWidth, 924);  // the design stays what it was
     screen.resize(924, 628);
     EXPECT_EQ(screen.Box->geometry(), QRect(10, 20, 100, 50));
     EXPECT_EQ(screen.Box->font().pixelSize(), 40);
@@ -144,6 +144,46 @@ TEST_F(Parent, ScalesByTheSmallerRatioFromTheLastSize) {
     screen.ScalingEnabled = 0;
     screen.resize(924, 314);
     EXPECT_EQ(screen.Box->geometry(), QRect(10, 20, 100, 50));
+}
+
+// Whatever sizes a screen passed through, at 1024 x 768 its controls stand
+// and read as on a screen shown at 1024 x 768 directly; one the program
+// placed itself on the way stays where it was placed.
+TEST_F(Parent, ASizeLooksAsShownThereDirectlyWhateverCameBefore) {
+    TestScreen direct(nullptr);
+    direct.setParent(&parent);
+    direct.show();
+    direct.resize(1024, 768);
+    const std::vector<QSize> square{QSize(800, 800)};
+    std::vector<QSize> twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty.insert(twenty.end(), {QSize(800, 800), QSize(768, 1024), QSize(1280, 1024),
+                                     QSize(1000, 333), QSize(1024, 768)});
+    const struct {
+        const char* name;
+        std::vector<QSize> before;
+    } cases[] = {{"square", square},
+                 {"upright, larger", {QSize(768, 1024), QSize(1280, 1024)}},
+                 {"twenty times", twenty}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestScreen screen(nullptr);
+        screen.setParent(&parent);
+        screen.show();
+        for (const QSize& size : c.before) screen.resize(size);
+        screen.resize(1024, 768);
+        EXPECT_EQ(screen.Box->geometry(), direct.Box->geometry());
+        EXPECT_EQ(screen.Box->font().pixelSize(), direct.Box->font().pixelSize());
+
+        screen.Box->setGeometry(30, 40, 50, 60);
+        QFont face = screen.Box->font();
+        face.setPixelSize(33);
+        screen.Box->setFont(face);
+        for (const QSize& size : c.before) screen.resize(size);
+        screen.resize(1024, 768);
+        EXPECT_EQ(screen.Box->geometry(), QRect(30, 40, 50, 60));
+        EXPECT_EQ(screen.Box->font().pixelSize(), 33);
+    }
 }
 
 // Three screens open below a root: CMD_BACK goes to the innermost.

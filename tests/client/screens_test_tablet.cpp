@@ -333,7 +333,8 @@ TEST(TabletSaveAgain, ARunTheFileWouldNotTakeStaysOnTheScreenAndIsOfferedAgain) 
 }
 
 // The saving notice at every size the client is shown at, in the face the
-// main window gives it there: its text, measured in that face and looked for
+// main window gives it there (the design's 40 scaled as the screen is, after
+// whatever sizes came before): its text, measured in that face and looked for
 // in the drawn pixels, lies whole inside the panel with room on every side,
 // the panel inside the screen; a face too wide for the screen breaks the
 // notice after its 。 onto two lines.
@@ -341,15 +342,18 @@ TEST(TabletSavingNotice, TheNoticeIsWholeAtEveryScreenSize) {
     const QString text = QStringLiteral("保存しています。しばらくお待ちください。");
     const struct {
         QSize window;
-        int face;  // pixels: the design's 40 scaled as the screen is
+        int face;    // pixels
+        bool given;  // the face set on the panel, too wide for the screen; else the window's
         QStringList lines;
     } cases[] = {
-        {QSize(1024, 768), 40, {text}},
-        {QSize(768, 1024), 30, {text}},
-        {QSize(800, 600), 31, {text}},
-        {QSize(1280, 800), 42, {text}},
+        {QSize(1024, 768), 40, false, {text}},
+        {QSize(768, 1024), 30, false, {text}},
+        {QSize(800, 600), 31, false, {text}},
+        {QSize(1280, 800), 42, false, {text}},
+        {QSize(1024, 768), 40, false, {text}},
         {QSize(1024, 768),
          60,
+         true,
          {QStringLiteral("保存しています。"), QStringLiteral("しばらくお待ちください。")}},
     };
     const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
@@ -366,12 +370,12 @@ TEST(TabletSavingNotice, TheNoticeIsWholeAtEveryScreenSize) {
                          .toStdString());
         main->resize(c.window);
         Settle();
-        // The main window's scale is measured from its last size, so the
-        // offscreen screen it was first maximised on would shift it: the
-        // face is set as a window started on that screen has it.
-        QFont face = panel->font();
-        face.setPixelSize(c.face);
-        panel->setFont(face);
+        if (c.given) {
+            QFont face = panel->font();
+            face.setPixelSize(c.face);
+            panel->setFont(face);
+        }
+        EXPECT_EQ(panel->font().pixelSize(), c.face);
         FileHolder holder;
         ASSERT_TRUE(holder.Held());
         bool looked = false;
