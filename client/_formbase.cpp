@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QResizeEvent>
 #include <cmath>
-#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -11,31 +10,15 @@
 #include "client/Dbforminfo.h"
 #include "client/components/Touch.h"
 #include "platform/Fonts.h"
+#include "platform/Scaleratio.h"
 
 namespace client {
 
 namespace {
 
-// Rounds to nearest, halves away from zero, as the scaling always has.
-long long MulDiv(long long value, long long m, long long d) {
-    if (d == 0) return value;
-    if (d < 0) {
-        m = -m;
-        d = -d;
-    }
-    const long long num = value * m;
-    const long long half = d / 2;
-    return num >= 0 ? (num + half) / d : (num - half) / d;
-}
-
-struct Ratio {
-    long long m = 1, d = 1;
-};
-
-Ratio Reduced(long long m, long long d) {
-    const long long g = std::gcd(m, d);
-    return g > 1 ? Ratio{m / g, d / g} : Ratio{m, d};
-}
+using platform::MulDiv;
+using platform::Reduced;
+using Ratio = platform::ScaleRatio;
 
 // Where each edge and side of a control stood at a known scale, and what
 // scaling last gave it: a part the program set on its own (a bar kept at the

@@ -3,36 +3,19 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <algorithm>
-#include <numeric>
 
 #include "client/components/Touch.h"
 #include "platform/Colors.h"
 #include "platform/Fonts.h"
+#include "platform/Scaleratio.h"
 
 namespace holm {
 
 namespace {
 
-// Rounds to nearest, halves away from zero.
-long long MulDiv(long long value, long long m, long long d) {
-    if (d == 0) return value;
-    if (d < 0) {
-        m = -m;
-        d = -d;
-    }
-    const long long num = value * m;
-    const long long half = d / 2;
-    return num >= 0 ? (num + half) / d : (num - half) / d;
-}
-
-struct Ratio {
-    long long m = 1, d = 1;
-};
-
-Ratio Reduced(long long m, long long d) {
-    const long long g = std::gcd(m, d);
-    return g > 1 ? Ratio{m / g, d / g} : Ratio{m, d};
-}
+using platform::MulDiv;
+using platform::Reduced;
+using Ratio = platform::ScaleRatio;
 
 // Where a control stood at a known scale, and what was set for it since: a
 // control the program moved on its own (a figure in play) starts again from

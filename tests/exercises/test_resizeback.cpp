@@ -9,6 +9,7 @@
 #include <set>
 
 #include "../client/screens_fixture.h"
+#include "PlayPages.h"
 #include "client/Cconfig.h"
 #include "client/Dbforminfo.h"
 #include "client/_formmain.h"
@@ -132,21 +133,12 @@ protected:
         main->ChildScreen.AttachScreen(main->PanelMainClient, p, false);
         p->StartTraining(nullptr, false);
         Settle();
-        std::set<int> seen;
-        for (int i = 0; i < 6 && !seen.count(p->Page); ++i) {
-            seen.insert(p->Page);
-            if (!before) Pass(rounds);
-            look(name.toStdString() + " page " + std::to_string(p->Page));
-            if (p->Page == client::PAGE_EXPLAIN)
-                Click(p->LabelButtonExplainNext);
-            else if (p->Page == client::PAGE_LEVEL)
-                Click(p->LabelButtonPlayStart2);
-            else if (p->Page == client::PAGE_INPUT && p->LabelButtonPlayStart->isVisible())
-                Click(p->LabelButtonPlayStart);
-            else if (p->Page == client::PAGE_PLAY)
-                p->ShowResult(false);
-            Settle();
-        }
+        WalkPlayPages(
+            p, name.toStdString(),
+            [&] {
+                if (!before) Pass(rounds);
+            },
+            look);
     }
 
     std::unique_ptr<ClientSession> session;

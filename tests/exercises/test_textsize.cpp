@@ -11,6 +11,7 @@
 #include <set>
 
 #include "../client/screens_fixture.h"
+#include "PlayPages.h"
 #include "Readable.h"
 #include "client/Cconfig.h"
 #include "client/Dbforminfo.h"
@@ -146,20 +147,7 @@ protected:
         main->ChildScreen.AttachScreen(main->PanelMainClient, p, false);
         p->StartTraining(nullptr, false);
         Settle();
-        std::set<int> seen;
-        for (int i = 0; i < 6 && !seen.count(p->Page); ++i) {
-            seen.insert(p->Page);
-            look(name.toStdString() + " page " + std::to_string(p->Page));
-            if (p->Page == client::PAGE_EXPLAIN)
-                Click(p->LabelButtonExplainNext);
-            else if (p->Page == client::PAGE_LEVEL)
-                Click(p->LabelButtonPlayStart2);
-            else if (p->Page == client::PAGE_INPUT && p->LabelButtonPlayStart->isVisible())
-                Click(p->LabelButtonPlayStart);
-            else if (p->Page == client::PAGE_PLAY)
-                p->ShowResult(false);
-            Settle();
-        }
+        WalkPlayPages(p, name.toStdString(), nullptr, look);
     }
 
     std::unique_ptr<ClientSession> session;
