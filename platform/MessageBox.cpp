@@ -6,9 +6,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -16,6 +20,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTreeView>
 #include <algorithm>
 
 #include "platform/Application.h"
@@ -311,11 +316,66 @@ ScopedMessageBoxRecorder::ScopedMessageBoxRecorder() {
 
 ScopedMessageBoxRecorder::~ScopedMessageBoxRecorder() { SetMessageBoxHandler({}); }
 
+namespace {
+
+// What the list of a file dialog shows: the date, the size and a folder's kind
+// in Japanese ("2026/12/16 17:05", "35.2 KB", "フォルダー"); Qt gives them in
+// the machine's own language ("16 Dec 2026 …", "Folder").
+class JapaneseFileList : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex file = mapToSource(index);
+        const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+        switch (index.column()) {
+            case 1:
+                if (files->isDir(file)) return QString();
+                return japanese.formattedDataSize(files->size(file), 1,
+                                                  QLocale::DataSizeTraditionalFormat);
+            case 2:
+                if (files->isDir(file)) return QStringLiteral("フォルダー");
+                return QIdentityProxyModel::data(index, role);
+            default:
+                return japanese.toString(files->lastModified(file),
+                                         QStringLiteral("yyyy/MM/dd H:mm"));
+        }
+    }
+};
+
+}  // namespace
+
+void UseJapaneseFileList(QFileDialog& dialog) {
+    // Qt's own dialog, so that its texts are ours in Japanese; a desktop's
+    // dialog would follow the machine's language.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new JapaneseFileList(&dialog));
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (tree) tree->header()->setSectionResizeMode(QHeaderView::Interactive);
+    // Each folder's columns take what they hold once it is read.
+    if (tree && model)
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, [tree] {
+            for (int c = 0; c < tree->header()->count(); ++c) tree->resizeColumnToContents(c);
+        });
+    if (auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar")))
+        sidebar->setMinimumWidth(sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() + 16);
+}
+
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter) {
     const QString start = FileDialogStart(dir);
     if (DialogHandler()) return DialogHandler()(FileDialogKind::Open, caption, start, filter);
-    return QFileDialog::getOpenFileName(parent, caption, start, filter);
+    QFileDialog dialog(parent, caption, start, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    UseJapaneseFileList(dialog);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.front();
 }
 
 QString WithDefaultSuffix(const QString& name, const QString& suffix) {
@@ -330,23 +390,21 @@ QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& 
     if (DialogHandler())
         return WithDefaultSuffix(DialogHandler()(FileDialogKind::Save, caption, start, filter),
                                  defaultSuffix);
-    if (defaultSuffix.isEmpty())
-        return QFileDialog::getSaveFileName(parent, caption, start, filter);
-
     QFileDialog dialog(parent, caption, start, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // A desktop's own dialog may ask about the name as typed, before the
     // suffix is added; ours asks about the completed name.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    UseJapaneseFileList(dialog);
     dialog.setDefaultSuffix(defaultSuffix);
     // The chosen kind of file gives the suffix ("PNG (*.png)" -> "png").
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog, defaultSuffix](const QString& chosen) {
-                         static const QRegularExpression ext(QStringLiteral("\\*\\.(\\w+)"));
-                         const QRegularExpressionMatch m = ext.match(chosen);
-                         dialog.setDefaultSuffix(m.hasMatch() ? m.captured(1) : defaultSuffix);
-                     });
+    if (!defaultSuffix.isEmpty())
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, defaultSuffix](const QString& chosen) {
+                             static const QRegularExpression ext(QStringLiteral("\\*\\.(\\w+)"));
+                             const QRegularExpressionMatch m = ext.match(chosen);
+                             dialog.setDefaultSuffix(m.hasMatch() ? m.captured(1) : defaultSuffix);
+                         });
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.front();

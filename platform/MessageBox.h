@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+class QFileDialog;
+
 namespace platform {
 
 enum class MsgIcon { None, Information, Warning, Error, Question };
@@ -96,6 +98,10 @@ QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& 
                         const QString& filter, const QString& defaultSuffix = QString());
 // name + "." + suffix when name's file part has no '.'; else name.
 QString WithDefaultSuffix(const QString& name, const QString& suffix);
+
+// Every file dialog's list with its dates, sizes and kinds in Japanese, each
+// column wide enough for what it holds, and its side bar's places whole.
+void UseJapaneseFileList(QFileDialog& dialog);
 
 // Answers file dialogs from a queue (empty string = cancelled) while alive.
 class ScopedFileDialogAnswers {

@@ -5,15 +5,23 @@
 #include <QCalendarWidget>
 #include <QColorDialog>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include "platform/Application.h"
+#include "platform/MessageBox.h"
 #include "tests/support/JapaneseTexts.h"
 
 namespace {
@@ -100,4 +108,73 @@ TEST(Japanese, FileAndColourDialogsAndContextMenus) {
     for (auto* a : menu->actions())
         if (!a->isSeparator() && IsEnglishText(a->text())) english << a->text();
     EXPECT_TRUE(english.isEmpty()) << english.join(',').toStdString();
+}
+
+// The file dialog every program opens lists dates and sizes in the Japanese form, each column
+// wide enough for what it holds, whatever the machine's own language is.
+TEST(Japanese, TheFileDialogsListShowsDatesAndSizesWhole) {
+    ASSERT_TRUE(platform::InstallJapanese());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* name;
+        qsizetype size;
+        const char* shown;  // as a person reads it
+    } files[] = {{"kaeru-karte-2026.pdf", 36000, "35.2 KB"}, {"a.csv", 1200, "1.2 KB"}};
+    for (const auto& f : files) {
+        QFile out(QDir(dir.path()).filePath(QString::fromLatin1(f.name)));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(f.size, 'x'));
+    }
+    QDir(dir.path()).mkdir(QStringLiteral("フォルダー"));
+
+    bool looked = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        auto* tree = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(tree, nullptr);
+        d->setViewMode(QFileDialog::Detail);
+        const QModelIndex root = tree->rootIndex();
+        QTRY_COMPARE_WITH_TIMEOUT(tree->model()->rowCount(root), 3, 10000);
+        QTest::qWait(200);  // the columns take their width once the folder is read
+        static const QRegularExpression date(
+            QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}$"));
+        const QFontMetrics fm(tree->font());
+        auto Shown = [](const QModelIndex& i) { return i.data().toString(); };
+        for (int row = 0; row < 3; ++row) {
+            const QModelIndex name = tree->model()->index(row, 0, root);
+            const QString file = name.data().toString();
+            SCOPED_TRACE(file.toStdString());
+            const bool folder = file == QStringLiteral("フォルダー");
+            for (const auto& f : files)
+                if (file == QString::fromLatin1(f.name))
+                    EXPECT_EQ(Shown(name.siblingAtColumn(1)), QString::fromLatin1(f.shown));
+            if (folder) EXPECT_EQ(Shown(name.siblingAtColumn(1)), QString());
+            EXPECT_FALSE(IsEnglishText(Shown(name.siblingAtColumn(2))))
+                << Shown(name.siblingAtColumn(2)).toStdString();
+            EXPECT_TRUE(date.match(Shown(name.siblingAtColumn(3))).hasMatch())
+                << Shown(name.siblingAtColumn(3)).toStdString();
+            for (int c = 0; c < tree->header()->count(); ++c) {
+                if (tree->isColumnHidden(c)) continue;
+                const QString text = Shown(name.siblingAtColumn(c));
+                // The icon and the margins beside the text in the first column.
+                const int room = tree->columnWidth(c) - (c == 0 ? tree->iconSize().width() + 8 : 4);
+                EXPECT_LE(fm.horizontalAdvance(text), room)
+                    << "column " << c << ": " << text.toStdString();
+            }
+        }
+        if (auto* side = d->findChild<QListView*>(QStringLiteral("sidebar")))
+            for (int row = 0; row < side->model()->rowCount(); ++row) {
+                const QString place = side->model()->index(row, 0).data().toString();
+                EXPECT_LE(fm.horizontalAdvance(place) + side->iconSize().width(), side->width())
+                    << place.toStdString();
+            }
+        if (qEnvironmentVariableIsSet("SOLVANE_PNG_DIR"))
+            d->grab().save(qEnvironmentVariable("SOLVANE_PNG_DIR") + "/file-dialog-list.png");
+        looked = true;
+        d->reject();
+    });
+    platform::GetOpenFileName(nullptr, QStringLiteral("開く"), dir.path(), QString());
+    EXPECT_TRUE(looked);
 }
