@@ -3,6 +3,7 @@
 // of their own (var/, HOME, runtime folder; no cluster), each set up from its joining file by the
 // set-up scripts and given the environment scripts/run gives its programs.
 #pragma once
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
@@ -11,6 +12,7 @@
 #include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -102,6 +104,26 @@ protected:
         }
         if (clusterUp_) InServer({kRoot + "/scripts/pgcluster", "stop", server_ + "/pg"});
         if (nsMade_) Exec({"ip", "netns", "del", ns_});
+    }
+
+    // Once a cable is put back, until the server machine answers on `port` again: a link just
+    // set up may drop what it is given for a moment on a busy machine, and the network is back
+    // for a care home when the server answers.
+    static void WaitUntilServerAnswers(int port) {
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET, kServerAddress.c_str(), &at.sin_addr);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const timeval wait{1, 0};
+            ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+            const bool answered = ::connect(s, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+            ::close(s);
+            if (answered || std::chrono::steady_clock::now() > deadline) return;
+            ::usleep(100 * 1000);
+        }
     }
 
     int InServer(std::vector<std::string> argv, std::string* out = nullptr) {

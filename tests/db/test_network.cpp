@@ -240,6 +240,7 @@ TEST_F(TwoMachines, APulledCableIsToldInSecondsAndNothingIsStoredTwice) {
     EXPECT_NE(told.find("接続できません"), std::string::npos) << told;
 
     ASSERT_EQ(Exec({"ip", "link", "set", "c0", "up"}), 0);
+    WaitUntilServerAnswers(5432);
     client::PlayResult back = Run1(30);
     EXPECT_TRUE(dm.SaveHistory(1000, 0, back));
     EXPECT_EQ(OnServer("SELECT string_agg(CAST(FLOOR(ResultMark) AS text), ',' ORDER BY "
@@ -291,6 +292,7 @@ TEST_F(TwoMachines, AnIdleConnectionFindsAPulledCableByItself) {
               std::string::npos);
 
     ASSERT_EQ(Exec({"ip", "link", "set", "c0", "up"}), 0);
+    WaitUntilServerAnswers(5432);
     client::PlayResult back = Run1(30);
     EXPECT_TRUE(dm.SaveHistory(1000, 0, back));
     EXPECT_EQ(OnServer("SELECT string_agg(CAST(FLOOR(ResultMark) AS text), ',' ORDER BY "

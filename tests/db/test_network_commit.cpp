@@ -264,9 +264,12 @@ TEST_F(TwoMachines, ACableCutDuringTheCommitIsToldAndNothingIsStoredTwice) {
     }
 
     ASSERT_EQ(InServer({"ip", "link", "set", "s0", "up"}), 0);
+    WaitUntilServerAnswers(relayPort);
     boxes = std::make_unique<platform::ScopedMessageBoxRecorder>();
     client::PlayResult back = Run1(30);
-    EXPECT_TRUE(dm.SaveHistory(1000, 0, back)) << "the first save after the cable is back";
+    EXPECT_TRUE(dm.SaveHistory(1000, 0, back))
+        << "the first save after the cable is back: "
+        << (boxes->Count() > 0 ? boxes->Last().text.toStdString() : std::string("no box"));
     EXPECT_EQ(OnServer("SELECT string_agg(CAST(FLOOR(ResultMark) AS text), ',' ORDER BY "
                        "HistoryNo) FROM tbl_TrainingHistory WHERE UserID = 1000"),
               "10,20,30")

@@ -5,6 +5,7 @@
 // directly.
 #include <QFontInfo>
 #include <QResizeEvent>
+#include <QTimer>
 #include <map>
 #include <set>
 
@@ -51,6 +52,24 @@ std::vector<Placed> Look(QWidget* top) {
     }
     return all;
 }
+
+// A play screen's own clocks stand still: what a run moves in time (the eye
+// movement's circle) stands where it began in every walk, however busy the
+// machine is, so that only the scaling can tell two walks apart.
+class FrozenClocks : public QObject {
+public:
+    explicit FrozenClocks(QObject* screen) : screen_(screen) { qApp->installEventFilter(this); }
+    ~FrozenClocks() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Timer || !qobject_cast<QTimer*>(o)) return false;
+        for (QObject* a = o; a; a = a->parent())
+            if (a == screen_) return true;
+        return false;
+    }
+
+private:
+    QObject* screen_;
+};
 
 // The sizes a window is given, from its first.
 class SizeLog : public QObject {
@@ -130,6 +149,7 @@ protected:
         }
         auto* p = dynamic_cast<TFormBasePlay*>(client::CreateScreen(main.get(), name));
         ASSERT_NE(p, nullptr) << name.toStdString();
+        const FrozenClocks frozen(p);
         main->ChildScreen.AttachScreen(main->PanelMainClient, p, false);
         p->StartTraining(nullptr, false);
         Settle();

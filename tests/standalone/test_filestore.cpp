@@ -438,13 +438,17 @@ TEST(HolmProgram, EndsAfterTheFatalBoxAndTheNextStartRuns) {
 
     p.start();
     ASSERT_TRUE(p.waitForStarted(30000));
+    // The box's line may be read while it is still being written: waited for whole.
+    const QString damaged = QString::fromStdString((work / "sysdata/word3.txt").string());
     QDeadlineTimer bound(60000);
-    while (!fs::exists(boxes) && p.state() == QProcess::Running && !bound.hasExpired())
+    QString warned;
+    while (p.state() == QProcess::Running && !bound.hasExpired()) {
+        warned = QString::fromUtf8(ReadAll(boxes.string()));
+        if (warned.contains(damaged) && warned.endsWith(u'\n')) break;
         p.waitForFinished(50);
+    }
     EXPECT_EQ(p.state(), QProcess::Running) << "the start is not refused";
-    const QString warned = QString::fromUtf8(ReadAll(boxes.string()));
-    EXPECT_TRUE(warned.contains(QString::fromStdString((work / "sysdata/word3.txt").string())))
-        << warned.toStdString();
+    EXPECT_TRUE(warned.contains(damaged)) << warned.toStdString();
     EXPECT_FALSE(warned.contains(QStringLiteral("二重起動")));
     p.kill();
     p.waitForFinished(30000);
