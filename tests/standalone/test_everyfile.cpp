@@ -112,8 +112,11 @@ protected:
         const int kind = step - 1;
         host->ShowScreen(kind);
         QCoreApplication::sendPostedEvents();
-        if (auto* pages = dynamic_cast<exercises::TReibunPages*>(host->CurrentScreen)) {
-            for (int row = 1; row <= pages->TextCount; ++row) {
+        if (dynamic_cast<exercises::TReibunPages*>(host->CurrentScreen)) {
+            // Asked again at each row: a click may have closed the screen it was.
+            for (int row = 1;; ++row) {
+                auto* pages = dynamic_cast<exercises::TReibunPages*>(host->CurrentScreen);
+                if (!pages || row > pages->TextCount) break;
                 auto* title = host->CurrentScreen->findChild<client::TLabelButton*>(
                     QStringLiteral("LabelButton%1").arg(row));
                 if (!title || !title->isVisible()) continue;
