@@ -94,6 +94,30 @@ TEST(BoxLines, BreaksOnlyWhereJapaneseAllows) {
 
 namespace {
 
+// The sources of the training client and its exercises: each file's name,
+// whether it could be read, and its text.
+struct ClientSource {
+    QString file;
+    bool read;
+    QString text;
+};
+
+std::vector<ClientSource> ClientSources() {
+    std::vector<ClientSource> sources;
+    for (const char* folder : {"client", "exercises"}) {
+        QDirIterator it(QStringLiteral(SOLVANE_SOURCE_DIR "/") + QLatin1String(folder),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            const bool read = f.open(QIODevice::ReadOnly);
+            sources.push_back(
+                {f.fileName(), read, read ? QString::fromUtf8(f.readAll()) : QString()});
+        }
+    }
+    return sources;
+}
+
 // Every string literal with Japanese in it, adjacent literals joined, from the
 // sources of the training client and its exercises.
 std::vector<std::pair<QString, QString>> ClientTexts() {
@@ -101,32 +125,25 @@ std::vector<std::pair<QString, QString>> ClientTexts() {
     static const QRegularExpression literal(
         QStringLiteral(R"re(((?:u8)?"(?:[^"\\\n]|\\.)*"\s*)+)re"));
     static const QRegularExpression piece(QStringLiteral(R"re("((?:[^"\\\n]|\\.)*)")re"));
-    for (const char* folder : {"client", "exercises"}) {
-        QDirIterator it(QStringLiteral(SOLVANE_SOURCE_DIR "/") + QLatin1String(folder),
-                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            if (!f.open(QIODevice::ReadOnly)) continue;
-            const QString source = QString::fromUtf8(f.readAll());
-            for (auto m = literal.globalMatch(source); m.hasNext();) {
-                QString text;
-                for (auto p = piece.globalMatch(m.next().captured(0)); p.hasNext();)
-                    text += p.next().captured(1);
-                text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-                text.replace(QStringLiteral("\\r"), QString());
-                text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
-                // Japanese words, not a table of marks and small kana (the kinsoku sets).
-                int japanese = 0, marks = 0;
-                for (QChar c : text) {
-                    japanese += c.unicode() >= 0x3000;
-                    marks += QStringLiteral(
-                                 "、。，．・：；？！゛゜ヽヾゝゞ々ー’”）〕］｝〉》」』】「『（［"
-                                 "ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ")
-                                 .contains(c);
-                }
-                if (japanese > 0 && marks * 2 < japanese) texts.emplace_back(text, f.fileName());
+    for (const ClientSource& f : ClientSources()) {
+        if (!f.read) continue;
+        for (auto m = literal.globalMatch(f.text); m.hasNext();) {
+            QString text;
+            for (auto p = piece.globalMatch(m.next().captured(0)); p.hasNext();)
+                text += p.next().captured(1);
+            text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+            text.replace(QStringLiteral("\\r"), QString());
+            text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+            // Japanese words, not a table of marks and small kana (the kinsoku sets).
+            int japanese = 0, marks = 0;
+            for (QChar c : text) {
+                japanese += c.unicode() >= 0x3000;
+                marks += QStringLiteral(
+                             "、。，．・：；？！゛゜ヽヾゝゞ々ー’”）〕］｝〉》」』】「『（［"
+                             "ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ")
+                             .contains(c);
             }
+            if (japanese > 0 && marks * 2 < japanese) texts.emplace_back(text, f.file);
         }
     }
     return texts;
@@ -181,17 +198,10 @@ TEST(BoxLines, EveryTextTheClientCanShowBreaksAsJapaneseIsRead) {
 }
 
 TEST(BoxLines, TheClientShowsBoxesOnlyThroughTheOneBox) {
-    for (const char* folder : {"client", "exercises"}) {
-        QDirIterator it(QStringLiteral(SOLVANE_SOURCE_DIR "/") + QLatin1String(folder),
-                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            const QString source = QString::fromUtf8(f.readAll());
-            EXPECT_FALSE(source.contains(QStringLiteral("QMessageBox")) ||
-                         source.contains(QStringLiteral("QInputDialog")))
-                << f.fileName().toStdString();
-        }
+    for (const ClientSource& f : ClientSources()) {
+        ASSERT_TRUE(f.read) << f.file.toStdString();
+        EXPECT_FALSE(f.text.contains(QStringLiteral("QMessageBox")) ||
+                     f.text.contains(QStringLiteral("QInputDialog")))
+            << f.file.toStdString();
     }
 }
