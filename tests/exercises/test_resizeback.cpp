@@ -95,21 +95,8 @@ const Case kCases[] = {
     {"on a tablet, shown while the window passes through other sizes", 1, false, 1},
 };
 
-class ResizeBack : public ::testing::Test {
+class ResizeBack : public ClientWindowTest {
 protected:
-    void SetUp() override {
-        session = std::make_unique<ClientSession>(Mode::Tablet);
-        client::RegisterCountingScreens();
-        ASSERT_NO_FATAL_FAILURE(session->SetPatientLoggedIn());
-    }
-    void TearDown() override {
-        main.reset();
-        Settle();
-        client::CRandomGenerator::SetSource({});
-        client::TabletMode = savedTabletMode;
-        session.reset();
-    }
-
     void Pass(int rounds) {
         main->setWindowState(Qt::WindowNoState);
         for (int i = 0; i < rounds; ++i) {
@@ -161,11 +148,7 @@ protected:
             look);
     }
 
-    std::unique_ptr<ClientSession> session;
-    platform::ScopedMessageBoxRecorder boxes;
     SizeLog log;
-    std::unique_ptr<TFormMain> main;
-    int32_t savedTabletMode = client::TabletMode;
 };
 
 }  // namespace

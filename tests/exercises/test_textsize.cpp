@@ -107,20 +107,8 @@ std::set<std::string> Clipped(QWidget* top) {
     return faults;
 }
 
-class TextSizes : public ::testing::Test {
+class TextSizes : public ClientWindowTest {
 protected:
-    void SetUp() override {
-        session = std::make_unique<ClientSession>(Mode::Tablet);
-        client::RegisterCountingScreens();
-        ASSERT_NO_FATAL_FAILURE(session->SetPatientLoggedIn());
-    }
-    void TearDown() override {
-        main.reset();
-        Settle();
-        client::TabletMode = savedTabletMode;
-        session.reset();
-    }
-
     void Open(bool upright) {
         client::TabletMode = upright ? 1 : 0;
         main = std::make_unique<TFormMain>();
@@ -149,11 +137,6 @@ protected:
         Settle();
         WalkPlayPages(p, name.toStdString(), nullptr, look);
     }
-
-    std::unique_ptr<ClientSession> session;
-    platform::ScopedMessageBoxRecorder boxes;
-    std::unique_ptr<TFormMain> main;
-    int32_t savedTabletMode = client::TabletMode;
 };
 
 }  // namespace
