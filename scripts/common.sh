@@ -180,44 +180,42 @@ machine_env() { # VAR
   fi
 }
 
-# HOLM words a file it cannot use only through standalone/Fileproblem (the file, the reason,
-# what to do): neither the system's error texts nor the file layer's own wording anywhere else.
-check_holm_file_words() {
-  local bad
-  bad=$(cd "$ROOT" && git grep -n -E '\b(strerror|ReadErrorReason|FileNotReadText|FileNotWrittenText)\b' -- \
-    'standalone/*.cpp' 'standalone/*.h' ':!standalone/Fileproblem.cpp' || true)
+# Fails, naming each place, when code matches PATTERN in the paths given (git pathspecs, with
+# the one place's own files excluded): a rule that holds only through one place.
+refuse_outside() {
+  local pattern=$1 message=$2 bad
+  shift 2
+  bad=$(cd "$ROOT" && git grep -n -E "$pattern" -- "$@" || true)
   if [ -n "$bad" ]; then
-    echo "HOLM words a file's failure outside DescribeFileProblem (standalone/Fileproblem):" >&2
+    echo "$message" >&2
     echo "$bad" >&2
     return 1
   fi
+}
+
+# HOLM words a file it cannot use only through standalone/Fileproblem (the file, the reason,
+# what to do): neither the system's error texts nor the file layer's own wording anywhere else.
+check_holm_file_words() {
+  refuse_outside '\b(strerror|ReadErrorReason|FileNotReadText|FileNotWrittenText)\b' \
+    "HOLM words a file's failure outside DescribeFileProblem (standalone/Fileproblem):" \
+    'standalone/*.cpp' 'standalone/*.h' ':!standalone/Fileproblem.cpp'
 }
 
 # The run-value rule's conditions are loaded only by run_values' one loader
 # (client/Runvalues.cpp): the client, the exchange and the tablet import call it.
 check_rule_loader() {
-  local bad
-  bad=$(cd "$ROOT" && git grep -n -E \
-    '\bAddTrainingPara\b|\bkTraining(Rules|Para)Select\b|\.(Live|All)\[[^]]*\]\.(insert|emplace)|\.Flag\[[^]]*\] *= *[^=]' -- \
-    '*.cpp' '*.h' ':!client/Runvalues.cpp' ':!client/Runvalues.h' ':!tests/' ':!bench/' || true)
-  if [ -n "$bad" ]; then
-    echo "The run-value rule loaded outside LoadTrainingRunRules (client/Runvalues.cpp):" >&2
-    echo "$bad" >&2
-    return 1
-  fi
+  refuse_outside \
+    '\bAddTrainingPara\b|\bkTraining(Rules|Para)Select\b|\.(Live|All)\[[^]]*\]\.(insert|emplace)|\.Flag\[[^]]*\] *= *[^=]' \
+    "The run-value rule loaded outside LoadTrainingRunRules (client/Runvalues.cpp):" \
+    '*.cpp' '*.h' ':!client/Runvalues.cpp' ':!client/Runvalues.h' ':!tests/' ':!bench/'
 }
 
 # The manager's 登録 questions are asked only through manager/shell/Storequestion, which names
 # every field still over its limit before anything is stored.
 check_store_question() {
-  local bad
-  bad=$(cd "$ROOT" && git grep -n -E 'ShowMsg\( *"Q01[12]"' -- '*.cpp' '*.h' \
-    ':!manager/shell/Storequestion.cpp' ':!tests/' ':!bench/' || true)
-  if [ -n "$bad" ]; then
-    echo "A 登録 question asked outside AskToStore (manager/shell/Storequestion.cpp):" >&2
-    echo "$bad" >&2
-    return 1
-  fi
+  refuse_outside 'ShowMsg\( *"Q01[12]"' \
+    "A 登録 question asked outside AskToStore (manager/shell/Storequestion.cpp):" \
+    '*.cpp' '*.h' ':!manager/shell/Storequestion.cpp' ':!tests/' ':!bench/'
 }
 
 # Every connection to the installation's server is opened through platform/Serverlink (TLS checked
