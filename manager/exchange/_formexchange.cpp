@@ -634,6 +634,8 @@ void TFormExchange::BitBtnImportClick() {
         notes += "\n\n今日より後の日付の " + std::to_string(future) + " 件は取り込みませんでした。";
     if (!existing.empty() && deleted)
         notes += "\n\nこのユーザーは削除されているため、一覧には表示されません。";
+    // The format has no place for them: a carer looking for them here is told where they are.
+    notes += "\n\n" + std::string(kSessionsStayNote);
     ShowDone(notes);
     ClearImportPage();
     // The export page's list shows the person brought in.

@@ -25,6 +25,12 @@ class QTreeWidget;
 
 namespace manager {
 
+// Every import's completion ends with it: the file carries runs, tests and menus, never the
+// guided-training sessions a trainer recorded.
+inline constexpr char kSessionsStayNote[] =
+    "指導訓練の記録（認知症リハビリ履歴の指導者・コメント・時間）はファイルに含まれないため、"
+    "送り元のシステムに残っています。";
+
 class TFormExchange : public TFormBase {
     Q_OBJECT
 public:

@@ -21,6 +21,11 @@
 
 namespace xtest {
 
+// An import's completion: its first line, its notes, and the line every import ends with.
+inline std::string ImportDone(const std::string& notes = "") {
+    return "処理が完了しました。" + notes + "\n\n" + manager::kSessionsStayNote;
+}
+
 inline std::string FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

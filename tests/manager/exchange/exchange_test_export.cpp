@@ -368,7 +368,7 @@ TEST_F(ExchangeExport, EveryStoredRowEitherImportsBackOrIsNamedAtExport) {
             EXPECT_EQ(LastBox().rfind("処理が完了しました。\n\n", 0), 0u) << BoxLog();
             EXPECT_NE(LastBox().find(c.imported), std::string::npos) << BoxLog();
         } else {
-            ASSERT_EQ(LastBox(), "処理が完了しました。") << BoxLog();
+            ASSERT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
         }
         const std::string copy = S("SELECT UserID FROM mst_User WHERE LoginID = 'copy'");
         if (c.leftOut) {
@@ -621,7 +621,7 @@ TEST_F(ExchangeExport, APatientWithRefusedRunsReachesTheOtherInstallationWithout
     rec.Clear();
     Open(Path());
     Import("p10");
-    ASSERT_EQ(LastBox(), "処理が完了しました。") << BoxLog();
+    ASSERT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
     const std::string uid = S("SELECT UserID FROM mst_User WHERE LoginID = 'p10'");
     EXPECT_EQ(S("SELECT string_agg(concat_ws(' ', TrainingDate, TrainingTime, TrainingID, Level, "
                 "round(ResultMark::numeric, 6)), ';' ORDER BY TrainingDate, TrainingTime, "

@@ -130,7 +130,7 @@ TEST_F(ExchangeImport, RoundTripBetweenInstallationsAndAgainAddsNothing) {
     EXPECT_EQ(Everything(), taken);
     EXPECT_NE(empty, taken);
     ImportNoDialog("yamada2");
-    ASSERT_EQ(LastBox(), kDone);
+    ASSERT_EQ(LastBox(), xtest::ImportDone());
 
     const std::string uid = std::to_string(UserOf("yamada2"));
     EXPECT_EQ(RunsOf(std::stoi(uid)), runs_);
@@ -182,7 +182,7 @@ TEST_F(ExchangeImport, RoundTripBetweenInstallationsAndAgainAddsNothing) {
               "同一ユーザーが登録済みです。ユーザーデータを上書きしますか？\n\n「いいえ」を選択"
               "すると新規ユーザーとして登録します。\n");
     EXPECT_EQ(rec.Boxes()[0].buttons, platform::MsgButtons::YesNoCancel);
-    EXPECT_EQ(LastBox(), kDone);
+    EXPECT_EQ(LastBox(), xtest::ImportDone());
     EXPECT_EQ(S("SELECT x::text FROM mst_User x WHERE UserID = " + uid), user);
     EXPECT_EQ(RunsOf(std::stoi(uid)), runs_);
     EXPECT_EQ(TestsOf(std::stoi(uid)), tests_);
@@ -207,8 +207,8 @@ TEST_F(ExchangeImport, SamePersonQuestionCancelNoAndWhoCountsAsTheSame) {
     ASSERT_EQ(rec.Count(), 2u) << BoxLog();
     EXPECT_EQ(rec.Boxes()[0].text.toStdString().rfind("同一ユーザーが登録済みです。", 0), 0u)
         << BoxLog();
-    EXPECT_EQ(LastBox(), std::string(kDone) +
-                             "\n\nこのユーザーは削除されているため、一覧には表示されません。");
+    EXPECT_EQ(LastBox(),
+              xtest::ImportDone("\n\nこのユーザーは削除されているため、一覧には表示されません。"));
     EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 21"), "1");
     EXPECT_EQ(S("SELECT Deleted || ' ' || LoginID FROM mst_User WHERE UserID = 21"), "true gone");
     EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 20"), "0");
@@ -217,7 +217,7 @@ TEST_F(ExchangeImport, SamePersonQuestionCancelNoAndWhoCountsAsTheSame) {
     // No registers the person anew, with the checks.
     Open(Path());
     ImportNoDialog("newlogin", 1, {MsgResult::No});
-    ASSERT_EQ(LastBox(), kDone) << BoxLog();
+    ASSERT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
     const int first = UserOf("newlogin");
     EXPECT_EQ(S("SELECT AdminFlg || ' ' || TrainerFlg || ' ' || Deleted FROM mst_User WHERE "
                 "UserID = " +
@@ -239,13 +239,13 @@ TEST_F(ExchangeImport, SamePersonQuestionCancelNoAndWhoCountsAsTheSame) {
         LastBox(),
         Composite({"入力した「ログインID」は既に利用されています。別のIDを指定してください。"}));
     ImportNoDialog("second", 1, {MsgResult::No});
-    EXPECT_EQ(LastBox(), kDone);
+    EXPECT_EQ(LastBox(), xtest::ImportDone());
     EXPECT_GT(UserOf("second"), first);
     // Yes goes to the live one, not the deleted one.
     env->Exec("DELETE FROM tbl_TrainingHistory WHERE UserID = " + std::to_string(first));
     Open(Path());
     ImportNoDialog("x", 1, {MsgResult::Yes});
-    EXPECT_EQ(LastBox(), kDone);
+    EXPECT_EQ(LastBox(), xtest::ImportDone());
     EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = " + std::to_string(first)),
               "1");
     EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 21"), "1");
@@ -268,7 +268,7 @@ TEST_F(ExchangeImport, RunsAndTestsAreMatchedOnTheirContent) {
     for (int round = 0; round < 2; ++round) {
         Open(Path());
         ImportNoDialog("x", 1, {MsgResult::Yes});
-        ASSERT_EQ(LastBox(), kDone) << BoxLog();
+        ASSERT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
         EXPECT_EQ(
             S("SELECT string_agg(HistoryNo || ':' || ResultMark, ',' ORDER BY HistoryNo) FROM "
               "tbl_TrainingHistory WHERE UserID = 7"),
@@ -291,7 +291,7 @@ TEST_F(ExchangeImport, FailedImportLeavesTheDatabaseAsItWas) {
     StopFailing("tbl_WriteTestHistory", "INSERT");
     Open(Path());
     ImportNoDialog("yamada");
-    EXPECT_EQ(LastBox(), kDone);
+    EXPECT_EQ(LastBox(), xtest::ImportDone());
     EXPECT_EQ(RunsOf(UserOf("yamada")), runs_);
 }
 
@@ -370,7 +370,7 @@ TEST_F(ExchangeImport, DamagedFilesAreRefusedWithAMessageAndStoreNothing) {
     // The good file itself imports.
     Open(good);
     ImportNoDialog("yamada");
-    EXPECT_EQ(LastBox(), kDone);
+    EXPECT_EQ(LastBox(), xtest::ImportDone());
 }
 
 TEST_F(ExchangeImport, ConnectionKilledMidImportLeavesNothingAndTheNextActionReconnects) {
@@ -410,7 +410,7 @@ TEST_F(ExchangeImport, ConnectionKilledMidImportLeavesNothingAndTheNextActionRec
     env->Exec("DROP TRIGGER hold_import ON tbl_WriteTestHistory");
     Open(Path());
     ImportNoDialog("yamada");
-    EXPECT_EQ(LastBox(), kDone);
+    EXPECT_EQ(LastBox(), xtest::ImportDone());
     EXPECT_EQ(RunsOf(UserOf("yamada")), runs_);
 }
 
@@ -441,7 +441,7 @@ TEST_F(ExchangeImport, LoginIdTheClientsCannotReadIsRefusedByNameBeforeTheQuesti
         EXPECT_TRUE(s.BitBtnImport->isEnabled());
     }
     ImportNoDialog("yamada", 1, {MsgResult::No});
-    EXPECT_EQ(LastBox(), kDone);
+    EXPECT_EQ(LastBox(), xtest::ImportDone());
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE LoginID = 'yamada'"), "1");
 }
 
@@ -496,7 +496,7 @@ TEST_F(ExchangeImport, HeaderOfTheLastOpenWholeNumbersAndUsed) {
         rec.Clear();
         Open(Path());
         ImportNoDialog(QString::fromStdString("u" + std::to_string(n)));
-        ASSERT_EQ(LastBox(), kDone) << BoxLog();
+        ASSERT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
         EXPECT_EQ(S("SELECT g.Used FROM mst_Patient p JOIN mst_TrainingGroup g ON "
                     "g.TrainingGroupID = p.TrainingGroupID JOIN mst_User u ON u.UserID = "
                     "p.PatientUserID WHERE u.LoginID = 'u" +
@@ -736,7 +736,7 @@ TEST_F(ExchangeImport, HostileValuesRefuseTheWholeFileNamingRecordAndItem) {
     write(Path(), header, good, photo);
     Open(Path());
     ImportNoDialog(QString::fromStdString(times("y", 20)));
-    ASSERT_EQ(LastBox(), kDone) << BoxLog();
+    ASSERT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
     const std::string uid = std::to_string(UserOf(times("y", 20)));
     EXPECT_EQ(S("SELECT Birthday || ' ' || Passwd || ' ' || (PhotoFile = '" + photo +
                 "') FROM mst_User WHERE UserID = " + uid),
@@ -800,7 +800,7 @@ TEST_F(ExchangeImport, AFingerAnotherPersonHoldsHereRefusesTheFileNamingThem) {
     WriteFile(Path(), {0, 1, 0, 0, 0, 0}, {UserRecord(), {xtest::FingerHex(2)}});
     Open(Path());
     ImportNoDialog("yamada");
-    ASSERT_EQ(LastBox(), kDone) << BoxLog();
+    ASSERT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
     const std::string owner = std::to_string(UserOf("yamada"));
     Open(Path());
     ImportNoDialog("yamada2", 1, {MsgResult::No});
@@ -810,7 +810,7 @@ TEST_F(ExchangeImport, AFingerAnotherPersonHoldsHereRefusesTheFileNamingThem) {
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE LoginID = 'yamada2'"), "0");
     Open(Path());
     ImportNoDialog("x", 1, {MsgResult::Yes});
-    EXPECT_EQ(LastBox(), kDone) << BoxLog();
+    EXPECT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
     EXPECT_EQ(S("SELECT string_agg(UserID::text, ',' ORDER BY UserID) FROM mst_FingerPrint WHERE "
                 "FingerPrintData IN ('" +
                 xtest::FingerHex(1) + "', '" + xtest::FingerHex(2) + "')"),
@@ -826,7 +826,7 @@ TEST_F(ExchangeImport, AFingerAnotherPersonHoldsHereRefusesTheFileNamingThem) {
     WriteFile(Path(), {0, 1, 0, 0, 0, 0}, {other, {lower}});
     Open(Path());
     ImportNoDialog("kato");
-    EXPECT_EQ(LastBox(), kDone) << BoxLog();
+    EXPECT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
     EXPECT_EQ(S("SELECT FingerPrintData FROM mst_FingerPrint WHERE UserID = " +
                 std::to_string(UserOf("kato"))),
               xtest::FingerHex(1));
@@ -851,10 +851,10 @@ TEST_F(ExchangeImport, AMenuItemOnARetiredConditionIsLeftOutAndNamed) {
     Open(Path());
     ImportNoDialog("yamada");
     const std::string name = S("SELECT TrainingName FROM mst_Training WHERE TrainingID = 2");
-    EXPECT_EQ(LastBox(), std::string(kDone) +
+    EXPECT_EQ(LastBox(), xtest::ImportDone(
                              "\n\nトレーニングメニューの次の項目は、このシステムでは使われなくなっ"
                              "た条件のため登録しませんでした。\n  - 2件目 " +
-                             name)
+                             name))
         << BoxLog();
     const std::string uid = std::to_string(UserOf("yamada"));
     EXPECT_EQ(S("SELECT string_agg(d.DetailNo || ':' || d.TrainingID, ',' ORDER BY d.DetailNo) "
@@ -1003,7 +1003,7 @@ TEST_F(ExchangeImport, MessagesTellWhatHappened) {
     }
     // The file is still read: another login ID imports it.
     ImportNoDialog("kimura3", 1, {MsgResult::No});
-    EXPECT_EQ(LastBox(), kDone) << BoxLog();
+    EXPECT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
 }
 
 // A patient moving to a home with another numbering: a written test whose
@@ -1085,7 +1085,7 @@ TEST_F(ExchangeImport, ThereAndBackAgainAddsNothing) {
         s.PageControl->setCurrentWidget(s.TabSheetImport);
         Open(Path("a.dat"));
         ImportNoDialog("yamada");
-        ASSERT_EQ(LastBox(), kDone) << BoxLog();
+        ASSERT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
         const int inB = UserOf("yamada");
         Export(inB, Path("b.dat"));
         ASSERT_EQ(LastBox(), kDone) << BoxLog();
@@ -1097,7 +1097,7 @@ TEST_F(ExchangeImport, ThereAndBackAgainAddsNothing) {
         back.PageControl->setCurrentWidget(back.TabSheetImport);
         Open(Path("b.dat"));
         ImportNoDialog("ignored", 0, {MsgResult::Yes});
-        ASSERT_EQ(LastBox(), kDone) << BoxLog();
+        ASSERT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
         EXPECT_EQ(counts(), inA) << "nothing added";
         EXPECT_EQ(RunsOf(10), runs);
         EXPECT_EQ(TestsOf(10), tests);
@@ -1138,7 +1138,7 @@ TEST_F(ExchangeImport, RecordsDatedAfterTodayAreOfferedAndStoredOnlyWhenChosen) 
     Open(Path());
     rec.Clear();
     ImportNoDialog("ignored", 0, {MsgResult::Yes, MsgResult::Yes});
-    ASSERT_EQ(LastBox(), kDone) << BoxLog();
+    ASSERT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
     EXPECT_EQ(S("SELECT string_agg(TrainingDate, ',' ORDER BY HistoryNo) FROM tbl_TrainingHistory "
                 "WHERE UserID = " +
                 std::to_string(uid)),
@@ -1163,7 +1163,7 @@ TEST_F(ExchangeImport, ALowerCasePhotoIsTakenAndTheListShowsTheNewPerson) {
     Open(Path());
     ASSERT_TRUE(rec.Boxes().empty()) << BoxLog();
     ImportNoDialog("yamada");
-    ASSERT_EQ(LastBox(), kDone) << BoxLog();
+    ASSERT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
     const int uid = UserOf("yamada");
     EXPECT_EQ(S("SELECT PhotoFile FROM mst_User WHERE UserID = " + std::to_string(uid)),
               xtest::PhotoHex());
@@ -1257,7 +1257,7 @@ TEST_F(ExchangeImport, CancelWhileStoringLeavesTheServerAsItWasAndTheFileInHand)
 
     env->Exec("DROP TRIGGER hold_import ON tbl_WriteTestHistory");
     ImportNoDialog("yamada");
-    EXPECT_EQ(LastBox(), kDone);
+    EXPECT_EQ(LastBox(), xtest::ImportDone());
     EXPECT_EQ(RunsOf(UserOf("yamada")), runs_);
     EXPECT_EQ(TestsOf(UserOf("yamada")), tests_);
 }
