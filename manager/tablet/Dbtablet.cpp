@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "client/Fingerholder.h"
 #include "client/Runvalues.h"
@@ -26,6 +27,18 @@ std::string RealText(double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.6f", v);
     return buf;
+}
+
+// A run's content as the server's read of it above spells it (a mark to six places, as stored).
+std::string RunKey(const CTabletRun& r) {
+    std::string k = r.TrainingDate + '|' + r.TrainingTime;
+    for (const int32_t v :
+         {r.TrainingID, r.TrainerUserID, r.Kind1, r.Kind2, r.Level, r.Speed, r.Count})
+        k += '|' + std::to_string(v);
+    k += '|' + RealText(r.ResultMark);
+    for (const int32_t v : {r.ResultTime, r.ResultAnswer, r.ResultNotAnswer})
+        k += '|' + std::to_string(v);
+    return k;
 }
 
 bool IsDigits(const std::string& s, size_t n) {
@@ -396,6 +409,22 @@ void CDBTablet::Sessions(Pass& pass, PersonPass& pp) {
 // their content (a column the server holds as NULL is the file's 0), else
 // numbered after the server's, in the session their guided session went to.
 void CDBTablet::Runs(Pass& pass, PersonPass& pp) {
+    // The person's runs on the server, read once by the content that makes a run the same (one
+    // question per run took minutes for a year of runs); while storing, the lock keeps them so.
+    std::unordered_map<std::string, int32_t> known;
+    if (!pp.person.Runs.empty()) {
+        Open(
+            "SELECT HistoryNo, concat_ws('|', TrainingDate, TrainingTime, COALESCE(TrainingID, "
+            "0), COALESCE(TrainerUserID, 0), COALESCE(Kind1, 0), COALESCE(Kind2, 0), "
+            "COALESCE(Level, 0), COALESCE(Speed, 0), COALESCE(Count, 0), "
+            "round(CAST(COALESCE(ResultMark, 0) AS numeric), 6), COALESCE(ResultTime, 0), "
+            "COALESCE(ResultAnswer, 0), COALESCE(ResultNotAnswer, 0)) FROM tbl_TrainingHistory "
+            "WHERE UserID = CAST(? AS integer) ORDER BY HistoryNo",
+            {pp.uid});
+        for (query_.First(); !query_.Eof(); query_.Next())
+            known.emplace(query_.Fields(1).AsString(), query_.Fields(0).AsInteger());
+        query_.Close();
+    }
     for (const CTabletRun& r : pp.person.Runs) {
         const std::string label =
             "結果 " + When(r.TrainingDate, r.TrainingTime) + " " + pass.TrainingName(r.TrainingID);
@@ -432,23 +461,10 @@ void CDBTablet::Runs(Pass& pass, PersonPass& pp) {
                 // together under a number of their own.
                 group = pp.groups[r.GroupHistoryNo] = ++pp.groupMax;
         }
-        const std::string same = One(
-            "SELECT HistoryNo FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer) AND "
-            "TrainingDate = ? AND TrainingTime = ? AND COALESCE(TrainingID, 0) = CAST(? AS "
-            "integer) AND COALESCE(TrainerUserID, 0) = CAST(? AS integer) AND COALESCE(Kind1, 0) "
-            "= CAST(? AS integer) AND COALESCE(Kind2, 0) = CAST(? AS integer) AND "
-            "COALESCE(Level, 0) = CAST(? AS integer) AND COALESCE(Speed, 0) = CAST(? AS integer) "
-            "AND COALESCE(Count, 0) = CAST(? AS integer) AND round(CAST(COALESCE(ResultMark, 0) "
-            "AS numeric), 6) = round(CAST(? AS numeric), 6) AND COALESCE(ResultTime, 0) = CAST(? "
-            "AS integer) AND COALESCE(ResultAnswer, 0) = CAST(? AS integer) AND "
-            "COALESCE(ResultNotAnswer, 0) = CAST(? AS integer) ORDER BY HistoryNo LIMIT 1",
-            {pp.uid, r.TrainingDate, r.TrainingTime, Str(r.TrainingID), Str(r.TrainerUserID),
-             Str(r.Kind1), Str(r.Kind2), Str(r.Level), Str(r.Speed), Str(r.Count),
-             RealText(r.ResultMark), Str(r.ResultTime), Str(r.ResultAnswer),
-             Str(r.ResultNotAnswer)});
-        if (!same.empty()) {
+        const std::string key = RunKey(r);
+        if (const auto same = known.find(key); same != known.end()) {
             ++pp.plan.Already.Runs;
-            pp.Mark("run", r.HistoryNo, 0, "", std::stoi(same));
+            pp.Mark("run", r.HistoryNo, 0, "", same->second);
             continue;
         }
         const int32_t no = ++pp.runMax;
@@ -488,6 +504,7 @@ void CDBTablet::Runs(Pass& pass, PersonPass& pp) {
                  Str(r.ResultAnswer),
                  Str(r.ResultUnAnswer),
                  Str(r.ResultNotAnswer)});
+        known.emplace(key, no);  // the same run twice in the file is brought in once
         ++pp.plan.Add.Runs;
         pp.Mark("run", r.HistoryNo, 0, "", no);
         pass.Added();
