@@ -647,6 +647,12 @@ TEST_F(ServerAndStandby, TheOldServerStartedAgainBecomesTheNewServersStandby) {
     EXPECT_EQ(OnServer("SELECT pg_is_in_recovery()"), "t");
     EXPECT_EQ(OnServer(TimesSql()), kept);
 
+    // A copy cut short (a power cut while it ran) left the old database aside and a part of
+    // the copy: the same command again puts the old one back and copies anew.
+    ASSERT_EQ(In(serverNs_, {kRoot + "/scripts/pgcluster", "stop", server_ + "/pg"}), 0);
+    ASSERT_EQ(In(serverNs_, {"mv", server_ + "/pg/data", server_ + "/pg/data.old"}), 0);
+    ASSERT_EQ(In(serverNs_, {"mkdir", "-p", server_ + "/pg/data.new/base"}), 0);
+
     WaitUntilLinked();
     ASSERT_EQ(Standby(true, "make " + file, &said), 0) << said;
     EXPECT_FALSE(QFile::exists(QString::fromStdString(file))) << "deleted once used";
