@@ -623,6 +623,13 @@ TEST_F(ServerAndStandby, TheOldServerStartedAgainBecomesTheNewServersStandby) {
     const std::string kept = OnServer(TimesSql());
     EXPECT_EQ(kept, "1");
 
+    // A standby on any other machine needs a certificate signed with the CA's key, which stayed
+    // on the old server machine: the promoted one says so and writes nothing.
+    const std::string third = root_ + "/third.solvane-join";
+    EXPECT_NE(Standby(false, "join third 10.48.0.9 " + third, &said), 0) << said;
+    EXPECT_NE(said.find("certificate authority"), std::string::npos) << said;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(third)));
+
     // The new server's file for it; the old machine cut off from the new server takes it.
     const std::string file = root_ + "/server.solvane-join";
     ASSERT_EQ(Standby(false, "join server " + kServerAddress + " " + file, &said), 0) << said;
