@@ -93,6 +93,10 @@ protected:
         server_ = root_ + "/server/var";
         ASSERT_TRUE(solvane::test::MakeServerMachine(kRoot, serverNs_, server_, SOLVANE_HASHPW));
         serverUp_ = true;
+        // The application role's password, which every copy shares: the server machine's own
+        // file names another role once that machine is a standby itself.
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(server_ + "/pgpass"),
+                                QString::fromStdString(root_ + "/app.pgpass")));
         // A small WAL budget, so that what a slot keeps shows on the disk within a test.
         Superuser("ALTER SYSTEM SET max_wal_size = '" + std::to_string(kMaxWal / kMiB) + "MB'");
         Superuser("ALTER SYSTEM SET min_wal_size = '32MB'");
@@ -190,7 +194,7 @@ protected:
                            "PGPASSFILE=$f psql -X -A -t -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "
                            "\"$(cat $1/pg/port)\" -U velmora -d velmora -c \"$2\" 2>&1; "
                            "rc=$?; rm -f $f; exit $rc",
-                           server_ + "/pgpass", var, sql},
+                           root_ + "/app.pgpass", var, sql},
                           out);
         out->erase(out->find_last_not_of("\n") + 1);
         return rc;
@@ -216,7 +220,13 @@ protected:
 
     // kill -9 of the server's postmaster, and the time it died; back when its backends are gone.
     Clock::time_point KillServer() {
-        const std::string pidFile = Slurp(server_ + "/pg/data/postmaster.pid");
+        const auto killed = Kill(server_);
+        serverUp_ = false;
+        return killed;
+    }
+    // kill -9 of the postmaster of the machine whose var/ is var.
+    Clock::time_point Kill(const std::string& var) {
+        const std::string pidFile = Slurp(var + "/pg/data/postmaster.pid");
         const pid_t postmaster = std::atoi(pidFile.c_str());
         EXPECT_GT(postmaster, 0);
         if (postmaster <= 0) return Clock::now();
@@ -227,7 +237,6 @@ protected:
         const auto killed = Clock::now();
         std::istringstream ids(children);
         for (pid_t c; ids >> c;) EXPECT_TRUE(WaitFor([&] { return ::kill(c, 0) != 0; }));
-        serverUp_ = false;
         return killed;
     }
     // scripts/standby on a machine: its exit status, what it said (both streams) in *said.
@@ -251,6 +260,45 @@ protected:
     }
     // The cable between the two machines.
     void Cable(bool in) { ASSERT_EQ(Exec({"ip", "link", "set", "c1", in ? "up" : "down"}), 0); }
+    // Once the cable is back, until the server machine reaches the standby machine's server: a
+    // link just set up may drop what it is given for a moment on a busy machine.
+    void WaitUntilLinked() {
+        ASSERT_TRUE(WaitFor([&] {
+            return In(serverNs_, {"bash", "-c", "exec 3<>/dev/tcp/$0/5432", kStandbyAddress}) == 0;
+        }));
+    }
+    // The old server machine, started again read-only after the other one was made the server,
+    // becomes the new server's standby: a joining file made on the new server for it (by name
+    // and address), taken on the old machine. oldOnServer: the old one is the server machine.
+    void Follow(bool oldOnServer, const std::string& name, const std::string& address) {
+        const std::string file = root_ + "/" + name + ".solvane-join";
+        std::string said;
+        ASSERT_EQ(Standby(!oldOnServer, "join " + name + " " + address + " " + file, &said), 0)
+            << said;
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "the joining file holds a password";
+        ASSERT_EQ(Standby(oldOnServer, "make " + file, &said), 0) << said;
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(file))) << "deleted once used";
+        const std::string var = oldOnServer ? server_ : standby_;
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(var + "/pg/data.old")));
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(var + "/pg/fenced")));
+    }
+    // Whether the machine of var holds the runs the other one holds (it follows that one).
+    bool Holds(const std::string& ns, const std::string& var, const std::string& runs) {
+        return WaitFor([&] {
+            std::string out;
+            return OnMachine(ns, var, TimesSql(), &out) == 0 && out == runs;
+        });
+    }
+    // A run a client saves at its next connection, and where it went.
+    void SaveAs(const std::string& machine, int n) {
+        Become(machine);
+        platform::ScopedMessageBoxRecorder boxes;
+        client::TDataModuleDB dm;
+        ASSERT_TRUE(dm.SaveHistory(1000, 0, Saved(n)));
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
     static void Grab(QWidget& w, const char* name) {
         if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
             w.grab().save(QString(dir) + "/" + name);
@@ -555,6 +603,147 @@ TEST_F(ServerAndStandby, AStandbySwitchedOffNeverStopsASaveAndCatchesUpWithinThe
     statusSays("standby stby: fell behind more than the server keeps");
 }
 
+// After a promotion the old server machine, started again read-only, becomes the new server's
+// standby with two commands: a joining file made on the new server, taken on the old machine. A
+// copy that cannot reach the new server leaves the old machine as it was (read-only, its
+// database whole); the next one follows: a run saved on the new server reaches it, and the new
+// server's status and ZENTBackup's line show it following with its lag.
+TEST_F(ServerAndStandby, TheOldServerStartedAgainBecomesTheNewServersStandby) {
+    AddPatient(1000);
+    SaveAs("tab1", 1);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Holds("", standby_, "1"));
+    KillServer();
+    if (HasFatalFailure()) return;
+    std::string said;
+    ASSERT_EQ(Standby(false, "promote", &said), 0) << said;
+    SaveAs("tab1", 2);
+    said = StartServer();
+    ASSERT_NE(said.find("has been made the server"), std::string::npos) << said;
+    const std::string kept = OnServer(TimesSql());
+    EXPECT_EQ(kept, "1");
+
+    // A standby on any other machine needs a certificate signed with the CA's key, which stayed
+    // on the old server machine: the promoted one says so and writes nothing.
+    const std::string third = root_ + "/third.solvane-join";
+    EXPECT_NE(Standby(false, "join third 10.48.0.9 " + third, &said), 0) << said;
+    EXPECT_NE(said.find("certificate authority"), std::string::npos) << said;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(third)));
+
+    // The new server's file for it; the old machine cut off from the new server takes it.
+    const std::string file = root_ + "/server.solvane-join";
+    ASSERT_EQ(Standby(false, "join server " + kServerAddress + " " + file, &said), 0) << said;
+    Cable(false);
+    EXPECT_NE(Standby(true, "make " + file, &said), 0) << said;
+    Cable(true);
+    EXPECT_NE(said.find("as it was"), std::string::npos) << said;
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(file))) << "kept for the next try";
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(server_ + "/pg/fenced")));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(server_ + "/joined.conf")));
+    EXPECT_EQ(OnServer("SELECT pg_is_in_recovery()"), "t");
+    EXPECT_EQ(OnServer(TimesSql()), kept) << "its old database is whole";
+    std::string refused;
+    EXPECT_NE(OnMachine(serverNs_, server_,
+                        "INSERT INTO tbl_TrainingHistory SELECT * FROM tbl_TrainingHistory LIMIT 0",
+                        &refused),
+              0);
+    EXPECT_NE(refused.find("read-only"), std::string::npos) << refused;
+    // Started again, it is still the old server that takes no writes.
+    for (const char* step : {"stop", "start"})
+        ASSERT_EQ(In(serverNs_, {kRoot + "/scripts/pgcluster", step, server_ + "/pg"}), 0);
+    EXPECT_EQ(OnServer("SELECT pg_is_in_recovery()"), "t");
+    EXPECT_EQ(OnServer(TimesSql()), kept);
+
+    // A copy cut short (a power cut while it ran) left the old database aside and a part of
+    // the copy: the same command again puts the old one back and copies anew.
+    ASSERT_EQ(In(serverNs_, {kRoot + "/scripts/pgcluster", "stop", server_ + "/pg"}), 0);
+    ASSERT_EQ(In(serverNs_, {"mv", server_ + "/pg/data", server_ + "/pg/data.old"}), 0);
+    ASSERT_EQ(In(serverNs_, {"mkdir", "-p", server_ + "/pg/data.new/base"}), 0);
+
+    WaitUntilLinked();
+    ASSERT_EQ(Standby(true, "make " + file, &said), 0) << said;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(file))) << "deleted once used";
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(server_ + "/pg/data.old")));
+    SaveAs("tab1", 3);
+    EXPECT_EQ(OnStandby(TimesSql()), "1,2,3");
+    EXPECT_TRUE(Holds(serverNs_, server_, "1,2,3")) << "the old server follows the new one";
+    // Restarted, it goes on following.
+    for (const char* step : {"stop", "start"})
+        ASSERT_EQ(In(serverNs_, {kRoot + "/scripts/pgcluster", step, server_ + "/pg"}), 0);
+    EXPECT_EQ(OnServer("SELECT pg_is_in_recovery()"), "t");
+
+    // The old machine's own programs name both machines and reach the one that takes writes.
+    EXPECT_NE(Slurp(server_ + "/joined.conf")
+                  .find("hosts=" + kStandbyAddress + "," + kServerAddress + "\n"),
+              std::string::npos)
+        << Slurp(server_ + "/joined.conf");
+    QDir().mkpath(QString::fromStdString(root_ + "/server/home"));
+    SaveAs("server", 4);
+    EXPECT_TRUE(Holds(serverNs_, server_, "1,2,3,4"));
+
+    // The new server shows it following with its lag, on every machine; the old one says it
+    // follows.
+    Become("office");
+    ASSERT_TRUE(WaitFor([&] {
+        const auto st = Status();
+        return st.following.size() == 1 && st.following[0].name == "server";
+    })) << backup::StandbyStatusText(Status());
+    backup::TMainForm form;
+    form.show();
+    EXPECT_TRUE(WaitFor([&] {
+        return form.LabelStandby->text().contains("スタンバイ「server」: 追従中");
+    })) << form.LabelStandby->text().toStdString();
+    Grab(form, "standby-old-server-follows.png");
+    for (const bool onServer : {false, true}) {
+        ASSERT_EQ(Standby(onServer, "status", &said), 0) << said;
+        EXPECT_NE(said.find("standby server: following (streaming), "), std::string::npos) << said;
+        EXPECT_NE(said.find(" seconds behind"), std::string::npos) << said;
+    }
+    EXPECT_NE(said.find("This machine keeps a copy: it follows the server " + kStandbyAddress),
+              std::string::npos)
+        << said;
+}
+
+// The two machines trade places and back: the first server, made the standby of the one
+// promoted, is promoted in its turn when that one dies, and the other, started again, follows
+// it the same way.
+TEST_F(ServerAndStandby, TheTwoMachinesTradePlacesAndBackAgain) {
+    AddPatient(1000);
+    KillServer();
+    if (HasFatalFailure()) return;
+    std::string said;
+    ASSERT_EQ(Standby(false, "promote", &said), 0) << said;
+    StartServer();
+    Follow(true, "server", kServerAddress);
+    if (HasFatalFailure()) return;
+    SaveAs("tab1", 1);
+    ASSERT_TRUE(Holds(serverNs_, server_, "1"));
+
+    // Now the promoted machine dies: the first server is made the server again.
+    Kill(standby_);
+    standbyUp_ = false;
+    ASSERT_EQ(Standby(true, "promote", &said), 0) << said;
+    SaveAs("tab1", 2);
+    EXPECT_EQ(OnServer(TimesSql()), "1,2");
+    ASSERT_EQ(Here({"bash", "-c", "\"$0\" start \"$1\" 2>&1", kRoot + "/scripts/pgcluster",
+                    standby_ + "/pg"},
+                   &said),
+              0)
+        << said;
+    standbyUp_ = true;
+    EXPECT_NE(said.find("has been made the server"), std::string::npos) << said;
+    EXPECT_EQ(OnStandby("SELECT pg_is_in_recovery()"), "t");
+
+    Follow(false, "stby", kStandbyAddress);
+    if (HasFatalFailure()) return;
+    SaveAs("office", 3);
+    EXPECT_TRUE(Holds("", standby_, "1,2,3"));
+    Become("tab1");
+    EXPECT_TRUE(WaitFor([&] {
+        const auto st = Status();
+        return st.following.size() == 1 && st.following[0].name == "stby";
+    })) << backup::StandbyStatusText(Status());
+}
 }  // namespace
 
 int main(int argc, char** argv) {
