@@ -24,12 +24,20 @@ std::string Seconds(double s) {
 StandbyStatus ReadStandbyStatus(PGconn* conn) {
     StandbyStatus out;
     if (PQstatus(conn) != CONNECTION_OK) return out;
+    PGresult* r = PQexec(conn, "SELECT pg_is_in_recovery()");
+    const bool recoveryOk = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+    out.readOnly = recoveryOk && Value(r, 0, 0) == "t";
+    PQclear(r);
+    if (!recoveryOk || out.readOnly) {
+        out.asked = recoveryOk;
+        return out;
+    }
     // A standby that has caught up and has nothing to replay shows no lag time: none.
-    PGresult* r = PQexec(conn,
-                         "SELECT application_name, "
-                         "CAST(COALESCE(pg_wal_lsn_diff(pg_current_wal_lsn(), replay_lsn), 0) "
-                         "AS bigint), COALESCE(EXTRACT(epoch FROM replay_lag), 0) "
-                         "FROM pg_stat_replication ORDER BY 1");
+    r = PQexec(conn,
+               "SELECT application_name, "
+               "CAST(COALESCE(pg_wal_lsn_diff(pg_current_wal_lsn(), replay_lsn), 0) "
+               "AS bigint), COALESCE(EXTRACT(epoch FROM replay_lag), 0) "
+               "FROM pg_stat_replication ORDER BY 1");
     const bool rowsOk = PQresultStatus(r) == PGRES_TUPLES_OK;
     for (int i = 0; rowsOk && i < PQntuples(r); ++i)
         out.following.push_back(
@@ -55,6 +63,8 @@ StandbyStatus AskStandbyStatus(const platform::ServerTarget& target) {
 
 std::string StandbyStatusText(const StandbyStatus& s) {
     if (!s.asked) return "スタンバイ: サーバーに問い合わせできません。";
+    if (s.readOnly)
+        return "スタンバイ: 接続先のデータベースは読み取り専用で、サーバーとして働いていません。";
     std::string out;
     const auto line = [&](const std::string& text) {
         if (!out.empty()) out += '\n';

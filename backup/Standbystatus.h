@@ -28,6 +28,9 @@ struct StandbySlot {
 
 struct StandbyStatus {
     bool asked = false;  // the server answered
+    // What answered is a read-only copy (a standby, or an old server told another took over):
+    // its own slots say nothing about who follows the server.
+    bool readOnly = false;
     std::vector<StandbyFollowing> following;
     std::vector<StandbySlot> held;  // the standbys' slots on the server
 };

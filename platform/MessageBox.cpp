@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLabel>
+#include <QLayout>
 #include <QListView>
 #include <QMessageBox>
 #include <QPixmap>
@@ -87,20 +88,31 @@ bool InsideDataFolder(const QString& folder) {
     }
 }
 
+// Qt's box is never wider than this on its screen (QMessageBox's own limit): a label wider than
+// what is left of it beside the icon is cut off at the box's right edge.
+int BoxWidthLimit(const QScreen* screen) {
+    if (!screen) return 800;
+    const int w = screen->availableGeometry().width();
+    return w <= 1024 ? w : std::min(w - 480, 1000);
+}
+
 // The width a box's text takes in the large face: its widest line, up to
-// four fifths of the screen.
-int TextWidth(const QFontMetrics& fm, const QString& text, const QScreen* screen) {
+// four fifths of the screen and what the box leaves it beside the rest (`besides`).
+int TextWidth(const QFontMetrics& fm, const QString& text, const QScreen* screen, int besides) {
     int widest = 0;
     for (const QString& line : text.split(QLatin1Char('\n')))
         widest = std::max(widest, fm.horizontalAdvance(line));
-    const int limit = screen ? screen->availableGeometry().width() * 4 / 5 : 800;
+    const int limit = screen ? std::min(screen->availableGeometry().width() * 4 / 5,
+                                        BoxWidthLimit(screen) - besides)
+                             : 800;
     return std::min(widest + fm.averageCharWidth(), limit);
 }
 
 // A long text (a list of files) in the large face could be taller than the
 // screen, its buttons out of reach: its face shrinks as far as it must, and
 // no further than a face still read at arm's length. The buttons keep theirs.
-QFont FitTextFont(const MessageBoxLook& look, const QString& text, const QScreen* screen) {
+QFont FitTextFont(const MessageBoxLook& look, const QString& text, const QScreen* screen,
+                  int besides) {
     constexpr int kSmallestFace = 22;
     QFont f = look.TextFont;
     if (!screen || f.pixelSize() <= 0) return f;
@@ -109,7 +121,7 @@ QFont FitTextFont(const MessageBoxLook& look, const QString& text, const QScreen
     while (f.pixelSize() > kSmallestFace) {
         const QFontMetrics fm(f);
         // Measured in the lines the box will break it into (BoxLines).
-        const int width = TextWidth(fm, text, screen);
+        const int width = TextWidth(fm, text, screen, besides);
         const QString lines =
             BreakBoxLines(text, width - fm.averageCharWidth(), [&fm](const QString& line) {
                 return fm.horizontalAdvance(line);
@@ -246,12 +258,22 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text
         // Large text is broken only where it has to be (the box's own limit is for desktop
         // fonts), and the icon grows with it.
         const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-        const QFont textFont = FitTextFont(look, text, screen);
+        // Beside the text in the box: its margins, the icon (as large as the text face makes
+        // it, below) and the gaps between them.
+        const QMargins margins = box->layout() ? box->layout()->contentsMargins() : QMargins();
+        const int gap = std::max(0, box->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing));
+        const auto besidesFor = [&](const QFont& f) {
+            const int icon =
+                box->icon() == QMessageBox::NoIcon ? 0 : QFontMetrics(f).height() * 3 / 2;
+            return margins.left() + margins.right() + icon + 3 * gap;
+        };
+        const QFont textFont = FitTextFont(look, text, screen, besidesFor(look.TextFont));
         const QFontMetrics fm(textFont);
-        SetBrokenText(box.get(), text, fm, TextWidth(fm, text, screen) - fm.averageCharWidth());
+        const int width = TextWidth(fm, text, screen, besidesFor(textFont));
+        SetBrokenText(box.get(), text, fm, width - fm.averageCharWidth());
         if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
             label->setFont(textFont);
-            label->setMinimumWidth(TextWidth(fm, text, screen));
+            label->setMinimumWidth(width);
         }
         if (box->icon() != QMessageBox::NoIcon) {
             const QStyle::StandardPixmap sp =

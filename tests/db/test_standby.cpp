@@ -431,6 +431,14 @@ TEST_F(ServerAndStandby, APromotedStandbyHoldsEveryConfirmedRunAndTheOldServerTa
     said = StartServer();
     EXPECT_NE(said.find("has been made the server"), std::string::npos) << said;
     EXPECT_EQ(OnServer("SELECT pg_is_in_recovery()"), "t");
+    // ZENTBackup there asks that machine's own database: a read-only copy, said as such, not
+    // its old slot for the machine that is the server now ("not following: switch it on").
+    platform::ServerTarget oldServer;
+    oldServer.hosts = kServerAddress;
+    oldServer.database = "velmora";
+    const std::string onOld = backup::StandbyStatusText(backup::AskStandbyStatus(oldServer));
+    EXPECT_NE(onOld.find("読み取り専用"), std::string::npos) << onOld;
+    EXPECT_EQ(onOld.find("追従していません"), std::string::npos) << onOld;
     std::string refused;
     EXPECT_NE(OnMachine(serverNs_, server_,
                         "INSERT INTO tbl_TrainingHistory SELECT * FROM tbl_TrainingHistory "

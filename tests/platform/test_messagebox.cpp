@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -83,4 +84,42 @@ TEST(MessageBoxLog, WritesTheBoxesAndTakesTheDefaultAnswer) {
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("確認\t全部\\n消します\n"));
+}
+
+// A long text in the client's large face (a refusal with the server's own words) on the wide
+// screens the client runs on: Qt's box is never wider than its own limit for the screen, so the
+// text is broken to fit inside it, never cut off at its right edge. Run on screens of several
+// sizes (tests/platform/CMakeLists.txt).
+TEST(MessageBoxLargeText, EveryLineWholeInsideTheBox) {
+    platform::MessageBoxLook look;
+    look.Custom = true;
+    look.TextFont.setPixelSize(36);
+    look.ButtonFont.setPixelSize(40);
+    look.MinButton = QSize(240, 80);
+    platform::SetMessageBoxLook(look);
+    const QString text = QStringLiteral(
+        "トレーニングの結果を保存できませんでした。\nこの結果は記録されていません。\n"
+        "データベースサーバー「192.168.1.10」がこのマシンの接続を受け付けません。"
+        "このマシンの参加が取り消されていないか、管理者に確かめてください。\n"
+        "（connection to server at \"192.168.1.10\", port 5432 failed: FATAL:  no "
+        "pg_hba.conf entry for host \"192.168.1.20\", user \"machine_training1\", database "
+        "\"velmora\", SSL encryption）");
+    for (const auto icon : {platform::MsgIcon::Error, platform::MsgIcon::None}) {
+        auto box = platform::MakeMessageBox(nullptr, text, QStringLiteral("エラー"), icon);
+        box->show();
+        QApplication::processEvents();
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        SCOPED_TRACE(box->screen()->availableGeometry().width());
+        const QRect inBox(label->mapTo(box.get(), QPoint(0, 0)), label->size());
+        EXPECT_LE(inBox.right(), box->rect().right()) << "the text runs past the box";
+        const QFontMetrics fm(label->font());
+        for (const QString& line : box->text().split(QLatin1Char('\n')))
+            EXPECT_LE(fm.horizontalAdvance(line), label->contentsRect().width())
+                << line.toStdString();
+        if (const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR"); !dir.isEmpty())
+            box->grab().save(dir + QStringLiteral("/large-text-box-%1.png")
+                                       .arg(box->screen()->availableGeometry().width()));
+    }
+    platform::SetMessageBoxLook({});
 }
