@@ -81,6 +81,8 @@ build_targets() {
     while IFS= read -r line; do
       out+=$line$'\n'
       [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  ]] || continue
+      # ninja re-runs CMake as a step of its own before it counts the build itself.
+      [[ $line == *"Re-running CMake"* ]] && continue
       k=${BASH_REMATCH[1]} n=${BASH_REMATCH[2]}
       if [ -z "$total" ]; then
         total=$n

@@ -439,6 +439,9 @@ TEST_F(ServerAndStandby, APromotedStandbyHoldsEveryConfirmedRunAndTheOldServerTa
     const std::string onOld = backup::StandbyStatusText(backup::AskStandbyStatus(oldServer));
     EXPECT_NE(onOld.find("読み取り専用"), std::string::npos) << onOld;
     EXPECT_EQ(onOld.find("追従していません"), std::string::npos) << onOld;
+    ASSERT_EQ(Standby(true, "status", &said), 0) << said;
+    EXPECT_NE(said.find("it is no server now. Ask on the server machine"), std::string::npos)
+        << said;
     std::string refused;
     EXPECT_NE(OnMachine(serverNs_, server_,
                         "INSERT INTO tbl_TrainingHistory SELECT * FROM tbl_TrainingHistory "
