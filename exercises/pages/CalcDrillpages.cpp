@@ -41,9 +41,9 @@ public:
     }
 };
 
-// The height a row's glyphs take in `font`, with a little air.
+// The height a row's glyphs take in `font`: its brackets reach highest and lowest.
 int InkHeight(const QFont& font) {
-    return QFontMetrics(font).tightBoundingRect(QStringLiteral("0123456789＝正解")).height() + 6;
+    return QFontMetrics(font).tightBoundingRect(QStringLiteral("(0123456789)＝正解")).height();
 }
 }  // namespace
 
@@ -211,17 +211,21 @@ QColor TCalcDrillPages::ListViewKekkaCustomDrawSubItem(int column) {
 
 void TCalcDrillPages::SizeResultList() {
     // The ten rows of a run fit without a scroll bar: LabelDefSize's face, or
-    // the largest below it whose glyphs fit a row's share of the height, never
-    // under two thirds of it (24 px on a 1024 × 768 screen); the rows are as
-    // high as their share when the face's own line is higher.
+    // the largest below it whose rows fit, never under two thirds of it (24 px
+    // on a 1024 × 768 screen). A row need not be as high as the face's line
+    // (in some faces half as high again as its glyphs): only as its glyphs.
     QFont font = LabelDefSize->font();
     const int least = font.pixelSize() * 2 / 3;
     const int rows = std::min(ListViewKekka->topLevelItemCount(), 10);
     const int room = ListViewKekka->height() - 2 * ListViewKekka->frameWidth();
-    while (rows > 0 && font.pixelSize() > least && rows * InkHeight(font) > room)
-        font.setPixelSize(font.pixelSize() - 1);
+    const auto rowHeight = [this](const QFont& face) {
+        ListViewKekka->setFont(face);
+        return std::min(ListViewKekka->sizeHintForRow(0), InkHeight(face));
+    };
     auto* delegate = static_cast<TRowDelegate*>(ListViewKekka->itemDelegate());
     delegate->RowHeight = 0;
+    while (rows > 0 && font.pixelSize() > least && rows * rowHeight(font) > room)
+        font.setPixelSize(font.pixelSize() - 1);
     ListViewKekka->setFont(font);
     ListViewKekka->doItemsLayout();
     if (rows > 0 && rows * ListViewKekka->sizeHintForRow(0) > room) {
