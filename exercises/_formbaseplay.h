@@ -60,6 +60,9 @@ public:
     // Called from outside.
     void StartTraining(const PlayConditions* conditions, bool groupMode);
     void ShowResult(bool redisplay);
+    // A run's end as the exercise's own run ends it: the result page with
+    // what the exercise shows first there (a list of questions, a grid).
+    virtual void RunFinished() { ShowResult(false); }
     bool GetHasResult() const { return HasResult; }
     const PlayResult& GetResult() const { return Result; }
     const TrainingDefinition* GetTraining() const { return Training; }

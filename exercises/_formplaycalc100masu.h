@@ -29,9 +29,10 @@ protected:
     void RedisplayResult() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
-    void RunFinished();
+public:
+    void RunFinished() override;
 
+private:
     int masu_ = 1;  // not a condition: kept for the screen's life
 };
 

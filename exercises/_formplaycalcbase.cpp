@@ -28,7 +28,7 @@ TFormPlayCalcBase::TFormPlayCalcBase(QWidget* owner, int modes)
     counting::InitCountingResources();
     BuildPages(this, PanelPageInput, PanelPagePlay, PageColor, &Run, modes);
     Run.OnPause = [this] { StartQuestionWait(); };
-    Run.OnFinished = [this] { Finish(); };
+    Run.OnFinished = [this] { RunFinished(); };
 
     // Result page: the list of questions takes the page down to "次へ" under
     // it; the next actions wait hidden until it is pressed. Without a patient
@@ -80,7 +80,7 @@ void TFormPlayCalcBase::BeforeSecondPass() {
     }
 }
 
-void TFormPlayCalcBase::Finish() {
+void TFormPlayCalcBase::RunFinished() {
     Result.ResultAnswer = Run.Right();
     Playing = false;
     // Placed before the result sizes the list's face to its height.

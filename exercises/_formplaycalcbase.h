@@ -20,6 +20,8 @@ public:
     TPanel* PanelOutputNextRank;
     TLabelButton* LabelButtonNextActionRank;
 
+    void RunFinished() override;
+
 protected:
     void LoadInputPage() override;
     void SaveInputPage() override;
@@ -29,9 +31,6 @@ protected:
     void FinishResult() override;
     void BeforeSecondPass() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void Finish();
 };
 
 }  // namespace client

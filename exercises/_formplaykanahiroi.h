@@ -29,8 +29,10 @@ protected:
     void FinishResult() override;
     void RedisplayResult() override;
 
+public:
+    void RunFinished() override;
+
 private:
-    void RunFinished();
     void ShowResultParts();
     void ShowAnswers(bool answers);
 };

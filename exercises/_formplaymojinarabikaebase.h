@@ -25,8 +25,10 @@ protected:
     void FinishResult() override {}
     void RedisplayResult() override { Run.Stop(); }
 
+public:
+    void RunFinished() override;
+
 private:
-    void RunFinished();
 };
 
 }  // namespace client

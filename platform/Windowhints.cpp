@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -36,6 +37,24 @@ xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
     return atom;
 }
 
+// Puts `first` at the head of the window's types, the types Qt gave it after it.
+void PutTypeFirst(xcb_connection_t* c, xcb_window_t id, xcb_atom_t first) {
+    static const xcb_atom_t types = Intern(c, "_NET_WM_WINDOW_TYPE");
+    if (types == XCB_ATOM_NONE || first == XCB_ATOM_NONE) return;
+    std::vector<xcb_atom_t> list{first};
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, id, types, XCB_ATOM_ATOM, 0, 32), nullptr);
+    if (r && r->format == 32) {
+        const auto* had = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+        const int n = xcb_get_property_value_length(r) / 4;
+        for (int i = 0; i < n; ++i)
+            if (had[i] != first) list.push_back(had[i]);
+    }
+    std::free(r);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, types, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(list.size()), list.data());
+}
+
 }  // namespace
 
 void AskNoMinimiseMaximise(QWidget* window) {
@@ -50,6 +69,15 @@ void AskNoMinimiseMaximise(QWidget* window) {
     const MotifHints hints{kHintFunctions | kHintDecorations, kFuncMove | kFuncClose,
                            frameless ? 0u : kDecorBorder | kDecorTitle | kDecorMenu, 0, 0};
     const auto id = static_cast<xcb_window_t>(window->winId());
+    // openbox takes no minimise away for what the Motif functions say, only for a window's
+    // type: of the types that keep a title bar and a close, a toolbar is the one it lets
+    // neither be minimised nor maximised. A modal box gets focus whatever its type; a
+    // modeless window would get none from a click, so it stays a dialog. Written before the
+    // Motif hints, whose change makes openbox read the type again once the box is mapped.
+    if (window->isModal()) {
+        static const xcb_atom_t toolbar = Intern(c, "_NET_WM_WINDOW_TYPE_TOOLBAR");
+        PutTypeFirst(c, id, toolbar);
+    }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom, atom, 32, sizeof hints / 4, &hints);
     xcb_flush(c);
 }

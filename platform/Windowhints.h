@@ -7,7 +7,8 @@ class QWidget;
 namespace platform {
 
 // Asks for no minimise and no maximise (and no resizing by the frame) on
-// `window`'s native window; nothing on a platform without X.
+// `window`'s native window, a modal one also by its window type (which is
+// what openbox reads for them); nothing on a platform without X.
 void AskNoMinimiseMaximise(QWidget* window);
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
 #include "client/components/Pictures.h"
+#include "client/components/Questionhold.h"
 #include "platform/Application.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
@@ -37,6 +38,8 @@ TFormMain::TFormMain(QWidget* owner, const std::string& baseDirectory)
     setWindowTitle(QStringLiteral("ソルネ"));
     // No minimise button, and no minimising: nobody at home could bring it back.
     platform::KeepShown(this);
+    // A box over a run holds its clocks, whatever screen has been made so far.
+    client::HoldWindowsUnderBoxes();
     SetBackground(0x000000);
 
     PanelTop = MakePanel(this, QStringLiteral("PanelTop"), 0x000000);

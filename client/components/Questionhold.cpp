@@ -216,6 +216,8 @@ void HoldWindowWhileShown(QWidget* question) {
     if (question) CQuestionHold::Instance().Watch(question);
 }
 
+void HoldWindowsUnderBoxes() { CQuestionHold::Instance(); }
+
 bool IsHoldingQuestion(const QWidget* question) {
     return question && CQuestionHold::Instance().Knows(question);
 }

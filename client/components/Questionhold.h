@@ -13,6 +13,9 @@ namespace client {
 
 // From now on, whenever `question` is visible, its window is held.
 void HoldWindowWhileShown(QWidget* question);
+// From now on every modal box holds the window it belongs to while it is up;
+// a program whose windows make no question of their own calls it at its start.
+void HoldWindowsUnderBoxes();
 
 // What the hold knows, for the checks of every screen.
 bool IsHoldingQuestion(const QWidget* question);

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -25,7 +26,25 @@ namespace {
 constexpr int QuestionTop = 90;
 constexpr int QuestionHeight = 110;
 constexpr int EditWidth = 240;
-constexpr int MinListPx = 18;
+
+// Rows as high as the list makes them: the line's room above and below the
+// glyphs may go, so that ten rows stand on the page at a readable face.
+class TRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    int RowHeight = 0;  // 0: the face's own line
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (RowHeight > 0) size.setHeight(RowHeight);
+        return size;
+    }
+};
+
+// The height a row's glyphs take in `font`: its brackets reach highest and lowest.
+int InkHeight(const QFont& font) {
+    return QFontMetrics(font).tightBoundingRect(QStringLiteral("(0123456789)＝正解")).height();
+}
 }  // namespace
 
 void TCalcDrillPages::BuildPages(QWidget* form, QWidget* input, QWidget* play, uint32_t pageColor,
@@ -139,6 +158,8 @@ void TCalcDrillPages::BuildResultList(QWidget* output, int x, int y, int w, int 
     ListViewKekka->setStyleSheet(
         QStringLiteral("QTreeWidget { background: black; border: 1px solid gray; }"));
     ListViewKekka->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListViewKekka->setUniformRowHeights(true);
+    ListViewKekka->setItemDelegate(new TRowDelegate(ListViewKekka));
     ListViewKekka->setGeometry(x, y, w, h);
 }
 
@@ -190,15 +211,26 @@ QColor TCalcDrillPages::ListViewKekkaCustomDrawSubItem(int column) {
 
 void TCalcDrillPages::SizeResultList() {
     // The ten rows of a run fit without a scroll bar: LabelDefSize's face, or
-    // the largest below it that lets them.
+    // the largest below it whose rows fit, never under two thirds of it (24 px
+    // on a 1024 × 768 screen). A row need not be as high as the face's line
+    // (in some faces half as high again as its glyphs): only as its glyphs.
     QFont font = LabelDefSize->font();
-    ListViewKekka->setFont(font);
+    const int least = font.pixelSize() * 2 / 3;
     const int rows = std::min(ListViewKekka->topLevelItemCount(), 10);
     const int room = ListViewKekka->height() - 2 * ListViewKekka->frameWidth();
-    while (rows > 0 && font.pixelSize() > MinListPx &&
-           rows * ListViewKekka->sizeHintForRow(0) > room) {
+    const auto rowHeight = [this](const QFont& face) {
+        ListViewKekka->setFont(face);
+        return std::min(ListViewKekka->sizeHintForRow(0), InkHeight(face));
+    };
+    auto* delegate = static_cast<TRowDelegate*>(ListViewKekka->itemDelegate());
+    delegate->RowHeight = 0;
+    while (rows > 0 && font.pixelSize() > least && rows * rowHeight(font) > room)
         font.setPixelSize(font.pixelSize() - 1);
-        ListViewKekka->setFont(font);
+    ListViewKekka->setFont(font);
+    ListViewKekka->doItemsLayout();
+    if (rows > 0 && rows * ListViewKekka->sizeHintForRow(0) > room) {
+        delegate->RowHeight = room / rows;
+        ListViewKekka->doItemsLayout();
     }
     ListViewKekka->setColumnWidth(COL_CAPTION, 24);
     for (int c = COL_NUMBER; c < COL_COUNT; ++c) ListViewKekka->resizeColumnToContents(c);

@@ -57,7 +57,7 @@ inline void WalkPlayPages(client::TFormBasePlay* p, const std::string& name,
         else if (p->Page == client::PAGE_INPUT && p->LabelButtonPlayStart->isVisible())
             Click(p->LabelButtonPlayStart);
         else if (p->Page == client::PAGE_PLAY)
-            p->ShowResult(false);
+            p->RunFinished();  // the result page as the run's own end shows it
         Settle();
     }
 }

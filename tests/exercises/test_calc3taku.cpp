@@ -2,6 +2,7 @@
 // with the random source, the clock and the timers in the test's hands.
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -177,37 +178,52 @@ TEST_F(Counting, Calc3TakuAllRightAsksNoSecondPassAndDivisionLevelOne) {
 // At 1024 x 768 the play area is the design's 924 x 628: with nobody logged
 // in (no ranking to go on to) the ten rows of a run, wrong answers with their
 // corrections, show whole without scrolling at the face of a touch caption,
-// and the next actions stand under them, nothing over anything.
+// and the next actions stand under them, nothing over anything; so in a face
+// whose lines are much higher than its glyphs (Noto Sans CJK's are 1.45 em).
 TEST_F(Counting, Calc3TakuResultListShowsTenRowsWithoutScrolling) {
-    auto* p = Open<TFormPlayCalc3Taku>();
-    PlayConditions c = Conditions(4, 7, 20, 0, 10);  // mixed, the largest numbers
-    p->StartTraining(&c, false);
-    p->LabelButtonPlayStartClick();
-    for (int q = 0; q < 10; ++q) {
-        const int right = exercises::CCalcDrill::RightButton(p->Run.Layout());
-        Click(p->LabelButtonAns[(right + 1) % 3]);
-        p->TimerWaitTimer();
-        if (p->TimerMondaiWait->isActive()) p->TimerMondaiWaitTimer();
+    const auto expect = [this](const QString& family) {
+        auto* p = Open<TFormPlayCalc3Taku>();
+        if (!family.isEmpty()) {
+            QFont face = p->LabelDefSize->font();
+            face.setFamily(family);
+            p->LabelDefSize->setFont(face);
+        }
+        PlayConditions c = Conditions(4, 7, 20, 0, 10);  // mixed, the largest numbers
+        p->StartTraining(&c, false);
+        p->LabelButtonPlayStartClick();
+        for (int q = 0; q < 10; ++q) {
+            const int right = exercises::CCalcDrill::RightButton(p->Run.Layout());
+            Click(p->LabelButtonAns[(right + 1) % 3]);
+            p->TimerWaitTimer();
+            if (p->TimerMondaiWait->isActive()) p->TimerMondaiWaitTimer();
+        }
+        Click(p->LabelButtonNextActionReviseCencel);
+        ASSERT_EQ(p->Page, PAGE_OUTPUT);
+        Settle();
+        QTreeWidget* list = p->ListViewKekka;
+        ASSERT_EQ(list->topLevelItemCount(), 10);
+        EXPECT_GE(list->font().pixelSize(), readable::kMinButtonPx);
+        EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+        const QRect last = list->visualItemRect(list->topLevelItem(9));
+        EXPECT_LE(last.bottom(), list->viewport()->height());
+        int width = 0;
+        for (int col = 0; col < list->columnCount(); ++col) width += list->columnWidth(col);
+        EXPECT_LE(width, list->viewport()->width());
+        EXPECT_FALSE(p->PanelOutputNextRank->isVisible());
+        for (TLabelButton* b : {p->LabelButtonNextActionRetry, p->LabelButtonNextActionUp,
+                                p->LabelButtonNextActionDown, p->LabelButtonNextActionSelect})
+            EXPECT_TRUE(b->isVisible()) << b->Caption().toStdString();
+        const auto overlaps = resultlayout::Faults(p, p->PanelPageOutput);
+        EXPECT_TRUE(overlaps.empty()) << resultlayout::Joined(overlaps);
+        const auto faults = readable::Faults(p, p->PanelPageOutput);
+        EXPECT_TRUE(faults.empty()) << readable::Joined(faults);
+        Grab(p, QStringLiteral("calc3taku-result-ten") +
+                    (family.isEmpty() ? QString() : QStringLiteral("-") + family.left(4)));
+        delete p;
+    };
+    for (const QString& family : {QString(), QStringLiteral("Noto Sans CJK JP")}) {
+        if (!family.isEmpty() && !QFontDatabase::families().contains(family)) continue;
+        SCOPED_TRACE(family.toStdString());
+        expect(family);
     }
-    Click(p->LabelButtonNextActionReviseCencel);
-    ASSERT_EQ(p->Page, PAGE_OUTPUT);
-    Settle();
-    QTreeWidget* list = p->ListViewKekka;
-    ASSERT_EQ(list->topLevelItemCount(), 10);
-    EXPECT_GE(list->font().pixelSize(), readable::kMinButtonPx);
-    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
-    const QRect last = list->visualItemRect(list->topLevelItem(9));
-    EXPECT_LE(last.bottom(), list->viewport()->height());
-    int width = 0;
-    for (int col = 0; col < list->columnCount(); ++col) width += list->columnWidth(col);
-    EXPECT_LE(width, list->viewport()->width());
-    EXPECT_FALSE(p->PanelOutputNextRank->isVisible());
-    for (TLabelButton* b : {p->LabelButtonNextActionRetry, p->LabelButtonNextActionUp,
-                            p->LabelButtonNextActionDown, p->LabelButtonNextActionSelect})
-        EXPECT_TRUE(b->isVisible()) << b->Caption().toStdString();
-    const auto overlaps = resultlayout::Faults(p, p->PanelPageOutput);
-    EXPECT_TRUE(overlaps.empty()) << resultlayout::Joined(overlaps);
-    const auto faults = readable::Faults(p, p->PanelPageOutput);
-    EXPECT_TRUE(faults.empty()) << readable::Joined(faults);
-    Grab(p, QStringLiteral("calc3taku-result-ten"));
 }

@@ -18,6 +18,7 @@
 #include <set>
 
 #include "../client/screens_fixture.h"
+#include "Holdchecks.h"
 #include "client/Cconfig.h"
 #include "client/components/Panel.h"
 #include "client/components/Questionhold.h"
@@ -30,6 +31,8 @@ using namespace screenstest;
 using client::TFormBasePlay;
 using client::TFormMain;
 using client::TLabelButton;
+using holdchecks::Clocks;
+using holdchecks::HoldingQuestion;
 
 namespace {
 
@@ -54,53 +57,6 @@ std::vector<Case> EveryExercise() {
                     {QString::fromLatin1(client::ScreenRegistry[id].Name), menu, upright});
     return cases;
 }
-
-// The window's clocks as a test moves them: the tick counter, every one-shot
-// timer no hold takes, every timer of the window that counts.
-class Clocks {
-public:
-    Clocks(QWidget* window, platform::ScopedManualOneShots& shots, platform::ScopedFakeClock& clock)
-        : window_(window), shots_(shots), clock_(clock) {}
-
-    // Returns how many timers and one-shots fired; at most `shots` one-shots
-    // (the frames of an animation) fire.
-    int Advance(uint32_t ms, int shots = 40) {
-        clock_.advance(ms);
-        int fired = 0;
-        for (int i = 0; i < shots && shots_.fireNext(); ++i) {
-            ++fired;
-            QApplication::sendPostedEvents();
-        }
-        // Each counting timer's time is up, as its event tells it.
-        for (const QPointer<QTimer>& t : Counting()) {
-            if (!t || !t->isActive()) continue;
-            const auto counted = QObject::connect(t, &QTimer::timeout, [&fired] { ++fired; });
-            QTimerEvent up(t->timerId());
-            QCoreApplication::sendEvent(t, &up);
-            QObject::disconnect(counted);
-        }
-        Settle();
-        return fired;
-    }
-
-    std::vector<QPointer<QTimer>> Counting() const {
-        std::vector<QPointer<QTimer>> out;
-        for (QTimer* t : window_->findChildren<QTimer*>())
-            if (t->isActive()) out.emplace_back(t);
-        return out;
-    }
-
-    int HeldShots() const {
-        int n = 0;
-        for (const auto& p : shots_.pending()) n += p.Held;
-        return n;
-    }
-
-private:
-    QWidget* window_;
-    platform::ScopedManualOneShots& shots_;
-    platform::ScopedFakeClock& clock_;
-};
 
 // What a run is at a moment, as far as the base keeps it, with the one-shots
 // that wait.
@@ -337,37 +293,10 @@ TEST(EveryClockWaitsTable, HoldsEveryExerciseOfTheCatalogue) {
 
 namespace {
 
-QString TextOf(const QWidget* w) {
-    if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
-    if (auto* p = qobject_cast<const client::TPanel*>(w)) return p->Caption();
-    return {};
-}
-
-// The panels of a screen that ask: a sentence that ends in a question mark
-// standing with its answers on a panel of its own, over a page. A sentence
-// whose answers are the page's own (the exercise's question) is not one.
-std::vector<QWidget*> PanelsThatAsk(QWidget* screen) {
-    std::vector<QWidget*> found;
-    for (QWidget* w : screen->findChildren<QWidget*>()) {
-        const QString text = TextOf(w).trimmed();
-        if (!text.endsWith(QStringLiteral("？")) && !text.endsWith(QLatin1Char('?'))) continue;
-        QWidget* panel = w;
-        while (panel && panel != screen && panel->findChildren<TLabelButton*>().size() < 2)
-            panel = panel->parentWidget();
-        // A screen's page is where its own questions stand.
-        if (!panel || qobject_cast<client::TFormBase*>(panel) ||
-            qobject_cast<client::TFormBase*>(panel->parentWidget()))
-            continue;
-        if (std::find(found.begin(), found.end(), panel) == found.end()) found.push_back(panel);
-    }
-    return found;
-}
-
-// The question the hold knows that holds `panel`: the panel or a frame around it.
-QWidget* HoldingQuestion(QWidget* panel, QWidget* screen) {
-    for (QWidget* w = panel; w && w != screen; w = w->parentWidget())
-        if (client::IsHoldingQuestion(w)) return w;
-    return nullptr;
+// The panels of a screen that ask; a client screen's pages are where its own questions stand.
+std::vector<QWidget*> PanelsThatAsk(QWidget* window) {
+    return holdchecks::PanelsThatAsk(
+        window, [](const QWidget* w) { return qobject_cast<const client::TFormBase*>(w); });
 }
 
 class EveryQuestionHolds : public ::testing::TestWithParam<QString>, protected HoldFixture {

@@ -6,7 +6,9 @@
 #include <QAbstractScrollArea>
 #include <QDir>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QLabel>
+#include <QStyledItemDelegate>
 #include <map>
 #include <set>
 
@@ -16,6 +18,7 @@
 #include "client/Cconfig.h"
 #include "client/Dbforminfo.h"
 #include "client/_formmain.h"
+#include "client/_formuserselect.h"
 #include "client/components/Image.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
@@ -45,6 +48,59 @@ bool InScrolledView(const QWidget* w) {
     return false;
 }
 
+// The face a styled delegate draws a cell in, as its own initStyleOption sets it (reached
+// through the member, so that a delegate's override of it runs too).
+struct DelegateFace : QStyledItemDelegate {
+    static QFont Of(const QStyledItemDelegate* d, const QAbstractItemView* v,
+                    const QModelIndex& i) {
+        QStyleOptionViewItem o;
+        o.font = v->font();  // what the view gives every cell
+        const auto init = &DelegateFace::initStyleOption;
+        (d->*init)(&o, i);
+        return o.font;
+    }
+};
+
+// Each cell an item view shows, with the face its delegate draws it in and the room it has;
+// `unknown` hears of a view whose delegate the walk cannot read.
+template <class F, class U>
+void EachCell(QAbstractItemView* v, F&& f, U&& unknown) {
+    QAbstractItemModel* m = v->model();
+    if (!m) return;
+    const QRect shown = v->viewport()->rect();
+    const int margin = v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1;
+    if (auto* h = qobject_cast<QHeaderView*>(v)) {
+        if (h->isHidden()) return;
+        const int n = h->count();
+        for (int s = 0; s < n; ++s) {
+            if (h->isSectionHidden(s)) continue;
+            const QString text = m->headerData(s, h->orientation()).toString();
+            if (text.trimmed().isEmpty()) continue;
+            QFont face = h->font();
+            if (const QVariant own = m->headerData(s, h->orientation(), Qt::FontRole);
+                own.isValid())
+                face = qvariant_cast<QFont>(own).resolve(face);
+            f(v, text, face, h->sectionSize(s) - 2 * margin);
+        }
+        return;
+    }
+    const QModelIndex root = v->rootIndex();
+    for (int r = 0; r < m->rowCount(root); ++r) {
+        for (int c = 0; c < m->columnCount(root); ++c) {
+            const QModelIndex i = m->index(r, c, root);
+            const QString text = i.data(Qt::DisplayRole).toString();
+            const QRect cell = v->visualRect(i).intersected(shown);
+            if (text.trimmed().isEmpty() || cell.isEmpty()) continue;
+            auto* d = qobject_cast<QStyledItemDelegate*>(v->itemDelegateForIndex(i));
+            if (!d) {
+                unknown(v);
+                return;
+            }
+            f(v, text, DelegateFace::Of(d, v, i), cell.width() - 2 * margin);
+        }
+    }
+}
+
 // Every visible text under `top` with its face.
 template <class F>
 void EachText(QWidget* top, F&& f) {
@@ -57,9 +113,23 @@ void EachText(QWidget* top, F&& f) {
     for (auto* l : top->findChildren<QLabel*>())
         if (l->isVisibleTo(top) && !l->text().trimmed().isEmpty() && !l->wordWrap())
             f(l, l->text(), l->font(), l->contentsRect().width());
+    // A list's rows are drawn by its delegate, each cell in the face it gives.
     for (auto* v : top->findChildren<QAbstractItemView*>())
-        if (v->isVisibleTo(top) && v->model() && v->model()->rowCount() > 0)
-            f(v, QStringLiteral("(list)"), v->font(), -1);
+        if (v->isVisibleTo(top)) EachCell(v, f, [](QAbstractItemView*) {});
+}
+
+// The item views under `top` whose rows the walk cannot measure.
+std::set<std::string> UnreadViews(QWidget* top) {
+    std::set<std::string> faults;
+    for (auto* v : top->findChildren<QAbstractItemView*>())
+        if (v->isVisibleTo(top))
+            EachCell(
+                v, [](QWidget*, const QString&, const QFont&, int) {},
+                [&](QAbstractItemView* view) {
+                    faults.insert(view->objectName().toStdString() +
+                                  " draws its rows with a delegate the walk cannot read");
+                });
+    return faults;
 }
 
 // A picture of each page when SOLVANE_GRAB_DIR names a folder.
@@ -74,7 +144,7 @@ void Grab(QWidget* w, std::string name) {
 }
 
 std::set<std::string> SmallTexts(QWidget* top) {
-    std::set<std::string> faults;
+    std::set<std::string> faults = UnreadViews(top);
     EachText(top, [&](QWidget* w, const QString& text, const QFont& font, int) {
         // The program's version in the title bar is the staff's, read up close.
         if (w->property("staffText").toBool()) return;
@@ -109,6 +179,23 @@ std::set<std::string> Clipped(QWidget* top) {
 
 class TextSizes : public ClientWindowTest {
 protected:
+    // A trainer with more patients than a page holds, named as a care home's are (up to a
+    // four-character family name and a three-character given name), so that every list of
+    // names is on the screens the walk sees.
+    void SetUp() override {
+        ClientWindowTest::SetUp();
+        static const char* const kFamilies[] = {"山田", "長谷川", "佐々木", "勅使河原",
+                                                "田中", "小野寺", "渡辺"};
+        static const char* const kNames[] = {"花子", "由美子", "一郎", "佐和子", "健", "千代"};
+        std::string sql;
+        for (int i = 0; i < client::TFormUserSelect::PageSize + 6; ++i)
+            sql += screenstest::ClientSession::PatientSql(
+                100 + i, "n" + std::to_string(i), "", kFamilies[i % 7], kNames[i % 6], "アイウ");
+        ASSERT_TRUE(session->Exec(sql));
+        ASSERT_NO_FATAL_FAILURE(session->LinkStaffToInstitution(1));
+        client::CDBMain::Instance()->SetStaff(1, 1, "admin", "管理者", "", "カンリシャ", "");
+    }
+
     void Open(bool upright) {
         client::TabletMode = upright ? 1 : 0;
         main = std::make_unique<TFormMain>();

@@ -1,6 +1,6 @@
 // Under openbox: every kind of box of every program, as the one box makes it, and the programs'
 // own dialogs ask the window manager for no minimise and no maximise, and the window manager
-// offers no maximise (the actions it allows are what it draws buttons for).
+// offers neither (the actions it allows are what it draws buttons for).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -68,9 +68,9 @@ std::string Faults(const Hints& h) {
         faults += "the decorations draw a minimise or maximise button; ";
     if (!h.Allowed.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")))
         faults += "the window manager has not listed its actions: " + h.Allowed.toStdString();
-    // openbox keeps a minimise on every dialog whatever it asks (the window rules undo one at
-    // once, Minimise.NoBoxOfAnyProgramHidesItsProgram); a maximise it takes away.
-    for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+    // What openbox allows is what it draws buttons for and offers in its window menu.
+    for (const char* action : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                               "_NET_WM_ACTION_MAXIMIZE_VERT"})
         if (h.Allowed.contains(QString::fromLatin1(action)))
             faults += std::string("offered ") + action + "; ";
     if (!faults.empty()) faults += "(" + h.Type.toStdString() + ")";
@@ -104,6 +104,9 @@ std::string BoxFaults(const std::function<void()>& ask) {
             },
             5000);
         faults = Faults(h);
+        // Whatever it asks for, a box takes the keyboard as it comes up (Enter answers it).
+        if (!QTest::qWaitFor([box] { return box->isActiveWindow(); }, 5000))
+            faults += "the box did not get the keyboard; ";
         QTest::keyClick(box, Qt::Key_Escape);
         if (box->isVisible())
             if (auto* d = qobject_cast<QDialog*>(box)) d->reject();
