@@ -225,7 +225,7 @@ check_print_out() {
   refuse_outside \
     '(\.|->)begin\( *[&*]?[A-Za-z_]*([Pp]rint(er|ing)_?|pdf|job)\b|QPainter +[A-Za-z_]+[({] *[&*]?[A-Za-z_]*([Pp]rinter|pdf|job)\b|(\.|->)(print|render)\( *[&*]?[A-Za-z_]*[Pp]rinter\b|\b(FollowPrintJob|MarkPrintJobs|PrintIntoWholeFile)\b' \
     "A print outside PrintOut (platform/Printout.cpp):" \
-    '*.cpp' '*.h' ':!platform/Printout.cpp' ':!platform/PrintJob.cpp' ':!platform/PrintJob.h' \
+    '*.cpp' '*.h' ':!platform/Printout.cpp' ':!platform/Printout.h' ':!platform/PrintJob.cpp' ':!platform/PrintJob.h' \
     ':!platform/PrintedFile.cpp' ':!platform/PrintedFile.h' ':!tests/' ':!bench/'
 }
 
