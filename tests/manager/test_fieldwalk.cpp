@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -159,6 +160,9 @@ struct Target {
         std::vector<std::string> Renumbered{};
     };
     std::vector<Rows> Stored{};
+    // Tables the save changes besides (a patient's link to the menu's new version): put back
+    // between the cases, never written into.
+    std::vector<std::string> Also{};
 };
 
 class FieldWalkTest : public ctest::ContentTest {
@@ -315,7 +319,9 @@ protected:
                  }
                  if (act(menu)) menu->BitBtnUpd->click();
              },
-             patientMenuRow, patientMenuRows},
+             patientMenuRow,
+             patientMenuRows,
+             {"mst_Patient"}},
             {"筆記試験結果",
              writeTest(1),
              "SELECT row_to_json(t)::text FROM tbl_WriteTestHistory t WHERE No = 1",
@@ -898,10 +904,13 @@ TEST_P(StoredValueTest, AnUneditedSaveStoresEveryColumnAsItWas) {
     rowsMayBeMissing = true;
     const std::vector<Target> targets = Targets();
     std::vector<std::string> tables;
-    for (const Target& t : targets)
-        for (const Target::Rows& r : t.Stored)
-            if (std::find(tables.begin(), tables.end(), r.Table) == tables.end())
-                tables.push_back(r.Table);
+    for (const Target& t : targets) {
+        std::vector<std::string> changed = t.Also;
+        for (const Target::Rows& r : t.Stored) changed.push_back(r.Table);
+        for (const std::string& table : changed)
+            if (std::find(tables.begin(), tables.end(), table) == tables.end())
+                tables.push_back(table);
+    }
     for (const std::string& table : tables)
         env->Exec("CREATE TABLE kept_" + table + " AS SELECT * FROM " + table);
     auto restore = [&] {
@@ -1045,6 +1054,55 @@ TEST_F(FieldWalkTest, TheItemDialogNamesAStoredValueOutsideItsChoicesBeforeOk) {
             box->show();
             box->grab().save(QString::fromLocal8Bit(dir) + "/item-question.png");
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The server's name as the data source file holds it.
+std::string StoredServerName(const std::string& dir) {
+    std::ifstream in(dir + "/odbc.ini", std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = line.substr(0, eq);
+        while (!key.empty() && key.back() == ' ') key.pop_back();
+        if (key != "Servername") continue;
+        std::string value = line.substr(eq + 1);
+        while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+        return value;
+    }
+    return "<none>";
+}
+
+// The login panel's dialog of the server's name, OK without an edit, writes back the name the
+// data source held byte for byte: one past the field's limit, and one longer than a host name
+// (an older installation's file, edited by hand).
+TEST_F(FieldWalkTest, TheServerNameDialogKeepsAStoredNameByteForByte) {
+    if (!env) return;
+    const int limit = [] {
+        TDlgServerAddr probe;
+        return platform::FieldLimit(probe.EditIPAddr)->Max;
+    }();
+    for (const std::string& name : {std::string(limit + 1, 'h'), std::string(300, 'h')}) {
+        SCOPED_TRACE(name.size());
+        mtest::WriteDataSource(env->Dir(), name, env->Db().port(), env->Db().name());
+        ASSERT_EQ(StoredServerName(env->Dir()), name);
+        TFormMain form;
+        QString shown;
+        rec.Clear();
+        OnDialog(
+            form.BitBtnSetting,
+            [&](QWidget* d) {
+                shown = static_cast<TDlgServerAddr*>(d)->EditIPAddr->text();
+                return true;
+            },
+            "BitBtnSet");
+        EXPECT_EQ(shown.toStdString(), name) << "shown whole";
+        EXPECT_EQ(StoredServerName(env->Dir()), name);
     }
 }
 
