@@ -99,15 +99,18 @@ bool PrintChartTo(QWidget* owner, QPrinter& printer, chart::TChartView* view) {
     const bool toFile = platform::PrintsToFile(printer);
     // The PDF holds a patient's scores: private, and under its name only once it is whole. A
     // job sent to a printer is followed: one that does not print is told over the window that
-    // printed it, while it is open.
+    // printed it, or the one behind it.
     const platform::PrintOutcome out = platform::PrintOut(
         printer,
         [&](QPainter& painter, QString&) {
             PaintChartOn(painter, printer, view);
             return true;
         },
-        [asking = QPointer<QWidget>(owner)](const QString& trouble) {
-            const platform::ScopedMessageBoxOwner over(asking);
+        // The preview that printed is closed by then: the window behind it asked.
+        [asking = QPointer<QWidget>(owner),
+         behind =
+             QPointer<QWidget>(owner ? owner->parentWidget() : nullptr)](const QString& trouble) {
+            const platform::ScopedMessageBoxOwner over(asking ? asking.data() : behind.data());
             Msg().ShowMsg((QStringLiteral("印刷できませんでした。\n") + trouble).toStdString());
         });
     if (out.Out) return true;
