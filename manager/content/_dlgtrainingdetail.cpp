@@ -254,11 +254,11 @@ bool TDlgTrainingDetail::ValidateItem() {
 }
 
 void TDlgTrainingDetail::BitBtnSetClick() {
-    // Nothing chosen on a stored item: it stays as it is stored, values outside today's
-    // choices included.
     // What OK takes is stored by the menu's 登録: a field over its limit or a stored value
     // outside the choices is named before it is taken, as the 登録 question names them.
     const bool askFirst = StoreQuestionNames(this);
+    // Nothing chosen on a stored item: it stays as it is stored, values outside today's
+    // choices included.
     if (info_->TrainingID != 0 && !touched_ && !platform::EditedByUser(EditCount)) {
         if (askFirst && AskToStore(this, "Q012") != mrYes) return;
         accept();
