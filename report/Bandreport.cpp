@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/PrintJob.h"
 #include "platform/PrintedFile.h"
+#include "platform/Printout.h"
 
 namespace report {
 
@@ -653,16 +653,7 @@ bool TQuickRep::Print(QPrinter& printer, QString* failure) const {
         Say(failure, QStringLiteral("指定されたページの範囲に印刷するページがありません。"));
         return false;
     }
-    auto paint = [&] {
-        QPainter p;
-        if (!p.begin(&printer)) {
-            Say(failure, printer.outputFormat() == QPrinter::PdfFormat
-                             ? QStringLiteral("PDF ファイルを書き始められませんでした。")
-                             : QStringLiteral("プリンタ「%1」で印刷を始められませんでした。"
-                                              "プリンタの電源と接続を確かめてください。")
-                                   .arg(printer.printerName()));
-            return false;
-        }
+    auto paint = [&](QPainter& p, QString& why) {
         const PagePlacement at = PlacePage(PageSizeMm, printer.pageLayout());
         // The paper's own pixels: a page of the paper's size covers them exactly.
         const QRectF paperPx = printer.pageLayout().fullRectPixels(printer.resolution());
@@ -670,30 +661,35 @@ bool TQuickRep::Print(QPrinter& printer, QString* failure) const {
                              paperPx.height() / at.PaperMm.height());
         for (int i = from; i <= to; ++i) {
             if (i > from && !printer.newPage()) {
-                p.end();
-                Say(failure, QStringLiteral("%1 ページ目で印刷が止まりました。").arg(i));
+                why = QStringLiteral("%1 ページ目で印刷が止まりました。").arg(i);
                 return false;
             }
             PaintPlaced(p, i - 1, at, pxPerMm);
         }
-        if (p.end()) return true;
-        Say(failure, QStringLiteral("印刷を終えられませんでした。"));
-        return false;
+        return true;
     };
-    if (!platform::PrintsToFile(printer)) return paint();
+    const bool toFile = platform::PrintsToFile(printer);
     const QString target = printer.outputFileName();
     // A report's PDF holds a patient's data: private, and under its name only
     // once every page is in it and the file is whole.
-    if (const QString why = PdfFolderProblem(target); !why.isEmpty()) {
-        Say(failure, why);
-        return false;
+    if (toFile) {
+        if (const QString why = PdfFolderProblem(target); !why.isEmpty()) {
+            Say(failure, why);
+            return false;
+        }
     }
-    int error = 0;
-    if (platform::PrintIntoWholeFile(printer, paint, error)) return true;
-    if (error != 0)
+    const platform::PrintOutcome out =
+        platform::PrintOut(printer, paint, [tell = OnJobTrouble](const QString& trouble) {
+            if (tell) tell(trouble);
+        });
+    if (out.Following) following_ = out.Following;
+    if (out.Out) return true;
+    if (!out.Failure.isEmpty())
+        Say(failure, out.Failure);
+    else if (out.FileError != 0)
         Say(failure, QStringLiteral("PDF ファイル「%1」を保存できませんでした。\n理由: %2")
                          .arg(QDir::toNativeSeparators(target),
-                              QString::fromStdString(platform::FileErrorReason(error))));
+                              QString::fromStdString(platform::FileErrorReason(out.FileError))));
     return false;
 }
 
@@ -729,14 +725,7 @@ bool TQuickRep::Print(QString* failure) {
     job.setPrintRange(chosen.printRange());
     job.setFromTo(chosen.fromPage(), chosen.toPage());
     job.setDocName(chosen.docName());
-    if (toFile) return Print(job, failure);
-    const platform::PrintJobMark mark = platform::MarkPrintJobs(job.printerName());
-    if (!Print(job, failure)) return false;
-    following_ = platform::FollowPrintJob(mark, job.docName(),
-                                          [tell = OnJobTrouble](const QString& trouble) {
-                                              if (tell) tell(trouble);
-                                          });
-    return true;
+    return Print(job, failure);
 }
 
 bool TQuickRep::ExportPdf(const QString& path) const {

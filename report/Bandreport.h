@@ -256,14 +256,15 @@ public:
     // The paper the report prints on: its printer's choice, A4 portrait before one is made.
     QPageLayout PaperLayout() const;
     QImage RenderPage(int index, double scale = 1.0) const;
-    // Prints the prepared pages with the printer's settings (page range, copies); when it
-    // fails, *failure says why in Japanese.
+    // Prints the prepared pages with the printer's settings (page range, copies), through
+    // platform::PrintOut (a job sent to a printer is followed, OnJobTrouble); when it fails,
+    // *failure says why in Japanese.
     bool Print(QPrinter& printer, QString* failure = nullptr) const;
     // The same with the choices of Printer() on a job printer of its own: a job that fails
     // leaves Printer() as it was, so the next print after a change of settings works.
     bool Print(QString* failure = nullptr);
     // Told, in Japanese, when a print sent to a printer stops, is held or refused afterwards
-    // (platform::FollowPrintJob); nothing when it completes.
+    // (followed by platform::PrintOut); nothing when it completes.
     std::function<void(const QString& trouble)> OnJobTrouble;
     bool FollowingJob() const { return !following_.isNull(); }  // the last print's job
     bool ExportPdf(const QString& path) const;
@@ -284,7 +285,7 @@ private:
     std::vector<std::unique_ptr<TQRBand>> bands_;
     std::vector<PreparedPage> pages_;
     std::unique_ptr<QPrinter> printer_;
-    QPointer<QObject> following_;
+    mutable QPointer<QObject> following_;  // set by a print, which leaves the pages as they are
     PrintContext ctx_;
     double y_ = 0;
     bool printingHeader_ = false;

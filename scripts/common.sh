@@ -220,6 +220,17 @@ check_store_question() {
     '*.cpp' '*.h' ':!manager/shell/Storequestion.cpp' ':!tests/' ':!bench/'
 }
 
+# Every print goes out through platform/Printout (a PDF written whole, a printer's job followed
+# after it was sent, so one that does not print is told): no painter begun on a printer, no
+# printer painted into or handed a document, no job followed or file printed by hand elsewhere.
+check_print_out() {
+  refuse_outside \
+    '(\.|->)begin\( *[&*]?[A-Za-z_]*([Pp]rint(er|ing)_?|pdf|job)\b|QPainter +[A-Za-z_]+[({] *[&*]?[A-Za-z_]*([Pp]rinter|pdf|job)\b|(\.|->)(print|render)\( *[&*]?[A-Za-z_]*[Pp]rinter\b|\b(FollowPrintJob|MarkPrintJobs|PrintIntoWholeFile)\b' \
+    "A print outside PrintOut (platform/Printout.cpp):" \
+    '*.cpp' '*.h' ':!platform/Printout.cpp' ':!platform/Printout.h' ':!platform/PrintJob.cpp' ':!platform/PrintJob.h' \
+    ':!platform/PrintedFile.cpp' ':!platform/PrintedFile.h' ':!tests/' ':!bench/'
+}
+
 # Every connection to the installation's server is opened through platform/Serverlink (TLS checked
 # against the installation's CA, keepalives, the send timeout): libpq's connect calls only there,
 # the ODBC driver's connect only in the manager's data layer (its string takes the unit's options),

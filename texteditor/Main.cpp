@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -41,6 +43,8 @@
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/PrintedFile.h"
+#include "platform/Printout.h"
 #include "texteditor/About.h"
 
 namespace tokedit {
@@ -931,23 +935,41 @@ void TForm1::P2Click() {
     if (!ok) return;
     printer.setDocName(FileName.isEmpty() ? QString(kCaption) : FileName);
 
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        ShowError("印刷を開始できません。プリンターの設定を確かめてください。");
-        return;
-    }
-    const int w = printer.width();
-    const int h = printer.height();
-    printL_ = w / 20;
-    printT_ = h / 20;
-    printU_ = h - 2 * printT_;
-    printY_ = 0;
-    painter_ = &painter;
-    printing_ = &printer;
-    for (QTextBlock b = Memo1->document()->begin(); b.isValid(); b = b.next()) PrintLine(b.text());
-    painter.end();
-    painter_ = nullptr;
-    printing_ = nullptr;
+    const QString target = printer.outputFileName();
+    const bool toFile = platform::PrintsToFile(printer);
+    // A PDF under its name only once whole; a job sent to a printer is followed, and one that
+    // does not print is told, naming the printer.
+    const platform::PrintOutcome out = platform::PrintOut(
+        printer,
+        [&](QPainter& painter, QString&) {
+            printL_ = printer.width() / 20;
+            printT_ = printer.height() / 20;
+            printU_ = printer.height() - 2 * printT_;
+            printY_ = 0;
+            painter_ = &painter;
+            printing_ = &printer;
+            for (QTextBlock b = Memo1->document()->begin(); b.isValid(); b = b.next())
+                PrintLine(b.text());
+            painter_ = nullptr;
+            printing_ = nullptr;
+            return true;
+        },
+        [self = QPointer<TForm1>(this)](const QString& trouble) {
+            const QString text = QStringLiteral("印刷できませんでした。\n") + trouble;
+            if (self)
+                self->ShowError(text);
+            else
+                platform::ShowMessageBox(nullptr, text, kCaption, platform::MsgIcon::Error,
+                                         platform::MsgButtons::Ok);
+        });
+    following_ = out.Following;
+    if (out.Out) return;
+    if (toFile && out.Failure.isEmpty())
+        ShowError(QStringLiteral("PDF ファイル「%1」を保存できませんでした。\n理由: %2")
+                      .arg(QDir::toNativeSeparators(target),
+                           QString::fromStdString(platform::FileErrorReason(out.FileError))));
+    else if (!out.Failure.isEmpty())
+        ShowError(out.Failure);
 }
 
 void TForm1::PrintLine(const QString& line) {

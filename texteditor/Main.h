@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
@@ -159,6 +160,8 @@ public:
     // Answers the print dialog in tests; empty = the real dialog.
     using PrintDialogHandler = std::function<bool(QPrinter& printer)>;
     static void SetPrintDialogHandler(PrintDialogHandler handler);
+    // The last print's job, while it is followed after it was sent to a printer.
+    bool FollowingPrint() const { return !following_.isNull(); }
 
     QString PanelText(int index) const;  // status panels 0..4
     // While a large text is put into the edit box, step by step so that the
@@ -276,6 +279,7 @@ private:
     QLabel* panels_[5] = {};
     std::unique_ptr<QPrinter> printer_;
     QPrinter* printing_ = nullptr;  // PrintLine's page while a job runs
+    QPointer<QObject> following_;   // the last print's job, while it is followed
     QPainter* painter_ = nullptr;
     int printY_ = 0, printL_ = 0, printT_ = 0, printU_ = 0;
     bool loading_ = false;

@@ -7,8 +7,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <tuple>
 
 #include "manager/content/Contentui.h"
+#include "manager/shell/Storequestion.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/Fonts.h"
@@ -141,16 +143,19 @@ void TDlgTrainingDetail::LoadItem(TTrainingInfo* info) {
     if (index < 0) return;
     ComboTraining->setCurrentIndex(index);
     LoadParameters();
-    const std::pair<QComboBox*, int> chosen[] = {{ComboKind1, info->Kind1},
-                                                 {ComboKind2, info->Kind2},
-                                                 {ComboLevel, info->Level},
-                                                 {ComboSpeed, info->Speed},
-                                                 {ComboCount, info->Count}};
-    for (auto [combo, value] : chosen) {
+    const std::tuple<QComboBox*, int, const char16_t*> chosen[] = {
+        {ComboKind1, info->Kind1, u"種類１"},
+        {ComboKind2, info->Kind2, u"種類２"},
+        {ComboLevel, info->Level, u"難易度"},
+        {ComboSpeed, info->Speed, u"速度"},
+        {ComboCount, info->Count, u"問題数"}};
+    for (auto [combo, value, name] : chosen) {
         if (!combo->isEnabled()) continue;
-        // A stored value that is not among today's choices is shown as stored and said so.
+        // A stored value that is not among today's choices is shown as stored and said so, and
+        // named again before OK takes it.
         if (combo->findData(value) < 0) {
-            combo->addItem(QString::number(value) + QStringLiteral("（登録値）"), value);
+            SelectStoredChoice(combo, value, QString::number(value) + QStringLiteral("（登録値）"),
+                               QString::fromUtf16(name));
             LabelStoredValue->show();
         }
         combo->setCurrentIndex(combo->findData(value));
@@ -249,9 +254,13 @@ bool TDlgTrainingDetail::ValidateItem() {
 }
 
 void TDlgTrainingDetail::BitBtnSetClick() {
+    // What OK takes is stored by the menu's 登録: a field over its limit or a stored value
+    // outside the choices is named before it is taken, as the 登録 question names them.
+    const bool askFirst = StoreQuestionNames(this);
     // Nothing chosen on a stored item: it stays as it is stored, values outside today's
     // choices included.
     if (info_->TrainingID != 0 && !touched_ && !platform::EditedByUser(EditCount)) {
+        if (askFirst && AskToStore(this, "Q012") != mrYes) return;
         accept();
         return;
     }
@@ -261,6 +270,7 @@ void TDlgTrainingDetail::BitBtnSetClick() {
         ShowErrorFor(std::current_exception());
         return;
     }
+    if (askFirst && AskToStore(this, "Q012") != mrYes) return;
     TTrainingInfo& r = *info_;
     r.TrainingID = ComboTraining->currentData().toInt();
     r.TrainingName = ComboTraining->currentText().toStdString();

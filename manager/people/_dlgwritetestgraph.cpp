@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -24,6 +25,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/PrintedFile.h"
+#include "platform/Printout.h"
 
 namespace manager {
 
@@ -74,34 +76,48 @@ void ExportChart(QWidget* owner, chart::TChartView* view) {
     view->update();
 }
 
-bool PaintChartPage(QPrinter* printer, chart::TChartView* view) {
-    QPainter painter;
-    if (!painter.begin(printer)) return false;
+namespace {
+
+// The chart of the screen, laid out at its size there and fitted whole to the page: its texts
+// keep their proportions, whatever the printer's resolution.
+void PaintChartOn(QPainter& painter, const QPrinter& printer, chart::TChartView* view) {
     painter.setFont(view->font());
-    // The chart of the screen, laid out at its size there and fitted whole to the page: its
-    // texts keep their proportions, whatever the printer's resolution.
-    const QRectF page = printer->pageRect(QPrinter::DevicePixel);
+    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
     view->GetChart().PaintFitted(painter, QRectF(QPointF(0, 0), page.size()), QSizeF(view->size()));
-    return painter.end();
+}
+
+}  // namespace
+
+bool PaintChartPage(QPrinter* printer, chart::TChartView* view) {
+    return platform::PaintPreview(
+        *printer, [&](QPainter& painter) { PaintChartOn(painter, *printer, view); });
 }
 
 bool PrintChartTo(QWidget* owner, QPrinter& printer, chart::TChartView* view) {
     const platform::ScopedMessageBoxOwner boxOwner(owner);
     const QString target = printer.outputFileName();
-    if (!platform::PrintsToFile(printer)) {
-        if (PaintChartPage(&printer, view)) return true;
-        Msg().ShowMsg(QStringLiteral("プリンタ「%1」で印刷を始められませんでした。"
-                                     "プリンタの電源と接続を確かめてください。")
-                          .arg(printer.printerName())
-                          .toStdString());
-        return false;
-    }
-    // The PDF holds a patient's scores: private, and under its name only once it is whole.
-    int error = 0;
-    if (platform::PrintIntoWholeFile(
-            printer, [&] { return PaintChartPage(&printer, view); }, error))
-        return true;
-    Msg().ShowFileNotWritten(target.toStdString(), error ? error : EIO);
+    const bool toFile = platform::PrintsToFile(printer);
+    // The PDF holds a patient's scores: private, and under its name only once it is whole. A
+    // job sent to a printer is followed: one that does not print is told over the window that
+    // printed it, or the one behind it.
+    const platform::PrintOutcome out = platform::PrintOut(
+        printer,
+        [&](QPainter& painter, QString&) {
+            PaintChartOn(painter, printer, view);
+            return true;
+        },
+        // The preview that printed is closed by then: the window behind it asked.
+        [asking = QPointer<QWidget>(owner),
+         behind =
+             QPointer<QWidget>(owner ? owner->parentWidget() : nullptr)](const QString& trouble) {
+            const platform::ScopedMessageBoxOwner over(asking ? asking.data() : behind.data());
+            Msg().ShowMsg((QStringLiteral("印刷できませんでした。\n") + trouble).toStdString());
+        });
+    if (out.Out) return true;
+    if (toFile)
+        Msg().ShowFileNotWritten(target.toStdString(), out.FileError ? out.FileError : EIO);
+    else
+        Msg().ShowMsg(out.Failure.toStdString());
     return false;
 }
 

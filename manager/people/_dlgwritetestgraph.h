@@ -54,8 +54,9 @@ void PrintChart(QWidget* owner, chart::TChartView* view);
 // What the print preview asks for: the chart on one page of the printer; false when the
 // printer could not be painted on.
 bool PaintChartPage(QPrinter* printer, chart::TChartView* view);
-// The print itself: to a printer, or to the PDF file the printer names, written whole and
-// private; a file that cannot be written is named with the reason. True when printed.
+// The print itself (platform::PrintOut): to a printer, whose job is followed and told over owner
+// when it does not print, or to the PDF file the printer names, written whole and private; a
+// file that cannot be written is named with the reason. True when printed or sent.
 bool PrintChartTo(QWidget* owner, QPrinter& printer, chart::TChartView* view);
 
 }  // namespace manager

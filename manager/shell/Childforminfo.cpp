@@ -53,4 +53,11 @@ TFormBase* CreateChildForm(QWidget* owner, int kind, IMainForm* mainForm) {
     return form;
 }
 
+std::vector<int> ChildFormKinds() {
+    std::vector<int> out{cfkWelcome};
+    for (const auto& [kind, factory] : Factories())
+        if (factory && kind > cfkWelcome && kind <= cfkTablet) out.push_back(kind);
+    return out;
+}
+
 }  // namespace manager

@@ -4,6 +4,7 @@
 // no screen.
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -37,5 +38,9 @@ void RegisterChildForm(int kind, ChildFormFactory factory);
 QString ChildFormCaption(int kind);
 
 TFormBase* CreateChildForm(QWidget* owner, int kind, IMainForm* mainForm);
+
+// Every kind CreateChildForm builds a screen for now, in order: what a walk over the screens
+// goes through.
+std::vector<int> ChildFormKinds();
 
 }  // namespace manager

@@ -3,6 +3,7 @@
 #include <odbcinst.h>
 
 #include <cstring>
+#include <vector>
 
 namespace manager {
 
@@ -14,11 +15,7 @@ bool CDBServer::GetServerName(char* buffer, int size) const {
     return true;
 }
 
-std::string CDBServer::GetServerName() const {
-    char buf[260];
-    GetServerName(buf, sizeof buf);
-    return buf;
-}
+std::string CDBServer::GetServerName() const { return GetDataSourceValue("Servername"); }
 
 bool CDBServer::SetServerName(const std::string& name) {
     // A control character would write lines of its own into the data source.
@@ -34,10 +31,13 @@ bool CDBServer::SetServerName(const std::string& name) {
 }
 
 std::string CDBServer::GetDataSourceValue(const std::string& key) const {
-    char buf[260] = {};
-    SQLGetPrivateProfileString(DataSource, key.c_str(), "", buf, sizeof buf, "odbc.ini");
-    buf[sizeof buf - 1] = '\0';
-    return buf;
+    // As long as the installer's reader gives it (about a thousand characters): a value read
+    // shorter than stored would be written back cut by the next save.
+    std::vector<char> buf(4096, '\0');
+    SQLGetPrivateProfileString(DataSource, key.c_str(), "", buf.data(),
+                               static_cast<int>(buf.size()), "odbc.ini");
+    buf.back() = '\0';
+    return buf.data();
 }
 
 }  // namespace manager

@@ -3,13 +3,24 @@
 // "登録処理を行います。…", by message id). A field still over its limit is shown whole and, on
 // はい, stored whole as shown: nothing is cut behind the carer's back. So the question names
 // each such field, what it holds against its limit, before anything is stored; いいえ leaves it
-// on the screen to shorten.
+// on the screen to shorten. A stored value that is not among a list's choices is named too: it
+// is stored as it was, which the carer may not expect of a value the list does not offer.
 #include <string>
 #include <string_view>
 
+class QComboBox;
+class QString;
 class QWidget;
 
 namespace manager {
+
+// Shows a stored value that is not among combo's choices as an item of its own (text), selected,
+// so it is kept while nobody chooses another; the question names it by name while it is chosen.
+void SelectStoredChoice(QComboBox* combo, int value, const QString& text, const QString& name);
+
+// Whether the question would name something of holder: a field over its limit, or a stored
+// value outside its choices. A dialog that stores nothing itself asks only then.
+bool StoreQuestionNames(const QWidget* holder);
 
 // The question's text for the fields of holder.
 std::string StoreQuestion(const QWidget* holder, std::string_view id);

@@ -420,9 +420,8 @@ void TFormMain::BitBtnVersionClick() {
 void TFormMain::BitBtnSettingClick() {
     try {
         TDlgServerAddr dlg(this);
-        char host[260];
-        if (CDBMain::Instance()->GetServerName(host, sizeof host))
-            dlg.EditIPAddr->setText(QString::fromUtf8(host));
+        // The stored name whole, so that an unedited OK writes back what was there.
+        dlg.EditIPAddr->setText(QString::fromStdString(CDBMain::Instance()->GetServerName()));
         dlg.exec();
         if (dlg.Accepted) {
             TimerFinger->stop();

@@ -7,5 +7,5 @@ solvane_add_test(manager_reports_tests
 # the screens of the main window's factory; the progress report's comment.
 solvane_add_test(manager_fields_tests
   SOURCES main.cpp ManagerEnv.cpp test_fieldwalk.cpp test_limitedfields.cpp
-  LIBRARIES manager_reports manager_content manager_exchange testsupport Qt6::Widgets Qt6::Test
+  LIBRARIES manager_screens testsupport Qt6::Widgets Qt6::Test
             Qt6::PrintSupport)

@@ -16,25 +16,24 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <fstream>
 #include <map>
 #include <set>
 
-#include "manager/content/Registercontent.h"
+#include "manager/Registerscreens.h"
 #include "manager/content/_dlgtrainingdetail.h"
 #include "manager/content/_formoption.h"
 #include "manager/content/_formreadingtextsetup.h"
 #include "manager/content/_formtraining.h"
 #include "manager/content/_formtrainingdetail.h"
-#include "manager/exchange/Registerexchange.h"
-#include "manager/people/Registerpeople.h"
 #include "manager/people/_dlgrehahistdetail.h"
 #include "manager/people/_dlgwritetestresultset.h"
 #include "manager/people/_formhomesetup.h"
 #include "manager/people/_formusersetup.h"
-#include "manager/reports/Registerreports.h"
 #include "manager/shell/Childforminfo.h"
 #include "manager/shell/Dbserver.h"
 #include "manager/shell/Storequestion.h"
@@ -161,6 +160,9 @@ struct Target {
         std::vector<std::string> Renumbered{};
     };
     std::vector<Rows> Stored{};
+    // Tables the save changes besides (a patient's link to the menu's new version): put back
+    // between the cases, never written into.
+    std::vector<std::string> Also{};
 };
 
 class FieldWalkTest : public ctest::ContentTest {
@@ -168,10 +170,7 @@ protected:
     void SetUp() override {
         ContentTest::SetUp();
         if (!env) return;
-        RegisterPeopleScreens();
-        RegisterContentScreens();
-        RegisterReportScreens();
-        RegisterExchangeScreens();
+        RegisterManagerScreens();
         AddInstitution(1, "H001", "ひかり苑");
         env->Exec(
             "INSERT INTO mst_TrainerInstitution (TrainerUserID, InstitutionID) VALUES (1, 1)");
@@ -198,6 +197,10 @@ protected:
             "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
             "GroupHistoryNo, TrainerUserID, TrainingSecond, Comment) VALUES (10, '20240301', "
             "'090530', 1, 1, 60, E'よい\\r\\n[--TeachStartStopTime--],09,05,30,09,06,30')");
+        // The patient's own menu, on the karte's 指導内容 tab.
+        AddMenu(102, 1, "ヤマダさんの", 2);
+        AddItem(102, 1, "900, 0, 0, 0, 0, 10, 0, 1");
+        env->Exec("INSERT INTO mst_Patient (PatientUserID, TrainingGroupID) VALUES (10, 102)");
     }
     void TearDown() override {
         screen.reset();
@@ -271,6 +274,19 @@ protected:
             return f->Detail != nullptr;
         };
         const char* const menuWhere = "Deleted = false AND TrainingAttribute = 1";
+        const char* const patientMenuWhere = "Deleted = false AND TrainingAttribute = 2";
+        const std::string patientMenuRow =
+            "SELECT json_agg(t)::text FROM (SELECT g.Name, g.Note, g.SortNo, g.Used, d.DetailNo, "
+            "d.TrainingID, d.Count, p.PatientUserID FROM mst_TrainingGroup g JOIN "
+            "mst_TrainingGroupDetail d USING (TrainingGroupID) JOIN mst_Patient p USING "
+            "(TrainingGroupID) WHERE g.Deleted = false AND g.TrainingAttribute = 2) t";
+        const std::vector<Target::Rows> patientMenuRows{
+            {"mst_TrainingGroup", patientMenuWhere, {"traininggroupid"}},
+            {"mst_TrainingGroupDetail",
+             std::string(
+                 "TrainingGroupID IN (SELECT TrainingGroupID FROM mst_TrainingGroup WHERE ") +
+                 patientMenuWhere + ")",
+             {"traininggroupid"}}};
         const std::vector<Target::Rows> menuRows{
             {"mst_TrainingGroup", menuWhere, {"traininggroupid"}},
             {"mst_TrainingGroupDetail",
@@ -291,6 +307,21 @@ protected:
             {"管理者登録", person(cfkAdminSetup, 20), userRow(20), {user20}},
             {"ユーザー登録", person(cfkUserSetup, 10), userRow(10), {user10}},
             {"カルテ", person(cfkKarte, 10), userRow(10), {user10}},
+            {"カルテ（指導内容）",
+             [this](std::function<bool(QWidget*)> act) {
+                 auto f = Person(cfkKarte, 10);
+                 if (f->ListUser->selectedItems().isEmpty()) return;
+                 f->Page->setCurrentWidget(f->TabSheetTraining);
+                 auto* menu = f->PanelTraining->findChild<TFormTrainingDetail*>();
+                 if (!menu) {
+                     ADD_FAILURE() << "the 指導内容 tab holds no menu";
+                     return;
+                 }
+                 if (act(menu)) menu->BitBtnUpd->click();
+             },
+             patientMenuRow,
+             patientMenuRows,
+             {"mst_Patient"}},
             {"筆記試験結果",
              writeTest(1),
              "SELECT row_to_json(t)::text FROM tbl_WriteTestHistory t WHERE No = 1",
@@ -354,9 +385,10 @@ protected:
 
 TEST_F(FieldWalkTest, EveryScreenAndItsDialogsFollowTheOneRule) {
     if (!env) return;
+    std::set<QString> walked;
     // Every screen the main window's factory builds, as it first shows, and every field found
     // there passes the cases of a limited field.
-    for (int kind = cfkNone; kind <= cfkExchange + 5; ++kind) {
+    for (int kind : ChildFormKinds()) {
         SCOPED_TRACE(kind);
         TFormBase* f = Screen(kind);
         if (!f) continue;
@@ -373,8 +405,10 @@ TEST_F(FieldWalkTest, EveryScreenAndItsDialogsFollowTheOneRule) {
         size_t fields = 0;
         t.Run([&](QWidget* holder) {
             ExpectFollowsTheRule(holder);
-            for (QWidget* w : Walkable(holder))
+            for (QWidget* w : Walkable(holder)) {
                 ltest::ExpectKeepsWithinLimit({qPrintable(Path(w)), w, *platform::FieldLimit(w)});
+                walked.insert(Path(w));
+            }
             fields = Walkable(holder).size();
             return false;
         });
@@ -435,6 +469,40 @@ TEST_F(FieldWalkTest, EveryScreenAndItsDialogsFollowTheOneRule) {
             EXPECT_NE(platform::ToCp932(after).find(platform::ToCp932(value.toStdString())),
                       std::string::npos);
         }
+    }
+    // Every tab of a record that holds fields a person can edit is among those walked: the
+    // tabs are the karte's own, with a patient chosen.
+    {
+        auto karte = Person(cfkKarte, 10);
+        size_t tabs = 0;
+        for (QTabWidget* pages : karte->findChildren<QTabWidget*>())
+            for (int i = 0; i < pages->count(); ++i) {
+                pages->setCurrentIndex(i);
+                ++tabs;
+                for (QWidget* w : Walkable(pages->widget(i)))
+                    EXPECT_TRUE(walked.count(Path(w)))
+                        << Path(w).toStdString() << " on the tab 「"
+                        << pages->tabText(i).toStdString() << "」 is never walked";
+            }
+        EXPECT_GE(tabs, 2u) << "the karte's tabs were not found";
+    }
+    // The login panel's dialog of the server's name.
+    {
+        TFormMain form;
+        size_t fields = 0;
+        OnDialog(
+            form.BitBtnSetting,
+            [&](QWidget* d) {
+                SCOPED_TRACE("サーバー名");
+                ExpectFollowsTheRule(d);
+                for (QWidget* w : Walkable(d))
+                    ltest::ExpectKeepsWithinLimit(
+                        {qPrintable(Path(w)), w, *platform::FieldLimit(w)});
+                fields = Walkable(d).size();
+                return false;
+            },
+            "BitBtnSet");
+        EXPECT_GT(fields, 0u) << "the server's dialog was not walked";
     }
 }
 
@@ -512,7 +580,7 @@ TEST_F(FieldWalkTest, TheStoreQuestionNamesEachFieldStillOverItsLimit) {
         }
     }
     int saving = 0;
-    for (int kind = cfkNone; kind <= cfkExchange + 5; ++kind) {
+    for (int kind : ChildFormKinds()) {
         TFormBase* f = Screen(kind);
         if (!f) continue;
         bool stores = false;
@@ -635,7 +703,7 @@ TEST_F(FieldWalkTest, EveryLoginIdAndPasswordHoldsOnlyWhatALoginPanelCanType) {
             e->setEnabled(enabled);
         }
     };
-    for (int kind = cfkNone; kind <= cfkExchange + 5; ++kind)
+    for (int kind : ChildFormKinds())
         if (TFormBase* s = Screen(kind)) walk(s);
     for (const Target& t : Targets())
         t.Run([&](QWidget* holder) {
@@ -836,10 +904,13 @@ TEST_P(StoredValueTest, AnUneditedSaveStoresEveryColumnAsItWas) {
     rowsMayBeMissing = true;
     const std::vector<Target> targets = Targets();
     std::vector<std::string> tables;
-    for (const Target& t : targets)
-        for (const Target::Rows& r : t.Stored)
-            if (std::find(tables.begin(), tables.end(), r.Table) == tables.end())
-                tables.push_back(r.Table);
+    for (const Target& t : targets) {
+        std::vector<std::string> changed = t.Also;
+        for (const Target::Rows& r : t.Stored) changed.push_back(r.Table);
+        for (const std::string& table : changed)
+            if (std::find(tables.begin(), tables.end(), table) == tables.end())
+                tables.push_back(table);
+    }
     for (const std::string& table : tables)
         env->Exec("CREATE TABLE kept_" + table + " AS SELECT * FROM " + table);
     auto restore = [&] {
@@ -920,5 +991,119 @@ TEST_P(StoredValueTest, AnUneditedSaveStoresEveryColumnAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(EveryForm, StoredValueTest,
                          ::testing::Range(0, static_cast<int>(StoredForms().size())));
+
+}  // namespace
+
+namespace {
+
+// A menu item stored with a count its training does not offer (1000 where the list has 10 and
+// 20, or where three digits may be typed): the item dialog's OK names it before it takes the
+// item, いいえ leaves the dialog open with the item as it was; an item within everything takes
+// OK without a question.
+TEST_F(FieldWalkTest, TheItemDialogNamesAStoredValueOutsideItsChoicesBeforeOk) {
+    if (!env) return;
+    AddTraining(901, "えらぶ", "00001", 10, 1, 999);
+    AddPara(901, 5, 10, "10", 1);
+    AddPara(901, 5, 20, "20", 2);
+    const struct {
+        int training, count;
+        QString named;  // what the question names; empty: no question
+    } cases[] = {
+        {901, 1000, QStringLiteral("「問題数」の登録値 1000")},
+        {900, 1000, QStringLiteral("over its limit")},
+        {901, 20, {}},
+        {900, 10, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.training) + " " + std::to_string(c.count));
+        TTrainingInfo info;
+        info.TrainingID = c.training;
+        info.Count = c.count;
+        TDlgTrainingDetail dlg;
+        dlg.LoadItem(&info);
+        dlg.show();
+        QString named = c.named;
+        if (named == QLatin1String("over its limit")) {
+            EXPECT_EQ(dlg.EditCount->text(), QStringLiteral("1000")) << "shown whole";
+            named = platform::OverLimitLine(dlg.EditCount->text(),
+                                            *platform::FieldLimit(dlg.EditCount));
+        }
+        rec.Clear();
+        rec.QueueAnswer(ptest::No());
+        dlg.BitBtnSet->click();
+        if (c.named.isEmpty()) {
+            EXPECT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+            continue;
+        }
+        ASSERT_EQ(rec.Count(), 1u);
+        EXPECT_EQ(rec.Last().icon, platform::MsgIcon::Question);
+        EXPECT_TRUE(!named.isEmpty() && rec.Last().text.contains(named))
+            << rec.Last().text.toStdString();
+        EXPECT_TRUE(dlg.isVisible()) << "いいえ takes nothing";
+        EXPECT_EQ(info.Count, c.count);
+        rec.QueueAnswer(ptest::Yes());
+        dlg.BitBtnSet->click();
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(info.Count, c.count) << "an unedited OK keeps the stored count";
+        if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"); dir && c.training == 901) {
+            auto box =
+                platform::MakeMessageBox(nullptr, rec.Last().text, QStringLiteral("ソルヴァーネ"),
+                                         platform::MsgIcon::Question, platform::MsgButtons::YesNo);
+            box->show();
+            box->grab().save(QString::fromLocal8Bit(dir) + "/item-question.png");
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The server's name as the data source file holds it.
+std::string StoredServerName(const std::string& dir) {
+    std::ifstream in(dir + "/odbc.ini", std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = line.substr(0, eq);
+        while (!key.empty() && key.back() == ' ') key.pop_back();
+        if (key != "Servername") continue;
+        std::string value = line.substr(eq + 1);
+        while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+        return value;
+    }
+    return "<none>";
+}
+
+// The login panel's dialog of the server's name, OK without an edit, writes back the name the
+// data source held byte for byte: one past the field's limit, and one longer than a host name
+// (an older installation's file, edited by hand).
+TEST_F(FieldWalkTest, TheServerNameDialogKeepsAStoredNameByteForByte) {
+    if (!env) return;
+    const int limit = [] {
+        TDlgServerAddr probe;
+        return platform::FieldLimit(probe.EditIPAddr)->Max;
+    }();
+    for (const std::string& name : {std::string(limit + 1, 'h'), std::string(300, 'h')}) {
+        SCOPED_TRACE(name.size());
+        mtest::WriteDataSource(env->Dir(), name, env->Db().port(), env->Db().name());
+        ASSERT_EQ(StoredServerName(env->Dir()), name);
+        TFormMain form;
+        QString shown;
+        rec.Clear();
+        OnDialog(
+            form.BitBtnSetting,
+            [&](QWidget* d) {
+                shown = static_cast<TDlgServerAddr*>(d)->EditIPAddr->text();
+                return true;
+            },
+            "BitBtnSet");
+        EXPECT_EQ(shown.toStdString(), name) << "shown whole";
+        EXPECT_EQ(StoredServerName(env->Dir()), name);
+    }
+}
 
 }  // namespace

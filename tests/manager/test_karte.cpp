@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <optional>
@@ -32,6 +33,7 @@
 #include "manager/people/_formusersetup.h"
 #include "manager/people/chart/Chartpainter.h"
 #include "platform/Cp932.h"
+#include "platform/MessageBoxLook.h"
 #include "tests/manager/Peoplefixture.h"
 #include "tests/report/Recordingprinter.h"
 #include "tests/support/Limitedfield.h"
@@ -927,6 +929,54 @@ TEST_F(KarteTest, GraphPicturesAndPdfsArePrivateWholeAndAFailureNamesTheFileAndW
     EXPECT_EQ(leftovers(dir.path()), (QStringList{"training.bmp", "training.pdf", "training.png",
                                                   "written.bmp", "written.pdf", "written.png"}));
     EXPECT_TRUE(leftovers(locked).isEmpty());
+}
+
+// A graph printed on a printer that cannot be reached (the tests' own queue whose device nobody
+// answers), through the preview's print and the print dialog as a carer prints it: the preview
+// closes once the job left, and when the job has waited the graph's window says so, naming the
+// printer.
+TEST_F(KarteTest, AGraphPrintedOnAPrinterThatCannotBeReachedSaysSo) {
+    const QString unreachable = qEnvironmentVariable("SOLVANE_TEST_UNREACHABLE_PRINTER");
+    if (unreachable.isEmpty())
+        GTEST_SKIP() << "no print system of the tests' own (scripts/test starts one)";
+    AddRuns(3, 2);
+    BothGraphs shown;
+    TDlgWriteTestGraph& written = shown.written;
+    bool printed = false;
+    QString chosen;
+    OnNextModal([&](QWidget* w) {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(w);
+        ASSERT_NE(preview, nullptr);
+        preview->printer()->setOutputFormat(QPrinter::NativeFormat);
+        preview->printer()->setPrinterName(unreachable);
+        OnNextModal([&](QWidget* d) {
+            chosen = preview->printer()->printerName();
+            static_cast<QDialog*>(d)->accept();
+        });
+        for (QAction* a : preview->findChild<QToolBar*>()->actions())
+            if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
+                a->trigger();
+        printed = !preview->isVisible();
+        if (preview->isVisible()) preview->reject();
+    });
+    rec.Clear();
+    written.BitBtnGraphPrint->click();
+    EXPECT_EQ(chosen, unreachable);
+    ASSERT_TRUE(printed) << "the preview closes once the job left";
+    EXPECT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Count() > 0; }, 300000));
+    ASSERT_EQ(rec.Count(), 1u);
+    EXPECT_EQ(rec.Last().text, QStringLiteral("印刷できませんでした。\nプリンタ「%1」で印刷が進んで"
+                                              "いません。プリンタの電源と接続を確かめてください。")
+                                   .arg(unreachable));
+    EXPECT_EQ(rec.Last().owner, &written);
+    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR")) {
+        auto box =
+            platform::MakeMessageBox(&written, rec.Last().text, QStringLiteral("ソルヴァーネ"),
+                                     platform::MsgIcon::Error, platform::MsgButtons::Ok);
+        box->show();
+        box->grab().save(QString::fromLocal8Bit(dir) + "/graph-print-failed.png");
+    }
 }
 
 // The row a carer works on stays chosen when a written test is saved, changed or added, and when
