@@ -139,7 +139,8 @@ void CDBTrainingMenu::RetireGroup(const CTrainingMenu& menu) {
     if (menu.Attribute == 2) gCommonFunc.DeletePatient(menu.PatientID);
 }
 
-std::string CDBTrainingMenu::SaveAsNewVersion(const CTrainingMenu& menu) {
+std::string CDBTrainingMenu::SaveAsNewVersion(const CTrainingMenu& menu,
+                                              const std::optional<std::string>& deleted) {
     const std::string id = gCommonFunc.GetNextTrainingGroupID();
     auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
     // The stored row is copied whole, whatever columns it has; only what a person changed is
@@ -148,7 +149,7 @@ std::string CDBTrainingMenu::SaveAsNewVersion(const CTrainingMenu& menu) {
     query_.SQL =
         "INSERT INTO mst_TrainingGroup SELECT (jsonb_populate_record(NULL::mst_TrainingGroup, "
         "to_jsonb(g) || jsonb_build_object('traininggroupid', CAST(? AS integer), 'deleted', "
-        "false) "
+        "CAST(? AS boolean)) "
         "|| CASE WHEN CAST(? AS boolean) THEN jsonb_build_object('name', CAST(? AS text)) ELSE "
         "'{}'::jsonb END || CASE WHEN CAST(? AS boolean) THEN jsonb_build_object('note', CAST(? AS "
         "text)) ELSE '{}'::jsonb END || CASE WHEN CAST(? AS boolean) THEN "
@@ -156,8 +157,8 @@ std::string CDBTrainingMenu::SaveAsNewVersion(const CTrainingMenu& menu) {
         "CAST(? AS boolean)) ELSE '{}'::jsonb END)).* FROM mst_TrainingGroup g WHERE "
         "TrainingGroupID = CAST(? AS integer)";
     const bool used = menu.Attribute == 2 || menu.Used;
-    query_.SetParams({id, flag(menu.NameChanged), menu.Name, flag(menu.NoteChanged), menu.Note,
-                      flag(menu.UsedChanged), flag(used), menu.GroupID});
+    query_.SetParams({id, deleted, flag(menu.NameChanged), menu.Name, flag(menu.NoteChanged),
+                      menu.Note, flag(menu.UsedChanged), flag(used), menu.GroupID});
     if (query_.ExecSQL() != 1) throw EDatabaseError("the menu " + menu.GroupID + " is gone");
     int detailNo = 0;
     for (const CTrainingMenuItem& it : menu.Items) {
@@ -225,8 +226,22 @@ std::string CDBTrainingMenu::StoreNew(const CTrainingMenu& menu) {
 std::string CDBTrainingMenu::StoreVersion(const CTrainingMenu& menu) {
     std::string id;
     RunWithKeyRetry(*query_.Database, [&] {
+        // The new version keeps the flag as stored: a menu another program left NULL there is
+        // not made a listed one by an unedited save.
+        std::optional<std::string> deleted;
+        if (!menu.GroupID.empty()) {
+            query_.Close();
+            query_.SQL =
+                "SELECT CAST(Deleted AS text) AS d FROM mst_TrainingGroup WHERE TrainingGroupID = "
+                "CAST(? AS integer)";
+            query_.SetParams({menu.GroupID});
+            query_.Open();
+            if (!query_.Eof() && !query_.FieldByName("d").IsNull())
+                deleted = query_.FieldByName("d").AsString();
+            query_.Close();
+        }
         RetireGroup(menu);
-        id = menu.GroupID.empty() ? SaveAsNewGroup(menu) : SaveAsNewVersion(menu);
+        id = menu.GroupID.empty() ? SaveAsNewGroup(menu) : SaveAsNewVersion(menu, deleted);
     });
     return id;
 }

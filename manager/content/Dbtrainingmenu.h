@@ -3,6 +3,7 @@
 // order, one menu with its items, the default menus, the offered-menu count
 // and the storing. A stored menu is never changed in place: a new version is
 // inserted under a new TrainingGroupID and the old row is marked deleted.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,10 @@ public:
     // new TrainingGroupID; menu.GroupID is not changed.
     void RetireGroup(const CTrainingMenu& menu);
     std::string SaveAsNewGroup(const CTrainingMenu& menu);
-    // The stored version menu.GroupID again under a new id, with what a person changed on it.
-    std::string SaveAsNewVersion(const CTrainingMenu& menu);
+    // The stored version menu.GroupID again under a new id, with what a person changed on it;
+    // deleted is its Deleted flag as stored before it was retired ("t", "f" or none).
+    std::string SaveAsNewVersion(const CTrainingMenu& menu,
+                                 const std::optional<std::string>& deleted);
 
     // Whole stores, each in its own transaction (retried when another writer
     // took the same new key). They return the new id only after the commit,
