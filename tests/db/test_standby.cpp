@@ -246,6 +246,16 @@ protected:
                    kRoot, onServer ? server_ : standby_},
                   said);
     }
+    // The server machine's own database takes no write: it is read-only.
+    void ExpectTheServerRefusesWrites() {
+        std::string refused;
+        EXPECT_NE(OnMachine(serverNs_, server_,
+                            "INSERT INTO tbl_TrainingHistory SELECT * FROM tbl_TrainingHistory "
+                            "LIMIT 0",
+                            &refused),
+                  0);
+        EXPECT_NE(refused.find("read-only"), std::string::npos) << refused;
+    }
     // The server machine's cluster started again: what it said.
     std::string StartServer() {
         std::string said;
@@ -442,13 +452,7 @@ TEST_F(ServerAndStandby, APromotedStandbyHoldsEveryConfirmedRunAndTheOldServerTa
     ASSERT_EQ(Standby(true, "status", &said), 0) << said;
     EXPECT_NE(said.find("it is no server now. Ask on the server machine"), std::string::npos)
         << said;
-    std::string refused;
-    EXPECT_NE(OnMachine(serverNs_, server_,
-                        "INSERT INTO tbl_TrainingHistory SELECT * FROM tbl_TrainingHistory "
-                        "LIMIT 0",
-                        &refused),
-              0);
-    EXPECT_NE(refused.find("read-only"), std::string::npos) << refused;
+    ExpectTheServerRefusesWrites();
     // A client that connects anew, with both machines up, goes to the new server alone.
     Become("tab1");
     client::TDataModuleDB fresh;
@@ -473,13 +477,7 @@ TEST_F(ServerAndStandby, AKilledServerThatCannotReachThePromotedOneStartsReadOnl
     EXPECT_NE(said.find("cannot reach its standby"), std::string::npos) << said;
     EXPECT_NE(said.find("scripts/standby resume"), std::string::npos) << said;
     EXPECT_EQ(OnServer("SELECT pg_is_in_recovery()"), "t");
-    std::string refused;
-    EXPECT_NE(OnMachine(serverNs_, server_,
-                        "INSERT INTO tbl_TrainingHistory SELECT * FROM tbl_TrainingHistory "
-                        "LIMIT 0",
-                        &refused),
-              0);
-    EXPECT_NE(refused.find("read-only"), std::string::npos) << refused;
+    ExpectTheServerRefusesWrites();
     // Stopped and started again, still cut off, it stays read-only.
     for (const char* step : {"stop", "start"})
         ASSERT_EQ(In(serverNs_, {kRoot + "/scripts/pgcluster", step, server_ + "/pg"}), 0);
@@ -653,12 +651,7 @@ TEST_F(ServerAndStandby, TheOldServerStartedAgainBecomesTheNewServersStandby) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(server_ + "/joined.conf")));
     EXPECT_EQ(OnServer("SELECT pg_is_in_recovery()"), "t");
     EXPECT_EQ(OnServer(TimesSql()), kept) << "its old database is whole";
-    std::string refused;
-    EXPECT_NE(OnMachine(serverNs_, server_,
-                        "INSERT INTO tbl_TrainingHistory SELECT * FROM tbl_TrainingHistory LIMIT 0",
-                        &refused),
-              0);
-    EXPECT_NE(refused.find("read-only"), std::string::npos) << refused;
+    ExpectTheServerRefusesWrites();
     // Started again, it is still the old server that takes no writes.
     for (const char* step : {"stop", "start"})
         ASSERT_EQ(In(serverNs_, {kRoot + "/scripts/pgcluster", step, server_ + "/pg"}), 0);
