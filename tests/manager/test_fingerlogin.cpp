@@ -141,7 +141,12 @@ TEST_F(FingerLoginTest, TheLoginPanelSaysAReaderIsAttachedOnlyWhileOneIs) {
         {"attached at the start", [] {}, true},
         {"taken away", [] { sim::RemoveReader(); }, false},
         {"its folder named again", [&] { sim::UseFolder(folder); }, true},
-        {"its folder deleted", [&] { QDir(QString::fromStdString(folder)).removeRecursively(); },
+        // A capture listening meanwhile may put its mark in while the folder is emptied.
+        {"its folder deleted",
+         [&] {
+             QDir dir(QString::fromStdString(folder));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return dir.removeRecursively(); }, 5000));
+         },
          false},
         {"its folder made again", [&] { QDir().mkpath(QString::fromStdString(folder)); }, true},
         {"a folder named that is not there", [&] { sim::UseFolder(other); }, false},

@@ -63,7 +63,7 @@ TEST_F(TextRoundTrip, NormalisedNameReadsBackOnEveryPathAndIsTheSamePersonAfterA
     Import("other", 1, {platform::MsgResult::Yes});
     ASSERT_EQ(rec.Count(), 2u) << BoxLog();
     EXPECT_TRUE(rec.Boxes()[0].text.startsWith(QStringLiteral("同一ユーザーが登録済みです。")));
-    EXPECT_EQ(LastBox(), "処理が完了しました。");
+    EXPECT_EQ(LastBox(), xtest::ImportDone());
     EXPECT_EQ(S(std::string("SELECT COUNT(*) || ' ' || MIN(UserID) FROM mst_User WHERE Name = '") +
                 kHeldName + "'"),
               "1 10");

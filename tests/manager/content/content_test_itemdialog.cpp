@@ -165,8 +165,10 @@ TEST_F(ItemDialogTest, NamedCountsPreselectTheFirstAndAStoredCountOutsideThemIsS
     Open(stored);
     EXPECT_EQ(dlg->ComboCount->currentText(), QStringLiteral("99（登録値）"));
     EXPECT_TRUE(dlg->LabelStoredValue->isVisible());
+    // OK names the value it keeps before it takes the item.
+    rec.QueueAnswer(platform::MsgResult::Yes);
     Click(dlg->BitBtnSet);
-    EXPECT_EQ(BoxLog(), "");
+    EXPECT_NE(BoxLog().find("・「問題数」の登録値 99"), std::string::npos) << BoxLog();
     EXPECT_EQ(stored.Count, 99);
     EXPECT_FALSE(stored.Changed);
 }
@@ -184,8 +186,9 @@ TEST_F(ItemDialogTest, AStoredKindNoLongerOfferedIsShownAndKeptUntilAnotherIsCho
     EXPECT_EQ(dlg->ComboKind1->currentText(), QStringLiteral("3（登録値）"));
     EXPECT_EQ(dlg->ComboKind2->currentText(), QStringLiteral("副A"));
     EXPECT_EQ(dlg->EditCount->text(), QStringLiteral("20"));
+    rec.QueueAnswer(platform::MsgResult::Yes);
     Click(dlg->BitBtnSet);
-    EXPECT_EQ(BoxLog(), "");
+    EXPECT_NE(BoxLog().find("・「種類１」の登録値 3"), std::string::npos) << BoxLog();
     EXPECT_EQ(stored.Kind1, 3);
     EXPECT_FALSE(stored.Changed);
 }
