@@ -325,17 +325,23 @@ QString FieldText(const QWidget* field) {
     return QString();
 }
 
-std::vector<QWidget*> FieldsOverLimit(const QWidget* holder) {
+std::vector<QWidget*> InReadingOrder(const QWidget* holder, const std::vector<QWidget*>& widgets) {
     std::vector<std::pair<QPoint, QWidget*>> found;
-    for (QWidget* w : holder->findChildren<QWidget*>())
-        if (const TextLimit* l = FieldLimit(w); l && !OverLimitLine(FieldText(w), *l).isEmpty())
-            found.emplace_back(w->mapTo(holder, QPoint(0, 0)), w);
+    for (QWidget* w : widgets) found.emplace_back(w->mapTo(holder, QPoint(0, 0)), w);
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
         return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
     });
     std::vector<QWidget*> out;
     for (const auto& f : found) out.push_back(f.second);
     return out;
+}
+
+std::vector<QWidget*> FieldsOverLimit(const QWidget* holder) {
+    std::vector<QWidget*> over;
+    for (QWidget* w : holder->findChildren<QWidget*>())
+        if (const TextLimit* l = FieldLimit(w); l && !OverLimitLine(FieldText(w), *l).isEmpty())
+            over.push_back(w);
+    return InReadingOrder(holder, over);
 }
 
 bool EditedByUser(const QWidget* field) {

@@ -98,6 +98,8 @@ const TextLimit* FieldLimit(const QWidget* field);
 // The fields under holder that have a limit and hold a text over it, as they stand on the
 // screen (top to bottom, then left to right); hidden ones too, since a save stores them as well.
 std::vector<QWidget*> FieldsOverLimit(const QWidget* holder);
+// The widgets in holder's reading order: top to bottom, then left to right.
+std::vector<QWidget*> InReadingOrder(const QWidget* holder, const std::vector<QWidget*>& widgets);
 // The text a limited field holds.
 QString FieldText(const QWidget* field);
 

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QWidget>
-#include <algorithm>
 #include <vector>
 
 #include "manager/shell/_datamodulemsg.h"
@@ -19,16 +18,14 @@ constexpr char kStoredChoiceName[] = "solvaneStoredChoiceName";
 
 // The combos of holder now showing a stored value outside their choices, in reading order.
 std::vector<QComboBox*> StoredChoicesShown(const QWidget* holder) {
-    std::vector<std::pair<QPoint, QComboBox*>> found;
+    std::vector<QWidget*> found;
     for (QComboBox* c : holder->findChildren<QComboBox*>())
         if (c->isEnabled() && c->currentIndex() >= 0 &&
             c->itemData(c->currentIndex(), kStoredChoiceRole).toBool())
-            found.emplace_back(c->mapTo(holder, QPoint(0, 0)), c);
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
-    });
+            found.push_back(c);
     std::vector<QComboBox*> out;
-    for (const auto& f : found) out.push_back(f.second);
+    for (QWidget* w : platform::InReadingOrder(holder, found))
+        out.push_back(static_cast<QComboBox*>(w));
     return out;
 }
 
