@@ -277,7 +277,12 @@ TEST_F(Entry, HolderOfTheSameNameBlocksTheClient) {
 
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("アプリケーションを二重起動できません."));
+    // The lock's sentence, then the program that holds it, by the name it wrote.
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("アプリケーションを二重起動できません.\n\n起動しているプログラム：") +
+                  QFileInfo(QStringLiteral(LOCK_HELPER_PATH)).fileName() +
+                  QStringLiteral(
+                      "\nトレーニングソフトを使うには、先にそのプログラムを終了してください。"));
     EXPECT_EQ(boxes.Last().caption, QStringLiteral("ソルネ"));
     EXPECT_EQ(boxes.Last().icon, platform::MsgIcon::Warning);
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
@@ -317,7 +322,10 @@ TEST_F(Entry, SecondClientWhileOneRunsIsRefused) {
 
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("アプリケーションを二重起動できません."));
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("アプリケーションを二重起動できません."
+                             "\n\nトレーニングソフト（ZENTClient）はすでに起動し"
+                             "ています。起動しているトレーニングソフトをお使いください。"));
     first.kill();
     first.waitForFinished(10000);
 }
@@ -374,7 +382,10 @@ TEST_F(Entry, EachAccountRunsOneClientOrTrainer) {
 
     EXPECT_EQ(inProcessClient(accountA), 0);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("アプリケーションを二重起動できません."));
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("アプリケーションを二重起動できません."
+                             "\n\nトレーニングソフト（ZENTClient）はすでに起動し"
+                             "ています。起動しているトレーニングソフトをお使いください。"));
 
     QProcess trainer;
     ASSERT_TRUE(start(trainer, QStringLiteral(HOLM_PATH), accountA, dir.filePath("h"), logs + "h"));
@@ -405,7 +416,10 @@ TEST_F(Entry, EachAccountRunsOneClientOrTrainer) {
     boxes.Clear();
     EXPECT_EQ(inProcessClient(accountB), 0);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("アプリケーションを二重起動できません."));
+    // Beside HOLM the client names it, and what to do.
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("アプリケーションを二重起動できません.\n\nHOLM が起動しています。\n"
+                             "トレーニングソフトを使うには、先に HOLM を終了してください。"));
 
     for (QProcess* p : {&clientA, &trainerB}) {
         p->kill();
