@@ -3,6 +3,7 @@
 // while a text is open, the size kept for both modes, nothing saved, the
 // positions file told when it cannot be used.
 #include <QDir>
+#include <QLabel>
 #include <filesystem>
 #include <functional>
 
