@@ -34,6 +34,35 @@ bool HasHighBytes(std::string_view bytes) {
     return false;
 }
 
+// The shape of EUC-JP: ASCII, a kanji or kana of two bytes 0xA1-0xFE, a
+// half-width kana after 0x8E, a JIS X 0212 character of two bytes after
+// 0x8F. iconv passes the bytes 0x80-0x9F through as control characters, so
+// it cannot tell alone.
+bool HasEucJpShape(std::string_view bytes) {
+    auto high = [&](size_t i) {
+        return i < bytes.size() && static_cast<unsigned char>(bytes[i]) >= 0xA1 &&
+               static_cast<unsigned char>(bytes[i]) <= 0xFE;
+    };
+    for (size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            ++i;
+        } else if (b == 0x8E) {
+            if (!high(i + 1) || static_cast<unsigned char>(bytes[i + 1]) > 0xDF) return false;
+            i += 2;
+        } else if (b == 0x8F) {
+            if (!high(i + 1) || !high(i + 2)) return false;
+            i += 3;
+        } else if (high(i)) {
+            if (!high(i + 1)) return false;
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool StartsWith(std::string_view bytes, std::string_view head) {
     return bytes.substr(0, head.size()) == head;
 }
@@ -93,7 +122,8 @@ TextEncoding DecodeText(std::string_view bytes, std::string& utf8) {
         // EUC-JP's bytes 0x80-0x9F appear only as its two shift bytes, while
         // CP932's hiragana, katakana and most kanji lead with them: a
         // Japanese CP932 text does not read as EUC-JP.
-        if (Convert("EUC-JP-MS", bytes, utf8) || Convert("EUC-JP", bytes, utf8))
+        if (HasEucJpShape(bytes) &&
+            (Convert("EUC-JP-MS", bytes, utf8) || Convert("EUC-JP", bytes, utf8)))
             return TextEncoding::EucJp;
     }
     if (TryFromCp932(bytes, utf8)) return TextEncoding::Cp932;

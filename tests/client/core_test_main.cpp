@@ -305,6 +305,13 @@ bool LockIsHeld(const std::string& path) {
     return false;
 }
 
+// Whether the program holding the lock has written its name beside it (just after it took the
+// lock, so a start refused at once may still read the name an earlier holder left).
+bool HolderNamed(const std::string& lock, const char* program) {
+    QFile holder(QString::fromStdString(lock.substr(0, lock.size() - 5) + ".holder"));
+    return holder.open(QIODevice::ReadOnly) && holder.readAll() == program;
+}
+
 }  // namespace
 
 TEST_F(Entry, SecondClientWhileOneRunsIsRefused) {
@@ -319,6 +326,7 @@ TEST_F(Entry, SecondClientWhileOneRunsIsRefused) {
         held = LockIsHeld(lock);
     }
     ASSERT_TRUE(held) << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HolderNamed(lock, "ZENTClient"); }, 10000));
 
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(boxes.Count(), 1u);
@@ -377,6 +385,8 @@ TEST_F(Entry, EachAccountRunsOneClientOrTrainer) {
     QProcess clientA, clientB;
     ASSERT_TRUE(start(clientA, QStringLiteral(ZENTCLIENT_PATH), accountA, dir.filePath("a"), {}));
     ASSERT_TRUE(waitHeld(clientA, lockOf(accountA)));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return HolderNamed(lockOf(accountA), "ZENTClient"); }, 10000));
     ASSERT_TRUE(start(clientB, QStringLiteral(ZENTCLIENT_PATH), accountB, dir.filePath("b"), {}));
     EXPECT_TRUE(waitHeld(clientB, lockOf(accountB))) << "another account's client does not block";
 
@@ -413,6 +423,7 @@ TEST_F(Entry, EachAccountRunsOneClientOrTrainer) {
     QProcess trainerB;
     ASSERT_TRUE(start(trainerB, holmWork + "/prog/HOLM", accountB, holmWork, logs + "hb"));
     ASSERT_TRUE(waitHeld(trainerB, lockOf(accountB)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HolderNamed(lockOf(accountB), "HOLM"); }, 10000));
     boxes.Clear();
     EXPECT_EQ(inProcessClient(accountB), 0);
     ASSERT_EQ(boxes.Count(), 1u);

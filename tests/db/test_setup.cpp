@@ -411,7 +411,8 @@ TEST_F(ClusterSetUp, RunHolmMakesNoDatabaseAndPutsBackEachMissingOrDamagedConten
     const std::string root = dir_ + "/root";
     const std::string var = root + "/var";
     const std::string src = DbDir() + "/..";
-    for (const char* d : {"/scripts", "/build/bin", "/db"}) fs::create_directories(root + d);
+    for (const char* d : {"/scripts", "/build/bin", "/db", "/resources"})
+        fs::create_directories(root + d);
     for (const char* f : {"run", "common.sh", "holm-content"})
         fs::copy_file(src + "/scripts/" + f, root + "/scripts/" + f);
     fs::copy(src + "/resources/sysdata", root + "/resources/sysdata", fs::copy_options::recursive);

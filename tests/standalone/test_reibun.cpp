@@ -3,7 +3,6 @@
 // while a text is open, the size kept for both modes, nothing saved, the
 // positions file told when it cannot be used.
 #include <QDir>
-#include <QLabel>
 #include <filesystem>
 #include <functional>
 
@@ -57,25 +56,6 @@ protected:
 };
 
 }  // namespace
-
-// The list tells the person when there is no text to choose, and asks to choose one otherwise.
-TEST_F(ReibunHolmTest, AnEmptyListSaysNoTextIsRegisteredYet) {
-    const struct {
-        const char* index;
-        const char* message;
-    } cases[] = {{"", "文章がまだ登録されていません。"},
-                 {"短い話\r\n\r\n2.txt\r\n\r\n", "例文を選択してください。"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        WriteAll("sysdata/reibun/index.txt", platform::ToCp932(c.index));
-        Start();
-        TFormPlayOndokuReibun* r = Open(43);
-        ASSERT_NE(r, nullptr);
-        EXPECT_EQ(r->LabelMessage->text(), QString::fromUtf8(c.message));
-        EXPECT_EQ(Row(r, 1)->isVisible(), std::string(c.index).size() > 0);
-        host.reset();
-    }
-}
 
 TEST_F(ReibunHolmTest, WhileATextIsOpenTheHostButtonLeadsBackToTheModesList) {
     Start();

@@ -101,7 +101,7 @@ protected:
 // and the file stays as it was.
 TEST_F(TextFileTest, TextInAnotherEncodingOpensAfterTheQuestionAndIsSavedAsShiftJis) {
     const QString text = U("ことわざ 一\n犬も歩けば棒に当たる ｶﾅ\n");
-    const std::string cp932 = platform::ToCp932(U("ことわざ 一\r\n犬も歩けば棒に当たる ｶﾅ\r\n"));
+    const std::string cp932 = platform::ToCp932("ことわざ 一\r\n犬も歩けば棒に当たる ｶﾅ\r\n");
     const QByteArray utf8 = text.toUtf8();
     const std::string plain(utf8.constData(), static_cast<size_t>(utf8.size()));
     const std::string euc = Encoded("EUC-JP", plain);
@@ -151,7 +151,7 @@ TEST_F(TextFileTest, TextInAnotherEncodingOpensAfterTheQuestionAndIsSavedAsShift
 // A Shift_JIS text stays one: neither asked about nor changed.
 TEST_F(TextFileTest, ShiftJisTextOpensWithoutAQuestion) {
     const QString path = Path("sjis.txt");
-    const std::string bytes = platform::ToCp932(U("犬も歩けば\r\nｶﾅだけの行\r\n"));
+    const std::string bytes = platform::ToCp932("犬も歩けば\r\nｶﾅだけの行\r\n");
     WriteBytes(path, bytes);
     Start({"Tokedit", path});
     EXPECT_EQ(boxes.Count(), 0u);
@@ -162,7 +162,7 @@ TEST_F(TextFileTest, ShiftJisTextOpensWithoutAQuestion) {
 // it (line, column in bytes) before anything is written.
 TEST_F(TextFileTest, ACharacterShiftJisCannotHoldIsNamedByLineAndColumnBeforeWriting) {
     const QString path = Path("emoji.txt");
-    const std::string before = platform::ToCp932(U("元の文章\r\n"));
+    const std::string before = platform::ToCp932("元の文章\r\n");
     WriteBytes(path, before);
     Start({"Tokedit", path});
     form->Memo1->setPlainText(U("一行目\nab漢\xF0\x9F\x98\x80字\n"));
@@ -226,7 +226,8 @@ TEST_F(TextFileTest, AFailedSaveNamesTheReason) {
         }
         Start({"Tokedit", path});
         boxes.Clear();
-        form->Memo1->setPlainText(QString(c.readOnly ? 10 : 40000, QChar(0x3042)));
+        const QString text(c.readOnly ? 10 : 40000, QChar(0x3042));
+        form->Memo1->setPlainText(text);
         if (!c.readOnly && !c.mounted) platform::SetWriteLimitForTests(1024);
         Press("Action3");
         platform::SetWriteLimitForTests(std::nullopt);
@@ -236,7 +237,7 @@ TEST_F(TextFileTest, AFailedSaveNamesTheReason) {
             << box.toStdString();
         EXPECT_TRUE(box.contains(U("理由：") + U(c.reason))) << box.toStdString();
         EXPECT_TRUE(box.contains(U("対処："))) << box.toStdString();
-        EXPECT_TRUE(form->Memo1->document()->isModified()) << "the text is still to be saved";
+        EXPECT_EQ(Text(), text) << "the text is still there to be saved";
         EXPECT_EQ(ReadBytes(path), "old\r\n");
         form.reset();
         QFile::setPermissions(QString::fromStdString(place),
@@ -250,7 +251,7 @@ TEST_F(TextFileTest, AFailedSaveNamesTheReason) {
 // and the title goes back to the file it had.
 TEST_F(TextFileTest, ARefusedOpenNamesTheReasonAndKeepsTheTitle) {
     const QString good = Path("good.txt");
-    WriteBytes(good, platform::ToCp932(U("元の文章\r\n")));
+    WriteBytes(good, platform::ToCp932("元の文章\r\n"));
     const QString bad = Path("bad.bin");
     WriteBytes(bad, std::string("\x00\xFF\x80\x81\xFF", 5));
     Start({"Tokedit", good});
