@@ -429,23 +429,30 @@ TEST(SecondStart, TwoRefusedAtOnceEachShowTheirBoxOverTheRunningProgram) {
     const int answered = platform::FrontRequestsAnswered();
     QProcess refused[2];
     const char* programs[2] = {HOLM_PATH, ZENTCLIENT_PATH};
-    for (int i = 0; i < 2; ++i) {
-        refused[i].setWorkingDirectory(locks.path());
-        refused[i].start(QString::fromUtf8(programs[i]), {});
-    }
-    // The windows of both refusals (each a window of its own and its box), listed by the
-    // window manager once both have called the trainer to the front.
+    // The windows of the refusals (each a window of its own and its box), as the window manager
+    // lists them.
     auto added = [&] {
         std::vector<qulonglong> ids;
         for (const qulonglong id : stacking::ClientStacking())
             if (std::find(before.begin(), before.end(), id) == before.end()) ids.push_back(id);
         return ids;
     };
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return platform::FrontRequestsAnswered() == answered + 2 && added().size() >= 4; },
-        60000))
-        << added().size() << " windows, " << platform::FrontRequestsAnswered() - answered
-        << " calls answered";
+    // One after the other, the second while the first one's box is up: the second call to the
+    // front raises the trainer over the first box unless that box stays above it.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(programs[i]);
+        refused[i].setWorkingDirectory(locks.path());
+        refused[i].start(QString::fromUtf8(programs[i]), {});
+        const size_t windows = 2 * (i + 1);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return platform::FrontRequestsAnswered() == answered + i + 1 &&
+                       added().size() >= windows;
+            },
+            60000))
+            << added().size() << " windows, " << platform::FrontRequestsAnswered() - answered
+            << " calls answered";
+    }
     // Every window of both refusals stands above the trainer, its box where a person sees it.
     auto allAbove = [&] {
         const std::vector<qulonglong> ids = added();
