@@ -7,7 +7,7 @@ bool LDupCheck::Create(const std::string& name) {
     mutex_ = std::make_unique<platform::NamedMutex>(name);
     refusal_.clear();
     if (!mutex_->Acquire()) {
-        refusal_ = mutex_->RefusalText();
+        refusal_ = platform::SecondStartText(*mutex_, "ZENTClient");
         mutex_.reset();
         return false;
     }

@@ -19,6 +19,7 @@
 #include "platform/DisplayRotation.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
+#include "platform/Startrefusal.h"
 
 namespace client {
 
@@ -110,8 +111,9 @@ int WinMain(int argc, char** argv) {
 
     LDupCheck dupCheck;
     if (!dupCheck.Create(ClientMutexName)) {
-        platform::ShowMessageBox(nullptr, QString::fromStdString(dupCheck.Refusal()),
-                                 QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
+        // Over the running program, which the refusal has called to the front.
+        platform::ShowStartRefusal(QString::fromStdString(dupCheck.Refusal()),
+                                   QStringLiteral("ソルネ"));
         return 0;
     }
 

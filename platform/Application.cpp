@@ -29,6 +29,7 @@ QString& Title() {
 }
 
 constexpr char kKeepShown[] = "solvaneKeepShown";
+constexpr char kModelessBox[] = "solvaneModelessBox";
 
 constexpr Qt::WindowFlags kBoxButtons = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -190,6 +191,13 @@ bool IsKeptShown(const QWidget* window) { return window->property(kKeepShown).to
 void SetBoxWindowFlags(QWidget* box) {
     box->setWindowFlags((box->windowFlags() & ~kNoMinMax) | Qt::Dialog | kBoxButtons);
 }
+
+void MarkModelessBox(QWidget* box) {
+    SetBoxWindowFlags(box);
+    box->setProperty(kModelessBox, true);
+}
+
+bool IsMarkedModelessBox(const QWidget* box) { return box->property(kModelessBox).toBool(); }
 
 void BringProgramToFront() {
     QWidget* modal = QApplication::activeModalWidget();

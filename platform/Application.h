@@ -32,6 +32,11 @@ void KeepShown(QWidget* window);
 bool IsKeptShown(const QWidget* window);
 // The window flags of a box: a title and a close button, no minimise or maximise.
 void SetBoxWindowFlags(QWidget* box);
+// A box that does not hold its window (a find dialog) has the window flags
+// of a box and asks the window manager for no minimise or maximise as a
+// modal box does.
+void MarkModelessBox(QWidget* box);
+bool IsMarkedModelessBox(const QWidget* box);
 
 // A second start that finds a program's lock held knocks beside the lock
 // (NamedMutex); the holder, once the window rules are installed, answers a

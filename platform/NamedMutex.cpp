@@ -288,4 +288,53 @@ void NamedMutex::Release() {
     fd_ = -1;
 }
 
+namespace {
+
+// How a person knows each program that takes this lock: its full name and
+// the short one of a sentence.
+struct ShownProgram {
+    const char* file;
+    const char* full;
+    const char* brief;
+};
+constexpr ShownProgram kShownPrograms[] = {
+    {"HOLM", "HOLM", "HOLM"},
+    {"ZENTClient", "トレーニングソフト（ZENTClient）", "トレーニングソフト"},
+    {"ZENTManager", "管理ソフト（ZENTManager）", "管理ソフト"},
+};
+
+const ShownProgram* Shown(const std::string& file) {
+    for (const ShownProgram& p : kShownPrograms)
+        if (file == p.file) return &p;
+    return nullptr;
+}
+
+// A Latin name stands apart from the Japanese around it: before what follows
+// it, and after what comes before it (Spaced).
+bool Latin(const std::string& name) {
+    return !name.empty() && static_cast<unsigned char>(name.back()) < 0x80;
+}
+std::string Before(const std::string& name) { return Latin(name) ? name + " " : name; }
+std::string Spaced(const std::string& name) { return Latin(name) ? " " + name + " " : name; }
+
+}  // namespace
+
+std::string SecondStartText(const NamedMutex& mutex, const std::string& self) {
+    std::string text = mutex.RefusalText();
+    if (!mutex.HeldElsewhere()) return text;
+    const std::string holder = mutex.HolderProgram();
+    if (holder.empty()) return text;
+    const ShownProgram* me = Shown(self);
+    const std::string myFull = me ? me->full : self;
+    const std::string myBrief = me ? me->brief : self;
+    if (holder == self)
+        return text + "\n\n" + Before(myFull) + "はすでに起動しています。起動している" +
+               Spaced(myBrief) + "をお使いください。";
+    if (const ShownProgram* other = Shown(holder))
+        return text + "\n\n" + Before(other->full) + "が起動しています。\n" + Before(myBrief) +
+               "を使うには、先に" + Spaced(other->brief) + "を終了してください。";
+    return text + "\n\n起動しているプログラム：" + holder + "\n" + Before(myBrief) +
+           "を使うには、先にそのプログラムを終了してください。";
+}
+
 }  // namespace platform

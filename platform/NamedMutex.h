@@ -65,4 +65,10 @@ private:
     std::string lastError_;
 };
 
+// What a refused start of `self` (its program file's name: "HOLM",
+// "ZENTClient") says when another process holds the lock: the lock's own
+// sentence, then which program runs (itself, or the other program sharing the
+// lock, which is to be closed first). Any other refusal as RefusalText gives it.
+std::string SecondStartText(const NamedMutex& mutex, const std::string& self);
+
 }  // namespace platform

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Application.h"
+
 namespace platform {
 
 namespace {
@@ -72,9 +74,10 @@ void AskNoMinimiseMaximise(QWidget* window) {
     // openbox takes no minimise away for what the Motif functions say, only for a window's
     // type: of the types that keep a title bar and a close, a toolbar is the one it lets
     // neither be minimised nor maximised. A modal box gets focus whatever its type; a
-    // modeless window would get none from a click, so it stays a dialog. Written before the
+    // modeless window would get none from a click, so it stays a dialog unless it is marked as
+    // a box that comes up with the keyboard (Tokedit's find dialogs). Written before the
     // Motif hints, whose change makes openbox read the type again once the box is mapped.
-    if (window->isModal()) {
+    if (window->isModal() || IsMarkedModelessBox(window)) {
         static const xcb_atom_t toolbar = Intern(c, "_NET_WM_WINDOW_TYPE_TOOLBAR");
         PutTypeFirst(c, id, toolbar);
     }

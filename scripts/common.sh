@@ -195,12 +195,12 @@ refuse_outside() {
   fi
 }
 
-# HOLM words a file it cannot use only through standalone/Fileproblem (the file, the reason,
-# what to do): neither the system's error texts nor the file layer's own wording anywhere else.
+# HOLM and Tokedit word a file they cannot use only through platform/Fileproblem (the file, the
+# reason, what to do): neither the system's error texts nor the file layer's own wording elsewhere.
 check_holm_file_words() {
   refuse_outside '\b(strerror|ReadErrorReason|FileNotReadText|FileNotWrittenText)\b' \
-    "HOLM words a file's failure outside DescribeFileProblem (standalone/Fileproblem):" \
-    'standalone/*.cpp' 'standalone/*.h' ':!standalone/Fileproblem.cpp'
+    "HOLM or Tokedit words a file's failure outside DescribeFileProblem (platform/Fileproblem):" \
+    'standalone/*.cpp' 'standalone/*.h' 'texteditor/*.cpp' 'texteditor/*.h'
 }
 
 # The run-value rule's conditions are loaded only by run_values' one loader

@@ -143,8 +143,8 @@ std::string CDBMain::StartFailureText() const {
     const FileProblem p = DescribeFileProblem(FailedFile, FailedError, FailedUse, FailedOwner);
     if (FailedOwner == FileOwner::Program &&
         (FailedError == ENOENT || FailedError == kContentDamaged))
-        return "アプリケーションが壊れています。\n再インストールする必要があります。\n\n" + p.What +
-               "\n理由：" + p.Reason;
+        return "アプリケーションが壊れています。\n再インストールする必要があります。\n\n" +
+               p.Text();
     return std::string(FailedOwner == FileOwner::Data
                            ? "利用者の記録のファイルを使えないため、起動できません。\n\n"
                            : "内容ファイルを読み込めないため、起動できません。\n\n") +

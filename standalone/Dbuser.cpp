@@ -109,6 +109,7 @@ int CDBUser::OpenUser(int userId) {
     UserID = userId;
     State = FileState::NotOpened;
     Problem.clear();
+    Cut = false;
     FailedPath.clear();
     if (!BuildUserDirectory())
         return Failed(errno != 0 ? errno : ENOENT,
@@ -136,10 +137,12 @@ int CDBUser::OpenUser(int userId) {
     if (headBytes < static_cast<size_t>(HeaderSize)) {
         State = FileState::Damaged;
         Problem = "ファイルが短すぎます";
+        Cut = true;
     }
     if (Get16(&head[0]) != 1) {
         State = FileState::Damaged;
         Problem = "形式が違います";
+        Cut = false;
         return 0;
     }
     const int fileBlocks = Get16(&head[1026]);
@@ -152,6 +155,7 @@ int CDBUser::OpenUser(int userId) {
         if (pos + 8 > bytes.size()) {
             State = FileState::Damaged;
             Problem = "途中で切れています";
+            Cut = true;
             break;
         }
         const unsigned char* h = data + pos;
@@ -165,6 +169,7 @@ int CDBUser::OpenUser(int userId) {
         if (pos + size > bytes.size()) {
             State = FileState::Damaged;
             Problem = "途中で切れています";
+            Cut = true;
             break;
         }
         const uint16_t rule = static_cast<uint16_t>(h[4] * (h[5] * h[6] * h[7] + 10) + 8);

@@ -95,6 +95,7 @@ public:
     FileState State = FileState::NotOpened;
     // Why the file counts as damaged (empty otherwise).
     std::string Problem;
+    bool Cut = false;  // the damage is a file cut short, not one written over
     // Where the damaged file was kept when the profile was saved over it.
     std::string DamagedCopyPath;
     // What the last failed OpenUser or SaveUser could not use, and how.

@@ -1,7 +1,6 @@
 #include "standalone/Winmain.h"
 
 #include <QApplication>
-#include <QPalette>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
 #include "platform/NamedMutex.h"
+#include "platform/Startrefusal.h"
 #include "standalone/_formmain.h"
 
 namespace holm {
@@ -30,36 +30,11 @@ platform::MessageBoxLook HolmMessageBoxLook(QSize screen) {
 }
 
 std::string SecondStartText(const platform::NamedMutex& mutex) {
-    std::string text = mutex.RefusalText();
-    if (!mutex.HeldElsewhere()) return text;
-    // The client shares the lock: a carer starting HOLM beside it is told
-    // which program runs and what to do.
-    const std::string holder = mutex.HolderProgram();
-    if (holder == "HOLM")
-        text += "\n\nHOLM はすでに起動しています。起動している HOLM をお使いください。";
-    else if (holder == "ZENTClient")
-        text +=
-            "\n\nトレーニングソフト（ZENTClient）が起動しています。\n"
-            "HOLM を使うには、先にトレーニングソフトを終了してください。";
-    else if (!holder.empty())
-        text += "\n\n起動しているプログラム：" + holder +
-                "\nHOLM を使うには、先にそのプログラムを終了してください。";
-    return text;
+    return platform::SecondStartText(mutex, "HOLM");
 }
 
 void ShowStartRefusal(const QString& text) {
-    // No box alone over other programs: a window of HOLM's own stands under it.
-    QWidget backdrop;
-    backdrop.setObjectName(QStringLiteral("FormStartBackdrop"));
-    backdrop.setWindowTitle(QStringLiteral("ソルネ"));
-    QPalette pal = backdrop.palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    backdrop.setPalette(pal);
-    backdrop.setAutoFillBackground(true);
-    platform::KeepShown(&backdrop);
-    backdrop.setWindowState(Qt::WindowMaximized);
-    backdrop.show();
-    platform::ShowMessageBox(&backdrop, text, QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
+    platform::ShowStartRefusal(text, QStringLiteral("ソルネ"));
 }
 
 int WinMain(int argc, char** argv) {

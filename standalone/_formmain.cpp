@@ -145,11 +145,8 @@ void TFormMain::FormResizeHost() {
     LastHeight = height();
     if (!CurrentScreen) return;
     CurrentScreen->ScaleEnabled = true;
-    const int kind = CurrentRow >= 0 ? ScreenTable[CurrentRow].Kind : 0;
-    if (kind >= 2)
-        FitScreen(CurrentScreen, PanelMainClient);
-    else
-        CurrentScreen->setGeometry(PanelMainClient->rect());
+    // Menus as the training pages: the design's proportions, centred.
+    FitScreen(CurrentScreen, PanelMainClient);
 }
 
 void TFormMain::FormShow() {
@@ -193,8 +190,8 @@ void TFormMain::RepairUserFile() {
     const int r = user.SaveUser();
     QString text;
     if (r == 0) {
-        const FileProblem p =
-            DescribeFileProblem(user.UserFilePath, kProfileRepaired, FileUse::Read);
+        const FileProblem p = DescribeFileProblem(
+            user.UserFilePath, user.Cut ? kProfileCut : kProfileRepaired, FileUse::Read);
         text = QStringLiteral(
                    "利用者ファイル「%1」が壊れていました（%2）。\n"
                    "読み取れた内容で新しいファイルを作りました。読み取れなかった設定は"
@@ -275,10 +272,7 @@ void TFormMain::ShowScreen(int kind) {
     if (previous) previous->CloseScreen();
     PanelMainTitle->SetCaption(QString::fromUtf8(ScreenTable[row].Title));
     screen->setParent(PanelMainClient);
-    if (kind <= SK_MENU_PLAY)
-        screen->setGeometry(PanelMainClient->rect());
-    else
-        FitScreen(screen, PanelMainClient);
+    FitScreen(screen, PanelMainClient);
     CurrentScreen = screen;
     screen->show();
     delete previous;

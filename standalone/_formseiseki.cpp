@@ -235,7 +235,8 @@ void TFormSeiseki::LabelButtonMenuClick(client::TLabelButton* sender) {
                 "\n\n対処：") +
             (remedies.size() == 1 ? remedies.first()
                                   : QStringLiteral("\n・") + remedies.join(QStringLiteral("\n・")));
-        platform::ShowMessageBox(this, text, QStringLiteral("確認"), platform::MsgIcon::Warning);
+        // A warning, not a question: under the program's own caption.
+        platform::ShowMessageBox(this, text, QStringLiteral("ソルネ"), platform::MsgIcon::Warning);
     }
 }
 

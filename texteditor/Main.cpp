@@ -34,12 +34,15 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <future>
 
+#include "platform/Application.h"
 #include "platform/Cp932.h"
 #include "platform/FileLayer.h"
+#include "platform/Fileproblem.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -55,6 +58,7 @@ namespace {
 
 const char* const kTitleSuffix = " :  Tokeditor";
 const char* const kCaption = "Tokedit";
+constexpr int kTextPointSize = 14;
 const char* const kConfirmCaption = "確認";
 const char* const kFilter = "テキスト(*.txt);;全てのファイル(*.*)";
 // The system's menu colour, which the edit box uses as its background.
@@ -67,16 +71,30 @@ std::string Utf8(const QString& s) {
 
 // The first character of text that CP932 cannot hold, as a refusal names it
 // (by its code when it would not show), or an empty string.
-QString FirstUnencodable(const QString& text) {
+QString FirstUnencodable(const QString& text, int* at = nullptr) {
     std::string out;
     for (int i = 0; i < text.size();) {
         const int n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const QString ch = text.mid(i, n);
+        if (at) *at = i;
         if (!platform::TryToCp932(Utf8(ch), out))
             return QString::fromStdString(platform::ShownCharacter(Utf8(ch)));
         i += n;
     }
     return {};
+}
+
+std::string FileProblemText(const QString& path, int error, platform::FileUse use) {
+    return platform::DescribeFileProblem(QFile::encodeName(path).toStdString(), error, use,
+                                         platform::FileOwner::Data, kCaption)
+        .Text();
+}
+
+QString WithLineFeeds(const std::string& utf8) {
+    QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    text.replace("\r\n", "\n");
+    text.replace('\r', '\n');
+    return text;
 }
 
 QStringList DroppedFiles(const QMimeData* mime) {
@@ -196,27 +214,23 @@ QString PathFromArguments(const QStringList& arguments) {
     return path;
 }
 
-QString LoadTextFile(const QString& path, std::string* original) {
-    const QFileInfo info(path);
-    if (info.isDir())
-        throw EFileError(Utf8(QString("\"%1\" はフォルダです。ファイルを開けません。").arg(path)));
+QString LoadTextFile(const QString& path, std::string* original, platform::TextEncoding* encoding) {
+    const std::string name = QFile::encodeName(path).toStdString();
     std::string data;
     int err = 0;
-    // Through the file layer: no link followed, no waiting on a pipe, a bounded size.
-    if (!platform::ReadWholeFile(QFile::encodeName(path).toStdString(), platform::FileKind::Text,
-                                 data, &err))
-        throw EFileError(platform::FileNotReadText(path.toStdString(), err));
+    // Through the file layer: no link followed, no waiting on a pipe, a bounded size; a folder
+    // in the file's place is told as one.
+    if (!platform::ReadWholeFile(name, platform::FileKind::Text, data, &err))
+        throw EFileError(FileProblemText(
+            path, err == platform::kNotRegularFileError && QFileInfo(path).isDir() ? EISDIR : err,
+            platform::FileUse::Read));
     std::string utf8;
-    if (!platform::TryFromCp932(data, utf8))
-        throw EFileError(
-            Utf8(QString("ファイル \"%1\" は Shift_JIS (CP932) のテキストとして読めません。\n"
-                         "ファイルは開かれず、何も変更されていません。")
-                     .arg(path)));
-    QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    text.replace("\r\n", "\n");
-    text.replace('\r', '\n');
+    const platform::TextEncoding found = platform::DecodeText(data, utf8);
+    if (found == platform::TextEncoding::Unknown)
+        throw EFileError(FileProblemText(path, platform::kNotAnyText, platform::FileUse::Read));
+    if (encoding) *encoding = found;
     if (original) *original = data;
-    return text;
+    return WithLineFeeds(utf8);
 }
 
 bool HasBytesASaveChanges(std::string_view bytes) {
@@ -234,20 +248,36 @@ bool HasBytesASaveChanges(std::string_view bytes) {
 
 void SaveTextFile(const QString& path, const QString& text) {
     const std::string bytes = EncodeTextFile(path, text);
-    if (!platform::WriteFileAtomic(QFile::encodeName(path).toStdString(), bytes))
-        throw EFileError(Utf8(QString("ファイル \"%1\" に書き込めません。").arg(path)));
+    int err = 0;
+    if (!platform::WriteFileAtomic(QFile::encodeName(path).toStdString(), bytes,
+                                   platform::FileMode::Shared, &err))
+        throw EFileError(FileProblemText(path, err, platform::FileUse::Write));
 }
 
 std::string EncodeTextFile(const QString& path, const QString& text) {
     QStringList lines = text.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    QString body;
-    for (const QString& line : lines) body += line + "\r\n";
     std::string bytes;
-    if (!platform::TryToCp932(Utf8(body), bytes))
-        throw EFileError(Utf8(QString("「%1」は Shift_JIS (CP932) で表せない文字です。\n"
-                                      "ファイル \"%2\" には何も書き込んでいません。")
-                                  .arg(FirstUnencodable(body), path)));
+    std::string line;
+    for (int n = 0; n < lines.size(); ++n) {
+        if (!platform::TryToCp932(Utf8(lines[n]), line)) {
+            // Named where the status bar shows it: the line, and the column in bytes.
+            int at = 0;
+            const QString ch = FirstUnencodable(lines[n], &at);
+            const int column = CByteText(lines[n].left(at)).Size() + 1;
+            platform::FileProblem p = platform::DescribeFileProblem(
+                Utf8(path), platform::kNotCp932Char, platform::FileUse::Write,
+                platform::FileOwner::Data, kCaption);
+            p.Reason =
+                Utf8(QStringLiteral("%1 行 %2 桁の「%3」は、シフトJIS（CP932）で表せない文字です。")
+                         .arg(n + 1)
+                         .arg(column)
+                         .arg(ch));
+            throw EFileError(p.Text());
+        }
+        bytes += line;
+        bytes += "\r\n";
+    }
     return bytes;
 }
 
@@ -304,6 +334,8 @@ TFindDialog::TFindDialog(QWidget* parent, bool withReplace) : QDialog(parent) {
     setObjectName(withReplace ? "ReplaceDialog1" : "FindDialog1");
     setWindowTitle(withReplace ? "置換" : "検索");
     setModal(false);
+    // A box like every box: neither minimised nor maximised, though it does not hold the window.
+    platform::MarkModelessBox(this);
 
     auto* grid = new QGridLayout(this);
     auto* findLabel = new QLabel("検索する文字列(&N):", this);
@@ -385,7 +417,8 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
 
     Memo1 = new TMemo(this);
     Memo1->setObjectName("Memo1");
-    Memo1->setFont(platform::MakeFont("ＭＳ ゴシック", 10));
+    // Large enough for an older relative to read; the font dialog makes it larger still.
+    Memo1->setFont(platform::MakeFont("ＭＳ ゴシック", kTextPointSize));
     QPalette pal = Memo1->palette();
     pal.setColor(QPalette::Base, QColor(kMenuColor));
     Memo1->setPalette(pal);
@@ -697,14 +730,16 @@ void TForm1::FillInSteps(const QString& text) {
 // Reading and decoding millions of lines takes a noticeable moment: it runs
 // off the window's thread, the loop turning meanwhile, with the window as it
 // is while a text goes in (read-only, menus waiting, a close waiting).
-QString TForm1::ReadOffTheWindow(const QString& path, std::string* original) {
+QString TForm1::ReadOffTheWindow(const QString& path, std::string* original,
+                                 platform::TextEncoding* encoding) {
     loading_ = true;
     const bool wasReadOnly = Memo1->isReadOnly();
     Memo1->setReadOnly(true);
     ActionMainMenuBar1->setEnabled(false);
     StatusBar1->showMessage(QStringLiteral("読み込み中…"));
-    auto job =
-        std::async(std::launch::async, [path, original] { return LoadTextFile(path, original); });
+    auto job = std::async(std::launch::async, [path, original, encoding] {
+        return LoadTextFile(path, original, encoding);
+    });
     while (job.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     Memo1->setReadOnly(wasReadOnly);
@@ -716,21 +751,56 @@ QString TForm1::ReadOffTheWindow(const QString& path, std::string* original) {
 
 bool TForm1::LoadInto(const QString& path) {
     if (loading_) return false;  // a drop or a key while a text goes in
+    // The title names the file coming in, not the one it replaces.
+    setWindowTitle(QFileInfo(path).fileName() + kTitleSuffix);
     try {
         std::string original;
-        const QString text = ReadOffTheWindow(path, &original);
+        platform::TextEncoding encoding = platform::TextEncoding::Cp932;
+        QString text = ReadOffTheWindow(path, &original, &encoding);
+        bool converted = encoding != platform::TextEncoding::Cp932;
+        if (converted && !AskToConvert(path, encoding)) {
+            // Not taken as that: as Shift_JIS when it reads as that too, else not at all.
+            std::string utf8;
+            if (!platform::TryFromCp932(original, utf8)) {
+                SetTitle();
+                if (closeAfterLoading_) QTimer::singleShot(0, this, [this] { close(); });
+                return false;
+            }
+            text = WithLineFeeds(utf8);
+            converted = false;
+        }
         SetEditText(text);
         // A close asked for while the file was read or went in is taken up now.
         if (closeAfterLoading_) QTimer::singleShot(0, this, [this] { close(); });
+        if (converted) {
+            // Not yet what the file holds: a save writes Shift_JIS, and a close asks first.
+            Memo1->document()->setModified(true);
+            return true;
+        }
         LoadedBytes = std::move(original);
         LoadedText = text;
         HasLoaded = true;
         return true;
     } catch (const EFileError& e) {
+        SetTitle();
         ShowError(QString::fromUtf8(e.what()));
         if (closeAfterLoading_) QTimer::singleShot(0, this, [this] { close(); });
         return false;
     }
+}
+
+bool TForm1::AskToConvert(const QString& path, platform::TextEncoding encoding) {
+    const QString name = QString::fromUtf8(platform::EncodingName(encoding));
+    return platform::ShowMessageBox(
+               this,
+               QStringLiteral(
+                   "ファイル「%1」は %2 のテキストです（シフトJIS（CP932）ではありません）。\n"
+                   "%2 として開きますか？\n\n"
+                   "開いたあと「%3」を押すと、シフトJIS（CP932）、改行 CR LF "
+                   "で保存し直します。")
+                   .arg(path, name, QString::fromUtf8(platform::kEditorSaveButton)),
+               kConfirmCaption, platform::MsgIcon::Question,
+               platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
 }
 
 bool TForm1::WriteTo(const QString& path) {
@@ -754,8 +824,10 @@ bool TForm1::WriteTo(const QString& path) {
                     platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
                 return false;
         }
-        if (!platform::WriteFileAtomic(QFile::encodeName(path).toStdString(), bytes))
-            throw EFileError(Utf8(QString("ファイル \"%1\" に書き込めません。").arg(path)));
+        int err = 0;
+        if (!platform::WriteFileAtomic(QFile::encodeName(path).toStdString(), bytes,
+                                       platform::FileMode::Shared, &err))
+            throw EFileError(FileProblemText(path, err, platform::FileUse::Write));
         // What the file now holds is what an unedited save writes again.
         LoadedBytes = std::move(bytes);
         LoadedText = text;
@@ -812,7 +884,13 @@ void TForm1::Memo1Enter() {
         enteredOnce_ = true;
         if (!FilePath.isEmpty()) {
             if (!QFileInfo::exists(FilePath)) {
-                ShowError(QString("ファイル \"%1\" が見つかりません。").arg(FilePath));
+                // A name for a new text: typed and saved, it becomes that file.
+                platform::FileProblem p = platform::DescribeFileProblem(
+                    QFile::encodeName(FilePath).toStdString(), ENOENT, platform::FileUse::Read,
+                    platform::FileOwner::Data, kCaption);
+                p.Remedy = Utf8(QStringLiteral("文章を書いて「%1」を押すと、この名前で保存します。")
+                                    .arg(QString::fromUtf8(platform::kEditorSaveButton)));
+                ShowError(QString::fromStdString(p.Text()));
             } else if (!LoadInto(FilePath)) {
                 // An existing file that could not be read must not be overwritten by
                 // whatever is typed next; the title still names it, and a save asks.

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Textencoding.h"
+
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -83,14 +85,19 @@ private:
 // the program, with one leading and one trailing double quote removed.
 QString PathFromArguments(const QStringList& arguments);
 
-// Plain text as the files hold it: CP932, every line ended by CR LF.
+// Plain text as the files hold it: CP932, every line ended by CR LF; a
+// character CP932 cannot hold is named by its line and column (in bytes, as
+// the status bar counts them) before anything is written.
 // LoadTextFile accepts CR LF, LF and CR. Both throw EFileError.
 class EFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-// With original given, it receives the file's bytes as read.
-QString LoadTextFile(const QString& path, std::string* original = nullptr);
+// With original given, it receives the file's bytes as read. A text in
+// UTF-8, UTF-16 or EUC-JP is read as that (encoding says which); one in
+// none of them is refused.
+QString LoadTextFile(const QString& path, std::string* original = nullptr,
+                     platform::TextEncoding* encoding = nullptr);
 void SaveTextFile(const QString& path, const QString& text);
 // The bytes SaveTextFile writes for text; throws EFileError.
 std::string EncodeTextFile(const QString& path, const QString& text);
@@ -257,7 +264,10 @@ private:
     void SetEditText(const QString& text);
     void FillInSteps(const QString& text);
     bool LoadInto(const QString& path);  // false: error shown, nothing changed
-    QString ReadOffTheWindow(const QString& path, std::string* original);
+    QString ReadOffTheWindow(const QString& path, std::string* original,
+                             platform::TextEncoding* encoding);
+    // A text in another encoding is opened when the person says so.
+    bool AskToConvert(const QString& path, platform::TextEncoding encoding);
     bool WriteTo(const QString& path);               // false: error shown, nothing written
     QString AskSaveFileName(const QString& preset);  // "" = cancelled
     SaveFirst AskSaveFirst(const QString& prompt);

@@ -190,6 +190,9 @@ QString TReibunPages::EntryCaption(int k) const {
 
 void TReibunPages::ShowTextList(int page) {
     ShowBookmarkRow();
+    // An empty list says why it is empty.
+    LabelMessage->setText(TextCount > 0 ? QStringLiteral("例文を選択してください。")
+                                        : QStringLiteral("文章がまだ登録されていません。"));
     if (page < 0 || page >= ListPageCount) page = 0;
     ListPageSelect.Select(page + 1);
     ListPage = page;

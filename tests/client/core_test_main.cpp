@@ -277,7 +277,12 @@ TEST_F(Entry, HolderOfTheSameNameBlocksTheClient) {
 
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("アプリケーションを二重起動できません."));
+    // The lock's sentence, then the program that holds it, by the name it wrote.
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("アプリケーションを二重起動できません.\n\n起動しているプログラム：") +
+                  QFileInfo(QStringLiteral(LOCK_HELPER_PATH)).fileName() +
+                  QStringLiteral(
+                      "\nトレーニングソフトを使うには、先にそのプログラムを終了してください。"));
     EXPECT_EQ(boxes.Last().caption, QStringLiteral("ソルネ"));
     EXPECT_EQ(boxes.Last().icon, platform::MsgIcon::Warning);
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
@@ -300,6 +305,13 @@ bool LockIsHeld(const std::string& path) {
     return false;
 }
 
+// Whether the program holding the lock has written its name beside it (just after it took the
+// lock, so a start refused at once may still read the name an earlier holder left).
+bool HolderNamed(const std::string& lock, const char* program) {
+    QFile holder(QString::fromStdString(lock.substr(0, lock.size() - 5) + ".holder"));
+    return holder.open(QIODevice::ReadOnly) && holder.readAll() == program;
+}
+
 }  // namespace
 
 TEST_F(Entry, SecondClientWhileOneRunsIsRefused) {
@@ -314,10 +326,14 @@ TEST_F(Entry, SecondClientWhileOneRunsIsRefused) {
         held = LockIsHeld(lock);
     }
     ASSERT_TRUE(held) << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HolderNamed(lock, "ZENTClient"); }, 10000));
 
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("アプリケーションを二重起動できません."));
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("アプリケーションを二重起動できません."
+                             "\n\nトレーニングソフト（ZENTClient）はすでに起動し"
+                             "ています。起動しているトレーニングソフトをお使いください。"));
     first.kill();
     first.waitForFinished(10000);
 }
@@ -369,12 +385,17 @@ TEST_F(Entry, EachAccountRunsOneClientOrTrainer) {
     QProcess clientA, clientB;
     ASSERT_TRUE(start(clientA, QStringLiteral(ZENTCLIENT_PATH), accountA, dir.filePath("a"), {}));
     ASSERT_TRUE(waitHeld(clientA, lockOf(accountA)));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return HolderNamed(lockOf(accountA), "ZENTClient"); }, 10000));
     ASSERT_TRUE(start(clientB, QStringLiteral(ZENTCLIENT_PATH), accountB, dir.filePath("b"), {}));
     EXPECT_TRUE(waitHeld(clientB, lockOf(accountB))) << "another account's client does not block";
 
     EXPECT_EQ(inProcessClient(accountA), 0);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("アプリケーションを二重起動できません."));
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("アプリケーションを二重起動できません."
+                             "\n\nトレーニングソフト（ZENTClient）はすでに起動し"
+                             "ています。起動しているトレーニングソフトをお使いください。"));
 
     QProcess trainer;
     ASSERT_TRUE(start(trainer, QStringLiteral(HOLM_PATH), accountA, dir.filePath("h"), logs + "h"));
@@ -402,10 +423,14 @@ TEST_F(Entry, EachAccountRunsOneClientOrTrainer) {
     QProcess trainerB;
     ASSERT_TRUE(start(trainerB, holmWork + "/prog/HOLM", accountB, holmWork, logs + "hb"));
     ASSERT_TRUE(waitHeld(trainerB, lockOf(accountB)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HolderNamed(lockOf(accountB), "HOLM"); }, 10000));
     boxes.Clear();
     EXPECT_EQ(inProcessClient(accountB), 0);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("アプリケーションを二重起動できません."));
+    // Beside HOLM the client names it, and what to do.
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("アプリケーションを二重起動できません.\n\nHOLM が起動しています。\n"
+                             "トレーニングソフトを使うには、先に HOLM を終了してください。"));
 
     for (QProcess* p : {&clientA, &trainerB}) {
         p->kill();

@@ -403,6 +403,115 @@ TEST_F(ClusterSetUp, RunGivesTheProgramsTheApplicationRoleAlone) {
     }
 }
 
+// scripts/run HOLM: the trainer gets its content folder and nothing of the database (no cluster,
+// no certificates, no staff password, no word of a database); each content file removed or
+// damaged afterwards comes back from the program's own copy at the next start, the damaged one
+// kept aside and every file put back named; what the trainer reads, however edited, stays.
+TEST_F(ClusterSetUp, RunHolmMakesNoDatabaseAndPutsBackEachMissingOrDamagedContentFile) {
+    const std::string root = dir_ + "/root";
+    const std::string var = root + "/var";
+    const std::string src = DbDir() + "/..";
+    for (const char* d : {"/scripts", "/build/bin", "/db", "/resources"})
+        fs::create_directories(root + d);
+    for (const char* f : {"run", "common.sh", "holm-content"})
+        fs::copy_file(src + "/scripts/" + f, root + "/scripts/" + f);
+    fs::copy(src + "/resources/sysdata", root + "/resources/sysdata", fs::copy_options::recursive);
+    fs::copy(src + "/resources/holm", root + "/resources/holm", fs::copy_options::recursive);
+    auto script = [&](const std::string& path, const std::string& body) {
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        fs::permissions(path, fs::perms(0755));
+    };
+    const std::string rec = dir_ + "/rec";
+    script(dir_ + "/bin/dpkg-query", "printf 'install ok installed'\n");
+    script(dir_ + "/bin/cmake",
+           "prev=\nfor a in \"$@\"; do [ \"$prev\" = -B ] && mkdir -p \"$a\" && : "
+           ">\"$a/build.ninja\"; prev=$a; done\n");
+    script(dir_ + "/bin/ninja", "exit 0\n");
+    for (const char* f : {"pgcluster", "network", "standby"})
+        script(root + "/scripts/" + f,
+               std::string("echo \"") + f + " $*\" >>\"$STUB_RECORD/db\"\n");
+    script(root + "/build/bin/solvane-hashpw", "echo hashpw >>\"$STUB_RECORD/db\"\n");
+    script(root + "/build/bin/HOLM", "echo \"$(pwd) $SOLVANE_HOLM_DATA\" >\"$STUB_RECORD/holm\"\n");
+
+    const std::string content = var + "/holm/sysdata";
+    auto run = [&] {
+        fs::remove(rec + "/holm");
+        const int rc = RunProgram({"/bin/sh", "-c",
+                                   "QT_QPA_PLATFORM=offscreen exec /bin/bash \"$0\" HOLM "
+                                   "</dev/null >\"$1\" 2>&1",
+                                   root + "/scripts/run", rec + "/run.out"});
+        EXPECT_EQ(rc, 0) << ReadAll(rec + "/run.out");
+        EXPECT_EQ(ReadAll(rec + "/holm"), var + "/holm " + var + "/holm\n");
+        return ReadAll(rec + "/run.out");
+    };
+    auto same = [&](const std::string& rel) {
+        const std::string copy = fs::exists(root + "/resources/holm/sysdata/" + rel)
+                                     ? root + "/resources/holm/sysdata/" + rel
+                                     : root + "/resources/sysdata/" + rel;
+        return fs::is_regular_file(content + "/" + rel) &&
+               ReadAll(content + "/" + rel) == ReadAll(copy);
+    };
+    auto aside = [&](const std::string& rel) {
+        const fs::path file(content + "/" + rel);
+        for (const auto& e : fs::directory_iterator(file.parent_path()))
+            if (e.path().filename().string().rfind(file.filename().string() + ".damaged-", 0) == 0)
+                return e.path().string();
+        return std::string();
+    };
+
+    // A fresh folder: the content is there, and nothing of a database.
+    const std::string first = run();
+    EXPECT_FALSE(fs::exists(var + "/pg")) << first;
+    EXPECT_FALSE(fs::exists(var + "/tls"));
+    EXPECT_FALSE(fs::exists(var + "/pgpass"));
+    EXPECT_FALSE(fs::exists(rec + "/db")) << ReadAll(rec + "/db");
+    for (const char* word :
+         {"database", "Database", "データベース", "password", "パスワード", "admin"})
+        EXPECT_EQ(first.find(word), std::string::npos) << word << " in: " << first;
+    for (const char* rel : {"kotowaza.txt", "Hyaku.txt", "word3.txt", "reibun/index.txt",
+                            "reibun/1.txt", "dokusyo/2.txt"})
+        EXPECT_TRUE(same(rel)) << rel;
+
+    // One file removed, others damaged, one edited as a relative may.
+    fs::remove(content + "/kotowaza.txt");
+    {
+        const std::string hyaku = ReadAll(content + "/Hyaku.txt");
+        std::ofstream(content + "/Hyaku.txt", std::ios::binary | std::ios::trunc)
+            << hyaku.substr(0, hyaku.size() / 2);  // cut short
+    }
+    fs::remove(content + "/reibun/1.txt");
+    fs::create_directories(content + "/reibun/1.txt/inside");
+    std::ofstream(content + "/kanahiroi.txt", std::ios::binary | std::ios::trunc) << "";
+    std::ofstream(content + "/word3.txt", std::ios::binary | std::ios::app) << "\x82\xA0\r\n";
+    const std::string edited = ReadAll(content + "/word3.txt");
+    const std::string second = run();
+    const struct {
+        const char* rel;
+        bool damaged;  // kept aside, else missing
+    } back[] = {{"kotowaza.txt", false},
+                {"Hyaku.txt", true},
+                {"reibun/1.txt", true},
+                {"kanahiroi.txt", true}};
+    for (const auto& b : back) {
+        SCOPED_TRACE(b.rel);
+        EXPECT_TRUE(same(b.rel));
+        EXPECT_NE(second.find("「" + content + "/" + b.rel + "」"), std::string::npos) << second;
+        EXPECT_EQ(!aside(b.rel).empty(), b.damaged);
+        if (b.damaged) {
+            EXPECT_NE(second.find("「" + aside(b.rel) + "」として残して"), std::string::npos)
+                << second;
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(aside("reibun/1.txt") + "/inside"));
+    EXPECT_NE(second.find("内容ファイルを 4 個戻しました。"), std::string::npos) << second;
+    EXPECT_EQ(ReadAll(content + "/word3.txt"), edited) << "a file the trainer reads stays";
+    EXPECT_FALSE(fs::exists(var + "/pg"));
+    EXPECT_FALSE(fs::exists(rec + "/db"));
+
+    // Nothing more to put back.
+    EXPECT_EQ(run().find("戻しました"), std::string::npos);
+}
+
 // scripts/run's later starts: the packages are checked and the tree configured only when something
 // changed since the last start that built; a fresh clone, a changed package list, a failed build
 // and a tree never configured get both (or the configure). Stand-ins for dpkg-query, cmake and

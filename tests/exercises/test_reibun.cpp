@@ -125,6 +125,26 @@ TEST_F(ReibunTest, TwentyFiveTextsGiveThreeListPages) {
     EXPECT_EQ(p->Page, PAGE_INPUT);
 }
 
+// The list tells the patient when no text is registered yet, and asks to choose one otherwise.
+TEST_F(ReibunTest, AnEmptyListSaysNoTextIsRegisteredYet) {
+    CDBMain* m = CDBMain::Instance();
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "no text" : "25 texts");
+        if (empty) {
+            m->Reibun.Clear();
+            m->Reibun.Count = 0;
+        } else {
+            m->Reibun.Open("./reibun/", 14);
+        }
+        auto* p = Open<TFormPlayOndokuReibun>();
+        p->StartTraining(nullptr, false);
+        ASSERT_EQ(p->Page, PAGE_INPUT);
+        EXPECT_EQ(p->LabelMessage->text(), empty ? QStringLiteral("文章がまだ登録されていません。")
+                                                 : QStringLiteral("例文を選択してください。"));
+        EXPECT_EQ(Row(p, 1)->isVisible(), !empty);
+    }
+}
+
 TEST_F(ReibunTest, TheReadingScreenJumpsToAPage) {
     auto* p = Open<TFormPlayDokusyo>();
     p->StartTraining(nullptr, false);

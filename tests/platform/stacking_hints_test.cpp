@@ -219,6 +219,26 @@ TEST(WindowHints, EveryBoxOfEveryProgramAsksForNoMinimiseOrMaximise) {
                   }),
                   "")
             << "its own dialog";
+        // The find and replace dialogs hold no window, and are boxes all the same: neither
+        // minimised nor maximised, and they take the keyboard as they come up.
+        for (tokedit::TFindDialog* dialog : {editor.FindDialog1, editor.ReplaceDialog1}) {
+            SCOPED_TRACE(dialog->objectName().toStdString());
+            if (dialog == editor.FindDialog1)
+                editor.N3Click();
+            else
+                editor.N14Click();
+            ASSERT_TRUE(Managed(dialog));
+            Hints h;
+            [[maybe_unused]] const bool listed = QTest::qWaitFor(
+                [&] {
+                    h = Read(dialog);
+                    return h.Allowed.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"));
+                },
+                5000);
+            EXPECT_EQ(Faults(h), "");
+            EXPECT_TRUE(QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }, 5000));
+            dialog->CloseDialog();
+        }
     }
     {
         SCOPED_TRACE("the manager");

@@ -413,3 +413,63 @@ TEST(SecondStart, RaisesTheRunningProgram) {
     mutex.Release();
     qunsetenv("SOLVANE_LOCK_DIR");
 }
+
+// Two starts refused at once beside the running trainer (HOLM's and the client's): each one's box
+// comes up over the trainer and stays there, though each refusal called the trainer to the front.
+TEST(SecondStart, TwoRefusedAtOnceEachShowTheirBoxOverTheRunningProgram) {
+    ASSERT_TRUE(stacking::WindowManagerRuns());
+    QTemporaryDir locks;
+    qputenv("SOLVANE_LOCK_DIR", locks.filePath(QStringLiteral("locks")).toLocal8Bit());
+    platform::NamedMutex mutex("Tessaly Solvane");
+    ASSERT_TRUE(mutex.Acquire());
+    HolmHost holm;
+    holm.host->show();
+    Settle(holm.host.get());
+    const std::vector<qulonglong> before = stacking::ClientStacking();
+    const int answered = platform::FrontRequestsAnswered();
+    QProcess refused[2];
+    const char* programs[2] = {HOLM_PATH, ZENTCLIENT_PATH};
+    // The windows of the refusals (each a window of its own and its box), as the window manager
+    // lists them.
+    auto added = [&] {
+        std::vector<qulonglong> ids;
+        for (const qulonglong id : stacking::ClientStacking())
+            if (std::find(before.begin(), before.end(), id) == before.end()) ids.push_back(id);
+        return ids;
+    };
+    // One after the other, the second while the first one's box is up: the second call to the
+    // front raises the trainer over the first box unless that box stays above it.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(programs[i]);
+        refused[i].setWorkingDirectory(locks.path());
+        refused[i].start(QString::fromUtf8(programs[i]), {});
+        const size_t windows = 2 * (i + 1);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return platform::FrontRequestsAnswered() == answered + i + 1 &&
+                       added().size() >= windows;
+            },
+            60000))
+            << added().size() << " windows, " << platform::FrontRequestsAnswered() - answered
+            << " calls answered";
+    }
+    // Every window of both refusals stands above the trainer, its box where a person sees it.
+    auto allAbove = [&] {
+        const std::vector<qulonglong> ids = added();
+        if (ids.size() < 4) return false;
+        for (const qulonglong id : ids)
+            if (Above(holm.host.get(), id)) return false;
+        return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(allAbove, 10000)) << "a refusal's box is under the trainer";
+    // and stays: nothing tells that a late raise will not come, so a moment is let pass
+    QTest::qWait(300);
+    EXPECT_TRUE(allAbove()) << "the trainer came over a refusal's box";
+    for (QProcess& p : refused) {
+        EXPECT_EQ(p.state(), QProcess::Running) << "each waits on its box";
+        p.kill();
+        p.waitForFinished(10000);
+    }
+    mutex.Release();
+    qunsetenv("SOLVANE_LOCK_DIR");
+}

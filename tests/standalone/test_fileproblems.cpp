@@ -49,8 +49,9 @@ TEST(FileProblemTexts, EveryReasonNamesTheFileAndReinstallsOnlyMissingContent) {
     const std::vector<int> layer = {platform::kNotRegularFileError, platform::kNotOwnFileError,
                                     platform::kTooLargeError, platform::kIncompleteFileError,
                                     platform::kUnsafeFolderError};
-    const std::vector<int> inPart = {kLastRecordCut, kNotRuns, kProfileRepaired};
-    std::vector<int> errors = {kNoUserYet, kContentDamaged, kNotCp932Text};
+    const std::vector<int> inPart = {kLastRecordCut, kNotRuns, kProfileRepaired, kProfileCut};
+    std::vector<int> errors = {kNoUserYet, kContentDamaged, kNotCp932Text, platform::kNotAnyText,
+                               platform::kNotCp932Char};
     errors.insert(errors.end(), inPart.begin(), inPart.end());
     errors.insert(errors.end(), layer.begin(), layer.end());
     for (int e = 1; e < 134; ++e) errors.push_back(e);

@@ -151,6 +151,9 @@ TEST_F(HostTest, ACutUserFileIsKeptAsideAndReplacedByASoundOneAtTheStartThatTell
     const QString told = boxes.Last().text;
     EXPECT_TRUE(told.contains(QStringLiteral("壊れていました"))) << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral("新しいファイルを作りました"))) << told.toStdString();
+    // the reason that fits a cut, not one of a file written over
+    EXPECT_TRUE(told.contains(QStringLiteral("途中で切れていました"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("上書き"))) << told.toStdString();
     const std::string kept = host->DBMain.User.DamagedCopyPath;
     ASSERT_FALSE(kept.empty());
     // both by their full paths
@@ -241,12 +244,18 @@ TEST_F(HostTest, AtTheReferenceSizeNothingIsRescaled) {
     EXPECT_EQ(Current<TFormPlayClick123>()->LabelButtonStart->geometry(), QRect(362, 336, 200, 80));
 }
 
-TEST_F(HostTest, OtherSizesLetterBoxTrainingsAndFillWithMenus) {
+TEST_F(HostTest, OtherSizesLetterBoxTrainingsAndMenusAlike) {
     TFormMain& h = Start(1280, 800);
     const QSize panel = h.PanelMainClient->size();
-    EXPECT_EQ(h.CurrentScreen->geometry(), QRect(QPoint(0, 0), panel)) << "menus fill the panel";
-    h.Command(1);
-    h.Command(1);
+    // The menus stand centred as the training pages do, not at the left.
+    for (const int menu : {0, 1}) {
+        SCOPED_TRACE(menu);
+        const QRect m = h.CurrentScreen->geometry();
+        EXPECT_EQ(m.height(), panel.height());
+        EXPECT_NEAR(static_cast<double>(m.width()) / m.height(), 924.0 / 628.0, 0.01);
+        EXPECT_EQ(m.x(), (panel.width() - m.width()) / 2);
+        h.Command(1);  // the training menu, then its first training
+    }
     QWidget* s = h.CurrentScreen;
     ASSERT_NE(Current<TFormPlayClick123>(), nullptr);
     EXPECT_EQ(s->height(), panel.height());
@@ -260,4 +269,21 @@ TEST_F(HostTest, OtherSizesLetterBoxTrainingsAndFillWithMenus) {
     EXPECT_EQ(h.CurrentScreen->height(), 628);
     EXPECT_NEAR(h.CurrentScreen->width(), 924, 1) << "the fit truncates";
     EXPECT_NEAR(Current<TFormPlayClick123>()->LabelButtonStart->width(), 200, 2);
+
+    // Pictures of both menus at both sizes, to look at (SOLVANE_GRAB_DIR).
+    const QString grabs = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    for (const QSize size : {QSize(1024, 768), QSize(1280, 800)}) {
+        if (grabs.isEmpty()) break;
+        h.resize(size);
+        h.ShowScreen(SK_MENU_MAIN);
+        h.grab().save(QStringLiteral("%1/holm-menu-main-%2x%3.png")
+                          .arg(grabs)
+                          .arg(size.width())
+                          .arg(size.height()));
+        h.ShowScreen(SK_MENU_PLAY);
+        h.grab().save(QStringLiteral("%1/holm-menu-play-%2x%3.png")
+                          .arg(grabs)
+                          .arg(size.width())
+                          .arg(size.height()));
+    }
 }

@@ -348,6 +348,9 @@ TEST_F(SeisekiTest, ACutLastRecordIsToldOnceAndTheWholeRunsAreShown) {
         << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral("最後の記録が途中で切れています")));
     EXPECT_TRUE(told.contains(QStringLiteral("32 バイトのうち 13 バイト")));
+    // a warning under the program's own caption, not a question's
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("ソルネ"));
+    EXPECT_EQ(boxes.Last().icon, platform::MsgIcon::Warning);
     EXPECT_TRUE(told.contains(QStringLiteral("理由：")));
     EXPECT_TRUE(told.contains(QStringLiteral("対処：")));
     EXPECT_FALSE(told.contains(QStringLiteral("再インストール")));

@@ -1,4 +1,4 @@
-#include "standalone/Fileproblem.h"
+#include "platform/Fileproblem.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -14,7 +14,7 @@
 #include "platform/FileLayer.h"
 #include "platform/SafeFolder.h"
 
-namespace holm {
+namespace platform {
 
 namespace {
 
@@ -39,6 +39,15 @@ std::string AskOwner(const std::string& owner, const std::string& right,
     return who + "かコンピューターの管理者に、" + right + "権限を付けてもらってください。";
 }
 
+// A content file of the program comes back from the program's own copy: at home there is no
+// installer to run again.
+std::string ProgramCopyRemedy(const std::string& program) {
+    return "再インストールしなくても、端末で「scripts/run " + program +
+           "」と入力して起動し直せば、なくなったり壊れたりした内容ファイルをプログラムに付いている"
+           "元の"
+           "ファイルから戻します（壊れたファイルは名前を変えて残します）。";
+}
+
 }  // namespace
 
 std::string FullPath(const std::string& file) {
@@ -49,7 +58,8 @@ std::string FullPath(const std::string& file) {
 
 std::string FileProblem::Text() const { return What + "\n理由：" + Reason + "\n対処：" + Remedy; }
 
-FileProblem DescribeFileProblem(const std::string& given, int error, FileUse use, FileOwner whose) {
+FileProblem DescribeFileProblem(const std::string& given, int error, FileUse use, FileOwner whose,
+                                const std::string& program) {
     FileProblem p;
     const std::string path = FullPath(given);
     p.Path = path;
@@ -58,13 +68,12 @@ FileProblem DescribeFileProblem(const std::string& given, int error, FileUse use
                       : use == FileUse::Write ? "に書き込めませんでした。"
                                               : "を削除できませんでした。");
     // Read in part: the rest is in use, so the box does not say it was not read at all.
-    if (use == FileUse::Read &&
-        (error == kLastRecordCut || error == kNotRuns || error == kProfileRepaired))
+    if (use == FileUse::Read && (error == kLastRecordCut || error == kNotRuns ||
+                                 error == kProfileRepaired || error == kProfileCut))
         p.What = named + "の一部を読み込めませんでした。";
-    const bool program = whose == FileOwner::Program;
-    const std::string again = use == FileUse::Read && program
-                                  ? "それから、もう一度起動してください。"
-                                  : "それから、もう一度お試しください。";
+    const bool ours = whose == FileOwner::Program;
+    const std::string again = use == FileUse::Read && ours ? "それから、もう一度起動してください。"
+                                                           : "それから、もう一度お試しください。";
     // Causes whose words depend on nothing but the cause.
     struct Plain {
         std::initializer_list<int> errors;
@@ -75,9 +84,22 @@ FileProblem DescribeFileProblem(const std::string& given, int error, FileUse use
     static const Plain plain[] = {
         {{kNotCp932Text},
          "シフトJIS（CP932）の文字として読めない部分があります。",
-         // Edited by hand, most likely: saving it again keeps what was written.
-         "テキストエディター（Tokedit）で開いて、シフトJIS（CP932）で保存し直してください。",
+         // Edited by hand, most likely: saving it again keeps what was written. The steps are
+         // named as Tokedit shows them.
+         "テキストエディター（Tokedit）の「ファイルを開く」でこのファイルを開き、文字コードを尋ね"
+         "られたら「はい」を押してから、「上書き保存」を押してください。シフトJIS（CP932）で保存"
+         "し直されます。",
          true},
+        {{kNotAnyText},
+         "シフトJIS（CP932）、UTF-8、UTF-16、EUC-JP のどのテキストとしても読めません（文字ではな"
+         "いデータのファイルかもしれません）。",
+         "開くファイルが正しいか確かめてください。ファイルは開かれず、何も変更されていません。",
+         false},
+        {{kNotCp932Char},
+         "シフトJIS（CP932）で表せない文字があります。",
+         "その文字を消すか別の文字に置き換えてから、もう一度保存してください。ファイルには何も書"
+         "き込んでいません。",
+         false},
         {{EISDIR},
          "ファイルの場所に、同じ名前のフォルダーがあります。",
          "そのフォルダーを別の場所に移すか削除してください。",
@@ -115,7 +137,8 @@ FileProblem DescribeFileProblem(const std::string& given, int error, FileUse use
          "そのファイルを別の場所に移してください。",
          true},
         {{platform::kTooLargeError},
-         "ファイルが大きすぎます。HOLM のファイルではないおそれがあります。",
+         "ファイルが大きすぎます。"
+         "このプログラムのファイルではないおそれがあります。",
          "そのファイルを別の場所に移してください。",
          true},
         // The layer follows no link: a link in the file's place reads as ELOOP.
@@ -138,6 +161,10 @@ FileProblem DescribeFileProblem(const std::string& given, int error, FileUse use
          "このままお使いください。読めない部分もファイルに残してあるので、気になるときはコンピュー"
          "ターの管理者に見せてください。",
          false},
+        {{kProfileCut},
+         "利用者ファイルが途中で切れていました（書き込みの途中でコンピューターが止まったなど）。",
+         "このままお使いください。元のファイルは、中身を確かめたあとなら削除してかまいません。",
+         false},
         {{kProfileRepaired},
          "利用者ファイルとして読めない部分がありました（ほかのデータで上書きされたなど）。",
          "このままお使いください。元のファイルは、中身を確かめたあとなら削除してかまいません。",
@@ -158,12 +185,12 @@ FileProblem DescribeFileProblem(const std::string& given, int error, FileUse use
     switch (error) {
         case kNoUserYet:
             p.Reason = "保存先のフォルダーが決まっていません。";
-            p.Remedy = "HOLM を終了して、もう一度起動してください。";
+            p.Remedy = program + " を終了して、もう一度起動してください。";
             break;
         case kContentDamaged:
-            if (program) {
+            if (ours) {
                 p.Reason = "内容が正しくありません（行の数が違います）。";
-                p.Remedy = "アプリケーションが壊れています。再インストールする必要があります。";
+                p.Remedy = ProgramCopyRemedy(program);
             } else {
                 p.Reason = "内容が正しくありません。";
                 p.Remedy = "そのファイルを別の場所に移してください。" + again;
@@ -204,9 +231,9 @@ FileProblem DescribeFileProblem(const std::string& given, int error, FileUse use
             }
             break;
         case ENOENT:
-            if (program) {
+            if (ours) {
                 p.Reason = "ファイルがありません。";
-                p.Remedy = "アプリケーションが壊れています。再インストールする必要があります。";
+                p.Remedy = ProgramCopyRemedy(program);
             } else {
                 p.Reason = use == FileUse::Read ? "ファイルがありません。"
                                                 : "保存先のフォルダーがありません。";
@@ -232,4 +259,4 @@ int ReadProblem(const std::string& path) {
     return 0;
 }
 
-}  // namespace holm
+}  // namespace platform
