@@ -99,6 +99,14 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
      "参加ファイル「{1}」を消せませんでした。パスワードが入っているので手で消してください。"},
     {Msg::Joined,
      "この機械(「{1}」)はサーバー {2}(ポート {3})に参加しました。参加ファイルは消しました。"},
+    {Msg::PathNotForUnit,
+     "「{1}」は systemd のユニットに書けない文字を含むので、起動時の自動起動は設定できません。"},
+    {Msg::UnitNeedsRoot,
+     "起動時の自動起動を設定するには root で実行してください(sudo scripts/run)。"},
+    {Msg::NoSystemd,
+     "この機械では systemd が動いていないので、起動時の自動起動は設定しません。機械を起動したら "
+     "scripts/run を実行してください。"},
+    {Msg::UnitInstalled, "データベースが機械の起動とともに始まるようにしました({1})。"},
 };
 static_assert(std::size(kTexts) == static_cast<size_t>(Msg::kCount), "every text once");
 

@@ -59,6 +59,10 @@ enum class Msg {
     JoinFileUsed,
     JoinFileNotRemoved,
     Joined,
+    PathNotForUnit,
+    UnitNeedsRoot,
+    NoSystemd,
+    UnitInstalled,
     kCount  // the number of texts; not a text
 };
 

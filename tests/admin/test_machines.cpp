@@ -52,8 +52,9 @@ protected:
         ::setenv("SOLVANE_ROOT", SOLVANE_SOURCE_DIR, 1);
         ::setenv("SOLVANE_SERVE_PORT", port_.c_str(), 1);
         ::setenv("PG_FSYNC", "off", 1);
-        ::unsetenv("PGSUPERPASSFILE");
-        ASSERT_EQ(Admin({"cluster", "init", var_ + "/pg", port_}).Status, 0);
+        ::setenv("PGSUPERPASSFILE", (var_ + "/pgpass.postgres").c_str(), 1);
+        const admin::CToolResult init = Admin({"cluster", "init", var_ + "/pg", port_});
+        ASSERT_EQ(init.Status, 0) << init.Err;
         ASSERT_EQ(Admin({"cluster", "start", var_ + "/pg"}).Status, 0);
         started_ = true;
         const admin::CToolResult hash = admin::RunTool({SOLVANE_HASHPW}, "admin1");
@@ -146,6 +147,23 @@ protected:
     static inline bool started_ = false;
     static inline int made_ = 0;
 };
+
+// The cluster as the set-up makes it: each role logs in with the password of its own file, the
+// application role's given to the server as a verifier, never on a command line.
+TEST_F(AdminNetwork, TheClusterTakesTheSecretsOfItsFiles) {
+    for (const auto& [user, file] : {std::pair<std::string, std::string>{"velmora", "/pgpass"},
+                                     {"postgres", "/pgpass.postgres"}}) {
+        const char* keys[] = {"host", "port", "dbname", "user", "passfile", "sslmode", nullptr};
+        const std::string pass = var_ + file;
+        const char* values[] = {"127.0.0.1",  port_.c_str(), "velmora", user.c_str(),
+                                pass.c_str(), "disable",     nullptr};
+        PGconn* conn = PQconnectdbParams(keys, values, 0);
+        EXPECT_EQ(PQstatus(conn), CONNECTION_OK) << user << ": " << PQerrorMessage(conn);
+        PQfinish(conn);
+    }
+    EXPECT_EQ(Sql("SELECT left(rolpassword, 14) FROM pg_authid WHERE rolname = 'velmora'"),
+              "SCRAM-SHA-256$");
+}
 
 // A link planted under the joining file's name, or under the temporary name the old script used,
 // by another account in a shared folder: the other account's file is untouched and nothing of
@@ -426,6 +444,23 @@ TEST_F(AdminNetwork, RejoiningKeepsTheMachinesData) {
     PGconn* conn = Connect(var);
     EXPECT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
     PQfinish(conn);
+}
+
+// The unit that starts the server with its machine is one systemd takes: checked by systemd's
+// own verifier where the machine has it.
+TEST_F(AdminNetwork, TheBootUnitIsOneSystemdTakes) {
+    const std::string unit = root_ + "/solvane-database.service";
+    const admin::CToolResult r = Admin({"systemd", "unit", var_ + "/pg", unit});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string text = ReadText(unit);
+    EXPECT_NE(text.find("cluster start \"" + var_ + "/pg\""), std::string::npos) << text;
+    EXPECT_NE(text.find("cluster stop \"" + var_ + "/pg\""), std::string::npos) << text;
+    EXPECT_NE(text.find(::geteuid() == 0 ? "User=postgres" : "User="), std::string::npos);
+    if (admin::RunTool({"sh", "-c", "command -v systemd-analyze"}).Status != 0)
+        GTEST_SKIP() << "no systemd-analyze on this machine";
+    const admin::CToolResult verify = admin::RunTool({"systemd-analyze", "verify", unit});
+    EXPECT_EQ(verify.Status, 0) << verify.Out << verify.Err;
+    EXPECT_EQ(verify.Err.find(unit), std::string::npos) << verify.Err;
 }
 
 }  // namespace
