@@ -413,10 +413,16 @@ int Serve(const CInstallation& at, const Args& args) {
     state.Served = wanted;
     std::string listen = "127.0.0.1";
     for (const auto& a : wanted) listen += "," + a;
-    // Each client keeps one connection, the manager two, a dump one or two.
-    const std::string conf =
-        "listen_addresses = '" + listen + "'\nport = " + port + "\nmax_connections = 300\n";
-    if (!WriteDataFile(at, "network.conf", conf, error) || !state.Save(at, error) ||
+    // Each client keeps one connection, the manager two, a dump one or two. The first line is
+    // read by the standby's scripts (until its engine is replaced); ours is admin.state.
+    const std::string conf = "# served: " + JoinList(wanted, " ") + "\nlisten_addresses = '" +
+                             listen + "'\nport = " + port + "\nmax_connections = 300\n";
+    bool copied = false;
+    {
+        CAsServerAccount as;
+        copied = WritePrivateFile(at.Pg() + "/network.conf", conf, error);
+    }
+    if (!copied || !WriteDataFile(at, "network.conf", conf, error) || !state.Save(at, error) ||
         !IncludeConfs(at, error) || !MakeTls(at, state, error))
         return Fail(error);
     if (!Running(at)) {
