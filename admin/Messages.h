@@ -63,6 +63,7 @@ enum class Msg {
     UnitNeedsRoot,
     NoSystemd,
     UnitInstalled,
+    RefreshNotDone,
     kCount  // the number of texts; not a text
 };
 

@@ -316,6 +316,7 @@ TEST_F(AdminNetwork, EveryNameIsARoleOfItsOwn) {
 // it was given, which a machine joined afterwards refuses.
 TEST_F(AdminNetwork, RevokeOfAStandbyMachineEndsEveryWayIn) {
     const std::string var = JoinMachine("office");
+    const std::string watcher = JoinMachine("watcher");
     // The standby's copy, as the standby's set-up makes it: a replication role, its slot, and a
     // server certificate for where it would stand for the server.
     const std::string replPass = root_ + "/office-repl.pgpass";
@@ -357,9 +358,8 @@ TEST_F(AdminNetwork, RevokeOfAStandbyMachineEndsEveryWayIn) {
     const admin::CToolResult list = Admin({"network", "machines"});
     EXPECT_NE(list.Out.find("締め出し済み"), std::string::npos) << list.Out;
 
-    // The server stands in with the certificate that was taken back: a machine joined now
-    // refuses it; with the server's own it gets in.
-    const std::string watcher = JoinMachine("watcher");
+    // The server stands in with the certificate that was taken back: the machine joined before
+    // the shut-out takes it until it has the server's list, then refuses it.
     const std::string data = var_ + "/pg/data";
     const std::string own = ReadText(data + "/server.crt"), ownKey = ReadText(data + "/server.key");
     const std::string pem = ReadText(keyFile);
@@ -370,16 +370,24 @@ TEST_F(AdminNetwork, RevokeOfAStandbyMachineEndsEveryWayIn) {
         WriteText(data + "/server.crt", pem.substr(certAt));
     }
     Restart();
+    PGconn* before = Connect(watcher);
+    EXPECT_EQ(PQstatus(before), CONNECTION_OK)
+        << "a valid certificate of the CA until the list " << PQerrorMessage(before);
+    PQfinish(before);
+    ::setenv("PGHOST", kServed.c_str(), 1);
+    ::setenv("PGPORT", port_.c_str(), 1);
+    ::setenv("PGPASSFILE", (watcher + "/pgpass").c_str(), 1);
+    ::setenv("SOLVANE_PG_APPUSER", "machine_watcher", 1);
+    const admin::CToolResult refresh = Admin({"network", "refresh"}, "", watcher);
+    for (const char* name : {"PGHOST", "PGPORT", "PGPASSFILE", "SOLVANE_PG_APPUSER"})
+        ::unsetenv(name);
+    EXPECT_EQ(refresh.Status, 0) << refresh.Err;
     PGconn* spoofed = Connect(watcher);
     EXPECT_NE(PQstatus(spoofed), CONNECTION_OK) << "the revoked certificate is refused";
     EXPECT_NE(std::string(PQerrorMessage(spoofed)).find("certificate verify failed"),
               std::string::npos)
         << PQerrorMessage(spoofed);
     PQfinish(spoofed);
-    // Without the revocation list the same certificate passes: it is the list that refuses it.
-    PGconn* unlisted = Connect(watcher, "", "", "velmora", false, false);
-    EXPECT_EQ(PQstatus(unlisted), CONNECTION_OK) << PQerrorMessage(unlisted);
-    PQfinish(unlisted);
     {
         admin::CAsServerAccount as;
         WriteText(data + "/server.key", ownKey);
@@ -387,7 +395,8 @@ TEST_F(AdminNetwork, RevokeOfAStandbyMachineEndsEveryWayIn) {
     }
     Restart();
     PGconn* real = Connect(watcher);
-    EXPECT_EQ(PQstatus(real), CONNECTION_OK) << PQerrorMessage(real);
+    EXPECT_EQ(PQstatus(real), CONNECTION_OK)
+        << "the server's own certificate " << PQerrorMessage(real);
     PQfinish(real);
 }
 
