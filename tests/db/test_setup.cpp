@@ -105,6 +105,8 @@ protected:
         setenv("PGSUPERPASSFILE", superpass_.c_str(), 1);
         setenv("PGBIN", (dir_ + "/bin").c_str(), 1);
         setenv("STUB_RECORD", (dir_ + "/rec").c_str(), 1);
+        // The stand-in tree never installs a boot unit on the machine running the tests.
+        setenv("SOLVANE_BOOT_UNIT", "0", 1);
     }
     void TearDown() override {
         for (const auto& [name, value] : saved_) {
