@@ -247,6 +247,22 @@ bool WriteHba(const CInstallation& at, CInstallState& state, std::string& error)
         }
     }
     hba << "hostssl replication +solvane_standby all scram-sha-256\n";
+    // The standby's scripts ask the other data node as the application role, from the server's
+    // and the standby's own addresses only (until the standby's engine is replaced).
+    std::vector<std::string> nodes = state.Served;
+    std::string standbys, ignored;
+    if (Exists(at.Pg() + "/standby.hosts") &&
+        ReadSmallFile(at.Pg() + "/standby.hosts", standbys, ignored))
+        for (const auto& h : SplitList(standbys, "\r\n"))
+            if (std::find(nodes.begin(), nodes.end(), h) == nodes.end()) nodes.push_back(h);
+    if (!standbys.empty()) {
+        for (const auto& a : nodes) {
+            CAddress parsed;
+            if (!ParseAddress(a, parsed)) continue;
+            hba << "hostssl " << db << " \"" << kAppRole << "\" " << a
+                << (parsed.Family == AF_INET6 ? "/128" : "/32") << " scram-sha-256\n";
+        }
+    }
     if (!WriteDataFile(at, "pg_hba.conf", hba.str(), error)) return false;
     if (su.Ok() && !su.Exec("SELECT pg_reload_conf()")) {
         error = Text(Msg::StatementFailed, {su.Error()});
