@@ -30,6 +30,15 @@ namespace admin {
 namespace {
 
 const char* const kMachineComment = "solvane machine: ";
+// The machines that may log in from any address: a role the database keeps (and a standby's
+// copy with it), so a machine joined after the copy was made is let in there too.
+const char* const kMachinesGroup = "solvane_machines";
+
+bool EnsureMachinesGroup(CDbLink& su) {
+    std::vector<std::vector<std::string>> rows;
+    return su.Exec("SELECT 1 FROM pg_roles WHERE rolname = $1", {kMachinesGroup}, &rows) &&
+           (!rows.empty() || su.Exec("CREATE ROLE " + su.Ident(kMachinesGroup) + " NOLOGIN"));
+}
 // Roles of a machine besides its login role (its copy's replication role, its own superuser
 // role) carry a comment "solvane KIND: NAME"; a shut-out ends them all.
 const char* const kAnyRoleCommentPattern = "solvane %: %";
@@ -220,6 +229,8 @@ bool WriteHba(const CInstallation& at, CInstallState& state, std::string& error)
                 m.Joined = true;
                 m.Revoked = !r.CanLogin;
                 state.Machines.push_back(m);
+                if (r.CanLogin && EnsureMachinesGroup(su))
+                    su.Exec("GRANT " + su.Ident(kMachinesGroup) + " TO " + su.Ident(r.Role));
             }
     }
     std::map<std::string, std::string> roleOf;
@@ -235,10 +246,7 @@ bool WriteHba(const CInstallation& at, CInstallState& state, std::string& error)
         if (m.Revoked) continue;
         const std::string role =
             "\"" + (roleOf.count(m.Name) ? roleOf[m.Name] : MachineRole(m.Name)) + "\"";
-        if (m.Addresses.empty()) {
-            hba << "hostssl " << db << ' ' << role << " all scram-sha-256\n";
-            continue;
-        }
+        if (m.Addresses.empty()) continue;  // in the group below
         for (const auto& a : m.Addresses) {
             CAddress parsed;
             ParseAddress(a, parsed);
@@ -246,6 +254,7 @@ bool WriteHba(const CInstallation& at, CInstallState& state, std::string& error)
                 << (parsed.Family == AF_INET6 ? "/128" : "/32") << " scram-sha-256\n";
         }
     }
+    hba << "hostssl " << db << " +" << kMachinesGroup << " all scram-sha-256\n";
     hba << "hostssl replication +solvane_standby all scram-sha-256\n";
     // The standby's scripts ask the other data node as the application role, from the server's
     // and the standby's own addresses only (until the standby's engine is replaced).
@@ -542,7 +551,9 @@ int Join(const CInstallation& at, const Args& args) {
                  " LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION "
                  "PASSWORD " +
                  pass) ||
-        !su.Exec("GRANT " + app + " TO " + r) ||
+        !su.Exec("GRANT " + app + " TO " + r) || !EnsureMachinesGroup(su) ||
+        !su.Exec((from.empty() ? "GRANT " : "REVOKE ") + su.Ident(kMachinesGroup) +
+                 (from.empty() ? " TO " : " FROM ") + r) ||
         // The machine works as the application role, which owns the objects.
         !su.Exec("ALTER ROLE " + r + " SET role TO " + su.Literal(kAppRole)) ||
         !su.Exec("COMMENT ON ROLE " + r + " IS " + su.Literal(kMachineComment + name)) ||
@@ -668,7 +679,10 @@ int Revoke(const CInstallation& at, const Args& args) {
     for (const auto& r : mine) {
         const std::string id = su.Ident(r.Role);
         if (!su.Exec("ALTER ROLE " + id + " NOLOGIN NOREPLICATION PASSWORD NULL") ||
-            (r.Kind == "machine" && !su.Exec("REVOKE " + su.Ident(kAppRole) + " FROM " + id)))
+            (r.Kind == "machine" &&
+             (!su.Exec("REVOKE " + su.Ident(kAppRole) + " FROM " + id) ||
+              !EnsureMachinesGroup(su) ||
+              !su.Exec("REVOKE " + su.Ident(kMachinesGroup) + " FROM " + id))))
             return Fail(Text(Msg::StatementFailed, {su.Error()}));
         done.push_back(Text(Msg::RoleShutOut, {r.Role}));
     }
