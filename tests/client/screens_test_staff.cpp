@@ -343,6 +343,7 @@ TEST_F(StaffTest, ServerGoneAtTheEndLetsTheTrainerLeaveToTheUserSelection) {
               1);
     EXPECT_EQ(session->Count("tbl_TrainingHistory", "UserID = 200 AND TrainerUserID = 1"), 1);
     // The next patient chosen reaches the server: the kept end goes with it.
+    session->ClickButton(QStringLiteral("BtnIndex02"));  // the list, read again
     session->ClickButton(QStringLiteral("BtnUserName01"));
     session->ClickButton(QStringLiteral("BtnEnter"));
     EXPECT_EQ(session->Count("tbl_TrainingGroupHistory",
