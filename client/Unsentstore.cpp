@@ -194,6 +194,13 @@ bool CUnsentStore::Save() {
     return true;
 }
 
+void CUnsentStore::SetAside(const UnsentRun& run) {
+    std::vector<std::string> fields = RunFields(run);
+    fields.front() = "refused";
+    for (std::string& v : fields) v = Escape(v);
+    Unreadable.push_back(platform::ToCommaText(fields));
+}
+
 void CUnsentStore::KeepSession(const UnsentSession& s) {
     RemoveSession(s.UserID, s.GroupHistoryNo);
     Sessions.push_back(s);

@@ -52,7 +52,7 @@ public:
 
     // Reads the file (none: empty). A line this version cannot read is kept as it is.
     void Load();
-    // Writes the file whole (removed when nothing is kept); false when it could not be written
+    // Writes the file whole (empty when nothing is kept); false when it could not be written
     // (the memory keeps everything all the same).
     bool Save();
 
@@ -68,6 +68,9 @@ public:
     void RemoveSession(int32_t userId, int32_t groupHistoryNo);
     void AddOpen(int32_t userId, int32_t groupHistoryNo);
     void RemoveOpen(int32_t userId, int32_t groupHistoryNo);
+    // A run the server refused on its own merits: kept whole in the file for the staff, no
+    // longer sent.
+    void SetAside(const UnsentRun& run);
     // Why the last Save failed, for the log.
     std::string LastError;
 };

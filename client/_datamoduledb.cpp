@@ -890,7 +890,7 @@ bool TDataModuleDB::SendUnsent() {
             // The server ran the insert and refused this run itself: it stays in the file for
             // the staff, no longer in the way of the others.
             LogServerWords("kept run refused", retry.Last());
-            Unsent.Unreadable.push_back("refused," + run.RunKey);
+            Unsent.SetAside(run);
         }
         Unsent.Runs.erase(Unsent.Runs.begin());
         changed = true;
