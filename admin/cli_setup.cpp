@@ -15,6 +15,8 @@ namespace {
 
 const CSqlFile kSqlFiles[] = {
     {"schema.sql", false},
+    // Columns added since a database was made; changes nothing on a new one.
+    {"upgrade.sql", true},
     {"installation.sql", true},
     {"textchecks.sql", true},
     {"seed.sql", false},

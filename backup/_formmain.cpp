@@ -218,6 +218,12 @@ QString DistributionPgBinDir(int serverVersionNum) {
 
 QString ToolReasonInJapanese(const QString& toolText) {
     const QString t = toolText.toLower();
+    // A server that answers but takes nobody now is worded as every program words it.
+    const platform::ServerFault fault = platform::ClassifyServerError(toolText.toStdString());
+    const char* host = std::getenv("PGHOST");
+    if ((fault == platform::ServerFault::Full || fault == platform::ServerFault::NotTaking) &&
+        host && *host)
+        return QString::fromStdString(platform::ServerFaultText(fault, host));
     const struct {
         const char* said;
         const char* meaning;
@@ -232,6 +238,11 @@ QString ToolReasonInJapanese(const QString& toolText) {
         {"root certificate file",
          "このマシンにはインストールの証明書がありません。参加ファイルで参加させてください。"},
         {"not permitted to log in", "このマシンの参加は取り消されています。"},
+        {"too many clients", "データベースサーバーは接続の数がいっぱいで、いまは接続できません。"},
+        {"remaining connection slots",
+         "データベースサーバーは接続の数がいっぱいで、いまは接続できません。"},
+        {"the database system is starting up", "データベースサーバーは起動中です。"},
+        {"the database system is shutting down", "データベースサーバーは停止中です。"},
         {"password authentication failed", "データベースのパスワードが違います。"},
         {"no password supplied", "データベースのパスワードが見つかりません。"},
         {"connection refused",

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QString>
+#include <QUuid>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -99,12 +100,20 @@ QString TabletSaveFault(const EDatabaseError& e) {
 
 // Why a run could not be stored on the server: a server that cannot be reached (or is not the
 // installation's) is named; empty for any other failure.
-QString ServerSaveFault(const EDatabaseError& e, ILibDatabase& db) {
+QString ServerSaveFault(const TDataModuleDB& dm) {
     if (TabletMode == 1) return {};
-    if (e.SqlState.rfind("08", 0) == 0) return QString::fromStdString(e.what());
-    if (db.IsConnected()) return {};
-    return QString::fromStdString(
-        platform::ServerFaultText(platform::ServerFault::Unreachable, db.Host));
+    return QString::fromStdString(dm.LastServerFaultText());
+}
+
+const char* const kKeptNotice = "サーバーにつながるまで、結果はこのパソコンに預かっています。";
+
+std::string Stamp(const char* format) {
+    return platform::LocalNow().toString(QString::fromLatin1(format)).toStdString();
+}
+
+// The server's words go to the log (the program's standard error), never into a box.
+void LogServerWords(const char* what, const std::exception& e) {
+    std::fprintf(stderr, "ZENTClient: %s: %s\n", what, e.what());
 }
 
 const char* const kNowDate = "to_char(timestamp 'now','YYYYMMDD') AS NowDate";
@@ -197,6 +206,11 @@ TDataModuleDB::TDataModuleDB(QObject* owner) : QObject(owner) {
     Query1->Database = Database.get();
     Query2->Database = Database.get();
     if (!DataModuleDB) DataModuleDB = this;
+    if (TabletMode == 0) {
+        // What an earlier run of the client could not send goes out now, when the server is up.
+        Unsent.Load();
+        if (Database->IsConnected()) SendUnsent();
+    }
 }
 
 TDataModuleDB::~TDataModuleDB() {
@@ -233,12 +247,44 @@ void TDataModuleDB::RollbackQuietly() {
 }
 
 void TDataModuleDB::ShowError(const std::exception& e) {
-    // The driver's words (English, from the server) beneath ours.
+    // Ours only: the server's words (English) go to the log.
+    LogServerWords("save", e);
+    ServerFaultOf(e);
+    const std::string why = LastServerFaultText();
     platform::ShowMessageBox(nullptr,
-                             QStringLiteral("データベースに保存できませんでした。\n（%1）")
-                                 .arg(QString::fromUtf8(e.what())),
+                             QStringLiteral("データベースに保存できませんでした。") +
+                                 (why.empty() ? QString() : "\n" + QString::fromStdString(why)),
                              QStringLiteral("エラー"), platform::MsgIcon::None,
                              platform::MsgButtons::Ok);
+}
+
+std::string TDataModuleDB::ServerName() const {
+    if (Database && !Database->Host.empty()) return Database->Host;
+    return EnvOr("PGHOST", "");
+}
+
+std::string TDataModuleDB::LastServerFaultText() const {
+    return platform::ServerFaultText(LastServerFault, ServerName());
+}
+
+bool TDataModuleDB::ServerFaultOf(const std::exception& e) {
+    LastServerFault = platform::ServerFault::None;
+    if (TabletMode != 0) return false;
+    const auto* db = dynamic_cast<const EDatabaseError*>(&e);
+    const std::string state = db ? db->SqlState : "";
+    // Without a state on a connection that stands, the driver refused the statement itself.
+    if (!state.empty() || !Database->IsConnected())
+        LastServerFault = platform::ClassifyServerFailure(e.what(), state);
+    // A connection that is gone says more than the words of what failed on it.
+    if (LastServerFault == platform::ServerFault::None && !Database->IsConnected())
+        LastServerFault = platform::ServerFault::Unreachable;
+    return LastServerFault != platform::ServerFault::None;
+}
+
+void TDataModuleDB::KeepStore() {
+    if (!Unsent.Save())
+        std::fprintf(stderr, "ZENTClient: %s: %s\n", CUnsentStore::kFileName,
+                     Unsent.LastError.c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -247,6 +293,7 @@ void TDataModuleDB::ShowError(const std::exception& e) {
 int32_t TDataModuleDB::LoginByPassword(const std::string& loginId, const std::string& password) {
     int32_t result = 0;
     LastLoginHashUnusable = false;
+    LastServerFault = platform::ServerFault::None;
     try {
         // The row is fetched by its login ID; the password is verified here,
         // never compared by a statement.
@@ -285,15 +332,19 @@ int32_t TDataModuleDB::LoginByPassword(const std::string& loginId, const std::st
                 }
             }
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        LogServerWords("login", e);
+        ServerFaultOf(e);
         result = 0;
     }
     Finish({Query1.get()});
+    if (result != 0) SendUnsent();
     return result;
 }
 
 int32_t TDataModuleDB::LoginByUserID(int32_t userId) {
     int32_t result = 0;
+    LastServerFault = platform::ServerFault::None;
     try {
         NewStatement(*Query1);
         Query1->SQL.Add("SELECT * FROM mst_User");
@@ -301,10 +352,13 @@ int32_t TDataModuleDB::LoginByUserID(int32_t userId) {
         Query1->Params.Add(userId);
         Query1->Open();
         result = ReadLoginUser();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        LogServerWords("login", e);
+        ServerFaultOf(e);
         result = 0;
     }
     Finish({Query1.get()});
+    if (result != 0) SendUnsent();
     return result;
 }
 
@@ -612,7 +666,88 @@ void TDataModuleDB::LoadFingerprints() {
 // ---------------------------------------------------------------------------
 // Training history and ranking
 
+int32_t TDataModuleDB::StoreRun(UnsentRun& run, bool* already) {
+    LockPatientHistory(run.UserID);
+    if (TabletMode == 0 && !run.RunKey.empty()) {
+        // Sent before and stored, though its answer never came back (a cut cable at the commit).
+        NewStatement(*Query1);
+        Query1->SQL.Add("SELECT HistoryNo, TrainingDate, TrainingTime FROM tbl_TrainingHistory");
+        Query1->SQL.Add("WHERE RunKey = $1");
+        Query1->Params.Add(run.RunKey);
+        Query1->Open();
+        if (!Query1->Eof()) {
+            const int32_t stored = Query1->FieldAsInteger("HistoryNo");
+            run.TrainingDate = Query1->FieldAsString("TrainingDate");
+            run.TrainingTime = Query1->FieldAsString("TrainingTime");
+            Query1->Release();
+            if (already) *already = true;
+            return stored;
+        }
+        Query1->Release();
+    }
+    if (already) *already = false;
+    NewStatement(*Query1);
+    Query1->SQL.Add(std::string("SELECT COALESCE(MAX(HistoryNo), 0)+1 AS No, ") + kNowDate + ", " +
+                    kNowTime);
+    Query1->SQL.Add("FROM tbl_TrainingHistory");
+    Query1->SQL.Add("WHERE UserID = $1");
+    Query1->Params.Add(run.UserID);
+    Query1->Open();
+    if (Query1->RecordCount == 0) Query1->RecordCount = 1;
+    const int32_t no = Query1->FieldAsInteger("No");
+    // A run kept for later holds the time it finished; one stored at once, the server's.
+    if (run.TrainingDate.empty()) {
+        run.TrainingDate = Query1->FieldAsString("NowDate");
+        run.TrainingTime = Query1->FieldAsString("NowTime");
+    }
+    Query1->Release();
+
+    const PlayConditions& c = run.Conditions;
+    const bool keyed = TabletMode == 0;
+    NewStatement(*Query1);
+    Query1->SQL.Add(
+        "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
+        "TrainingID,");
+    Query1->SQL.Add("  GroupHistoryNo, TrainingGroupID, TrainerUserID, TrainingSecond,");
+    Query1->SQL.Add(
+        "  Kind1, Kind2, Level, Speed, Count, Loop, LoopCondition, LevelupLevel, "
+        "LevelupSpeed,");
+    Query1->SQL.Add(std::string("  ResultMark, ResultTime, ResultAnswer, ResultUnAnswer, "
+                                "ResultNotAnswer") +
+                    (keyed ? ", RunKey)" : ")"));
+    Query1->SQL.Add("VALUES ($1, $2, $3, $4, $5, $6, 0, $7, $8,");
+    Query1->SQL.Add("  $9, $10, $11, $12, $13, $14, $15, $16, $17,");
+    Query1->SQL.Add(std::string("  $18, $19, $20, $21, $22") + (keyed ? ", $23)" : ")"));
+    auto& p = Query1->Params;
+    p.Add(run.UserID);
+    p.Add(run.TrainingDate);
+    p.Add(run.TrainingTime);
+    p.Add(no);
+    p.Add(c.TrainingID);
+    p.Add(run.GroupHistoryNo);
+    p.Add(run.TrainerUserID);
+    p.Add(run.TrainingSecond);
+    p.Add(c.Kind1);
+    p.Add(c.Kind2);
+    p.Add(c.Level);
+    p.Add(c.Speed);
+    p.Add(c.Count);
+    p.Add(c.Loop);
+    p.Add(c.LoopCondition);
+    p.Add(c.LevelupLevel);
+    p.Add(c.LevelupSpeed);
+    p.Add(run.ResultMark);
+    p.Add(run.ResultTime);
+    p.Add(run.ResultAnswer);
+    p.Add(run.ResultUnAnswer);
+    p.Add(run.ResultNotAnswer);
+    if (keyed) p.Add(run.RunKey);
+    Query1->ExecSQL();
+    return no;
+}
+
 bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayResult& result) {
+    LastRunKept = false;
     int32_t trainer = 0;
     int32_t group = 0;
     CDBTeach& teach = Main().Teach;
@@ -621,15 +756,30 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
         trainer = Main().Staff.UserID;
         group = teach.GroupHistoryNo;
     }
+    UnsentRun run;
+    // Each run its own: sent again after a lost answer, it is found and not stored twice.
+    if (TabletMode == 0)
+        run.RunKey = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    run.UserID = userId;
+    run.GroupHistoryNo = group;
+    run.TrainerUserID = trainer;
+    run.TrainingSecond = trainingSeconds;
+    run.Conditions = result.Conditions;
     // Rounded to six places, as the row keeps it.
-    const double mark = std::round(result.ResultMark * 1e6) / 1e6;
+    run.ResultMark = std::round(result.ResultMark * 1e6) / 1e6;
+    run.ResultTime = result.ResultTime;
+    run.ResultAnswer = result.ResultAnswer;
+    run.ResultUnAnswer = result.ResultUnAnswer;
+    run.ResultNotAnswer = result.ResultNotAnswer;
+    // Runs kept earlier go first, so the numbers follow the order the runs were played in.
+    const bool serverAway = !SendUnsent();
     bool saved = false;
     auto patientStays = [userId] {
         return Main().IsPatientSet() && Main().Patient.UserID == userId;
     };
     for (;;) {
         CSaveRetry retry;
-        while (!saved) {
+        while (!saved && !serverAway) {
             try {
                 // The next number and the insert in one transaction. On the server
                 // the patient's lock makes writers for one patient take their
@@ -637,68 +787,16 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
                 // transaction is one writer already. The retry on the key stays
                 // as a guard only.
                 Database->BeginTransaction();
-                LockPatientHistory(userId);
-                NewStatement(*Query1);
-                Query1->SQL.Add(std::string("SELECT COALESCE(MAX(HistoryNo), 0)+1 AS No, ") +
-                                kNowDate + ", " + kNowTime);
-                Query1->SQL.Add("FROM tbl_TrainingHistory");
-                Query1->SQL.Add("WHERE UserID = $1");
-                Query1->Params.Add(userId);
-                Query1->Open();
-                if (Query1->RecordCount == 0) Query1->RecordCount = 1;
-                const int32_t no = Query1->FieldAsInteger("No");
-                const std::string nowDate = Query1->FieldAsString("NowDate");
-                const std::string nowTime = Query1->FieldAsString("NowTime");
-                result.TrainingDate = TextToInteger(nowDate);
-                result.TrainingTime = TextToInteger(nowTime);
-                Query1->Release();
-
-                const PlayConditions& c = result.Conditions;
-                NewStatement(*Query1);
-                Query1->SQL.Add(
-                    "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, "
-                    "HistoryNo, "
-                    "TrainingID,");
-                Query1->SQL.Add(
-                    "  GroupHistoryNo, TrainingGroupID, TrainerUserID, TrainingSecond,");
-                Query1->SQL.Add(
-                    "  Kind1, Kind2, Level, Speed, Count, Loop, LoopCondition, LevelupLevel, "
-                    "LevelupSpeed,");
-                Query1->SQL.Add(
-                    "  ResultMark, ResultTime, ResultAnswer, ResultUnAnswer, ResultNotAnswer)");
-                Query1->SQL.Add("VALUES ($1, $2, $3, $4, $5, $6, 0, $7, $8,");
-                Query1->SQL.Add("  $9, $10, $11, $12, $13, $14, $15, $16, $17,");
-                Query1->SQL.Add("  $18, $19, $20, $21, $22)");
-                auto& p = Query1->Params;
-                p.Add(userId);
-                p.Add(nowDate);
-                p.Add(nowTime);
-                p.Add(no);
-                p.Add(c.TrainingID);
-                p.Add(group);
-                p.Add(trainer);
-                p.Add(trainingSeconds);
-                p.Add(c.Kind1);
-                p.Add(c.Kind2);
-                p.Add(c.Level);
-                p.Add(c.Speed);
-                p.Add(c.Count);
-                p.Add(c.Loop);
-                p.Add(c.LoopCondition);
-                p.Add(c.LevelupLevel);
-                p.Add(c.LevelupSpeed);
-                p.Add(mark);
-                p.Add(result.ResultTime);
-                p.Add(result.ResultAnswer);
-                p.Add(result.ResultUnAnswer);
-                p.Add(result.ResultNotAnswer);
-                Query1->ExecSQL();
+                UnsentRun attempt = run;
+                const int32_t no = StoreRun(attempt, nullptr);
                 // The session's row counts the run with it, or neither is stored.
                 if (teach.Running && teach.GroupHistoryNo == group) {
                     teach.Stop();
                     WriteGroupRow(teach);
                 }
                 Database->EndTransaction();
+                result.TrainingDate = TextToInteger(attempt.TrainingDate);
+                result.TrainingTime = TextToInteger(attempt.TrainingTime);
                 saved = true;
                 teach.AddHistoryNo(no);
             } catch (const EDatabaseError& e) {
@@ -712,14 +810,39 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
         Finish({Query1.get()});
         retry.Done();
         if (saved) break;
+        if (TabletMode == 0 && (serverAway || ServerFaultOf(retry.Last()))) {
+            if (!serverAway) LogServerWords("run", retry.Last());
+            // Kept with the time it finished; stored once the server answers.
+            run.TrainingDate = Stamp("yyyyMMdd");
+            run.TrainingTime = Stamp("HHmmss");
+            Unsent.Runs.push_back(run);
+            if (teach.Running && teach.GroupHistoryNo == group) {
+                teach.Stop();
+                Unsent.KeepSession(SessionState(teach, false));
+            }
+            KeepStore();
+            LastRunKept = true;
+            // Told once while the server stays away, not after every run.
+            if (!keptToldOnce_) {
+                keptToldOnce_ = true;
+                const std::string why = LastServerFaultText();
+                platform::ShowMessageBox(
+                    nullptr,
+                    (why.empty() ? QString() : QString::fromStdString(why) + "\n") +
+                        QString::fromUtf8(kKeptNotice),
+                    QStringLiteral("お知らせ"), platform::MsgIcon::None, platform::MsgButtons::Ok);
+            }
+            break;
+        }
         // The result page follows either way; a run that was not stored is not
         // passed over in silence. The tablet's file is often only held for a
         // while (a copy, a backup), so while the patient is still here the run
         // stays on the screen and is offered again.
         QString why = TabletSaveFault(retry.Last());
-        if (why.isEmpty()) why = ServerSaveFault(retry.Last(), *Database);
+        if (why.isEmpty()) why = ServerSaveFault(*this);
         const QString reason = why.isEmpty() ? QString() : "\n" + why;
         if (TabletMode != 1 || !patientStays()) {
+            LogServerWords("run", retry.Last());
             platform::ShowMessageBox(nullptr, QString::fromUtf8(kHistoryNotSaved) + reason,
                                      QStringLiteral("エラー"), platform::MsgIcon::None,
                                      platform::MsgButtons::Ok);
@@ -731,6 +854,96 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
         if (again != platform::MsgResult::Yes || !patientStays()) break;
     }
     return saved;
+}
+
+bool TDataModuleDB::SendUnsent() {
+    if (TabletMode != 0 || Unsent.Empty()) return true;
+    bool changed = false;
+    bool reached = true;
+    // Runs first, so a session's row is never completed before its runs are stored.
+    while (reached && !Unsent.Runs.empty()) {
+        UnsentRun run = Unsent.Runs.front();
+        bool stored = false;
+        CSaveRetry retry;
+        for (;;) {
+            try {
+                Database->BeginTransaction();
+                StoreRun(run, nullptr);
+                Database->EndTransaction();
+                stored = true;
+                break;
+            } catch (const EDatabaseError& e) {
+                RollbackQuietly();
+                if (!retry.Again(e)) break;
+            } catch (const std::exception& e) {
+                RollbackQuietly();
+                retry.Again(EDatabaseError(e.what()));
+                break;
+            }
+        }
+        retry.Done();
+        if (!stored && ServerFaultOf(retry.Last())) {
+            reached = false;
+            break;
+        }
+        if (!stored) {
+            // The server ran the insert and refused this run itself: it stays in the file for
+            // the staff, no longer in the way of the others.
+            LogServerWords("kept run refused", retry.Last());
+            Unsent.SetAside(run);
+        }
+        Unsent.Runs.erase(Unsent.Runs.begin());
+        changed = true;
+    }
+    while (reached && !Unsent.Sessions.empty()) {
+        try {
+            WriteSessionRow(Unsent.Sessions.front());
+        } catch (const std::exception& e) {
+            if (ServerFaultOf(e)) {
+                reached = false;
+                break;
+            }
+            LogServerWords("kept session refused", e);
+        }
+        Unsent.Sessions.erase(Unsent.Sessions.begin());
+        changed = true;
+    }
+    // Sessions this machine began and never ended (the client killed, the power cut).
+    const CDBTeach& teach = Main().Teach;
+    for (size_t i = 0; reached && i < Unsent.Open.size();) {
+        const OpenSession o = Unsent.Open[i];
+        if (teach.Running && teach.GroupHistoryNo == o.GroupHistoryNo && Main().IsPatientSet() &&
+            Main().Patient.UserID == o.UserID) {
+            ++i;
+            continue;
+        }
+        try {
+            CloseOpenSession(o);
+        } catch (const std::exception& e) {
+            if (ServerFaultOf(e)) {
+                reached = false;
+                break;
+            }
+            LogServerWords("open session", e);
+        }
+        Unsent.Open.erase(Unsent.Open.begin() + static_cast<std::ptrdiff_t>(i));
+        changed = true;
+    }
+    Finish({Query1.get()});
+    if (changed) KeepStore();
+    if (reached && Unsent.Runs.empty()) keptToldOnce_ = false;
+    return reached;
+}
+
+void TDataModuleDB::CloseOpenSession(const OpenSession& o) {
+    NewStatement(*Query1);
+    Query1->SQL.Add(
+        "DELETE FROM tbl_TrainingGroupHistory WHERE UserID = $1 AND GroupHistoryNo = $2");
+    Query1->SQL.Add("  AND NOT EXISTS (SELECT 1 FROM tbl_TrainingHistory h WHERE h.UserID = $1");
+    Query1->SQL.Add("  AND h.GroupHistoryNo = $2)");
+    Query1->Params.Add(o.UserID);
+    Query1->Params.Add(o.GroupHistoryNo);
+    Query1->ExecSQL();
 }
 
 int32_t TDataModuleDB::GetRanking(int32_t userId, const PlayConditions& conditions, int32_t limit,
@@ -1182,6 +1395,8 @@ bool TDataModuleDB::GetNextGroupHistoryNo() {
     CDBTeach& teach = Main().Teach;
     const int32_t patient = Main().Patient.UserID;
     bool result = false;
+    LastServerFault = platform::ServerFault::None;
+    SendUnsent();  // and a session this machine left without a run goes before a new one
     CSaveRetry retry;
     while (!result) {
         try {
@@ -1198,8 +1413,11 @@ bool TDataModuleDB::GetNextGroupHistoryNo() {
                 "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
                 "GroupHistoryNo,");
             Query1->SQL.Add(
-                "  TrainingGroupID, TrainerUserID, TrainingSecond, ResultMark, BrainAge, Comment)");
-            Query1->SQL.Add("VALUES ($1, $2, $3, $4, 0, $5, 0, 0, 0, '')");
+                std::string("  TrainingGroupID, TrainerUserID, TrainingSecond, ResultMark, "
+                            "BrainAge, Comment") +
+                (TabletMode == 0 ? ", Completed)" : ")"));
+            Query1->SQL.Add(std::string("VALUES ($1, $2, $3, $4, 0, $5, 0, 0, 0, ''") +
+                            (TabletMode == 0 ? ", false)" : ")"));
             Query1->Params.Add(patient);
             Query1->Params.Add(nowDate);
             Query1->Params.Add(nowTime);
@@ -1212,7 +1430,11 @@ bool TDataModuleDB::GetNextGroupHistoryNo() {
         } catch (const EDatabaseError& e) {
             RollbackQuietly();
             teach.Reset();
-            if (!retry.Again(e)) break;
+            if (!retry.Again(e)) {
+                LogServerWords("session start", e);
+                ServerFaultOf(e);
+                break;
+            }
         } catch (const std::exception&) {
             RollbackQuietly();
             teach.Reset();
@@ -1220,35 +1442,81 @@ bool TDataModuleDB::GetNextGroupHistoryNo() {
         }
     }
     Finish({Query1.get()});
+    if (result && TabletMode == 0) {
+        // Until 指導終了, a session this machine may leave without a run (a kill, a power cut):
+        // its row goes at the next start when no run has its number.
+        Unsent.AddOpen(patient, teach.GroupHistoryNo);
+        KeepStore();
+    }
     return result;
 }
 
-void TDataModuleDB::WriteGroupRow(CDBTeach& teach) {
+UnsentSession TDataModuleDB::SessionState(const CDBTeach& teach, bool completed) const {
+    UnsentSession s;
+    s.UserID = Main().Patient.UserID;
+    s.GroupHistoryNo = teach.GroupHistoryNo;
+    s.TrainingDate = teach.TrainingDate;
+    s.TrainingTime = teach.TrainingTime;
+    s.TrainerUserID = Main().Staff.UserID;
+    s.TrainingSecond = teach.GetSeconds();
+    s.Comment = BuildTeachComment(teach.Comment, teach.StartTime.Hour, teach.StartTime.Minute,
+                                  teach.StartTime.Second, teach.EndTime.Hour, teach.EndTime.Minute,
+                                  teach.EndTime.Second);
+    s.Completed = completed;
+    return s;
+}
+
+void TDataModuleDB::WriteSessionRow(const UnsentSession& s) {
+    // Writing the same state again changes nothing, so a kept one is simply sent again.
     NewStatement(*Query1);
     Query1->SQL.Add("UPDATE tbl_TrainingGroupHistory SET TrainingSecond = $1, Comment = $2");
+    // Whether 指導終了 completed it; the tablet's file has no such column.
+    if (TabletMode == 0)
+        Query1->SQL.Add(s.Completed ? "  , Completed = true" : "  , Completed = false");
     Query1->SQL.Add("WHERE UserID = $3 AND GroupHistoryNo = $4");
-    Query1->Params.Add(teach.GetSeconds());
-    Query1->Params.Add(BuildTeachComment(
-        teach.Comment, teach.StartTime.Hour, teach.StartTime.Minute, teach.StartTime.Second,
-        teach.EndTime.Hour, teach.EndTime.Minute, teach.EndTime.Second));
-    Query1->Params.Add(Main().Patient.UserID);
-    Query1->Params.Add(teach.GroupHistoryNo);
+    Query1->Params.Add(s.TrainingSecond);
+    Query1->Params.Add(s.Comment);
+    Query1->Params.Add(s.UserID);
+    Query1->Params.Add(s.GroupHistoryNo);
     Query1->ExecSQL();
+}
+
+void TDataModuleDB::WriteGroupRow(CDBTeach& teach) { WriteSessionRow(SessionState(teach, false)); }
+
+bool TDataModuleDB::StoreSession(bool completed) {
+    CDBTeach& teach = Main().Teach;
+    LastSessionKept = false;
+    teach.Stop();
+    const UnsentSession state = SessionState(teach, completed);
+    bool saved = false;
+    // Kept runs of the session go first; a state kept earlier is replaced by this one.
+    if (SendUnsent() || Unsent.Runs.empty()) {
+        try {
+            // One statement: a lost connection is opened again and it runs once.
+            WriteSessionRow(state);
+            saved = true;
+        } catch (const std::exception& e) {
+            LogServerWords("session", e);
+            ServerFaultOf(e);
+        }
+        Finish({Query1.get()});
+    }
+    if (saved) {
+        Unsent.RemoveSession(state.UserID, state.GroupHistoryNo);
+    } else {
+        if (TabletMode != 0 || LastServerFault == platform::ServerFault::None) return false;
+        Unsent.KeepSession(state);
+        LastSessionKept = true;
+    }
+    if (completed) Unsent.RemoveOpen(state.UserID, state.GroupHistoryNo);
+    if (!saved || completed) KeepStore();
+    return true;
 }
 
 bool TDataModuleDB::UpdateGroupHistory() {
     CDBTeach& teach = Main().Teach;
     if (!teach.Running || !Main().IsPatientSet()) return false;
-    teach.Stop();
-    bool saved = false;
-    try {
-        // One statement: a lost connection is opened again and it runs once.
-        WriteGroupRow(teach);
-        saved = true;
-    } catch (const std::exception&) {
-    }
-    Finish({Query1.get()});
-    return saved;
+    return StoreSession(false);
 }
 
 bool TDataModuleDB::DiscardGroupHistory() {
@@ -1267,9 +1535,15 @@ bool TDataModuleDB::DiscardGroupHistory() {
         Query1->Params.Add(teach.GroupHistoryNo);
         Query1->ExecSQL();
         removed = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        LogServerWords("session", e);
     }
     Finish({Query1.get()});
+    // Not removed now: the next start on this machine removes it.
+    if (removed && TabletMode == 0) {
+        Unsent.RemoveOpen(Main().Patient.UserID, teach.GroupHistoryNo);
+        KeepStore();
+    }
     return removed;
 }
 
@@ -1301,8 +1575,8 @@ std::string TDataModuleDB::BuildTeachComment(const std::string& comment, int sta
 
 bool TDataModuleDB::SaveGroupHistory() {
     CDBTeach& teach = Main().Teach;
-    if (!teach.Running || teach.Count == 0) return false;
-    return UpdateGroupHistory();
+    if (!teach.Running || teach.Count == 0 || !Main().IsPatientSet()) return false;
+    return StoreSession(true);
 }
 
 }  // namespace client

@@ -12,6 +12,8 @@
 #include "client/Playparamgroup.h"
 #include "client/Playresult.h"
 #include "client/Runvalues.h"
+#include "client/Unsentstore.h"
+#include "platform/Serverlink.h"
 
 class QIODevice;
 
@@ -86,8 +88,20 @@ public:
     void LoadFingerprints();
     void LoadFingerprints(IFingerTemplateTarget& target);
 
-    // Training history and ranking.
+    // Training history and ranking. On the server a run the server cannot take now is kept
+    // (LastRunKept) and stored later by SendUnsent; false all the same, as it is not stored yet.
     bool SaveHistory(int32_t userId, int32_t trainingSeconds, PlayResult& result);
+    bool LastRunKept = false;
+    // Stores what was kept, oldest first (each run once, whatever was sent before); false while
+    // the server cannot take it. Every operation that reaches the server calls it first.
+    bool SendUnsent();
+    // Runs waiting for the server.
+    int32_t UnsentRunCount() const { return static_cast<int32_t>(Unsent.Runs.size()); }
+    // What the last failed operation said of the server (None: a fault of the statement, or
+    // no failure).
+    platform::ServerFault LastServerFault = platform::ServerFault::None;
+    // The Japanese words for LastServerFault, naming the server; empty for None.
+    std::string LastServerFaultText() const;
     int32_t GetRanking(int32_t userId, const PlayConditions& conditions, int32_t limit,
                        RankingRow* rows);
 
@@ -124,8 +138,10 @@ public:
     // at its end, so however the client ends the row holds what was done.
     bool GetNextGroupHistoryNo();
     bool SaveGroupHistory();
-    // Stores the running session's seconds, stop time and comment now.
+    // Stores the running session's seconds, stop time and comment now; kept for later when the
+    // server cannot take it (true then, with LastSessionKept).
     bool UpdateGroupHistory();
+    bool LastSessionKept = false;
     // Removes the running session's row when no run carries its number.
     bool DiscardGroupHistory();
 
@@ -145,6 +161,23 @@ private:
     int32_t NextGroupNumber(int32_t userId, std::string* nowDate, std::string* nowTime);
     // The session's row as it stands now, on Query1 inside the caller's transaction.
     void WriteGroupRow(CDBTeach& teach);
+    void WriteSessionRow(const UnsentSession& s);
+    UnsentSession SessionState(const CDBTeach& teach, bool completed) const;
+    // Writes the running session's row now, or keeps it for later.
+    bool StoreSession(bool completed);
+    // Inserts the run inside the caller's transaction (a run whose key is stored already is
+    // not inserted again); its number, and the date and time the row holds.
+    int32_t StoreRun(UnsentRun& run, bool* already);
+    // A failure the server may mend by itself (away, full, starting): what was to be stored
+    // is kept. Sets LastServerFault.
+    bool ServerFaultOf(const std::exception& e);
+    void KeepStore();
+    // The session this machine started and never ended: its row goes when no run has its
+    // number.
+    void CloseOpenSession(const OpenSession& o);
+    std::string ServerName() const;
+    CUnsentStore Unsent;
+    bool keptToldOnce_ = false;
     void LockPatientHistory(int32_t userId);
     void RollbackQuietly();
     // Reads the stored fingers on Query1 (throws on a database failure).

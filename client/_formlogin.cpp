@@ -263,6 +263,12 @@ void TFormLogin::LabelButtonLoginClick(bool fromButton) {
             QStringLiteral("このアカウントのパスワードは、このシステムでは確かめられない形で"
                            "保存されています。\n職員にパスワードを設定し直してもらってください。"),
             QStringLiteral("エラー"));
+    else if (DataModuleDB && DataModuleDB->LastServerFault != platform::ServerFault::None)
+        // Not the typing: the server is named with what is wrong with it.
+        platform::ShowMessageBox(this,
+                                 QStringLiteral("ログインできませんでした。\n") +
+                                     QString::fromStdString(DataModuleDB->LastServerFaultText()),
+                                 QStringLiteral("エラー"));
     else
         platform::ShowMessageBox(this, QStringLiteral("ログインに失敗しました。"),
                                  QStringLiteral("エラー"));

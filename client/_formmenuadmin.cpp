@@ -12,6 +12,29 @@
 
 namespace client {
 
+namespace {
+
+QString ServerWords() {
+    const std::string why = DataModuleDB ? DataModuleDB->LastServerFaultText() : std::string();
+    return why.empty() ? QString() : QString::fromStdString(why) + "\n";
+}
+
+// 指導終了 that the server could not take: the runs stored so far stay in the history, and the
+// row holds them and the comment as of the last save.
+QString SessionNotStoredText() {
+    return QStringLiteral("指導訓練記録に失敗しました。\n") + ServerWords() +
+           QStringLiteral(
+               "これまでの訓練の結果と、最後に保存したときのコメントは記録されています。");
+}
+
+QString SessionKeptText() {
+    return ServerWords() + QStringLiteral(
+                               "指導訓練の終了とコメントは、サーバーにつながるまで"
+                               "このパソコンに預かっています。つながったときに記録します。");
+}
+
+}  // namespace
+
 TFormMenuAdmin::TFormMenuAdmin(QWidget* owner) : TFormBaseMenu(owner) {
     setObjectName(QStringLiteral("FormMenuAdmin"));
     SetCaption(QStringLiteral("【指導者】 メニュー"));
@@ -45,7 +68,17 @@ TFormMenuAdmin::TFormMenuAdmin(QWidget* owner) : TFormBaseMenu(owner) {
     connect(LabelButtonSelfTraining, &TLabelButton::clicked, this,
             [this] { LabelButtonSelfTrainingClick(); });
     connect(LabelButtonFinger, &TLabelButton::clicked, this, [this] { LabelButtonFingerClick(); });
+    LabelUnsent = MakeScreenLabel(this, QStringLiteral("LabelUnsent"), QString(), 20, 550, 884, 56);
+    ShowUnsent();
     SetFunctionButton(0, CMD_BACK, QStringLiteral("ﾛｸﾞｱｳﾄ"));
+}
+
+void TFormMenuAdmin::ShowUnsent() {
+    const int32_t waiting = DataModuleDB ? DataModuleDB->UnsentRunCount() : 0;
+    LabelUnsent->setText(
+        QStringLiteral("サーバーに送っていない結果が %1 件、このパソコンに預かってあります。")
+            .arg(waiting));
+    LabelUnsent->setVisible(waiting > 0);
 }
 
 void TFormMenuAdmin::OpenUserSelect(bool teach) {
@@ -95,20 +128,29 @@ void TFormMenuAdmin::EndSessionRow() {
     if (DataModuleDB && m->Teach.Count == 0)
         DataModuleDB->DiscardGroupHistory();  // a session without a run leaves no row
     else if (!(DataModuleDB && DataModuleDB->SaveGroupHistory()))
-        platform::ShowMessageBox(this, QStringLiteral("指導訓練記録に失敗しました。"),
-                                 QStringLiteral("エラー"), platform::MsgIcon::None);
+        platform::ShowMessageBox(this, SessionNotStoredText(), QStringLiteral("エラー"),
+                                 platform::MsgIcon::None);
+    else if (DataModuleDB->LastSessionKept)
+        platform::ShowMessageBox(this, SessionKeptText(), QStringLiteral("お知らせ"),
+                                 platform::MsgIcon::None);
     m->Teach.Reset();
 }
 
 void TFormMenuAdmin::OnChildClosed() {
     show();
+    ShowUnsent();
     SetFunctionButton(0, CMD_BACK, QStringLiteral("ﾛｸﾞｱｳﾄ"));
     CDBMain* m = CDBMain::Instance();
     if (MenuState == 1) {
         if (!m->IsPatientSet()) return;
         if (m->TeachRequested) {
             m->Teach.Comment.clear();  // a new session starts without the last one's comment
-            if (DataModuleDB && DataModuleDB->GetNextGroupHistoryNo()) OpenPatientMenu(true);
+            if (DataModuleDB && DataModuleDB->GetNextGroupHistoryNo())
+                OpenPatientMenu(true);
+            else
+                platform::ShowMessageBox(
+                    this, QStringLiteral("指導訓練を始められませんでした。\n") + ServerWords(),
+                    QStringLiteral("エラー"), platform::MsgIcon::None);
         } else {
             OpenPatientMenu(false);
         }
@@ -125,9 +167,10 @@ void TFormMenuAdmin::OnChildClosed() {
             // stay away; the runs already saved stay in the history).
             const platform::MsgResult again = platform::ShowMessageBox(
                 this,
-                QStringLiteral("指導訓練記録に失敗しました。\nもう一度記録しますか？\n"
-                               "（「いいえ」でユーザー選択に戻ります。この指導訓練の記録は"
-                               "残りません。）"),
+                QStringLiteral("指導訓練記録に失敗しました。\n") + ServerWords() +
+                    QStringLiteral("もう一度記録しますか？\n"
+                                   "（「いいえ」でユーザー選択に戻ります。これまでの訓練の結果と、"
+                                   "最後に保存したときのコメントは記録されています。）"),
                 QStringLiteral("エラー"), platform::MsgIcon::None, platform::MsgButtons::YesNo);
             if (again == platform::MsgResult::Yes) {
                 MenuState = 2;
@@ -136,7 +179,11 @@ void TFormMenuAdmin::OnChildClosed() {
                 SetFunctionButton(0, CMD_TEACH_END, QStringLiteral("指導終了"));
                 return;
             }
+        } else if (m->Teach.Running && m->Teach.Count != 0 && DataModuleDB->LastSessionKept) {
+            platform::ShowMessageBox(this, SessionKeptText(), QStringLiteral("お知らせ"),
+                                     platform::MsgIcon::None);
         }
+        ShowUnsent();
         m->Teach.Comment.clear();
         if (m->IsPatientSet()) {
             MenuState = 1;

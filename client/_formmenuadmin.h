@@ -25,7 +25,10 @@ public:
     TLabelButton* LabelButtonTeachTraining;
     TLabelButton* LabelButtonSelfTraining;
     TLabelButton* LabelButtonFinger;
+    // How many runs wait on this machine for the server; hidden when none.
+    QLabel* LabelUnsent;
     int32_t MenuState = 0;
+    void ShowUnsent();
 
 protected:
     // Closing the client during a guided training ends it as 指導終了 does.

@@ -197,7 +197,11 @@ void TFormUserSelect::BtnEnterClick() {
         // replace the staff member who is logged in.
         if (r == 2) m->Staff = staff;
     }
-    platform::ShowMessageBox(this, QStringLiteral("患者の情報取得に失敗しました。"),
+    const std::string server = DataModuleDB ? DataModuleDB->LastServerFaultText() : std::string();
+    platform::ShowMessageBox(this,
+                             server.empty() ? QStringLiteral("患者の情報取得に失敗しました。")
+                                            : QStringLiteral("患者の情報を読めませんでした。\n") +
+                                                  QString::fromStdString(server),
                              QStringLiteral("エラー"));
 }
 

@@ -11,6 +11,7 @@ add_library(client_data STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Libdatabase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Libpqclass.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Sqlite3ex.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Unsentstore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/_datamoduledb.cpp
 )
 target_link_libraries(client_data PUBLIC client_state client_model client_dbfinger platform serverlink Qt6::Core

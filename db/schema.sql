@@ -208,7 +208,11 @@ CREATE TABLE tbl_TrainingHistory (
   ResultAnswer integer DEFAULT 0,
   ResultUnAnswer integer DEFAULT 0,
   ResultNotAnswer integer DEFAULT 0,
-  PRIMARY KEY (UserID, HistoryNo)
+  -- The run's own identity, given by the client that played it: a run sent again is stored once.
+  -- Empty (NULL) for rows from before it and from the other writers.
+  RunKey text,
+  PRIMARY KEY (UserID, HistoryNo),
+  UNIQUE (RunKey)
 );
 
 -- One row per guided training; (UserID, GroupHistoryNo) identifies it.
@@ -223,6 +227,9 @@ CREATE TABLE tbl_TrainingGroupHistory (
   ResultMark integer DEFAULT 0,
   BrainAge integer DEFAULT 0,
   Comment text DEFAULT '',
+  -- false while the session runs and when it was cut short (the client killed, the power cut);
+  -- true once 指導終了 completed it, and for rows from before it and from the other writers.
+  Completed boolean DEFAULT true,
   PRIMARY KEY (UserID, GroupHistoryNo)
 );
 

@@ -528,7 +528,11 @@ void TFormBasePlay::ShowResult(bool redisplay) {
             std::copy(std::begin(PastRanking), std::end(PastRanking), std::begin(rows));
         }
         FrameRanking->ShowRanking(n, rows, Result, scoreMode != 0, showTime);
-        if (!HistorySaved) FrameRanking->ShowNotSaved();
+        // Not stored yet: kept on this machine until the server answers.
+        if (!HistorySaved && DataModuleDB->LastRunKept)
+            FrameRanking->ShowKept();
+        else if (!HistorySaved)
+            FrameRanking->ShowNotSaved();
         FrameRanking->show();
     } else {
         FrameRanking->hide();

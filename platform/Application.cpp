@@ -175,6 +175,8 @@ void InstallWindowRules() {
     if (installed) return;
     installed = new WindowRules(app);
     app->installEventFilter(installed);
+    // Showing the desktop and shading hide a window as a minimise does, and are undone alike.
+    UndoHidingByWindowManager(&Governed);
     NamedMutex::SetFrontListener(&OnListener);
 }
 

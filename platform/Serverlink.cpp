@@ -157,6 +157,16 @@ std::vector<std::string> ToolServerArguments(const ServerTarget& t) {
 ServerFault ClassifyServerError(const std::string& message) {
     const std::string m = Lower(message);
     if (m.empty()) return ServerFault::None;
+    if (Contains(m, "too many clients") || Contains(m, "remaining connection slots") ||
+        Contains(m, "too many connections"))
+        return ServerFault::Full;
+    if (Contains(m, "the database system is starting up") ||
+        Contains(m, "the database system is shutting down") ||
+        Contains(m, "the database system is in recovery mode") ||
+        Contains(m, "the database system is not yet accepting") ||
+        Contains(m, "read-only transaction") || Contains(m, "session is read-only") ||
+        Contains(m, "no read-write server") || Contains(m, "server is in hot standby"))
+        return ServerFault::NotTaking;
     if (Contains(m, "root certificate file") || Contains(m, "could not read root certificate"))
         return ServerFault::NoCa;
     if (Contains(m, "certificate verify failed") || Contains(m, "does not match host name") ||
@@ -167,6 +177,20 @@ ServerFault ClassifyServerError(const std::string& message) {
         Contains(m, "does not exist"))
         return ServerFault::Refused;
     return ServerFault::Unreachable;
+}
+
+ServerFault ClassifyServerFailure(const std::string& message, const std::string& sqlState) {
+    const auto cls = [&](const char* c) { return sqlState.rfind(c, 0) == 0; };
+    if (sqlState == "53300") return ServerFault::Full;
+    if (sqlState == "25006" || sqlState == "57P03") return ServerFault::NotTaking;
+    if (cls("28")) return ServerFault::Refused;
+    if (cls("08") || cls("57")) {
+        const ServerFault said = ClassifyServerError(message);
+        return said == ServerFault::None ? ServerFault::Unreachable : said;
+    }
+    // A statement the server ran and refused on its own merits.
+    if (!sqlState.empty()) return ServerFault::None;
+    return ClassifyServerError(message);
 }
 
 std::string ServerFaultText(ServerFault fault, const std::string& hosts) {
@@ -189,6 +213,14 @@ std::string ServerFaultText(ServerFault fault, const std::string& hosts) {
         case ServerFault::Unreachable:
             return "データベースサーバー" + name +
                    "に接続できません。サーバーのマシンとネットワークを確かめてください。";
+        case ServerFault::Full:
+            return "データベースサーバー" + name +
+                   "は接続の数がいっぱいで、いまは接続できません。"
+                   "しばらくしてから、もう一度お試しください。";
+        case ServerFault::NotTaking:
+            return "データベースサーバー" + name +
+                   "は起動中か停止中で、いまは記録を受け付けていません。"
+                   "しばらくしてから、もう一度お試しください。";
     }
     return {};
 }

@@ -59,9 +59,14 @@ enum class ServerFault {
     NoCa,         // this machine has no CA certificate of the installation
     Refused,      // the server turned the login down (a machine shut out, a wrong password)
     Unreachable,  // nobody answered, or the connection was lost
+    Full,         // the server takes no more connections now
+    NotTaking,    // the server answers but takes no writes now (starting, stopping, a standby)
 };
 // What a libpq (or driver) error message says about the server.
 ServerFault ClassifyServerError(const std::string& message);
+// The same, from a failed statement's SQLSTATE first (its class says more than the words), then
+// its message; None for a fault of the statement itself (a value, a key, a check).
+ServerFault ClassifyServerFailure(const std::string& message, const std::string& sqlState);
 // The Japanese words for a fault, naming the hosts; empty for None.
 std::string ServerFaultText(ServerFault fault, const std::string& hosts);
 

@@ -2,7 +2,10 @@
 
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
@@ -57,7 +60,114 @@ void PutTypeFirst(xcb_connection_t* c, xcb_window_t id, xcb_atom_t first) {
                         static_cast<uint32_t>(list.size()), list.data());
 }
 
+// A client message to the root window, as a pager or a key binding sends it to the manager.
+void SendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                uint32_t d0, uint32_t d1) {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = type;
+    ev.data.data32[0] = d0;
+    ev.data.data32[1] = d1;
+    ev.data.data32[3] = 1;  // from an application
+    xcb_send_event(c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+}
+
+std::vector<xcb_atom_t> AtomList(xcb_connection_t* c, xcb_window_t id, xcb_atom_t property) {
+    std::vector<xcb_atom_t> out;
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, id, property, XCB_ATOM_ATOM, 0, 64), nullptr);
+    if (r && r->format == 32) {
+        const auto* v = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+        out.assign(v, v + xcb_get_property_value_length(r) / 4);
+    }
+    std::free(r);
+    return out;
+}
+
+uint32_t Cardinal(xcb_connection_t* c, xcb_window_t id, xcb_atom_t property) {
+    uint32_t value = 0;
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, id, property, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    if (r && r->format == 32 && xcb_get_property_value_length(r) >= 4)
+        value = *static_cast<const uint32_t*>(xcb_get_property_value(r));
+    std::free(r);
+    return value;
+}
+
+class HidingUndone : public QAbstractNativeEventFilter {
+public:
+    HidingUndone(xcb_connection_t* c, bool (*governed)(const QWidget*))
+        : c_(c),
+          governed_(governed),
+          root_(xcb_setup_roots_iterator(xcb_get_setup(c)).data->root),
+          showing_(Intern(c, "_NET_SHOWING_DESKTOP")),
+          state_(Intern(c, "_NET_WM_STATE")),
+          shaded_(Intern(c, "_NET_WM_STATE_SHADED")) {
+        // The root's property changes come to this client too, with what Qt selected kept.
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root_), nullptr);
+        const uint32_t mask = (a ? a->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        std::free(a);
+        xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+        if (p->window == root_ && p->atom == showing_) {
+            // Acted on after Qt has seen the event; the manager's state read then.
+            QTimer::singleShot(0, qApp, [this] { LeaveShownDesktop(); });
+        } else if (p->atom == state_ && p->state == XCB_PROPERTY_NEW_VALUE) {
+            const xcb_window_t id = p->window;
+            QTimer::singleShot(0, qApp, [this, id] { Unshade(id); });
+        }
+        return false;
+    }
+
+private:
+    bool AnyGovernedShown() const {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && governed_(w)) return true;
+        return false;
+    }
+    void LeaveShownDesktop() {
+        if (Cardinal(c_, root_, showing_) != 0 && AnyGovernedShown())
+            SendToRoot(c_, root_, root_, showing_, 0, 0);
+    }
+    void Unshade(xcb_window_t id) {
+        QWidget* w = QWidget::find(static_cast<WId>(id));
+        if (!w || !w->isWindow() || !governed_(w)) return;
+        for (xcb_atom_t a : AtomList(c_, id, state_))
+            if (a == shaded_) {
+                SendToRoot(c_, root_, id, state_, 0 /* remove */, shaded_);
+                return;
+            }
+    }
+
+    xcb_connection_t* c_;
+    bool (*governed_)(const QWidget*);
+    xcb_window_t root_;
+    xcb_atom_t showing_, state_, shaded_;
+};
+
 }  // namespace
+
+void UndoHidingByWindowManager(bool (*governed)(const QWidget*)) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection() || !governed) return;
+    static HidingUndone* installed = nullptr;
+    if (installed) return;
+    installed = new HidingUndone(x11->connection(), governed);
+    qGuiApp->installNativeEventFilter(installed);
+}
 
 void AskNoMinimiseMaximise(QWidget* window) {
     if (!window || !window->isWindow()) return;

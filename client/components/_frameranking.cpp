@@ -78,6 +78,11 @@ void TFrameRanking::ShowNotSaved() {
     PanelRankTitle->SetCaption(QStringLiteral("今回の結果は保存できず、ランキングにありません"));
 }
 
+void TFrameRanking::ShowKept() {
+    PanelRankTitle->SetColor(CurrentRowColor);
+    PanelRankTitle->SetCaption(QStringLiteral("結果は預かり中で、まだランキングにありません"));
+}
+
 void TFrameRanking::ShowRanking(int count, const RankingRow rows[5], const PlayResult& current,
                                 bool showScore, bool showTime) {
     PanelRankTitle->SetColor(TitleColor);

@@ -17,6 +17,8 @@ public:
                      bool showTime);
     // The run just made was not stored: the title says why it is not ranked.
     void ShowNotSaved();
+    // The run waits on this machine for the server.
+    void ShowKept();
 
     static constexpr uint32_t CurrentRowColor = 255;     // red
     static constexpr uint32_t OtherRowColor = 0x800000;  // navy

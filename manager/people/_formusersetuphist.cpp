@@ -799,7 +799,8 @@ void TFormUserSetup::LoadRehaHistPage(int page) {
         std::string sql =
             "SELECT to_char(to_date(a.TrainingDate, 'YYYYMMDD'), 'YYYY/MM/DD') AS TrainingDate, "
             "(a.TrainingSecond / 60) || ' 分 ' || (a.TrainingSecond % 60) || ' 秒' AS TrainingMin, "
-            "b.FamilyName || '　' || b.Name AS TrainerFullName, a.GroupHistoryNo, a.Comment "
+            "b.FamilyName || '　' || b.Name AS TrainerFullName, a.GroupHistoryNo, a.Comment, "
+            "CASE WHEN a.Completed THEN 0 ELSE 1 END AS CutShort "
             "FROM tbl_TrainingGroupHistory a INNER JOIN mst_User b ON a.TrainerUserID = b.UserID "
             "WHERE a.UserID = CAST(? AS integer)";
         std::vector<std::optional<std::string>> p = {selectedUserId_};
@@ -826,11 +827,17 @@ void TFormUserSetup::LoadRehaHistPage(int page) {
                 startT = Q(m.Record[1] + ":" + m.Record[2] + ":" + m.Record[3]);
                 stopT = Q(m.Record[4] + ":" + m.Record[5] + ":" + m.Record[6]);
             }
-            AddRow(ListRehabiliHist,
-                   {Q(q.FieldByName("TrainingDate").AsString()), startT, stopT,
-                    Q(q.FieldByName("TrainingMin").AsString()),
-                    Q(q.FieldByName("TrainerFullName").AsString()), Q(OneLineComment(m.Lines))},
-                   q.FieldByName("GroupHistoryNo").AsInteger());
+            // Ended before 指導終了 (the client killed, the power cut): its stop is the last
+            // moment the client stored.
+            const QString mark = q.FieldByName("CutShort").AsInteger() == 1
+                                     ? QStringLiteral("【途中で終了】")
+                                     : QString();
+            AddRow(
+                ListRehabiliHist,
+                {Q(q.FieldByName("TrainingDate").AsString()), startT, stopT,
+                 Q(q.FieldByName("TrainingMin").AsString()),
+                 Q(q.FieldByName("TrainerFullName").AsString()), mark + Q(OneLineComment(m.Lines))},
+                q.FieldByName("GroupHistoryNo").AsInteger());
         }
         UpdateRehaButtons();
         rhPager_->Shown(page);

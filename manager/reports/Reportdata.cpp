@@ -147,12 +147,15 @@ CReportData::RehaDetails CReportData::RehaHistoryDetails(const std::string& user
     Run(s.Select + ", a.GroupHistoryNo AS GroupNo" + fromOrder, {userId, userId, from, to});
     for (q_.First(); !q_.Eof(); q_.Next())
         d.Trainings[q_.FieldByName("GroupNo").AsString()].push_back(LineOf(q_));
-    Run("SELECT GroupHistoryNo, Comment FROM tbl_TrainingGroupHistory WHERE UserID = CAST(? AS "
-        "integer) AND TrainingDate BETWEEN ? AND ?",
+    Run("SELECT GroupHistoryNo, Comment, CASE WHEN Completed THEN 0 ELSE 1 END AS CutShort FROM "
+        "tbl_TrainingGroupHistory WHERE UserID = CAST(? AS integer) AND TrainingDate BETWEEN ? "
+        "AND ?",
         {userId, from, to});
-    for (q_.First(); !q_.Eof(); q_.Next())
-        d.Comments[q_.FieldByName("GroupHistoryNo").AsString()] =
-            q_.FieldByName("Comment").AsString();
+    for (q_.First(); !q_.Eof(); q_.Next()) {
+        const std::string no = q_.FieldByName("GroupHistoryNo").AsString();
+        d.Comments[no] = q_.FieldByName("Comment").AsString();
+        if (q_.FieldByName("CutShort").AsInteger() == 1) d.CutShort.insert(no);
+    }
     // A result whose test row is gone still prints its mark and comment, without a name.
     Run("SELECT a.No, a.ResultMark, a.Comment, COALESCE(b.WriteTestName, '') AS WriteTestName "
         "FROM tbl_WriteTestHistory a LEFT OUTER JOIN mst_WriteTest b ON a.WriteTestID = "

@@ -3,6 +3,7 @@
 // scores are FLOOR(ResultMark). No widgets, so the rules are tested alone.
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ public:
     struct RehaDetails {
         std::map<std::string, std::vector<GuidedTrainingLine>> Trainings;
         std::map<std::string, std::string> Comments;
+        // Sessions cut short (the client ended before 指導終了), by GroupHistoryNo.
+        std::set<std::string> CutShort;
         std::map<std::string, WriteTestEntry> Tests;
     };
     RehaDetails RehaHistoryDetails(const std::string& userId, const std::string& from,

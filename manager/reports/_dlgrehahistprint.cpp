@@ -271,6 +271,8 @@ void TDlgRehaHistPrint::QRDBTextDetailPrint(QString& text) {
             QRRichTextComment->Lines = ToLines(m.Lines);
         }
         QRLabelStartTime->Text = QStringLiteral("[開始時刻] ") + start;
+        // A session the client never ended by 指導終了 stops at the last moment it stored.
+        if (Details.CutShort.count(first)) stop += QStringLiteral("（途中で終了）");
         QRLabelStopTime->Text = QStringLiteral("[終了時刻] ") + stop;
     } else {
         QRLabelTime->Text.clear();

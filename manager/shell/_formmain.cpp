@@ -385,7 +385,8 @@ void TFormMain::ConnectAndArm() {
         const platform::ServerFault fault =
             DataModuleDB ? DataModuleDB->LastServerFault : platform::ServerFault::None;
         if (fault == platform::ServerFault::Foreign || fault == platform::ServerFault::NoCa ||
-            fault == platform::ServerFault::Refused)
+            fault == platform::ServerFault::Refused || fault == platform::ServerFault::Full ||
+            fault == platform::ServerFault::NotTaking)
             Msg().ShowMsg(platform::ServerFaultText(fault, CDBMain::Instance()->GetServerName()));
         else
             Msg().ShowMsg("E087");

@@ -125,5 +125,10 @@ TEST(GuidedSessionEnding, EveryWayOfEndingLeavesTheRowWithItsRunAndComment) {
         // The run's 30 s at least, on the run clock.
         EXPECT_GE(std::stoi(data.Scalar("SELECT TrainingSecond FROM tbl_TrainingGroupHistory")),
                   30);
+        // A close request ends the session as 指導終了 does; the others cut it short, and the
+        // row says so.
+        EXPECT_EQ(data.Scalar("SELECT CASE WHEN Completed THEN 'completed' ELSE 'cut short' END "
+                              "FROM tbl_TrainingGroupHistory WHERE UserID = 200"),
+                  ending == Ending::Terminated ? "completed" : "cut short");
     }
 }

@@ -317,12 +317,19 @@ TEST_F(StaffTest, ServerGoneAtTheEndLetsTheTrainerLeaveToTheUserSelection) {
     auto* menu = OneRunThenTheCommentPanel(clock);
     ASSERT_TRUE(menu->PanelTeachComment->isVisible());
 
+    menu->MemoComment->setPlainText(QStringLiteral("よくできました"));
     server.proxy.Stop();  // the server goes away before the end
-    boxes.QueueAnswer(platform::MsgResult::No);
     session->ClickButton(QStringLiteral("LabelButtonClose"));
+    // The end and the comment are kept on this machine, and the trainer is told so in our words.
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("指導訓練記録に失敗しました。")));
-    EXPECT_EQ(boxes.Last().caption, QStringLiteral("エラー"));
+    EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("データベースサーバー「")))
+        << boxes.Last().text.toStdString();
+    EXPECT_TRUE(boxes.Last().text.endsWith(
+        QStringLiteral("」に接続できません。サーバーのマシンとネットワークを確かめてください。\n"
+                       "指導訓練の終了とコメントは、サーバーにつながるまでこのパソコンに"
+                       "預かっています。つながったときに記録します。")))
+        << boxes.Last().text.toStdString();
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("お知らせ"));
     ASSERT_NE(Select(), nullptr);
     EXPECT_TRUE(Select()->isVisible());
     EXPECT_EQ(session->Main()->LabelButtonFunc->Caption(), QStringLiteral("戻る"));
@@ -331,9 +338,18 @@ TEST_F(StaffTest, ServerGoneAtTheEndLetsTheTrainerLeaveToTheUserSelection) {
 
     server.proxy.Start();
     // The row as it stood at the last run: written at the start, counted up with the run.
-    EXPECT_EQ(session->Count("tbl_TrainingGroupHistory", "UserID = 200 AND TrainingSecond >= 30"),
+    EXPECT_EQ(session->Count("tbl_TrainingGroupHistory",
+                             "UserID = 200 AND TrainingSecond >= 30 AND NOT Completed"),
               1);
     EXPECT_EQ(session->Count("tbl_TrainingHistory", "UserID = 200 AND TrainerUserID = 1"), 1);
+    // The next patient chosen reaches the server: the kept end goes with it.
+    session->ClickButton(QStringLiteral("BtnIndex02"));  // the list, read again
+    session->ClickButton(QStringLiteral("BtnUserName01"));
+    session->ClickButton(QStringLiteral("BtnEnter"));
+    EXPECT_EQ(session->Count("tbl_TrainingGroupHistory",
+                             "UserID = 200 AND Completed AND "
+                             "Comment LIKE 'よくできました%'"),
+              1);
 }
 
 // Rows stored before the database refused text Shift_JIS cannot hold: the server cannot send them

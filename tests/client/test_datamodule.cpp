@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
@@ -29,6 +30,7 @@
 #include "client/Cconfig.h"
 #include "client/Dbmain.h"
 #include "client/Sqlite3ex.h"
+#include "client/Unsentstore.h"
 #include "client/_datamoduledb.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
@@ -807,31 +809,205 @@ TEST_F(DataModulePg, ServerGoneAndBack) {
         EXPECT_EQ(dm.GetRanking(1, r.Conditions, 5, rows), 0);
         EXPECT_EQ(dm.GetTrainerMessage(1), "");
         EXPECT_EQ(boxes.Count(), 0u);  // silent failures
-        // A run that is not stored says so, once.
+        // A run the server cannot take is kept, and the patient told so, once.
         EXPECT_FALSE(dm.SaveHistory(1, 0, r));
+        EXPECT_TRUE(dm.LastRunKept);
         ASSERT_EQ(boxes.Count(), 1u);
-        // The server that cannot be reached is named beneath.
-        EXPECT_TRUE(boxes.Last().text.startsWith(
-            "トレーニングの結果を保存できませんでした。\nこの結果は記録されていません。\n"))
-            << boxes.Last().text.toStdString();
-        EXPECT_TRUE(boxes.Last().text.contains("データベースサーバー「127.0.0.1」に接続できません"))
-            << boxes.Last().text.toStdString();
+        // The server that cannot be reached is named.
+        EXPECT_EQ(
+            boxes.Last().text,
+            "データベースサーバー「127.0.0.1」に接続できません。サーバーのマシンとネットワーク"
+            "を確かめてください。\nサーバーにつながるまで、結果はこのパソコンに預かっています。");
         EXPECT_FALSE(dm.SetReadingPosition(13, 0, 1));
         ASSERT_EQ(boxes.Count(), 2u);
         EXPECT_EQ(boxes.Last().caption, "エラー");
-        // Ours in Japanese first, the driver's words beneath.
-        EXPECT_TRUE(boxes.Last().text.startsWith("データベースに保存できませんでした。\n（"))
-            << boxes.Last().text.toStdString();
+        EXPECT_EQ(
+            boxes.Last().text,
+            "データベースに保存できませんでした。\nデータベースサーバー「127.0.0.1」に接続でき"
+            "ません。サーバーのマシンとネットワークを確かめてください。");
 
         proxy.Start();  // the server comes up
         EXPECT_EQ(dm.LoginByUserID(1), 2);
-        proxy.Stop();  // and goes away between two operations
+        EXPECT_EQ(dm.UnsentRunCount(), 0);  // the kept run went with the login
+        proxy.Stop();                       // and goes away between two operations
         EXPECT_FALSE(dm.SetTextFontSize());
         EXPECT_EQ(boxes.Count(), 3u);
         proxy.Start();
         EXPECT_TRUE(dm.SaveHistory(1, 0, r));
         EXPECT_TRUE(dm.SetTextFontSize());
     }
+    // No box about the server carries the driver's words.
+    for (const auto& box : boxes.Boxes())
+        EXPECT_FALSE(box.text.contains(QRegularExpression("[A-Za-z]{4,}")))
+            << box.text.toStdString();
+    PGconn* c = db_->appConnect();
+    EXPECT_EQ(solvane::test::QueryScalar(c,
+                                         "SELECT COUNT(DISTINCT RunKey) FROM tbl_TrainingHistory "
+                                         "WHERE UserID = 1"),
+              "2");
+    PQfinish(c);
+}
+
+// A run finished while the server is away is kept (in memory and in the client's file) and
+// stored once, by the next operation that reaches the server, with the time it finished.
+TEST_F(DataModulePg, ARunFinishedWithoutTheServerIsStoredOnceWhenItIsBack) {
+    std::ofstream(ClientIniFile) << "[ServerInfo]\r\nServerName=127.0.0.1\r\n";
+    solvane::test::ScopedProxyServer server(dir_.path().toStdString());
+    platform::ScopedFakeClock clock(1000, QDateTime(QDate(2026, 12, 1), QTime(10, 20, 30)));
+    struct Case {
+        const char* name;
+        bool connectedBefore;  // the client held its connection when it was cut
+        bool restart;          // the client ended and started again in between
+    };
+    const Case cases[] = {
+        {"server stopped", false, false},
+        {"connection cut", true, false},
+        {"server stopped, client restarted", false, true},
+        {"connection cut, client restarted", true, true},
+    };
+    int32_t user = 500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++user;
+        clock.setNow(QDateTime(QDate(2026, 12, 1), QTime(10, 20, 30)));
+        server.proxy.Stop();  // back from the case before
+        platform::ScopedMessageBoxRecorder boxes;
+        auto dm = std::make_unique<TDataModuleDB>();
+        CDBMain::Instance()->SetPatient(user, 0, "p", "", "", "", "");
+        if (c.connectedBefore) {
+            server.proxy.Start();
+            PlayResult first = MakeRun(90, 100);
+            ASSERT_TRUE(dm->SaveHistory(user, 0, first));
+        }
+        server.proxy.Stop();
+        for (int run = 0; run < 2; ++run) {
+            PlayResult r = MakeRun(40 + run, 200 + run);
+            EXPECT_FALSE(dm->SaveHistory(user, 0, r));
+            EXPECT_TRUE(dm->LastRunKept);
+            clock.advance(60 * 1000);
+        }
+        EXPECT_EQ(boxes.Count(), 1u);  // told once
+        EXPECT_EQ(dm->UnsentRunCount(), 2);
+        if (c.restart) {
+            dm.reset();
+            dm = std::make_unique<TDataModuleDB>();
+            EXPECT_EQ(dm->UnsentRunCount(), 2);
+        }
+        server.proxy.Start();
+        // The next run stores the kept ones first, in the order they were played.
+        PlayResult next = MakeRun(70, 300);
+        EXPECT_TRUE(dm->SaveHistory(user, 0, next));
+        EXPECT_EQ(dm->UnsentRunCount(), 0);
+        PGconn* conn = db_->appConnect();
+        EXPECT_EQ(solvane::test::QueryScalar(
+                      conn,
+                      "SELECT string_agg(HistoryNo || ':' || ResultTime || ':' || "
+                      "CASE WHEN ResultTime < 300 THEN TrainingTime ELSE '' END, ',' "
+                      "ORDER BY HistoryNo) FROM tbl_TrainingHistory WHERE UserID = " +
+                          std::to_string(user) + " AND ResultTime >= 200"),
+                  std::string(c.connectedBefore ? "2" : "1") + ":200:102030," +
+                      (c.connectedBefore ? "3" : "2") + ":201:102130," +
+                      (c.connectedBefore ? "4" : "3") + ":300:");
+        PQfinish(conn);
+        dm.reset();
+        // Nothing is left in the file to be sent a second time.
+        EXPECT_EQ(TDataModuleDB().UnsentRunCount(), 0);
+    }
+}
+
+// A run whose answer never came back is sent again; the database keeps it once, whatever the
+// number of copies sent.
+TEST_F(DataModulePg, TheSameRunSentTwiceIsStoredOnce) {
+    UnsentRun run;
+    run.UserID = 700;
+    run.TrainingDate = "20261201";
+    run.TrainingTime = "101010";
+    run.Conditions.TrainingID = 4;
+    run.ResultTime = 1234;
+    struct Case {
+        const char* name;
+        int copiesInFile;
+        bool storedBefore;  // the first sending was stored; its answer was lost
+    };
+    const Case cases[] = {{"two copies kept", 2, false}, {"stored, then sent again", 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++run.UserID;
+        run.RunKey = "0b0e3c1a-5d7f-4a41-9e0c-3f2a6a1d9" + std::to_string(run.UserID);
+        if (c.storedBefore) {
+            CUnsentStore first;
+            first.Runs = {run};
+            ASSERT_TRUE(first.Save());
+            TDataModuleDB dm;
+            EXPECT_EQ(dm.UnsentRunCount(), 0);
+        }
+        CUnsentStore kept;
+        kept.Runs.assign(static_cast<size_t>(c.copiesInFile), run);
+        ASSERT_TRUE(kept.Save());
+        TDataModuleDB dm;  // the start sends what was kept
+        EXPECT_EQ(dm.UnsentRunCount(), 0);
+        PGconn* conn = db_->appConnect();
+        EXPECT_EQ(solvane::test::QueryScalar(conn,
+                                             "SELECT COUNT(*) FROM tbl_TrainingHistory WHERE "
+                                             "UserID = " +
+                                                 std::to_string(run.UserID)),
+                  "1");
+        PQfinish(conn);
+    }
+    // The database itself refuses a second row of one run.
+    EXPECT_FALSE(
+        db_->exec("INSERT INTO tbl_TrainingHistory (UserID, HistoryNo, RunKey) VALUES "
+                  "(799, 1, '" +
+                  run.RunKey + "')"));
+}
+
+// A session left before its first run (the client killed, the power cut) leaves no row once
+// the client starts again; one left after a run keeps it, marked as cut short; 指導終了 marks it
+// completed.
+TEST_F(DataModulePg, ASessionLeftWithoutARunLeavesNoRowAndACutShortOneIsMarked) {
+    platform::ScopedFakeClock clock(1000, QDateTime(QDate(2026, 12, 1), QTime(9, 0, 0)));
+    CDBMain& m = *CDBMain::Instance();
+    m.SetStaff(900, 0, "t", "指導", "員", "", "");
+    struct Case {
+        const char* name;
+        int runs;
+        bool ended;  // 指導終了
+        const char* row;
+    };
+    const Case cases[] = {
+        {"left before the first run", 0, false, "none"},
+        {"left after a run", 1, false, "f"},
+        {"ended by 指導終了", 1, true, "t"},
+    };
+    int32_t user = 800;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.SetPatient(++user, 5, "p", "姓", "名", "", "");
+        {
+            TDataModuleDB dm;
+            ASSERT_TRUE(dm.GetNextGroupHistoryNo());
+            for (int i = 0; i < c.runs; ++i) {
+                PlayResult r = MakeRun(50, 1000);
+                ASSERT_TRUE(dm.SaveHistory(user, 0, r));
+            }
+            if (c.ended) {
+                ASSERT_TRUE(dm.SaveGroupHistory());
+                m.Teach.Reset();
+            }
+        }  // a kill leaves the module as it stands
+        m.Teach.Reset();
+        TDataModuleDB next;  // the client's next start
+        PGconn* conn = db_->appConnect();
+        EXPECT_EQ(solvane::test::QueryScalar(
+                      conn,
+                      "SELECT COALESCE(MAX(CASE WHEN Completed THEN 't' ELSE 'f' END), "
+                      "'none') FROM tbl_TrainingGroupHistory WHERE UserID = " +
+                          std::to_string(user)),
+                  c.row);
+        PQfinish(conn);
+    }
+    m.ClearPatient();
+    m.ClearStaff();
 }
 
 // The server restarting between saves, again and again: ending the kept

@@ -375,6 +375,26 @@ TEST_F(KarteTest, WrittenTestResultsAreAddedWithTheRecordLineAndShownWithoutIt) 
     EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_WriteTestHistory"), "0");
 }
 
+// A session the client never ended by 指導終了 (killed, the power cut) is marked in the list;
+// one completed, or stored before the mark, is not.
+TEST_F(KarteTest, ASessionCutShortIsMarked) {
+    env->Exec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, GroupHistoryNo, "
+        "TrainerUserID, TrainingSecond, Comment, Completed) VALUES "
+        "(10, '20240301', '090000', 1, 1, 60, E'元気\\r\\n', true), "
+        "(10, '20240302', '090000', 2, 1, 60, E'元気\\r\\n', false)");
+    env->Exec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, GroupHistoryNo, "
+        "TrainerUserID, TrainingSecond, Comment) VALUES (10, '20240303', '090000', 3, 1, 60, "
+        "E'元気\\r\\n')");
+    auto f = OpenKarte();
+    ASSERT_EQ(f->ListRehabiliHist->topLevelItemCount(), 3);
+    const QString shown[] = {QStringLiteral("元気"), QStringLiteral("【途中で終了】元気"),
+                             QStringLiteral("元気")};
+    for (int row = 0; row < 3; ++row)  // newest first
+        EXPECT_EQ(f->ListRehabiliHist->topLevelItem(2 - row)->text(5), shown[row]) << row;
+}
+
 TEST_F(KarteTest, GuidedTrainingShowsItsTimesAndSavingKeepsTheRecordLine) {
     env->Exec(
         "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, GroupHistoryNo, "

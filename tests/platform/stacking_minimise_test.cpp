@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -472,4 +473,144 @@ TEST(SecondStart, TwoRefusedAtOnceEachShowTheirBoxOverTheRunningProgram) {
     }
     mutex.Release();
     qunsetenv("SOLVANE_LOCK_DIR");
+namespace {
+
+// Sends openbox one of its EWMH requests, as its key bindings and a title bar's wheel do.
+void AskWindowManager(xcb_window_t window, const char* type, uint32_t d0,
+                      const char* d1Atom = nullptr) {
+    xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window ? window : root;
+    ev.type = Atom(c, type);
+    ev.data.data32[0] = d0;
+    ev.data.data32[1] = d1Atom ? Atom(c, d1Atom) : 0;
+    ev.data.data32[3] = 2;  // from a pager, which openbox obeys as a user's own action
+    xcb_send_event(c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+    xcb_disconnect(c);
+}
+
+QString Xprop(const QStringList& args) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                QStringList{QStringLiteral("-display"), stacking::Display} + args);
+    xprop.waitForFinished(10000);
+    return QString::fromLatin1(xprop.readAllStandardOutput());
+}
+
+// Counts the changes of one property (on the root, or on any window), as the program sees them:
+// the manager's change and the program's undoing of it are two.
+class PropertyChanges : public QAbstractNativeEventFilter {
+public:
+    explicit PropertyChanges(const char* name, xcb_window_t window = 0) : window_(window) {
+        xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
+        atom_ = Atom(c, name);
+        xcb_disconnect(c);
+        qApp->installNativeEventFilter(this);
+    }
+    ~PropertyChanges() override { qApp->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+        if (p->atom == atom_ && (!window_ || p->window == window_)) ++changes;
+        return false;
+    }
+    int changes = 0;
+
+private:
+    xcb_window_t window_;
+    xcb_atom_t atom_ = XCB_ATOM_NONE;
+};
+
+bool ShowingDesktop() {
+    return Xprop({QStringLiteral("-root"), QStringLiteral("_NET_SHOWING_DESKTOP")})
+        .contains(QStringLiteral("= 1"));
+}
+
+bool Shaded(QWidget* w) {
+    return Xprop({QStringLiteral("-id"), QString::number(w->winId()),
+                  QStringLiteral("_NET_WM_STATE")})
+        .contains(QStringLiteral("_NET_WM_STATE_SHADED"));
+}
+
+}  // namespace
+
+// Showing the desktop (openbox's Win+D) hides every window; the client's full-screen window, the
+// trainer's and a box over them come back at once, as after a minimise.
+TEST(Minimise, ShowingTheDesktopIsUndone) {
+    ASSERT_TRUE(stacking::WindowManagerRuns());
+    client::TFormMain main;
+    main.show();
+    main.TimerDBLoad->stop();
+    Settle(&main);
+    HolmHost holm;
+    holm.host->show();
+    Settle(holm.host.get());
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                box = QApplication::activeModalWidget();
+                return box && box->isVisible() && WmState(box) == QStringLiteral("Normal");
+            },
+            10000));
+        PropertyChanges showing("_NET_SHOWING_DESKTOP");
+        AskWindowManager(0, "_NET_SHOWING_DESKTOP", 1);
+        // The manager shows the desktop, and the program leaves it.
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return showing.changes >= 2 && !ShowingDesktop(); }, 10000))
+            << showing.changes;
+        for (QWidget* w :
+             {box, static_cast<QWidget*>(&main), static_cast<QWidget*>(holm.host.get())})
+            EXPECT_TRUE(StaysShown(w)) << w->objectName().toStdString();
+        asked = true;
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    platform::ShowMessageBox(&main, QStringLiteral("確認"), QStringLiteral("確認"),
+                             platform::MsgIcon::None, platform::MsgButtons::Ok);
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(ShowingDesktop());
+}
+
+// Shading (the wheel on a title bar) leaves only the title of a box, or of the trainer's window:
+// undone at once, as a minimise is.
+TEST(Minimise, ShadingIsUndone) {
+    ASSERT_TRUE(stacking::WindowManagerRuns());
+    HolmHost holm;
+    holm.host->show();
+    Settle(holm.host.get());
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                box = QApplication::activeModalWidget();
+                return box && box->isVisible() && WmState(box) == QStringLiteral("Normal");
+            },
+            10000));
+        for (QWidget* w : {box, static_cast<QWidget*>(holm.host.get())}) {
+            PropertyChanges state("_NET_WM_STATE", static_cast<xcb_window_t>(w->winId()));
+            AskWindowManager(static_cast<xcb_window_t>(w->winId()), "_NET_WM_STATE", 1 /* add */,
+                             "_NET_WM_STATE_SHADED");
+            // Long enough for the manager to shade it and the program to undo it.
+            EXPECT_TRUE(StaysShown(w));
+            // Shaded by the manager, then unshaded: two changes at least.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return state.changes >= 2 && !Shaded(w); }, 10000))
+                << state.changes;
+        }
+        asked = true;
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    platform::ShowMessageBox(holm.host.get(), QStringLiteral("確認"), QStringLiteral("確認"),
+                             platform::MsgIcon::None, platform::MsgButtons::Ok);
+    EXPECT_TRUE(asked);
 }

@@ -191,7 +191,7 @@ TEST(Serverlink, AValueTheDriversBracesCannotHoldIsRefusedNotCut) {
 TEST(Serverlink, EveryFaultIsToldNamingTheServer) {
     using platform::ServerFault;
     for (ServerFault f : {ServerFault::Foreign, ServerFault::NoCa, ServerFault::Refused,
-                          ServerFault::Unreachable}) {
+                          ServerFault::Unreachable, ServerFault::Full, ServerFault::NotTaking}) {
         const std::string text = platform::ServerFaultText(f, "192.168.1.10");
         EXPECT_NE(text.find("「192.168.1.10」"), std::string::npos) << text;
     }
@@ -201,6 +201,46 @@ TEST(Serverlink, EveryFaultIsToldNamingTheServer) {
     EXPECT_EQ(platform::ServerFaultText(ServerFault::None, "x"), "");
     EXPECT_NE(platform::ServerFaultText(ServerFault::Unreachable, "").find("(未設定)"),
               std::string::npos);
+}
+
+// What libpq and the server say, by their words and SQLSTATE, is one kind of fault; a statement
+// the server refused on its own merits is none.
+TEST(Serverlink, EveryFailureIsOneKindOfFault) {
+    using platform::ServerFault;
+    const struct {
+        const char* said;
+        const char* state;
+        ServerFault fault;
+    } cases[] = {
+        {"connection to server at \"10.0.0.1\", port 5432 failed: Connection refused\n\tIs the "
+         "server running on that host and accepting TCP/IP connections?",
+         "", ServerFault::Unreachable},
+        {"connection to server at \"10.0.0.1\", port 5432 failed: Network is unreachable", "",
+         ServerFault::Unreachable},
+        {"connection to server at \"10.0.0.1\", port 5432 failed: timeout expired", "",
+         ServerFault::Unreachable},
+        {"server closed the connection unexpectedly", "", ServerFault::Unreachable},
+        {"connection to server at \"10.0.0.1\", port 5432 failed: FATAL:  sorry, too many "
+         "clients already",
+         "", ServerFault::Full},
+        {"FATAL:  remaining connection slots are reserved for non-replication superuser "
+         "connections",
+         "53300", ServerFault::Full},
+        {"FATAL:  the database system is starting up", "57P03", ServerFault::NotTaking},
+        {"FATAL:  the database system is shutting down", "", ServerFault::NotTaking},
+        {"ERROR:  cannot execute INSERT in a read-only transaction", "25006",
+         ServerFault::NotTaking},
+        {"FATAL:  role \"machine_tab1\" is not permitted to log in", "", ServerFault::Refused},
+        {"FATAL:  password authentication failed for user \"velmora\"", "28P01",
+         ServerFault::Refused},
+        {"SSL error: certificate verify failed", "", ServerFault::Foreign},
+        {"ERROR:  duplicate key value violates unique constraint", "23505", ServerFault::None},
+        {"ERROR:  relation \"tbl_x\" does not exist", "42P01", ServerFault::None},
+        {"ERROR:  permission denied for table tbl_TrainingGroupHistory", "42501",
+         ServerFault::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::ClassifyServerFailure(c.said, c.state), c.fault) << c.said;
 }
 
 // A real connection to a port nobody listens on is told as unreachable, not as a refusal.
