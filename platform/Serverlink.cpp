@@ -1,5 +1,7 @@
 #include "platform/Serverlink.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -45,6 +47,14 @@ bool Contains(const std::string& text, const char* part) {
 
 std::string InstallationCa() { return Env("PGSSLROOTCERT"); }
 
+std::string InstallationCrl(const std::string& ca) {
+    const size_t slash = ca.rfind('/');
+    if (ca.empty()) return "";
+    const std::string crl = (slash == std::string::npos ? "" : ca.substr(0, slash + 1)) + "crl.pem";
+    struct stat st {};
+    return ::stat(crl.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? crl : "";
+}
+
 std::string ApplicationUser() {
     const std::string user = Env("SOLVANE_PG_APPUSER");
     return user.empty() ? std::string("velmora") : user;
@@ -76,6 +86,8 @@ ServerKeywords MakeServerKeywords(const ServerTarget& t) {
         // finds no root certificate and refuses.
         add("sslmode", "verify-full");
         add("sslrootcert", ca);
+        // The certificates the installation took back (a machine shut out) are refused too.
+        add("sslcrl", InstallationCrl(ca));
     } else {
         // Nothing leaves the machine.
         add("sslmode", "disable");

@@ -30,6 +30,9 @@ constexpr int kDeadPeerSeconds = 10;
 // The installation's CA certificate, the file PGSSLROOTCERT names (scripts/run sets it); empty
 // when there is none.
 std::string InstallationCa();
+// The installation's revocation list beside that CA certificate (crl.pem in its folder), "" when
+// there is none.
+std::string InstallationCrl(const std::string& ca);
 // The role this machine logs in as: SOLVANE_PG_APPUSER, else the application role "velmora".
 std::string ApplicationUser();
 // Every host of the list is this machine's own loopback (127.0.0.1, ::1, localhost).

@@ -1,0 +1,128 @@
+#include "admin/Messages.h"
+
+#include <array>
+#include <utility>
+
+namespace admin {
+
+namespace {
+
+constexpr std::pair<Msg, const char*> kTexts[] = {
+    {Msg::UsageHead, "使い方:"},
+    {Msg::UnknownCommand, "「{1}」という命令はありません。"},
+    {Msg::FileNotWritten, "ファイル「{1}」を書けませんでした。{2}"},
+    {Msg::FolderNotMade, "フォルダ「{1}」を作れませんでした。{2}"},
+    {Msg::StateDamaged,
+     "管理の状態ファイル「{1}」が読めない形です。手で書き換えた場合は元に戻してください。"},
+    {Msg::NoSuperuserPassword,
+     "データベースの管理者(postgres)のパスワードファイル「{1}」がないか、postgres "
+     "の行がありません。サーバーの機械で実行してください。"},
+    {Msg::NoAppPassword, "プログラム用のパスワードファイル「{1}」に velmora の行がありません。"},
+    {Msg::NoAdminHash,
+     "最初の職員アカウントのパスワードのハッシュを標準入力に 1 行で渡してください。"},
+    {Msg::ToolFailed, "{1} が失敗しました。\n{2}"},
+    {Msg::SqlFileFailed,
+     "データベースに db/{1} を適用できませんでした(上のメッセージを見てください)。"},
+    {Msg::ServerNotReached, "この機械のデータベースに接続できません。\n{1}"},
+    {Msg::ClusterNotStarted,
+     "データベース「{1}」を起動できませんでした。理由はログ「{2}」にあります。"},
+    {Msg::NoCluster,
+     "この機械にはデータベースがありません({1})。サーバーの機械で実行してください。"},
+    {Msg::StatementFailed, "データベースでの処理に失敗しました。\n{1}"},
+    {Msg::MachinesHead,
+     "機械名                   ロール                    接続元               状態      接続数"},
+    {Msg::MachineJoined, "参加済み"},
+    {Msg::MachineGiven, "参加ファイル未使用"},
+    {Msg::MachineRevoked, "締め出し済み"},
+    {Msg::AnyAddress, "どこからでも"},
+    {Msg::NoMachines, "参加している機械はありません。"},
+    {Msg::TlsNotMade, "証明書を作れませんでした(OpenSSL のエラー)。"},
+    {Msg::TlsMade, "この設置の証明書を作り、すべての接続を TLS にしました。"},
+    {Msg::NotAnAddress, "「{1}」はアドレスではありません。"},
+    {Msg::NotOwnAddress, "「{1}」はこの機械のアドレスではありません。この機械のアドレス: {2}"},
+    {Msg::NoOwnAddress, "(ループバックのほかにありません)"},
+    {Msg::PortTaken, "この機械ではポート {1} が使われています。サーバーはポート {2} のままです。"},
+    {Msg::NotListening, "サーバーは {1} で待ち受けるはずですが、{2} で待ち受けています。"},
+    {Msg::ServesLoopback, "サーバーはこの機械の中だけで待ち受けています(ポート {1})。"},
+    {Msg::ServesNetwork, "サーバーはネットワークの {1} で待ち受けています(ポート {2}、TLS のみ)。"},
+    {Msg::BadMachineName,
+     "機械名「{1}」は使えません。小文字の英字・数字・「-」「_」で 1〜40 "
+     "文字、先頭は英字か数字にしてください。"},
+    {Msg::NotServing,
+     "サーバーはまだネットワークに出ていません。先に scripts/run --serve アドレス "
+     "を実行してください。"},
+    {Msg::JoinFileExists,
+     "「{1}"
+     "」はもうあります。別のファイル名を指定するか、それが古い参加ファイルなら消してからもう一度実"
+     "行してください。"},
+    {Msg::RoleOfOtherMachine,
+     "機械名「{1}」は使えません。そのロール「{2}」は別の機械「{3}"
+     "」のものです。別の名前を選んでください。"},
+    {Msg::RoleNotOurs,
+     "機械名「{1}」は使えません。ロール「{2}"
+     "」が機械のものでないのにすでにあります。別の名前を選んでください。"},
+    {Msg::JoinFileMade,
+     "機械「{1}」の参加ファイルを作りました: "
+     "{2}\nパスワードが入っています。その機械へ持って行き、そこで scripts/run --join このファイル "
+     "を実行してください(一度だけ使えます)。\n持って行ったら、この機械のコピーを消してください: rm "
+     "{2}"},
+    {Msg::WithSlot, "(複製スロットあり)"},
+    {Msg::NoSuchMachine, "「{1}」という機械はありません。参加している機械: {2}"},
+    {Msg::NoMachinesShort, "なし"},
+    {Msg::RoleShutOut, "ロール「{1}」: ログインできなくしました"},
+    {Msg::SlotNotDropped,
+     "ロール「{1}」の複製スロットを消せませんでした。しばらくしてからもう一度 revoke "
+     "してください。"},
+    {Msg::CertificateRevoked, "証明書(シリアル {1}): 失効させました"},
+    {Msg::MachineShutOut, "機械「{1}」を締め出しました。その接続はすべて切りました。\n  {2}"},
+    {Msg::CertificateMade, "機械「{1}」のサーバー証明書と鍵を「{2}」に書きました。"},
+    {Msg::JoinFileTooLarge,
+     "「{1}」は参加ファイルにしては大きすぎます(読みませんでした)"
+     "。サーバーで作った参加ファイルを指定してください。"},
+    {Msg::JoinFileNotOwn,
+     "「{1}"
+     "」はこのアカウントのファイルではないので使いません。このアカウントでコピーし直してください"
+     "。"},
+    {Msg::JoinFileLoose,
+     "「{1}」は他のアカウントも読める状態です(パスワードが入っています)。chmod 600 {1} "
+     "を実行してから、もう一度実行してください。"},
+    {Msg::NoJoinFile, "参加ファイル「{1}」がありません。"},
+    {Msg::NotAJoinFile,
+     "「{1}」は参加ファイルとして読めません。サーバーで scripts/network join 機械名 "
+     "を実行して作り直してください。"},
+    {Msg::IsServerMachine,
+     "この機械は設置のデータベース({1}/pg)を持っているサーバーです。参加はできません。"},
+    {Msg::JoinFileUsed,
+     "参加ファイル「{1}」はもう使われたか、取り消されています(一度しか使えません)"
+     "。サーバーで新しい参加ファイルを作ってください: scripts/network join 機械名"},
+    {Msg::JoinFileNotRemoved,
+     "参加ファイル「{1}」を消せませんでした。パスワードが入っているので手で消してください。"},
+    {Msg::Joined,
+     "この機械(「{1}」)はサーバー {2}(ポート {3})に参加しました。参加ファイルは消しました。"},
+};
+static_assert(std::size(kTexts) == static_cast<size_t>(Msg::kCount), "every text once");
+
+constexpr bool InOrder() {
+    for (size_t i = 0; i < std::size(kTexts); ++i)
+        if (static_cast<size_t>(kTexts[i].first) != i) return false;
+    return true;
+}
+static_assert(InOrder(), "the catalogue lists the texts in the order of Msg");
+
+}  // namespace
+
+const char* RawText(Msg id) { return kTexts[static_cast<size_t>(id)].second; }
+
+std::string Text(Msg id, std::initializer_list<std::string> values) {
+    std::string out = RawText(id);
+    size_t n = 1;
+    for (const std::string& v : values) {
+        const std::string mark = "{" + std::to_string(n++) + "}";
+        for (size_t at = out.find(mark); at != std::string::npos;
+             at = out.find(mark, at + v.size()))
+            out.replace(at, mark.size(), v);
+    }
+    return out;
+}
+
+}  // namespace admin
