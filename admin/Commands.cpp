@@ -5,6 +5,7 @@
 #include "admin/Messages.h"
 #include "admin/cli_machines.h"
 #include "admin/cli_setup.h"
+#include "admin/cli_standby.h"
 
 namespace admin {
 
@@ -14,6 +15,7 @@ namespace {
 const CCommandGroup kGroups[] = {
     {"cluster", SetupCommands},
     {"network", MachinesCommands},
+    {"standby", StandbyCommands},
 };
 
 void Usage(const CCommandGroup* only) {

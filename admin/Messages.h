@@ -59,6 +59,13 @@ enum class Msg {
     JoinFileUsed,
     JoinFileNotRemoved,
     Joined,
+    NoEngineHere,
+    SwitchoverNotNow,
+    SwitchoverStarted,
+    SwitchoverFailed,
+    SwitchoverDone,
+    KeeperNotStarted,
+    KeeperRestarted,
     kCount  // the number of texts; not a text
 };
 

@@ -206,6 +206,22 @@ protected:
                       std::string* out = nullptr, const std::string* input = nullptr) {
         return RunProgram(AsEngine(m, argv), out, input);
     }
+    // The administration program on the machine; what it says (both streams) in *out.
+    static int Admin(const Machine& m, const std::vector<std::string>& args, std::string* out) {
+        std::vector<std::string> argv = {"ip",
+                                         "netns",
+                                         "exec",
+                                         m.ns,
+                                         "env",
+                                         "SOLVANE_VAR=" + m.node.var,
+                                         "SOLVANE_ROOT=" + kRoot,
+                                         "sh",
+                                         "-c",
+                                         "exec \"$0\" \"$@\" 2>&1",
+                                         SOLVANE_ADMIN};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunProgram(argv, out);
+    }
     // SQL through the machine's own socket as the database superuser.
     static int Sql(const Machine& m, const std::string& db, const std::string& sql,
                    std::string* out = nullptr) {
@@ -277,9 +293,18 @@ protected:
         ::setenv("PGSSLROOTCERT", (ca + "/ca.crt").c_str(), 1);
     }
 
-    // The keeper of the machine (`pg_autoctl run`), started as a service starts it.
+    // The keeper of the machine, started as the machine's service starts it.
     void StartKeeper(Machine& m) {
-        const std::vector<std::string> argv = AsEngine(m, platform::RunArguments(m.node));
+        const std::vector<std::string> argv = {"ip",
+                                               "netns",
+                                               "exec",
+                                               m.ns,
+                                               "env",
+                                               "SOLVANE_VAR=" + m.node.var,
+                                               "SOLVANE_ROOT=" + kRoot,
+                                               SOLVANE_ADMIN,
+                                               "standby",
+                                               "keeper"};
         const std::string log = root_ + "/" + m.node.name + ".keeper.log";
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -307,7 +332,8 @@ protected:
     // The machine shut down as a person does: the keeper stops its database and ends.
     void CleanStop(Machine& m) {
         EXPECT_EQ(Engine(m, platform::StopArguments(m.node)), 0);
-        if (m.keeper > 0) ::waitpid(m.keeper, nullptr, 0);
+        EXPECT_TRUE(WaitFor([&] { return ::waitpid(m.keeper, nullptr, WNOHANG) == m.keeper; }, 60))
+            << "the machine's service went on after its keeper stopped cleanly";
         m.keeper = -1;
     }
     void Cable(Machine& m, bool in) {
@@ -448,6 +474,8 @@ protected:
                 PQclear(r);
             }
             ++seq;
+            // A busy training room, not a flood: the host is shared with the other tests.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (conn) PQfinish(conn);
     }
@@ -640,6 +668,55 @@ TEST_F(EngineMachines, TheMonitorsMachineOffChangesNothingForTheSaves) {
         WaitFor([&] { return NodeIs("server", "primary") && NodeIs("office", "secondary"); }, 120))
         << platform::EngineStateText(State());
     CheckNothingLostAndNeverTwo("the monitor's machine off and on again");
+}
+
+// Planned work: the server and the standby trade places through the administration program,
+// and back, while the programs save; its status says who is the server in Japanese.
+TEST_F(EngineMachines, TheTwoNodesTradePlacesThroughTheAdministrationProgram) {
+    StartSampler();
+    StartWriters();
+    std::string out;
+    EXPECT_EQ(Admin(Server(), {"standby", "status"}, &out), 0) << out;
+    EXPECT_NE(out.find("「server」（10.58.0.1）: サーバーです（スタンバイが追従しています）"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("「office」（10.58.0.2）: スタンバイです（追従しています）"),
+              std::string::npos)
+        << out;
+    struct Step {
+        Machine* from;
+        const char* newServer;
+        const char* newStandby;
+    };
+    for (const Step& step :
+         {Step{&Server(), "office", "server"}, Step{&Office(), "server", "office"}}) {
+        const auto began = Clock::now();
+        EXPECT_EQ(Admin(*step.from, {"standby", "switchover"}, &out), 0) << out;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return NodeIs(step.newServer, "primary") && NodeIs(step.newStandby, "secondary");
+            },
+            120))
+            << platform::EngineStateText(State());
+        Machine& now = std::string(step.newServer) == "server" ? Server() : Office();
+        EXPECT_TRUE(WaitFor([&] { return FirstSaveOn(now, began) >= 0; }, 60));
+        std::cout << "switchover to " << step.newServer << ": saves on it "
+                  << FirstSaveOn(now, began) << " s after the command\n";
+    }
+    CheckNothingLostAndNeverTwo("switchover and back");
+}
+
+// A machine that is no node of the engine says what a care home of two machines has instead.
+TEST(EngineOutside, AMachineOutsideTheEngineIsToldWhatAStandbyNeeds) {
+    for (const char* command : {"status", "switchover", "keeper"}) {
+        std::string out;
+        EXPECT_EQ(RunProgram({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", "env",
+                              "SOLVANE_VAR=/nonexistent/var", SOLVANE_ADMIN, "standby", command},
+                             &out),
+                  1)
+            << command;
+        EXPECT_NE(out.find("三台目の機械(監視役)が要ります"), std::string::npos) << out;
+    }
 }
 
 }  // namespace
