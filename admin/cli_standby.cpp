@@ -105,6 +105,17 @@ int Keeper(const CInstallation& at, const Args& args) {
     std::vector<char*> a;
     for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
     a.push_back(nullptr);
+    // What the monitor says, for the machine's programs (ZENTBackup's line).
+    std::atomic<bool> reporting{true};
+    std::thread reporter([&] {
+        while (reporting) {
+            const CToolResult r = RunEngine(node, platform::ShowStateArguments(node));
+            std::string error;
+            WriteSharedFile(platform::EngineReportFile(at.Var), r.Ok() ? r.Out : "", error);
+            for (int i = 0; i < platform::kEngineReportSeconds * 10 && reporting; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
     while (!gStopping) {
         pid_t pid = -1;
         if (posix_spawnp(&pid, a[0], nullptr, nullptr, a.data(), environ) != 0)
@@ -120,6 +131,8 @@ int Keeper(const CInstallation& at, const Args& args) {
         for (int i = 0; i < 50 && !gStopping; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    reporting = false;
+    reporter.join();
     return 0;
 }
 

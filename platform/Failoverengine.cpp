@@ -16,6 +16,7 @@ std::string EnginePassFile(const EngineNode& node) { return EngineHome(node) + "
 std::string EngineCa(const EngineNode& node) { return node.var + "/tls/ca.crt"; }
 std::string EngineCert(const EngineNode& node) { return node.var + "/tls/server.crt"; }
 std::string EngineKey(const EngineNode& node) { return node.var + "/tls/server.key"; }
+std::string EngineReportFile(const std::string& var) { return var + "/engine.state"; }
 
 std::vector<std::string> EngineEnvironment(const EngineNode& node) {
     const std::string home = EngineHome(node);

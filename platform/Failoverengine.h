@@ -70,4 +70,10 @@ std::string EngineStateText(const EngineState& state);
 // One node's state in Japanese.
 std::string EngineNodeText(const EngineNodeState& node);
 
+// The engine's report as the machine's keeper last heard it from the monitor, for the machine's
+// programs (var/engine.state: `show state --json` as it came, empty when the monitor did not
+// answer; no secret in it), written every kEngineReportSeconds.
+std::string EngineReportFile(const std::string& var);
+constexpr int kEngineReportSeconds = 5;
+
 }  // namespace platform

@@ -391,31 +391,41 @@ protected:
     // --- the sampler and the writers -----------------------------------------------------
 
     // Whether a save on the node would be acknowledged now: a write there commits, and its
-    // wait for the standby (when the engine asks for one) ends.
-    static bool TakesWrites(const Machine& m) {
-        const std::string info = "host=" + platform::EngineSocket(m.node) +
-                                 " port=5432 user=postgres dbname=velmora connect_timeout=2 "
-                                 "options='-c statement_timeout=90'";
-        PGconn* c = PQconnectdb(info.c_str());
-        bool yes = false;
-        if (PQstatus(c) == CONNECTION_OK) {
-            std::string warning;
-            PQsetNoticeReceiver(c, KeepWarning, &warning);
-            PGresult* r = PQexec(c, "INSERT INTO probe VALUES (now())");
-            yes = PQresultStatus(r) == PGRES_COMMAND_OK && warning.empty();
-            PQclear(r);
+    // wait for the standby (when the engine asks for one) ends. One connection per node through
+    // its own socket, made again when it is lost.
+    static bool TakesWrites(const Machine& m, PGconn*& c) {
+        if (c && PQstatus(c) != CONNECTION_OK) {
+            PQfinish(c);
+            c = nullptr;
         }
-        PQfinish(c);
+        if (!c) {
+            const std::string info = "host=" + platform::EngineSocket(m.node) +
+                                     " port=5432 user=postgres dbname=velmora connect_timeout=2 "
+                                     "options='-c statement_timeout=90'";
+            c = PQconnectdb(info.c_str());
+            if (PQstatus(c) != CONNECTION_OK) return false;
+        }
+        std::string warning;
+        PQsetNoticeReceiver(c, KeepWarning, &warning);
+        PGresult* r = PQexec(c, "INSERT INTO probe VALUES (now())");
+        const bool yes = PQresultStatus(r) == PGRES_COMMAND_OK && warning.empty();
+        PQclear(r);
+        PQsetNoticeReceiver(
+            c, [](void*, const PGresult*) {}, nullptr);
         return yes;
     }
 
     void StartSampler() {
         sampling_ = true;
         sampler_ = std::thread([this] {
+            PGconn* server = nullptr;
+            PGconn* office = nullptr;
             while (sampling_) {
                 const auto tick = Clock::now();
-                auto a = std::async(std::launch::async, [&] { return TakesWrites(Server()); });
-                auto b = std::async(std::launch::async, [&] { return TakesWrites(Office()); });
+                auto a =
+                    std::async(std::launch::async, [&] { return TakesWrites(Server(), server); });
+                auto b =
+                    std::async(std::launch::async, [&] { return TakesWrites(Office(), office); });
                 const bool sa = a.get(), sb = b.get();
                 {
                     std::lock_guard<std::mutex> hold(mutex_);
@@ -426,6 +436,8 @@ protected:
                 }
                 std::this_thread::sleep_until(tick + kTick);
             }
+            PQfinish(server);
+            PQfinish(office);
         });
     }
 
@@ -676,6 +688,21 @@ TEST_F(EngineMachines, TheTwoNodesTradePlacesThroughTheAdministrationProgram) {
     StartSampler();
     StartWriters();
     std::string out;
+    // Every state the monitor's own type holds has words of ours.
+    ASSERT_EQ(Sql(Monitor(), "pg_auto_failover",
+                  "SELECT unnest(enum_range(NULL::pgautofailover.replication_state))", &out),
+              0);
+    std::istringstream states(out);
+    int known = 0;
+    for (std::string state; std::getline(states, state); ++known) {
+        platform::EngineNodeState n;
+        n.name = "server";
+        n.reported = n.assigned = state;
+        n.healthy = true;
+        EXPECT_EQ(platform::EngineNodeText(n).find("エンジンの知らない状態"), std::string::npos)
+            << state;
+    }
+    EXPECT_GT(known, 15);
     EXPECT_EQ(Admin(Server(), {"standby", "status"}, &out), 0) << out;
     EXPECT_NE(out.find("「server」（10.58.0.1）: サーバーです（スタンバイが追従しています）"),
               std::string::npos)
@@ -704,6 +731,70 @@ TEST_F(EngineMachines, TheTwoNodesTradePlacesThroughTheAdministrationProgram) {
                   << FirstSaveOn(now, began) << " s after the command\n";
     }
     CheckNothingLostAndNeverTwo("switchover and back");
+}
+
+std::string NodeJson(const char* name, const char* host, const char* reported, const char* assigned,
+                     int health) {
+    return std::string("{\"health\": ") + std::to_string(health) + ", \"nodename\": \"" + name +
+           "\", \"nodehost\": \"" + host +
+           "\", \"nodeport\": 5432, \"replication_quorum\": true, "
+           "\"current_group_state\": \"" +
+           reported + "\", \"assigned_group_state\": \"" + assigned + "\"}";
+}
+
+// What the monitor reports, as status and ZENTBackup's line say it.
+TEST(EngineStates, TheMonitorsReportIsToldInJapaneseWithItsTrouble) {
+    struct Case {
+        const char* what;
+        std::string json;
+        int writable;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {"server and standby following",
+         "[" + NodeJson("server", "10.0.0.1", "primary", "primary", 1) + "," +
+             NodeJson("office", "10.0.0.2", "secondary", "secondary", 1) + "]",
+         1,
+         {"「server」（10.0.0.1）: サーバーです（スタンバイが追従しています）",
+          "「office」（10.0.0.2）: スタンバイです（追従しています）"}},
+        {"log lines before the document",
+         "12:00:00 1 WARN something\n[" + NodeJson("server", "10.0.0.1", "single", "single", 1) +
+             "]",
+         1,
+         {"サーバーです（スタンバイはありません）", "スタンバイがありません"}},
+        {"the old server cut off while the standby takes over",
+         "[" + NodeJson("server", "10.0.0.1", "primary", "demoted", 0) + "," +
+             NodeJson("office", "10.0.0.2", "wait_primary", "wait_primary", 1) + "]",
+         1,
+         {"次に: サーバーを降りました（書き込みを受け付けません）",
+          "監視役から応答がありません（電源とケーブルを確かめてください）"}},
+        {"nobody takes writes during the failover",
+         "[" + NodeJson("server", "10.0.0.1", "draining", "demote_timeout", 0) + "," +
+             NodeJson("office", "10.0.0.2", "prepare_promotion", "prepare_promotion", 1) + "]",
+         0,
+         {"書き込みを受け付けるサーバーがありません"}},
+        {"two servers",
+         "[" + NodeJson("server", "10.0.0.1", "primary", "primary", 1) + "," +
+             NodeJson("office", "10.0.0.2", "single", "single", 1) + "]",
+         2,
+         {"二台がサーバーとされています"}},
+        {"a state the engine added later",
+         "[" + NodeJson("server", "10.0.0.1", "new_state", "new_state", 1) + "]",
+         0,
+         {"エンジンの知らない状態です（new_state）"}},
+        {"the monitor did not answer", "", 0, {"監視役のマシンに問い合わせられません"}},
+        {"not the engine's document",
+         "[{\"nodename\": 3}]",
+         0,
+         {"監視役のマシンに問い合わせられません"}},
+    };
+    for (const Case& c : cases) {
+        const platform::EngineState st = platform::ParseEngineState(c.json);
+        EXPECT_EQ(platform::WritableNodes(st), c.writable) << c.what;
+        const std::string text = platform::EngineStateText(st);
+        for (const std::string& want : c.says)
+            EXPECT_NE(text.find(want), std::string::npos) << c.what << ": " << text;
+    }
 }
 
 // A machine that is no node of the engine says what a care home of two machines has instead.
