@@ -81,6 +81,16 @@ std::vector<std::string> SwitchoverArguments(const EngineNode& node) {
     return {"pg_autoctl", "perform", "switchover", "--pgdata", EnginePgData(node)};
 }
 
+std::string EnginePeerRules(const std::vector<std::string>& dataNodeAddresses) {
+    std::string rules;
+    for (const std::string& a : dataNodeAddresses) {
+        const std::string host = a.find(':') == std::string::npos ? a + "/32" : a + "/128";
+        rules += "hostssl replication pgautofailover_replicator " + host + " scram-sha-256\n";
+        rules += "hostssl postgres pgautofailover_replicator " + host + " scram-sha-256\n";
+    }
+    return rules;
+}
+
 EngineState ParseEngineState(const std::string& json) {
     EngineState state;
     // pg_autoctl may write its log lines before the document.

@@ -45,6 +45,11 @@ std::vector<std::string> StopArguments(const EngineNode& node);
 std::vector<std::string> ShowStateArguments(const EngineNode& node);
 std::vector<std::string> SwitchoverArguments(const EngineNode& node);
 
+// The access rules every data node holds for the others (pg_hba.conf lines): the copy and the
+// engine's rewind of an old server come from whichever node is the server then, and the engine
+// adds its own rules only for the nodes it has met as standbys.
+std::string EnginePeerRules(const std::vector<std::string>& dataNodeAddresses);
+
 // A node as the engine's monitor reports it.
 struct EngineNodeState {
     std::string name, host;

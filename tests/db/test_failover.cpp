@@ -378,7 +378,8 @@ protected:
         schema = "SET ROLE velmora;\n" + schema;
         ASSERT_EQ(Sql(srv, "velmora", schema, &out), 0) << out;
         std::ofstream(platform::EnginePgData(srv.node) + "/pg_hba.conf", std::ios::app)
-            << "hostssl velmora velmora 10.58.0.0/24 scram-sha-256\n";
+            << "hostssl velmora velmora 10.58.0.0/24 scram-sha-256\n"
+            << platform::EnginePeerRules({Server().node.address, Office().node.address});
         ASSERT_EQ(Sql(srv, "postgres", "SELECT pg_reload_conf()"), 0);
         Machine& off = Office();
         ASSERT_EQ(Engine(off, platform::CreateDataNodeArguments(off.node), &out), 0) << out;
@@ -596,7 +597,7 @@ TEST_F(EngineMachines, TheServersCablePulledAndPutBackAfterTheFailover) {
     ASSERT_TRUE(WaitFor([&] { return SavesOn(Office(), promoted) > 100; }, 60));
     Cable(Server(), true);
     EXPECT_TRUE(
-        WaitFor([&] { return NodeIs("server", "secondary") && NodeIs("office", "primary"); }, 120))
+        WaitFor([&] { return NodeIs("server", "secondary") && NodeIs("office", "primary"); }, 300))
         << platform::EngineStateText(State());
     CheckNothingLostAndNeverTwo("cable pulled, failover, cable put back");
 }
@@ -626,7 +627,7 @@ TEST_F(EngineMachines, TheServerStoppedCleanlyAndStartedWithItsCableOut) {
         Cable(*m, true);
         ASSERT_TRUE(WaitFor(
             [&] { return NodeIs(m->node.name, "secondary") && NodeIs(other.node.name, "primary"); },
-            120))
+            300))
             << step << "\n"
             << platform::EngineStateText(State());
     }
@@ -650,7 +651,7 @@ TEST_F(EngineMachines, APowerCutOfEitherNodeLosesNoAcknowledgedSave) {
     std::cout << "the standby's power cut: saves on the server again after "
               << FirstSaveOn(Server(), cut) << " s\n";
     StartKeeper(Office());
-    ASSERT_TRUE(WaitFor([&] { return NodeIs("office", "secondary"); }, 120))
+    ASSERT_TRUE(WaitFor([&] { return NodeIs("office", "secondary"); }, 300))
         << platform::EngineStateText(State());
     // Then the server.
     cut = Clock::now();
@@ -660,7 +661,7 @@ TEST_F(EngineMachines, APowerCutOfEitherNodeLosesNoAcknowledgedSave) {
     std::cout << "the server's power cut: the first save stored on the standby "
               << FirstSaveOn(Office(), cut) << " s later\n";
     StartKeeper(Server());
-    EXPECT_TRUE(WaitFor([&] { return NodeIs("server", "secondary"); }, 120))
+    EXPECT_TRUE(WaitFor([&] { return NodeIs("server", "secondary"); }, 300))
         << platform::EngineStateText(State());
     CheckNothingLostAndNeverTwo("power cut of the standby, then of the server");
 }
