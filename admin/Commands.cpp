@@ -6,6 +6,7 @@
 #include "admin/cli_machines.h"
 #include "admin/cli_setup.h"
 #include "admin/cli_standby.h"
+#include "admin/cli_systemd.h"
 
 namespace admin {
 
@@ -16,6 +17,7 @@ const CCommandGroup kGroups[] = {
     {"cluster", SetupCommands},
     {"network", MachinesCommands},
     {"standby", StandbyCommands},
+    {"systemd", SystemdCommands},
 };
 
 void Usage(const CCommandGroup* only) {

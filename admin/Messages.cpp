@@ -115,6 +115,16 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
     {Msg::KeeperRestarted,
      "スタンバイのエンジンの番人が止まりました(監視役に届かないときなど)。5 "
      "秒後にもう一度起動します。"},
+    {Msg::PathNotForUnit,
+     "「{1}」は systemd のユニットに書けない文字を含むので、起動時の自動起動は設定できません。"},
+    {Msg::UnitNeedsRoot,
+     "起動時の自動起動を設定するには root で実行してください(sudo scripts/run)。"},
+    {Msg::NoSystemd,
+     "この機械では systemd が動いていないので、起動時の自動起動は設定しません。機械を起動したら "
+     "scripts/run を実行してください。"},
+    {Msg::UnitInstalled, "データベースが機械の起動とともに始まるようにしました({1})。"},
+    {Msg::RefreshNotDone,
+     "サーバーから失効した証明書の一覧を受け取れませんでした(前の一覧のまま続けます)。\n{1}"},
 };
 static_assert(std::size(kTexts) == static_cast<size_t>(Msg::kCount), "every text once");
 

@@ -66,6 +66,11 @@ enum class Msg {
     SwitchoverDone,
     KeeperNotStarted,
     KeeperRestarted,
+    PathNotForUnit,
+    UnitNeedsRoot,
+    NoSystemd,
+    UnitInstalled,
+    RefreshNotDone,
     kCount  // the number of texts; not a text
 };
 

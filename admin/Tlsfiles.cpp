@@ -185,6 +185,64 @@ bool MakeCrl(const CKeyAndCertificate& ca, const std::vector<std::string>& seria
     return true;
 }
 
+namespace {
+
+Crl ReadCrl(const std::string& pem) {
+    Bio b(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    return Crl(b ? PEM_read_bio_X509_CRL(b.get(), nullptr, nullptr, nullptr) : nullptr);
+}
+
+long NumberOf(X509_CRL* crl) {
+    ASN1_INTEGER* n =
+        static_cast<ASN1_INTEGER*>(X509_CRL_get_ext_d2i(crl, NID_crl_number, nullptr, nullptr));
+    const long out = n ? ASN1_INTEGER_get(n) : 0;
+    ASN1_INTEGER_free(n);
+    return out;
+}
+
+}  // namespace
+
+std::string CrlLine(const std::string& crlPem) {
+    Crl crl = ReadCrl(crlPem);
+    if (!crl) return "";
+    unsigned char* der = nullptr;
+    const int n = i2d_X509_CRL(crl.get(), &der);
+    if (n <= 0) return "";
+    std::string out(static_cast<size_t>(4 * ((n + 2) / 3)) + 1, '\0');
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), der, n);
+    OPENSSL_free(der);
+    out.resize(written > 0 ? static_cast<size_t>(written) : 0);
+    return out;
+}
+
+std::string CrlFromLine(const std::string& line, const std::string& caPem, long* number) {
+    if (number) *number = 0;
+    if (line.empty() || line.size() > 1 << 20) return "";
+    std::string der(line.size(), '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(der.data()),
+                                  reinterpret_cast<const unsigned char*>(line.data()),
+                                  static_cast<int>(line.size()));
+    if (n <= 0) return "";
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+    Crl crl(d2i_X509_CRL(nullptr, &p, n));
+    Cert ca = ReadCert(caPem);
+    if (!crl || !ca) return "";
+    EVP_PKEY* key = X509_get0_pubkey(ca.get());
+    // Only a list the installation's CA signed: whoever carried it cannot forge one.
+    if (!key || X509_CRL_verify(crl.get(), key) != 1 ||
+        X509_NAME_cmp(X509_CRL_get_issuer(crl.get()), X509_get_subject_name(ca.get())) != 0)
+        return "";
+    if (number) *number = NumberOf(crl.get());
+    Bio b(BIO_new(BIO_s_mem()));
+    if (!b || !PEM_write_bio_X509_CRL(b.get(), crl.get())) return "";
+    return BioText(b.get());
+}
+
+long CrlNumberOf(const std::string& crlPem) {
+    Crl crl = ReadCrl(crlPem);
+    return crl ? NumberOf(crl.get()) : -1;
+}
+
 std::string FirstCertificate(const std::string& text) {
     Cert cert = ReadCert(text);
     return cert ? CertPem(cert.get()) : "";

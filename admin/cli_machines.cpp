@@ -179,8 +179,12 @@ bool WriteCrl(const CInstallation& at, CInstallState& state, const CKeyAndCertif
         error = Text(Msg::TlsNotMade);
         return false;
     }
+    // The joined machines take it from the server's settings (refresh); signed, so no one who
+    // carries it can change it.
     return WriteSharedFile(at.Tls() + "/crl.pem", crl, error) &&
-           WriteDataFile(at, "crl.pem", crl, error);
+           WriteDataFile(at, "crl.pem", crl, error) &&
+           WriteDataFile(at, "revocation.conf",
+                         "solvane.revocation_list = '" + CrlLine(crl) + "'\n", error);
 }
 
 // The login roles of the machines the database knows, by name: {name, role, can log in}.
@@ -257,7 +261,7 @@ bool IncludeConfs(const CInstallation& at, std::string& error) {
     std::string conf;
     if (!ReadSmallFile(at.Data() + "/postgresql.conf", conf, error)) return false;
     bool changed = false;
-    for (const char* name : {"tls.conf", "network.conf", "standby.conf"}) {
+    for (const char* name : {"tls.conf", "network.conf", "standby.conf", "revocation.conf"}) {
         const std::string line = std::string("include_if_exists = '") + name + "'";
         if (conf.find("\n" + line) != std::string::npos) continue;
         if (!conf.empty() && conf.back() != '\n') conf += '\n';
@@ -413,10 +417,16 @@ int Serve(const CInstallation& at, const Args& args) {
     state.Served = wanted;
     std::string listen = "127.0.0.1";
     for (const auto& a : wanted) listen += "," + a;
-    // Each client keeps one connection, the manager two, a dump one or two.
-    const std::string conf =
-        "listen_addresses = '" + listen + "'\nport = " + port + "\nmax_connections = 300\n";
-    if (!WriteDataFile(at, "network.conf", conf, error) || !state.Save(at, error) ||
+    // Each client keeps one connection, the manager two, a dump one or two. The first line is
+    // read by the standby's scripts (until its engine is replaced); ours is admin.state.
+    const std::string conf = "# served: " + JoinList(wanted, " ") + "\nlisten_addresses = '" +
+                             listen + "'\nport = " + port + "\nmax_connections = 300\n";
+    bool copied = false;
+    {
+        CAsServerAccount as;
+        copied = WritePrivateFile(at.Pg() + "/network.conf", conf, error);
+    }
+    if (!copied || !WriteDataFile(at, "network.conf", conf, error) || !state.Save(at, error) ||
         !IncludeConfs(at, error) || !MakeTls(at, state, error))
         return Fail(error);
     if (!Running(at)) {
@@ -924,7 +934,39 @@ int ApplyJoin(const CInstallation& at, const Args& args) {
     return 0;
 }
 
+// On a joined machine: the revocation list the server has now, when the installation's CA
+// signed it and it is newer than the one this machine holds.
+int Refresh(const CInstallation& at, const Args& args) {
+    if (!args.empty()) return WrongUse("network");
+    if (!Exists(at.Var + "/joined.conf")) return 0;
+    std::string ca, error;
+    if (!ReadSmallFile(at.Tls() + "/ca.crt", ca, error)) return Fail(error);
+    ::setenv("PGSSLROOTCERT", (at.Tls() + "/ca.crt").c_str(), 1);
+    platform::ServerTarget t;
+    t.application = "solvane-admin";
+    t.database = at.Database();
+    CDbLink link(platform::ConnectServer(t));
+    std::vector<std::vector<std::string>> rows;
+    if (!link.Ok() ||
+        !link.Exec("SELECT coalesce(current_setting('solvane.revocation_list', true), '')", {},
+                   &rows) ||
+        rows.empty())
+        return Fail(Text(Msg::RefreshNotDone, {link.Ok() ? link.Error() : link.ConnError()}));
+    long number = 0;
+    const std::string crl = CrlFromLine(rows[0][0], ca, &number);
+    if (crl.empty()) return 0;
+    std::string held;
+    const long mine =
+        Exists(at.Tls() + "/crl.pem") && ReadSmallFile(at.Tls() + "/crl.pem", held, error)
+            ? CrlNumberOf(held)
+            : -1;
+    if (number <= mine) return 0;
+    if (!WriteSharedFile(at.Tls() + "/crl.pem", crl, error)) return Fail(error);
+    return 0;
+}
+
 const CCommand kCommands[] = {
+    {"refresh", "", Refresh},
     {"tls", "", Tls},
     {"serve", "[ADDRESS...]", Serve},
     {"join", "NAME [FILE] [--from ADDRESS[,ADDRESS...]]", Join},

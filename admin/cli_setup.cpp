@@ -44,11 +44,11 @@ std::string SiteTimezone() {
     return "UTC";
 }
 
-// The superuser's password file the cluster commands are given (PGSUPERPASSFILE), else the one
-// beside the cluster's folder.
-std::string SuperPassFile(const std::string& dir) {
-    if (const char* f = std::getenv("PGSUPERPASSFILE"); f && *f) return f;
-    return std::filesystem::path(dir).parent_path().string() + "/pgpass.postgres";
+// The superuser's password file the cluster commands are given (PGSUPERPASSFILE); nothing else
+// is taken for it.
+std::string SuperPassFile() {
+    const char* f = std::getenv("PGSUPERPASSFILE");
+    return f && *f ? f : "";
 }
 
 std::string PortOf(const std::string& dir) {
@@ -62,8 +62,9 @@ int Init(const CInstallation&, const Args& args) {
         args[1].find_first_not_of("0123456789") != std::string::npos)
         return WrongUse("cluster");
     const std::string dir = AbsoluteDir(args[0]), port = args[1];
-    const std::string super = PasswordInFile(SuperPassFile(dir), "postgres");
-    if (super.empty()) return Fail(Text(Msg::NoSuperuserPassword, {SuperPassFile(dir)}));
+    const std::string super =
+        SuperPassFile().empty() ? "" : PasswordInFile(SuperPassFile(), "postgres");
+    if (super.empty()) return Fail(Text(Msg::NoSuperuserPassword, {"PGSUPERPASSFILE"}));
     std::string error;
     if (!MakePrivateFolder(dir, error)) return Fail(error);
     if (::geteuid() == 0) {
@@ -82,7 +83,7 @@ int Init(const CInstallation&, const Args& args) {
     const std::string conf = dir + "/data/postgresql.conf";
     CAsServerAccount as;
     std::string text;
-    if (!ReadSmallFile(conf, text, error)) return Fail(error);
+    if (Exists(conf) && !ReadSmallFile(conf, text, error)) return Fail(error);
     text += "listen_addresses = '127.0.0.1'\nport = " + port +
             "\nunix_socket_directories = ''\ntimezone = '" + tz + "'\nlog_timezone = '" + tz +
             "'\nfsync = " + (fsync && *fsync ? fsync : "on") + "\n";
@@ -145,8 +146,10 @@ int Load(const CInstallation& at, const Args& args) {
     const std::string appPass = passfile ? PasswordInFile(passfile, kAppRole) : "";
     if (appPass.empty())
         return Fail(Text(Msg::NoAppPassword, {passfile ? passfile : "PGPASSFILE"}));
+    if (SuperPassFile().empty() || PasswordInFile(SuperPassFile(), "postgres").empty())
+        return Fail(Text(Msg::NoSuperuserPassword, {"PGSUPERPASSFILE"}));
     const std::string port = PortOf(dir);
-    CDbLink su = SuperuserLinkWith(SuperPassFile(dir), port, "postgres");
+    CDbLink su = SuperuserLinkWith(SuperPassFile(), port, "postgres");
     if (!su.Ok()) return Fail(Text(Msg::ServerNotReached, {su.ConnError()}));
     // The superuser's one step: the role and the database; the rest runs as their owner.
     std::vector<std::vector<std::string>> rows;
@@ -184,7 +187,56 @@ int Upgrade(const CInstallation& at, const Args& args) {
     return 0;
 }
 
+// The installation's two password files beside its cluster: the superuser's (only the
+// administration reads it) and the programs' (the application role). A file that exists is
+// kept; a superuser's line that an older set-up put in the programs' file moves to its own, its
+// own file written first, so that an interruption leaves the line in both, never in neither.
+int Passwords(const CInstallation&, const Args& args) {
+    if (args.empty() || args.size() > 2 ||
+        (args.size() == 2 &&
+         (args[1].empty() || args[1].find_first_not_of("0123456789") != std::string::npos)))
+        return WrongUse("cluster");
+    const std::string var = AbsoluteDir(args[0]), port = args.size() == 2 ? args[1] : "";
+    const std::string super = var + "/pgpass.postgres", app = var + "/pgpass";
+    std::string error, text;
+    if (Exists(app)) {
+        if (!ReadSmallFile(app, text, error)) return Fail(error);
+        std::string kept, superLines;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(start, end - start);
+            start = end + 1;
+            if (line.empty()) continue;
+            // host:port:database:user:... with the user "postgres"
+            size_t colons = 0, at = 0;
+            for (; at < line.size() && colons < 3; ++at)
+                if (line[at] == ':' && (at == 0 || line[at - 1] != '\\')) ++colons;
+            (line.compare(at, 9, "postgres:") == 0 ? superLines : kept) += line + "\n";
+        }
+        if (!superLines.empty()) {
+            if (PasswordInFile(super, "postgres").empty() &&
+                !WritePrivateFile(super, superLines, error))
+                return Fail(error);
+            if (!WritePrivateFile(app, kept, error)) return Fail(error);
+        }
+    }
+    // Without a port only what an older set-up left is put right.
+    if (port.empty()) return 0;
+    if (!Exists(super) &&
+        !WritePrivateFile(super, "127.0.0.1:" + port + ":*:postgres:" + RandomSecret(24) + "\n",
+                          error))
+        return Fail(error);
+    if (!Exists(app) &&
+        !WritePrivateFile(app, "127.0.0.1:" + port + ":*:velmora:" + RandomSecret(24) + "\n",
+                          error))
+        return Fail(error);
+    return 0;
+}
+
 const CCommand kCommands[] = {
+    {"passwords", "VAR [PORT]", Passwords},
     {"init", "DIR PORT", Init},
     {"start", "DIR", Start},
     {"stop", "DIR", Stop},

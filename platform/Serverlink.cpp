@@ -138,6 +138,9 @@ std::string OdbcServerOptions(const ServerTarget& t) {
     for (const auto& kv : MakeServerKeywords(t)) {
         if (kv.first == "host" || kv.first == "port" || kv.first == "dbname" || kv.first == "user")
             continue;
+        // The PostgreSQL ODBC driver fails to connect when pqopt carries the revocation list:
+        // the manager checks the server's certificate against the CA alone.
+        if (kv.first == "sslcrl") continue;
         if (kv.first == "sslmode") sslmode = kv.second;
         passed.push_back(kv);
     }

@@ -29,7 +29,7 @@ install_missing() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing (a first installation takes several minutes): ${missing[*]}"
+    echo "足りないパッケージを入れます(初めてのときは数分かかります): ${missing[*]}"
     as_root apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
   fi
@@ -61,10 +61,10 @@ prepare_build() {
   [ -f "$stamp" ] && read -r listed <"$stamp" || true
   if [ "$listed" != "${PACKAGES[*]}" ] || [ /var/lib/dpkg/status -nt "$stamp" ]; then
     install_missing
-    echo "Configuring the build in $dir"
+    echo "ビルドの準備をします($dir)"
     configure "$dir"
   elif [ -n "$first" ]; then
-    echo "Configuring the build in $dir"
+    echo "ビルドの準備をします($dir)"
     configure "$dir"
   fi
   build_targets "$dir" "$fresh" "$@"
@@ -88,10 +88,10 @@ build_targets() {
       if [ -z "$total" ]; then
         total=$n
         if [ -n "$first" ]; then
-          echo "Building $1 for the first time: $total steps. This first build takes several minutes" \
-            "(on a small or busy machine a quarter of an hour); later starts build only what changed."
+          echo "$1 を初めてビルドします: $total 段階。初めてのビルドは数分かかります" \
+            "(小さい機械や忙しい機械では15分ほど)。次からは変わったところだけをビルドします。"
         else
-          echo "Building $1: $total steps"
+          echo "$1 をビルドします: $total 段階"
         fi
       fi
       if [ -t 1 ]; then

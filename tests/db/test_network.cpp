@@ -18,22 +18,27 @@ TEST_F(TwoMachines, TheNetworkLetsInOnlyTheMachinesOverTls) {
         << "the machine logs in by its own name and works as the application role";
     PQfinish(c);
 
+    // Only machines' roles, only over TLS, only to the installation's database: not the
+    // application role (its password is the programs' on the server machine), not the superuser.
     const struct {
         const char* user;
         const char* sslmode;
         const char* said;
+        const char* dbname;
     } refused[] = {
-        {"machine_tab1", "disable", "no pg_hba.conf entry"},
-        {"velmora", "disable", "no pg_hba.conf entry"},
-        {"postgres", "require", "no pg_hba.conf entry"},
-        {"postgres", "disable", "no pg_hba.conf entry"},
+        {"machine_tab1", "disable", "no pg_hba.conf entry", "velmora"},
+        {"velmora", "disable", "no pg_hba.conf entry", "velmora"},
+        {"velmora", "require", "no pg_hba.conf entry", "velmora"},
+        {"postgres", "require", "no pg_hba.conf entry", "velmora"},
+        {"postgres", "disable", "no pg_hba.conf entry", "velmora"},
+        {"machine_tab1", "require", "no pg_hba.conf entry", "postgres"},
     };
     for (const auto& r : refused) {
-        SCOPED_TRACE(std::string(r.user) + " " + r.sslmode);
+        SCOPED_TRACE(std::string(r.user) + " " + r.sslmode + " " + r.dbname);
         const std::string port = std::getenv("PGPORT");
         const char* keys[] = {"host", "port", "dbname", "user", "sslmode", nullptr};
         const char* values[] = {
-            kServerAddress.c_str(), port.c_str(), "velmora", r.user, r.sslmode, nullptr};
+            kServerAddress.c_str(), port.c_str(), r.dbname, r.user, r.sslmode, nullptr};
         PGconn* p = PQconnectdbParams(keys, values, 0);
         EXPECT_NE(PQstatus(p), CONNECTION_OK);
         EXPECT_NE(std::string(PQerrorMessage(p)).find(r.said), std::string::npos)
@@ -211,7 +216,7 @@ TEST_F(TwoMachines, ShuttingOutOneMachineLeavesTheOther) {
     PQfinish(office);
 
     ASSERT_EQ(Network({"machines"}, &list), 0);
-    EXPECT_NE(list.find("shut-out"), std::string::npos) << list;
+    EXPECT_NE(list.find("締め出し済み"), std::string::npos) << list;
 }
 
 // The cable is pulled while the client keeps its connection: the next save is told within

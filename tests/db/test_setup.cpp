@@ -105,6 +105,8 @@ protected:
         setenv("PGSUPERPASSFILE", superpass_.c_str(), 1);
         setenv("PGBIN", (dir_ + "/bin").c_str(), 1);
         setenv("STUB_RECORD", (dir_ + "/rec").c_str(), 1);
+        // The stand-in tree never installs a boot unit on the machine running the tests.
+        setenv("SOLVANE_BOOT_UNIT", "0", 1);
     }
     void TearDown() override {
         for (const auto& [name, value] : saved_) {
@@ -135,15 +137,11 @@ protected:
 
 TEST_F(ClusterSetUp, PasswordsNeverOnACommandLineNorInAFileOthersMayRead) {
     ASSERT_EQ(Cluster("init '" + dir_ + "/pg' 5999"), 0);
-    // The first account's hash goes in on standard input too, never as the script's argument.
-    const std::string hashFile = dir_ + "/hash";
-    std::ofstream(hashFile) << kHash << "\n";
-    fs::permissions(hashFile, fs::perms(0600));
+    // The first account's hash goes in on standard input, never as the program's argument (the
+    // load itself, over libpq, is the administration tests' business).
     ASSERT_EQ(Cluster("load '" + dir_ + "/pg' velmora"), 2) << "no hash, no load";
-    ASSERT_EQ(Cluster("load '" + dir_ + "/pg' velmora", hashFile), 0);
 
     std::istringstream log(ReadAll(dir_ + "/rec/log"));
-    bool superPassGiven = false;
     int args = 0;
     for (std::string line; std::getline(log, line);) {
         SCOPED_TRACE(line);
@@ -151,39 +149,30 @@ TEST_F(ClusterSetUp, PasswordsNeverOnACommandLineNorInAFileOthersMayRead) {
             ++args;
             EXPECT_EQ(line.find(kSuperPass), std::string::npos);
             EXPECT_EQ(line.find(kAppPass), std::string::npos);
-            EXPECT_EQ(line.find("argon2id"), std::string::npos) << "a hash is a secret too";
         } else if (line.rfind("FILE ", 0) == 0) {
             std::istringstream f(line.substr(5));
             std::string mode, copy;
             f >> mode >> copy;
             const std::string text = ReadAll(copy);
-            ASSERT_NE(text, "unreadable\n") << "the program it was meant for cannot read it";
-            if (text.find(kSuperPass) != std::string::npos ||
-                text.find(kAppPass) != std::string::npos) {
-                superPassGiven = superPassGiven || text.find(kSuperPass) != std::string::npos;
-                EXPECT_EQ(mode, "600") << "a password file others may read";
-            }
+            EXPECT_EQ(text.find(kSuperPass), std::string::npos) << "no file holds the password";
+            EXPECT_EQ(text.find(kAppPass), std::string::npos);
         }
     }
     EXPECT_GT(args, 5);
-    EXPECT_TRUE(superPassGiven) << "initdb got the superuser's password file";
 
-    // The application role's password still reaches the server, on standard input.
-    // So do the first account's hash and the seed rows.
-    bool appPassOnStdin = false, hashOnStdin = false;
+    // The superuser's password reaches initdb on its standard input, and only there.
+    bool superPassOnStdin = false;
     for (const auto& e : fs::directory_iterator(dir_ + "/rec")) {
         if (e.path().filename().string().rfind("stdin", 0) != 0) continue;
-        const std::string in = ReadAll(e.path().string());
-        appPassOnStdin = appPassOnStdin || in.find(kAppPass) != std::string::npos;
-        hashOnStdin = hashOnStdin ||
-                      in.find(std::string("\\set admin_hash '") + kHash + "'") != std::string::npos;
+        superPassOnStdin =
+            superPassOnStdin || ReadAll(e.path().string()).find(kSuperPass) != std::string::npos;
     }
-    EXPECT_TRUE(appPassOnStdin);
-    EXPECT_TRUE(hashOnStdin);
+    EXPECT_TRUE(superPassOnStdin) << "initdb got the superuser's password";
 }
 
-// The superuser's secret comes from its own file and reaches the superuser's one step alone; the
-// owner role's steps (the upgrade's included) read the programs' file, which holds no such line.
+// The superuser's secret comes from its own file; without it neither the cluster nor the load
+// runs. The upgrade's steps run as the owner role, reading the programs' file, which holds no
+// superuser's line.
 TEST_F(ClusterSetUp, TheSuperusersSecretComesFromItsOwnFileOnly) {
     const std::string hashFile = dir_ + "/hash";
     std::ofstream(hashFile) << kHash << "\n";
@@ -194,27 +183,21 @@ TEST_F(ClusterSetUp, TheSuperusersSecretComesFromItsOwnFileOnly) {
 
     setenv("PGSUPERPASSFILE", superpass_.c_str(), 1);
     ASSERT_EQ(Cluster("init '" + dir_ + "/pg' 5999"), 0);
-    ASSERT_EQ(Cluster("load '" + dir_ + "/pg' velmora", hashFile), 0);
     ASSERT_EQ(Cluster("upgrade '" + dir_ + "/pg' velmora"), 0);
     std::istringstream log(ReadAll(dir_ + "/rec/log"));
-    int superSteps = 0, ownerSteps = 0;
+    int ownerSteps = 0;
     for (std::string line; std::getline(log, line);) {
         if (line.rfind("CALL psql ", 0) != 0) continue;
         SCOPED_TRACE(line);
         std::istringstream call(line.substr(10));
         std::string passFile;
         call >> passFile;
-        if (line.find(" -U postgres ") != std::string::npos) {
-            ++superSteps;
-            EXPECT_EQ(passFile, superpass_);
-        } else {
-            ++ownerSteps;
-            EXPECT_NE(line.find(" -U velmora "), std::string::npos);
-            EXPECT_EQ(passFile, pgpass_);
-        }
+        ++ownerSteps;
+        EXPECT_NE(line.find("user='velmora'"), std::string::npos);
+        EXPECT_EQ(line.find("postgres"), std::string::npos);
+        EXPECT_EQ(passFile, pgpass_);
     }
-    EXPECT_EQ(superSteps, 1) << "only the role and the database are made as the superuser";
-    EXPECT_EQ(ownerSteps, 4) << "schema, checks, seed rows, and the upgrade's checks";
+    EXPECT_EQ(ownerSteps, 2) << "the upgrade's identity and text checks";
 }
 
 // scripts/run, on a new installation and on ones made when the superuser's line sat in the
@@ -248,6 +231,8 @@ TEST_F(ClusterSetUp, RunGivesTheProgramsTheApplicationRoleAlone) {
            "ODBC driver\\nDriver=psqlodbcw.so\\nDebug=0\\nCommLog=1\\n' ;;\n"
            "  *) exit 1 ;;\n"
            "esac\n");
+    // The administration program itself writes the password files.
+    fs::copy_file(SOLVANE_ADMIN, root + "/build/bin/solvane-admin");
     script(root + "/build/bin/solvane-hashpw",
            "cat >/dev/null; echo '" + std::string(kHash) + "'\n");
     // The cluster script: what each step would read as the superuser's and the programs' secrets.
@@ -352,9 +337,9 @@ TEST_F(ClusterSetUp, RunGivesTheProgramsTheApplicationRoleAlone) {
             EXPECT_NE(cluster.find("load super=127.0.0.1:"), std::string::npos) << cluster;
             // It says what it is doing before the one-time password.
             const std::string said = ReadAll(rec + "/run.out");
-            const size_t creating = said.find("Creating the database cluster in " + var + "/pg");
-            const size_t loading = said.find("Loading the schema and the first rows");
-            const size_t password = said.find("First staff account:");
+            const size_t creating = said.find("データベースを " + var + "/pg に作ります");
+            const size_t loading = said.find("データベース velmora に表と最初のデータを入れます");
+            const size_t password = said.find("最初の職員アカウント:");
             EXPECT_LT(creating, loading) << said;
             EXPECT_LT(loading, password) << said;
             EXPECT_NE(password, std::string::npos) << said;
@@ -434,10 +419,10 @@ TEST_F(ClusterSetUp, LaterStartsCheckPackagesAndConfigureOnlyAfterAChange) {
 
     // What the start says while it builds (not on a terminal: every tenth of the steps).
     const char* const first =
-        "Building ZENTClient for the first time: 2 steps. This first build takes several minutes "
-        "(on a small or busy machine a quarter of an hour); later starts build only what changed.\n"
+        "ZENTClient を初めてビルドします: 2 段階。初めてのビルドは数分かかります"
+        " (小さい機械や忙しい機械では15分ほど)。次からは変わったところだけをビルドします。\n"
         "  1/2 (50%)\n  2/2 (100%)\n";
-    const char* const later = "Building ZENTClient: 2 steps\n  1/2 (50%)\n  2/2 (100%)\n";
+    const char* const later = "ZENTClient をビルドします: 2 段階\n  1/2 (50%)\n  2/2 (100%)\n";
     const struct {
         const char* what;
         const char* packages;
@@ -482,7 +467,7 @@ TEST_F(ClusterSetUp, LaterStartsCheckPackagesAndConfigureOnlyAfterAChange) {
         else
             EXPECT_EQ(err, "");
         EXPECT_EQ(ReadAll(dir_ + "/rec/run.out"),
-                  (s.configured ? "Configuring the build in " + build + "\n" : "") + s.progress);
+                  (s.configured ? "ビルドの準備をします(" + build + ")\n" : "") + s.progress);
         std::istringstream log(ReadAll(calls));
         const std::string targets = " ZENTClient solvane-hashpw";
         int checked = 0, configured = 0, built = 0;

@@ -2,8 +2,11 @@
 // way libpq itself reads it.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -95,6 +98,23 @@ TEST(Serverlink, TheCertificateIsCheckedUnlessNothingLeavesTheMachine) {
         EXPECT_LE(std::stoi(k["tcp_user_timeout"]), platform::kDeadPeerSeconds * 1000);
         EXPECT_EQ(k["application_name"], "ZENTClient");
     }
+}
+
+// The certificates the installation took back are refused by every connection that checks the
+// server's through libpq: the revocation list beside the CA goes with it, to the tools too.
+TEST(Serverlink, TheRevocationListBesideTheCaIsUsed) {
+    char tmpl[] = "/tmp/serverlink-crl-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl, ca = dir + "/ca.crt", crl = dir + "/crl.pem";
+    std::ofstream(ca) << "ca\n";
+    ScopedEnv root("PGSSLROOTCERT", ca.c_str());
+    ServerTarget t;
+    t.hosts = "192.168.1.10";
+    EXPECT_EQ(AsMap(platform::MakeServerKeywords(t)).count("sslcrl"), 0u) << "none yet";
+    std::ofstream(crl) << "crl\n";
+    EXPECT_EQ(AsMap(platform::MakeServerKeywords(t))["sslcrl"], crl);
+    EXPECT_EQ(Parsed(platform::ConninfoText(platform::MakeServerKeywords(t)))["sslcrl"], crl);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Serverlink, UnsetSettingsFallToTheEnvironmentAndTheMachinesRole) {
