@@ -5,6 +5,7 @@
 #include "admin/Messages.h"
 #include "admin/cli_machines.h"
 #include "admin/cli_setup.h"
+#include "admin/cli_standby.h"
 #include "admin/cli_systemd.h"
 
 namespace admin {
@@ -15,6 +16,7 @@ namespace {
 const CCommandGroup kGroups[] = {
     {"cluster", SetupCommands},
     {"network", MachinesCommands},
+    {"standby", StandbyCommands},
     {"systemd", SystemdCommands},
 };
 

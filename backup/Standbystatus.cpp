@@ -1,8 +1,13 @@
 #include "backup/Standbystatus.h"
 
+#include <sys/stat.h>
+
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+
+#include "platform/FileLayer.h"
 
 namespace backup {
 namespace {
@@ -88,6 +93,33 @@ std::string StandbyStatusText(const StandbyStatus& s) {
     return out;
 }
 
+std::string MachineVar() {
+    const char* var = std::getenv("SOLVANE_VAR");
+    return var && *var ? var : ".";
+}
+
+EngineReport ReadEngineReport(const std::string& var) {
+    EngineReport out;
+    const std::string path = platform::EngineReportFile(var);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return out;
+    out.here = true;
+    out.ageSeconds = static_cast<long long>(std::time(nullptr) - st.st_mtime);
+    std::string text;
+    if (platform::ReadWholeFile(path, platform::FileKind::Settings, text))
+        out.state = platform::ParseEngineState(text);
+    return out;
+}
+
+std::string EngineReportText(const EngineReport& report) {
+    if (report.ageSeconds > kEngineReportStaleSeconds)
+        return "スタンバイ: この機械のエンジンの番人から " + std::to_string(report.ageSeconds) +
+               " 秒知らせがありません（止まっています）。scripts/run で起動してください。";
+    std::string text = platform::EngineStateText(report.state);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return "スタンバイのエンジン:\n" + text;
+}
+
 TStandbyLabel::TStandbyLabel(QWidget* parent, platform::ServerTarget target)
     : QLabel(parent), target_(std::move(target)) {
     setObjectName("LabelStandby");
@@ -113,9 +145,14 @@ void TStandbyLabel::Refresh() {
     auto result = std::make_shared<StandbyStatus>();
     const auto ask = Ask;
     const platform::ServerTarget target = target_;
-    thread_ = QThread::create([result, ask, target] { *result = ask(target); });
-    connect(thread_, &QThread::finished, this, [this, result] {
-        setText(QString::fromStdString(StandbyStatusText(*result)));
+    // On a machine of the engine its keeper's report tells; elsewhere the server's replication.
+    const EngineReport engine = ReadEngineReport(MachineVar());
+    thread_ = QThread::create([result, ask, target, engine] {
+        if (!engine.here) *result = ask(target);
+    });
+    connect(thread_, &QThread::finished, this, [this, result, engine] {
+        setText(QString::fromStdString(engine.here ? EngineReportText(engine)
+                                                   : StandbyStatusText(*result)));
         thread_->deleteLater();
         thread_ = nullptr;
     });

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Failoverengine.h"
 #include "platform/Serverlink.h"
 
 class QThread;
@@ -41,6 +42,21 @@ StandbyStatus ReadStandbyStatus(PGconn* conn);
 StandbyStatus AskStandbyStatus(const platform::ServerTarget& target);
 // What the status says, in Japanese, one line per standby.
 std::string StandbyStatusText(const StandbyStatus& status);
+
+// Where this machine is a node of the failover engine: its keeper's last report of the engine's
+// state (var/engine.state). `here` false: the machine is none (the replication line tells).
+struct EngineReport {
+    bool here = false;
+    long long ageSeconds = 0;  // how long ago the keeper wrote it
+    platform::EngineState state;
+};
+EngineReport ReadEngineReport(const std::string& var);
+// A report older than this: the machine's keeper has stopped.
+constexpr long long kEngineReportStaleSeconds = 30;
+std::string EngineReportText(const EngineReport& report);
+// The machine's var/ (SOLVANE_VAR, else the working directory, where scripts/run starts the
+// programs).
+std::string MachineVar();
 
 // The window's line: asks off the window's thread, now and every few seconds.
 class TStandbyLabel : public QLabel {

@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-multimedia-dev libgl1-mesa-dev qt6-qpa-plugins qt6-translations-l10n
   libpq-dev postgresql-15 postgresql-client-15 openssl iproute2
+  pg-auto-failover-cli postgresql-15-auto-failover
   libsqlite3-dev sqlite3
   unixodbc unixodbc-dev odbc-postgresql
   libsodium-dev

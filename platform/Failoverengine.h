@@ -1,0 +1,84 @@
+#pragma once
+// The failover engine under the live copy (pg_auto_failover): how its monitor and its two data
+// nodes are made and run on a machine of the installation (argument vectors and environment for
+// pg_autoctl, never a shell, no secret among the arguments), and what the engine says about its
+// nodes, read whole from `pg_autoctl show state --json`, in Japanese.
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// One machine of the engine: a data node (the server or the standby) or the monitor.
+struct EngineNode {
+    std::string var;      // the machine's var/
+    std::string name;     // the node's name in the engine ("server", "office")
+    std::string address;  // its address in the care home's network
+    int port = 5432;
+    std::string monitorAddress;  // the monitor's address (data nodes)
+    int monitorPort = 5432;
+    // Whether a save on the server waits until the standby has it (the engine's replication
+    // quorum).
+    bool synchronous = true;
+};
+
+// The engine's folders and files on the machine, all under var/.
+std::string EngineHome(const EngineNode& node);      // var/engine: pg_autoctl's configuration
+std::string EnginePgData(const EngineNode& node);    // var/pg/data
+std::string EngineSocket(const EngineNode& node);    // var/pg: the database's local socket
+std::string EnginePassFile(const EngineNode& node);  // var/engine/pgpass (0600)
+std::string EngineCa(const EngineNode& node);        // var/tls/ca.crt
+std::string EngineCert(const EngineNode& node);      // var/tls/server.crt
+std::string EngineKey(const EngineNode& node);       // var/tls/server.key
+
+// The environment pg_autoctl runs in ("NAME=value"): its home and configuration under var/, the
+// password file that holds the engine's passwords, the socket folder.
+std::vector<std::string> EngineEnvironment(const EngineNode& node);
+// The monitor's address for the data nodes: TLS checked against the installation's CA, the
+// password from the password file (never in the address).
+std::string MonitorUri(const EngineNode& node);
+
+// pg_autoctl's argument vectors (argv[0] is "pg_autoctl").
+std::vector<std::string> CreateMonitorArguments(const EngineNode& node);
+std::vector<std::string> CreateDataNodeArguments(const EngineNode& node);
+std::vector<std::string> RunArguments(const EngineNode& node);
+std::vector<std::string> StopArguments(const EngineNode& node);
+std::vector<std::string> ShowStateArguments(const EngineNode& node);
+std::vector<std::string> SwitchoverArguments(const EngineNode& node);
+
+// The access rules every data node holds for the others (pg_hba.conf lines): the copy and the
+// engine's rewind of an old server come from whichever node is the server then, and the engine
+// adds its own rules only for the nodes it has met as standbys.
+std::string EnginePeerRules(const std::vector<std::string>& dataNodeAddresses);
+
+// A node as the engine's monitor reports it.
+struct EngineNodeState {
+    std::string name, host;
+    int port = 0;
+    std::string reported;  // the node's own state ("primary", "secondary", "demoted", ...)
+    std::string assigned;  // the state the monitor wants it in
+    bool healthy = false;  // the monitor's last health check reached it
+    bool quorum = false;   // a save waits for it when it is the standby
+};
+
+struct EngineState {
+    bool read = false;  // the monitor answered and what it said could be read whole
+    std::vector<EngineNodeState> nodes;
+};
+
+// The engine's state from `pg_autoctl show state --json`; read=false when it is not that.
+EngineState ParseEngineState(const std::string& json);
+// How many nodes the engine reports as taking writes (primary, wait_primary, single).
+int WritableNodes(const EngineState& state);
+// The state in Japanese for a person: one line per node, what trouble it is in where the engine
+// reports one.
+std::string EngineStateText(const EngineState& state);
+// One node's state in Japanese.
+std::string EngineNodeText(const EngineNodeState& node);
+
+// The engine's report as the machine's keeper last heard it from the monitor, for the machine's
+// programs (var/engine.state: `show state --json` as it came, empty when the monitor did not
+// answer; no secret in it), written every kEngineReportSeconds.
+std::string EngineReportFile(const std::string& var);
+constexpr int kEngineReportSeconds = 5;
+
+}  // namespace platform

@@ -1,0 +1,836 @@
+// The live copy on the failover engine, three machines on one host: the server, the standby and
+// the monitor, each in a network namespace of its own on one bridge in this process's own
+// network (the training room's machines live here). Each test runs one sequence of what power,
+// cables and a carer do, with a sampler that asks every node every 100 ms whether a save would be
+// acknowledged there (at most one node may say yes at any sample) and 16 writers saving runs as
+// the client does (on the training room's machines and on the two data nodes' own), and checks
+// afterwards that every save that was acknowledged is in the database.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Failoverengine.h"
+#include "platform/Serverlink.h"
+#include "tests/support/Machines.h"
+#include "tests/support/TestDb.h"
+
+namespace {
+
+std::string gNoNetwork;  // why this host cannot give the test networks of its own; empty: it can
+
+const std::string kRoot = SOLVANE_SOURCE_DIR;
+const std::string kTrainingRoom = "10.58.0.100";
+constexpr int kWriters = 16;
+constexpr auto kTick = std::chrono::milliseconds(100);
+
+using Clock = std::chrono::steady_clock;
+using solvane::test::RunProgram;
+
+double Since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// Waits for a condition; false when it never held.
+bool WaitFor(const std::function<bool()>& holds, int seconds) {
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (!holds()) {
+        if (Clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return true;
+}
+
+struct Machine {
+    std::string ns, link;  // its namespace, and its cable's end on the bridge here
+    platform::EngineNode node;
+    pid_t keeper = -1;
+};
+
+// What a save told its writer.
+struct Ack {
+    int historyNo = 0, seq = 0;
+    std::string host;
+    Clock::time_point at;
+};
+
+// The client's save: the patient's next number and the run in one transaction.
+bool SaveRun(PGconn* conn, int user, int seq, int* no, std::string* warning) {
+    auto ok = [&](PGresult* r, ExecStatusType want) {
+        const bool good = PQresultStatus(r) == want;
+        PQclear(r);
+        return good;
+    };
+    if (!ok(PQexec(conn, "BEGIN"), PGRES_COMMAND_OK)) return false;
+    const std::string u = std::to_string(user), s = std::to_string(seq);
+    const char* lock[] = {u.c_str()};
+    if (!ok(PQexecParams(conn, "SELECT pg_advisory_xact_lock(1, $1::int)", 1, nullptr, lock,
+                         nullptr, nullptr, 0),
+            PGRES_TUPLES_OK))
+        return false;
+    PGresult* r = PQexecParams(conn,
+                               "SELECT COALESCE(MAX(HistoryNo), 0) + 1 FROM tbl_TrainingHistory "
+                               "WHERE UserID = $1::int",
+                               1, nullptr, lock, nullptr, nullptr, 0);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1) {
+        PQclear(r);
+        return false;
+    }
+    *no = std::atoi(PQgetvalue(r, 0, 0));
+    PQclear(r);
+    const std::string n = std::to_string(*no);
+    const char* values[] = {u.c_str(), n.c_str(), s.c_str()};
+    if (!ok(PQexecParams(conn,
+                         "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, "
+                         "HistoryNo, TrainingID, Kind1, Kind2, Level, Speed, Count, ResultMark, "
+                         "ResultTime) VALUES ($1::int, to_char(now(), 'YYYY/MM/DD'), "
+                         "to_char(now(), 'HH24:MI:SS'), $2::int, 4, 1, 2, 1, 1, 10, 70, $3::int)",
+                         3, nullptr, values, nullptr, nullptr, 0),
+            PGRES_COMMAND_OK))
+        return false;
+    warning->clear();
+    return ok(PQexec(conn, "COMMIT"), PGRES_COMMAND_OK) && warning->empty();
+}
+
+// A commit whose wait for the standby was cut short is stored only where it was made: the
+// server says so in a warning, and the save was not acknowledged.
+void KeepWarning(void* arg, const PGresult* r) {
+    const char* severity = PQresultErrorField(r, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (severity && std::strcmp(severity, "WARNING") == 0)
+        *static_cast<std::string*>(arg) = PQresultErrorMessage(r);
+}
+
+class EngineMachines : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!gNoNetwork.empty()) GTEST_SKIP() << gNoNetwork;
+        if (RunProgram({"pg_autoctl", "--version"}) != 0)
+            GTEST_SKIP() << "pg_autoctl is not installed (scripts/run installs it)";
+        char dir[] = "/tmp/solvane-engine-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        root_ = dir;
+        ::chmod(root_.c_str(), 0755);
+        const std::string pid = std::to_string(::getpid());
+        bridge_ = "fbr" + pid;
+        ASSERT_EQ(Ip({"link", "add", bridge_, "type", "bridge"}), 0);
+        ASSERT_EQ(Ip({"addr", "add", kTrainingRoom + "/24", "dev", bridge_}), 0);
+        ASSERT_EQ(Ip({"link", "set", bridge_, "up"}), 0);
+        struct Plan {
+            const char* name;
+            const char* address;
+        };
+        for (const Plan& p : {Plan{"server", "10.58.0.1"}, Plan{"office", "10.58.0.2"},
+                              Plan{"monitor", "10.58.0.3"}}) {
+            Machine m;
+            m.ns = std::string("fo-") + p.name + "-" + pid;
+            m.link = std::string("fv") + p.name[0] + pid;
+            m.node.var = root_ + "/" + p.name + "/var";
+            m.node.name = p.name;
+            m.node.address = p.address;
+            m.node.monitorAddress = "10.58.0.3";
+            ASSERT_EQ(RunProgram({"ip", "netns", "add", m.ns}), 0);
+            machines_.push_back(m);
+            Machine& made = machines_.back();
+            ASSERT_EQ(In(made, {"ip", "link", "set", "lo", "up"}), 0);
+            ASSERT_EQ(Ip({"link", "add", made.link, "type", "veth", "peer", "name", "eth0", "netns",
+                          made.ns}),
+                      0);
+            ASSERT_EQ(Ip({"link", "set", made.link, "master", bridge_, "up"}), 0);
+            ASSERT_EQ(
+                In(made, {"ip", "addr", "add", std::string(p.address) + "/24", "dev", "eth0"}), 0);
+            ASSERT_EQ(In(made, {"ip", "link", "set", "eth0", "up"}), 0);
+        }
+        MakeCertificates();
+        if (HasFatalFailure()) return;
+        const auto formed = Clock::now();
+        Form();
+        if (HasFatalFailure()) return;
+        std::cout << "engine formed in " << Since(formed) << " s\n";
+    }
+
+    void TearDown() override {
+        StopWriters();
+        for (Machine& m : machines_) {
+            PowerCut(m);
+            RunProgram({"ip", "netns", "del", m.ns});
+        }
+        if (!bridge_.empty()) Ip({"link", "del", bridge_});
+        if (!root_.empty() && !HasFailure())
+            std::filesystem::remove_all(root_);
+        else if (!root_.empty())
+            std::cout << "the machines' folders are kept for a look: " << root_ << "\n";
+    }
+
+    Machine& Server() { return machines_[0]; }
+    Machine& Office() { return machines_[1]; }
+    Machine& Monitor() { return machines_[2]; }
+
+    static int Ip(std::vector<std::string> args) {
+        args.insert(args.begin(), "ip");
+        return RunProgram(args);
+    }
+    static int In(const Machine& m, std::vector<std::string> argv, std::string* out = nullptr) {
+        argv.insert(argv.begin(), {"ip", "netns", "exec", m.ns});
+        return RunProgram(argv, out);
+    }
+    // argv as the database's account on the machine, in the engine's environment.
+    static std::vector<std::string> AsEngine(const Machine& m,
+                                             const std::vector<std::string>& argv) {
+        std::vector<std::string> all = {"ip",       "netns", "exec", m.ns, "runuser",  "-u",
+                                        "postgres", "--",    "env",  "-i", "--chdir=/"};
+        for (const std::string& e : platform::EngineEnvironment(m.node)) all.push_back(e);
+        all.insert(all.end(), argv.begin(), argv.end());
+        return all;
+    }
+    static int Engine(const Machine& m, const std::vector<std::string>& argv,
+                      std::string* out = nullptr, const std::string* input = nullptr) {
+        return RunProgram(AsEngine(m, argv), out, input);
+    }
+    // The administration program on the machine; what it says (both streams) in *out.
+    static int Admin(const Machine& m, const std::vector<std::string>& args, std::string* out) {
+        std::vector<std::string> argv = {"ip",
+                                         "netns",
+                                         "exec",
+                                         m.ns,
+                                         "env",
+                                         "SOLVANE_VAR=" + m.node.var,
+                                         "SOLVANE_ROOT=" + kRoot,
+                                         "sh",
+                                         "-c",
+                                         "exec \"$0\" \"$@\" 2>&1",
+                                         SOLVANE_ADMIN};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunProgram(argv, out);
+    }
+    // SQL through the machine's own socket as the database superuser.
+    static int Sql(const Machine& m, const std::string& db, const std::string& sql,
+                   std::string* out = nullptr) {
+        return Engine(
+            m, {"psql", "-X", "-A", "-t", "-q", "-v", "ON_ERROR_STOP=1", "-p", "5432", "-d", db},
+            out, &sql);
+    }
+
+    void MakeCertificates() {
+        const std::string ca = root_ + "/ca";
+        std::filesystem::create_directories(ca);
+        ASSERT_EQ(RunProgram({"openssl",
+                              "req",
+                              "-x509",
+                              "-newkey",
+                              "ec",
+                              "-pkeyopt",
+                              "ec_paramgen_curve:P-256",
+                              "-nodes",
+                              "-days",
+                              "30",
+                              "-subj",
+                              "/CN=Solvane test CA",
+                              "-addext",
+                              "basicConstraints=critical,CA:TRUE,pathlen:0",
+                              "-addext",
+                              "keyUsage=critical,keyCertSign,cRLSign",
+                              "-keyout",
+                              ca + "/ca.key",
+                              "-out",
+                              ca + "/ca.crt"}),
+                  0);
+        monitorPassword_ = "Mon" + std::to_string(::getpid()) + "x7Q";
+        replicationPassword_ = "Rep" + std::to_string(::getpid()) + "k2W";
+        for (Machine& m : machines_) {
+            const std::string tls = m.node.var + "/tls", eng = platform::EngineHome(m.node);
+            std::filesystem::create_directories(tls);
+            std::filesystem::create_directories(eng);
+            std::filesystem::create_directories(m.node.var + "/pg");
+            std::ofstream(tls + "/ext")
+                << "subjectAltName=IP:" << m.node.address
+                << "\nbasicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+                   "extendedKeyUsage=serverAuth,clientAuth\n";
+            ASSERT_EQ(
+                RunProgram({"openssl", "req", "-newkey", "ec", "-pkeyopt",
+                            "ec_paramgen_curve:P-256", "-nodes", "-subj", "/CN=" + m.node.name,
+                            "-keyout", tls + "/server.key", "-out", tls + "/server.csr"}),
+                0);
+            ASSERT_EQ(
+                RunProgram({"openssl", "x509", "-req", "-in", tls + "/server.csr", "-CA",
+                            ca + "/ca.crt", "-CAkey", ca + "/ca.key", "-CAcreateserial", "-days",
+                            "30", "-extfile", tls + "/ext", "-out", tls + "/server.crt"}),
+                0);
+            std::filesystem::copy_file(ca + "/ca.crt", tls + "/ca.crt");
+            std::ofstream(platform::EnginePassFile(m.node))
+                << m.node.monitorAddress
+                << ":5432:pg_auto_failover:autoctl_node:" << monitorPassword_
+                << "\n*:5432:*:pgautofailover_replicator:" << replicationPassword_ << "\n";
+            ::chmod(platform::EnginePassFile(m.node).c_str(), 0600);
+            ::chmod((tls + "/server.key").c_str(), 0600);
+            ASSERT_EQ(RunProgram({"chown", "-R", "postgres", root_ + "/" + m.node.name}), 0);
+            ::chmod((root_ + "/" + m.node.name).c_str(), 0755);
+            ::chmod(m.node.var.c_str(), 0700);
+        }
+        // The training room's machines: the application role's password and the CA.
+        std::ofstream(root_ + "/app.pgpass") << "*:5432:velmora:velmora:" << appPassword_ << "\n";
+        ::chmod((root_ + "/app.pgpass").c_str(), 0600);
+        ::setenv("PGPASSFILE", (root_ + "/app.pgpass").c_str(), 1);
+        ::setenv("PGSSLROOTCERT", (ca + "/ca.crt").c_str(), 1);
+    }
+
+    // The keeper of the machine, started as the machine's service starts it.
+    void StartKeeper(Machine& m) {
+        const std::vector<std::string> argv = {"ip",
+                                               "netns",
+                                               "exec",
+                                               m.ns,
+                                               "env",
+                                               "SOLVANE_VAR=" + m.node.var,
+                                               "SOLVANE_ROOT=" + kRoot,
+                                               SOLVANE_ADMIN,
+                                               "standby",
+                                               "keeper"};
+        const std::string log = root_ + "/" + m.node.name + ".keeper.log";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            std::vector<char*> a;
+            for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+            a.push_back(nullptr);
+            ::execvp(a[0], a.data());
+            ::_exit(127);
+        }
+        m.keeper = pid;
+    }
+    // Every process of the machine killed at once, as a power cut ends them.
+    void PowerCut(Machine& m) {
+        std::string pids;
+        RunProgram({"ip", "netns", "pids", m.ns}, &pids);
+        std::istringstream in(pids);
+        for (int p; in >> p;)
+            if (p != ::getpid()) ::kill(p, SIGKILL);
+        if (m.keeper > 0) ::waitpid(m.keeper, nullptr, 0);
+        m.keeper = -1;
+    }
+    // The machine shut down as a person does: the keeper stops its database and ends.
+    void CleanStop(Machine& m) {
+        EXPECT_EQ(Engine(m, platform::StopArguments(m.node)), 0);
+        EXPECT_TRUE(WaitFor([&] { return ::waitpid(m.keeper, nullptr, WNOHANG) == m.keeper; }, 60))
+            << "the machine's service went on after its keeper stopped cleanly";
+        m.keeper = -1;
+    }
+    void Cable(Machine& m, bool in) {
+        EXPECT_EQ(Ip({"link", "set", m.link, in ? "up" : "down"}), 0);
+    }
+
+    platform::EngineState State() {
+        std::string out;
+        Engine(Monitor(), platform::ShowStateArguments(Monitor().node), &out);
+        return platform::ParseEngineState(out);
+    }
+    // Whether the engine reports the node in that state, reported and assigned.
+    bool NodeIs(const std::string& name, const std::string& want) {
+        const platform::EngineState st = State();
+        for (const auto& n : st.nodes)
+            if (n.name == name) return n.reported == want && n.assigned == want;
+        return false;
+    }
+
+    void Form() {
+        Machine& mon = Monitor();
+        std::string out;
+        ASSERT_EQ(Engine(mon, platform::CreateMonitorArguments(mon.node), &out), 0) << out;
+        StartKeeper(mon);
+        const std::string setMonitor =
+            "ALTER USER autoctl_node PASSWORD '" + monitorPassword_ + "'";
+        ASSERT_TRUE(WaitFor([&] { return Sql(mon, "pg_auto_failover", setMonitor) == 0; }, 60));
+        Machine& srv = Server();
+        ASSERT_EQ(Engine(srv, platform::CreateDataNodeArguments(srv.node), &out), 0) << out;
+        StartKeeper(srv);
+        ASSERT_TRUE(WaitFor([&] { return NodeIs("server", "single"); }, 90));
+        ASSERT_TRUE(WaitFor([&] { return Sql(srv, "velmora", "SELECT 1") == 0; }, 60));
+        // The database of the programs, its role and its tables, and the training room let in.
+        const std::string setup =
+            "ALTER USER pgautofailover_replicator PASSWORD '" + replicationPassword_ +
+            "';\nCREATE ROLE velmora LOGIN PASSWORD '" + appPassword_ +
+            "';\nALTER DATABASE velmora OWNER TO velmora;\nALTER SCHEMA public OWNER TO velmora;\n"
+            "CREATE TABLE IF NOT EXISTS probe (at timestamptz);\n";
+        ASSERT_EQ(Sql(srv, "velmora", setup, &out), 0) << out;
+        std::string schema = solvane::test::Slurp(kRoot + "/db/schema.sql");
+        ASSERT_FALSE(schema.empty());
+        schema = "SET ROLE velmora;\n" + schema;
+        ASSERT_EQ(Sql(srv, "velmora", schema, &out), 0) << out;
+        std::ofstream(platform::EnginePgData(srv.node) + "/pg_hba.conf", std::ios::app)
+            << "hostssl velmora velmora 10.58.0.0/24 scram-sha-256\n"
+            << platform::EnginePeerRules({Server().node.address, Office().node.address});
+        ASSERT_EQ(Sql(srv, "postgres", "SELECT pg_reload_conf()"), 0);
+        Machine& off = Office();
+        ASSERT_EQ(Engine(off, platform::CreateDataNodeArguments(off.node), &out), 0) << out;
+        StartKeeper(off);
+        ASSERT_TRUE(WaitFor(
+            [&] { return NodeIs("server", "primary") && NodeIs("office", "secondary"); }, 120))
+            << platform::EngineStateText(State());
+    }
+
+    // --- the sampler and the writers -----------------------------------------------------
+
+    // Whether a save on the node would be acknowledged now: a write there commits, and its
+    // wait for the standby (when the engine asks for one) ends. One connection per node through
+    // its own socket, made again when it is lost.
+    static bool TakesWrites(const Machine& m, PGconn*& c) {
+        if (c && PQstatus(c) != CONNECTION_OK) {
+            PQfinish(c);
+            c = nullptr;
+        }
+        if (!c) {
+            const std::string info = "host=" + platform::EngineSocket(m.node) +
+                                     " port=5432 user=postgres dbname=velmora connect_timeout=2 "
+                                     "options='-c statement_timeout=90'";
+            c = PQconnectdb(info.c_str());
+            if (PQstatus(c) != CONNECTION_OK) return false;
+        }
+        std::string warning;
+        PQsetNoticeReceiver(c, KeepWarning, &warning);
+        PGresult* r = PQexec(c, "INSERT INTO probe VALUES (now())");
+        const bool yes = PQresultStatus(r) == PGRES_COMMAND_OK && warning.empty();
+        PQclear(r);
+        PQsetNoticeReceiver(
+            c, [](void*, const PGresult*) {}, nullptr);
+        return yes;
+    }
+
+    void StartSampler() {
+        sampling_ = true;
+        sampler_ = std::thread([this] {
+            PGconn* server = nullptr;
+            PGconn* office = nullptr;
+            while (sampling_) {
+                const auto tick = Clock::now();
+                auto a =
+                    std::async(std::launch::async, [&] { return TakesWrites(Server(), server); });
+                auto b =
+                    std::async(std::launch::async, [&] { return TakesWrites(Office(), office); });
+                const bool sa = a.get(), sb = b.get();
+                {
+                    std::lock_guard<std::mutex> hold(mutex_);
+                    ++samples_;
+                    if (sa && sb) ++twoWritable_;
+                    if (sa) ++writableSamples_["server"];
+                    if (sb) ++writableSamples_["office"];
+                }
+                std::this_thread::sleep_until(tick + kTick);
+            }
+            PQfinish(server);
+            PQfinish(office);
+        });
+    }
+
+    // 16 writers: 8 on the training room's machines, 4 on each data node's own machine (the
+    // programs there name both nodes too).
+    void StartWriters() {
+        writing_ = true;
+        acks_.assign(kWriters, {});
+        for (int w = 0; w < kWriters; ++w) {
+            const std::string ns = w < 8 ? "" : w < 12 ? Server().ns : Office().ns;
+            writers_.emplace_back([this, w, ns] { Write(w, ns); });
+        }
+    }
+
+    void Write(int w, const std::string& ns) {
+        if (!ns.empty()) {
+            const int fd = ::open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0) return;
+            ::close(fd);
+        }
+        platform::ServerTarget t;
+        t.hosts = Server().node.address + "," + Office().node.address;
+        t.port = "5432";
+        t.database = "velmora";
+        t.user = "velmora";
+        t.application = "writer" + std::to_string(w);
+        t.connectTimeout = 5;
+        PGconn* conn = nullptr;
+        std::string warning;
+        for (int seq = 1; writing_;) {
+            if (!conn || PQstatus(conn) != CONNECTION_OK) {
+                if (conn) PQfinish(conn);
+                conn = platform::ConnectServer(t);
+                if (PQstatus(conn) != CONNECTION_OK) {
+                    std::this_thread::sleep_for(kTick);
+                    continue;
+                }
+                PQsetNoticeReceiver(conn, KeepWarning, &warning);
+            }
+            int no = 0;
+            if (SaveRun(conn, 5000 + w, seq, &no, &warning)) {
+                std::lock_guard<std::mutex> hold(mutex_);
+                acks_[w].push_back({no, seq, PQhost(conn), Clock::now()});
+            } else if (PQstatus(conn) == CONNECTION_OK) {
+                PGresult* r = PQexec(conn, "ROLLBACK");
+                PQclear(r);
+            }
+            ++seq;
+            // A busy training room, not a flood: the host is shared with the other tests.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (conn) PQfinish(conn);
+    }
+
+    void StopWriters() {
+        writing_ = false;
+        for (std::thread& t : writers_) t.join();
+        writers_.clear();
+        sampling_ = false;
+        if (sampler_.joinable()) sampler_.join();
+    }
+
+    // The first acknowledged save stored on that node after `since`, in seconds after it.
+    double FirstSaveOn(const Machine& m, Clock::time_point since) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        double first = -1;
+        for (const auto& list : acks_)
+            for (const Ack& a : list)
+                if (a.host == m.node.address && a.at > since) {
+                    const double s = std::chrono::duration<double>(a.at - since).count();
+                    if (first < 0 || s < first) first = s;
+                }
+        return first;
+    }
+    long SavesOn(const Machine& m, Clock::time_point since) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        long n = 0;
+        for (const auto& list : acks_)
+            for (const Ack& a : list) n += a.host == m.node.address && a.at > since;
+        return n;
+    }
+
+    // Stops everything and checks the two promises on the node that takes writes at the end.
+    void CheckNothingLostAndNeverTwo(const std::string& sequence) {
+        StopWriters();
+        const platform::EngineState st = State();
+        ASSERT_EQ(platform::WritableNodes(st), 1) << platform::EngineStateText(st);
+        const Machine* primary = nullptr;
+        for (const auto& n : st.nodes)
+            if (n.reported == "primary" || n.reported == "wait_primary" || n.reported == "single")
+                primary = n.name == "server" ? &Server() : &Office();
+        ASSERT_NE(primary, nullptr);
+        long acknowledged = 0, present = 0;
+        for (int w = 0; w < kWriters; ++w) {
+            std::string out;
+            ASSERT_EQ(Sql(*primary, "velmora",
+                          "SELECT HistoryNo || ':' || ResultTime FROM tbl_TrainingHistory WHERE "
+                          "UserID = " +
+                              std::to_string(5000 + w),
+                          &out),
+                      0);
+            std::istringstream in(out);
+            std::map<int, int> stored;
+            for (std::string line; std::getline(in, line);) {
+                const size_t colon = line.find(':');
+                if (colon != std::string::npos)
+                    stored[std::stoi(line.substr(0, colon))] = std::stoi(line.substr(colon + 1));
+            }
+            for (const Ack& a : acks_[w]) {
+                ++acknowledged;
+                const auto it = stored.find(a.historyNo);
+                if (it != stored.end() && it->second == a.seq)
+                    ++present;
+                else
+                    ADD_FAILURE() << sequence << ": writer " << w << "'s save " << a.seq
+                                  << " (HistoryNo " << a.historyNo << ", acknowledged by " << a.host
+                                  << ") is not stored";
+            }
+        }
+        std::cout << sequence << ": " << present << " of " << acknowledged
+                  << " acknowledged saves stored; " << samples_ << " samples, server writable in "
+                  << writableSamples_["server"] << ", office in " << writableSamples_["office"]
+                  << ", both in " << twoWritable_ << "\n";
+        EXPECT_GT(acknowledged, 0) << sequence;
+        EXPECT_EQ(twoWritable_, 0) << sequence << ": two nodes took writes at once";
+        EXPECT_GT(samples_, 0) << sequence;
+    }
+
+    std::string root_, bridge_;
+    std::vector<Machine> machines_;
+    std::string monitorPassword_, replicationPassword_;
+    const std::string appPassword_ = "App" + std::to_string(::getpid()) + "z9R";
+
+    std::atomic<bool> sampling_{false}, writing_{false};
+    std::thread sampler_;
+    std::vector<std::thread> writers_;
+    std::mutex mutex_;
+    long samples_ = 0, twoWritable_ = 0;
+    std::map<std::string, long> writableSamples_;
+    std::vector<std::vector<Ack>> acks_;
+};
+
+TEST_F(EngineMachines, TheServersCablePulledAndPutBackAfterTheFailover) {
+    StartSampler();
+    StartWriters();
+    ASSERT_TRUE(
+        WaitFor([&] { return SavesOn(Server(), Clock::now() - std::chrono::hours(1)) > 50; }, 30));
+    const auto lost = Clock::now();
+    Cable(Server(), false);
+    ASSERT_TRUE(WaitFor([&] { return FirstSaveOn(Office(), lost) >= 0; }, 180))
+        << platform::EngineStateText(State());
+    std::cout << "the server's cable pulled: the first save stored on the standby "
+              << FirstSaveOn(Office(), lost) << " s later\n";
+    // Saves go on on the new server while the old one is cut off; then its cable goes back.
+    const auto promoted = Clock::now();
+    ASSERT_TRUE(WaitFor([&] { return SavesOn(Office(), promoted) > 100; }, 60));
+    Cable(Server(), true);
+    EXPECT_TRUE(
+        WaitFor([&] { return NodeIs("server", "secondary") && NodeIs("office", "primary"); }, 300))
+        << platform::EngineStateText(State());
+    CheckNothingLostAndNeverTwo("cable pulled, failover, cable put back");
+}
+
+// The server shut down cleanly and started again with its cable out: once while it is the
+// server (before a failover), then, its role taken by the other machine and back as its standby,
+// the other machine (after the failover).
+TEST_F(EngineMachines, TheServerStoppedCleanlyAndStartedWithItsCableOut) {
+    StartSampler();
+    StartWriters();
+    for (Machine* m : {&Server(), &Office()}) {
+        Machine& other = m == &Server() ? Office() : Server();
+        const std::string step = m->node.name + " stopped cleanly, started with its cable out";
+        ASSERT_TRUE(
+            WaitFor([&] { return SavesOn(*m, Clock::now() - std::chrono::seconds(5)) > 20; }, 60))
+            << step << "\n"
+            << platform::EngineStateText(State());
+        CleanStop(*m);
+        Cable(*m, false);
+        const auto lost = Clock::now();
+        StartKeeper(*m);
+        ASSERT_TRUE(WaitFor([&] { return FirstSaveOn(other, lost) >= 0; }, 180))
+            << step << "\n"
+            << platform::EngineStateText(State());
+        std::cout << step << ": the first save stored on " << other.node.name << " "
+                  << FirstSaveOn(other, lost) << " s later\n";
+        Cable(*m, true);
+        ASSERT_TRUE(WaitFor(
+            [&] { return NodeIs(m->node.name, "secondary") && NodeIs(other.node.name, "primary"); },
+            300))
+            << step << "\n"
+            << platform::EngineStateText(State());
+    }
+    CheckNothingLostAndNeverTwo(
+        "stopped cleanly and started with the cable out, before and "
+        "after a failover");
+}
+
+// A power cut (kill -9 of every process) of the server and, later, of the standby.
+TEST_F(EngineMachines, APowerCutOfEitherNodeLosesNoAcknowledgedSave) {
+    StartSampler();
+    StartWriters();
+    ASSERT_TRUE(
+        WaitFor([&] { return SavesOn(Server(), Clock::now() - std::chrono::hours(1)) > 50; }, 30));
+    // The standby first: the server goes on alone once the engine knows.
+    auto cut = Clock::now();
+    PowerCut(Office());
+    ASSERT_TRUE(
+        WaitFor([&] { return SavesOn(Server(), cut + std::chrono::milliseconds(1)) > 20; }, 120))
+        << platform::EngineStateText(State());
+    std::cout << "the standby's power cut: saves on the server again after "
+              << FirstSaveOn(Server(), cut) << " s\n";
+    StartKeeper(Office());
+    ASSERT_TRUE(WaitFor([&] { return NodeIs("office", "secondary"); }, 300))
+        << platform::EngineStateText(State());
+    // Then the server.
+    cut = Clock::now();
+    PowerCut(Server());
+    ASSERT_TRUE(WaitFor([&] { return FirstSaveOn(Office(), cut) >= 0; }, 180))
+        << platform::EngineStateText(State());
+    std::cout << "the server's power cut: the first save stored on the standby "
+              << FirstSaveOn(Office(), cut) << " s later\n";
+    StartKeeper(Server());
+    // The engine sends the old server back as a standby (its rewind, which the engine retries
+    // until it works, takes minutes on a busy host: the cable test waits for the whole rejoin).
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            for (const auto& n : State().nodes)
+                if (n.name == "server")
+                    return n.assigned == "catchingup" || n.assigned == "secondary";
+            return false;
+        },
+        180))
+        << platform::EngineStateText(State());
+    CheckNothingLostAndNeverTwo("power cut of the standby, then of the server");
+}
+
+TEST_F(EngineMachines, TheMonitorsMachineOffChangesNothingForTheSaves) {
+    StartSampler();
+    StartWriters();
+    ASSERT_TRUE(
+        WaitFor([&] { return SavesOn(Server(), Clock::now() - std::chrono::hours(1)) > 50; }, 30));
+    PowerCut(Monitor());
+    const auto off = Clock::now();
+    // Saves go on longer than the engine waits before it calls a node lost.
+    EXPECT_TRUE(WaitFor([&] { return SavesOn(Server(), off + std::chrono::seconds(30)) > 20; }, 90))
+        << "the server stopped taking saves while the monitor was off";
+    StartKeeper(Monitor());
+    EXPECT_TRUE(
+        WaitFor([&] { return NodeIs("server", "primary") && NodeIs("office", "secondary"); }, 120))
+        << platform::EngineStateText(State());
+    CheckNothingLostAndNeverTwo("the monitor's machine off and on again");
+}
+
+// Planned work: the server and the standby trade places through the administration program,
+// and back, while the programs save; its status says who is the server in Japanese.
+TEST_F(EngineMachines, TheTwoNodesTradePlacesThroughTheAdministrationProgram) {
+    StartSampler();
+    StartWriters();
+    std::string out;
+    // Every state the monitor's own type holds has words of ours.
+    ASSERT_EQ(Sql(Monitor(), "pg_auto_failover",
+                  "SELECT unnest(enum_range(NULL::pgautofailover.replication_state))", &out),
+              0);
+    std::istringstream states(out);
+    int known = 0;
+    for (std::string state; std::getline(states, state); ++known) {
+        platform::EngineNodeState n;
+        n.name = "server";
+        n.reported = n.assigned = state;
+        n.healthy = true;
+        EXPECT_EQ(platform::EngineNodeText(n).find("エンジンの知らない状態"), std::string::npos)
+            << state;
+    }
+    EXPECT_GT(known, 15);
+    EXPECT_EQ(Admin(Server(), {"standby", "status"}, &out), 0) << out;
+    EXPECT_NE(out.find("「server」（10.58.0.1）: サーバーです（スタンバイが追従しています）"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("「office」（10.58.0.2）: スタンバイです（追従しています）"),
+              std::string::npos)
+        << out;
+    struct Step {
+        Machine* from;
+        const char* newServer;
+        const char* newStandby;
+    };
+    for (const Step& step :
+         {Step{&Server(), "office", "server"}, Step{&Office(), "server", "office"}}) {
+        const auto began = Clock::now();
+        EXPECT_EQ(Admin(*step.from, {"standby", "switchover"}, &out), 0) << out;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return NodeIs(step.newServer, "primary") && NodeIs(step.newStandby, "secondary");
+            },
+            120))
+            << platform::EngineStateText(State());
+        Machine& now = std::string(step.newServer) == "server" ? Server() : Office();
+        EXPECT_TRUE(WaitFor([&] { return FirstSaveOn(now, began) >= 0; }, 60));
+        std::cout << "switchover to " << step.newServer << ": saves on it "
+                  << FirstSaveOn(now, began) << " s after the command\n";
+    }
+    CheckNothingLostAndNeverTwo("switchover and back");
+}
+
+std::string NodeJson(const char* name, const char* host, const char* reported, const char* assigned,
+                     int health) {
+    return std::string("{\"health\": ") + std::to_string(health) + ", \"nodename\": \"" + name +
+           "\", \"nodehost\": \"" + host +
+           "\", \"nodeport\": 5432, \"replication_quorum\": true, "
+           "\"current_group_state\": \"" +
+           reported + "\", \"assigned_group_state\": \"" + assigned + "\"}";
+}
+
+// What the monitor reports, as status and ZENTBackup's line say it.
+TEST(EngineStates, TheMonitorsReportIsToldInJapaneseWithItsTrouble) {
+    struct Case {
+        const char* what;
+        std::string json;
+        int writable;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {"server and standby following",
+         "[" + NodeJson("server", "10.0.0.1", "primary", "primary", 1) + "," +
+             NodeJson("office", "10.0.0.2", "secondary", "secondary", 1) + "]",
+         1,
+         {"「server」（10.0.0.1）: サーバーです（スタンバイが追従しています）",
+          "「office」（10.0.0.2）: スタンバイです（追従しています）"}},
+        {"log lines before the document",
+         "12:00:00 1 WARN something\n[" + NodeJson("server", "10.0.0.1", "single", "single", 1) +
+             "]",
+         1,
+         {"サーバーです（スタンバイはありません）", "スタンバイがありません"}},
+        {"the old server cut off while the standby takes over",
+         "[" + NodeJson("server", "10.0.0.1", "primary", "demoted", 0) + "," +
+             NodeJson("office", "10.0.0.2", "wait_primary", "wait_primary", 1) + "]",
+         1,
+         {"次に: サーバーを降りました（書き込みを受け付けません）",
+          "監視役から応答がありません（電源とケーブルを確かめてください）"}},
+        {"nobody takes writes during the failover",
+         "[" + NodeJson("server", "10.0.0.1", "draining", "demote_timeout", 0) + "," +
+             NodeJson("office", "10.0.0.2", "prepare_promotion", "prepare_promotion", 1) + "]",
+         0,
+         {"書き込みを受け付けるサーバーがありません"}},
+        {"two servers",
+         "[" + NodeJson("server", "10.0.0.1", "primary", "primary", 1) + "," +
+             NodeJson("office", "10.0.0.2", "single", "single", 1) + "]",
+         2,
+         {"二台がサーバーとされています"}},
+        {"a state the engine added later",
+         "[" + NodeJson("server", "10.0.0.1", "new_state", "new_state", 1) + "]",
+         0,
+         {"エンジンの知らない状態です（new_state）"}},
+        {"the monitor did not answer", "", 0, {"監視役のマシンに問い合わせられません"}},
+        {"not the engine's document",
+         "[{\"nodename\": 3}]",
+         0,
+         {"監視役のマシンに問い合わせられません"}},
+    };
+    for (const Case& c : cases) {
+        const platform::EngineState st = platform::ParseEngineState(c.json);
+        EXPECT_EQ(platform::WritableNodes(st), c.writable) << c.what;
+        const std::string text = platform::EngineStateText(st);
+        for (const std::string& want : c.says)
+            EXPECT_NE(text.find(want), std::string::npos) << c.what << ": " << text;
+    }
+}
+
+// A machine that is no node of the engine says what a care home of two machines has instead.
+TEST(EngineOutside, AMachineOutsideTheEngineIsToldWhatAStandbyNeeds) {
+    for (const char* command : {"status", "switchover", "keeper"}) {
+        std::string out;
+        EXPECT_EQ(RunProgram({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", "env",
+                              "SOLVANE_VAR=/nonexistent/var", SOLVANE_ADMIN, "standby", command},
+                             &out),
+                  1)
+            << command;
+        EXPECT_NE(out.find("三台目の機械(監視役)が要ります"), std::string::npos) << out;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A network of this process's own before any thread starts (the bridge and the training
+    // room's address live there, away from the host's).
+    if (::geteuid() != 0)
+        gNoNetwork = "network namespaces need root";
+    else if (::unshare(CLONE_NEWNET) != 0)
+        gNoNetwork = std::string("unshare(CLONE_NEWNET) failed: ") + std::strerror(errno);
+    else if (std::system("ip link set lo up") != 0)
+        gNoNetwork = "ip (iproute2) could not bring up the loopback";
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
