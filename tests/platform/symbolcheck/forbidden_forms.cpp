@@ -208,7 +208,8 @@ bool PainterOnPrinter() {
     return painter.isActive();
 }
 // row: print
-bool PainterBegunOnPdf(QPdfWriter& pdf) {
+bool PainterBegunOnPdf(const QString& p) {
+    QPdfWriter pdf(p);
     QPainter painter;
     return painter.begin(&pdf);
 }

@@ -46,6 +46,16 @@ def compile_command(table):
     sys.exit("%s is not in the build's compile_commands.json (build first)" % table)
 
 
+def strip_dependencies(args):
+    """The command without its dependency files: the real build's stay untouched."""
+    command = list(args)
+    for flag in ("-MD", "-MT", "-MF"):
+        while flag in command:
+            i = command.index(flag)
+            del command[i:i + (1 if flag == "-MD" else 2)]
+    return command
+
+
 def rule_places():
     out = subprocess.run([CHECK, "--rules"], capture_output=True, text=True, check=True).stdout
     return {line.split("\t")[0]: line.split("\t")[1].split() for line in out.strip().split("\n")}
@@ -64,6 +74,20 @@ def main():
         args = shlex.split(entry["command"])
         preamble, rows = rows_of(path)
         ext = os.path.splitext(table)[1]
+        # The table's includes once, precompiled with the same flags, so that each row alone
+        # costs little to compile.
+        header = os.path.join(scratch, "pre", table + ".h")
+        os.makedirs(os.path.dirname(header), exist_ok=True)
+        with open(header, "w", encoding="utf-8") as f:
+            f.write("#pragma once\n" + preamble + "\n")
+        pre = strip_dependencies(args)
+        pre[pre.index("-o") + 1] = header + ".gch"
+        pre[pre.index("-c") + 1] = header
+        pre[pre.index("-c"):pre.index("-c")] = ["-x", "c++-header" if ext == ".cpp" else "c-header"]
+        built = subprocess.run(pre, capture_output=True, text=True, cwd=BUILD)
+        if built.returncode != 0:
+            sys.exit("could not precompile the table's includes:\n%s" % built.stderr)
+        preamble = '#include "%s"\n' % header
         for n, (rule, folder, text) in enumerate(rows):
             if rule not in places:
                 failures.append("%s row %d: no rule %s in the check" % (table, n + 1, rule))
@@ -81,14 +105,9 @@ def main():
                 os.makedirs(os.path.dirname(obj), exist_ok=True)
                 with open(src, "w", encoding="utf-8") as f:
                     f.write(preamble + "\n" + text)
-                command = list(args)
+                command = strip_dependencies(args) + ["-Winvalid-pch"]
                 command[command.index("-o") + 1] = obj
                 command[command.index("-c") + 1] = src
-                # Dependency files of the real build stay untouched.
-                for flag in ("-MD", "-MT", "-MF"):
-                    while flag in command:
-                        i = command.index(flag)
-                        del command[i:i + (1 if flag == "-MD" else 2)]
                 jobs.append(command)
                 planted.append({"directory": build, "file": src, "obj": obj, "rule": rule,
                                 "refused": refused, "rel": rel,
@@ -108,6 +127,7 @@ def main():
                    for p in planted], f)
 
     r = subprocess.run([CHECK, "--root", root, build], capture_output=True, text=True)
+    if os.environ.get("SYMBOLCHECK_DEBUG"): print(r.stderr)
     if r.returncode == 0:
         failures.append("the check passed a build with every planted row")
     lines = r.stderr.split("\n")
