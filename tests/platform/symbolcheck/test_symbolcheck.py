@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The check that each "only through this place" rule holds on the built objects.
 
-Every row of forbidden_forms.cpp and forbidden_forms.c is compiled alone, with the flags the build
-gives those files, into a scratch build whose sources sit in a program folder; the check must
-refuse each, naming its object and its rule. The first row of each rule planted as the rule's own
-place passes, and so does the tree's own build.
+The objects the build made of forbidden_forms.cpp and forbidden_forms.c are planted in a scratch
+build as sources of program folders; the check must refuse each row, naming the row's line under
+its rule. A row whose call shows only outside its lines (a function the compiler kept apart) is
+compiled alone, with the build's flags, and must be refused so. The same objects planted as each
+rule's own place pass that rule, and the tree's own build passes.
 
 Usage: test_symbolcheck.py SOURCE_DIR BUILD_DIR
 """
@@ -13,6 +14,7 @@ import json
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -61,57 +63,112 @@ def rule_places():
     return {line.split("\t")[0]: line.split("\t")[1].split() for line in out.strip().split("\n")}
 
 
+def plant(root, build, rel, obj_from, rule, refused, planted, command=""):
+    """Puts an object into the scratch build as the object of source rel."""
+    obj = os.path.join(build, os.path.dirname(rel), "CMakeFiles", "planted.dir",
+                       os.path.basename(rel) + ".o")
+    os.makedirs(os.path.dirname(obj), exist_ok=True)
+    os.makedirs(os.path.dirname(os.path.join(root, rel)), exist_ok=True)
+    if obj_from:
+        shutil.copyfile(obj_from, obj)
+    planted.append({"directory": build, "file": os.path.join(root, rel), "obj": obj,
+                    "rule": rule, "refused": refused, "rel": rel,
+                    "command": command or "c++ -o %s -c %s" % (obj, os.path.join(root, rel))})
+    return obj
+
+
+def run_check(root, build, planted):
+    with open(os.path.join(build, "compile_commands.json"), "w", encoding="utf-8") as f:
+        json.dump([{"directory": p["directory"], "file": p["file"], "command": p["command"]}
+                   for p in planted], f)
+    r = subprocess.run([CHECK, "--root", root, build], capture_output=True, text=True)
+    if os.environ.get("SYMBOLCHECK_DEBUG"):
+        print(r.stderr)
+    return r.returncode, r.stderr.split("\n")
+
+
 def main():
     places = rule_places()
     scratch = tempfile.mkdtemp(prefix="symbolcheck.")
     root, build = os.path.join(scratch, "root"), os.path.join(scratch, "build")
-    planted = []  # (source relative to root, object, rule, expect refused)
-    jobs = []
-    first_of_rule = set()
+    planted, alone = [], []
+    # First the table's objects as the build made them, each in the folders its rows name and
+    # in each rule's own place: a row is refused when the check names its line under its rule.
+    tables = []
     for table in ("forbidden_forms.cpp", "forbidden_forms.c"):
         path = os.path.join(HERE, table)
         entry = compile_command(path)
         args = shlex.split(entry["command"])
+        obj = os.path.join(entry["directory"], args[args.index("-o") + 1])
         preamble, rows = rows_of(path)
-        ext = os.path.splitext(table)[1]
-        # The table's includes once, precompiled with the same flags, so that each row alone
-        # costs little to compile.
-        header = os.path.join(scratch, "pre", table + ".h")
-        os.makedirs(os.path.dirname(header), exist_ok=True)
-        with open(header, "w", encoding="utf-8") as f:
-            f.write("#pragma once\n" + preamble + "\n")
-        pre = strip_dependencies(args)
-        pre[pre.index("-o") + 1] = header + ".gch"
-        pre[pre.index("-c") + 1] = header
-        pre[pre.index("-c"):pre.index("-c")] = ["-x", "c++-header" if ext == ".cpp" else "c-header"]
-        built = subprocess.run(pre, capture_output=True, text=True, cwd=BUILD)
-        if built.returncode != 0:
-            sys.exit("could not precompile the table's includes:\n%s" % built.stderr)
-        preamble = '#include "%s"\n' % header
-        for n, (rule, folder, text) in enumerate(rows):
+        first = open(path, encoding="utf-8").read().split("\n").index(rows[0][2].split("\n")[0])
+        spans, line = [], first + 1
+        for rule, folder, text in rows:
+            count = text.count("\n")
+            spans.append((line, line + count - 1))
+            line += count
+        tables.append((table, path, args, obj, preamble, rows, spans))
+        for folder in sorted({d for _, d, _ in rows}):
+            plant(root, build, "%s/planted/%s" % (folder, table), obj, None, True, planted)
+        for rule in sorted(places):
+            plant(root, build, places[rule][0], obj, rule, False, planted)
+    rc, lines = run_check(root, build, planted)
+    if rc == 0:
+        failures.append("the check passed a build with every planted row")
+    for table, path, args, obj, preamble, rows, spans in tables:
+        for n, ((rule, folder, text), (low, high)) in enumerate(zip(rows, spans)):
             if rule not in places:
                 failures.append("%s row %d: no rule %s in the check" % (table, n + 1, rule))
                 continue
-            plants = [("%s/planted/%s_row%d%s" % (folder, table[:-len(ext)], n + 1, ext), True)]
-            # Its rule's own place takes it.
-            if rule not in first_of_rule:
-                first_of_rule.add(rule)
-                plants.append((places[rule][0], False))
-            for rel, refused in plants:
-                src = os.path.join(root, rel)
-                obj = os.path.join(build, os.path.dirname(rel), "CMakeFiles", "planted.dir",
-                                   os.path.basename(rel) + ".o")
-                os.makedirs(os.path.dirname(src), exist_ok=True)
-                os.makedirs(os.path.dirname(obj), exist_ok=True)
-                with open(src, "w", encoding="utf-8") as f:
-                    f.write(preamble + "\n" + text)
-                command = strip_dependencies(args) + ["-Winvalid-pch"]
-                command[command.index("-o") + 1] = obj
-                command[command.index("-c") + 1] = src
-                jobs.append(command)
-                planted.append({"directory": build, "file": src, "obj": obj, "rule": rule,
-                                "refused": refused, "rel": rel,
-                                "command": " ".join(shlex.quote(a) for a in command)})
+            seen = False
+            for line in lines:
+                m = re.match(r"^(\S+):(\d+): .* \[%s\]: .*\((%s)/CMakeFiles/planted\.dir/" %
+                             (re.escape(rule), re.escape(folder + "/planted")), line)
+                if m and m.group(1).endswith(table) and low <= int(m.group(2)) <= high:
+                    seen = True
+            if not seen:
+                alone.append((table, args, preamble, n, rule, folder, text))
+    # Each rule's own place takes what the rule keeps there.
+    for p in planted:
+        if p["rule"]:
+            obj = os.path.relpath(p["obj"], build)
+            mine = [line for line in lines if line.endswith("(%s)" % obj) and
+                    "[%s]" % p["rule"] in line]
+            if mine:
+                failures.append("%s: refused in its own place:\n  %s" % (p["rel"], "\n  ".join(mine)))
+
+    # A row whose call the table's object shows only outside its lines (a function the compiler
+    # kept apart) is compiled alone, with the table's includes precompiled once.
+    planted = []
+    headers = {}
+    alone_build = os.path.join(scratch, "alone")
+    jobs = []
+    for table, args, preamble, n, rule, folder, text in alone:
+        ext = os.path.splitext(table)[1]
+        if table not in headers:
+            header = os.path.join(scratch, "pre", table + ".h")
+            os.makedirs(os.path.dirname(header), exist_ok=True)
+            with open(header, "w", encoding="utf-8") as f:
+                f.write("#pragma once\n" + preamble + "\n")
+            pre = strip_dependencies(args)
+            pre[pre.index("-o") + 1] = header + ".gch"
+            pre[pre.index("-c") + 1] = header
+            pre[pre.index("-c"):pre.index("-c")] = ["-x", "c++-header" if ext == ".cpp" else "c-header"]
+            built = subprocess.run(pre, capture_output=True, text=True, cwd=BUILD)
+            if built.returncode != 0:
+                sys.exit("could not precompile the table's includes:\n%s" % built.stderr)
+            headers[table] = header
+        rel = "%s/planted/%s_row%d%s" % (folder, table[:-len(ext)], n + 1, ext)
+        src = os.path.join(root, rel)
+        os.makedirs(os.path.dirname(src), exist_ok=True)
+        with open(src, "w", encoding="utf-8") as f:
+            f.write('#include "%s"\n' % headers[table] + text)
+        command = strip_dependencies(args) + ["-Winvalid-pch"]
+        obj = plant(root, alone_build, rel, None, rule, True, planted)
+        command[command.index("-o") + 1] = obj
+        command[command.index("-c") + 1] = src
+        planted[-1]["command"] = " ".join(shlex.quote(a) for a in command)
+        jobs.append(command)
 
     def build_one(command):
         r = subprocess.run(command, capture_output=True, text=True, cwd=BUILD)
@@ -122,35 +179,22 @@ def main():
         for command, (rc, err) in zip(jobs, pool.map(build_one, jobs)):
             if rc != 0:
                 sys.exit("could not compile a planted row:\n%s\n%s" % (" ".join(command), err))
-    with open(os.path.join(build, "compile_commands.json"), "w", encoding="utf-8") as f:
-        json.dump([{"directory": p["directory"], "file": p["file"], "command": p["command"]}
-                   for p in planted], f)
-
-    r = subprocess.run([CHECK, "--root", root, build], capture_output=True, text=True)
-    if os.environ.get("SYMBOLCHECK_DEBUG"): print(r.stderr)
-    if r.returncode == 0:
-        failures.append("the check passed a build with every planted row")
-    lines = r.stderr.split("\n")
-    refused = sum(1 for p in planted if p["refused"])
-    print("planted %d rows (%d in their rules' own places)" % (len(planted), len(planted) - refused))
-    for p in planted:
-        obj = os.path.relpath(p["obj"], build)
-        named = [line for line in lines if line.endswith("(%s)" % obj)]
-        mine = [line for line in named if "[%s]" % p["rule"] in line]
-        if p["refused"] and not mine:
-            failures.append("%s: not refused as %s:\n  %s" %
-                            (p["rel"], p["rule"], "\n  ".join(named) or "(nothing said)"))
-        if p["refused"] and mine and not any(line.startswith(p["rel"] + ":") or
-                                             line.startswith("/") for line in mine):
-            failures.append("%s: refused without a place: %s" % (p["rel"], mine[0]))
-        if not p["refused"] and mine:
-            failures.append("%s: refused in its own place:\n  %s" % (p["rel"], "\n  ".join(mine)))
+    if planted:
+        rc, lines = run_check(root, alone_build, planted)
+        for p in planted:
+            obj = os.path.relpath(p["obj"], alone_build)
+            named = [line for line in lines if line.endswith("(%s)" % obj)]
+            if not [line for line in named if "[%s]" % p["rule"] in line]:
+                failures.append("%s: not refused as %s:\n  %s" %
+                                (p["rel"], p["rule"], "\n  ".join(named) or "(nothing said)"))
+    print("%d rows, %d of them compiled alone" %
+          (sum(len(t[5]) for t in tables), len(alone)))
 
     # The tree's own build passes.
     r = subprocess.run([CHECK, "--root", SOURCE, BUILD], capture_output=True, text=True)
     if r.returncode != 0:
         failures.append("the tree's build fails the check:\n" + r.stderr)
-    subprocess.run(["rm", "-rf", scratch])
+    shutil.rmtree(scratch)
     for f in failures:
         print("FAILED: " + f)
     return 1 if failures else 0
