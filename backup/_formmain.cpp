@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
 
 #include "backup/LRegistry.h"
@@ -48,6 +49,9 @@ namespace {
 
 const QString kCaption = QStringLiteral("ソルヴァーネ");
 const QString kFilter = QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ(*.backup)");
+const QString kRestoreFailedWhatToDo = QStringLiteral(
+    "データベースはリストアを始める前のままです。"
+    "理由を確かめて直してから、もう一度リストアしてください。");
 constexpr size_t kValueBuffer = 256;
 
 std::string ReadValue(const LRegistry& key, const char* name) {
@@ -91,6 +95,25 @@ QStringList ServerArguments(const InstallSettings& s) {
     for (const std::string& a : platform::ToolServerArguments(ToolTarget(s)))
         out << QString::fromStdString(a);
     return out;
+}
+
+// The question's line on whose dump it is.
+QString DumpOwnerLine(const std::optional<InstallationIdentity>& theirs, bool another) {
+    if (!theirs)
+        return QStringLiteral(
+            "インストール: 識別のない古いダンプです（このインストールの識別はそのままです）");
+    QStringList names;
+    for (const std::string& n : theirs->institutions) names << QString::fromStdString(n);
+    const QString made = theirs->madeAt.size() == 14
+                             ? QString::fromStdString(theirs->madeAt.substr(0, 4) + "/" +
+                                                      theirs->madeAt.substr(4, 2) + "/" +
+                                                      theirs->madeAt.substr(6, 2))
+                             : QString::fromStdString(theirs->madeAt);
+    return (another ? QStringLiteral("インストール: 別のインストールのダンプです")
+                    : QStringLiteral("インストール: このインストールのダンプです")) +
+           QStringLiteral("（施設: %1、%2 に設定されたインストール）")
+               .arg(names.isEmpty() ? QStringLiteral("なし") : names.join(QStringLiteral("、")),
+                    made);
 }
 
 void ShowError(QWidget* parent, const QString& text) {
@@ -412,12 +435,146 @@ std::string RefusedDump(const std::string& path, DumpFacts* facts) {
         return refuse(platform::ReadErrorReason(file->ErrorNumber()));
     struct stat st {};
     if (::fstat(file->Descriptor(), &st) != 0) return refuse(platform::ReadErrorReason(errno));
+    // A dump another account may write could be rewritten after the question showed it: by its
+    // mode, an ACL entry or a group another account is in.
+    if (std::optional<std::string> who =
+            platform::OtherAccountMayWrite(file->Descriptor(), path, st)) {
+        // Its words are a folder's; here they are about the file.
+        for (size_t at; (at = who->find("フォルダ")) != std::string::npos;)
+            who->replace(at, std::string("フォルダ").size(), "ファイル");
+        return refuse(*who +
+                      "\n他のアカウントがダンプを書き換えられるファイルです。"
+                      "自分だけが書き込めるようにしてから（chmod 600）選び直してください。");
+    }
     if (facts) {
         facts->size = static_cast<int64_t>(st.st_size);
         facts->modified = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
         facts->file = std::move(file);
     }
     return {};
+}
+
+namespace {
+
+// A field of COPY's text format: backslash escapes, \N for NULL (as "").
+std::string CopyField(std::string_view f) {
+    if (f == "\\N") return {};
+    std::string out;
+    for (size_t i = 0; i < f.size(); ++i) {
+        if (f[i] != '\\' || i + 1 == f.size()) {
+            out += f[i];
+            continue;
+        }
+        const char c = f[++i];
+        out += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+    }
+    return out;
+}
+
+std::vector<std::string> SplitTabs(std::string_view line) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string_view::npos; start = tab + 1)
+        out.push_back(CopyField(line.substr(start, tab - start)));
+    out.push_back(CopyField(line.substr(start)));
+    return out;
+}
+
+// The rows of one table's COPY block, each as column name -> value.
+std::vector<std::map<std::string, std::string>> CopyRows(const std::string& text,
+                                                         const std::string& table) {
+    std::vector<std::map<std::string, std::string>> rows;
+    const std::string head = "COPY public." + table + " (";
+    size_t at = text.find(head);
+    if (at == std::string::npos || (at > 0 && text[at - 1] != '\n')) return rows;
+    const size_t close = text.find(')', at);
+    const size_t eol = text.find('\n', at);
+    if (close == std::string::npos || eol == std::string::npos || close > eol) return rows;
+    std::vector<std::string> columns;
+    std::string list = text.substr(at + head.size(), close - at - head.size());
+    for (size_t comma; (comma = list.find(", ")) != std::string::npos; list.erase(0, comma + 2))
+        columns.push_back(list.substr(0, comma));
+    columns.push_back(list);
+    for (size_t pos = eol + 1; pos < text.size();) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + pos, end - pos);
+        if (line == "\\.") break;
+        const std::vector<std::string> fields = SplitTabs(line);
+        std::map<std::string, std::string> row;
+        for (size_t i = 0; i < columns.size() && i < fields.size(); ++i)
+            row[columns[i]] = fields[i];
+        rows.push_back(std::move(row));
+        pos = end + 1;
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::optional<InstallationIdentity> ParseDumpIdentity(const std::string& text) {
+    const auto installation = CopyRows(text, "mst_installation");
+    if (installation.empty() || installation[0].count("installationid") == 0) return std::nullopt;
+    InstallationIdentity id;
+    id.id = installation[0].at("installationid");
+    if (auto m = installation[0].find("madeat"); m != installation[0].end()) id.madeAt = m->second;
+    for (const auto& row : CopyRows(text, "mst_institution"))
+        if (auto n = row.find("name"); n != row.end() && !n->second.empty())
+            id.institutions.push_back(n->second);
+    return id;
+}
+
+std::optional<InstallationIdentity> AskOwnIdentity(const InstallSettings& s) {
+    PGconn* conn = platform::ConnectServer(ToolTarget(s));
+    std::optional<InstallationIdentity> id;
+    if (PQstatus(conn) == CONNECTION_OK) {
+        PGresult* r = PQexec(conn, "SELECT InstallationID, MadeAt FROM mst_Installation");
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+            id = InstallationIdentity{PQgetvalue(r, 0, 0), PQgetvalue(r, 0, 1), {}};
+        PQclear(r);
+        if (id) {
+            r = PQexec(conn, "SELECT Name FROM mst_Institution ORDER BY InstitutionID");
+            if (PQresultStatus(r) == PGRES_TUPLES_OK)
+                for (int i = 0; i < PQntuples(r); ++i)
+                    if (*PQgetvalue(r, i, 0)) id->institutions.emplace_back(PQgetvalue(r, i, 0));
+            PQclear(r);
+        }
+    }
+    PQfinish(conn);
+    return id;
+}
+
+std::optional<InstallationIdentity> ReadDumpIdentity(const QString& pgBinDir,
+                                                     const platform::ReadOnlyFile& dump,
+                                                     std::string* failed) {
+    const int input = dump.Descriptor();
+    if (input < 0 || ::lseek(input, 0, SEEK_SET) != 0) {
+        if (failed) *failed = "バックアップファイルを読めません。";
+        return std::nullopt;
+    }
+    QProcess p;
+    p.setChildProcessModifier([input] {
+        if (dup2(input, STDIN_FILENO) < 0) _exit(127);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
+    p.setProgram(pgBinDir + "pg_restore");
+    // Only the two tables' rows, as text on the standard output: no server is asked.
+    p.setArguments(
+        {"--data-only", "--table=mst_installation", "--table=mst_institution", "--file=-"});
+    p.start(QIODevice::ReadOnly);
+    QByteArray out;
+    constexpr qsizetype kLimit = 4 * 1024 * 1024;
+    if (p.waitForStarted(-1)) {
+        while (p.waitForReadyRead(-1))
+            if (out.size() < kLimit) out += p.readAllStandardOutput();
+        p.waitForFinished(-1);
+        out += p.readAllStandardOutput();
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (failed) *failed = ReasonFromErrors(p.readAllStandardError(), pgBinDir + "pg_restore");
+        return std::nullopt;
+    }
+    return ParseDumpIdentity(out.toStdString());
 }
 
 std::string NextDumpName(const std::string& fileName) {
@@ -672,6 +829,8 @@ void TMainForm::HandleOutcome(const WorkerOutcome& o) {
                                       : QStringLiteral("リストアに失敗しました。\n\nCode ");
         QString text = head + QString::number(o.exitCode);
         if (!o.reason.empty()) text += QStringLiteral("\n\n") + QString::fromStdString(o.reason);
+        // The restore runs as one transaction: what failed changed nothing.
+        if (!o.backup) text += QStringLiteral("\n\n") + kRestoreFailedWhatToDo;
         ShowError(this, text);
     }
 }
@@ -810,27 +969,50 @@ void TMainForm::BitBtnDBRestoreClick() {
         ShowError(this, QString::fromStdString(refused));
         return;
     }
-    if (platform::ShowMessageBox(
-            this,
-            QStringLiteral("データベースのリストアを開始します。よろしいですか？\n\n"
-                           "ファイル: %1\n日時: %2\nサイズ: %3 バイト")
-                .arg(QDir::toNativeSeparators(fi.absoluteFilePath()),
-                     facts.modified.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")),
-                     QLocale(QLocale::Japanese).toString(static_cast<qlonglong>(facts.size))),
-            kCaption, platform::MsgIcon::Question,
-            platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
-        return;
-    {
-        TDlgRestorePass dlg(this, settings.restoreCodeHash);
-        dlg.exec();
-        if (dlg.Accepted != 1) return;
-    }
     const QString bin = FindPgBinDir();
     if (bin.isEmpty()) {
         ShowError(this, PgBinProblem.isEmpty()
                             ? QStringLiteral("レジストリオープンに失敗しました。")
                             : PgBinProblem);
         return;
+    }
+    // Whose dump it is: restoring another installation's replaces this one's identity too.
+    // A dump whose rows cannot be read is told so; its restore fails on the same words.
+    std::string unread;
+    const std::optional<InstallationIdentity> theirs = ReadDumpIdentity(bin, *facts.file, &unread);
+    const std::optional<InstallationIdentity> ours = theirs ? OwnIdentity(settings) : std::nullopt;
+    const bool another = theirs && (!ours || ours->id != theirs->id);
+    if (platform::ShowMessageBox(
+            this,
+            QStringLiteral("データベースのリストアを開始します。よろしいですか？\n\n"
+                           "ファイル: %1\n日時: %2\nサイズ: %3 バイト\n")
+                    .arg(QDir::toNativeSeparators(fi.absoluteFilePath()),
+                         facts.modified.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")),
+                         QLocale(QLocale::Japanese).toString(static_cast<qlonglong>(facts.size))) +
+                (unread.empty() ? DumpOwnerLine(theirs, another)
+                                : QStringLiteral("インストール: ダンプから識別を読めません（") +
+                                      QString::fromStdString(unread) + QStringLiteral("）")),
+            kCaption, platform::MsgIcon::Question,
+            platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
+        return;
+    if (another &&
+        platform::ShowMessageBox(
+            this,
+            QStringLiteral("このダンプは別のインストールのものです。\n\n"
+                           "リストアすると、このインストールのデータはすべてダンプのものに"
+                           "置き換わり、インストールの識別もダンプのものになります。\n"
+                           "・このインストールで作ったタブレットファイルは取り込めなくなります"
+                           "（別のインストールのファイルとして断られます）。タブレットは"
+                           "リストアの後に作り直してください。\n"
+                           "・参加しているマシンはそのまま使えます。\n\n"
+                           "本当に別のインストールのダンプでリストアしますか？"),
+            kCaption, platform::MsgIcon::Warning, platform::MsgButtons::YesNo,
+            platform::MsgDefault::Second) != platform::MsgResult::Yes)
+        return;
+    {
+        TDlgRestorePass dlg(this, settings.restoreCodeHash);
+        dlg.exec();
+        if (dlg.Accepted != 1) return;
     }
     // The very file chosen and checked is restored, whatever its extension.
     StartWorker(false, MakeRestoreCommand(bin, settings, folder, facts.file));

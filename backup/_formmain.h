@@ -96,6 +96,23 @@ int AskServerVersion(const InstallSettings& s);
 // ("/usr/lib/postgresql/16/bin/"; 9.6 before version 10).
 QString DistributionPgBinDir(int serverVersionNum);
 
+// An installation's identity (mst_Installation) and the names of its institutions.
+struct InstallationIdentity {
+    std::string id;
+    std::string madeAt;  // YYYYMMDDhhmmss
+    std::vector<std::string> institutions;
+};
+// The identity in pg_restore's text of a dump's rows (COPY blocks of mst_installation and
+// mst_institution); nullopt when the dump holds no identity (made before there was one).
+std::optional<InstallationIdentity> ParseDumpIdentity(const std::string& text);
+// This installation's identity, asked of its server; nullopt when it cannot be asked.
+std::optional<InstallationIdentity> AskOwnIdentity(const InstallSettings& s);
+// The identity a dump carries, read by pg_restore in pgBinDir from the file held open; nullopt
+// when it holds none or it cannot be read (*failed then says why).
+std::optional<InstallationIdentity> ReadDumpIdentity(const QString& pgBinDir,
+                                                     const platform::ReadOnlyFile& dump,
+                                                     std::string* failed = nullptr);
+
 struct WorkerOutcome {
     bool backup = true;
     int exitCode =
@@ -133,6 +150,9 @@ public:
     QString PgBinProblem;
     // How the server's version is asked (replaceable for tests).
     std::function<int(const InstallSettings&)> ServerVersion = AskServerVersion;
+    // How this installation's identity is asked (replaceable for tests).
+    std::function<std::optional<InstallationIdentity>(const InstallSettings&)> OwnIdentity =
+        AskOwnIdentity;
     void StartWorker(bool backup, CToolCommand command);
     void WaitWorker();
     static uint32_t RunBackupProcess(void* form);

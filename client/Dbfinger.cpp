@@ -1,10 +1,15 @@
 #include "client/Dbfinger.h"
 
+#include <unistd.h>
+
+#include <QDateTime>
 #include <cstdio>
 #include <utility>
 
 #include "fingerprint/sdk/FingerSdk.h"
+#include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/WholeFile.h"
 
 namespace client {
 
@@ -19,10 +24,21 @@ bool CDBFinger::Open() {
     if (!db_.Impl) return false;
     bool ok = db_.Impl->OpenDB(directory_.c_str(), name_.c_str());
     if (!db_.Impl->IsOpen()) {
-        // Damaged files: start again empty; the next fingerprint load refills it.
+        // Files that do not open are kept for whoever looks into them, never deleted; a new
+        // database empty beside them is refilled by the next fingerprint load.
         const std::string base = platform::ToNativePath(directory_ + name_);
-        std::remove((base + ".fpr").c_str());
-        std::remove((base + ".fpu").c_str());
+        const std::string suffix =
+            platform::LocalNow().toString(QStringLiteral("'damaged-'yyyyMMddHHmmss")).toStdString();
+        for (const char* ext : {".fpr", ".fpu"}) {
+            const std::string path = base + ext;
+            if (::access(path.c_str(), F_OK) != 0) continue;
+            const std::string aside = platform::KeepAside(path, suffix);
+            // What cannot be moved aside stays where it is, and no new database replaces it.
+            if (aside.empty()) return false;
+            keptAside_.push_back(aside);
+            std::fprintf(stderr, "指紋データベース %s を開けないため、%s として残しました。\n",
+                         path.c_str(), aside.c_str());
+        }
         ok = db_.Impl->OpenDB(directory_.c_str(), name_.c_str());
     }
     return ok;

@@ -23,8 +23,11 @@ public:
     CDBFinger& operator=(const CDBFinger&) = delete;
 
     // Always ends with a usable database when one can be made: files that
-    // will not open are deleted and the database is created anew.
+    // will not open are kept aside under a name of their own (KeptAside) and
+    // the database is created anew beside them.
     bool Open();
+    // The files a failed open moved aside, each under its new name.
+    const std::vector<std::string>& KeptAside() const { return keptAside_; }
     bool Recreate();
     bool AddUser(const char* name, uint32_t* userNumber);
     bool AddUser(const std::string& name, uint32_t* userNumber) {
@@ -44,6 +47,7 @@ private:
     CFingrelDB db_;
     std::string name_;
     std::string directory_;
+    std::vector<std::string> keptAside_;
 };
 
 }  // namespace client

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/Paths.h"
+
 namespace fingrel {
 namespace {
 
@@ -90,23 +92,8 @@ WtoAConverter::WtoAConverter(const char16_t* text) {
 }
 
 bool MakeSureDirectoryExists(const std::string& directory) {
-    const std::string dir = Native(directory);
-    for (size_t pos = 0; pos <= dir.size();) {
-        size_t next = dir.find('/', pos);
-        if (next == std::string::npos) next = dir.size();
-        const std::string part = dir.substr(0, next);
-        if (!part.empty() && part != "." && part != "..") {
-            struct stat st {};
-            if (stat(part.c_str(), &st) != 0) {
-                // Only the owner reads the templates kept below.
-                if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-            } else if (!S_ISDIR(st.st_mode)) {
-                return false;
-            }
-        }
-        pos = next + 1;
-    }
-    return true;
+    // Only the owner reads the templates kept below.
+    return platform::MakeSurePathExists(Native(directory) + "/", platform::FileMode::Private);
 }
 
 CFingerDB::CFingerDB() = default;

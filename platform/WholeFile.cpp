@@ -304,4 +304,22 @@ int RemoveAbandonedFiles(const std::string& folder,
     return removed;
 }
 
+bool RemoveFileName(const std::string& path, int* error) {
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+    if (error) *error = errno;
+    return false;
+}
+
+std::string KeepAside(const std::string& path, const std::string& suffix, int* error) {
+    for (int n = 1; n < 100; ++n) {
+        const std::string aside = path + "." + suffix + (n == 1 ? "" : "-" + std::to_string(n));
+        // RENAME_NOREPLACE: a name taken meanwhile is never overwritten.
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno != EEXIST) break;
+    }
+    if (error) *error = errno;
+    return {};
+}
+
 }  // namespace platform

@@ -87,4 +87,12 @@ int RemoveAbandonedFiles(const std::string& folder,
 // as mkstemp makes it), or "" when fileName has another shape.
 std::string_view WholeFileFinalName(std::string_view fileName);
 
+// Removes the name path (a link itself, never what it points at); a name that is not there counts
+// as removed. false with errno in *error otherwise.
+bool RemoveFileName(const std::string& path, int* error = nullptr);
+
+// Moves path aside under a free name beside it ("PATH.SUFFIX", then "PATH.SUFFIX-2" ...), never
+// over an existing file. Returns the new path, or "" with errno in *error.
+std::string KeepAside(const std::string& path, const std::string& suffix, int* error = nullptr);
+
 }  // namespace platform

@@ -196,61 +196,41 @@ refuse_outside() {
   fi
 }
 
-# HOLM and Tokedit word a file they cannot use only through platform/Fileproblem (the file, the
-# reason, what to do): neither the system's error texts nor the file layer's own wording elsewhere.
-check_holm_file_words() {
-  refuse_outside '\b(strerror|ReadErrorReason|FileNotReadText|FileNotWrittenText)\b' \
-    "HOLM or Tokedit words a file's failure outside DescribeFileProblem (platform/Fileproblem):" \
-    'standalone/*.cpp' 'standalone/*.h' 'texteditor/*.cpp' 'texteditor/*.h'
-}
+# The rules of the kind "only through this place" are held on what the built objects call
+# (scripts/check-symbols, after the build): files, prints, connections, programs started, the
+# run-value rule's loader, HOLM's words for a file. What stays here is what no symbol shows.
 
-# The run-value rule's conditions are loaded only by run_values' one loader
-# (client/Runvalues.cpp): the client, the exchange and the tablet import call it.
+# The run-value rule's maps are written only by run_values' one loader (client/Runvalues.cpp).
+# Stays a text check: a write into a member of a struct is no call, so no symbol shows it.
 check_rule_loader() {
   refuse_outside \
-    '\bAddTrainingPara\b|\bkTraining(Rules|Para)Select\b|\.(Live|All)\[[^]]*\]\.(insert|emplace)|\.Flag\[[^]]*\] *= *[^=]' \
+    '\.(Live|All)\[[^]]*\]\.(insert|emplace)|\.Flag\[[^]]*\] *= *[^=]' \
     "The run-value rule loaded outside LoadTrainingRunRules (client/Runvalues.cpp):" \
     '*.cpp' '*.h' ':!client/Runvalues.cpp' ':!client/Runvalues.h' ':!tests/' ':!bench/'
 }
 
 # The manager's 登録 questions are asked only through manager/shell/Storequestion, which names
-# every field still over its limit before anything is stored.
+# every field still over its limit before anything is stored. Stays a text check: the question is
+# told by its message's code, a string that no symbol shows.
 check_store_question() {
   refuse_outside 'ShowMsg\( *"Q01[12]"' \
     "A 登録 question asked outside AskToStore (manager/shell/Storequestion.cpp):" \
     '*.cpp' '*.h' ':!manager/shell/Storequestion.cpp' ':!tests/' ':!bench/'
 }
 
-# Every print goes out through platform/Printout (a PDF written whole, a printer's job followed
-# after it was sent, so one that does not print is told): no painter begun on a printer, no
-# printer painted into or handed a document, no job followed or file printed by hand elsewhere.
-check_print_out() {
-  refuse_outside \
-    '(\.|->)begin\( *[&*]?[A-Za-z_]*([Pp]rint(er|ing)_?|pdf|job)\b|QPainter +[A-Za-z_]+[({] *[&*]?[A-Za-z_]*([Pp]rinter|pdf|job)\b|(\.|->)(print|render)\( *[&*]?[A-Za-z_]*[Pp]rinter\b|\b(FollowPrintJob|MarkPrintJobs|PrintIntoWholeFile)\b' \
-    "A print outside PrintOut (platform/Printout.cpp):" \
-    '*.cpp' '*.h' ':!platform/Printout.cpp' ':!platform/Printout.h' ':!platform/PrintJob.cpp' ':!platform/PrintJob.h' \
-    ':!platform/PrintedFile.cpp' ':!platform/PrintedFile.h' ':!tests/' ':!bench/'
-}
-
-# Every connection to the installation's server is opened through platform/Serverlink (TLS checked
-# against the installation's CA, keepalives, the send timeout): libpq's connect calls only there,
-# the ODBC driver's connect only in the manager's data layer (its string takes the unit's options),
-# the dump tools' connection only through the unit's arguments. Exceptions, with their reasons:
-#   tests/  the harness and the refusal tests open connections the programs never would;
-#   bench/  measures libpq itself beside the data module.
+# What the dump tools are told about the server comes only from the unit's arguments
+# (platform::ToolServerArguments: TLS checked against the installation's CA), and the manager's
+# ODBC string takes the unit's options. Stays a text check: an argument or a variable of the
+# environment is a string, which no symbol shows.
 check_connections() {
   local bad
   bad=$(cd "$ROOT" && {
-    git grep -n -E '\b(PQconnectdb|PQconnectdbParams|PQconnectStart|PQconnectStartParams|PQsetdbLogin)\b' -- \
-      '*.cpp' '*.h' ':!platform/Serverlink.cpp' ':!platform/Serverlink.h' ':!tests/' ':!bench/'
-    git grep -n -E '\bSQL(Driver)?ConnectW?\b' -- '*.cpp' '*.h' ':!manager/shell/Dbaccess.cpp' ':!tests/' ':!bench/'
-    git grep -n -E '"pg_(dump|restore)"' -- '*.cpp' '*.h' ':!backup/_formmain.cpp' ':!tests/' ':!bench/'
-    # The tools' commands name the server only through the unit's arguments.
-    git grep -n -E 'arguments = .*"(-d|-U|-h|-p|--host|--port|--username)"' -- backup/
+    git grep -n -E 'arguments = .*"(-d|-U|-h|-p|--host|--port|--username|--dbname)"' -- backup/
+    git grep -n -E '"[^"]*\b(sslmode|sslrootcert|sslcert|sslkey|hostaddr|host|port|dbname|user|password|passfile|requiressl)=|"PG(SSLMODE|SSLROOTCERT|REQUIRESSL|PASSWORD|SERVICE|SERVICEFILE)"' -- backup/
     git grep -L 'OdbcServerOptions' -- manager/shell/Dbaccess.cpp
   } || true)
   if [ -n "$bad" ]; then
-    echo "A connection to the server opened outside platform/Serverlink:" >&2
+    echo "The server named to a tool outside platform::ToolServerArguments (or the ODBC string without the unit's options):" >&2
     echo "$bad" >&2
     return 1
   fi

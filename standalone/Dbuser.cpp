@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/FileLayer.h"
 #include "platform/Paths.h"
+#include "platform/WholeFile.h"
 
 namespace holm {
 
@@ -204,9 +205,14 @@ int CDBUser::SaveUser() {
         const std::string copy =
             UserFilePath + "." +
             platform::LocalNow().toString(QStringLiteral("yyyyMMddHHmmss")).toStdString() + ".bak";
-        if (std::rename(UserFilePath.c_str(), copy.c_str()) != 0 && errno != ENOENT)
-            return Failed(errno, UserFilePath, FileUse::Write);
-        DamagedCopyPath = copy;
+        int keptError = 0;
+        const std::string kept = platform::KeepAside(
+            UserFilePath,
+            platform::LocalNow().toString(QStringLiteral("yyyyMMddHHmmss")).toStdString() + ".bak",
+            &keptError);
+        if (kept.empty() && keptError != ENOENT)
+            return Failed(keptError, UserFilePath, FileUse::Write);
+        DamagedCopyPath = kept.empty() ? copy : kept;
     }
     int error = 0;
     if (!platform::WriteFileAtomic(UserFilePath, Serialize(), platform::FileMode::Private, &error))

@@ -9,6 +9,7 @@
 
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/WholeFile.h"
 
 namespace client {
 namespace {
@@ -35,7 +36,7 @@ std::string OneLine(std::string text) {
 
 void DeleteBody(const std::string& directory, const std::string& fileName) {
     // A name that is not a plain file name came from a damaged index: never follow it.
-    if (platform::IsPlainFileName(fileName)) ::unlink((directory + fileName).c_str());
+    if (platform::IsPlainFileName(fileName)) platform::RemoveFileName(directory + fileName);
 }
 
 // "%d,%d" as the C library reads it: blanks before each number, the comma right after the first.

@@ -310,7 +310,7 @@ DB_RETCODE DB_deleteDBA(const char* directory, const char* name) {
     DB_RETCODE rc = DB_OK;
     for (const char* ext : {".fpu", ".fpr"}) {
         const std::string path = FilePath(directory, name, ext);
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) rc = DB_ERR_IO;
+        if (!platform::RemoveFileName(path)) rc = DB_ERR_IO;
     }
     return rc;
 }

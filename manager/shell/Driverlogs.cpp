@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "platform/FileLayer.h"
@@ -53,18 +55,39 @@ std::string StateFolder() {
 
 // A fresh folder in the account's own state folder, which no other account
 // may change along its path; the copies earlier managers left there go first
-// (one manager runs per account).
-std::string MakePrivateFolder() {
+// (one manager runs per account, and the caller holds its lock). "" with why.
+std::string MakePrivateFolder(std::string& why) {
     const std::string parent = StateFolder();
-    if (parent.empty() || !platform::MakeSurePathExists(parent, platform::FileMode::Private) ||
-        platform::JudgeFolderPath(parent))
+    if (parent.empty()) {
+        why =
+            "このアカウントのホームフォルダがわかりません（環境変数 HOME が設定されていません）。"
+            "\nホームフォルダのあるアカウントで起動してください。";
         return {};
+    }
+    if (const std::optional<platform::FolderRefusal> r = platform::JudgeFolderPath(parent)) {
+        why = r->Text() +
+              "\nこのアカウントだけが変更できるフォルダにしてから、起動し直してください。";
+        return {};
+    }
+    if (!platform::MakeSurePathExists(parent, platform::FileMode::Private)) {
+        why = "フォルダ「" + parent + "」を作れません。" + platform::FileErrorReason(errno) +
+              "\nフォルダを作れるようにしてから、起動し直してください。";
+        return {};
+    }
+    if (const std::optional<platform::FolderRefusal> r = platform::JudgeFolderPath(parent)) {
+        why = r->Text() +
+              "\nこのアカウントだけが変更できるフォルダにしてから、起動し直してください。";
+        return {};
+    }
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(parent, ec))
         if (e.path().filename().string().rfind("copy.", 0) == 0)
             std::filesystem::remove_all(e.path(), ec);
     std::string tmpl = parent + "copy.XXXXXX";
-    return mkdtemp(tmpl.data()) ? tmpl : std::string();
+    if (mkdtemp(tmpl.data())) return tmpl;
+    why =
+        "フォルダ「" + parent + "」に設定のコピーを作れません。" + platform::FileErrorReason(errno);
+    return {};
 }
 
 }  // namespace
@@ -96,28 +119,47 @@ std::string DriverEntriesWithLogsOff(const std::string& text) {
     return out;
 }
 
-bool KeepDriverLogsOff() {
+bool KeepDriverLogsOff(std::string* reason) {
+    std::string why;
+    auto fail = [&] {
+        if (reason)
+            *reason =
+                "ODBC ドライバーのログを止めた設定を用意できないため、"
+                "データベースに接続しません（ログには利用者のパスワードのハッシュも"
+                "書かれます）。\n\n" +
+                why;
+        return false;
+    };
     const char* sys = std::getenv("ODBCSYSINI");
     const std::string source = sys && *sys ? sys : kSystemFolder;
     const char* name = std::getenv("ODBCINSTINI");
+    const std::string file = source + "/" + (name && *name ? name : "odbcinst.ini");
     std::string drivers;
-    if (!platform::ReadWholeFile(source + "/" + (name && *name ? name : "odbcinst.ini"),
-                                 platform::FileKind::Settings, drivers))
-        return false;
-    const std::string folder = MakePrivateFolder();
-    if (folder.empty()) return false;
+    int error = 0;
+    if (!platform::ReadWholeFile(file, platform::FileKind::Settings, drivers, &error)) {
+        why = platform::FileNotReadText(file, error) + "\nシステム管理者に連絡してください。";
+        return fail();
+    }
+    const std::string folder = MakePrivateFolder(why);
+    if (folder.empty()) return fail();
+    error = 0;
     bool ok = platform::WriteFileAtomic(folder + "/odbcinst.ini", DriverEntriesWithLogsOff(drivers),
-                                        platform::FileMode::Private);
+                                        platform::FileMode::Private, &error);
     // The system's data sources stay where they are.
     for (const char* shared : {"odbc.ini", "ODBCDataSources"}) {
         const std::string target = source + "/" + shared;
-        if (ok && access(target.c_str(), F_OK) == 0)
-            ok = symlink(target.c_str(), (folder + "/" + shared).c_str()) == 0;
+        if (ok && access(target.c_str(), F_OK) == 0 &&
+            symlink(target.c_str(), (folder + "/" + shared).c_str()) != 0) {
+            ok = false;
+            error = errno;
+        }
     }
     if (!ok) {
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
-        return false;
+        why = "フォルダ「" + folder + "」に設定のコピーを作れません。" +
+              platform::FileErrorReason(error);
+        return fail();
     }
     gCopy.folder = folder;
     setenv("ODBCSYSINI", folder.c_str(), 1);

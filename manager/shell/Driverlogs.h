@@ -14,8 +14,11 @@ namespace manager {
 // system's data sources. The copies a manager that was killed left there are
 // cleared first. Called before the program's first ODBC call (the
 // driver manager reads ODBCSYSINI once). False, changing nothing, when the
-// entries cannot be read or the copy cannot be made.
-bool KeepDriverLogsOff();
+// entries cannot be read or the copy cannot be made (no home, a state folder
+// another account may change): *reason then says why and what to do, and the
+// program must open no connection, as the driver would read the system's
+// entries with their logs.
+bool KeepDriverLogsOff(std::string* reason = nullptr);
 
 // The text of a drivers' file with Debug=0 and CommLog=0 in every section,
 // and the driver manager's Trace=No (no TraceFile) in its section [ODBC].

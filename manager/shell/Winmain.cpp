@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "manager/shell/Commonfunc.h"
 #include "manager/shell/Dbmain.h"
+#include "manager/shell/Driverlogs.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "manager/shell/_formmain.h"
@@ -47,8 +49,17 @@ public:
 int WinMain(int argc, char** argv) {
     CManagerApplication app(argc, argv);
     platform::InstallJapanese();
+    // Refused before anything is touched: the running manager's copy of the driver settings too.
     platform::NamedMutex mutex("Tessaly Solvane Manager");
     if (!AcquireSingleInstance(mutex)) return 0;
+    // Before anything asks the ODBC driver manager, which reads its folder once; without the
+    // copy the driver would follow the system's entries and write its logs.
+    if (std::string why; !KeepDriverLogsOff(&why)) {
+        platform::ShowMessageBox(nullptr, QString::fromStdString(why),
+                                 QStringLiteral("ソルネ管理者ツール"), platform::MsgIcon::Error,
+                                 platform::MsgButtons::Ok);
+        return 1;
+    }
 
     CDBMain::Instance()->Init();
     platform::SetApplicationTitle(QStringLiteral("ソルネ管理者ツール"));

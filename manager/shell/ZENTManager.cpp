@@ -1,11 +1,8 @@
 // ZENTManager: the staff's administration program.
 #include "manager/Registerscreens.h"
-#include "manager/shell/Driverlogs.h"
 #include "manager/shell/Winmain.h"
 
 int main(int argc, char** argv) {
-    // Before anything asks the ODBC driver manager, which reads its folder once.
-    manager::KeepDriverLogsOff();
     // Each screen library puts its screens into the main window's factory.
     manager::RegisterManagerScreens();
     return manager::WinMain(argc, argv);

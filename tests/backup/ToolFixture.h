@@ -76,6 +76,9 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(
             "#!/bin/sh\n"
+            // Asked whose dump it is: the fake dumps hold no identity, as dumps made before
+            // there was one.
+            "case \" $* \" in *\" --data-only \"*) exit 0;; esac\n"
             "printf '%s\\n' \"$@\" > \"$FAKE_OUT/args\"\n"
             "pwd > \"$FAKE_OUT/cwd\"\n"
             "echo \"$(basename \"$0\")\" >> \"$FAKE_OUT/calls\"\n"

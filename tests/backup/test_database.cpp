@@ -9,9 +9,11 @@
 #include <memory>
 
 #include "ToolFixture.h"
+#include "backup/_dlgrestorepass.h"
 #include "tests/support/TestDb.h"
 
 using namespace backup;
+using platform::MsgResult;
 using solvane::test::ExecState;
 using solvane::test::FreshDatabase;
 using solvane::test::QueryScalar;
@@ -121,6 +123,88 @@ TEST_F(BackupDatabase, DumpThenRestoreBringsTheRowsBack) {
     EXPECT_NE(form.Log[1].find(",成功,リストア,"), std::string::npos) << form.Log[1];
 }
 
+// Whose dump it is, before anything is asked: this installation's asks once; another
+// installation's says so in the question and asks again, saying what it replaces, with いいえ
+// as its default, which restores nothing; はい takes the dump's data and its identity, as said.
+TEST_F(BackupDatabase, AnotherInstallationsDumpAsksTwiceAndTakesItsIdentityAsSaid) {
+    SOLVANE_REQUIRE_PG_OR_SKIP();
+    FreshDatabase other("backup_other");
+    ASSERT_TRUE(other.exec(
+        "UPDATE mst_Installation SET InstallationID = 'another-home', MadeAt = '20250102030405'"));
+    ASSERT_TRUE(
+        other.exec("INSERT INTO mst_Institution (InstitutionID, Name) VALUES (4343, '南の家')"));
+    useDatabase(other);
+    platform::ScopedMessageBoxRecorder boxes;
+    TMainForm form;
+    dump(form, boxes, outDir() + "/other.backup");
+    ASSERT_EQ(boxes.Last().text, "正常に終了しました。");
+    dump(form, boxes, outDir() + "/same.backup");
+
+    FreshDatabase ours("backup_ours");
+    const std::string ourId = Scalar(ours, "SELECT InstallationID FROM mst_Installation");
+    ASSERT_NE(ourId, "another-home");
+    useDatabase(ours);
+    fileAnswers = {outDir() + "/other.backup"};
+    size_t before = boxes.Count();
+    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    ASSERT_EQ(boxes.Count(), before + 2) << "two questions, the second left at its default";
+    const platform::RecordedMessageBox& first = boxes.Boxes()[before];
+    EXPECT_TRUE(first.text.contains("インストール: 別のインストールのダンプです（施設: "))
+        << first.text.toStdString();
+    EXPECT_TRUE(first.text.contains("南の家")) << first.text.toStdString();
+    EXPECT_TRUE(first.text.contains("2025/01/02 に設定されたインストール"))
+        << first.text.toStdString();
+    EXPECT_EQ(boxes.Last().defaultButton, platform::MsgDefault::Second);
+    EXPECT_EQ(platform::DefaultAnswer(boxes.Last().buttons, boxes.Last().defaultButton),
+              MsgResult::No);
+    EXPECT_TRUE(boxes.Last().text.contains("インストールの識別もダンプのものになります"))
+        << boxes.Last().text.toStdString();
+    EXPECT_TRUE(boxes.Last().text.contains("タブレットファイルは取り込めなくなります"));
+    EXPECT_EQ(form.findChild<TDlgRestorePass*>(), nullptr);
+    EXPECT_EQ(Scalar(ours, "SELECT InstallationID FROM mst_Installation"), ourId);
+    EXPECT_EQ(Scalar(ours, "SELECT count(*) FROM mst_Institution WHERE InstitutionID = 4343"), "0");
+
+    // はい twice: the other's data and identity, as the second question said.
+    boxes.QueueAnswer(MsgResult::Yes);
+    boxes.QueueAnswer(MsgResult::Yes);
+    AnswerAccessCode(&form, "dorlune");
+    fileAnswers = {outDir() + "/other.backup"};
+    before = boxes.Count();
+    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() == before + 3; }));
+    EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
+    EXPECT_EQ(Scalar(ours, "SELECT InstallationID FROM mst_Installation"), "another-home");
+    EXPECT_EQ(Scalar(ours, "SELECT Name FROM mst_Institution WHERE InstitutionID = 4343"),
+              "南の家");
+
+    // Now the dump is this installation's: one question.
+    AnswerAccessCode(&form, "dorlune");
+    fileAnswers = {outDir() + "/same.backup"};
+    before = boxes.Count();
+    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() == before + 2; }));
+    EXPECT_TRUE(boxes.Boxes()[before].text.contains("インストール: このインストールのダンプです"))
+        << boxes.Boxes()[before].text.toStdString();
+    EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
+}
+
+// Only the two tables' rows are read from pg_restore's text, as COPY writes them.
+TEST(DumpIdentity, ReadFromTheDumpsRows) {
+    const std::string text =
+        "SET x = 1;\n"
+        "COPY public.mst_institution (institutionid, institutioncode, name) FROM stdin;\n"
+        "1\tA\t北の家\n2\tB\t\\N\n3\tC\ttab\\there\n\\.\n\n"
+        "COPY public.mst_installation (installationid, madeat, one) FROM stdin;\n"
+        "abc-123\t20240401090000\tt\n\\.\n";
+    const std::optional<InstallationIdentity> id = ParseDumpIdentity(text);
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(id->id, "abc-123");
+    EXPECT_EQ(id->madeAt, "20240401090000");
+    EXPECT_EQ(id->institutions, (std::vector<std::string>{"北の家", "tab\there"}));
+    EXPECT_FALSE(ParseDumpIdentity("COPY public.mst_institution (name) FROM stdin;\nx\n\\.\n"));
+    EXPECT_FALSE(ParseDumpIdentity(""));
+}
+
 TEST_F(BackupDatabase, WrongAccessCodeRestoresNothing) {
     SOLVANE_REQUIRE_PG_OR_SKIP();
     FreshDatabase db("backup_code");
@@ -210,7 +294,10 @@ TEST_F(BackupDatabase, FailingToolIsLoggedAsFailure) {
     ASSERT_TRUE(WaitFor([&] { return boxes.Last().text.startsWith("リストアに失敗しました。"); }));
     // pg_restore's reason, in the message and in the log.
     const QStringList parts = boxes.Last().text.split("\n\n");
-    ASSERT_EQ(parts.size(), 3) << boxes.Last().text.toStdString();
+    ASSERT_EQ(parts.size(), 4) << boxes.Last().text.toStdString();
+    // And what to do: the database is as it was.
+    EXPECT_TRUE(parts[3].startsWith("データベースはリストアを始める前のままです。"))
+        << parts[3].toStdString();
     EXPECT_EQ(parts[1], "Code 1");
     // In Japanese first, pg_restore's own words beneath.
     EXPECT_FALSE(parts[2].startsWith("pg_restore")) << parts[2].toStdString();

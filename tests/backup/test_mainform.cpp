@@ -221,6 +221,58 @@ TEST_F(MainFormTool, APlantedDumpIsRefusedAndTheQuestionShowsWhichFile) {
     ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0700), 0);
 }
 
+// A dump of the carer's own that another account may write could be rewritten after the question
+// showed it (a family name changed in the live data by the restore): refused like a dump in an
+// unsafe folder, with the reason, before anything is asked or run.
+TEST_F(MainFormTool, ADumpAnotherAccountMayWriteIsRefusedBeforeTheQuestion) {
+    setUpRestore();
+    platform::ScopedMessageBoxRecorder boxes;
+    TMainForm form;
+    const struct {
+        const char* what;
+        const char* reason;
+        bool needsRoot;
+        void (*make)(const QByteArray& path);
+    } cases[] = {
+        {"writable by every account", "他のアカウントも書き込める", false,
+         [](const QByteArray& p) { ASSERT_EQ(::chmod(p.constData(), 0666), 0); }},
+        {"an ACL entry for another account", "アクセス制御リスト", false,
+         [](const QByteArray& p) {
+             ASSERT_EQ(std::system(("setfacl -m u:nobody:rw '" + p + "'").constData()), 0);
+         }},
+        {"the group's write with another account in the group", "グループ「nogroup」", true,
+         [](const QByteArray& p) {
+             ASSERT_EQ(::chown(p.constData(), geteuid(), 65534), 0);
+             ASSERT_EQ(::chmod(p.constData(), 0660), 0);
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && geteuid() != 0) continue;
+        const QString dump = outDir() + "/open" + QString::number(++n) + ".backup";
+        {
+            QFile f(dump);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("dump");
+        }
+        c.make(QFile::encodeName(dump));
+        const size_t before = boxes.Count();
+        fileAnswers = {dump};
+        QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+        ASSERT_EQ(boxes.Count(), before + 1) << "nothing asked before";
+        EXPECT_EQ(boxes.Last().icon, MsgIcon::Error);
+        EXPECT_TRUE(boxes.Last().text.contains("「" + dump + "」はリストアできません"))
+            << boxes.Last().text.toStdString();
+        EXPECT_TRUE(boxes.Last().text.contains(c.reason)) << boxes.Last().text.toStdString();
+        EXPECT_TRUE(boxes.Last().text.contains("chmod 600")) << boxes.Last().text.toStdString();
+        EXPECT_EQ(form.findChild<TDlgRestorePass*>(), nullptr);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(toolCalls().isEmpty());
+    EXPECT_TRUE(form.Log.empty());
+}
+
 TEST_F(MainFormTool, RestoreNeedsTheCodeRunsTheChosenFileAndIsLogged) {
     setUpRestore();
     platform::ScopedMessageBoxRecorder boxes;
@@ -247,7 +299,9 @@ TEST_F(MainFormTool, RestoreNeedsTheCodeRunsTheChosenFileAndIsLogged) {
     fileAnswers = {outDir() + "/my file.backup"};
     QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 4; }));
-    EXPECT_EQ(boxes.Last().text, "リストアに失敗しました。\n\nCode 2");
+    EXPECT_EQ(boxes.Last().text,
+              "リストアに失敗しました。\n\nCode 2\n\nデータベースはリストアを始める前のままです。"
+              "理由を確かめて直してから、もう一度リストアしてください。");
     ASSERT_EQ(form.Log.size(), 2u) << "restores are logged as backups are";
     EXPECT_NE(form.Log[0].find(",成功,リストア,"), std::string::npos) << form.Log[0];
     EXPECT_NE(form.Log[1].find(",失敗,リストア,"), std::string::npos) << form.Log[1];
@@ -323,7 +377,13 @@ TEST_F(MainFormTool, AFailedToolsReasonIsShownAndLogged) {
         ASSERT_TRUE(WaitFor([&] { return boxes.Count() == before + 2; }));
         const QString head = c.restore ? QStringLiteral("リストアに失敗しました。")
                                        : QStringLiteral("バックアップに失敗しました。");
-        EXPECT_EQ(boxes.Last().text, head + QStringLiteral("\n\nCode 1\n\n") + c.reason);
+        // A failed restore says what to do beneath its reason.
+        const QString after = c.restore
+                                  ? QStringLiteral(
+                                        "\n\nデータベースはリストアを始める前のままです。"
+                                        "理由を確かめて直してから、もう一度リストアしてください。")
+                                  : QString();
+        EXPECT_EQ(boxes.Last().text, head + QStringLiteral("\n\nCode 1\n\n") + c.reason + after);
         EXPECT_EQ(boxes.Last().icon, MsgIcon::Error);
         const std::string line =
             platform::ToCommaText({"2024/04/01 09:00:00", "0", "失敗",

@@ -10,6 +10,7 @@
 #include "client/Dbmain.h"
 #include "client/_datamoduledb.h"
 #include "finger_helpers.h"
+#include "platform/Clock.h"
 #include "tests/support/TestDb.h"
 
 using client::CDBFinger;
@@ -64,6 +65,41 @@ TEST(DbFinger, OpenAlwaysEndsWithAUsableEmptyDatabase) {
         sim::MakeFeatures(5, 3, f.data());
         EXPECT_EQ(IdentifyFeatures(db, f), "-") << c.what;
     }
+}
+
+// A database that does not open is kept beside the new one, byte for byte, under a name of its
+// own that a second failure in the same second does not take.
+TEST(DbFinger, FilesThatDoNotOpenAreKeptAsideNeverDeleted) {
+    platform::ScopedFakeClock clock(0, QDateTime(QDate(2026, 12, 17), QTime(3, 4, 5)));
+    QTemporaryDir tmp;
+    const std::string dir = tmp.path().toStdString() + "/DB/";
+    const std::string base = dir + CDBFinger::kClientName;
+    {
+        CDBFinger filled(CDBFinger::kClientName, dir);
+        ASSERT_TRUE(filled.Open());
+        uint32_t n = 0;
+        ASSERT_TRUE(filled.AddUser("5", &n));
+        ASSERT_TRUE(filled.AddFinger(n, TemplateOf(5)));
+    }
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string templates = bytes(base + ".fpr");
+    const struct {
+        const char* suffix;
+        const char* users;
+    } rounds[] = {{".damaged-20261217030405", "garbage"}, {".damaged-20261217030405-2", "junk"}};
+    for (const auto& r : rounds) {
+        std::ofstream(base + ".fpu", std::ios::trunc) << r.users;
+        CDBFinger db(CDBFinger::kClientName, dir);
+        EXPECT_TRUE(db.Open()) << r.suffix;
+        EXPECT_EQ(db.KeptAside(),
+                  (std::vector<std::string>{base + ".fpr" + r.suffix, base + ".fpu" + r.suffix}));
+        EXPECT_EQ(bytes(base + ".fpu" + r.suffix), r.users);
+        EXPECT_TRUE(db.IsOpen()) << r.suffix;
+    }
+    EXPECT_EQ(bytes(base + ".fpr.damaged-20261217030405"), templates);
 }
 
 TEST(DbFinger, UsersAreKeptOnceAndShortTemplatesRefused) {

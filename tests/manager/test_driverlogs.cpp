@@ -4,20 +4,25 @@
 // test program again, for DriverLogsChild).
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "manager/shell/Dbaccess.h"
 #include "manager/shell/Driverlogs.h"
+#include "platform/NamedMutex.h"
 #include "tests/support/TestDb.h"
 
 extern char** environ;
@@ -97,6 +102,124 @@ TEST(DriverLogs, TheCopyIsInTheAccountsStateFolderAndALeftOneIsClearedAtTheNextS
     EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_all);
     std::error_code ec;
     fs::remove_all(dir, ec);
+}
+
+// The manager as it starts: with no private copy of the driver settings it opens no connection
+// (the system's entry turns the driver manager's trace on, which would hold a password hash), and
+// says why in a box; a second start is refused before it touches the running manager's copy.
+class ManagerStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/mgrstart.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        fs::create_directories(dir_ + "/sys");
+        fs::create_directories(dir_ + "/locks");
+        fs::permissions(dir_ + "/locks", fs::perms::owner_all);
+        std::ofstream(dir_ + "/sys/odbcinst.ini")
+            << "[ODBC]\nTrace=Yes\nTraceFile=" << dir_
+            << "/trace.log\n[PostgreSQL Unicode]\nDriver=psqlodbcw.so\nDebug=1\nCommLog=1\n";
+        std::ofstream(dir_ + "/sys/odbc.ini")
+            << "[VELMORA]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=1\n";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_ + "/state", fs::perms::owner_all, ec);
+        fs::remove_all(dir_, ec);
+    }
+
+    // Starts the manager with `extra` in place of its home and state folders; its exit code, -1
+    // when it was still running (a window waiting for a login) when the wait ended.
+    int Start(const std::vector<std::string>& extra) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string v = *e;
+            bool drop = false;
+            for (const char* name :
+                 {"HOME=", "XDG_STATE_HOME=", "ODBCSYSINI=", "ODBCINI=", "ODBCINSTINI=",
+                  "SOLVANE_LOCK_DIR=", "SOLVANE_MESSAGE_BOX_LOG="})
+                drop = drop || v.rfind(name, 0) == 0;
+            if (!drop) env.push_back(v);
+        }
+        env.push_back("ODBCSYSINI=" + dir_ + "/sys");
+        env.push_back("SOLVANE_LOCK_DIR=" + dir_ + "/locks");
+        env.push_back("SOLVANE_MESSAGE_BOX_LOG=" + dir_ + "/boxes.log");
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+        env.insert(env.end(), extra.begin(), extra.end());
+        std::vector<char*> envp;
+        for (auto& v : env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        std::string program = SOLVANE_MANAGER;
+        char* argv[] = {program.data(), nullptr};
+        pid_t child = 0;
+        EXPECT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        int status = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        pid_t done = 0;
+        while ((done = waitpid(child, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        if (done == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Boxes() {
+        std::ifstream in(dir_ + "/boxes.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::string dir_;
+};
+
+TEST_F(ManagerStart, WithoutItsPrivateDriverSettingsItOpensNoConnectionAndSaysWhy) {
+    const struct {
+        const char* what;
+        bool unsafe;
+        std::vector<std::string> env;
+        const char* reason;
+    } cases[] = {
+        {"no home", false, {}, "HOME"},
+        {"a state folder others may change", true, {"HOME=/nonexistent"}, "他のアカウント"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> env = c.env;
+        if (c.unsafe) {
+            fs::create_directories(dir_ + "/state");
+            fs::permissions(dir_ + "/state", fs::perms::all);
+            env.push_back("XDG_STATE_HOME=" + dir_ + "/state");
+        }
+        fs::remove(dir_ + "/boxes.log");
+        EXPECT_EQ(Start(env), 1);
+        const std::string boxes = Boxes();
+        EXPECT_NE(boxes.find("データベースに接続しません"), std::string::npos) << boxes;
+        EXPECT_NE(boxes.find(c.reason), std::string::npos) << boxes;
+        EXPECT_FALSE(fs::exists(dir_ + "/trace.log"));
+        EXPECT_FALSE(fs::exists(dir_ + "/state/solvane/odbc"));
+    }
+}
+
+TEST_F(ManagerStart, ASecondStartLeavesTheRunningManagersDriverCopy) {
+    const std::string copy = dir_ + "/state/solvane/odbc/copy.Running";
+    fs::create_directories(copy);
+    std::ofstream(copy + "/odbcinst.ini") << "[ODBC]\nTrace=No\n";
+    // The running manager: its lock held, as its start takes it.
+    const char* old = std::getenv("SOLVANE_LOCK_DIR");
+    const std::string saved = old ? old : "";
+    setenv("SOLVANE_LOCK_DIR", (dir_ + "/locks").c_str(), 1);
+    platform::NamedMutex running("Tessaly Solvane Manager");
+    ASSERT_TRUE(running.Acquire());
+    EXPECT_EQ(Start({"XDG_STATE_HOME=" + dir_ + "/state"}), 0);
+    running.Release();
+    if (old)
+        setenv("SOLVANE_LOCK_DIR", saved.c_str(), 1);
+    else
+        unsetenv("SOLVANE_LOCK_DIR");
+    EXPECT_FALSE(Boxes().empty()) << "the refusal is told";
+    EXPECT_TRUE(fs::exists(copy + "/odbcinst.ini"));
 }
 
 class DriverLogsTest : public ::testing::Test {

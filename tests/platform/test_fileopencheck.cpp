@@ -63,7 +63,8 @@ TEST(FileOpenCheck, TheTreePasses) {
 // One planted file per rule, all in one tree (the check runs in one go over them).
 TEST(FileOpenCheck, EachRawOpenPlantedOutsideTheLayerFailsItNamingThePlace) {
     const std::vector<Rule> rules = Rules();
-    ASSERT_GE(rules.size(), 10u);
+    // Python's ways; C++ is held on the built objects (scripts/check-symbols).
+    ASSERT_GE(rules.size(), 3u);
     TempDir tree;
     std::vector<std::string> files, bodies, quiet;
     std::string exceptions;
