@@ -381,7 +381,7 @@ void TFormMain::ConnectAndArm() {
         UpdateLoginButton();
     } else {
         // A server that is not the installation's, or that shuts this machine out, is said as
-        // such; an absent one is the Part's message.
+        // such; an absent one gets the catalogue's own message.
         const platform::ServerFault fault =
             DataModuleDB ? DataModuleDB->LastServerFault : platform::ServerFault::None;
         if (fault == platform::ServerFault::Foreign || fault == platform::ServerFault::NoCa ||
