@@ -541,11 +541,12 @@ void TFormUserSetup::OpenRecord() {
     EditName2->setText(f("Name"));
     EditKana1->setText(f("FamilyNameKana"));
     EditKana2->setText(f("NameKana"));
-    SelectStored(ComboSex, QueryUser.FieldByName("Sex"));
-    SelectStored(ComboInstitution, QueryUser.FieldByName("InstitutionID"));
+    SelectStored(ComboSex, QueryUser.FieldByName("Sex"), LabelSex->text());
+    SelectStored(ComboInstitution, QueryUser.FieldByName("InstitutionID"),
+                 LabelInstitution->text());
     if (mode_ == usmUsers) {
-        SelectStored(ComboSchool, QueryUser.FieldByName("SchoolEducation"));
-        SelectStored(ComboHand, QueryUser.FieldByName("DominantHand"));
+        SelectStored(ComboSchool, QueryUser.FieldByName("SchoolEducation"), LabelSchool->text());
+        SelectStored(ComboHand, QueryUser.FieldByName("DominantHand"), LabelHand->text());
     }
     EditSex->setText(f("SexName"));
     EditSchool->setText(f("SchoolEducationName"));

@@ -708,6 +708,7 @@ void TFormMain::BitBtnLoginClick(bool bySender) {
     CQuery& q = *QueryLogin;
     bool found = false;
     bool serverFailed = false;
+    bool hashUnusable = false;
     std::string storedPasswd;
     try {
         q.Close();
@@ -731,6 +732,8 @@ void TFormMain::BitBtnLoginClick(bool bySender) {
                 const auto check =
                     platform::VerifyPassword(EditPassword->text().toStdString(), stored);
                 found = check != platform::PasswordCheck::Mismatch;
+                hashUnusable = !found && platform::IsPasswordHash(stored) &&
+                               !platform::IsUsablePasswordHash(stored);
                 if (check == platform::PasswordCheck::MatchLegacy) {
                     // an older installation's plain value: store its hash now
                     const std::string hashed =
@@ -784,8 +787,17 @@ void TFormMain::BitBtnLoginClick(bool bySender) {
         return;
     }
 
-    // A login the server could not answer is not a wrong password.
-    if (bySender && !serverFailed) Msg().ShowMsg("E003");
+    // A login the server could not answer is not a wrong password, nor is a stored hash this
+    // installation cannot check (another installation's, or made at a higher cost).
+    if (bySender && hashUnusable)
+        platform::ShowMessageBox(
+            this,
+            QStringLiteral("このアカウントのパスワードは、このシステムでは確かめられない形で"
+                           "保存されています。\n別の管理者にパスワードを設定し直してもらってくだ"
+                           "さい。"),
+            QStringLiteral("エラー"));
+    else if (bySender && !serverFailed)
+        Msg().ShowMsg("E003");
     q.Close();
     if (!bySender) StartFingerCapture();
 }
