@@ -1,11 +1,11 @@
 -- Columns whose NULL means nothing the programs can show (flags, codes, names, Deleted) hold a value in every row.
 -- db/schema.sql declares them NOT NULL with the default the programs write; a database made before, or rows another
 -- program wrote, may hold NULL there, which hid the row from the lists and the login. Each such row is named (table,
--- column, key) in a notice, given the default, and the column becomes NOT NULL. A NULL that means "not known" (a
+-- column, key) in a warning, given the default, and the column becomes NOT NULL. A NULL that means "not known" (a
 -- score, a full mark, a date) is left alone: the programs show it as not known.
 --
 -- Applied to an existing database by the upgrade (scripts/pgcluster upgrade); running it again changes nothing.
-SET client_min_messages TO notice;
+SET client_min_messages TO warning;
 
 DO $$
 DECLARE
@@ -15,7 +15,6 @@ DECLARE
   filled integer;
 BEGIN
   FOR c IN SELECT * FROM (VALUES
-      ('mst_user', 'familynamekana', $v$''$v$), ('mst_user', 'namekana', $v$''$v$),
       ('mst_user', 'familyname', $v$''$v$), ('mst_user', 'name', $v$''$v$),
       ('mst_user', 'institutionid', '0'), ('mst_user', 'sex', '0'), ('mst_user', 'schooleducation', '0'),
       ('mst_user', 'dominanthand', '0'), ('mst_user', 'prefecturecd', '0'), ('mst_user', 'adminflg', 'false'),
@@ -26,8 +25,6 @@ BEGIN
       ('mst_traininggroup', 'sortno', '0'), ('mst_traininggroup', 'name', $v$''$v$),
       ('mst_traininggroup', 'trainingattribute', '0'), ('mst_traininggroup', 'used', 'false'),
       ('mst_traininggroup', 'deleted', 'false'),
-      ('mst_trainingpara', 'name', $v$''$v$), ('mst_trainingpara', 'sortno', '0'),
-      ('mst_trainingpara', 'deleted', 'false'),
       ('mst_writetest', 'type', '0'), ('mst_writetest', 'writetestname', $v$''$v$)
     ) AS t(tab, col, def)
   LOOP
@@ -42,14 +39,14 @@ BEGIN
     FOR r IN EXECUTE format('SELECT concat_ws(%L, %s) AS k FROM %I WHERE %I IS NULL ORDER BY 1', ', ',
                             keycols, c.tab, c.col)
     LOOP
-      RAISE NOTICE '%.%: キー (%) の値 NULL を % にしました。', c.tab, c.col, r.k, c.def;
+      RAISE WARNING '%.%: キー (%) の値 NULL を % にしました。', c.tab, c.col, r.k, c.def;
       filled := filled + 1;
     END LOOP;
     EXECUTE format('UPDATE %I SET %I = %s WHERE %I IS NULL', c.tab, c.col, c.def, c.col);
     EXECUTE format('ALTER TABLE %I ALTER COLUMN %I SET DEFAULT %s, ALTER COLUMN %I SET NOT NULL', c.tab, c.col,
                    c.def, c.col);
     IF filled > 0 THEN
-      RAISE NOTICE '%.%: % 行を埋めました。', c.tab, c.col, filled;
+      RAISE WARNING '%.%: % 行を埋めました。', c.tab, c.col, filled;
     END IF;
   END LOOP;
 END $$;

@@ -17,8 +17,8 @@ CREATE TABLE mst_User (
   Passwd text DEFAULT '',
   CardID text DEFAULT '',
   InstitutionID integer DEFAULT 0 NOT NULL,
-  FamilyNameKana text DEFAULT '' NOT NULL,
-  NameKana text DEFAULT '' NOT NULL,
+  FamilyNameKana text DEFAULT '',
+  NameKana text DEFAULT '',
   FamilyName text DEFAULT '' NOT NULL,
   Name text DEFAULT '' NOT NULL,
   Birthday text DEFAULT '',
@@ -112,10 +112,10 @@ CREATE TABLE mst_TrainingPara (
   TrainingID integer NOT NULL,
   ParaAttribute integer NOT NULL,
   No integer NOT NULL,
-  Name text DEFAULT '' NOT NULL,
+  Name text DEFAULT '',
   Name2 text DEFAULT '',
-  SortNO integer DEFAULT 0 NOT NULL,
-  Deleted boolean DEFAULT false NOT NULL,
+  SortNO integer DEFAULT 0,
+  Deleted boolean DEFAULT false,
   PRIMARY KEY (TrainingID, ParaAttribute, No)
 );
 

@@ -186,6 +186,8 @@ void TFormHomeSetup::ChangeState(int state) {
             BitBtnExec->setText(QStringLiteral("登録"));
             PanelList->hide();
             PanelDetail->show();
+            // What is typed next goes into the form's first field, not nowhere.
+            EditCode->setFocus(Qt::OtherFocusReason);
         } else if (state == hsEdit || state == hsDelete) {
             QTreeWidgetItem* item = ListHome->currentItem();
             if (!item) {

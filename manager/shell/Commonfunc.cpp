@@ -208,7 +208,7 @@ void CCommonFunc::InsertWriteTestHistory(
 
 std::string CodeNameSql(const std::string& listName, const std::string& code) {
     return "CASE WHEN " + listName + " IS NOT NULL THEN " + listName + " WHEN " + code +
-           " = 0 THEN '' ELSE " + code + " || '（登録値）' END";
+           " = 0 THEN NULL ELSE " + code + " || '（登録値）' END";
 }
 
 UserListSql CCommonFunc::BuildUserListSql() {
@@ -216,7 +216,8 @@ UserListSql CCommonFunc::BuildUserListSql() {
     UserListSql s;
     s.Select =
         "SELECT a.UserID, a.LoginID, a.CardID, a.InstitutionID, a.FamilyNameKana, a.NameKana, "
-        "a.FamilyNameKana || '　' || a.NameKana AS FullNameKana, a.FamilyName, a.Name, "
+        "COALESCE(a.FamilyNameKana, '') || '　' || COALESCE(a.NameKana, '') AS FullNameKana, "
+        "a.FamilyName, a.Name, "
         "a.FamilyName || '　' || a.Name AS FullName, a.Birthday, a.Sex, a.SchoolEducation, "
         "a.ZipCode, "
         "a.PrefectureCD, a.Address1, a.Address2, a.Tel1, a.Tel1Note, a.Tel2, a.Tel2Note, "

@@ -14,7 +14,7 @@ class QTreeWidget;
 
 namespace manager {
 
-// The shown name of a stored code: its list's name (listName, of an outer join), nothing for 0
+// The shown name of a stored code: its list's name (listName, of an outer join), NULL for 0
 // (not chosen), else the stored value marked as such, so a code outside the list never hides
 // or blanks its row.
 std::string CodeNameSql(const std::string& listName, const std::string& code);

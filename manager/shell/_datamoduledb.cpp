@@ -182,7 +182,7 @@ void TDataModuleDB::OpenPara(CQuery& q, const std::string& trainingId, int attri
     q.Close();
     q.SQL =
         "SELECT * FROM mst_TrainingPara WHERE TrainingID = CAST(? AS integer) AND ParaAttribute = "
-        "CAST(? AS integer) AND Deleted = false ORDER BY SortNO";
+        "CAST(? AS integer) AND Deleted IS NOT TRUE ORDER BY SortNO";
     q.SetParams({trainingId, std::to_string(attribute)});
     q.Open();
 }

@@ -251,3 +251,19 @@ TEST_F(HomeSetupTest, AnUneditedSaveOfAStoredInstitutionKeepsEveryColumnAsItWas)
 }
 
 }  // namespace
+
+namespace {
+
+// 新規 puts the cursor in the form's first field: what is typed next lands there.
+TEST_F(HomeSetupTest, ANewFormTakesWhatIsTypedInItsFirstField) {
+    TFormHomeSetup f;
+    f.resize(640, 420);
+    f.show();
+    f.activateWindow();
+    solvane::test::PressAt(f.BitBtnIns);
+    ASSERT_TRUE(f.PanelDetail->isVisible());
+    solvane::test::TypeText(&f, QStringLiteral("A7"));
+    EXPECT_EQ(f.EditCode->text(), QStringLiteral("A7"));
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // (NULL where it may be NULL, a whole number outside every list of codes). The columns are the
 // database's own, read from information_schema, so a column added later is walked too.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>

@@ -458,11 +458,19 @@ TEST_F(ExchangeImport, AnImportAndAnExportThatMetTheServerAwayWorkOnceItIsBack) 
     const int uid = UserOf("yamada");
     EXPECT_EQ(RunsOf(uid), runs_);
 
+    // The list is read while the server is there; it goes away before 書き出し is pressed.
     s.PageControl->setCurrentWidget(s.TabSheetExport);
     s.ListPatients();
+    SelectUser(uid);
+    ASSERT_NE(s.ListUser->currentItem(), nullptr);
     goAway();
     rec.Clear();
-    Export(uid, Path("again.dat"));
+    {
+        platform::ScopedFileDialogAnswers answers;
+        answers.QueueAnswer(QString::fromStdString(Path("again.dat")));
+        ctest::Click(s.BitBtnExport);
+        EXPECT_EQ(answers.Calls(), 1);
+    }
     EXPECT_EQ(LastBox(), away);
     EXPECT_FALSE(std::filesystem::exists(Path("again.dat")));
     server.proxy.Start();
