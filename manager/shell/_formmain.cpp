@@ -763,7 +763,12 @@ void TFormMain::BitBtnLoginClick(bool bySender) {
 
         CheckBoxAdmin->setChecked(dm.AdminFlg);
         CheckBoxTrainer->setChecked(dm.TrainerFlg);
-        PanelUserName->setText(QString::fromStdString(dm.FullName));
+        // The panel's design leaves 112 px: a longer name is cut with an ellipsis and shown
+        // whole in its tooltip (and whole on the welcome screen).
+        const QString fullName = QString::fromStdString(dm.FullName);
+        PanelUserName->setText(PanelUserName->fontMetrics().elidedText(
+            fullName, Qt::ElideRight, PanelUserName->contentsRect().width() - 4));
+        PanelUserName->setToolTip(fullName);
 
         PanelAdminBtn->setVisible(dm.AdminFlg);
         PanelFuncAdmin->setVisible(dm.AdminFlg);

@@ -359,7 +359,8 @@ TEST_F(SchemaTest, AnOlderInstallationsNullsInColumnsThatMustHoldAValueAreFilled
     PGconn* app = db_->appConnect();
     const std::string filled = QueryScalar(
         app,
-        "SELECT string_agg(c.table_name || '.' || c.column_name, ' ' ORDER BY 1) FROM "
+        "SELECT string_agg(c.table_name || '.' || c.column_name, ' ' ORDER BY c.table_name, "
+        "c.column_name) FROM "
         "information_schema.columns c WHERE c.table_schema = 'public' AND c.is_nullable = 'NO' "
         "AND c.column_default IS NOT NULL");
     ASSERT_NE(filled.find("mst_user.deleted"), std::string::npos) << filled;
@@ -417,11 +418,14 @@ TEST_F(SchemaTest, AnOlderInstallationsNullsInColumnsThatMustHoldAValueAreFilled
     ASSERT_EQ(upgrade(&out), 0) << out;
     for (const std::string& n : named)
         EXPECT_NE(out.find(n), std::string::npos) << n << "\n" << out;
-    EXPECT_EQ(QueryScalar(app,
-                          "SELECT string_agg(c.table_name || '.' || c.column_name, ' ' ORDER BY 1) "
-                          "FROM information_schema.columns c WHERE c.table_schema = 'public' AND "
-                          "c.is_nullable = 'NO' AND c.column_default IS NOT NULL"),
-              filled);
+    EXPECT_EQ(
+        QueryScalar(
+            app,
+            "SELECT string_agg(c.table_name || '.' || c.column_name, ' ' ORDER BY c.table_name, "
+            "c.column_name) "
+            "FROM information_schema.columns c WHERE c.table_schema = 'public' AND "
+            "c.is_nullable = 'NO' AND c.column_default IS NOT NULL"),
+        filled);
     EXPECT_EQ(QueryScalar(app,
                           "SELECT concat_ws('|', Deleted, AdminFlg, Sex, Name, TextFontSize) FROM "
                           "mst_User WHERE UserID = 95"),

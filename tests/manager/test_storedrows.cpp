@@ -120,8 +120,14 @@ protected:
         QWidget* screen = form->HostedScreen();
         auto* view = screen ? screen->findChild<QTreeWidget*>(list) : nullptr;
         if (!view) return false;
-        for (int i = 0; i < view->topLevelItemCount(); ++i)
+        QStringList shown;
+        for (int i = 0; i < view->topLevelItemCount(); ++i) {
             if (view->topLevelItem(i)->data(0, Qt::UserRole).toInt() == id) return true;
+            shown << view->topLevelItem(i)->text(0);
+        }
+        ADD_FAILURE() << function << " lists " << shown.join(", ").toStdString() << " on "
+                      << screen->objectName().toStdString() << " titled "
+                      << form->LabelTitle->text().toStdString();
         return false;
     }
 
@@ -142,20 +148,30 @@ TEST_F(StoredRowsTest, EveryStoredFormKeepsItsRowInEveryListAndTheStaffLogin) {
         std::vector<Place> places;
         std::set<std::string> selects;  // columns that decide which list the row belongs to
         bool logsIn;
+        bool byTrainer;  // the list is the trainer's (the karte): his institutions' patients
     } rows[] = {
+        {"mst_User", "UserID = 10", 10, {{"ButtonUserSetup", "ListUser"}}, {}, false, false},
         {"mst_User",
          "UserID = 10",
          10,
-         {{"ButtonUserSetup", "ListUser"}, {"ButtonKarte", "ListUser"}},
+         {{"ButtonKarte", "ListUser"}},
+         {"institutionid"},
+         false,
+         true},
+        {"mst_User", "UserID = 20", 20, {{"ButtonAdminSetup", "ListUser"}}, {}, true, false},
+        {"mst_Institution",
+         "InstitutionID = 1",
+         1,
+         {{"ButtonHomeSetup", "ListHome"}},
          {},
+         false,
          false},
-        {"mst_User", "UserID = 20", 20, {{"ButtonAdminSetup", "ListUser"}}, {}, true},
-        {"mst_Institution", "InstitutionID = 1", 1, {{"ButtonHomeSetup", "ListHome"}}, {}, false},
         {"mst_TrainingGroup",
          "TrainingGroupID = 900",
          900,
          {{"ButtonTrainingSetup", "ListTraining"}},
          {"trainingattribute"},
+         false,
          false},
     };
     for (const char* t : {"mst_User", "mst_Institution", "mst_TrainingGroup"})
@@ -180,7 +196,7 @@ TEST_F(StoredRowsTest, EveryStoredFormKeepsItsRowInEveryListAndTheStaffLogin) {
                 env->Exec(std::string("UPDATE ") + r.table + " SET " + c.name + " = " + value +
                           " WHERE " + r.where);
                 rec.Clear();
-                ASSERT_TRUE(LogIn("admin", admin))
+                ASSERT_TRUE(r.byTrainer ? LogIn("t20", "hanako1") : LogIn("admin", admin))
                     << (rec.Count() ? rec.Last().text.toStdString() : "");
                 for (const Place& p : r.places)
                     EXPECT_TRUE(Listed(p.function, p.list, r.id)) << p.function;
@@ -198,8 +214,41 @@ TEST_F(StoredRowsTest, EveryStoredFormKeepsItsRowInEveryListAndTheStaffLogin) {
         }
     }
     // Every table's columns were found, each with at least one form.
-    EXPECT_GT(walked, 40);
+    EXPECT_GT(walked, 55);
     restore();
+}
+
+}  // namespace
+
+namespace {
+
+// A staff member with the longest names the screens take (20 + 20 characters) is greeted by
+// the whole name, on as many lines as it needs; the login panel's narrow box ends it with an
+// ellipsis and holds it whole in its tooltip.
+TEST_F(StoredRowsTest, TheLongestNameIsShownWholeAfterLogin) {
+    if (!env) return;
+    const QString family = QString(20, QChar(0x9577)), given = QString(20, QChar(0x540D));
+    env->Exec("UPDATE mst_User SET FamilyName = '" + family.toStdString() + "', Name = '" +
+              given.toStdString() + "' WHERE UserID = 20");
+    ShowMain();
+    ASSERT_TRUE(LogIn("t20", "hanako1")) << (rec.Count() ? rec.Last().text.toStdString() : "");
+    QWidget* welcome = form->HostedScreen();
+    ASSERT_NE(welcome, nullptr);
+    auto* label = welcome->findChild<QLabel*>("LabelUserName");
+    ASSERT_NE(label, nullptr);
+    const QString whole = family + " " + given + QStringLiteral(" さん");
+    EXPECT_EQ(label->text(), whole);
+    const QRect need = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),
+                                                         Qt::AlignCenter | Qt::TextWordWrap, whole);
+    EXPECT_LE(need.height(), label->height()) << "the name is cut at the label's ends";
+    EXPECT_LE(label->geometry().bottom(), welcome->height());
+    auto* panel = form->findChild<QLabel*>("PanelUserName");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->toolTip(), family + " " + given);
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), panel->contentsRect().width());
+    EXPECT_TRUE(panel->text().endsWith(QChar(0x2026))) << panel->text().toStdString();
+    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+        form->grab().save(QString::fromLocal8Bit(dir) + "/welcome-longest-name.png");
 }
 
 }  // namespace
