@@ -832,10 +832,11 @@ void TFormUserSetup::BitBtnUserUpdClick() {
                 p.push_back(pw);
             }
             // The karte shows the institution read-only: the patient stays where
-            // the record says. Staff belong to institution 0.
-            if (mode_ != usmKarte) {
+            // the record says. A new staff member belongs to institution 0; a stored one
+            // keeps what is stored, as no field of the staff screen shows it.
+            if (users) {
                 sql += ", InstitutionID = CAST(? AS integer)";
-                p.push_back(users ? std::to_string(ComboValue(ComboInstitution)) : "0");
+                p.push_back(std::to_string(ComboValue(ComboInstitution)));
             }
             if (users) {
                 sql += ", SchoolEducation = CAST(? AS integer), DominantHand = CAST(? AS integer)";
