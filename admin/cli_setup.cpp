@@ -19,6 +19,8 @@ const CSqlFile kSqlFiles[] = {
     {"upgrade.sql", true},
     {"installation.sql", true},
     {"textchecks.sql", true},
+    // Stored NULLs of the columns that must hold a value, each row named.
+    {"filled.sql", true},
     {"seed.sql", false},
 };
 

@@ -4,7 +4,8 @@
 -- names the same object. References between tables are followed by the programs' joins and are deliberately not
 -- constraints: deleting a person leaves the menu, fingerprint and login-state rows behind, and that must succeed.
 -- Key columns are NOT NULL; every other column has a default, because writers insert explicit column lists that
--- need not name every column.
+-- need not name every column. Flags, codes, names and Deleted are NOT NULL too (db/filled.sql brings an older
+-- database there); a NULL elsewhere means "not known" or "nothing entered" and is kept as it is.
 --
 -- Layout rules that db/make-tablet-db relies on: one column per line, a table ends with ");" on its own line,
 -- indexes are one CREATE INDEX statement per line.
@@ -15,15 +16,15 @@ CREATE TABLE mst_User (
   LoginID text DEFAULT '',
   Passwd text DEFAULT '',
   CardID text DEFAULT '',
-  InstitutionID integer DEFAULT 0,
+  InstitutionID integer DEFAULT 0 NOT NULL,
   FamilyNameKana text DEFAULT '',
   NameKana text DEFAULT '',
-  FamilyName text DEFAULT '',
-  Name text DEFAULT '',
+  FamilyName text DEFAULT '' NOT NULL,
+  Name text DEFAULT '' NOT NULL,
   Birthday text DEFAULT '',
-  Sex integer DEFAULT 0,
-  SchoolEducation integer DEFAULT 0,
-  DominantHand integer DEFAULT 0,
+  Sex integer DEFAULT 0 NOT NULL,
+  SchoolEducation integer DEFAULT 0 NOT NULL,
+  DominantHand integer DEFAULT 0 NOT NULL,
   ZipCode text DEFAULT '',
   Address1 text DEFAULT '',
   Address2 text DEFAULT '',
@@ -31,12 +32,12 @@ CREATE TABLE mst_User (
   Tel1Note text DEFAULT '',
   Tel2 text DEFAULT '',
   Tel2Note text DEFAULT '',
-  PrefectureCD integer DEFAULT 0,
-  AdminFlg boolean DEFAULT false,
-  TrainerFlg boolean DEFAULT false,
-  TextFontSize integer DEFAULT 2,
+  PrefectureCD integer DEFAULT 0 NOT NULL,
+  AdminFlg boolean DEFAULT false NOT NULL,
+  TrainerFlg boolean DEFAULT false NOT NULL,
+  TextFontSize integer DEFAULT 2 NOT NULL,
   PhotoFile text DEFAULT '',
-  Deleted boolean DEFAULT false,
+  Deleted boolean DEFAULT false NOT NULL,
   PRIMARY KEY (UserID),
   UNIQUE (LoginID)
 );
@@ -61,15 +62,15 @@ CREATE TABLE mst_Patient (
 
 CREATE TABLE mst_Institution (
   InstitutionID integer NOT NULL,
-  InstitutionCode text DEFAULT '',
-  Name text DEFAULT '',
+  InstitutionCode text DEFAULT '' NOT NULL,
+  Name text DEFAULT '' NOT NULL,
   ZipCode text DEFAULT '',
-  PrefectureCD integer DEFAULT 0,
+  PrefectureCD integer DEFAULT 0 NOT NULL,
   Address1 text DEFAULT '',
   Address2 text DEFAULT '',
   Tel text DEFAULT '',
   Fax text DEFAULT '',
-  Deleted boolean DEFAULT false,
+  Deleted boolean DEFAULT false NOT NULL,
   PRIMARY KEY (InstitutionID)
 );
 
@@ -83,7 +84,7 @@ CREATE TABLE mst_TrainerInstitution (
 CREATE TABLE mst_CdName (
   CodeGroup text NOT NULL,
   Code integer NOT NULL,
-  Name text DEFAULT '',
+  Name text DEFAULT '' NOT NULL,
   PRIMARY KEY (CodeGroup, Code)
 );
 
@@ -121,13 +122,13 @@ CREATE TABLE mst_TrainingPara (
 -- Training menus; TrainingAttribute 1 recommended, 2 a patient's own, 3 unused, 4 default (seed only).
 CREATE TABLE mst_TrainingGroup (
   TrainingGroupID integer NOT NULL,
-  SortNo integer DEFAULT 0,
-  Name text DEFAULT '',
+  SortNo integer DEFAULT 0 NOT NULL,
+  Name text DEFAULT '' NOT NULL,
   Name2 text DEFAULT '',
   Note text DEFAULT '',
-  TrainingAttribute integer DEFAULT 0,
-  Used boolean DEFAULT false,
-  Deleted boolean DEFAULT false,
+  TrainingAttribute integer DEFAULT 0 NOT NULL,
+  Used boolean DEFAULT false NOT NULL,
+  Deleted boolean DEFAULT false NOT NULL,
   PRIMARY KEY (TrainingGroupID)
 );
 
@@ -169,8 +170,8 @@ CREATE TABLE mst_TrainingReadingText (
 
 CREATE TABLE mst_WriteTest (
   WriteTestID integer NOT NULL,
-  Type integer DEFAULT 0,
-  WriteTestName text DEFAULT '',
+  Type integer DEFAULT 0 NOT NULL,
+  WriteTestName text DEFAULT '' NOT NULL,
   PerfectMark integer DEFAULT 0,
   PRIMARY KEY (WriteTestID)
 );

@@ -2,6 +2,12 @@
 
 namespace manager {
 
+namespace {
+std::optional<int> Mark(const CField& f) {
+    return f.IsNull() ? std::nullopt : std::optional<int>(f.AsInteger());
+}
+}  // namespace
+
 CWriteTestOptions CDBWriteTestOption::Load() {
     query_.Close();
     query_.SQL = "SELECT WriteTestID, Type, WriteTestName, PerfectMark FROM mst_WriteTest";
@@ -12,10 +18,10 @@ CWriteTestOptions CDBWriteTestOption::Load() {
         if (query_.FieldByName("Type").AsInteger() == 1) {
             o.HasDementia = true;
             o.TestName = query_.FieldByName("WriteTestName").AsString();
-            o.DementiaMark = query_.FieldByName("PerfectMark").AsInteger();
+            o.DementiaMark = Mark(query_.FieldByName("PerfectMark"));
         } else {
             o.HasKana = true;
-            o.KanaMark = query_.FieldByName("PerfectMark").AsInteger();
+            o.KanaMark = Mark(query_.FieldByName("PerfectMark"));
         }
     }
     query_.Close();

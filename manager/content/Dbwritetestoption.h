@@ -13,8 +13,8 @@ struct CWriteTestOptions {
     bool HasDementia = false;  // a Type 1 row was read
     bool HasKana = false;      // a row of another Type was read
     std::string TestName;
-    int DementiaMark = 0;
-    int KanaMark = 0;
+    std::optional<int> DementiaMark;  // NULL: no full mark set
+    std::optional<int> KanaMark;
 };
 
 // The highest stored result of one kind of test and the name the lists show for its test.

@@ -254,13 +254,13 @@ bool TDlgTrainingDetail::ValidateItem() {
 }
 
 void TDlgTrainingDetail::BitBtnSetClick() {
-    // What OK takes is stored by the menu's 登録: a field over its limit or a stored value
-    // outside the choices is named before it is taken, as the 登録 question names them.
+    // What OK takes is stored by the menu's 登録, which asks; OK itself asks only to name a
+    // field over its limit or a stored value outside the choices, whether to keep it.
     const bool askFirst = StoreQuestionNames(this);
     // Nothing chosen on a stored item: it stays as it is stored, values outside today's
     // choices included.
     if (info_->TrainingID != 0 && !touched_ && !platform::EditedByUser(EditCount)) {
-        if (askFirst && AskToStore(this, "Q012") != mrYes) return;
+        if (askFirst && AskToKeep(this) != mrYes) return;
         accept();
         return;
     }
@@ -270,7 +270,7 @@ void TDlgTrainingDetail::BitBtnSetClick() {
         ShowErrorFor(std::current_exception());
         return;
     }
-    if (askFirst && AskToStore(this, "Q012") != mrYes) return;
+    if (askFirst && AskToKeep(this) != mrYes) return;
     TTrainingInfo& r = *info_;
     r.TrainingID = ComboTraining->currentData().toInt();
     r.TrainingName = ComboTraining->currentText().toStdString();

@@ -15,6 +15,14 @@
 namespace manager {
 
 namespace {
+// A full mark nobody set is shown as such, never as 0; left alone it stays unset.
+void ShowMark(QLineEdit* e, const std::optional<int>& mark) {
+    e->setText(mark ? QString::number(*mark) : QString());
+    if (!mark) e->setPlaceholderText(QStringLiteral("未設定"));
+}
+}  // namespace
+
+namespace {
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y) {
     auto* l = new QLabel(text, parent);
@@ -77,9 +85,9 @@ TFormOption::TFormOption(QWidget* owner) : TFormBase(owner) {
         const CWriteTestOptions o = CDBWriteTestOption(&DataModuleDB->Database).Load();
         if (o.HasDementia) {
             EditTestName->setText(QString::fromStdString(o.TestName));
-            EditMmsePerfectMark->setText(QString::number(o.DementiaMark));
+            ShowMark(EditMmsePerfectMark, o.DementiaMark);
         }
-        if (o.HasKana) EditKanaPerfectMark->setText(QString::number(o.KanaMark));
+        if (o.HasKana) ShowMark(EditKanaPerfectMark, o.KanaMark);
     } catch (...) {
         ShowErrorFor(std::current_exception());
     }

@@ -87,12 +87,7 @@ constexpr size_t kBatch = 10000;
     }
     SQLFreeHandle(SQL_HANDLE_STMT, st);
     st = SQL_NULL_HSTMT;
-    SQLUINTEGER dead = SQL_CD_FALSE;
-    if (state.rfind("08", 0) == 0 || state.rfind("57P0", 0) == 0 ||
-        (SQL_SUCCEEDED(
-             SQLGetConnectAttr(db.Handle(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
-         dead == SQL_CD_TRUE))
-        db.MarkLost();
+    db.DropIfBroken(state);
     throw EDatabaseError(message, state);
 }
 

@@ -46,11 +46,18 @@ QLineEdit* ReadOnlyEdit(QWidget* parent, const char* name, int x, int y, int w) 
 
 // A file (or a patient's rows) refused on its content names every record
 // and item that fails, in one box; any other failure is shown as everywhere.
-void ShowFailure(const std::exception_ptr& error, bool exporting = false) {
+// A worker that could not reach the server says so by name, as the window's own actions do.
+void ShowFailure(const std::exception_ptr& error, bool exporting = false,
+                 const COffThread* worker = nullptr) {
     try {
         std::rethrow_exception(error);
     } catch (const EExchangeFile& e) {
         Msg().ShowMsg(ExchangeRefusalText(e, exporting));
+    } catch (const EDatabaseError&) {
+        if (worker && worker->Unreachable())
+            Msg().ShowMsg(ServerAwayText());
+        else
+            ShowErrorFor(error);
     } catch (...) {
         ShowErrorFor(error);
     }
@@ -343,7 +350,7 @@ void TFormExchange::BitBtnExportClick() {
                 QStringLiteral("ソルヴァーネ"), platform::MsgIcon::Information,
                 platform::MsgButtons::Ok);
         } catch (...) {
-            ShowFailure(std::current_exception(), true);
+            ShowFailure(std::current_exception(), true, exportWork_.get());
         }
         return;
     }
@@ -515,7 +522,7 @@ bool TFormExchange::CheckFileRest() {
         } catch (const ECancelled&) {
             Info(this, "読み込みを中止しました。何も登録していません。");
         } catch (...) {
-            ShowFailure(std::current_exception());
+            ShowFailure(std::current_exception(), false, importWork_.get());
         }
         return false;
     }
@@ -608,7 +615,7 @@ void TFormExchange::BitBtnImportClick() {
         } catch (...) {
             // The file's position is lost: it has to be read again.
             UserDataExchange.CloseRead();
-            ShowFailure(std::current_exception());
+            ShowFailure(std::current_exception(), false, importWork_.get());
             return;
         }
     }

@@ -11,6 +11,7 @@
 
 #include "manager/shell/Dbaccess.h"
 #include "manager/shell/Liststyle.h"
+#include "manager/shell/Storequestion.h"
 #include "platform/Cp932.h"
 
 namespace manager::ui {
@@ -106,7 +107,8 @@ inline void SelectByData(QComboBox* c, int value) { c->setCurrentIndex(c->findDa
 // Selects a stored value: one that is not among the choices is shown as stored, as an item of
 // its own (gone at the next call), so it is kept while nobody chooses another; NULL selects
 // nothing.
-inline void SelectStored(QComboBox* c, const CField& value) {
+// The 登録 question names it by the field's name (name) while it is chosen.
+inline void SelectStored(QComboBox* c, const CField& value, const QString& name) {
     for (int i = c->count() - 1; i >= 0; --i)
         if (c->itemData(i, Qt::UserRole + 1).toBool()) c->removeItem(i);
     if (value.IsNull()) {
@@ -115,7 +117,7 @@ inline void SelectStored(QComboBox* c, const CField& value) {
     }
     const int v = value.AsInteger();
     if (c->findData(v) < 0) {
-        c->addItem(QStringLiteral("%1（登録値・選択肢にありません）").arg(v), v);
+        SelectStoredChoice(c, v, QStringLiteral("%1（登録値）").arg(v), name);
         c->setItemData(c->count() - 1, true, Qt::UserRole + 1);
     }
     c->setCurrentIndex(c->findData(v));

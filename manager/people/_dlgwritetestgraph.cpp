@@ -315,16 +315,20 @@ void TDlgWriteTestGraph::ShowWriteTestPage(int page) {
         for (auto& s : c.SeriesList) {
             s.Clear();
             for (QueryWriteTestHist.First(); !QueryWriteTestHist.Eof(); QueryWriteTestHist.Next())
-                s.Add(QueryWriteTestHist.FieldByName("ResultMark").AsFloat(),
-                      Q(QueryWriteTestHist.FieldByName("WriteTestDate").AsString()));
+                // A score not known is not drawn as 0.
+                if (!QueryWriteTestHist.FieldByName("ResultMark").IsNull())
+                    s.Add(QueryWriteTestHist.FieldByName("ResultMark").AsFloat(),
+                          Q(QueryWriteTestHist.FieldByName("WriteTestDate").AsString()));
         }
         c.Bottom.Labels = !QueryWriteTestHist.IsEmpty();
         c.Title = ComboWriteTest->currentText() + QStringLiteral("  筆記試験履歴　（") +
                   Q(UserName) + QStringLiteral("）　");
         c.Bottom.Maximum = 10;
         c.Left.Title = QStringLiteral("結果点数");
-        c.Left.Automatic = false;
-        c.Left.Maximum = DataModuleDB->GetWriteTestPerfectMark(testId);
+        // No full mark set: the axis is drawn to what the scores reach.
+        const std::optional<int> full = DataModuleDB->WriteTestFullMark(testId);
+        c.Left.Automatic = !full;
+        if (full) c.Left.Maximum = *full;
         Pager->Shown(page);
         DBChartWriteTestHist->update();
     } catch (...) {

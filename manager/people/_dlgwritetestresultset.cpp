@@ -102,11 +102,19 @@ void TDlgPaperTestResultSet::showEvent(QShowEvent* e) {
 bool TDlgPaperTestResultSet::ReadPerfectMark() {
     const int id = ComboWriteTest->currentIndex() < 0 ? 0 : ComboWriteTest->currentData().toInt();
     // A mark that could not be read is no mark: a score is judged only against the test's own.
+    bool unset = false;
     const std::optional<int> mark =
-        DataModuleDB ? DataModuleDB->ReadWriteTestPerfectMark(std::to_string(id)) : 0;
+        DataModuleDB ? DataModuleDB->ReadWriteTestPerfectMark(std::to_string(id), &unset) : 0;
     PerfectMarkRead = mark.has_value();
-    PerfectMark = mark.value_or(0);
-    LabelMarkUnread->setVisible(!PerfectMarkRead);
+    PerfectMarkUnset = PerfectMarkRead && unset;
+    // A full mark nobody set takes any score the field holds until 環境設定 sets one.
+    PerfectMark = PerfectMarkUnset ? kUnsetMarkRange : mark.value_or(0);
+    LabelMarkUnread->setText(
+        PerfectMarkUnset ? QStringLiteral("満点が設定されていません。0～%1点で受け付けます"
+                                          "（満点は環境設定で設定します）。")
+                               .arg(kUnsetMarkRange)
+                         : QStringLiteral("満点を読み込めませんでした。OK で読み直します。"));
+    LabelMarkUnread->setVisible(!PerfectMarkRead || PerfectMarkUnset);
     return PerfectMarkRead;
 }
 

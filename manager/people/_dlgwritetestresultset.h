@@ -39,7 +39,9 @@ public:
     // A person chose a test in the combo (mode 2: a stored result's test is kept otherwise).
     bool TestChosen = false;
     int PerfectMark = 0;
-    bool PerfectMarkRead = false;  // PerfectMark is the chosen test's, not a stand-in
+    bool PerfectMarkRead = false;   // PerfectMark is the chosen test's, not a stand-in
+    bool PerfectMarkUnset = false;  // the test's full mark is NULL: the field's range holds
+    static constexpr int kUnsetMarkRange = 999;  // all the score field's three digits hold
 
     void ComboWriteTestChange();
     // Reads the chosen test's full mark; false (said on the dialog) when it could not be read.

@@ -8,6 +8,7 @@
 
 #include "manager/people/Keyretry.h"
 #include "manager/people/Peopleui.h"
+#include "manager/shell/Commonfunc.h"
 #include "manager/shell/Storequestion.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
@@ -18,14 +19,16 @@ namespace manager {
 using namespace ui;
 
 namespace {
-const char* const kListSelect =
+const std::string kListSelect =
     "SELECT a.InstitutionID, a.InstitutionCode, a.Name, a.ZipCode, substr(a.ZipCode, 1, 3) AS "
     "Zip1, "
     "substr(a.ZipCode, 5, 4) AS Zip2, a.PrefectureCD, a.Address1, a.Address2, a.Tel, a.Fax, "
-    "a.Deleted, "
-    "b.Name AS PrefectureName, b.Name || a.Address1 || a.Address2 AS Address "
-    "FROM mst_Institution a INNER JOIN mst_CdName b ON b.CodeGroup = 'PREFECTURE_ID' AND b.Code = "
-    "a.PrefectureCD "
+    "a.Deleted, " +
+    CodeNameSql("b.Name", "a.PrefectureCD") + " AS PrefectureName, concat(" +
+    CodeNameSql("b.Name", "a.PrefectureCD") +
+    ", a.Address1, a.Address2) AS Address "
+    "FROM mst_Institution a LEFT OUTER JOIN mst_CdName b ON b.CodeGroup = 'PREFECTURE_ID' AND "
+    "b.Code = a.PrefectureCD "
     "WHERE a.Deleted = false AND a.InstitutionID <> 0";
 }
 
@@ -183,6 +186,8 @@ void TFormHomeSetup::ChangeState(int state) {
             BitBtnExec->setText(QStringLiteral("登録"));
             PanelList->hide();
             PanelDetail->show();
+            // What is typed next goes into the form's first field, not nowhere.
+            EditCode->setFocus(Qt::OtherFocusReason);
         } else if (state == hsEdit || state == hsDelete) {
             QTreeWidgetItem* item = ListHome->currentItem();
             if (!item) {
@@ -219,11 +224,20 @@ void TFormHomeSetup::LoadDetail() {
     zipHyphen_ = hyphen >= 0;
     EditZip1->setText(zipHyphen_ ? zip.left(hyphen) : zip);
     EditZip2->setText(zipHyphen_ ? zip.mid(hyphen + 1) : QString());
-    SelectByData(ComboPrefecture, Query1.FieldByName("PrefectureCD").AsInteger());
+    SelectStored(ComboPrefecture, Query1.FieldByName("PrefectureCD"), QStringLiteral("県名"));
     EditAddress1->setText(Q(Query1.FieldByName("Address1").AsString()));
     EditAddress2->setText(Q(Query1.FieldByName("Address2").AsString()));
     EditTel->setText(Q(Query1.FieldByName("Tel").AsString()));
     EditFax->setText(Q(Query1.FieldByName("Fax").AsString()));
+    loadedNull_.clear();
+    for (auto [e, column] : {std::pair{EditCode, "InstitutionCode"},
+                             {EditName, "Name"},
+                             {EditZip1, "ZipCode"},
+                             {EditAddress1, "Address1"},
+                             {EditAddress2, "Address2"},
+                             {EditTel, "Tel"},
+                             {EditFax, "Fax"}})
+        if (Query1.FieldByName(column).IsNull()) loadedNull_.insert(e);
 }
 
 namespace {
@@ -234,9 +248,24 @@ std::string StoredText(const QLineEdit* e) {
 }
 }  // namespace
 
+bool TFormHomeSetup::Unedited(const QLineEdit* e) const {
+    return (state_ == hsEdit || state_ == hsDelete) && !platform::EditedByUser(e);
+}
+
+std::optional<std::string> TFormHomeSetup::Stored(const QLineEdit* e, bool trimmed) const {
+    // NULL loaded and left alone stays NULL.
+    if (Unedited(e) && loadedNull_.count(e)) return std::nullopt;
+    return trimmed ? StoredText(e) : S(e->text());
+}
+
 bool TFormHomeSetup::ZipAsStored() const {
     return (state_ == hsEdit || state_ == hsDelete) && !platform::EditedByUser(EditZip1) &&
            !platform::EditedByUser(EditZip2);
+}
+
+std::optional<std::string> TFormHomeSetup::StoredZip() const {
+    if (ZipAsStored() && loadedNull_.count(EditZip1)) return std::nullopt;
+    return ZipText();
 }
 
 std::string TFormHomeSetup::ZipText() const {
@@ -255,14 +284,19 @@ bool TFormHomeSetup::ValidateInstitution() {
                            {"電話番号", S(EditTel->text())},
                            {"FAX番号", S(EditFax->text())}}))
         return false;
+    // A stored value nobody changed is never asked for: another program or an older
+    // installation may have left it empty, and the save keeps it as it is.
     std::vector<std::string> failed;
-    if (TrimmedText(EditCode->text()).isEmpty()) failed.push_back("E011");
-    if (TrimmedText(EditName->text()).isEmpty()) failed.push_back("E012");
+    auto required = [&](const QLineEdit* e, const char* id) {
+        if (!Unedited(e) && TrimmedText(e->text()).isEmpty()) failed.push_back(id);
+    };
+    required(EditCode, "E011");
+    required(EditName, "E012");
     if (!ZipAsStored() && (platform::Cp932Length(S(EditZip1->text())) != 3 ||
                            platform::Cp932Length(S(EditZip2->text())) != 4))
         failed.push_back("E013");
     if (ComboPrefecture->currentIndex() < 0) failed.push_back("E014");
-    if (TrimmedText(EditAddress1->text()).isEmpty()) failed.push_back("E015");
+    required(EditAddress1, "E015");
     return Msg().ShowValidation(failed);
 }
 
@@ -320,9 +354,9 @@ void TFormHomeSetup::ExecEdit() {
             "UPDATE mst_Institution SET InstitutionCode = ?, Name = ?, ZipCode = ?, "
             "PrefectureCD = CAST(? AS integer), Address1 = ?, Address2 = ?, Tel = ?, Fax = ? "
             "WHERE InstitutionID = CAST(? AS integer)";
-        Query1.SetParams({StoredText(EditCode), StoredText(EditName), ZipText(),
-                          std::to_string(ComboValue(ComboPrefecture)), StoredText(EditAddress1),
-                          StoredText(EditAddress2), S(EditTel->text()), S(EditFax->text()),
+        Query1.SetParams({Stored(EditCode), Stored(EditName), StoredZip(),
+                          std::to_string(ComboValue(ComboPrefecture)), Stored(EditAddress1),
+                          Stored(EditAddress2), Stored(EditTel, false), Stored(EditFax, false),
                           selectedId_});
         if (Query1.ExecSQL() != 1)
             throw EDatabaseError("the institution " + selectedId_ + " is gone");

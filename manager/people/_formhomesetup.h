@@ -1,6 +1,10 @@
 #pragma once
 // The institution screen: the list of institutions and one form for a new
 // institution, an edit and a deletion.
+#include <optional>
+#include <set>
+#include <string>
+
 #include "manager/shell/Dbaccess.h"
 #include "manager/shell/_formbase.h"
 
@@ -49,18 +53,24 @@ public:
     // The postal code as stored when neither part was edited, and its text to store.
     bool ZipAsStored() const;
     std::string ZipText() const;
+    std::optional<std::string> StoredZip() const;  // NULL loaded and left alone: NULL
     void BitBtnExecClick();
     void ListHomeDblClick();
 
 private:
     void LoadDetail();
+    // A stored institution's field nobody edited (in 修正 and 削除).
+    bool Unedited(const QLineEdit* e) const;
+    // What a field stores: NULL as loaded when left alone, else its text (trimmed when edited).
+    std::optional<std::string> Stored(const QLineEdit* e, bool trimmed = true) const;
     void SetFieldsEnabled(bool on);
     void ExecNew();
     void ExecEdit();
     void ExecDelete();
 
     int state_ = hsList;
-    bool zipHyphen_ = true;  // the loaded code had its hyphen
+    bool zipHyphen_ = true;                  // the loaded code had its hyphen
+    std::set<const QLineEdit*> loadedNull_;  // fields whose stored value is NULL
     std::string selectedId_;
 };
 

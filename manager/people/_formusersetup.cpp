@@ -413,6 +413,15 @@ void TFormUserSetup::ChangeState(int state) {
     }
 }
 
+std::optional<std::string> TFormUserSetup::Kept(const QLineEdit* e) const {
+    if (!AskedFor(e) && loadedNull_.count(e)) return std::nullopt;
+    return S(e->text());
+}
+
+bool TFormUserSetup::AskedFor(const QLineEdit* e) const {
+    return selectedUserId_.empty() || platform::EditedByUser(e);
+}
+
 void TFormUserSetup::LoadList() {
     selectedUserId_.clear();
     selectedFullName_.clear();
@@ -518,6 +527,8 @@ void TFormUserSetup::OpenNewRecord() {
     Page->setCurrentIndex(0);
     PanelSelect->hide();
     PanelDetail->show();
+    // What is typed next goes into the form's first field, not nowhere.
+    EditKana1->setFocus(Qt::OtherFocusReason);
 }
 
 void TFormUserSetup::OpenRecord() {
@@ -541,11 +552,12 @@ void TFormUserSetup::OpenRecord() {
     EditName2->setText(f("Name"));
     EditKana1->setText(f("FamilyNameKana"));
     EditKana2->setText(f("NameKana"));
-    SelectStored(ComboSex, QueryUser.FieldByName("Sex"));
-    SelectStored(ComboInstitution, QueryUser.FieldByName("InstitutionID"));
+    SelectStored(ComboSex, QueryUser.FieldByName("Sex"), LabelSex->text());
+    SelectStored(ComboInstitution, QueryUser.FieldByName("InstitutionID"),
+                 LabelInstitution->text());
     if (mode_ == usmUsers) {
-        SelectStored(ComboSchool, QueryUser.FieldByName("SchoolEducation"));
-        SelectStored(ComboHand, QueryUser.FieldByName("DominantHand"));
+        SelectStored(ComboSchool, QueryUser.FieldByName("SchoolEducation"), LabelSchool->text());
+        SelectStored(ComboHand, QueryUser.FieldByName("DominantHand"), LabelHand->text());
     }
     EditSex->setText(f("SexName"));
     EditSchool->setText(f("SchoolEducationName"));
@@ -559,6 +571,11 @@ void TFormUserSetup::OpenRecord() {
     EditMonth->setText(b.mid(4, 2));
     EditDay->setText(b.mid(6, 2));
     EditLoginID->setText(f("LoginID"));
+    loadedNull_.clear();
+    for (auto [e, column] : {std::pair{EditLoginID, "LoginID"},
+                             {EditKana1, "FamilyNameKana"},
+                             {EditKana2, "NameKana"}})
+        if (QueryUser.FieldByName(column).IsNull()) loadedNull_.insert(e);
     // The stored password is a hash and is never shown: blank means unchanged.
     EditPasswd->clear();
     EditPasswdConfirm->clear();
@@ -666,10 +683,10 @@ bool TFormUserSetup::ValidateUser() {
     std::vector<std::string> failed;
     const bool staff = mode_ == usmStaff;
     const bool newRecord = selectedUserId_.empty();
-    if (EditKana1->text().isEmpty()) failed.push_back("E021");
-    if (EditKana2->text().isEmpty()) failed.push_back("E022");
-    if (TrimmedText(EditName1->text()).isEmpty()) failed.push_back("E023");
-    if (TrimmedText(EditName2->text()).isEmpty()) failed.push_back("E024");
+    if (AskedFor(EditKana1) && EditKana1->text().isEmpty()) failed.push_back("E021");
+    if (AskedFor(EditKana2) && EditKana2->text().isEmpty()) failed.push_back("E022");
+    if (AskedFor(EditName1) && TrimmedText(EditName1->text()).isEmpty()) failed.push_back("E023");
+    if (AskedFor(EditName2) && TrimmedText(EditName2->text()).isEmpty()) failed.push_back("E024");
     if (ComboSex->currentIndex() < 0) failed.push_back("E025");
     // A stored birth date nobody edited is kept as it is stored, whatever it holds.
     const bool birthdayAsStored = !newRecord && BirthdayAsStored();
@@ -681,7 +698,7 @@ bool TFormUserSetup::ValidateUser() {
     if (staff ? (CheckTrainer->isChecked() && ListInstitution->count() == 0)
               : ComboInstitution->currentIndex() < 0)
         failed.push_back("E029");
-    if (EditLoginID->text().isEmpty()) failed.push_back("E030");
+    if (AskedFor(EditLoginID) && EditLoginID->text().isEmpty()) failed.push_back("E030");
     // A stored record keeps its password when both edits stay blank.
     if (staff && newRecord && EditPasswd->text().isEmpty())
         failed.push_back("E031");
@@ -696,6 +713,8 @@ bool TFormUserSetup::ValidateUser() {
     if (platform::EditedByUser(EditLoginID) && !platform::IsLoginText(EditLoginID->text()))
         failed.push_back("「ログインID」は半角の英字と数字で入力してください。");
     bool ok = true;
+    // A login ID kept NULL is nobody's: nothing to compare.
+    if (!Kept(EditLoginID)) return Msg().ShowValidation(failed);
     try {
         QueryUser.Close();
         QueryUser.SQL = newRecord ? "SELECT COUNT(*) AS Cnt FROM mst_User WHERE LoginID = ?"
@@ -794,9 +813,9 @@ void TFormUserSetup::BitBtnUserUpdClick() {
                 return now ? "true" : "false";
             };
             std::vector<std::optional<std::string>> p = {
-                S(EditLoginID->text()),
-                S(EditKana1->text()),
-                S(EditKana2->text()),
+                Kept(EditLoginID),
+                Kept(EditKana1),
+                Kept(EditKana2),
                 S(EditName1->text()),
                 S(EditName2->text()),
                 BirthdayAsStored() ? storedBirthday_ : BirthdayText(),
@@ -813,10 +832,11 @@ void TFormUserSetup::BitBtnUserUpdClick() {
                 p.push_back(pw);
             }
             // The karte shows the institution read-only: the patient stays where
-            // the record says. Staff belong to institution 0.
-            if (mode_ != usmKarte) {
+            // the record says. A new staff member belongs to institution 0; a stored one
+            // keeps what is stored, as no field of the staff screen shows it.
+            if (users) {
                 sql += ", InstitutionID = CAST(? AS integer)";
-                p.push_back(users ? std::to_string(ComboValue(ComboInstitution)) : "0");
+                p.push_back(std::to_string(ComboValue(ComboInstitution)));
             }
             if (users) {
                 sql += ", SchoolEducation = CAST(? AS integer), DominantHand = CAST(? AS integer)";

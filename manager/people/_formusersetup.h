@@ -5,6 +5,8 @@
 #include <QDate>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -245,7 +247,12 @@ private:
     std::optional<bool> loadedAdmin_, loadedTrainer_;  // the stored flags, NULL as none
     // The stored birth date whole (the three edits show its first eight characters).
     std::optional<std::string> storedBirthday_;
-    bool BirthdayAsStored() const;  // none of the three edits was edited
+    bool BirthdayAsStored() const;           // none of the three edits was edited
+    std::set<const QLineEdit*> loadedNull_;  // texts whose stored value is NULL
+    // What a text of a stored record stores: NULL as loaded while nobody edits it.
+    std::optional<std::string> Kept(const QLineEdit* e) const;
+    // A stored record's field nobody edited is never asked for.
+    bool AskedFor(const QLineEdit* e) const;
     QWidget* trainingDetail_ = nullptr;
     bool allInstitutionsEntry_ = false;
     IMainForm* mainForm_;

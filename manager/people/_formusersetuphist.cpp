@@ -724,10 +724,10 @@ void TFormUserSetup::BitBtnWriteTestSaveCsvClick() {
         std::string sql =
             "SELECT a.WriteTestDate, a.WriteTestID, a.No, a.ResultMark, a.TrainerUserID, "
             "a.Comment, "
-            "c.WriteTestName, b.FamilyName || '　' || b.Name AS FullName FROM tbl_WriteTestHistory "
-            "a "
+            "COALESCE(c.WriteTestName, a.WriteTestID || '（登録値）') AS WriteTestName, "
+            "b.FamilyName || '　' || b.Name AS FullName FROM tbl_WriteTestHistory a "
             "LEFT OUTER JOIN mst_User b ON a.TrainerUserID = b.UserID "
-            "INNER JOIN mst_WriteTest c ON a.WriteTestID = c.WriteTestID "
+            "LEFT OUTER JOIN mst_WriteTest c ON a.WriteTestID = c.WriteTestID "
             "WHERE a.UserID = CAST(? AS integer) AND a.WriteTestDate BETWEEN ? AND ?";
         std::vector<std::optional<std::string>> p = {selectedUserId_, Ymd(start), Ymd(end)};
         if (testId) {
@@ -801,7 +801,8 @@ void TFormUserSetup::LoadRehaHistPage(int page) {
             "(a.TrainingSecond / 60) || ' 分 ' || (a.TrainingSecond % 60) || ' 秒' AS TrainingMin, "
             "b.FamilyName || '　' || b.Name AS TrainerFullName, a.GroupHistoryNo, a.Comment, "
             "CASE WHEN a.Completed THEN 0 ELSE 1 END AS CutShort "
-            "FROM tbl_TrainingGroupHistory a INNER JOIN mst_User b ON a.TrainerUserID = b.UserID "
+            "FROM tbl_TrainingGroupHistory a LEFT OUTER JOIN mst_User b ON a.TrainerUserID = "
+            "b.UserID "
             "WHERE a.UserID = CAST(? AS integer)";
         std::vector<std::optional<std::string>> p = {selectedUserId_};
         if (CheckBoxRHDate->isChecked()) {

@@ -31,8 +31,10 @@ std::optional<ReportPerson> CReportData::Person(const std::string& userId) {
 namespace {
 std::vector<ChartPoint> Points(CQuery& q, const char* label, const char* value) {
     std::vector<ChartPoint> v;
+    // A value not known (NULL) is not drawn as 0.
     for (q.First(); !q.Eof(); q.Next())
-        v.push_back({q.FieldByName(label).AsString(), q.FieldByName(value).AsFloat()});
+        if (!q.FieldByName(value).IsNull())
+            v.push_back({q.FieldByName(label).AsString(), q.FieldByName(value).AsFloat()});
     return v;
 }
 }  // namespace

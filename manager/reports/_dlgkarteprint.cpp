@@ -119,8 +119,10 @@ void TDlgKartePrint::DrawWriteTestChart(TQRPaintBox* box, chart::Chart& c,
     c.Title = QString::fromStdString(DataModuleDB->GetWriteTestName(testId)) +
               QStringLiteral("　筆記試験履歴");
     c.Bottom.Maximum = 10;
-    c.Left.Automatic = false;
-    c.Left.Maximum = DataModuleDB->GetWriteTestPerfectMark(testId);
+    // No full mark set: the axis is drawn to what the scores reach.
+    const std::optional<int> full = DataModuleDB->WriteTestFullMark(testId);
+    c.Left.Automatic = !full;
+    if (full) c.Left.Maximum = *full;
     box->Painter = [c](QPainter& p, const QRectF& r) { c.Paint(p, r); };
 }
 

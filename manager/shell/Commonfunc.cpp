@@ -206,25 +206,36 @@ void CCommonFunc::InsertWriteTestHistory(
          comment});
 }
 
+std::string CodeNameSql(const std::string& listName, const std::string& code) {
+    return "CASE WHEN " + listName + " IS NOT NULL THEN " + listName + " WHEN " + code +
+           " = 0 THEN NULL ELSE " + code + " || '（登録値）' END";
+}
+
 UserListSql CCommonFunc::BuildUserListSql() {
     // Passwd is not listed: nothing shows a stored password.
     UserListSql s;
     s.Select =
         "SELECT a.UserID, a.LoginID, a.CardID, a.InstitutionID, a.FamilyNameKana, a.NameKana, "
-        "a.FamilyNameKana || '　' || a.NameKana AS FullNameKana, a.FamilyName, a.Name, "
+        "COALESCE(a.FamilyNameKana, '') || '　' || COALESCE(a.NameKana, '') AS FullNameKana, "
+        "a.FamilyName, a.Name, "
         "a.FamilyName || '　' || a.Name AS FullName, a.Birthday, a.Sex, a.SchoolEducation, "
         "a.ZipCode, "
         "a.PrefectureCD, a.Address1, a.Address2, a.Tel1, a.Tel1Note, a.Tel2, a.Tel2Note, "
         "a.AdminFlg, "
         "a.TrainerFlg, a.DominantHand, a.TextFontSize, a.Deleted, "
         "CASE WHEN a.AdminFlg THEN '○' ELSE '' END AS AdminFlgName, "
-        "CASE WHEN a.TrainerFlg THEN '○' ELSE '' END AS TrainerFlgName, "
-        "b.Name AS InstitutionName, c.Name AS SexName, d.Name AS SchoolEducationName, "
-        "e.Name AS PrefectureName, f.Name AS DominantHandName";
+        "CASE WHEN a.TrainerFlg THEN '○' ELSE '' END AS TrainerFlgName, " +
+        // A code outside its list (another program's, an older installation's) keeps the row
+        // in the list and shows the stored value.
+        CodeNameSql("b.Name", "a.InstitutionID") + " AS InstitutionName, " +
+        CodeNameSql("c.Name", "a.Sex") + " AS SexName, " +
+        CodeNameSql("d.Name", "a.SchoolEducation") + " AS SchoolEducationName, " +
+        CodeNameSql("e.Name", "a.PrefectureCD") + " AS PrefectureName, " +
+        CodeNameSql("f.Name", "a.DominantHand") + " AS DominantHandName";
     s.FromWhere =
         " FROM mst_User a"
-        " INNER JOIN mst_Institution b ON a.InstitutionID = b.InstitutionID"
-        " INNER JOIN mst_CdName c ON c.CodeGroup = 'SEX' AND a.Sex = c.Code"
+        " LEFT OUTER JOIN mst_Institution b ON a.InstitutionID = b.InstitutionID"
+        " LEFT OUTER JOIN mst_CdName c ON c.CodeGroup = 'SEX' AND a.Sex = c.Code"
         " LEFT OUTER JOIN mst_CdName d ON d.CodeGroup = 'SCHOOL_EDUCATION' AND a.SchoolEducation = "
         "d.Code"
         " LEFT OUTER JOIN mst_CdName e ON e.CodeGroup = 'PREFECTURE_ID' AND a.PrefectureCD = e.Code"

@@ -14,6 +14,11 @@ class QTreeWidget;
 
 namespace manager {
 
+// The shown name of a stored code: its list's name (listName, of an outer join), NULL for 0
+// (not chosen), else the stored value marked as such, so a code outside the list never hides
+// or blanks its row.
+std::string CodeNameSql(const std::string& listName, const std::string& code);
+
 struct UserListSql {
     std::string Select;     // "SELECT ..."
     std::string FromWhere;  // " FROM ... WHERE a.Deleted = false" (callers append " AND ...")

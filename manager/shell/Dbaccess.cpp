@@ -72,7 +72,21 @@ struct StmtHolder {
     }
 };
 
+bool ConnectionDead(SQLHDBC dbc) {
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return SQL_SUCCEEDED(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+           dead == SQL_CD_TRUE;
+}
+
 }  // namespace
+
+bool ConnectionLossState(const std::string& state) {
+    // Class 08 (connection exception), the server's shutdown codes, and what the driver says
+    // without the server's word (no state, its general error, a timeout): the server never
+    // answered, so the connection cannot be trusted with the next statement.
+    return state.empty() || state.rfind("08", 0) == 0 || state.rfind("57P0", 0) == 0 ||
+           state == "HY000" || state == "HYT00" || state == "HYT01";
+}
 
 CDatabase::CDatabase() = default;
 
@@ -146,13 +160,16 @@ void CDatabase::MarkLost() {
 }
 
 void CDatabase::EnsureOpen() {
-    if (dbc_) return;
-    if (!lost_) throw EDatabaseError("the database is not connected");
-    Open();
+    // Whatever dropped the last connection (a failure, a close), the action that needs one
+    // opens it: a connection never stays away once the server is back.
+    if (!dbc_) Open();
+}
+
+void CDatabase::DropIfBroken(const std::string& state) {
+    if (dbc_ && (ConnectionLossState(state) || ConnectionDead(dbc_))) MarkLost();
 }
 
 void CDatabase::Close() {
-    lost_ = false;
     if (!dbc_) return;
     if (BeforeDisconnect) BeforeDisconnect();
     if (inTransaction_) {
@@ -165,12 +182,16 @@ void CDatabase::Close() {
 }
 
 void CDatabase::StartTransaction() {
-    if (!dbc_ && lost_) Open();
-    if (!dbc_) throw EDatabaseError("not connected");
+    EnsureOpen();
     if (inTransaction_) throw EDatabaseError("a transaction is already active");
-    Check(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
-                            reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
-          SQL_HANDLE_DBC, dbc_, "cannot start a transaction");
+    try {
+        Check(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
+                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+              SQL_HANDLE_DBC, dbc_, "cannot start a transaction");
+    } catch (const EDatabaseError& e) {
+        DropIfBroken(e.SqlState());
+        throw;
+    }
     inTransaction_ = true;
     statementsInTransaction_ = 0;
 }
@@ -184,7 +205,12 @@ void CDatabase::Commit() {
         inTransaction_ = false;
         SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
                           reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-        Throw(SQL_HANDLE_DBC, dbc_, "commit failed");
+        try {
+            Throw(SQL_HANDLE_DBC, dbc_, "commit failed");
+        } catch (const EDatabaseError& e) {
+            DropIfBroken(e.SqlState());
+            throw;
+        }
     }
     inTransaction_ = false;
     SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
@@ -197,7 +223,12 @@ void CDatabase::Rollback() {
     inTransaction_ = false;
     SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
                       0);
-    Check(rc, SQL_HANDLE_DBC, dbc_, "rollback failed");
+    try {
+        Check(rc, SQL_HANDLE_DBC, dbc_, "rollback failed");
+    } catch (const EDatabaseError& e) {
+        DropIfBroken(e.SqlState());
+        throw;
+    }
 }
 
 void RunInTransaction(CDatabase& db, const std::function<void()>& fn) {
@@ -304,21 +335,6 @@ void CQuery::Close() {
     rows_.clear();
 }
 
-namespace {
-
-// Class 08 (connection exception) and the server's shutdown codes.
-bool IsConnectionLoss(const std::string& state) {
-    return state.rfind("08", 0) == 0 || state == "57P01" || state == "57P02" || state == "57P03";
-}
-
-bool ConnectionDead(SQLHDBC dbc) {
-    SQLUINTEGER dead = SQL_CD_FALSE;
-    return SQL_SUCCEEDED(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
-           dead == SQL_CD_TRUE;
-}
-
-}  // namespace
-
 void CQuery::Run(bool keepRows, long* affected) {
     if (!Database) throw EDatabaseError("the database is not connected");
     Database->EnsureOpen();
@@ -346,9 +362,7 @@ void CQuery::RunOnConnection(bool keepRows, long* affected) {
         RunOnce(keepRows, affected);
         Database->NoteStatement();
     } catch (const EDatabaseError& e) {
-        if (Database->Connected() &&
-            (IsConnectionLoss(e.SqlState()) || ConnectionDead(Database->Handle())))
-            Database->MarkLost();
+        Database->DropIfBroken(e.SqlState());
         throw;
     }
 }

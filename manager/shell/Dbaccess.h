@@ -41,10 +41,13 @@ public:
     // The connection broke (server restarted, network gone): the handle is
     // dropped and the next action opens a new one; the failed one reports.
     void MarkLost();
+    // Drops the connection when a failure with this state leaves it in doubt.
+    void DropIfBroken(const std::string& state);
+    // The last connection was lost, not closed (until a connect works).
     bool Lost() const { return lost_; }
     // The last try to connect failed: the server cannot be reached (until a connect works).
     bool Unreachable() const { return unreachable_; }
-    // Connected, reopening a lost connection; throws EDatabaseError.
+    // Connected, opening a new connection when there is none; throws EDatabaseError.
     void EnsureOpen();
     // No statement has run in the open transaction yet (true outside one).
     bool NothingInTransaction() const { return !inTransaction_ || statementsInTransaction_ == 0; }
@@ -132,6 +135,9 @@ private:
     std::vector<std::string> names_;
     std::vector<std::vector<std::optional<std::string>>> rows_;
 };
+
+// A failure with this state (SQLSTATE) may have left its connection broken.
+bool ConnectionLossState(const std::string& state);
 
 // Runs fn inside a transaction on db: commits on success, rolls back and
 // rethrows on any failure.

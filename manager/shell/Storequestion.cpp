@@ -42,17 +42,21 @@ bool StoreQuestionNames(const QWidget* holder) {
     return !platform::FieldsOverLimit(holder).empty() || !StoredChoicesShown(holder).empty();
 }
 
-std::string StoreQuestion(const QWidget* holder, std::string_view id) {
-    std::string text = Msg().MessageText(id);
+namespace {
+
+// The lines that name what a save or a keep takes as it is shown: fields over their limit and
+// stored values outside today's choices. verb is what「はい」does with them.
+std::string NamedValues(const QWidget* holder, const char* verb) {
+    std::string text;
     QString lines;
     for (QWidget* w : platform::FieldsOverLimit(holder))
         lines += QStringLiteral("\n・") +
                  platform::OverLimitLine(platform::FieldText(w), *platform::FieldLimit(w));
     if (!lines.isEmpty())
         text +=
-            "\n\n次の項目は上限を超えています。「はい」を選ぶと、表示のとおり全部を登録します"
-            "（切り詰めません）。" +
-            lines.toStdString() + "\n\n上限までに直すときは「いいえ」を選んでください。";
+            std::string("\n\n次の項目は上限を超えています。「はい」を選ぶと、表示のとおり全部を") +
+            verb + "（切り詰めません）。" + lines.toStdString() +
+            "\n\n上限までに直すときは「いいえ」を選んでください。";
     QString stored;
     for (QComboBox* c : StoredChoicesShown(holder))
         stored += QStringLiteral("\n・「%1」の登録値 %2")
@@ -60,18 +64,37 @@ std::string StoreQuestion(const QWidget* holder, std::string_view id) {
                            QString::number(c->currentData().toInt()));
     if (!stored.isEmpty())
         text +=
-            "\n\n次の項目の登録値は今の選択肢にありません。「はい」を選ぶと、登録値のまま登録"
-            "します。" +
-            stored.toStdString() + "\n\n選択肢から選び直すときは「いいえ」を選んでください。";
+            std::string(
+                "\n\n次の項目の登録値は今の選択肢にありません。「はい」を選ぶと、登録値のまま") +
+            verb + "。" + stored.toStdString() +
+            "\n\n選択肢から選び直すときは「いいえ」を選んでください。";
     return text;
 }
 
-int AskToStore(QWidget* holder, std::string_view id) {
-    return platform::ShowMessageBox(holder, QString::fromStdString(StoreQuestion(holder, id)),
+int AskYesNo(QWidget* holder, const std::string& text) {
+    return platform::ShowMessageBox(holder, QString::fromStdString(text),
                                     QStringLiteral("ソルヴァーネ"), platform::MsgIcon::Question,
                                     platform::MsgButtons::YesNo) == platform::MsgResult::Yes
                ? mrYes
                : mrNo;
+}
+
+}  // namespace
+
+std::string StoreQuestion(const QWidget* holder, std::string_view id) {
+    return Msg().MessageText(id) + NamedValues(holder, "登録します");
+}
+
+std::string KeepQuestion(const QWidget* holder) {
+    // Nothing is stored here: the holder's values go on to a save that asks its own question.
+    return "表示の値をこのまま残しますか？" + NamedValues(holder, "残します") +
+           "\n\n（保存は、あとで「登録」を押したときに行います。）";
+}
+
+int AskToKeep(QWidget* holder) { return AskYesNo(holder, KeepQuestion(holder)); }
+
+int AskToStore(QWidget* holder, std::string_view id) {
+    return AskYesNo(holder, StoreQuestion(holder, id));
 }
 
 }  // namespace manager

@@ -28,4 +28,9 @@ std::string StoreQuestion(const QWidget* holder, std::string_view id);
 // Asks it over holder's window; mrYes or mrNo.
 int AskToStore(QWidget* holder, std::string_view id);
 
+// For a dialog that stores nothing itself: names the same values and asks whether to keep them
+// as shown; mrYes or mrNo.
+std::string KeepQuestion(const QWidget* holder);
+int AskToKeep(QWidget* holder);
+
 }  // namespace manager

@@ -182,7 +182,7 @@ void TDataModuleDB::OpenPara(CQuery& q, const std::string& trainingId, int attri
     q.Close();
     q.SQL =
         "SELECT * FROM mst_TrainingPara WHERE TrainingID = CAST(? AS integer) AND ParaAttribute = "
-        "CAST(? AS integer) AND Deleted = false ORDER BY SortNO";
+        "CAST(? AS integer) AND Deleted IS NOT TRUE ORDER BY SortNO";
     q.SetParams({trainingId, std::to_string(attribute)});
     q.Open();
 }
@@ -207,13 +207,23 @@ int TDataModuleDB::GetWriteTestPerfectMark(const std::string& writeTestId) {
     return ReadWriteTestPerfectMark(writeTestId).value_or(0);
 }
 
-std::optional<int> TDataModuleDB::ReadWriteTestPerfectMark(const std::string& writeTestId) {
+std::optional<int> TDataModuleDB::WriteTestFullMark(const std::string& writeTestId) {
+    bool unset = false;
+    const std::optional<int> mark = ReadWriteTestPerfectMark(writeTestId, &unset);
+    return unset ? std::nullopt : mark;
+}
+
+std::optional<int> TDataModuleDB::ReadWriteTestPerfectMark(const std::string& writeTestId,
+                                                           bool* unset) {
     try {
         Query1.Close();
         Query1.SQL = "SELECT PerfectMark FROM mst_WriteTest WHERE WriteTestID = CAST(? AS integer)";
         Query1.SetParams({writeTestId});
         Query1.Open();
-        int mark = Query1.IsEmpty() ? 0 : Query1.FieldByName("PerfectMark").AsInteger();
+        // NULL is a full mark nobody set: not 0, which would refuse every score.
+        const bool none = !Query1.IsEmpty() && Query1.FieldByName("PerfectMark").IsNull();
+        if (unset) *unset = none;
+        int mark = Query1.IsEmpty() || none ? 0 : Query1.FieldByName("PerfectMark").AsInteger();
         Query1.Close();
         return mark;
     } catch (...) {

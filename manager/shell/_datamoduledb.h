@@ -65,7 +65,10 @@ public:
 
     int GetWriteTestPerfectMark(const std::string& writeTestId);  // shows E002/E001 itself; 0 then
     // The same, but a failure is no full mark: nullopt after E002/E001 (0 is a test without a row).
-    std::optional<int> ReadWriteTestPerfectMark(const std::string& writeTestId);
+    std::optional<int> ReadWriteTestPerfectMark(const std::string& writeTestId,
+                                                bool* unset = nullptr);
+    // The test's full mark when one is set (NULL or no row: none); shows E002/E001 itself.
+    std::optional<int> WriteTestFullMark(const std::string& writeTestId);
     std::string GetWriteTestName(const std::string& writeTestId);
 
     // Literal quoting as the server reads it; no statement of the system uses it.

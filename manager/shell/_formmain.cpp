@@ -381,7 +381,7 @@ void TFormMain::ConnectAndArm() {
         UpdateLoginButton();
     } else {
         // A server that is not the installation's, or that shuts this machine out, is said as
-        // such; an absent one is the Part's message.
+        // such; an absent one gets the catalogue's own message.
         const platform::ServerFault fault =
             DataModuleDB ? DataModuleDB->LastServerFault : platform::ServerFault::None;
         if (fault == platform::ServerFault::Foreign || fault == platform::ServerFault::NoCa ||
@@ -709,6 +709,7 @@ void TFormMain::BitBtnLoginClick(bool bySender) {
     CQuery& q = *QueryLogin;
     bool found = false;
     bool serverFailed = false;
+    bool hashUnusable = false;
     std::string storedPasswd;
     try {
         q.Close();
@@ -732,6 +733,8 @@ void TFormMain::BitBtnLoginClick(bool bySender) {
                 const auto check =
                     platform::VerifyPassword(EditPassword->text().toStdString(), stored);
                 found = check != platform::PasswordCheck::Mismatch;
+                hashUnusable = !found && platform::IsPasswordHash(stored) &&
+                               !platform::IsUsablePasswordHash(stored);
                 if (check == platform::PasswordCheck::MatchLegacy) {
                     // an older installation's plain value: store its hash now
                     const std::string hashed =
@@ -761,7 +764,12 @@ void TFormMain::BitBtnLoginClick(bool bySender) {
 
         CheckBoxAdmin->setChecked(dm.AdminFlg);
         CheckBoxTrainer->setChecked(dm.TrainerFlg);
-        PanelUserName->setText(QString::fromStdString(dm.FullName));
+        // The panel's design leaves 112 px: a longer name is cut with an ellipsis and shown
+        // whole in its tooltip (and whole on the welcome screen).
+        const QString fullName = QString::fromStdString(dm.FullName);
+        PanelUserName->setText(PanelUserName->fontMetrics().elidedText(
+            fullName, Qt::ElideRight, PanelUserName->contentsRect().width() - 4));
+        PanelUserName->setToolTip(fullName);
 
         PanelAdminBtn->setVisible(dm.AdminFlg);
         PanelFuncAdmin->setVisible(dm.AdminFlg);
@@ -785,8 +793,17 @@ void TFormMain::BitBtnLoginClick(bool bySender) {
         return;
     }
 
-    // A login the server could not answer is not a wrong password.
-    if (bySender && !serverFailed) Msg().ShowMsg("E003");
+    // A login the server could not answer is not a wrong password, nor is a stored hash this
+    // installation cannot check (another installation's, or made at a higher cost).
+    if (bySender && hashUnusable)
+        platform::ShowMessageBox(
+            this,
+            QStringLiteral("このアカウントのパスワードは、このシステムでは確かめられない形で"
+                           "保存されています。\n別の管理者にパスワードを設定し直してもらってくだ"
+                           "さい。"),
+            QStringLiteral("エラー"));
+    else if (bySender && !serverFailed)
+        Msg().ShowMsg("E003");
     q.Close();
     if (!bySender) StartFingerCapture();
 }

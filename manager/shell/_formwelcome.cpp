@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QResizeEvent>
+#include <algorithm>
 
 #include "platform/Fonts.h"
 
@@ -31,7 +32,11 @@ TFormWelcome::TFormWelcome(QWidget* owner) : TFormBase(owner) {
 }
 
 void TFormWelcome::SetUserName(const std::string& name) {
+    // A long name goes on as many lines as it needs, whole, never cut at the label's ends.
+    LabelUserName->setWordWrap(true);
     LabelUserName->setText(QString::fromStdString(name) + QStringLiteral(" さん"));
+    LabelUserName->resize(LabelUserName->width(),
+                          std::max(56, LabelUserName->heightForWidth(LabelUserName->width())));
 }
 
 }  // namespace manager

@@ -62,6 +62,7 @@ std::exception_ptr COffThread::Run(const std::function<void(CDatabase&)>& work) 
     done_ = 0;
     total_ = 0;
     lost_ = false;
+    unreachable_ = false;
     running_ = true;
     QElapsedTimer clock;
     clock.start();
@@ -76,6 +77,7 @@ std::exception_ptr COffThread::Run(const std::function<void(CDatabase&)>& work) 
         if (DataModuleDB) {
             db.DatabaseName = DataModuleDB->Database.DatabaseName;
             db.UserName = DataModuleDB->Database.UserName;
+            db.ServerHosts = DataModuleDB->Database.ServerHosts;
         }
         try {
             db.Open();
@@ -83,6 +85,7 @@ std::exception_ptr COffThread::Run(const std::function<void(CDatabase&)>& work) 
         } catch (...) {
             error = std::current_exception();
             lost_ = db.Lost() || db.Unreachable();
+            unreachable_ = db.Unreachable();
         }
         try {
             db.Close();

@@ -37,6 +37,8 @@ public:
     bool Cancelled() const { return cancel_; }
     // The last work failed because its server was lost.
     bool Lost() const { return lost_; }
+    // The last run's try to connect failed: the server could not be reached.
+    bool Unreachable() const { return unreachable_; }
     bool Running() const { return running_; }
 
     int showAfterMs = 300;
@@ -44,7 +46,7 @@ public:
 private:
     QProgressBar* bar_;
     QPushButton* cancel_button_;
-    std::atomic<bool> cancel_{false}, lost_{false}, running_{false};
+    std::atomic<bool> cancel_{false}, lost_{false}, unreachable_{false}, running_{false};
     std::atomic<int> done_{0}, total_{0};
 };
 

@@ -351,6 +351,92 @@ TEST_F(SchemaTest, AnOlderInstallationGetsTheChecksAndItsUnreadableRowsNamed) {
 namespace solvane::test {
 namespace {
 
+// An older installation, or another program, left NULL in columns that must hold a value (flags,
+// codes, names, Deleted): the upgrade names each row it fills (table, column, key), gives it the
+// column's default and makes the column NOT NULL again; a second run names nothing. The columns
+// are the schema's own: every non-key column it declares NOT NULL.
+TEST_F(SchemaTest, AnOlderInstallationsNullsInColumnsThatMustHoldAValueAreFilledAndNamed) {
+    PGconn* app = db_->appConnect();
+    const std::string filled = QueryScalar(
+        app,
+        "SELECT string_agg(c.table_name || '.' || c.column_name, ' ' ORDER BY c.table_name, "
+        "c.column_name) FROM "
+        "information_schema.columns c WHERE c.table_schema = 'public' AND c.is_nullable = 'NO' "
+        "AND c.column_default IS NOT NULL");
+    ASSERT_NE(filled.find("mst_user.deleted"), std::string::npos) << filled;
+    ASSERT_NE(filled.find("mst_institution.prefecturecd"), std::string::npos) << filled;
+    // The older schema: those columns nullable, and rows with NULL in every one of them.
+    ASSERT_EQ(ExecState(app,
+                        "INSERT INTO mst_User (UserID, LoginID) VALUES (95, 'p95');"
+                        "INSERT INTO mst_Institution (InstitutionID) VALUES (96);"
+                        "INSERT INTO mst_TrainingGroup (TrainingGroupID) VALUES (97);"
+                        "INSERT INTO mst_CdName (CodeGroup, Code) VALUES ('SEX', 98);"
+                        "INSERT INTO mst_WriteTest (WriteTestID) VALUES (99)"),
+              "");
+    const struct {
+        const char* table;
+        const char* key;
+    } rows[] = {{"mst_user", "95"},
+                {"mst_institution", "96"},
+                {"mst_traininggroup", "97"},
+                {"mst_cdname", "SEX, 98"},
+                {"mst_writetest", "99"}};
+    std::vector<std::string> named;
+    for (const auto& r : rows) {
+        const std::string cols = QueryScalar(
+            app, std::string("SELECT string_agg(column_name, ' ') FROM information_schema.columns "
+                             "WHERE table_schema = 'public' AND is_nullable = 'NO' AND "
+                             "column_default IS NOT NULL AND table_name = '") +
+                     r.table + "'");
+        ASSERT_FALSE(cols.empty()) << r.table;
+        std::istringstream in(cols);
+        for (std::string c; in >> c;) {
+            ASSERT_EQ(
+                ExecState(
+                    app, std::string("ALTER TABLE ") + r.table + " ALTER COLUMN " + c +
+                             " DROP NOT NULL; UPDATE " + r.table + " SET " + c + " = NULL WHERE " +
+                             (std::string(r.table) == "mst_cdname"          ? "Code = 98"
+                              : std::string(r.table) == "mst_user"          ? "UserID = 95"
+                              : std::string(r.table) == "mst_institution"   ? "InstitutionID = 96"
+                              : std::string(r.table) == "mst_traininggroup" ? "TrainingGroupID = 97"
+                                                                            : "WriteTestID = 99")),
+                "")
+                << r.table << "." << c;
+            named.push_back(std::string(r.table) + "." + c + ": キー (" + r.key + ") の値 NULL を");
+        }
+    }
+
+    std::string cluster = (std::filesystem::temp_directory_path() / "solvane-up-XXXXXX").string();
+    ASSERT_NE(mkdtemp(cluster.data()), nullptr);
+    std::ofstream(cluster + "/port") << Env("PGPORT") << "\n";
+    auto upgrade = [&](std::string* output) {
+        return RunProgram({"/bin/sh", "-c", "exec \"$0\" upgrade \"$1\" \"$2\" 2>&1 </dev/null",
+                           DbDir() + "/../scripts/pgcluster", cluster, db_->name()},
+                          output);
+    };
+    std::string out;
+    ASSERT_EQ(upgrade(&out), 0) << out;
+    for (const std::string& n : named)
+        EXPECT_NE(out.find(n), std::string::npos) << n << "\n" << out;
+    EXPECT_EQ(
+        QueryScalar(
+            app,
+            "SELECT string_agg(c.table_name || '.' || c.column_name, ' ' ORDER BY c.table_name, "
+            "c.column_name) "
+            "FROM information_schema.columns c WHERE c.table_schema = 'public' AND "
+            "c.is_nullable = 'NO' AND c.column_default IS NOT NULL"),
+        filled);
+    EXPECT_EQ(QueryScalar(app,
+                          "SELECT concat_ws('|', Deleted, AdminFlg, Sex, Name, TextFontSize) FROM "
+                          "mst_User WHERE UserID = 95"),
+              "f|f|0||2");
+    out.clear();
+    ASSERT_EQ(upgrade(&out), 0) << out;
+    EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+    PQfinish(app);
+    std::filesystem::remove_all(cluster);
+}
+
 // An installation made before installations had an identity gets one at its next upgrade
 // (scripts/run), and an upgrade never changes one it has.
 TEST_F(SchemaTest, AnInstallationGetsItsIdentityOnceAndKeepsIt) {

@@ -804,6 +804,7 @@ namespace {
 struct Column {
     std::string Name, Type;
     bool Key = false;
+    bool Nullable = true;
 };
 
 // A form a stored value may take that no screen makes. A whole-row form is written into every
@@ -857,7 +858,8 @@ protected:
         if (auto it = columns.find(table); it != columns.end()) return it->second;
         const std::string list =
             S("SELECT string_agg(c.column_name || ':' || c.data_type || ':' || (k.column_name IS "
-              "NOT NULL)::text, ';' ORDER BY c.ordinal_position) FROM information_schema.columns c "
+              "NOT NULL)::text || ':' || c.is_nullable, ';' ORDER BY c.ordinal_position) FROM "
+              "information_schema.columns c "
               "LEFT JOIN (SELECT u.column_name FROM information_schema.table_constraints p JOIN "
               "information_schema.key_column_usage u ON u.constraint_name = p.constraint_name AND "
               "u.table_name = p.table_name WHERE p.constraint_type = 'PRIMARY KEY' AND "
@@ -869,7 +871,7 @@ protected:
         std::vector<Column> out;
         for (const QString& c : QString::fromStdString(list).split(';', Qt::SkipEmptyParts)) {
             const QStringList p = c.split(':');
-            out.push_back({p[0].toStdString(), p[1].toStdString(), p[2] == "true"});
+            out.push_back({p[0].toStdString(), p[1].toStdString(), p[2] == "true", p[3] == "YES"});
         }
         return columns[table] = out;
     }
@@ -927,7 +929,8 @@ TEST_P(StoredValueTest, AnUneditedSaveStoresEveryColumnAsItWas) {
             std::vector<std::vector<std::pair<const Target::Rows*, Column>>> cases;
             for (const Target::Rows& r : t.Stored)
                 for (const Column& c : Columns(r.Table)) {
-                    if (c.Key || !form.Sql(c)) continue;
+                    // Only the forms the schema lets the column hold.
+                    if (c.Key || !form.Sql(c) || (*form.Sql(c) == "NULL" && !c.Nullable)) continue;
                     if (!form.WholeRow || cases.empty()) cases.emplace_back();
                     cases.back().emplace_back(&r, c);
                 }
@@ -997,9 +1000,9 @@ INSTANTIATE_TEST_SUITE_P(EveryForm, StoredValueTest,
 namespace {
 
 // A menu item stored with a count its training does not offer (1000 where the list has 10 and
-// 20, or where three digits may be typed): the item dialog's OK names it before it takes the
-// item, いいえ leaves the dialog open with the item as it was; an item within everything takes
-// OK without a question.
+// 20, or where three digits may be typed): the item dialog's OK names it and asks whether to keep
+// it before it takes the item, いいえ leaves the dialog open with the item as it was; an item
+// within everything takes OK without a question.
 TEST_F(FieldWalkTest, TheItemDialogNamesAStoredValueOutsideItsChoicesBeforeOk) {
     if (!env) return;
     AddTraining(901, "えらぶ", "00001", 10, 1, 999);
@@ -1039,6 +1042,12 @@ TEST_F(FieldWalkTest, TheItemDialogNamesAStoredValueOutsideItsChoicesBeforeOk) {
         ASSERT_EQ(rec.Count(), 1u);
         EXPECT_EQ(rec.Last().icon, platform::MsgIcon::Question);
         EXPECT_TRUE(!named.isEmpty() && rec.Last().text.contains(named))
+            << rec.Last().text.toStdString();
+        // The dialog stores nothing: it asks whether to keep the value, never the 登録 question
+        // the menu's 登録 asks once.
+        EXPECT_FALSE(rec.Last().text.contains(QString::fromStdString(Msg().MessageText("Q012"))))
+            << rec.Last().text.toStdString();
+        EXPECT_TRUE(rec.Last().text.startsWith(QStringLiteral("表示の値をこのまま残しますか？")))
             << rec.Last().text.toStdString();
         EXPECT_TRUE(dlg.isVisible()) << "いいえ takes nothing";
         EXPECT_EQ(info.Count, c.count);

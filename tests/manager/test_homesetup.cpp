@@ -9,6 +9,7 @@
 #include "manager/people/_dlginstitution.h"
 #include "manager/people/_formhomesetup.h"
 #include "tests/manager/Peoplefixture.h"
+#include "tests/support/WindowInput.h"
 
 using namespace manager;
 using namespace ptest;
@@ -191,6 +192,78 @@ TEST_F(HomeSetupTest, PickerAddsEachInstitutionOnceAndOkNeedsOne) {
     EXPECT_EQ(d.ListBoxInstitutionAdd->count(), 0);
     EXPECT_FALSE(d.BitBtnSet->isEnabled());
     EXPECT_FALSE(d.Accepted);
+}
+
+}  // namespace
+
+namespace {
+
+// An institution another program or an older installation wrote, opened with 修正 and saved
+// with 登録 without an edit: every column is stored as it was (NULL stays NULL, empty stays
+// empty, a prefecture outside the list stays), nothing is asked for that nobody changed, and
+// the 登録 question names the stored value outside the list. The list shows the row too.
+TEST_F(HomeSetupTest, AnUneditedSaveOfAStoredInstitutionKeepsEveryColumnAsItWas) {
+    AddInstitution(1, "H001", "さくら苑");
+    const struct {
+        const char* what;
+        const char* set;
+        const char* address;  // the list's 住所
+        const char* named;    // what the question names, if anything
+    } cases[] = {
+        {"every free text NULL",
+         "ZipCode = NULL, Address1 = NULL, Address2 = NULL, Tel = NULL, Fax = NULL", "東京都",
+         nullptr},
+        {"code and name empty", "InstitutionCode = '', Name = ''", "東京都千代田1", nullptr},
+        {"a prefecture outside the list", "PrefectureCD = 99", "99（登録値）千代田1",
+         "・「県名」の登録値 99"},
+    };
+    const std::string row =
+        "SELECT row_to_json(t)::text FROM mst_Institution t WHERE InstitutionID = 1";
+    int reached = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        env->Exec("DELETE FROM mst_Institution");
+        AddInstitution(1, "H001", "さくら苑");
+        env->Exec(std::string("UPDATE mst_Institution SET ") + c.set + " WHERE InstitutionID = 1");
+        const std::string before = S(row);
+        TFormHomeSetup f;
+        f.resize(640, 420);
+        f.show();
+        ASSERT_EQ(f.ListHome->topLevelItemCount(), 1);
+        EXPECT_EQ(f.ListHome->topLevelItem(0)->text(3), QString::fromUtf8(c.address));
+        Select(f, 0);
+        solvane::test::PressAt(f.BitBtnUpd);
+        ASSERT_TRUE(f.PanelDetail->isVisible());
+        rec.Clear();
+        rec.QueueAnswer(Yes());
+        solvane::test::PressAt(f.BitBtnExec);
+        ASSERT_EQ(rec.Count(), 2u) << rec.Last().text.toStdString();
+        EXPECT_EQ(rec.Boxes()[0].icon, platform::MsgIcon::Question)
+            << rec.Boxes()[0].text.toStdString();
+        if (c.named)
+            EXPECT_TRUE(rec.Boxes()[0].text.contains(QString::fromUtf8(c.named)))
+                << rec.Boxes()[0].text.toStdString();
+        EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
+        EXPECT_EQ(S(row), before);
+        ++reached;
+    }
+    EXPECT_EQ(reached, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// 新規 puts the cursor in the form's first field: what is typed next lands there.
+TEST_F(HomeSetupTest, ANewFormTakesWhatIsTypedInItsFirstField) {
+    TFormHomeSetup f;
+    f.resize(640, 420);
+    f.show();
+    f.activateWindow();
+    solvane::test::PressAt(f.BitBtnIns);
+    ASSERT_TRUE(f.PanelDetail->isVisible());
+    solvane::test::TypeText(&f, QStringLiteral("A7"));
+    EXPECT_EQ(f.EditCode->text(), QStringLiteral("A7"));
 }
 
 }  // namespace

@@ -647,6 +647,42 @@ TEST_F(KarteTest, WrittenTestGraphChartsResultsInStoredDateOrder) {
     Shot(&g, "writetestgraph");
 }
 
+// A written test whose full mark nobody set (NULL, as another program leaves it) and a score
+// not known: the graph draws the scores it has on an axis they reach, the entry takes a score in
+// the field's own range and says why, and 環境設定 shows the mark as not set.
+TEST_F(KarteTest, AFullMarkNotSetAndAScoreNotKnownAreShownAsNotKnown) {
+    env->Exec("UPDATE mst_WriteTest SET PerfectMark = NULL WHERE WriteTestID = 1");
+    env->Exec(
+        "INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, ResultMark, "
+        "Comment) VALUES (10, '20010105', 1, 1, 25, ''), (10, '20010205', 2, 1, NULL, ''), "
+        "(10, '20010305', 3, 1, 40, '')");
+    TDlgWriteTestGraph g(nullptr);
+    g.SetupWriteTestGraph("10", "山田　花子");
+    g.show();
+    const chart::Chart& c = g.DBChartWriteTestHist->GetChart();
+    ASSERT_EQ(c.SeriesList[0].Values.size(), 2u) << "the score not known is not drawn as 0";
+    EXPECT_EQ(c.SeriesList[0].Values[1], 40);
+    EXPECT_TRUE(c.Left.Automatic) << "no full mark: the axis reaches the scores";
+
+    TDlgPaperTestResultSet dlg(nullptr, 1);
+    dlg.ComboWriteTest->setCurrentIndex(dlg.ComboWriteTest->findData(1));
+    dlg.show();
+    EXPECT_TRUE(dlg.PerfectMarkRead);
+    ASSERT_TRUE(dlg.LabelMarkUnread->isVisible());
+    EXPECT_TRUE(dlg.LabelMarkUnread->text().startsWith(QStringLiteral("満点が設定されていません")))
+        << dlg.LabelMarkUnread->text().toStdString();
+    dlg.EditResultMark->setText(QStringLiteral("120"));
+    rec.Clear();
+    rec.QueueAnswer(Yes());
+    dlg.BitBtnSet->click();
+    ASSERT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();
+    EXPECT_EQ(rec.Last().icon, platform::MsgIcon::Question) << rec.Last().text.toStdString();
+    EXPECT_EQ(dlg.Accepted, 1);
+    EXPECT_EQ(S("SELECT COALESCE(PerfectMark::text, 'NULL') FROM mst_WriteTest WHERE "
+                "WriteTestID = 1"),
+              "NULL");
+}
+
 // Both graphs print through a preview that shows its print button, and put the whole chart of
 // the screen on their page.
 TEST_F(KarteTest, GraphsPrintTheWholeChartOfTheScreenOnTheirPage) {

@@ -22,6 +22,7 @@
 #include "manager/shell/_formmain.h"
 #include "tests/manager/Peoplefixture.h"
 #include "tests/support/ServerProxy.h"
+#include "tests/support/WindowInput.h"
 
 using namespace manager;
 
@@ -425,6 +426,82 @@ TEST_F(ServerRestartTest, TheInstitutionChoiceSaysItsListCouldNotBeRead) {
     if (const char* grab = std::getenv("SOLVANE_GRAB_DIR"))
         dlg.grab().save(QString::fromLocal8Bit(grab) + "/institution-choice-unread.png");
     server->proxy.Start();
+}
+
+}  // namespace
+
+namespace {
+
+// The server goes away under the program as a shutdown takes it: the program's backends are
+// ended (their next statement meets the server's own farewell) or only cut (the network gone),
+// and the server stays away until it is started again. Each case fails a 登録, then the server
+// comes back: the next 登録 stores what was typed and every later action works, with no
+// restart of the program.
+TEST_F(ServerRestartTest, AfterAFailedSaveTheNextActionConnectsAgainByItself) {
+    if (!env) return;
+    LogIn();
+    if (HasFatalFailure()) return;
+    const QString away = Away();
+    const struct {
+        const char* what;
+        bool endedByTheServer;
+    } cases[] = {{"a shutdown ends the backends", true}, {"the network cut", false}};
+    int reached = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Click("ButtonHomeSetup");
+        auto* home = dynamic_cast<TFormHomeSetup*>(form->HostedScreen());
+        ASSERT_NE(home, nullptr);
+        ASSERT_EQ(home->ListHome->topLevelItemCount(), 1);
+        home->ListHome->setCurrentItem(home->ListHome->topLevelItem(0));
+        solvane::test::PressAt(home->BitBtnUpd);
+        ASSERT_TRUE(home->PanelDetail->isVisible());
+        solvane::test::PressAt(home->EditName);
+        home->EditName->end(false);
+        solvane::test::TypeText(home->EditName, QStringLiteral("X"));
+        const QString typed = home->EditName->text();
+        ASSERT_TRUE(typed.endsWith(QLatin1Char('X'))) << typed.toStdString();
+
+        if (c.endedByTheServer) {
+            PGconn* admin = env->Db().adminConnect();
+            EXPECT_NE(solvane::test::QueryScalar(
+                          admin,
+                          "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
+                          "application_name = 'ZENTManager' AND datname = current_database()"),
+                      "0");
+            PQfinish(admin);
+        }
+        server->proxy.Stop();
+        rec.Clear();
+        rec.QueueAnswer(platform::MsgResult::Yes);
+        solvane::test::PressAt(home->BitBtnExec);
+        ASSERT_EQ(rec.Count(), 2u) << rec.Last().text.toStdString();
+        EXPECT_EQ(rec.Last().text, away);
+        EXPECT_TRUE(home->PanelDetail->isVisible());
+        EXPECT_EQ(home->EditName->text(), typed) << "the edits are kept";
+
+        // Still away: the next action tries again and says so again.
+        rec.Clear();
+        rec.QueueAnswer(platform::MsgResult::Yes);
+        solvane::test::PressAt(home->BitBtnExec);
+        EXPECT_EQ(rec.Last().text, away);
+
+        server->proxy.Start();
+        rec.Clear();
+        rec.QueueAnswer(platform::MsgResult::Yes);
+        solvane::test::PressAt(home->BitBtnExec);
+        ASSERT_EQ(rec.Count(), 2u) << rec.Last().text.toStdString();
+        EXPECT_EQ(rec.Last().text, QString::fromStdString(Msg().MessageText("I011")));
+        EXPECT_EQ(QString::fromStdString(
+                      env->Scalar("SELECT Name FROM mst_Institution WHERE InstitutionID = 1")),
+                  typed);
+        rec.Clear();
+        Click("ButtonUserSetup");
+        EXPECT_EQ(rec.Count(), 0u) << (rec.Count() ? rec.Last().text.toStdString() : "");
+        EXPECT_NE(dynamic_cast<TFormUserSetup*>(form->HostedScreen()), nullptr);
+        ++reached;
+    }
+    EXPECT_EQ(reached, 2);
 }
 
 }  // namespace

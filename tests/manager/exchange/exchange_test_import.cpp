@@ -6,12 +6,14 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "platform/Clock.h"
 #include "platform/CommaText.h"
 #include "platform/Cp932.h"
 #include "tests/manager/exchange/Exchangefixture.h"
+#include "tests/support/ServerProxy.h"
 
 using manager::CUserDataExchange;
 using manager::CUserDataHeader;
@@ -412,6 +414,72 @@ TEST_F(ExchangeImport, ConnectionKilledMidImportLeavesNothingAndTheNextActionRec
     ImportNoDialog("yamada");
     EXPECT_EQ(LastBox(), xtest::ImportDone());
     EXPECT_EQ(RunsOf(UserOf("yamada")), runs_);
+}
+
+// The server goes away under an import and an export as a shutdown takes it (the program's
+// backends ended, nothing listening) and comes back: each that met it says the server cannot be
+// reached and stores or writes nothing; the next one, with no restart of the program, works.
+TEST_F(ExchangeImport, AnImportAndAnExportThatMetTheServerAwayWorkOnceItIsBack) {
+    if (!env) return;
+    MakeFile(40);
+    solvane::test::ScopedProxyServer server(dir.path().toStdString());
+    server.proxy.Start();
+    mtest::WriteDataSource(env->Dir(), env->Db().host(), std::to_string(server.proxy.Port()),
+                           env->Db().name());
+    env->Dm().Database.Close();
+    env->Dm().DisconnectPq();
+    ASSERT_TRUE(env->Connect());
+    const std::string away =
+        std::string(kE002) + "\nデータベースサーバー「" + env->Db().host() + "」に接続できません。";
+    auto goAway = [&] {
+        PGconn* admin = env->Db().adminConnect();
+        solvane::test::QueryScalar(admin,
+                                   "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                   "WHERE application_name = 'ZENTManager' AND datname = "
+                                   "current_database()");
+        PQfinish(admin);
+        server.proxy.Stop();
+    };
+
+    auto& s = Screen();
+    s.PageControl->setCurrentWidget(s.TabSheetImport);
+    Open(Path());
+    ASSERT_TRUE(rec.Boxes().empty()) << BoxLog();
+    const std::string before = Everything();
+    goAway();
+    ImportNoDialog("yamada");
+    EXPECT_EQ(LastBox(), away);
+    server.proxy.Start();
+    EXPECT_EQ(Everything(), before);
+    rec.Clear();
+    Open(Path());
+    ImportNoDialog("yamada");
+    ASSERT_EQ(LastBox(), xtest::ImportDone());
+    const int uid = UserOf("yamada");
+    EXPECT_EQ(RunsOf(uid), runs_);
+
+    // The list is read while the server is there; it goes away before 書き出し is pressed.
+    s.PageControl->setCurrentWidget(s.TabSheetExport);
+    s.ListPatients();
+    SelectUser(uid);
+    ASSERT_NE(s.ListUser->currentItem(), nullptr);
+    goAway();
+    rec.Clear();
+    {
+        platform::ScopedFileDialogAnswers answers;
+        answers.QueueAnswer(QString::fromStdString(Path("again.dat")));
+        ctest::Click(s.BitBtnExport);
+        EXPECT_EQ(answers.Calls(), 1);
+    }
+    EXPECT_EQ(LastBox(), away);
+    EXPECT_FALSE(std::filesystem::exists(Path("again.dat")));
+    server.proxy.Start();
+    rec.Clear();
+    Export(uid, Path("again.dat"));
+    ASSERT_EQ(LastBox(), kDone);
+    CUserDataExchange x;
+    ASSERT_TRUE(x.OpenRead(Path("again.dat")));
+    EXPECT_EQ(x.Header().trainingHistoryCount, 40);
 }
 
 // A login ID typed with a letter Shift_JIS lacks, pasted with an emoji or
