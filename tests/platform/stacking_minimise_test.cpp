@@ -473,6 +473,8 @@ TEST(SecondStart, TwoRefusedAtOnceEachShowTheirBoxOverTheRunningProgram) {
     }
     mutex.Release();
     qunsetenv("SOLVANE_LOCK_DIR");
+}
+
 namespace {
 
 // Sends openbox one of its EWMH requests, as its key bindings and a title bar's wheel do.
