@@ -14,6 +14,7 @@
 #include "client/components/Panel.h"
 #include "finger_helpers.h"
 #include "screens_fixture.h"
+#include "tests/support/ReaderFolder.h"
 
 using namespace screenstest;
 namespace sim = fingersdk::sim;
@@ -140,7 +141,9 @@ TEST_F(FingerFolder, AttachEnrolTwoLogInRefuseAnotherAndDetach) {
         ASSERT_TRUE(Login()->isVisible());
     }
 
-    ASSERT_TRUE(QDir(folder_).removeRecursively());  // unplugged
+    ASSERT_TRUE(solvane::test::UnplugReaderFolder(folder_.toStdString(), [] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }));  // unplugged
     ASSERT_TRUE(fingerhelp::PumpUntil([&] { return !ReaderShown(); }));
     ASSERT_TRUE(QDir().mkpath(folder_));  // and plugged in again
     ASSERT_TRUE(fingerhelp::PumpUntil([&] { return ReaderShown(); }));
