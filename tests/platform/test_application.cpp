@@ -155,7 +155,7 @@ TEST(Japanese, TheFileDialogsListShowsDatesAndSizesWhole) {
         };
         // The columns take their width once the folder is read; the checks below name any
         // column that never does.
-        QTest::qWaitFor(AllFit, 5000);
+        EXPECT_TRUE(QTest::qWaitFor(AllFit, 5000)) << "the columns never fit what they hold";
         for (int row = 0; row < 3; ++row) {
             const QModelIndex name = tree->model()->index(row, 0, root);
             const QString file = name.data().toString();
