@@ -40,7 +40,9 @@ protected:
     }
     void TearDown() override {
         session.reset();
-        if (!folder_.isEmpty()) std::filesystem::remove_all(folder_.toStdString());
+        // The reader's own watch may still look into the folder after the client is gone.
+        if (!folder_.isEmpty())
+            EXPECT_TRUE(solvane::test::UnplugReaderFolder(folder_.toStdString()));
     }
 
     client::TFormLogin* Login() {
