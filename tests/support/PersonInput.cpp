@@ -1,6 +1,7 @@
 #include "tests/support/PersonInput.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPointingDevice>
 #include <QTest>
@@ -200,7 +201,10 @@ QPointingDevice* TouchScreen() {
 }
 
 ::testing::AssertionResult Type(QWidget* control, const QString& text) {
-    if (auto r = Press(control); !r) return r;
+    // A person clicks into a line after its text, so what is typed goes on from there.
+    const bool line = qobject_cast<QLineEdit*>(control) != nullptr;
+    const QPoint into = line ? QPoint(control->width() - 3, control->height() / 2) : QPoint(-1, -1);
+    if (auto r = Press(control, into); !r) return r;
     QWidget* focus = nullptr;
     if (auto r = Focused(control, focus); !r) return r;
     QWindow* window = control->window()->windowHandle();

@@ -29,8 +29,8 @@ namespace solvane::test {
 ::testing::AssertionResult Tap(QWidget* control, QPoint at = QPoint(-1, -1));
 // Pressed at `from`, moved in steps to `to` and let go there (both in the control's coordinates).
 ::testing::AssertionResult Drag(QWidget* control, QPoint from, QPoint to);
-// The control pressed (which gives it the focus, as a person clicks into a field), then each
-// character typed as a key of the keyboard.
+// The control pressed (which gives it the focus, as a person clicks into a field; a line edit
+// after its text), then each character typed as a key of the keyboard.
 ::testing::AssertionResult Type(QWidget* control, const QString& text);
 // One key pressed and let go while the focus is in the control (it fails otherwise).
 ::testing::AssertionResult Key(QWidget* control, Qt::Key key,
