@@ -41,8 +41,9 @@ protected:
     void TearDown() override {
         session.reset();
         // The reader's own watch may still look into the folder after the client is gone.
-        if (!folder_.isEmpty())
+        if (!folder_.isEmpty()) {
             EXPECT_TRUE(solvane::test::UnplugReaderFolder(folder_.toStdString()));
+        }
     }
 
     client::TFormLogin* Login() {
