@@ -10,6 +10,12 @@ std::mutex g_mutex;
 std::function<uint32_t()> g_tick;
 std::function<QDateTime()> g_clock;
 
+uint32_t RealTicks() {
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return static_cast<uint32_t>(static_cast<uint64_t>(ms));
+}
+
 }  // namespace
 
 uint32_t TickCount() {
@@ -17,9 +23,7 @@ uint32_t TickCount() {
         std::lock_guard lock(g_mutex);
         if (g_tick) return g_tick();
     }
-    using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-    return static_cast<uint32_t>(static_cast<uint64_t>(ms));
+    return RealTicks();
 }
 
 QDateTime LocalNow() {
@@ -49,6 +53,12 @@ ScopedFakeClock::~ScopedFakeClock() {
     SetTickSource({});
     SetClockSource({});
 }
+
+ScopedTicksAhead::ScopedTicksAhead() {
+    SetTickSource([this] { return RealTicks() + ahead_.load(); });
+}
+
+ScopedTicksAhead::~ScopedTicksAhead() { SetTickSource({}); }
 
 void ScopedFakeClock::advance(uint32_t ms) {
     tick_ += ms;  // wraps like the real counter

@@ -1,6 +1,7 @@
 #pragma once
 // Millisecond tick counter and wall clock, both replaceable for tests.
 #include <QDateTime>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -31,6 +32,21 @@ public:
 private:
     uint32_t tick_;
     QDateTime now_;
+};
+
+// Runs the tick counter ahead of the real one by what a test adds, for its lifetime; the wall
+// clock and the passing of time stay real (a test jumps over a program's long wait).
+class ScopedTicksAhead {
+public:
+    ScopedTicksAhead();
+    ~ScopedTicksAhead();
+    ScopedTicksAhead(const ScopedTicksAhead&) = delete;
+    ScopedTicksAhead& operator=(const ScopedTicksAhead&) = delete;
+
+    void advance(uint32_t ms) { ahead_ += ms; }
+
+private:
+    std::atomic<uint32_t> ahead_{0};
 };
 
 }  // namespace platform

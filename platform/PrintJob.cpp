@@ -3,8 +3,9 @@
 #include <cups/cups.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
+
+#include "platform/Clock.h"
 
 namespace platform {
 
@@ -79,7 +80,7 @@ bool Unreachable(const QStringList& reasons) {
 // A printer that is connecting, a job not yet listed: this long before either is a trouble.
 constexpr double kGraceSeconds = 8;
 constexpr double kStuckSeconds = 30;
-constexpr int kFollowMs = 120 * 1000;
+constexpr uint32_t kFollowMs = 120 * 1000;
 constexpr int kLookEveryMs = 500;
 
 }  // namespace
@@ -173,17 +174,16 @@ QPointer<QObject> FollowPrintJob(const PrintJobMark& mark, const QString& title,
     const bool refused = cupsLastError() >= IPP_STATUS_ERROR_BAD_REQUEST;
     auto* follower = new QObject(QCoreApplication::instance());
     auto* timer = new QTimer(follower);
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    QObject::connect(follower, &QObject::destroyed, [clock] { delete clock; });
+    // The platform's tick counter, which tests move, measures the wait.
+    const uint32_t sent = TickCount();
     auto job = std::make_shared<int>(0);
     auto look = [=] {
         PrintJobView view = LookAtPrintJob(mark, title, *job);
         view.Refused = refused;
         if (view.Job) *job = view.Job;
-        const double waited = clock->elapsed() / 1000.0;
-        const PrintJobVerdict verdict = JudgePrintJob(mark.Printer, view, waited);
-        if (!verdict.Over && clock->elapsed() < kFollowMs) return;
+        const uint32_t elapsed = TickCount() - sent;
+        const PrintJobVerdict verdict = JudgePrintJob(mark.Printer, view, elapsed / 1000.0);
+        if (!verdict.Over && elapsed < kFollowMs) return;
         timer->stop();
         // The box may run an event loop of its own: the follower goes once it is answered.
         if (!verdict.Trouble.isEmpty()) tell(verdict.Trouble);

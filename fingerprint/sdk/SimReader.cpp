@@ -749,7 +749,7 @@ private:
     // Whether the entry st has stood unchanged (same file, size and times) for kUnreadableAfter
     // by the steady clock since it was first seen so.
     bool UnchangedLongEnough(const struct stat& st) {
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = Now();
         const std::pair<FileId, off_t> state{IdOf(st), st.st_size};
         std::lock_guard lock(m_);
         if (unchanged_.size() > 4096) unchanged_.clear();  // entries long gone
@@ -763,6 +763,26 @@ private:
         return true;
     }
 
+    // The reader's own clock: the steady clock, or the time a test holds it at.
+    std::chrono::steady_clock::time_point Now() {
+        std::lock_guard lock(clockMutex_);
+        return held_ ? *held_ : std::chrono::steady_clock::now();
+    }
+
+public:
+    void HoldClock(bool hold) {
+        std::lock_guard lock(clockMutex_);
+        if (hold)
+            held_ = std::chrono::steady_clock::now();
+        else
+            held_.reset();
+    }
+    void AdvanceClock(std::chrono::milliseconds by) {
+        std::lock_guard lock(clockMutex_);
+        if (held_) *held_ += by;
+    }
+
+private:
     bool Taken(const FileId& id) {
         std::lock_guard lock(m_);
         return std::find(taken_.begin(), taken_.end(), id) != taken_.end();
@@ -855,6 +875,8 @@ private:
     std::map<std::pair<dev_t, ino_t>,
              std::pair<std::pair<FileId, off_t>, std::chrono::steady_clock::time_point>>
         unchanged_;
+    std::mutex clockMutex_;
+    std::optional<std::chrono::steady_clock::time_point> held_;
     std::map<uint64_t, CaptureState> captures_;
     uint64_t lastCapture_ = 0;
     int rows_ = sim::kDefaultRows;
@@ -894,6 +916,8 @@ size_t LookThroughFolder(const std::string& folder) { return Sim().LookOnce(fold
 void SetSensorSize(int rows, int columns) { Sim().SetSize(rows, columns); }
 void SetExactImages(bool exact) { Sim().SetExact(exact); }
 void ResetSensorSize() { Sim().SetSize(kDefaultRows, kDefaultColumns); }
+void HoldReaderClock(bool hold) { Sim().HoldClock(hold); }
+void AdvanceReaderClock(std::chrono::milliseconds by) { Sim().AdvanceClock(by); }
 
 void MakeFeatures(int fingerId, uint64_t sampleIndex, uint8_t* out) {
     const auto print = SynthesizeFinger(fingerId, kDefaultRows, kDefaultColumns);

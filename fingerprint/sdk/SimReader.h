@@ -15,6 +15,7 @@
 // folder's ".captures"). Tests may also present fingers by id: a synthetic print that is
 // the same for the same id, taken before the folder's images. Every sample is
 // slightly shifted and noisy, as real readings are.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,6 +51,11 @@ FINGERSDK_API void SetSensorSize(int rows, int columns);
 FINGERSDK_API void ResetSensorSize();
 constexpr int kDefaultRows = 300;
 constexpr int kDefaultColumns = 254;
+
+// The reader's clock, by which a print still being written is waited for: held, it stands
+// still until a test moves it on; released, it is the steady clock again.
+FINGERSDK_API void HoldReaderClock(bool hold);
+FINGERSDK_API void AdvanceReaderClock(std::chrono::milliseconds by);
 
 // Exact images: samples show the print as it is, without shift or noise.
 FINGERSDK_API void SetExactImages(bool exact);

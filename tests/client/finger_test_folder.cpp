@@ -14,6 +14,7 @@
 #include "client/components/Panel.h"
 #include "finger_helpers.h"
 #include "screens_fixture.h"
+#include "tests/support/ReaderFolder.h"
 
 using namespace screenstest;
 namespace sim = fingersdk::sim;
@@ -39,7 +40,10 @@ protected:
     }
     void TearDown() override {
         session.reset();
-        if (!folder_.isEmpty()) std::filesystem::remove_all(folder_.toStdString());
+        // The reader's own watch may still look into the folder after the client is gone.
+        if (!folder_.isEmpty()) {
+            EXPECT_TRUE(solvane::test::UnplugReaderFolder(folder_.toStdString()));
+        }
     }
 
     client::TFormLogin* Login() {
@@ -140,7 +144,9 @@ TEST_F(FingerFolder, AttachEnrolTwoLogInRefuseAnotherAndDetach) {
         ASSERT_TRUE(Login()->isVisible());
     }
 
-    ASSERT_TRUE(QDir(folder_).removeRecursively());  // unplugged
+    ASSERT_TRUE(solvane::test::UnplugReaderFolder(folder_.toStdString(), [] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }));  // unplugged
     ASSERT_TRUE(fingerhelp::PumpUntil([&] { return !ReaderShown(); }));
     ASSERT_TRUE(QDir().mkpath(folder_));  // and plugged in again
     ASSERT_TRUE(fingerhelp::PumpUntil([&] { return ReaderShown(); }));

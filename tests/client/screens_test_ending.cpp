@@ -1,6 +1,6 @@
 // However the machine ends the client during a guided session (a shutdown's
-// SIGTERM, a kill -9, the X server going away), the session's row holds its
-// run, its time and the comment typed until a few seconds before.
+// SIGTERM, a closed terminal's SIGHUP, a kill -9, the X server going away), the session's row holds
+// its run, its time and the comment typed until a few seconds before.
 #include <signal.h>
 
 #include <QDeadlineTimer>
@@ -13,12 +13,14 @@ using namespace screenstest;
 
 namespace {
 
-enum class Ending { Terminated, Killed, DisplayGone };
+enum class Ending { Terminated, HungUp, Killed, DisplayGone };
 
 const char* Name(Ending e) {
     switch (e) {
         case Ending::Terminated:
             return "SIGTERM";
+        case Ending::HungUp:
+            return "SIGHUP";
         case Ending::Killed:
             return "SIGKILL";
         case Ending::DisplayGone:
@@ -63,7 +65,8 @@ QString StartDisplay(QProcess& xvfb) {
 TEST(GuidedSessionEnding, EveryWayOfEndingLeavesTheRowWithItsRunAndComment) {
     SOLVANE_REQUIRE_PG_OR_SKIP();
     const QString comment = QStringLiteral("よくできました。少し疲れた様子");
-    for (Ending ending : {Ending::Terminated, Ending::Killed, Ending::DisplayGone}) {
+    for (Ending ending :
+         {Ending::Terminated, Ending::HungUp, Ending::Killed, Ending::DisplayGone}) {
         SCOPED_TRACE(Name(ending));
         ClientSession data(Mode::Server);  // the database; the child is the client
         data.LinkStaffToInstitution(1);
@@ -97,9 +100,10 @@ TEST(GuidedSessionEnding, EveryWayOfEndingLeavesTheRowWithItsRunAndComment) {
         const std::string firstLine =
             "SELECT split_part(Comment, E'\\r', 1) FROM tbl_TrainingGroupHistory WHERE UserID = "
             "200";
-        if (ending == Ending::Terminated) {
+        if (ending == Ending::Terminated || ending == Ending::HungUp) {
             // At once: the close request itself stores what was typed.
-            ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
+            ::kill(static_cast<pid_t>(child.processId()),
+                   ending == Ending::Terminated ? SIGTERM : SIGHUP);
             ASSERT_TRUE(child.waitForFinished(60000));
             EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();

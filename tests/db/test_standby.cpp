@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -363,8 +364,18 @@ TEST_F(ServerAndStandby, APromotedStandbyHoldsEveryConfirmedRunAndTheOldServerTa
     client::TDataModuleDB dm;
     std::vector<Clock::time_point> confirmed;
     double lag = 0;
+    // The runs confirmed longer ago than the lag are the ones the standby must hold: saving goes
+    // on until there are enough of them to mean something, however large the lag.
+    constexpr int kFloor = 50;
+    const auto beyondLag = [&] {
+        const auto cut =
+            Clock::now() - std::chrono::milliseconds(static_cast<int>(lag * 1000) + 200);
+        return std::lower_bound(confirmed.begin(), confirmed.end(), cut) - confirmed.begin();
+    };
     const auto saving = Clock::now();
-    for (int n = 0; Clock::now() - saving < std::chrono::seconds(3); ++n) {
+    for (int n = 0; Clock::now() - saving < std::chrono::seconds(3) ||
+                    (beyondLag() < kFloor && Clock::now() - saving < std::chrono::seconds(60));
+         ++n) {
         ASSERT_TRUE(dm.SaveHistory(1000, 0, Saved(n)));
         confirmed.push_back(Clock::now());
         if (n % 25 == 0)
@@ -399,6 +410,7 @@ TEST_F(ServerAndStandby, APromotedStandbyHoldsEveryConfirmedRunAndTheOldServerTa
     RecordProperty("runs_saved", std::to_string(confirmed.size()));
     RecordProperty("runs_on_standby", std::to_string(kept.size()));
     RecordProperty("measured_lag_ms", std::to_string(static_cast<int>(lag * 1000)));
+    ASSERT_GE(mustHave, kFloor) << "the lag (" << lag << " s) leaves too few confirmed runs";
     ASSERT_GE(kept.size(), static_cast<size_t>(mustHave));
     for (int n = 0; n < mustHave; ++n) ASSERT_EQ(kept[n], n) << "a confirmed run is missing";
 

@@ -12,6 +12,7 @@
 #include "fingerprint/Fingrel.h"
 #include "fingerprint/sdk/FingerSdk.h"
 #include "fingerprint/sdk/SimReader.h"
+#include "tests/support/ReaderFolder.h"
 
 using namespace fingertest;
 namespace sim = fingersdk::sim;
@@ -284,7 +285,7 @@ TEST_F(Capture, TheFolderIsTheReaderAndAnImageInItIsOneTouch) {
     RecordingListener gone;
     ASSERT_TRUE(reader.Impl->StartCapture(false, &gone, 100));
     ASSERT_TRUE(gone.WaitFor("place"));
-    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(solvane::test::UnplugReaderFolder(folder));
     Event end;
     ASSERT_TRUE(gone.WaitFor("verify", &end));
     EXPECT_EQ(end.a, FT_CAPTURE_READER_GONE);

@@ -23,6 +23,7 @@
 #include "fingerprint/Fingrel.h"
 #include "fingerprint/sdk/FingerSdk.h"
 #include "fingerprint/sdk/SimReader.h"
+#include "tests/support/Waits.h"
 
 extern char** environ;
 
@@ -473,8 +474,13 @@ TEST_F(ReaderFolder, AFolderFloodedWithEntriesNeitherHoldsTheCaptureNorGrowsMemo
 
 // A print written in two halves with a pause between them longer than a poll
 // and shorter than the wait is read whole: one verify, no failed reading. One
-// left half-written longer than the wait is one failed reading, taken away.
+// left half-written for the whole wait is one failed reading, taken away. The
+// reader's clock is held, so the pause is the test's and not the machine's.
 TEST_F(ReaderFolder, APrintStillBeingWrittenIsWaitedForTwoSeconds) {
+    sim::HoldReaderClock(true);
+    struct Release {
+        ~Release() { sim::HoldReaderClock(false); }
+    } release;
     sim::UseFolder(reader_);
     const std::string print = PrintOf("a");
     const std::string path = reader_ + "/slow.pgm";
@@ -482,35 +488,38 @@ TEST_F(ReaderFolder, APrintStillBeingWrittenIsWaitedForTwoSeconds) {
     CFingrel reader;
     ASSERT_TRUE(reader.Impl->StartCapture(false, &l, 100));
     ASSERT_TRUE(l.WaitFor("place"));
+    // Each ask after a write ends in a look at the folder.
+    const auto looked = [](int times) {
+        const uint64_t asks = sim::FingerAsks();
+        return solvane::test::WaitUntil([&] { return sim::FingerAsks() >= asks + times; });
+    };
 
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     const size_t half = print.size() / 2;
     ASSERT_EQ(write(fd, print.data(), half), ssize_t(half));
-    // The capture has looked at the half file several times (each ask after
-    // the write ends in a look).
-    const uint64_t asks = sim::FingerAsks();
-    while (sim::FingerAsks() < asks + 8) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const auto paused = Clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    const bool inTime = Clock::now() - paused < std::chrono::milliseconds(1900);
+    ASSERT_TRUE(looked(8));
+    sim::AdvanceReaderClock(std::chrono::milliseconds(1900));
+    ASSERT_TRUE(looked(8));
+    EXPECT_EQ(l.Count("verify"), 0) << "the half was taken before the wait was over";
     ASSERT_EQ(write(fd, print.data() + half, print.size() - half), ssize_t(print.size() - half));
     close(fd);
     Event e;
     ASSERT_TRUE(l.WaitFor("verify", &e));
-    if (inTime) {
-        EXPECT_EQ(e.a | e.b | e.c, 0) << "the half was taken for a failed reading";
-    }
+    EXPECT_EQ(e.a | e.b | e.c, 0) << "the half was taken for a failed reading";
     EXPECT_EQ(l.Count("verify"), 1);
     EXPECT_FALSE(Exists(path));
 
-    // Left half-written.
+    // Left half-written: nothing until the wait is over, then one failed reading.
     ASSERT_TRUE(reader.Impl->StartCapture(false, &l, 100));
     ASSERT_TRUE(l.WaitFor("place", nullptr, 2));
-    const auto written = Clock::now();
     Write(path, print.substr(0, half));
+    ASSERT_TRUE(looked(8));
+    sim::AdvanceReaderClock(std::chrono::milliseconds(1900));
+    ASSERT_TRUE(looked(8));
+    EXPECT_EQ(l.Count("verify"), 1) << "taken before the wait was over";
+    sim::AdvanceReaderClock(std::chrono::milliseconds(100));
     ASSERT_TRUE(l.WaitFor("verify", &e, 2));
-    EXPECT_GE(Clock::now() - written, std::chrono::seconds(2));
     EXPECT_EQ(e.a, FT_CAPTURE_BAD_SAMPLE);
     EXPECT_FALSE(Exists(path));
     EXPECT_EQ(l.Count("verify"), 2);

@@ -18,6 +18,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
 #include "tests/manager/ManagerEnv.h"
+#include "tests/support/ReaderFolder.h"
 
 using namespace manager;
 namespace sim = fingersdk::sim;
@@ -141,11 +142,10 @@ TEST_F(FingerLoginTest, TheLoginPanelSaysAReaderIsAttachedOnlyWhileOneIs) {
         {"attached at the start", [] {}, true},
         {"taken away", [] { sim::RemoveReader(); }, false},
         {"its folder named again", [&] { sim::UseFolder(folder); }, true},
-        // A capture listening meanwhile may put its mark in while the folder is emptied.
         {"its folder deleted",
          [&] {
-             QDir dir(QString::fromStdString(folder));
-             ASSERT_TRUE(QTest::qWaitFor([&] { return dir.removeRecursively(); }, 5000));
+             ASSERT_TRUE(solvane::test::UnplugReaderFolder(
+                 folder, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }));
          },
          false},
         {"its folder made again", [&] { QDir().mkpath(QString::fromStdString(folder)); }, true},

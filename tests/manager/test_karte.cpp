@@ -32,6 +32,7 @@
 #include "manager/people/_formhomesetup.h"
 #include "manager/people/_formusersetup.h"
 #include "manager/people/chart/Chartpainter.h"
+#include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/MessageBoxLook.h"
 #include "tests/manager/Peoplefixture.h"
@@ -995,6 +996,7 @@ TEST_F(KarteTest, AGraphPrintedOnAPrinterThatCannotBeReachedSaysSo) {
     const QString unreachable = qEnvironmentVariable("SOLVANE_TEST_UNREACHABLE_PRINTER");
     if (unreachable.isEmpty())
         GTEST_SKIP() << "no print system of the tests' own (scripts/test starts one)";
+    platform::ScopedTicksAhead ticks;
     AddRuns(3, 2);
     BothGraphs shown;
     TDlgWriteTestGraph& written = shown.written;
@@ -1020,7 +1022,8 @@ TEST_F(KarteTest, AGraphPrintedOnAPrinterThatCannotBeReachedSaysSo) {
     EXPECT_EQ(chosen, unreachable);
     ASSERT_TRUE(printed) << "the preview closes once the job left";
     EXPECT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Count() > 0; }, 300000));
+    ticks.advance(31 * 1000);  // the job has waited half a minute
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Count() > 0; }, 30000));
     ASSERT_EQ(rec.Count(), 1u);
     EXPECT_EQ(rec.Last().text, QStringLiteral("印刷できませんでした。\nプリンタ「%1」で印刷が進んで"
                                               "いません。プリンタの電源と接続を確かめてください。")

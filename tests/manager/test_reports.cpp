@@ -33,6 +33,7 @@
 #include "manager/reports/_dlgrehahistprint.h"
 #include "manager/reports/_dlgrehahistprintconf.h"
 #include "manager/shell/Dbmain.h"
+#include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "report/Qrpreview.h"
 #include "tests/manager/Peoplefixture.h"
@@ -670,6 +671,7 @@ TEST_F(ReportTest, APrintThatItsPrinterDoesNotPrintSaysSoNamingThePrinter) {
     const QString unreachable = qEnvironmentVariable("SOLVANE_TEST_UNREACHABLE_PRINTER");
     if (good.isEmpty() || unreachable.isEmpty())
         GTEST_SKIP() << "no print system of the tests' own (scripts/test starts one)";
+    platform::ScopedTicksAhead ticks;
     OwnQueue paused("Paused"), refusing("Refusing");
     ASSERT_TRUE(RunPrintTool({"cupsdisable", paused.Name}));
     ASSERT_TRUE(RunPrintTool({"cupsreject", refusing.Name}));
@@ -699,7 +701,10 @@ TEST_F(ReportTest, APrintThatItsPrinterDoesNotPrintSaysSoNamingThePrinter) {
         ASSERT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();  // Q061 only: the job left
         ASSERT_TRUE(karte.QuickRep.FollowingJob());
         karte.ClosePreview();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !karte.QuickRep.FollowingJob(); }, 300000));
+        // A job in trouble is told once it has waited half a minute: the clock jumps there. A job
+        // that prints is followed on the real clock to its end.
+        if (!c.trouble.isEmpty()) ticks.advance(31 * 1000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !karte.QuickRep.FollowingJob(); }, 30000));
         if (c.trouble.isEmpty()) {
             EXPECT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();
         } else {

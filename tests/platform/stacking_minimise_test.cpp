@@ -63,8 +63,62 @@ void RequestMinimise(QWidget* w) {
     xcb_send_event(c, 0, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&ev));
-    xcb_flush(c);
+    // A round trip: the request is with the window manager before anything sent later.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
+}
+
+// Asks the window manager to add or take away one of the window's _NET_WM_STATE entries, and
+// waits for the round trip (the request is with the window manager when this returns).
+void RequestNetState(QWidget* w, bool add, const char* state) {
+    xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = static_cast<xcb_window_t>(w->winId());
+    ev.type = Atom(c, "_NET_WM_STATE");
+    ev.data.data32[0] = add ? 1 : 0;
+    ev.data.data32[1] = Atom(c, state);
+    ev.data.data32[3] = 1;  // from a program
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_send_event(c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+}
+
+// Whether the window's _NET_WM_STATE, as the window manager keeps it, lists `state`.
+bool HasNetState(QWidget* w, const char* state) {
+    xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(c)) return false;
+    const xcb_atom_t wanted = Atom(c, state);
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c,
+                               xcb_get_property(c, 0, static_cast<xcb_window_t>(w->winId()),
+                                                Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
+                               nullptr);
+    bool has = false;
+    if (r) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+        const int n = xcb_get_property_value_length(r) / int(sizeof(xcb_atom_t));
+        for (int i = 0; i < n; ++i) has = has || atoms[i] == wanted;
+    }
+    free(r);
+    xcb_disconnect(c);
+    return has;
+}
+
+// Waits until the window manager has handled every request sent to it before: it handles them
+// in order, so once a harmless state asked for afterwards is set (and taken away again), the
+// earlier ones are done. In place of a sleep that guesses how long the window manager takes.
+bool WindowManagerCaughtUp(QWidget* w) {
+    static constexpr char kMarker[] = "_NET_WM_STATE_SKIP_PAGER";
+    RequestNetState(w, true, kMarker);
+    if (!QTest::qWaitFor([w] { return HasNetState(w, kMarker); }, 10000)) return false;
+    RequestNetState(w, false, kMarker);
+    return QTest::qWaitFor([w] { return !HasNetState(w, kMarker); }, 10000);
 }
 
 // The ICCCM state the window manager gives a window: "Normal", "Iconic", or "" when none.
@@ -85,9 +139,9 @@ bool Managed(QWidget* w) {
 }
 
 // Shown after a minimise request: the window manager has it in the normal state, and so has Qt.
-// Waits long enough for the window manager to act on the request and for the program to undo it.
+// Waits for the window manager to have acted on the request, then for the program to undo it.
 bool StaysShown(QWidget* w) {
-    QTest::qWait(1500);
+    if (!WindowManagerCaughtUp(w)) return false;
     return QTest::qWaitFor(
         [w] { return w->isVisible() && !w->isMinimized() && WmState(w) == "Normal"; }, 5000);
 }

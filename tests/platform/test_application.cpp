@@ -137,20 +137,38 @@ TEST(Japanese, TheFileDialogsListShowsDatesAndSizesWhole) {
         d->setViewMode(QFileDialog::Detail);
         const QModelIndex root = tree->rootIndex();
         QTRY_COMPARE_WITH_TIMEOUT(tree->model()->rowCount(root), 3, 10000);
-        QTest::qWait(200);  // the columns take their width once the folder is read
         static const QRegularExpression date(
             QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}$"));
         const QFontMetrics fm(tree->font());
         auto Shown = [](const QModelIndex& i) { return i.data().toString(); };
+        // The icon and the margins beside the text in the first column.
+        auto Room = [&](int c) {
+            return tree->columnWidth(c) - (c == 0 ? tree->iconSize().width() + 8 : 4);
+        };
+        auto AllFit = [&] {
+            for (int row = 0; row < 3; ++row)
+                for (int c = 0; c < tree->header()->count(); ++c)
+                    if (!tree->isColumnHidden(c) &&
+                        fm.horizontalAdvance(Shown(tree->model()->index(row, c, root))) > Room(c))
+                        return false;
+            return true;
+        };
+        // The columns take their width once the folder is read; the checks below name any
+        // column that never does.
+        EXPECT_TRUE(QTest::qWaitFor(AllFit, 5000)) << "the columns never fit what they hold";
         for (int row = 0; row < 3; ++row) {
             const QModelIndex name = tree->model()->index(row, 0, root);
             const QString file = name.data().toString();
             SCOPED_TRACE(file.toStdString());
             const bool folder = file == QStringLiteral("フォルダー");
-            for (const auto& f : files)
-                if (file == QString::fromLatin1(f.name))
+            for (const auto& f : files) {
+                if (file == QString::fromLatin1(f.name)) {
                     EXPECT_EQ(Shown(name.siblingAtColumn(1)), QString::fromLatin1(f.shown));
-            if (folder) EXPECT_EQ(Shown(name.siblingAtColumn(1)), QString());
+                }
+            }
+            if (folder) {
+                EXPECT_EQ(Shown(name.siblingAtColumn(1)), QString());
+            }
             EXPECT_FALSE(IsEnglishText(Shown(name.siblingAtColumn(2))))
                 << Shown(name.siblingAtColumn(2)).toStdString();
             EXPECT_TRUE(date.match(Shown(name.siblingAtColumn(3))).hasMatch())
@@ -158,9 +176,7 @@ TEST(Japanese, TheFileDialogsListShowsDatesAndSizesWhole) {
             for (int c = 0; c < tree->header()->count(); ++c) {
                 if (tree->isColumnHidden(c)) continue;
                 const QString text = Shown(name.siblingAtColumn(c));
-                // The icon and the margins beside the text in the first column.
-                const int room = tree->columnWidth(c) - (c == 0 ? tree->iconSize().width() + 8 : 4);
-                EXPECT_LE(fm.horizontalAdvance(text), room)
+                EXPECT_LE(fm.horizontalAdvance(text), Room(c))
                     << "column " << c << ": " << text.toStdString();
             }
         }
