@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <algorithm>
 #include <map>
 #include <memory>
 
 #include "ToolFixture.h"
+#include "manager/tablet/Tabletfile.h"
+#include "tests/support/PersonInput.h"
 #include "backup/_dlgrestorepass.h"
 #include "tests/support/TestDb.h"
 
@@ -186,6 +189,57 @@ TEST_F(BackupDatabase, AnotherInstallationsDumpAsksTwiceAndTakesItsIdentityAsSai
     EXPECT_TRUE(boxes.Boxes()[before].text.contains("インストール: このインストールのダンプです"))
         << boxes.Boxes()[before].text.toStdString();
     EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
+}
+
+// The server machine is lost and there is no standby: a new one is set up (an installation and a
+// restore code of its own) and the last backup restored on it through the window, answering はい
+// to both questions. It is the old installation again: every table as the backup held it, and the
+// identity the tablets taken out before the loss carry, so their files come back as before.
+TEST_F(BackupDatabase, ANewServerFromTheLastBackupIsTheOldInstallationAgain) {
+    SOLVANE_REQUIRE_PG_OR_SKIP();
+    FreshDatabase lost("backup_lost_server");
+    ASSERT_TRUE(lost.exec(
+        "UPDATE mst_Installation SET InstallationID = 'the-lost-server';"
+        "INSERT INTO mst_Institution (InstitutionID, Name) VALUES (4646, 'ひまわり苑');"
+        "INSERT INTO mst_User (UserID, LoginID, FamilyName, Name, InstitutionID) "
+        "  VALUES (646, 'p646', '鈴木', '太郎', 4646)"));
+    QTemporaryDir tablet;
+    ASSERT_TRUE(tablet.isValid());
+    const std::string tabletFile =
+        solvane::test::MakeTabletDbFrom(tablet.path().toStdString(), lost.name());
+    useDatabase(lost);
+    platform::ScopedMessageBoxRecorder boxes;
+    TMainForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    fileAnswers = {outDir() + "/last.backup"};
+    size_t before = boxes.Count();
+    ASSERT_TRUE(solvane::test::Press(form.BitBtnDBDump));
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() == before + 2; }));
+    ASSERT_EQ(boxes.Last().text, "正常に終了しました。");
+    const std::map<std::string, std::string> backedUp = Checksums(lost);
+
+    FreshDatabase replacement("backup_new_server");
+    ASSERT_TRUE(replacement.exec("UPDATE mst_Installation SET InstallationID = 'the-new-machine'"));
+    useDatabase(replacement);
+    boxes.QueueAnswer(MsgResult::Yes);  // restore from this file
+    boxes.QueueAnswer(MsgResult::Yes);  // another installation's: take its data and identity
+    AnswerAccessCode(&form, "dorlune");
+    fileAnswers = {outDir() + "/last.backup"};
+    before = boxes.Count();
+    ASSERT_TRUE(solvane::test::Press(form.BitBtnDBRestore));
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() == before + 3; }));
+    EXPECT_TRUE(boxes.Boxes()[before].text.contains("インストール: 別のインストールのダンプです"))
+        << boxes.Boxes()[before].text.toStdString();
+    EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
+    EXPECT_EQ(Checksums(replacement), backedUp) << "every table as the backup held it";
+
+    manager::CTabletFile file;
+    file.Open(tabletFile);
+    EXPECT_EQ(file.Installation(), "the-lost-server");
+    EXPECT_EQ(Scalar(replacement, "SELECT InstallationID FROM mst_Installation"),
+              file.Installation())
+        << "a tablet taken out before the loss is this installation's again";
 }
 
 // Only the two tables' rows are read from pg_restore's text, as COPY writes them.

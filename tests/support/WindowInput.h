@@ -1,29 +1,28 @@
 #pragma once
-// Input as a person's arrives: at the control's place on its top-level window, through the
-// window's own event path, which hands it to whatever is under the point or has the keyboard.
+// The manager's screen tests' input, as a person's arrives: presses through the one press helper
+// (PersonInput), and keys typed into the window where its focus is, which is what a screen that
+// is to take the keyboard in its first field must show.
 #include <QCoreApplication>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
+#include "tests/support/PersonInput.h"
+
 namespace solvane::test {
 
-inline QWindow* WindowOf(QWidget* w) {
-    QWidget* top = w->window();
-    top->winId();
-    return top->windowHandle();
-}
-
-// A click in the middle of control (or at `at`, in its coordinates).
-inline void PressAt(QWidget* control, QPoint at = {}) {
-    const QPoint p = control->mapTo(control->window(), at.isNull() ? control->rect().center() : at);
-    QTest::mouseClick(WindowOf(control), Qt::LeftButton, {}, p);
+// A click in the middle of control (or at `at`, in its coordinates), failing the test when
+// anything else takes it.
+inline void PressAt(QWidget* control, QPoint at = QPoint(-1, -1)) {
+    EXPECT_TRUE(Press(control, at));
     QCoreApplication::processEvents();
 }
 
-// Keys typed into the window that holds w: they go to its focused field.
+// Keys typed into the window that holds w: they go to its focused field, wherever that is.
 inline void TypeText(QWidget* w, const QString& text) {
-    QWindow* win = WindowOf(w);
+    QWidget* top = w->window();
+    top->winId();
+    QWindow* win = top->windowHandle();
     for (QChar c : text) {
         QTest::sendKeyEvent(QTest::Press, win, Qt::Key_unknown, QString(c), {});
         QTest::sendKeyEvent(QTest::Release, win, Qt::Key_unknown, QString(c), {});
