@@ -169,17 +169,7 @@ void CTabletFile::Open(const std::string& path) {
         }
     };
     try {
-        try {
-            check();
-        } catch (const ETabletFile&) {
-            if ((sqlite3_errcode(db_) & 0xFF) != SQLITE_CORRUPT) throw;
-            // A copy cut short holds fewer pages than its first page says,
-            // and SQLite then refuses it whole; with its schema writable it
-            // reads the pages that are there (never written: see RecordSent).
-            Exec("PRAGMA writable_schema = ON");
-            check();
-            cut_ = true;
-        }
+        check();
     } catch (const ETabletFile&) {
         missing = "?";  // not a database at all, or a damaged one
         const int code = sqlite3_errcode(db_) & 0xFF;

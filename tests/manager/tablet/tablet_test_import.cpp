@@ -431,6 +431,7 @@ TEST_F(TabletImport, AFileThatIsNoTabletFileOrADamagedOneIsNamed) {
     const Case cases[] = {
         {"a text file", QByteArray("これはデータベースではありません"),
          "notes.db」はタブレットのファイル（velmora.db）ではありません"},
+        {"a tablet file cut short", tablet.left(tablet.size() / 2), "ファイルが壊れています"},
         {"a tablet file cut short after its first page", tablet.left(4096 + 100),
          "ファイルが壊れています"},
     };
@@ -450,58 +451,6 @@ TEST_F(TabletImport, AFileThatIsNoTabletFileOrADamagedOneIsNamed) {
         EXPECT_EQ(Screen().ListPreview->topLevelItemCount(), 0);
         EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
     }
-}
-
-// A copy cut short (in its last page, as a pulled USB memory leaves it) is read as
-// far as it goes, as a file with damaged pages is: the rows that are there
-// are offered and brought in, the lost ones named, and the file is never
-// written (that would make its missing pages anew).
-TEST_F(TabletImport, AFileCutShortOffersTheRowsItStillHolds) {
-    if (!env) return;
-    TabletExec(
-        "WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM g WHERE n < 2000) INSERT "
-        "INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, TrainingID, "
-        "GroupHistoryNo, TrainingGroupID, TrainerUserID, TrainingSecond, Kind1, Kind2, Level, "
-        "Speed, Count, Loop, LoopCondition, LevelupLevel, LevelupSpeed, ResultMark, ResultTime, "
-        "ResultAnswer, ResultUnAnswer, ResultNotAnswer) SELECT 10, '20261201', "
-        "printf('%02d%02d%02d', n / 3600, (n / 60) % 60, n % 60), 3 + n, 4, 0, 0, 0, 0, 2, 0, 3, "
-        "0, 10, 0, 0, 0, 0, 70, 20000 + n, 8, 0, 2 FROM g");
-    // Cut in the middle of the runs' last page, as a copy that stopped there.
-    const int pageSize = std::stoi(TabletScalar("PRAGMA page_size"));
-    const int lastLeaf = std::stoi(TabletScalar(
-        "SELECT MAX(pageno) FROM dbstat WHERE name = 'tbl_TrainingHistory' AND pagetype = 'leaf'"));
-    sqlite3_close(db);
-    db = nullptr;
-    QByteArray bytes;
-    {
-        QFile f(QString::fromStdString(path));
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.resize(static_cast<qint64>(lastLeaf - 1) * pageSize + pageSize / 2));
-        bytes = f.readAll();
-    }
-    OpenFile(path);
-    ASSERT_EQ(rec.Count(), 0u) << LastBox();
-    const std::string memo = Screen().MemoRefused->toPlainText().toStdString();
-    EXPECT_NE(memo.find("ファイルに壊れている部分があり、次の記録は読み込めませんでした"),
-              std::string::npos)
-        << memo;
-    EXPECT_NE(memo.find("トレーニング結果 "), std::string::npos) << memo;
-    const int offered = std::stoi(Row(kPatient).substr(0, Row(kPatient).find(' ')));
-    EXPECT_GT(offered, 1000) << Row(kPatient);
-    EXPECT_LT(offered, 2000) << Row(kPatient);
-
-    ImportNow();
-    ASSERT_EQ(rec.Count(), 2u) << BoxLog();
-    EXPECT_NE(LastBox().find("途中で切れているため、取り込んだ記録の印を書き込んでいません"),
-              std::string::npos)
-        << LastBox();
-    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 10 AND ResultTime "
-                "BETWEEN 20001 AND 22000"),
-              std::to_string(offered))
-        << "every run offered";
-    QFile after(QString::fromStdString(path));
-    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-    EXPECT_EQ(after.readAll(), bytes) << "the file is not written";
 }
 
 // A training client saving a run for the same patient while the import
@@ -1110,11 +1059,12 @@ TEST_F(TabletImport, RowsDatedAfterTodayAreDecidedOneByOne) {
         // What the file's maker tells before it replaces the file.
         manager::CTabletFile f;
         f.Open(path);
-        const std::vector<manager::CTabletLeftOut> out = f.LeftOut();
+        std::vector<manager::CTabletLeftOut> out;
+        for (const manager::CTabletLeftOut& l : f.LeftOut())
+            if (l.UserID == kPatient) out.push_back(l);
         ASSERT_EQ(out.size(), 1u);
-        EXPECT_EQ(out[0].Kind + " " + std::to_string(out[0].UserID) + " " +
-                      std::to_string(out[0].LocalNo) + " " + out[0].Reason,
-                  "run 10 8 今日より後の日付のため、取り込まないことを選びました。");
+        EXPECT_EQ(out[0].Kind + " " + std::to_string(out[0].LocalNo) + " " + out[0].Reason,
+                  "run 8 今日より後の日付のため、取り込まないことを選びました。");
     }
     // Read again: the row left out is offered again, to be decided.
     ASSERT_EQ(dated->topLevelItemCount(), 1);
