@@ -8,10 +8,12 @@
 #include <QString>
 #include <QTimer>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
 #include "platform/Cp932.h"
+#include "platform/JudgedFile.h"
 
 namespace client {
 namespace {
@@ -281,6 +283,8 @@ std::string TabletFileFaultText(const std::string& path) {
     if (state == TabletFileState::Missing)
         return "タブレット用のデータベース「" + path +
                "」が見つかりません（消されたか、移されました）。";
+    if (state == TabletFileState::Refused)
+        return "タブレット用のデータベース「" + path + "」は使えません。" + TabletFileRefusal(path);
     return "タブレット用のデータベース「" + path + "」が壊れているため読めません。";
 }
 
@@ -329,12 +333,20 @@ void CLibSQLite3Database::Open() {
     Disconnect();
     const std::string file = DatabaseName.empty() ? std::string() : DatabaseName + ".db";
     sqlite3* db = nullptr;
-    // The file is made by db/make-tablet-db: a missing one is never created
-    // here as an empty database.
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    // Only the account's own regular file in a folder no other account may
+    // change, never through a link (SQLite opens it by name, so the name is
+    // judged first and must still be the same file once SQLite has it). The
+    // file is made by db/make-tablet-db: a missing one is never created here
+    // as an empty database.
+    platform::JudgedFile judged;
+    if (!judged.Open(file)) return;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) !=
+            SQLITE_OK ||
+        !judged.SameFile()) {
         sqlite3_close_v2(db);
         return;
     }
+    judged.Close();
     g_handle = db;
     struct stat st {};
     g_file = file;
@@ -347,14 +359,26 @@ void CLibSQLite3Database::Connect() {
     if (g_handle) sqlite3_busy_handler(g_handle, OnBusy, nullptr);
 }
 
+std::string TabletFileRefusal(const std::string& path) {
+    platform::JudgedFile judged;
+    if (judged.Open(path) || judged.ErrorNumber() == ENOENT) return {};
+    return platform::JudgedFileReason(path, judged.ErrorNumber());
+}
+
 TabletFileState CheckTabletFile(const std::string& path) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    platform::JudgedFile judged;
+    if (!judged.Open(path))
+        return judged.ErrorNumber() == ENOENT ? TabletFileState::Missing : TabletFileState::Refused;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr) !=
+            SQLITE_OK ||
+        !judged.SameFile()) {
         sqlite3_close_v2(db);
         struct stat st {};
         return stat(path.c_str(), &st) == 0 ? TabletFileState::Unreadable
                                             : TabletFileState::Missing;
     }
+    judged.Close();
     sqlite3_busy_timeout(db, kCheckWaitMs);
     sqlite3_stmt* st = nullptr;
     TabletFileState state = TabletFileState::Unreadable;

@@ -46,8 +46,11 @@ TabletBusyWait& BusyWait();
 void ResetBusyWait();
 
 // What the tablet's file at path holds, looked at without creating it.
-enum class TabletFileState { Ready, Missing, Empty, Unreadable };
+// Refused: not the account's own regular file in a folder no other account
+// may change, or a link (TabletFileRefusal says why).
+enum class TabletFileState { Ready, Missing, Empty, Unreadable, Refused };
 TabletFileState CheckTabletFile(const std::string& path);
+std::string TabletFileRefusal(const std::string& path);
 // Why the file at path cannot be used, naming it; empty when it can.
 std::string TabletFileFaultText(const std::string& path);
 // Called once when a statement finds the tablet's file gone or damaged while

@@ -78,6 +78,10 @@ bool TabletDatabaseReady() {
             what = QStringLiteral("タブレット用のデータベース「%1」にはデータがありません。")
                        .arg(path);
             break;
+        case TabletFileState::Refused:
+            what = QStringLiteral("タブレット用のデータベース「%1」は使えません。").arg(path) +
+                   QString::fromStdString(TabletFileRefusal(file));
+            break;
         default:
             what = QStringLiteral("タブレット用のデータベース「%1」を読めません。").arg(path);
             break;

@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
+#include "platform/JudgedFile.h"
 #include "platform/Paths.h"
 #include "platform/SafeFolder.h"
 #include "platform/WriteLimit.h"
@@ -163,6 +166,102 @@ int OpenForUpdate(const std::string& path, int flags, int* error) {
     if (err == 0) return fd;
     close(fd);
     return -1;
+}
+
+JudgedFile::~JudgedFile() { Close(); }
+
+void JudgedFile::Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+}
+
+bool JudgedFile::Open(const std::string& path) {
+    Close();
+    path_ = path;
+    errno_ = 0;
+    // A pipe or a device is never opened (an open may wait or act on it).
+    struct stat entry {};
+    if (lstat(path.c_str(), &entry) != 0) {
+        errno_ = errno;
+        return false;
+    }
+    if (S_ISLNK(entry.st_mode)) {
+        errno_ = ELOOP;
+        return false;
+    }
+    if (!S_ISREG(entry.st_mode)) {
+        errno_ = S_ISDIR(entry.st_mode) ? EISDIR : kNotRegularFileError;
+        return false;
+    }
+    fd_ = OpenForUpdate(path, 0, &errno_);
+    if (fd_ < 0) return false;
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) {
+        errno_ = errno;
+        Close();
+        return false;
+    }
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    return true;
+}
+
+bool JudgedFile::SameFile() const {
+    struct stat st {};
+    return fd_ >= 0 && lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == dev_ &&
+           st.st_ino == ino_;
+}
+
+std::string JudgedFileReason(const std::string& path, int error) {
+    if (error == kUnsafeFolderError) return LastFolderRefusal().Text();
+    if (error == kNotRegularFileError) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) == 0) {
+            if (S_ISFIFO(st.st_mode))
+                return "普通のファイルではなく、名前付きパイプ（FIFO）です。開かずにおきます。";
+            if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+                return "普通のファイルではなく、装置（デバイス）です。開かずにおきます。";
+            if (S_ISSOCK(st.st_mode))
+                return "普通のファイルではなく、ソケットです。開かずにおきます。";
+        }
+    }
+    return ReadErrorReason(error);
+}
+
+std::string FileLockHolder(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return {};
+    std::string locks;
+    if (!ReadWholeFile("/proc/locks", FileKind::Settings, locks)) return {};
+    // "1: POSIX  ADVISORY  WRITE 1234 08:01:5678 0 EOF": the device as major:minor in hex.
+    char dev[64];
+    std::snprintf(dev, sizeof dev, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    size_t at = 0;
+    while (at < locks.size()) {
+        size_t end = locks.find('\n', at);
+        if (end == std::string::npos) end = locks.size();
+        const std::string line = locks.substr(at, end - at);
+        at = end + 1;
+        std::vector<std::string> f;
+        for (size_t i = 0; i < line.size();) {
+            const size_t j = line.find_first_of(" \t", i);
+            const std::string w = line.substr(i, j == std::string::npos ? j : j - i);
+            if (!w.empty()) f.push_back(w);
+            if (j == std::string::npos) break;
+            i = j + 1;
+        }
+        // A blocked waiter's line begins with "->" and is not the holder.
+        if (f.size() < 6 || f[1] == "->" || f[5] != dev) continue;
+        const std::string pid = f[4];
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (pid == std::to_string(getpid())) continue;
+        std::string name;
+        ReadWholeFile("/proc/" + pid + "/comm", FileKind::Settings, name);
+        while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+        return (name.empty() ? std::string() : "「" + name + "」") + "（プロセス " + pid + "）";
+    }
+    return {};
 }
 
 bool ReadWholeFile(const std::string& path, FileKind kind, std::string& out, int* error) {

@@ -130,12 +130,22 @@ struct CDBTablet::PersonPass {
             out("position", p.TrainingID, p.Bookmark() ? 0 : p.ReadingTextID);
         for (size_t i = 0; i < person.Fingers.size(); ++i) out("finger", 1, 0);
     }
-    // A row dated after today: named, and left out unless the carer chose it.
-    bool LeftForItsDate(const char* kind, int32_t no, const std::string& label,
-                        const std::string& date) {
+    // A row dated after today: named, and brought in only as the carer
+    // chose for it (as dated, or dated today: *date then says so); else
+    // left out, kept in the file.
+    bool LeftForItsDate(const char* kind, int32_t no, const std::string& label, std::string& date) {
         if (date <= pass.today) return false;
         plan.Future.push_back(label);
-        if (pass.consent.FutureDates) return false;
+        plan.FutureRows.push_back({kind, person.UserID, no, label});
+        switch (pass.consent.DatedChoice(kind, person.UserID, no)) {
+            case CDatedChoice::Keep:
+                return false;
+            case CDatedChoice::Today:
+                date = pass.today;
+                return false;
+            case CDatedChoice::LeaveOut:
+                break;
+        }
         Leave(kind, no, 0, label, "今日より後の日付のため、取り込まないことを選びました。");
         return true;
     }
@@ -172,7 +182,30 @@ std::optional<int32_t> FingerHolder(const std::vector<std::pair<int32_t, std::st
 std::string Shown(const CTabletIdentity& r) {
     if (!r.Known) return "（ファイルに利用者の記録がありません）";
     return r.FamilyName + " " + r.Name + "（" + r.FamilyNameKana + " " + r.NameKana +
-           "）、生年月日 " + When(r.Birthday, "");
+           "）、生年月日 " + When(r.Birthday, "") + "、ログインID " +
+           (r.LoginID.empty() ? std::string("（なし）") : r.LoginID);
+}
+
+// The comment a trainer types on the client is at most this long; the client
+// adds a line of start and stop times per stretch of the session.
+constexpr size_t kCommentMaxCharacters = 400;
+const std::string kTimesLine = "[--TeachStartStopTime--]";
+
+// Characters of a comment outside its lines of times.
+size_t TypedCommentLength(const std::string& comment) {
+    size_t n = 0;
+    size_t at = 0;
+    while (at <= comment.size()) {
+        size_t end = comment.find('\n', at);
+        if (end == std::string::npos) end = comment.size();
+        if (comment.compare(at, kTimesLine.size(), kTimesLine) != 0)
+            for (size_t i = at; i < end; ++i) {
+                const auto c = static_cast<unsigned char>(comment[i]);
+                if ((c & 0xC0) != 0x80 && c != '\r') ++n;
+            }
+        at = end + 1;
+    }
+    return n;
 }
 
 // Why a guided session cannot be stored; empty when it can.
@@ -183,6 +216,9 @@ std::string SessionFault(const std::map<int32_t, std::string>& staff, const CTab
     if (s.TrainingSecond < 0) return "指導時間 " + Str(s.TrainingSecond) + " は範囲外です。";
     if (!staff.count(s.TrainerUserID))
         return "指導したスタッフ（ユーザーID " + Str(s.TrainerUserID) + "）がサーバーにいません。";
+    if (const size_t typed = TypedCommentLength(comment); typed > kCommentMaxCharacters)
+        return "コメントが " + Str(static_cast<int64_t>(typed)) + " 文字あります（" +
+               Str(kCommentMaxCharacters) + " 文字までです）。";
     if (const std::string bad = platform::FirstCharNotInCp932(comment); !bad.empty())
         return platform::Cp932RefusalMessage("コメント", bad);
     return {};
@@ -247,7 +283,7 @@ std::string CDBTablet::Installation() {
 
 CTabletPlan CDBTablet::Preview(const std::vector<CTabletPerson>& people,
                                const std::string& installation) {
-    return Decide(people, installation, false, {true, true}, {}, -1);
+    return Decide(people, installation, false, CTabletConsent::Everyone(), {}, -1);
 }
 
 CTabletPlan CDBTablet::Import(const std::vector<CTabletPerson>& people,
@@ -263,9 +299,15 @@ CTabletPlan CDBTablet::Import(const std::vector<CTabletPerson>& people,
 
 // A file of another installation holds other people under the same numbers.
 void CDBTablet::CheckInstallation(const std::string& installation) {
-    if (installation.empty()) return;  // made before: the people are checked one by one
+    if (installation.empty()) return;  // no identity: the people are asked about one by one
     const std::string here = Installation();
-    if (!here.empty() && here != installation) throw ETabletForeign(installation, here);
+    if (here.empty() || here == installation) return;
+    // The carer knows a home by its name, not by its identity.
+    const std::string names = One(
+        "SELECT COALESCE(string_agg(Name, '、' ORDER BY InstitutionID), '') FROM mst_Institution "
+        "WHERE InstitutionID <> 0 AND COALESCE(Name, '') <> ''",
+        {});
+    throw ETabletForeign(installation, names.empty() ? here : names + "（" + here + "）");
 }
 
 void CDBTablet::LoadMasters(Masters& m) {
@@ -315,8 +357,8 @@ void CDBTablet::LoadFingers(Masters& m) {
 bool CDBTablet::MatchPerson(Pass& pass, PersonPass& pp) {
     Open(
         "SELECT Deleted, COALESCE(FamilyNameKana, ''), COALESCE(NameKana, ''), "
-        "COALESCE(FamilyName, ''), COALESCE(Name, ''), COALESCE(Birthday, '') FROM mst_User WHERE "
-        "UserID = CAST(? AS integer)",
+        "COALESCE(FamilyName, ''), COALESCE(Name, ''), COALESCE(Birthday, ''), COALESCE(LoginID, "
+        "'') FROM mst_User WHERE UserID = CAST(? AS integer)",
         {pp.uid});
     if (query_.Eof()) {
         query_.Close();
@@ -330,15 +372,24 @@ bool CDBTablet::MatchPerson(Pass& pass, PersonPass& pp) {
                                  query_.Fields(2).AsString(),
                                  query_.Fields(3).AsString(),
                                  query_.Fields(4).AsString(),
-                                 query_.Fields(5).AsString()};
+                                 query_.Fields(5).AsString(),
+                                 query_.Fields(6).AsString()};
     query_.Close();
     pp.plan.Name = server.FamilyName + " " + server.Name;
-    if (pp.person.Record == server) return true;
+    // A file that cannot tell whose it is matches nobody unasked: the same
+    // number may be another home's person, whatever the names say.
+    if (!pass.plan.Unknown && pp.person.Record.SamePerson(server)) return true;
+    pp.plan.FileName = pp.person.Record.Known
+                           ? pp.person.Record.FamilyName + " " + pp.person.Record.Name
+                           : pp.person.Name;
     pp.plan.Changed = "ファイル: " + Shown(pp.person.Record) + "\n　サーバー: " + Shown(server);
-    if (pass.consent.ChangedPeople) return true;
+    if (pass.consent.Same(pp.person.UserID)) return true;
     pp.LeaveAll(
-        "ファイルを作った後にサーバーの氏名・生年月日が変わったため、取り込まないことを"
-        "選びました。");
+        pass.plan.Unknown
+            ? "どのシステムのファイルか分からず、同じ人だと確かめられなかったため、"
+              "取り込みませんでした。"
+            : "ファイルを作った後にサーバーの氏名・生年月日が変わったため、取り込まないことを"
+              "選びました。");
     return false;
 }
 
@@ -370,7 +421,8 @@ void CDBTablet::Sessions(Pass& pass, PersonPass& pp) {
             pp.Leave("session", s.GroupHistoryNo, 0, label, fault);
             continue;
         }
-        if (pp.LeftForItsDate("session", s.GroupHistoryNo, label, s.TrainingDate)) {
+        std::string date = s.TrainingDate;
+        if (pp.LeftForItsDate("session", s.GroupHistoryNo, label, date)) {
             pp.refusedGroups.insert(s.GroupHistoryNo);
             continue;
         }
@@ -379,8 +431,7 @@ void CDBTablet::Sessions(Pass& pass, PersonPass& pp) {
             "AND TrainingDate = ? AND TrainingTime = ? AND COALESCE(TrainerUserID, 0) = CAST(? AS "
             "integer) AND COALESCE(TrainingSecond, 0) = CAST(? AS integer) AND COALESCE(Comment, "
             "'') = ? ORDER BY GroupHistoryNo LIMIT 1",
-            {pp.uid, s.TrainingDate, s.TrainingTime, Str(s.TrainerUserID), Str(s.TrainingSecond),
-             comment});
+            {pp.uid, date, s.TrainingTime, Str(s.TrainerUserID), Str(s.TrainingSecond), comment});
         if (!same.empty()) {
             pp.groups[s.GroupHistoryNo] = std::stoi(same);
             ++pp.plan.Already.Sessions;
@@ -395,7 +446,7 @@ void CDBTablet::Sessions(Pass& pass, PersonPass& pp) {
                 "BrainAge, Comment) VALUES (CAST(? AS integer), ?, ?, CAST(? AS integer), "
                 "CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS "
                 "integer), CAST(? AS integer), ?)",
-                {pp.uid, s.TrainingDate, s.TrainingTime, Str(no), Str(s.TrainingGroupID),
+                {pp.uid, date, s.TrainingTime, Str(no), Str(s.TrainingGroupID),
                  Str(s.TrainerUserID), Str(s.TrainingSecond), Str(s.ResultMark), Str(s.BrainAge),
                  comment});
         pp.groups[s.GroupHistoryNo] = no;
@@ -425,7 +476,8 @@ void CDBTablet::Runs(Pass& pass, PersonPass& pp) {
             known.emplace(query_.Fields(1).AsString(), query_.Fields(0).AsInteger());
         query_.Close();
     }
-    for (const CTabletRun& r : pp.person.Runs) {
+    for (const CTabletRun& fileRun : pp.person.Runs) {
+        CTabletRun r = fileRun;  // its date as the carer chose it
         const std::string label =
             "結果 " + When(r.TrainingDate, r.TrainingTime) + " " + pass.TrainingName(r.TrainingID);
         std::string fault;
@@ -635,6 +687,7 @@ CTabletPlan CDBTablet::Decide(const std::vector<CTabletPerson>& people,
                               const std::function<void(int, int)>& progress, int expected) {
     CheckInstallation(installation);
     Pass pass;
+    pass.plan.Unknown = installation.empty();
     pass.store = store;
     pass.consent = consent;
     pass.progress = progress;
@@ -685,15 +738,18 @@ std::string TabletPlanText(const CTabletPlan& plan, bool done) {
                            : "") +
                 "\n";
     }
+    // "On the server" only when nothing was left out.
+    const char* where = plan.Refusing() > 0 ? "" : "（このファイルの記録はサーバーにあります）";
     if (text.empty())
-        text = done ? "追加した記録はありません（このファイルの記録はサーバーにあります）。\n"
-                    : "追加する記録はありません（このファイルの記録はサーバーにあります）。\n";
+        text = std::string(done ? "追加した記録はありません" : "追加する記録はありません") + where +
+               "。\n";
     else
         text = std::string(done ? "サーバーに追加しました。\n" : "サーバーに追加します。\n") + text;
     if (!done && plan.HasChangedPeople()) {
-        text +=
-            "\nファイルを作った後に氏名・生年月日が変わった利用者（取り込むかどうかを確認し"
-            "ます）:\n";
+        text += plan.Unknown ? "\nどのシステムのファイルか分からないため、同じ人かどうかを一人ずつ"
+                               "確認する利用者:\n"
+                             : "\nファイルを作った後に氏名・生年月日が変わった利用者（取り込むか"
+                               "どうかを確認します）:\n";
         for (const auto& p : plan.People)
             if (!p.Changed.empty())
                 text += "　ユーザーID " + std::to_string(p.UserID) + " " + p.Changed + "\n";

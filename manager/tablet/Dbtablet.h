@@ -7,7 +7,10 @@
 // are not added again; rows the server would refuse are named and left out.
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "manager/shell/Dbaccess.h"
@@ -20,30 +23,62 @@ struct CTabletCount {
     int Sum() const { return Runs + Sessions + Positions + Fingers; }
 };
 
+// A row dated after today, as the carer chooses for it.
+struct CTabletDated {
+    std::string Kind;  // "run" or "session"
+    int32_t UserID = 0, No = 0;
+    std::string Label;  // "結果 2027/01/05 09:10 計算"
+};
+enum class CDatedChoice { LeaveOut, Keep, Today };
+
 struct CTabletPersonPlan {
     int32_t UserID = 0;
     std::string Name;
     CTabletCount Add;                  // new on the server
     CTabletCount Already;              // the server has them
     std::vector<std::string> Refused;  // each row left out, with the reason
-    // The server's record no longer is the one the file was made with (or
-    // the file has none): both, as the carer is asked about them; "" when
-    // they are the same.
+    // The server's record no longer is the one the file was made with, or
+    // the file cannot tell whose it is: both side by side, as the carer is
+    // asked about them; "" when nothing is asked.
     std::string Changed;
-    // Rows dated after today, each named with its date: stored only when
-    // the carer chose to.
+    std::string FileName;  // the person as the file names them
+    // Rows dated after today, each named with its date: stored only as the
+    // carer chose for that row.
     std::vector<std::string> Future;
+    std::vector<CTabletDated> FutureRows;  // the same rows, for the choice
     bool Deleted = false;  // the server deleted the person; rows go under that record
 };
 
 // What the carer answered to the import's questions.
 struct CTabletConsent {
-    bool ChangedPeople = false;  // people whose record changed are the same people
-    bool FutureDates = false;    // rows dated after today come in
+    // Every person the file cannot vouch for (no identity, or a record
+    // changed since) is the same person: the preview's "as if yes".
+    bool ChangedPeople = false;
+    bool FutureDates = false;  // every row dated after today kept as dated (the preview)
+    // The people the carer confirmed one by one as this installation's own.
+    std::set<int32_t> SamePeople;
+    // Each dated row's own choice, by kind, person and the file's number;
+    // a row not chosen for is left out.
+    std::map<std::tuple<std::string, int32_t, int32_t>, CDatedChoice> Dated;
+    // As if the carer said yes to every question (what the preview counts).
+    static CTabletConsent Everyone() {
+        CTabletConsent c;
+        c.ChangedPeople = c.FutureDates = true;
+        return c;
+    }
+    bool Same(int32_t uid) const { return ChangedPeople || SamePeople.count(uid) > 0; }
+    CDatedChoice DatedChoice(const std::string& kind, int32_t uid, int32_t no) const {
+        if (FutureDates) return CDatedChoice::Keep;
+        const auto c = Dated.find({kind, uid, no});
+        return c != Dated.end() ? c->second : CDatedChoice::LeaveOut;
+    }
 };
 
 struct CTabletPlan {
     std::vector<CTabletPersonPlan> People;
+    // The file carries no identity of an installation: whose file it is
+    // cannot be told, and nobody is matched unasked.
+    bool Unknown = false;
     // What the file records as sent once the server has committed.
     std::vector<CTabletSentMark> Marks;
     // What it records as left out, with the reason.

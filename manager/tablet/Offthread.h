@@ -1,7 +1,9 @@
 #pragma once
 // Long work of a manager screen (reading a file, checking it, storing it)
 // runs on a worker thread with a connection of its own; the window's thread
-// meanwhile repaints, shows how far the work has come and takes 中止 alone.
+// meanwhile repaints, shows how far the work has come and takes 中止 alone
+// (the window's other controls are disabled); closing the window asks first
+// and waits for the work to end.
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -13,6 +15,7 @@ class QPushButton;
 namespace manager {
 
 class CDatabase;
+class CHoldWindow;
 
 // The carer pressed 中止: thrown inside the work, so its transaction rolls back.
 class ECancelled : public std::runtime_error {
@@ -48,6 +51,7 @@ private:
     QPushButton* cancel_button_;
     std::atomic<bool> cancel_{false}, lost_{false}, unreachable_{false}, running_{false};
     std::atomic<int> done_{0}, total_{0};
+    CHoldWindow* hold_ = nullptr;  // while Run runs
 };
 
 }  // namespace manager

@@ -8,6 +8,8 @@
 #include <set>
 #include <tuple>
 
+#include "platform/JudgedFile.h"
+
 namespace manager {
 
 namespace {
@@ -25,8 +27,9 @@ const char* const kLeftOutTable =
     "(Kind, UserID, LocalNo, LocalSub))";
 
 // SQLite's reason, as the carer can act on it.
-std::string Reason(sqlite3* db) {
-    switch (db ? sqlite3_errcode(db) & 0xFF : SQLITE_CANTOPEN) {
+std::string Reason(sqlite3* db, int code = -1) {
+    if (code < 0) code = db ? sqlite3_errcode(db) & 0xFF : SQLITE_CANTOPEN;
+    switch (code) {
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
             return "ファイルが壊れています。途中までしかコピーされていないか、保存の途中で"
@@ -108,6 +111,8 @@ void CTabletFile::Close() {
     unreadable_.clear();
     path_.clear();
     installation_.clear();
+    cut_ = false;
+    rowsRescued_ = 0;
 }
 
 void CTabletFile::Exec(const std::string& sql) {
@@ -127,16 +132,33 @@ bool CTabletFile::HasTable(const char* name) {
 
 void CTabletFile::Open(const std::string& path) {
     Close();
-    // Read and written in place, never created: a missing file is an error.
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        const std::string why = Reason(db_);
-        Close();
-        throw ETabletFile("ファイル「" + path + "」を開けません（" + why + "）。");
+    // Only the account's own regular file in a folder no other account may
+    // change, never through a link: SQLite opens it by name (beside its
+    // journal), so the name is judged first and checked to be the same file
+    // once SQLite has it.
+    {
+        platform::JudgedFile judged;
+        if (!judged.Open(path))
+            throw ETabletFile("ファイル「" + path + "」は開きません。" +
+                              platform::JudgedFileReason(path, judged.ErrorNumber()));
+        // Read and written in place, never created: a missing file is an error.
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
+                            nullptr) != SQLITE_OK) {
+            const std::string why = Reason(db_);
+            Close();
+            throw ETabletFile("ファイル「" + path + "」を開けません（" + why + "）。");
+        }
+        if (!judged.SameFile()) {
+            Close();
+            throw ETabletFile("ファイル「" + path +
+                              "」は開いている間にほかのファイルと入れ替わりました。開きません。");
+        }
     }
     sqlite3_busy_timeout(db_, 2000);
     path_ = path;
     std::string missing;
-    try {
+    auto check = [&] {
+        missing.clear();
         for (const char* t : {"mst_User", "tbl_TrainingHistory", "tbl_TrainingGroupHistory",
                               "tbl_ReadingTextPos", "mst_FingerPrint"})
             if (missing.empty() && !HasTable(t)) missing = t;
@@ -145,11 +167,24 @@ void CTabletFile::Open(const std::string& path) {
             CStatement st(db_, "SELECT InstallationID FROM tbl_TabletOrigin LIMIT 1");
             if (st.Step()) installation_ = st.Text(0);
         }
+    };
+    try {
+        check();
     } catch (const ETabletFile&) {
         missing = "?";  // not a database at all, or a damaged one
+        const int code = sqlite3_errcode(db_) & 0xFF;
+        // A file another program holds is in use, not some other kind of file.
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+            const std::string holder = platform::FileLockHolder(path);
+            Close();
+            throw ETabletFile("ファイル「" + path + "」は、ほかのプログラム" +
+                              (holder.empty() ? std::string() : holder) +
+                              "が使用中のため読み込めません。そのプログラムを終えてから、もう一度"
+                              "選んでください。");
+        }
         // A database whose pages fail (cut short, half copied) is damaged,
         // not some other kind of file.
-        if ((sqlite3_errcode(db_) & 0xFF) == SQLITE_CORRUPT) {
+        if (code == SQLITE_CORRUPT) {
             const std::string why = Reason(db_);
             Close();
             throw ETabletFile("ファイル「" + path + "」を読み込めません。" + why + "。");
@@ -171,6 +206,10 @@ std::vector<CTabletPerson> CTabletFile::ReadUnsent() {
             if ((sqlite3_errcode(db_) & 0xFF) != SQLITE_CORRUPT) throw;
         }
         Rescue();
+        // Nothing of it could be read: a damaged file, not a tablet's records.
+        if (rowsRescued_ == 0)
+            throw ETabletFile("ファイル「" + path_ + "」を読み込めません。" +
+                              Reason(db_, SQLITE_CORRUPT) + "。");
     }
     return ReadUnsentFrom(rescue_);
 }
@@ -263,6 +302,7 @@ private:
 
 void CTabletFile::Rescue() {
     unreadable_.clear();
+    rowsRescued_ = 0;
     if (sqlite3_open_v2(":memory:", &rescue_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK)
         throw ETabletFile("タブレットのファイルを読み込めません（メモリが足りません）。");
@@ -297,6 +337,7 @@ void CTabletFile::Rescue() {
                 throw ETabletFile("タブレットのファイルを読み込めません（" + Reason(rescue_) +
                                   "）。");
         });
+        if (std::string(table) != "tbl_TabletSent") rowsRescued_ += walk.read;
         // The file's own count, where its index still gives it, says exactly
         // how many were lost.
         CTabletUnreadable lost{words};
@@ -326,10 +367,11 @@ std::vector<CTabletPerson> CTabletFile::ReadUnsentFrom(sqlite3* db) {
     std::map<int32_t, CTabletIdentity> records;
     {
         CStatement st(db,
-                      "SELECT UserID, FamilyNameKana, NameKana, FamilyName, Name, Birthday FROM "
-                      "mst_User");
+                      "SELECT UserID, FamilyNameKana, NameKana, FamilyName, Name, Birthday, "
+                      "LoginID FROM mst_User");
         while (st.Step())
-            records[st.Int(0)] = {true, st.Text(1), st.Text(2), st.Text(3), st.Text(4), st.Text(5)};
+            records[st.Int(0)] = {true,       st.Text(1), st.Text(2), st.Text(3),
+                                  st.Text(4), st.Text(5), st.Text(6)};
     }
     {
         CStatement st(db,
@@ -449,9 +491,24 @@ std::vector<CTabletPerson> CTabletFile::ReadUnsentFrom(sqlite3* db) {
     return out;
 }
 
+std::vector<CTabletLeftOut> CTabletFile::LeftOut() {
+    if (!db_) throw ETabletFile("タブレットのファイルが開かれていません。");
+    std::vector<CTabletLeftOut> rows;
+    if (!HasTable("tbl_TabletLeftOut")) return rows;
+    CStatement st(db_,
+                  "SELECT Kind, UserID, LocalNo, LocalSub, Reason FROM tbl_TabletLeftOut ORDER BY "
+                  "UserID, Kind, LocalNo, LocalSub");
+    while (st.Step()) rows.push_back({st.Text(0), st.Int(1), st.Int(2), st.Int(3), st.Text(4)});
+    return rows;
+}
+
 void CTabletFile::RecordSent(const std::vector<CTabletSentMark>& marks,
                              const std::vector<CTabletLeftOut>& leftOut) {
     if (!db_) throw ETabletFile("タブレットのファイルが開かれていません。");
+    // Writing into a file cut short would make its missing pages anew.
+    if (cut_)
+        throw ETabletFile(
+            "タブレットのファイルは途中で切れているため、取り込んだ記録の印を書き込んでいません。");
     Exec("BEGIN IMMEDIATE");
     try {
         Exec(kSentTable);

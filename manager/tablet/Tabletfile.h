@@ -55,7 +55,11 @@ struct CTabletFinger {
 struct CTabletIdentity {
     bool Known = false;  // the file holds the person's record
     std::string FamilyNameKana, NameKana, FamilyName, Name, Birthday;
-    bool operator==(const CTabletIdentity&) const = default;
+    std::string LoginID;  // shown beside the names; not what makes them the same
+    bool SamePerson(const CTabletIdentity& o) const {
+        return Known == o.Known && FamilyNameKana == o.FamilyNameKana && NameKana == o.NameKana &&
+               FamilyName == o.FamilyName && Name == o.Name && Birthday == o.Birthday;
+    }
 };
 
 // One person's rows the server has not had.
@@ -130,6 +134,9 @@ public:
     std::vector<CTabletPerson> ReadUnsent();
     bool Damaged() const { return rescue_ != nullptr; }
     const std::vector<CTabletUnreadable>& Unreadable() const { return unreadable_; }
+    // The rows the last import left out, with their reasons: still the
+    // tablet's, to be told (never dropped) when the file is made again.
+    std::vector<CTabletLeftOut> LeftOut();
     // Records the marks, and the rows left out this time (replacing those
     // of an earlier import), in one transaction of the file; throws ETabletFile.
     void RecordSent(const std::vector<CTabletSentMark>& marks,
@@ -148,6 +155,8 @@ private:
     std::string path_;
     std::string installation_;
     bool hasSent_ = false;
+    bool cut_ = false;  // shorter than its pages say: read, never written
+    int64_t rowsRescued_ = 0;
 };
 
 }  // namespace manager

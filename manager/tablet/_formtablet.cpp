@@ -1,5 +1,6 @@
 #include "manager/tablet/_formtablet.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -76,6 +77,13 @@ TFormTablet::TFormTablet(QWidget* owner) : TFormBase(owner) {
     Label2 = Label(this, QStringLiteral("取り込まない記録"), 12, 268, "Label2");
     MemoRefused = Make<QPlainTextEdit>(this, "MemoRefused", 12, 288, 614, 80);
     MemoRefused->setReadOnly(true);
+    // Rows dated after today, each with its own choice; shown only when there are some.
+    ListDated = Make<QTreeWidget>(this, "ListDated", 12, 328, 614, 40);
+    SetupReportList(ListDated);
+    SetColumns(ListDated, {{"利用者", 150, Qt::AlignLeft},
+                           {"今日より後の日付の記録", 290, Qt::AlignLeft},
+                           {"取り込み方", 150, Qt::AlignLeft}});
+    ListDated->hide();
     ProgressBar1 = Make<QProgressBar>(this, "ProgressBar1", 12, 380, 400, 22);
     ProgressBar1->setFormat(QStringLiteral("%v / %m 件"));
     ProgressBar1->hide();
@@ -99,13 +107,22 @@ std::exception_ptr TFormTablet::OffThread(
 
 void TFormTablet::resizeEvent(QResizeEvent* e) {
     TFormBase::resizeEvent(e);
+    LayOut();
+}
+
+void TFormTablet::LayOut() {
     // The lists take the height the main window gives; the buttons stay below them.
     const int spare = std::max(0, height() - DesignHeight);
     ListPreview->setGeometry(12, 90, 614, 170 + spare / 2);
     Label2->move(12, 268 + spare / 2);
-    MemoRefused->setGeometry(12, 288 + spare / 2, 614, 80 + spare - spare / 2);
+    const int below = 80 + spare - spare / 2;
+    // The dated rows' choices share the memo's place, below it.
+    const int dated = ListDated->isVisibleTo(this) ? below / 2 : 0;
+    MemoRefused->setGeometry(12, 288 + spare / 2, 614, below - dated);
+    ListDated->setGeometry(12, 288 + spare / 2 + below - dated, 614, dated);
     ProgressBar1->move(12, 380 + spare);
     BitBtnImport->move(526, 376 + spare);
+    ButtonCancel->move(420, 376 + spare);
 }
 
 void TFormTablet::Clear() {
@@ -113,6 +130,8 @@ void TFormTablet::Clear() {
     unsent_.clear();
     preview_ = {};
     ListPreview->clear();
+    ListDated->clear();
+    ListDated->hide();
     MemoRefused->clear();
     EditFile->clear();
     BitBtnImport->setEnabled(false);
@@ -121,26 +140,54 @@ void TFormTablet::Clear() {
 void TFormTablet::ShowPlan(const CTabletPlan& plan) {
     ListPreview->clear();
     QString refused;
-    if (plan.HasChangedPeople()) {
+    if (plan.Unknown)
         refused += QStringLiteral(
-            "ファイルを作った後に氏名・生年月日が変わった利用者（取り込みの前に"
-            "確認します）:\n");
+            "このファイルには、どのシステムで作られたかの記録がありません。誰のファイルか分から"
+            "ないため、どの利用者もこのシステムの利用者とは一致させず、取り込みの前に一人ずつ"
+            "確かめます（ファイルの氏名・生年月日・ログインIDとサーバーのものを並べて示しま"
+            "す）。\n");
+    if (plan.HasChangedPeople()) {
+        refused += plan.Unknown ? QStringLiteral("確かめる利用者:\n")
+                                : QStringLiteral(
+                                      "ファイルを作った後に氏名・生年月日が変わった利用者（取り"
+                                      "込みの前に確認します）:\n");
         for (const CTabletPersonPlan& p : plan.People)
             if (!p.Changed.empty())
                 refused += QStringLiteral("　ユーザーID %1 ").arg(p.UserID) + Q(p.Changed) + "\n";
     }
+    ListDated->clear();
     if (plan.HasFutureRows()) {
-        refused +=
-            QStringLiteral("今日より後の日付の記録（取り込むかどうかを取り込みの前に選びます）:\n");
+        refused += QStringLiteral(
+            "今日より後の日付の記録（下の一覧で 1 件ずつ、取り込み方を選んでください。選ばない記録"
+            "は取り込まず、ファイルに残します）:\n");
         for (const CTabletPersonPlan& p : plan.People)
-            for (const std::string& f : p.Future)
+            for (const CTabletDated& d : p.FutureRows) {
                 refused += QStringLiteral("　") + Q(p.Name) +
-                           QStringLiteral("（ユーザーID %1） ").arg(p.UserID) + Q(f) + "\n";
+                           QStringLiteral("（ユーザーID %1） ").arg(p.UserID) + Q(d.Label) + "\n";
+                QTreeWidgetItem* item = AddRow(ListDated, {Q(p.Name), Q(d.Label), {}}, p.UserID);
+                item->setData(0, Qt::UserRole + 1, Q(d.Kind));
+                item->setData(1, Qt::UserRole, d.No);
+                auto* choice = new QComboBox(ListDated);
+                choice->setObjectName(QStringLiteral("ComboDated"));
+                choice->addItem(QStringLiteral("取り込まない"),
+                                static_cast<int>(CDatedChoice::LeaveOut));
+                choice->addItem(QStringLiteral("この日付のまま"),
+                                static_cast<int>(CDatedChoice::Keep));
+                choice->addItem(QStringLiteral("今日の日付に直す"),
+                                static_cast<int>(CDatedChoice::Today));
+                ListDated->setItemWidget(item, 2, choice);
+            }
     }
+    ListDated->setVisible(ListDated->topLevelItemCount() > 0);
+    LayOut();
     for (const CTabletPersonPlan& p : plan.People) {
         auto n = [](int v) { return v ? QString::number(v) : QStringLiteral("－"); };
+        // Not yet confirmed: listed as the file names them, never under a resident's name.
+        const QString name = p.Changed.empty()
+                                 ? Q(p.Name)
+                                 : Q(p.FileName) + QStringLiteral("（ファイルの氏名・未確認）");
         AddRow(ListPreview,
-               {Q(p.Name), QString::number(p.UserID), n(p.Add.Runs), n(p.Add.Sessions),
+               {name, QString::number(p.UserID), n(p.Add.Runs), n(p.Add.Sessions),
                 n(p.Add.Positions), n(p.Add.Fingers), n(static_cast<int>(p.Refused.size()))},
                p.UserID);
         for (const std::string& r : p.Refused)
@@ -212,37 +259,44 @@ void TFormTablet::BitBtnImportClick() {
     CTabletConsent consent;
     // What the preview showed: a person or a date that appears only later is left out.
     const CTabletPlan& shown = preview_;
-    if (shown.HasChangedPeople()) {
+    // One person at a time, いいえ the default: nobody is matched unasked.
+    for (const CTabletPersonPlan& p : shown.People) {
+        if (p.Changed.empty()) continue;
         std::string text =
-            "次の利用者は、このファイルを作った後にサーバーで氏名・生年月日が変わっています"
-            "（ファイルに記録がない利用者も含みます）。\n";
-        for (const CTabletPersonPlan& p : shown.People)
-            if (!p.Changed.empty())
-                text += "\nユーザーID " + std::to_string(p.UserID) + "\n　" + p.Changed + "\n";
+            shown.Unknown
+                ? "このファイルには、どのシステムで作られたかの記録がありません。誰のファイルか"
+                  "分からないため、次の利用者がこのシステムの利用者と同じ人かどうかを確かめて"
+                  "ください。\n"
+                : "次の利用者は、このファイルを作った後にサーバーで氏名・生年月日が変わってい"
+                  "ます（ファイルに記録がない利用者も含みます）。\n";
+        text += "\nユーザーID " + std::to_string(p.UserID) + "\n　" + p.Changed + "\n";
         text +=
             "\n同じ人の記録として取り込みますか？（「いいえ」ではこの利用者の記録を取り込み"
             "ません）";
-        consent.ChangedPeople =
-            platform::ShowMessageBox(this, Q(text), kCaption, platform::MsgIcon::Question,
-                                     platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
+        if (platform::ShowMessageBox(this, Q(text), kCaption, platform::MsgIcon::Question,
+                                     platform::MsgButtons::YesNo,
+                                     platform::MsgDefault::Second) == platform::MsgResult::Yes)
+            consent.SamePeople.insert(p.UserID);
     }
-    if (shown.HasFutureRows()) {
-        std::string text =
-            "次の記録は今日より後の日付です（タブレットの時計が違っていたかもしれま"
-            "せん）。\n\n";
-        for (const CTabletPersonPlan& p : shown.People)
-            for (const std::string& f : p.Future) text += p.Name + " " + f + "\n";
-        text += "\nこの日付のまま取り込みますか？（「いいえ」ではこれらの記録を取り込みません）";
-        consent.FutureDates =
-            platform::ShowMessageBox(this, Q(text), kCaption, platform::MsgIcon::Question,
-                                     platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
+    // Each dated row as the carer chose it in the list (取り込まない unless chosen).
+    int leftDated = 0;
+    for (int i = 0; i < ListDated->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = ListDated->topLevelItem(i);
+        const auto* choice = qobject_cast<QComboBox*>(ListDated->itemWidget(item, 2));
+        const CDatedChoice c = choice ? static_cast<CDatedChoice>(choice->currentData().toInt())
+                                      : CDatedChoice::LeaveOut;
+        consent.Dated[{item->data(0, Qt::UserRole + 1).toString().toStdString(),
+                       item->data(0, Qt::UserRole).toInt(), item->data(1, Qt::UserRole).toInt()}] =
+            c;
+        if (c == CDatedChoice::LeaveOut) ++leftDated;
     }
     // The bar counts what will be added, as the questions were answered.
     int expected = 0;
     for (const CTabletPersonPlan& p : shown.People) {
-        if (!p.Changed.empty() && !consent.ChangedPeople) continue;
-        expected += p.Add.Sum() - (consent.FutureDates ? 0 : static_cast<int>(p.Future.size()));
+        if (!p.Changed.empty() && !consent.Same(p.UserID)) continue;
+        expected += p.Add.Sum();
     }
+    expected = std::max(0, expected - leftDated);
     BitBtnImport->setEnabled(false);
     BitBtnOpen->setEnabled(false);
     const std::string installation = file_.Installation();

@@ -32,6 +32,7 @@ public:
     QTreeWidget* ListPreview;
     QLabel* Label2;
     QPlainTextEdit* MemoRefused;
+    QTreeWidget* ListDated;  // rows dated after today, a choice each
     QProgressBar* ProgressBar1;
     QPushButton* BitBtnImport;
     QPushButton* ButtonCancel;  // shown while the work runs
@@ -46,6 +47,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void LayOut();
     bool ReadFile(const QString& path);
     void ShowPlan(const CTabletPlan& plan);
     void Clear();

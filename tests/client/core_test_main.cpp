@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 
 #include "client/Cconfig.h"
 #include "client/Dbmain.h"
@@ -567,6 +569,70 @@ TEST_F(Entry, TabletWithoutItsDatabaseNamesItAndCreatesNothing) {
         LDupCheck again;
         EXPECT_TRUE(again.Create(ClientMutexName));
     }
+    TabletMode = 0;
+}
+
+// The tablet's file is taken only as the account's own regular file, never
+// through a link nor as a pipe: each is refused naming what it is, before the
+// login, and nothing is opened or made.
+TEST_F(Entry, ATabletFileNotTheAccountsOwnIsRefusedNamingWhy) {
+    WriteTabletIni(dir.path());
+    const QString file = dir.filePath(QStringLiteral("velmora.db"));
+    const QString real = dir.filePath(QStringLiteral("real.db"));
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        const char* says;
+    } const cases[] = {
+        {"another account's file",
+         [&] {
+             WriteTabletFile(file);
+             return chown(file.toUtf8().constData(), 65534, 65534) == 0;
+         },
+         "別のアカウントのファイルです。"},
+        {"a link to the account's own file",
+         [&] {
+             WriteTabletFile(real);
+             return symlink(real.toUtf8().constData(), file.toUtf8().constData()) == 0;
+         },
+         "シンボリックリンクです。"},
+        {"a link to another account's file",
+         [&] {
+             WriteTabletFile(real);
+             return chown(real.toUtf8().constData(), 65534, 65534) == 0 &&
+                    symlink(real.toUtf8().constData(), file.toUtf8().constData()) == 0;
+         },
+         "シンボリックリンクです。"},
+        {"a named pipe", [&] { return mkfifo(file.toUtf8().constData(), 0600) == 0; },
+         "名前付きパイプ（FIFO）です。"},
+    };
+    ScopedTestScreens screens({"Login"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        QFile::remove(real);
+        ASSERT_TRUE(c.make());
+        bool mainShown = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* main = qobject_cast<TFormMain*>(w)) {
+                    mainShown = true;
+                    main->close();
+                }
+        });
+        const size_t before = boxes.Count();
+        EXPECT_EQ(Run(), 1);
+        QApplication::processEvents();
+        EXPECT_FALSE(mainShown);
+        ASSERT_EQ(boxes.Count(), before + 1);
+        const QString text = boxes.Last().text;
+        EXPECT_TRUE(text.contains(QStringLiteral("タブレット用のデータベース「") + file +
+                                  QStringLiteral("」は使えません。") + QString::fromUtf8(c.says)))
+            << text.toStdString();
+        EXPECT_EQ(boxes.Last().caption, QStringLiteral("致命的エラー"));
+    }
+    QFile::remove(file);
+    QFile::remove(real);
     TabletMode = 0;
 }
 

@@ -2,21 +2,29 @@
 // screen: the file made from the server by db/make-tablet-db, rows then
 // written into it as the tablet's client writes them.
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "client/Dbmain.h"
@@ -31,6 +39,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxLook.h"
 #include "tests/manager/content/Contentfixture.h"
+#include "tests/support/Windowclick.h"
 
 namespace {
 
@@ -348,7 +357,7 @@ TEST_F(TabletImport, BringsTheTabletsRecordsInNumberedAfterTheServersOwn) {
     manager::CTabletFile again;
     again.Open(path);
     manager::CDBTablet data(&env->Dm().Database);
-    EXPECT_EQ(data.Import(again.ReadUnsent()).Adding(), 0);
+    EXPECT_EQ(data.Import(again.ReadUnsent(), {}, again.Installation()).Adding(), 0);
     EXPECT_EQ(Server(), server);
 }
 
@@ -366,14 +375,14 @@ TEST_F(TabletImport, ACopyWithoutTheRecordOfWhatWasSentAddsNothingTwice) {
     {
         manager::CTabletFile f;
         f.Open(path);
-        const manager::CTabletPlan plan = data.Import(f.ReadUnsent());
+        const manager::CTabletPlan plan = data.Import(f.ReadUnsent(), {}, f.Installation());
         EXPECT_EQ(plan.Adding(), 8);
         f.RecordSent(plan.Marks);
     }
     const std::string server = Server();
     manager::CTabletFile f;
     f.Open(copy);
-    const manager::CTabletPlan plan = data.Import(f.ReadUnsent());
+    const manager::CTabletPlan plan = data.Import(f.ReadUnsent(), {}, f.Installation());
     EXPECT_EQ(plan.Adding(), 0);
     EXPECT_EQ(plan.People.front().Already.Runs, 3);
     EXPECT_EQ(plan.People.front().Already.Sessions, 1);
@@ -479,7 +488,7 @@ TEST_F(TabletImport, AClientSavingForThePatientMeanwhileLosesNothing) {
     std::string importError;
     std::thread importer([&] {
         try {
-            imported = data.Import(unsent).Adding() == 8;
+            imported = data.Import(unsent, {}, f.Installation()).Adding() == 8;
         } catch (const std::exception& e) {
             importError = e.what();
         }
@@ -653,7 +662,7 @@ TEST_F(TabletImport, MakingTheFileAgainRefusesToReplaceUnsentRecords) {
     {
         manager::CTabletFile f;
         f.Open(path);
-        plan = data.Import(f.ReadUnsent());
+        plan = data.Import(f.ReadUnsent(), {}, f.Installation());
     }
     EXPECT_EQ(make(false, &out), 1) << out;
     EXPECT_EQ(out.find("ユーザーID 10"), std::string::npos) << out;
@@ -753,7 +762,7 @@ TEST_F(TabletImport, AnEnrolmentOfTheSameFingerMeanwhileWaitsAndIsRefused) {
     std::string importError;
     std::thread importer([&] {
         try {
-            added = data.Import(unsent).People.front().Add.Fingers;
+            added = data.Import(unsent, {}, f.Installation()).People.front().Add.Fingers;
         } catch (const std::exception& e) {
             importError = e.what();
         }
@@ -814,15 +823,84 @@ TEST_F(TabletImport, AFileOfAnotherInstallationIsRefusedNamingBoth) {
     manager::CTabletFile f;
     f.Open(path);
     manager::CDBTablet data(&env->Dm().Database);
-    EXPECT_THROW(data.Import(f.ReadUnsent(), {}, f.Installation(), {true, true}),
-                 manager::ETabletForeign);
+    EXPECT_THROW(
+        data.Import(f.ReadUnsent(), {}, f.Installation(), manager::CTabletConsent::Everyone()),
+        manager::ETabletForeign);
     EXPECT_EQ(Server(), server);
+}
+
+// A file without an installation's identity (made before there was one, or
+// its row deleted) is a stranger's: nobody is matched unasked, whatever the
+// names say. The preview says it cannot tell whose file it is and lists each
+// person as the file names them; the import asks about each person apart,
+// the file's and the server's name, birth date and login ID side by side,
+// いいえ the default. Answered by default, nothing is stored and the
+// completion does not say the records are on the server.
+TEST_F(TabletImport, AFileWithoutAnIdentityIsAStrangersUntilEachPersonIsConfirmed) {
+    if (!env) return;
+    RecordOnTablet();
+    TabletExec(
+        "DROP TABLE tbl_TabletOrigin; UPDATE mst_User SET FamilyName = '別府', FamilyNameKana = "
+        "'ベップ' WHERE UserID = 10");
+    sqlite3_close(db);
+    db = nullptr;
+    const std::string server = Server();
+    OpenFile(path);
+    ASSERT_EQ(rec.Count(), 0u) << LastBox();
+    const std::string memo = Screen().MemoRefused->toPlainText().toStdString();
+    EXPECT_NE(memo.find("どのシステムで作られたかの記録がありません"), std::string::npos) << memo;
+    auto name = [&](int uid) {
+        QTreeWidget* l = Screen().ListPreview;
+        for (int i = 0; i < l->topLevelItemCount(); ++i)
+            if (l->topLevelItem(i)->data(0, Qt::UserRole).toInt() == uid)
+                return l->topLevelItem(i)->text(0).toStdString();
+        return std::string();
+    };
+    EXPECT_EQ(name(kPatient), "別府 花子（ファイルの氏名・未確認）");
+    EXPECT_EQ(name(kHolder), "佐藤 一郎（ファイルの氏名・未確認）")
+        << "the same names match nobody";
+    auto personBox = [&](int uid) -> const platform::RecordedMessageBox* {
+        for (const platform::RecordedMessageBox& b : rec.Boxes())
+            if (b.text.contains(QStringLiteral("ユーザーID %1\n").arg(uid))) return &b;
+        return nullptr;
+    };
+
+    // Every answer left to its default.
+    rec.Clear();
+    rec.QueueAnswer(platform::MsgResult::Yes);
+    ctest::Click(Screen().BitBtnImport);
+    for (const int uid : {kPatient, kHolder, kCopier, kDeleted}) {
+        SCOPED_TRACE(uid);
+        const platform::RecordedMessageBox* b = personBox(uid);
+        ASSERT_NE(b, nullptr) << BoxLog();
+        EXPECT_EQ(platform::DefaultAnswer(b->buttons, b->defaultButton), platform::MsgResult::No);
+    }
+    const std::string asked = personBox(kPatient)->text.toStdString();
+    EXPECT_NE(asked.find("ファイル: 別府 花子（ベップ ハナコ）、生年月日 1940/03/15、ログインID "
+                         "yamada"),
+              std::string::npos)
+        << asked;
+    EXPECT_NE(asked.find("サーバー: 山田 花子（ヤマダ ハナコ）、生年月日 1940/03/15、ログインID "
+                         "yamada"),
+              std::string::npos)
+        << asked;
+    EXPECT_EQ(Server(), server) << "nothing stored by default";
+    EXPECT_EQ(LastBox().find("サーバーにあります"), std::string::npos) << LastBox();
+
+    // はい for the patient alone: only their rows come in.
+    rec.Clear();
+    rec.QueueAnswer(platform::MsgResult::Yes);
+    rec.QueueAnswer(platform::MsgResult::Yes);  // the patient, asked first
+    ctest::Click(Screen().BitBtnImport);
+    EXPECT_NE(Server(), server);
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 10"), "7");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 13"), "0");
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_FingerPrint WHERE UserID = 12"), "0");
 }
 
 // A person whose record differs from the one the file carries is shown with
 // both and asked about: "いいえ" leaves their rows out (recorded in the file
-// as left out), "はい" brings them in. A file made before installations had
-// an identity has only this check.
+// as left out), "はい" brings them in.
 TEST_F(TabletImport, APersonWhoseRecordChangedIsShownOldAndNewAndAskedAbout) {
     if (!env) return;
     struct Case {
@@ -838,10 +916,6 @@ TEST_F(TabletImport, APersonWhoseRecordChangedIsShownOldAndNewAndAskedAbout) {
          "生年月日 1941/03/15"},
         {"the name corrected on the server", "UPDATE mst_User SET Name = '華子' WHERE UserID = 10",
          "", "山田 花子（", "山田 華子（"},
-        {"another home's file made before identities", "",
-         "DROP TABLE tbl_TabletOrigin; UPDATE mst_User SET FamilyName = '別府', FamilyNameKana "
-         "= 'ベップ' WHERE UserID = 10",
-         "別府 花子（ベップ ハナコ）", "山田 花子（ヤマダ ハナコ）"},
     };
     const std::string pristine = Server();
     const std::string runsBefore = RunsOf(kPatient);
@@ -916,10 +990,11 @@ TEST_F(TabletImport, APersonWhoseRecordChangedIsShownOldAndNewAndAskedAbout) {
     }
 }
 
-// Runs and a guided session dated after today (a tablet whose clock was
-// wrong) are named with their date in the preview; "いいえ" stores the rest
-// and leaves them out, "はい" at the next import brings them in as dated.
-TEST_F(TabletImport, RowsDatedAfterTodayAreOfferedAndStoredOnlyWhenChosen) {
+// Rows dated after today are each offered with a choice of their own, in
+// the screen's list: kept as dated, dated today, or left out (the default).
+// A row left out stays in the file, recorded with its reason, and is offered
+// again at the next reading.
+TEST_F(TabletImport, RowsDatedAfterTodayAreDecidedOneByOne) {
     if (!env) return;
     RecordOnTablet();
     TabletExec(
@@ -930,36 +1005,71 @@ TEST_F(TabletImport, RowsDatedAfterTodayAreOfferedAndStoredOnlyWhenChosen) {
     TabletRun(kPatient, 8, 0, "20261221", "080000", 7, 71);
     sqlite3_close(db);
     db = nullptr;
+    Screen().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Screen()));
     OpenFile(path);
     ASSERT_EQ(rec.Count(), 0u) << LastBox();
     const std::string memo = Screen().MemoRefused->toPlainText().toStdString();
-    for (const char* shown :
-         {"指導記録 2027/01/05 09:00", "結果 2027/01/05 09:10", "結果 2026/12/21 08:00"})
-        EXPECT_NE(memo.find(shown), std::string::npos) << shown << "\n" << memo;
     EXPECT_EQ(memo.find("結果 2026/12/11"), std::string::npos) << "today's past stays unnamed";
-
-    rec.QueueAnswer(platform::MsgResult::Yes);
-    rec.QueueAnswer(platform::MsgResult::No);
-    ctest::Click(Screen().BitBtnImport);
-    ASSERT_EQ(rec.Count(), 3u);
-    EXPECT_NE(rec.Boxes()[1].text.toStdString().find("2027/01/05"), std::string::npos);
-    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 10 AND TrainingDate > "
-                "'20261220'"),
-              "0");
-    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingGroupHistory WHERE TrainingDate > '20261220'"),
-              "0");
-    EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 10"), "7")
-        << "the rest of the week came in";
-
-    rec.Clear();
-    rec.QueueAnswer(platform::MsgResult::Yes);
-    rec.QueueAnswer(platform::MsgResult::Yes);
-    ctest::Click(Screen().BitBtnImport);
-    ASSERT_EQ(rec.Count(), 3u);
+    QTreeWidget* dated = Screen().ListDated;
+    ASSERT_TRUE(dated->isVisible());
+    struct Case {
+        const char* label;
+        int choice;  // steps down the list of choices: 0 取り込まない, 1 この日付のまま, 2
+                     // 今日の日付に直す
+    } const cases[] = {
+        {"指導記録 2027/01/05 09:00", 2},
+        {"結果 2027/01/05 09:10", 1},
+        {"結果 2026/12/21 08:00", 0},
+    };
+    ASSERT_EQ(dated->topLevelItemCount(), 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTreeWidgetItem* item = nullptr;
+        for (int i = 0; i < dated->topLevelItemCount(); ++i)
+            if (dated->topLevelItem(i)->text(1).startsWith(QString::fromUtf8(c.label)))
+                item = dated->topLevelItem(i);
+        ASSERT_NE(item, nullptr);
+        EXPECT_NE(memo.find(c.label), std::string::npos) << memo;
+        auto* choice = qobject_cast<QComboBox*>(dated->itemWidget(item, 2));
+        ASSERT_NE(choice, nullptr);
+        EXPECT_EQ(choice->currentIndex(), 0) << "left out unless chosen";
+        // As a person chooses: the list opened at its place, then the keys.
+        dated->scrollToItem(item);
+        ASSERT_TRUE(solvane::test::ClickThroughWindow(choice));
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        for (int i = 0; i < c.choice; ++i) QTest::keyClick(popup->windowHandle(), Qt::Key_Down);
+        QTest::keyClick(popup->windowHandle(), Qt::Key_Return);
+        EXPECT_EQ(choice->currentIndex(), c.choice);
+    }
+    ImportNow();
+    ASSERT_EQ(rec.Count(), 2u) << BoxLog();
+    EXPECT_EQ(S("SELECT string_agg(TrainingDate || ' ' || TrainingTime, ',' ORDER BY "
+                "GroupHistoryNo) FROM tbl_TrainingGroupHistory WHERE UserID = 10 AND "
+                "GroupHistoryNo > 2"),
+              "20261210 090500,20261220 090000")
+        << "the session dated today";
     EXPECT_EQ(S("SELECT string_agg(TrainingDate || '/' || GroupHistoryNo, ',' ORDER BY HistoryNo) "
                 "FROM tbl_TrainingHistory WHERE UserID = 10 AND TrainingDate > '20261220'"),
-              "20270105/4,20261221/0")
-        << "the future session's run keeps its session";
+              "20270105/4")
+        << "the run kept as dated, in its session; the one left out not stored";
+    EXPECT_NE(LastBox().find("結果 2026/12/21 08:00"), std::string::npos) << LastBox();
+    {
+        // What the file's maker tells before it replaces the file.
+        manager::CTabletFile f;
+        f.Open(path);
+        std::vector<manager::CTabletLeftOut> out;
+        for (const manager::CTabletLeftOut& l : f.LeftOut())
+            if (l.UserID == kPatient) out.push_back(l);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].Kind + " " + std::to_string(out[0].LocalNo) + " " + out[0].Reason,
+                  "run 8 今日より後の日付のため、取り込まないことを選びました。");
+    }
+    // Read again: the row left out is offered again, to be decided.
+    ASSERT_EQ(dated->topLevelItemCount(), 1);
+    EXPECT_TRUE(
+        dated->topLevelItem(0)->text(1).startsWith(QStringLiteral("結果 2026/12/21 08:00")));
 }
 
 // What the server holds as NULL and the tablet's file as empty or 0 is the
@@ -983,7 +1093,7 @@ TEST_F(TabletImport, NullOnTheServerIsTheFilesEmptyValue) {
     ASSERT_FALSE(unsent.empty());
     manager::CDBTablet data(&env->Dm().Database);
     const std::string server = Server();
-    const manager::CTabletPlan plan = data.Import(unsent);
+    const manager::CTabletPlan plan = data.Import(unsent, {}, f.Installation());
     EXPECT_EQ(plan.Adding(), 0) << manager::TabletPlanText(plan, true);
     EXPECT_EQ(Server(), server);
 }
@@ -1024,7 +1134,8 @@ TEST_F(TabletImport, CancelWhileStoringLeavesServerAndFileAsTheyWere) {
             S("SELECT COUNT(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE NOT "
               "l.granted AND l.locktype = 'advisory' AND a.datname = current_database()");
         if (held != "1") return;
-        ctest::Click(Screen().ButtonCancel);
+        // As a person's press arrives: at the button's place on the window.
+        ASSERT_TRUE(solvane::test::ClickThroughWindow(Screen().ButtonCancel));
         cancelled = true;
         solvane::test::QueryScalar(gate, "SELECT pg_advisory_unlock(42)::text");
     });
@@ -1041,6 +1152,201 @@ TEST_F(TabletImport, CancelWhileStoringLeavesServerAndFileAsTheyWere) {
     EXPECT_EQ(TabletContent(), content);
     EXPECT_EQ(TabletScalar("SELECT COUNT(*) FROM tbl_TabletSent"), sent);
     EXPECT_EQ(Row(kPatient), "3 1 2 1 －") << "still to be brought in";
+}
+
+// Every value is bounded as the client bounds it: a guided session whose
+// comment the client could never have saved (10 MB; the client takes 400
+// characters beside its lines of times) is named with its row and left out,
+// with its runs; a comment of 400 characters comes in.
+TEST_F(TabletImport, ACommentLongerThanTheClientTakesIsRefusedNamingTheRow) {
+    if (!env) return;
+    struct Case {
+        const char* what;
+        const char* comment;  // SQL
+        bool stored;
+        std::string says;
+    } const cases[] = {
+        {"10 MB", "replace(hex(zeroblob(5000000)), '0', 'a')", false,
+         "指導記録 2026/12/12 09:00: コメントが 10000000 文字あります（400 文字までです）。"},
+        {"400 characters and the times",
+         "replace(hex(zeroblob(200)), '0', 'あ') || char(13, 10) || '[--TeachStartStopTime--],09,"
+         "00,00,09,30,00' || char(13, 10)",
+         true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TabletExec("DELETE FROM tbl_TrainingGroupHistory WHERE GroupHistoryNo = 7");
+        TabletExec("DELETE FROM tbl_TrainingHistory WHERE HistoryNo = 7");
+        TabletExec(
+            std::string("INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, "
+                        "TrainingTime, GroupHistoryNo, TrainingGroupID, TrainerUserID, "
+                        "TrainingSecond, ResultMark, BrainAge, Comment) VALUES (10, '20261212', "
+                        "'090000', 7, 0, 2, 1800, 0, 0, ") +
+            c.comment + ")");
+        TabletRun(kPatient, 7, 7, "20261212", "091000", 3, 80);
+        sqlite3_close(db);
+        db = nullptr;
+        rec.Clear();
+        OpenFile(path);
+        ASSERT_EQ(rec.Count(), 0u) << LastBox();
+        const std::string memo = Screen().MemoRefused->toPlainText().toStdString();
+        EXPECT_EQ(memo.find(c.says) != std::string::npos && !c.says.empty(), !c.stored) << memo;
+        ImportNow();
+        EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingGroupHistory WHERE UserID = 10 AND "
+                    "TrainingDate = '20261212'"),
+                  c.stored ? "1" : "0");
+        EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 10 AND "
+                    "TrainingDate = '20261212'"),
+                  c.stored ? "1" : "0")
+            << "the session's run goes with it";
+    }
+}
+
+// Closing the window while the import stores (held at its first row) asks
+// first, いいえ the default: はい stops the work and the window stays, saying
+// so, until the work has ended with nothing stored, then closes; いいえ lets
+// the work go on to its end and the window stays open.
+TEST_F(TabletImport, ClosingTheWindowMidImportAsksAndWaitsForTheWork) {
+    if (!env) return;
+    RecordOnTablet();
+    sqlite3_close(db);
+    db = nullptr;
+    env->Exec(
+        "CREATE FUNCTION hold_import() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
+        "NEW.TrainingSecond = 1812 THEN PERFORM pg_advisory_xact_lock(42); END IF; RETURN NEW; "
+        "END $$");
+    env->Exec(
+        "CREATE TRIGGER hold_import BEFORE INSERT ON tbl_TrainingGroupHistory FOR EACH ROW "
+        "EXECUTE FUNCTION hold_import()");
+    const std::string server = Server();
+    struct Case {
+        platform::MsgResult answer;
+        bool stored, closed;
+        std::string button;  // 中止 while the work goes on
+    };
+    for (const Case& c : {Case{platform::MsgResult::Yes, false, true, "中止しています…"},
+                          Case{platform::MsgResult::No, true, false, "中止"}}) {
+        SCOPED_TRACE(c.answer == platform::MsgResult::Yes ? "はい" : "いいえ");
+        screen.reset();
+        rec.Clear();
+        OpenFile(path);
+        ASSERT_EQ(rec.Count(), 0u) << LastBox();
+        PGconn* gate = env->Db().adminConnect();
+        solvane::test::QueryScalar(gate, "SELECT pg_advisory_lock(42)::text");
+        bool asked = false, stayed = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (asked || !Screen().ButtonCancel->isVisible()) return;
+            if (S("SELECT COUNT(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                  "WHERE NOT l.granted AND l.locktype = 'advisory' AND a.datname = "
+                  "current_database()") != "1")
+                return;
+            asked = true;
+            rec.QueueAnswer(c.answer);
+            // As the window manager's close (alt+F4) arrives.
+            Screen().windowHandle()->close();
+            stayed = Screen().isVisible();
+            EXPECT_EQ(Screen().ButtonCancel->text().toStdString(), c.button);
+            solvane::test::QueryScalar(gate, "SELECT pg_advisory_unlock(42)::text");
+        });
+        poll.start();
+        Screen().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Screen()));
+        ImportNow();
+        poll.stop();
+        PQfinish(gate);
+        ASSERT_TRUE(asked);
+        EXPECT_TRUE(stayed) << "the window stays while the work runs";
+        ASSERT_GE(rec.Count(), 3u) << BoxLog();
+        const platform::RecordedMessageBox& question = rec.Boxes()[1];
+        EXPECT_NE(question.text.toStdString().find("中止してウィンドウを閉じますか"),
+                  std::string::npos)
+            << BoxLog();
+        EXPECT_EQ(platform::DefaultAnswer(question.buttons, question.defaultButton),
+                  platform::MsgResult::No);
+        EXPECT_EQ(Server() != server, c.stored) << LastBox();
+        EXPECT_EQ(LastBox().find("取り込みを中止しました。") != std::string::npos, !c.stored)
+            << LastBox();
+        QTRY_COMPARE_WITH_TIMEOUT(Screen().isHidden(), c.closed, 5000);
+        EXPECT_TRUE(Screen().BitBtnOpen->isEnabled()) << "the controls take input again";
+    }
+}
+
+// The tablet's file is taken only as the account's own regular file in a
+// folder no other account may change, never through a link; a pipe is told
+// as a pipe, a file another program holds as held, by that program. Nothing
+// is listed.
+TEST_F(TabletImport, AFileNotTheAccountsOwnOrHeldIsNamedAsWhatItIs) {
+    if (!env) return;
+    const std::string link = dir.path().toStdString() + "/link.db";
+    const std::string pipe = dir.path().toStdString() + "/pipe.db";
+    const std::string shared = dir.path().toStdString() + "/shared";
+    QProcess holder;
+    struct Case {
+        const char* what;
+        std::function<std::string()> make;  // the file to choose
+        std::string says;
+    } const cases[] = {
+        {"another account's file",
+         [&] { return chown(path.c_str(), 65534, 65534) == 0 ? path : ""; },
+         "別のアカウントのファイルです。"},
+        {"a link to the account's own file",
+         [&] { return symlink(path.c_str(), link.c_str()) == 0 ? link : ""; },
+         "シンボリックリンクです。"},
+        {"a link to another account's file",
+         [&] {
+             return chown(path.c_str(), 65534, 65534) == 0 &&
+                            symlink(path.c_str(), link.c_str()) == 0
+                        ? link
+                        : "";
+         },
+         "シンボリックリンクです。"},
+        {"a named pipe", [&] { return mkfifo(pipe.c_str(), 0600) == 0 ? pipe : ""; },
+         "名前付きパイプ（FIFO）です。"},
+        {"in a folder others may change",
+         [&] {
+             std::filesystem::create_directories(shared);
+             std::filesystem::permissions(shared, std::filesystem::perms::all);
+             std::filesystem::copy_file(path, shared + "/velmora.db");
+             return shared + "/velmora.db";
+         },
+         "フォルダ「" + shared + "」"},
+        {"held by another program",
+         [&] {
+             holder.start("sqlite3", {QString::fromStdString(path)});
+             if (!holder.waitForStarted()) return std::string();
+             holder.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
+             if (!holder.waitForReadyRead(30000) || holder.readAll().trimmed() != "held")
+                 return std::string();
+             return path;
+         },
+         "」は、ほかのプログラム「sqlite3」（プロセス "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string chosen = c.make();
+        ASSERT_FALSE(chosen.empty());
+        rec.Clear();
+        OpenFile(chosen);
+        ASSERT_EQ(rec.Count(), 1u);
+        EXPECT_NE(LastBox().find("ファイル「" + chosen + "」"), std::string::npos) << LastBox();
+        EXPECT_NE(LastBox().find(c.says), std::string::npos) << LastBox();
+        EXPECT_EQ(Screen().ListPreview->topLevelItemCount(), 0);
+        EXPECT_TRUE(Screen().EditFile->text().isEmpty());
+        ASSERT_EQ(chown(path.c_str(), geteuid(), getegid()), 0);
+        std::filesystem::remove(link);
+        std::filesystem::remove(pipe);
+        std::filesystem::remove_all(shared);
+    }
+    holder.write(".quit\n");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    // The same file, its own again and let go, is read.
+    rec.Clear();
+    OpenFile(path);
+    EXPECT_EQ(rec.Count(), 0u) << LastBox();
+    EXPECT_EQ(Screen().EditFile->text().toStdString(), path);
 }
 
 // A tablet file whose pages were overwritten in the middle (a card that
