@@ -1,7 +1,8 @@
 #pragma once
-// A click as a person's arrives: at the control's position on its top-level
-// window, through the window's own event path (the window system's event,
-// then Qt's delivery to whatever lies there), never straight to the widget.
+// A click at a control's position on its top-level window, through the window's own event
+// path, that the control may refuse: a press on a control the program has disabled while work
+// runs, which must change nothing. A press meant to take effect goes through Press
+// (PersonInput.h), which fails when the control does not receive it.
 #include <QTest>
 #include <QWidget>
 #include <QWindow>

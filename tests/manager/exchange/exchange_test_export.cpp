@@ -16,6 +16,7 @@
 
 #include "tests/manager/exchange/Exchangefixture.h"
 #include "tests/manager/exchange/fuzz/Readwhole.h"
+#include "tests/support/PersonInput.h"
 #include "tests/support/Windowclick.h"
 
 using manager::CUserDataExchange;
@@ -545,7 +546,7 @@ TEST_F(ExchangeExport, CancelWhileWritingLeavesTheFileAndTheServerAsTheyWere) {
             return;
         // While the worker runs, only 中止 takes input.
         ASSERT_TRUE(solvane::test::ClickThroughWindow(Screen().BitBtnExport));
-        ASSERT_TRUE(solvane::test::ClickThroughWindow(Screen().ButtonCancel1));
+        ASSERT_TRUE(solvane::test::Press(Screen().ButtonCancel1));
         cancelled = true;
         solvane::test::QueryScalar(gate, "SELECT pg_advisory_unlock(42)::text");
     });

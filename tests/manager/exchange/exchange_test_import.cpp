@@ -14,6 +14,7 @@
 #include "platform/Cp932.h"
 #include "tests/manager/exchange/Exchangefixture.h"
 #include "tests/support/ServerProxy.h"
+#include "tests/support/PersonInput.h"
 #include "tests/support/Windowclick.h"
 
 using manager::CUserDataExchange;
@@ -1305,7 +1306,7 @@ TEST_F(ExchangeImport, CancelWhileStoringLeavesTheServerAsItWasAndTheFileInHand)
             Screen().grab().save(grab + "/exchange-import-working.png");
         // While the worker runs, only 中止 takes input.
         ASSERT_TRUE(solvane::test::ClickThroughWindow(Screen().BitBtnOpen));
-        ASSERT_TRUE(solvane::test::ClickThroughWindow(Screen().ButtonCancel2));
+        ASSERT_TRUE(solvane::test::Press(Screen().ButtonCancel2));
         cancelled = true;
         solvane::test::QueryScalar(gate, "SELECT pg_advisory_unlock(42)::text");
     });

@@ -39,7 +39,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxLook.h"
 #include "tests/manager/content/Contentfixture.h"
-#include "tests/support/Windowclick.h"
+#include "tests/support/PersonInput.h"
 
 namespace {
 
@@ -1036,7 +1036,7 @@ TEST_F(TabletImport, RowsDatedAfterTodayAreDecidedOneByOne) {
         EXPECT_EQ(choice->currentIndex(), 0) << "left out unless chosen";
         // As a person chooses: the list opened at its place, then the keys.
         dated->scrollToItem(item);
-        ASSERT_TRUE(solvane::test::ClickThroughWindow(choice));
+        ASSERT_TRUE(solvane::test::Press(choice));
         QWidget* popup = QApplication::activePopupWidget();
         ASSERT_NE(popup, nullptr);
         for (int i = 0; i < c.choice; ++i) QTest::keyClick(popup->windowHandle(), Qt::Key_Down);
@@ -1135,7 +1135,7 @@ TEST_F(TabletImport, CancelWhileStoringLeavesServerAndFileAsTheyWere) {
               "l.granted AND l.locktype = 'advisory' AND a.datname = current_database()");
         if (held != "1") return;
         // As a person's press arrives: at the button's place on the window.
-        ASSERT_TRUE(solvane::test::ClickThroughWindow(Screen().ButtonCancel));
+        ASSERT_TRUE(solvane::test::Press(Screen().ButtonCancel));
         cancelled = true;
         solvane::test::QueryScalar(gate, "SELECT pg_advisory_unlock(42)::text");
     });
