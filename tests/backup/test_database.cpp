@@ -3,16 +3,16 @@
 #include <sys/stat.h>
 
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <map>
 #include <memory>
 
 #include "ToolFixture.h"
+#include "backup/_dlgrestorepass.h"
 #include "manager/tablet/Tabletfile.h"
 #include "tests/support/PersonInput.h"
-#include "backup/_dlgrestorepass.h"
 #include "tests/support/TestDb.h"
 
 using namespace backup;
@@ -198,11 +198,11 @@ TEST_F(BackupDatabase, AnotherInstallationsDumpAsksTwiceAndTakesItsIdentityAsSai
 TEST_F(BackupDatabase, ANewServerFromTheLastBackupIsTheOldInstallationAgain) {
     SOLVANE_REQUIRE_PG_OR_SKIP();
     FreshDatabase lost("backup_lost_server");
-    ASSERT_TRUE(lost.exec(
-        "UPDATE mst_Installation SET InstallationID = 'the-lost-server';"
-        "INSERT INTO mst_Institution (InstitutionID, Name) VALUES (4646, 'ひまわり苑');"
-        "INSERT INTO mst_User (UserID, LoginID, FamilyName, Name, InstitutionID) "
-        "  VALUES (646, 'p646', '鈴木', '太郎', 4646)"));
+    ASSERT_TRUE(
+        lost.exec("UPDATE mst_Installation SET InstallationID = 'the-lost-server';"
+                  "INSERT INTO mst_Institution (InstitutionID, Name) VALUES (4646, 'ひまわり苑');"
+                  "INSERT INTO mst_User (UserID, LoginID, FamilyName, Name, InstitutionID) "
+                  "  VALUES (646, 'p646', '鈴木', '太郎', 4646)"));
     QTemporaryDir tablet;
     ASSERT_TRUE(tablet.isValid());
     const std::string tabletFile =

@@ -12,6 +12,7 @@
 #include "platform/Cp932.h"
 #include "platform/Fileproblem.h"
 #include "platform/MessageBox.h"
+#include "tests/support/PersonInput.h"
 #include "texteditor/Main.h"
 
 using namespace holm;
@@ -40,9 +41,7 @@ QWidget* EditorButton(tokedit::TForm1& editor, const QString& name) {
 }
 
 void ClickThroughWindow(QWidget* button) {
-    QWidget* window = button->window();
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
-                      button->mapTo(window, button->rect().center()));
+    EXPECT_TRUE(solvane::test::Press(button));
     QApplication::processEvents();
 }
 

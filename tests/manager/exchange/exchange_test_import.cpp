@@ -13,8 +13,8 @@
 #include "platform/CommaText.h"
 #include "platform/Cp932.h"
 #include "tests/manager/exchange/Exchangefixture.h"
-#include "tests/support/ServerProxy.h"
 #include "tests/support/PersonInput.h"
+#include "tests/support/ServerProxy.h"
 #include "tests/support/Windowclick.h"
 
 using manager::CUserDataExchange;
