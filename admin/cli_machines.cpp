@@ -900,7 +900,7 @@ int ApplyJoin(const CInstallation& at, const Args& args) {
         t.user = user;
         t.application = "solvane-admin";
         CDbLink link(platform::ConnectServer(t));
-        ::unlink(once.c_str());
+        platform::RemoveFileName(once);
         if (!link.Ok()) {
             const platform::ServerFault fault = platform::ClassifyServerError(link.ConnError());
             if (fault == platform::ServerFault::Refused)
@@ -959,7 +959,7 @@ int ApplyJoin(const CInstallation& at, const Args& args) {
         if (!platform::WriteIniString(registry, key, k, value, platform::FileMode::Private))
             return Fail(Text(Msg::FileNotWritten, {registry, ""}));
     // It held the machine's password: used once, then gone.
-    if (::unlink(file.c_str()) != 0) Complain(Text(Msg::JoinFileNotRemoved, {file}));
+    if (!platform::RemoveFileName(file)) Complain(Text(Msg::JoinFileNotRemoved, {file}));
     Say(Text(Msg::Joined, {name, hostList, port}));
     return 0;
 }

@@ -240,9 +240,10 @@ TEST_F(HomeSetupTest, AnUneditedSaveOfAStoredInstitutionKeepsEveryColumnAsItWas)
         ASSERT_EQ(rec.Count(), 2u) << rec.Last().text.toStdString();
         EXPECT_EQ(rec.Boxes()[0].icon, platform::MsgIcon::Question)
             << rec.Boxes()[0].text.toStdString();
-        if (c.named)
+        if (c.named) {
             EXPECT_TRUE(rec.Boxes()[0].text.contains(QString::fromUtf8(c.named)))
                 << rec.Boxes()[0].text.toStdString();
+        }
         EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
         EXPECT_EQ(S(row), before);
         ++reached;
