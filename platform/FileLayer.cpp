@@ -194,6 +194,19 @@ bool JudgedFile::Open(const std::string& path) {
         return false;
     }
     fd_ = OpenForUpdate(path, 0, &errno_);
+    if (fd_ < 0 && (errno_ == EACCES || errno_ == EPERM || errno_ == EROFS)) {
+        // A file the account may only read (its mode, immutable, a read-only mount) is judged
+        // read-only: the library then says it cannot write it, as the file is.
+        fd_ = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat own {};
+        if (fd_ >= 0 &&
+            (fstat(fd_, &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != geteuid())) {
+            errno_ = S_ISREG(own.st_mode) ? kNotOwnFileError : kNotRegularFileError;
+            Close();
+            return false;
+        }
+        if (fd_ < 0) errno_ = errno;
+    }
     if (fd_ < 0) return false;
     struct stat st {};
     if (fstat(fd_, &st) != 0) {

@@ -627,8 +627,9 @@ TEST_F(Entry, ATabletFileNotTheAccountsOwnIsRefusedNamingWhy) {
         ASSERT_EQ(boxes.Count(), before + 1);
         const QString text = boxes.Last().text;
         EXPECT_TRUE(text.contains(QStringLiteral("タブレット用のデータベース「") + file +
-                                  QStringLiteral("」は使えません。") + QString::fromUtf8(c.says)))
+                                  QStringLiteral("」は使えません。")))
             << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
         EXPECT_EQ(boxes.Last().caption, QStringLiteral("致命的エラー"));
     }
     QFile::remove(file);

@@ -131,8 +131,9 @@ TEST(GuidedSessionEnding, EveryWayOfEndingLeavesTheRowWithItsRunAndComment) {
                   30);
         // A close request ends the session as 指導終了 does; the others cut it short, and the
         // row says so.
-        EXPECT_EQ(data.Scalar("SELECT CASE WHEN Completed THEN 'completed' ELSE 'cut short' END "
-                              "FROM tbl_TrainingGroupHistory WHERE UserID = 200"),
-                  ending == Ending::Terminated ? "completed" : "cut short");
+        EXPECT_EQ(
+            data.Scalar("SELECT CASE WHEN Completed THEN 'completed' ELSE 'cut short' END "
+                        "FROM tbl_TrainingGroupHistory WHERE UserID = 200"),
+            ending == Ending::Terminated || ending == Ending::HungUp ? "completed" : "cut short");
     }
 }

@@ -323,8 +323,9 @@ TEST(RoadServer, AFailedSaveKeepsThePastRankingOnTheScreen) {
     session.PlayClick123(clock, 9000);
     ASSERT_EQ(play->Page, client::PAGE_OUTPUT);
     ASSERT_GE(boxes.Count(), 1u);
+    // The server gone: the run is kept on the machine until it answers, and the ranking says so.
     EXPECT_EQ(PanelText(play->FrameRanking->PanelRankTitle),
-              QStringLiteral("今回の結果は保存できず、ランキングにありません"));
+              QStringLiteral("結果は預かり中で、まだランキングにありません"));
     EXPECT_EQ(PanelText(play->FrameRanking->PanelRankTimeMS[0]), QStringLiteral("11.0 秒"));
     EXPECT_EQ(play->FrameRanking->PanelRankNo[0]->Color(), client::TFrameRanking::OtherRowColor);
     if (const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR"); !dir.isEmpty())

@@ -250,7 +250,8 @@ TEST_F(TwoMachines, APulledCableIsToldInSecondsAndNothingIsStoredTwice) {
     EXPECT_TRUE(dm.SaveHistory(1000, 0, back));
     EXPECT_EQ(OnServer("SELECT string_agg(CAST(FLOOR(ResultMark) AS text), ',' ORDER BY "
                        "HistoryNo) FROM tbl_TrainingHistory WHERE UserID = 1000"),
-              "10,30");
+              "10,20,30")
+        << "the run finished without the network is kept and stored once, before the next";
 }
 
 // The cable is pulled while the client sits idle on its kept connection: the keepalives find the
@@ -302,7 +303,8 @@ TEST_F(TwoMachines, AnIdleConnectionFindsAPulledCableByItself) {
     EXPECT_TRUE(dm.SaveHistory(1000, 0, back));
     EXPECT_EQ(OnServer("SELECT string_agg(CAST(FLOOR(ResultMark) AS text), ',' ORDER BY "
                        "HistoryNo) FROM tbl_TrainingHistory WHERE UserID = 1000"),
-              "10,30");
+              "10,20,30")
+        << "the run finished without the network is kept and stored once, before the next";
 }
 
 }  // namespace

@@ -308,7 +308,8 @@ TEST_F(SchemaTest, AnOlderInstallationGetsTheChecksAndItsUnreadableRowsNamed) {
     // Every other text column has its check; the two with old rows are guarded by a trigger that
     // refuses new and changed text but lets the old rows' other columns be written.
     EXPECT_EQ(QueryScalar(app,
-                          "SELECT string_agg(c.table_name || '.' || c.column_name, ' ' ORDER BY 1) "
+                          "SELECT string_agg(c.table_name || '.' || c.column_name, ' ' ORDER BY "
+                          "c.table_name, c.column_name) "
                           "FROM information_schema.columns c WHERE table_schema = 'public' AND "
                           "data_type = 'text' AND NOT EXISTS (SELECT 1 FROM pg_constraint WHERE "
                           "conname = 'sjis_' || c.table_name || '_' || c.column_name AND "

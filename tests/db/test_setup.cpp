@@ -197,7 +197,9 @@ TEST_F(ClusterSetUp, TheSuperusersSecretComesFromItsOwnFileOnly) {
         EXPECT_EQ(line.find("postgres"), std::string::npos);
         EXPECT_EQ(passFile, pgpass_);
     }
-    EXPECT_EQ(ownerSteps, 2) << "the upgrade's identity and text checks";
+    // The upgrade's files, each as the owner: the columns added since, the identity, the text
+    // checks and the stored NULLs filled.
+    EXPECT_EQ(ownerSteps, 4);
 }
 
 // scripts/run, on a new installation and on ones made when the superuser's line sat in the
