@@ -1,9 +1,14 @@
-# solvane_add_test(<name> SOURCES <files...> LIBRARIES <targets...> [DEFINITIONS <defs...>])
+# solvane_add_test(<name> SOURCES <files...> LIBRARIES <targets...> [DEFINITIONS <defs...>]
+#                  [PROCESSORS <n>])
 # A GoogleTest program whose cases CTest runs one by one, GUI cases offscreen.
 # The sources bring their own main (a Q(Gui)Application where Qt needs one)
-# unless GTest::gtest_main is among the libraries.
+# unless GTest::gtest_main is among the libraries. PROCESSORS: how many of ctest's slots each
+# case takes (cases that run whole machines in namespaces leave the rest of the suite room).
 function(solvane_add_test name)
-  cmake_parse_arguments(TEST "" "" "SOURCES;LIBRARIES;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(TEST "" "PROCESSORS" "SOURCES;LIBRARIES;DEFINITIONS" ${ARGN})
+  if(NOT TEST_PROCESSORS)
+    set(TEST_PROCESSORS 1)
+  endif()
   if(NOT TEST_SOURCES)
     message(FATAL_ERROR "solvane_add_test(${name}): no SOURCES")
   endif()
@@ -14,5 +19,5 @@ function(solvane_add_test name)
   endif()
   # Each case carries its program's name as a label: ctest -L exercises_ runs those programs.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name} PROCESSORS ${TEST_PROCESSORS})
 endfunction()

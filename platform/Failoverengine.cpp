@@ -156,6 +156,8 @@ constexpr StateWords kStates[] = {
     {"fast_forward", "切り替えのため追いついています", false},
     {"join_secondary", "スタンバイに戻っています", false},
     {"dropped", "エンジンから外されました", true},
+    // What the monitor holds for a node that has not reported yet.
+    {"unknown", "状態をまだ知らせていません", true},
 };
 
 const StateWords* Find(const std::string& state) {

@@ -727,6 +727,14 @@ TEST_F(EngineMachines, TheTwoNodesTradePlacesThroughTheAdministrationProgram) {
     };
     for (const Step& step :
          {Step{&Server(), "office", "server"}, Step{&Office(), "server", "office"}}) {
+        // As the administrator does: the engine's state looked at first, the switchover asked for
+        // once it says nothing is in trouble (a busy monitor answers late).
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return Admin(*step.from, {"standby", "status"}, &out) == 0;
+            },
+            120))
+            << out;
         const auto began = Clock::now();
         EXPECT_EQ(Admin(*step.from, {"standby", "switchover"}, &out), 0) << out;
         EXPECT_TRUE(WaitFor(
