@@ -40,6 +40,7 @@
 #include "platform/MessageBoxLook.h"
 #include "tests/manager/content/Contentfixture.h"
 #include "tests/support/PersonInput.h"
+#include "tests/support/Windowclick.h"
 
 namespace {
 
@@ -1036,7 +1037,9 @@ TEST_F(TabletImport, RowsDatedAfterTodayAreDecidedOneByOne) {
         EXPECT_EQ(choice->currentIndex(), 0) << "left out unless chosen";
         // As a person chooses: the list opened at its place, then the keys.
         dated->scrollToItem(item);
-        ASSERT_TRUE(solvane::test::Press(choice));
+        // A combo box's list takes the release once the press opened it, so the press alone is
+        // checked to arrive through the window.
+        ASSERT_TRUE(solvane::test::ClickThroughWindow(choice));
         QWidget* popup = QApplication::activePopupWidget();
         ASSERT_NE(popup, nullptr);
         for (int i = 0; i < c.choice; ++i) QTest::keyClick(popup->windowHandle(), Qt::Key_Down);
