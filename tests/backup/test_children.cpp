@@ -12,12 +12,15 @@ class ToolChildren : public ToolFixture {
 protected:
     void SetUp() override {
         ToolFixture::SetUp();
-        // A tool that runs until it is ended.
+        // A tool that runs until it is ended. The restore's look at whose dump it is (before its
+        // question) answers at once, as an old dump without an identity: the tool that runs on is
+        // the restore itself.
         for (const char* name : {"pg_dump", "pg_restore"}) {
             QFile f(path("pg/bin/") + name);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(
-                "#!/bin/sh\necho $$ > \"$FAKE_OUT/toolpid.tmp\"\n"
+                "#!/bin/sh\ncase \" $* \" in *\" --data-only \"*) exit 0;; esac\n"
+                "echo $$ > \"$FAKE_OUT/toolpid.tmp\"\n"
                 "mv \"$FAKE_OUT/toolpid.tmp\" \"$FAKE_OUT/toolpid\"\nexec sleep 600\n");
         }
         setSetting("RestoreCodeHash", AccessCodeHash());

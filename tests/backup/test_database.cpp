@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -224,7 +225,17 @@ TEST_F(BackupDatabase, ANewServerFromTheLastBackupIsTheOldInstallationAgain) {
     useDatabase(replacement);
     boxes.QueueAnswer(MsgResult::Yes);  // restore from this file
     boxes.QueueAnswer(MsgResult::Yes);  // another installation's: take its data and identity
-    AnswerAccessCode(&form, "dorlune");
+    // The restore code typed into its dialog once the dialog is up, as the carer does.
+    QTimer codeTyped;
+    codeTyped.setInterval(50);
+    QObject::connect(&codeTyped, &QTimer::timeout, &form, [&] {
+        auto* d = form.findChild<backup::TDlgRestorePass*>("DlgRestorePass");
+        if (!d || !d->isVisible()) return;
+        codeTyped.stop();
+        EXPECT_TRUE(solvane::test::Type(d->EditPassword, QStringLiteral("dorlune")));
+        EXPECT_TRUE(solvane::test::Press(d->BitBtnOk));
+    });
+    codeTyped.start();
     fileAnswers = {outDir() + "/last.backup"};
     before = boxes.Count();
     ASSERT_TRUE(solvane::test::Press(form.BitBtnDBRestore));
