@@ -1,13 +1,18 @@
 # solvane_add_test(<name> SOURCES <files...> LIBRARIES <targets...> [DEFINITIONS <defs...>]
-#                  [PROCESSORS <n>])
+#                  [PROCESSORS <n>] [TIMEOUT <seconds>])
 # A GoogleTest program whose cases CTest runs one by one, GUI cases offscreen.
 # The sources bring their own main (a Q(Gui)Application where Qt needs one)
 # unless GTest::gtest_main is among the libraries. PROCESSORS: how many of ctest's slots each
-# case takes (cases that run whole machines in namespaces leave the rest of the suite room).
+# case takes (cases that run whole machines in namespaces leave the rest of the suite room);
+# TIMEOUT: each case's own limit, for those that wait on whole machines (ctest's default else).
 function(solvane_add_test name)
-  cmake_parse_arguments(TEST "" "PROCESSORS" "SOURCES;LIBRARIES;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(TEST "" "PROCESSORS;TIMEOUT" "SOURCES;LIBRARIES;DEFINITIONS" ${ARGN})
   if(NOT TEST_PROCESSORS)
     set(TEST_PROCESSORS 1)
+  endif()
+  set(extra)
+  if(TEST_TIMEOUT)
+    set(extra TIMEOUT ${TEST_TIMEOUT})
   endif()
   if(NOT TEST_SOURCES)
     message(FATAL_ERROR "solvane_add_test(${name}): no SOURCES")
@@ -19,5 +24,5 @@ function(solvane_add_test name)
   endif()
   # Each case carries its program's name as a label: ctest -L exercises_ runs those programs.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name} PROCESSORS ${TEST_PROCESSORS})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name} PROCESSORS ${TEST_PROCESSORS} ${extra})
 endfunction()
