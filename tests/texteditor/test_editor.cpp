@@ -26,30 +26,15 @@
 #include "tests/support/JapaneseTexts.h"
 #include "tests/support/PrinterTexts.h"
 #include "tests/support/SaveDialogDriver.h"
+#include "tests/texteditor/Editorfiles.h"
 #include "texteditor/About.h"
 #include "texteditor/Main.h"
 
 using namespace tokedit;
+using namespace tokedittest;
 using platform::MsgResult;
 
-namespace {
-
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
-void WriteBytes(const QString& path, const std::string& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
-
-std::string ReadBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    const QByteArray b = f.readAll();
-    return std::string(b.constData(), static_cast<size_t>(b.size()));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(CommandLine, FilePathIsTheRestOfTheLineWithoutItsQuotes) {
     struct Case {
