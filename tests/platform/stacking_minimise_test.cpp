@@ -597,6 +597,18 @@ bool Shaded(QWidget* w) {
         .contains(QStringLiteral("_NET_WM_STATE_SHADED"));
 }
 
+// The box that asks, once the window manager shows it; nullptr when it never does.
+QWidget* ShownBox() {
+    QWidget* box = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            box = QApplication::activeModalWidget();
+            return box && box->isVisible() && WmState(box) == QStringLiteral("Normal");
+        },
+        10000);
+    return shown ? box : nullptr;
+}
+
 }  // namespace
 
 // Showing the desktop (openbox's Win+D) hides every window; the client's full-screen window, the
@@ -612,13 +624,8 @@ TEST(Minimise, ShowingTheDesktopIsUndone) {
     Settle(holm.host.get());
     bool asked = false;
     QTimer::singleShot(0, [&] {
-        QWidget* box = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                box = QApplication::activeModalWidget();
-                return box && box->isVisible() && WmState(box) == QStringLiteral("Normal");
-            },
-            10000));
+        QWidget* box = ShownBox();
+        ASSERT_NE(box, nullptr) << "the box never came up";
         PropertyChanges showing("_NET_SHOWING_DESKTOP");
         AskWindowManager(0, "_NET_SHOWING_DESKTOP", 1);
         // The manager shows the desktop, and the program leaves it.
@@ -646,13 +653,8 @@ TEST(Minimise, ShadingIsUndone) {
     Settle(holm.host.get());
     bool asked = false;
     QTimer::singleShot(0, [&] {
-        QWidget* box = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                box = QApplication::activeModalWidget();
-                return box && box->isVisible() && WmState(box) == QStringLiteral("Normal");
-            },
-            10000));
+        QWidget* box = ShownBox();
+        ASSERT_NE(box, nullptr) << "the box never came up";
         for (QWidget* w : {box, static_cast<QWidget*>(holm.host.get())}) {
             PropertyChanges state("_NET_WM_STATE", static_cast<xcb_window_t>(w->winId()));
             AskWindowManager(static_cast<xcb_window_t>(w->winId()), "_NET_WM_STATE", 1 /* add */,
