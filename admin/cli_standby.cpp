@@ -22,7 +22,7 @@ bool EngineNodeHere(const CInstallation& at, platform::EngineNode& node) {
 
 CToolResult RunEngine(const platform::EngineNode& node, const std::vector<std::string>& argv) {
     std::vector<std::string> all = {"env", "-i"};
-    for (const std::string& e : platform::EngineEnvironment(node)) all.push_back(e);
+    for (const std::string& e : platform::EngineCommandEnvironment(node)) all.push_back(e);
     all.insert(all.end(), argv.begin(), argv.end());
     return RunAsServerAccount(all);
 }

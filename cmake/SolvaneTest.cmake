@@ -1,18 +1,23 @@
 # solvane_add_test(<name> SOURCES <files...> LIBRARIES <targets...> [DEFINITIONS <defs...>]
-#                  [PROCESSORS <n>] [TIMEOUT <seconds>])
+#                  [PROCESSORS <n>] [TIMEOUT <seconds>] [RESOURCE_LOCK <name>])
 # A GoogleTest program whose cases CTest runs one by one, GUI cases offscreen.
 # The sources bring their own main (a Q(Gui)Application where Qt needs one)
 # unless GTest::gtest_main is among the libraries. PROCESSORS: how many of ctest's slots each
 # case takes (cases that run whole machines in namespaces leave the rest of the suite room);
-# TIMEOUT: each case's own limit, for those that wait on whole machines (ctest's default else).
+# TIMEOUT: each case's own limit, for those that wait on whole machines (ctest's default else);
+# RESOURCE_LOCK: cases that hold it run one at a time (whole machines that must not starve each
+# other of the processor).
 function(solvane_add_test name)
-  cmake_parse_arguments(TEST "" "PROCESSORS;TIMEOUT" "SOURCES;LIBRARIES;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(TEST "" "PROCESSORS;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBRARIES;DEFINITIONS" ${ARGN})
   if(NOT TEST_PROCESSORS)
     set(TEST_PROCESSORS 1)
   endif()
   set(extra)
   if(TEST_TIMEOUT)
-    set(extra TIMEOUT ${TEST_TIMEOUT})
+    list(APPEND extra TIMEOUT ${TEST_TIMEOUT})
+  endif()
+  if(TEST_RESOURCE_LOCK)
+    list(APPEND extra RESOURCE_LOCK ${TEST_RESOURCE_LOCK})
   endif()
   if(NOT TEST_SOURCES)
     message(FATAL_ERROR "solvane_add_test(${name}): no SOURCES")

@@ -29,6 +29,12 @@ std::vector<std::string> EngineEnvironment(const EngineNode& node) {
             "PATH=/usr/lib/postgresql/15/bin:/usr/sbin:/usr/bin:/sbin:/bin", "LANG=C.UTF-8"};
 }
 
+std::vector<std::string> EngineCommandEnvironment(const EngineNode& node) {
+    std::vector<std::string> env = EngineEnvironment(node);
+    env.push_back("PGCONNECT_TIMEOUT=" + std::to_string(kEngineCommandConnectSeconds));
+    return env;
+}
+
 std::string MonitorUri(const EngineNode& node) {
     return "postgres://autoctl_node@" + node.monitorAddress + ":" +
            std::to_string(node.monitorPort) +

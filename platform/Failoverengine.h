@@ -33,6 +33,11 @@ std::string EngineKey(const EngineNode& node);       // var/tls/server.key
 // The environment pg_autoctl runs in ("NAME=value"): its home and configuration under var/, the
 // password file that holds the engine's passwords, the socket folder.
 std::vector<std::string> EngineEnvironment(const EngineNode& node);
+// The same for a command a person gives (the state, a switchover): the monitor's machine, busy
+// with other work, may take longer to take a connection than the 2 s the engine's tools allow by
+// default. The keeper keeps that default, which its timing of a lost node is built on.
+constexpr int kEngineCommandConnectSeconds = 15;
+std::vector<std::string> EngineCommandEnvironment(const EngineNode& node);
 // The monitor's address for the data nodes: TLS checked against the installation's CA, the
 // password from the password file (never in the address).
 std::string MonitorUri(const EngineNode& node);

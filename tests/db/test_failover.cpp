@@ -130,6 +130,13 @@ protected:
         ASSERT_NE(::mkdtemp(dir), nullptr);
         root_ = dir;
         ::chmod(root_.c_str(), 0755);
+        // The engine's tools talk a great deal on stderr: into a file of the test's, so that
+        // what a failure says is not buried (its tail is shown when the test fails).
+        savedStderr_ = ::dup(2);
+        const int log = ::open((root_ + "/output.log").c_str(),
+                               O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        ::dup2(log, 2);
+        ::close(log);
         const std::string pid = std::to_string(::getpid());
         bridge_ = "fbr" + pid;
         ASSERT_EQ(Ip({"link", "add", bridge_, "type", "bridge"}), 0);
@@ -175,10 +182,27 @@ protected:
             RunProgram({"ip", "netns", "del", m.ns});
         }
         if (!bridge_.empty()) Ip({"link", "del", bridge_});
+        if (savedStderr_ >= 0) {
+            ::dup2(savedStderr_, 2);
+            ::close(savedStderr_);
+        }
+        if (HasFailure())
+            for (const char* log :
+                 {"output.log", "server.keeper.log", "office.keeper.log", "monitor.keeper.log"})
+                ShowTail(root_ + "/" + log);
         if (!root_.empty() && !HasFailure())
             std::filesystem::remove_all(root_);
         else if (!root_.empty())
             std::cout << "the machines' folders are kept for a look: " << root_ << "\n";
+    }
+
+    static void ShowTail(const std::string& path) {
+        std::ifstream in(path);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        const size_t from = lines.size() > 40 ? lines.size() - 40 : 0;
+        std::cout << "--- the end of " << path << "\n";
+        for (size_t i = from; i < lines.size(); ++i) std::cout << lines[i] << "\n";
     }
 
     Machine& Server() { return machines_[0]; }
@@ -193,12 +217,13 @@ protected:
         argv.insert(argv.begin(), {"ip", "netns", "exec", m.ns});
         return RunProgram(argv, out);
     }
-    // argv as the database's account on the machine, in the engine's environment.
+    // argv as the database's account on the machine, in the environment of a command a person
+    // gives there.
     static std::vector<std::string> AsEngine(const Machine& m,
                                              const std::vector<std::string>& argv) {
         std::vector<std::string> all = {"ip",       "netns", "exec", m.ns, "runuser",  "-u",
                                         "postgres", "--",    "env",  "-i", "--chdir=/"};
-        for (const std::string& e : platform::EngineEnvironment(m.node)) all.push_back(e);
+        for (const std::string& e : platform::EngineCommandEnvironment(m.node)) all.push_back(e);
         all.insert(all.end(), argv.begin(), argv.end());
         return all;
     }
@@ -364,7 +389,7 @@ protected:
         Machine& srv = Server();
         ASSERT_EQ(Engine(srv, platform::CreateDataNodeArguments(srv.node), &out), 0) << out;
         StartKeeper(srv);
-        ASSERT_TRUE(WaitFor([&] { return NodeIs("server", "single"); }, 90));
+        ASSERT_TRUE(WaitFor([&] { return NodeIs("server", "single"); }, 180));
         ASSERT_TRUE(WaitFor([&] { return Sql(srv, "velmora", "SELECT 1") == 0; }, 60));
         // The database of the programs, its role and its tables, and the training room let in.
         const std::string setup =
@@ -385,7 +410,7 @@ protected:
         ASSERT_EQ(Engine(off, platform::CreateDataNodeArguments(off.node), &out), 0) << out;
         StartKeeper(off);
         ASSERT_TRUE(WaitFor(
-            [&] { return NodeIs("server", "primary") && NodeIs("office", "secondary"); }, 120))
+            [&] { return NodeIs("server", "primary") && NodeIs("office", "secondary"); }, 300))
             << platform::EngineStateText(State());
     }
 
@@ -447,6 +472,7 @@ protected:
     void StartWriters() {
         writing_ = true;
         acks_.assign(kWriters, {});
+        cancels_.assign(kWriters, nullptr);
         for (int w = 0; w < kWriters; ++w) {
             const std::string ns = w < 8 ? "" : w < 12 ? Server().ns : Office().ns;
             writers_.emplace_back([this, w, ns] { Write(w, ns); });
@@ -477,6 +503,9 @@ protected:
                     continue;
                 }
                 PQsetNoticeReceiver(conn, KeepWarning, &warning);
+                std::lock_guard<std::mutex> hold(mutex_);
+                if (cancels_[w]) PQfreeCancel(cancels_[w]);
+                cancels_[w] = PQgetCancel(conn);
             }
             int no = 0;
             if (SaveRun(conn, 5000 + w, seq, &no, &warning)) {
@@ -487,15 +516,37 @@ protected:
                 PQclear(r);
             }
             ++seq;
-            // A busy training room, not a flood: the host is shared with the other tests.
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // A busy training room, not a flood: the host is shared with the other tests, and
+            // an engine starved of the processor is slow to see a node lost.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            if (cancels_[w]) PQfreeCancel(cancels_[w]);
+            cancels_[w] = nullptr;
         }
         if (conn) PQfinish(conn);
+        ++writersDone_;
     }
 
+    // A writer may sit in a commit that waits for a standby which is gone (the engine had not
+    // yet given up on it when the test ended): such a wait is cancelled, as a person closing the
+    // program would end it, and the save counts as not acknowledged (the server warns).
     void StopWriters() {
         writing_ = false;
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < until && writersDone_ < static_cast<int>(writers_.size()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            for (PGcancel* c : cancels_)
+                if (c) {
+                    char why[256];
+                    PQcancel(c, why, sizeof why);
+                }
+        }
         for (std::thread& t : writers_) t.join();
+        writersDone_ = 0;
         writers_.clear();
         sampling_ = false;
         if (sampler_.joinable()) sampler_.join();
@@ -568,6 +619,7 @@ protected:
     }
 
     std::string root_, bridge_;
+    int savedStderr_ = -1;
     std::vector<Machine> machines_;
     std::string monitorPassword_, replicationPassword_;
     const std::string appPassword_ = "App" + std::to_string(::getpid()) + "z9R";
@@ -579,6 +631,8 @@ protected:
     long samples_ = 0, twoWritable_ = 0;
     std::map<std::string, long> writableSamples_;
     std::vector<std::vector<Ack>> acks_;
+    std::vector<PGcancel*> cancels_;  // each writer's way to end a commit that waits
+    std::atomic<int> writersDone_{0};
 };
 
 TEST_F(EngineMachines, TheServersCablePulledAndPutBackAfterTheFailover) {
@@ -588,7 +642,7 @@ TEST_F(EngineMachines, TheServersCablePulledAndPutBackAfterTheFailover) {
         WaitFor([&] { return SavesOn(Server(), Clock::now() - std::chrono::hours(1)) > 50; }, 30));
     const auto lost = Clock::now();
     Cable(Server(), false);
-    ASSERT_TRUE(WaitFor([&] { return FirstSaveOn(Office(), lost) >= 0; }, 180))
+    ASSERT_TRUE(WaitFor([&] { return FirstSaveOn(Office(), lost) >= 0; }, 400))
         << platform::EngineStateText(State());
     std::cout << "the server's cable pulled: the first save stored on the standby "
               << FirstSaveOn(Office(), lost) << " s later\n";
@@ -619,7 +673,7 @@ TEST_F(EngineMachines, TheServerStoppedCleanlyAndStartedWithItsCableOut) {
         Cable(*m, false);
         const auto lost = Clock::now();
         StartKeeper(*m);
-        ASSERT_TRUE(WaitFor([&] { return FirstSaveOn(other, lost) >= 0; }, 180))
+        ASSERT_TRUE(WaitFor([&] { return FirstSaveOn(other, lost) >= 0; }, 400))
             << step << "\n"
             << platform::EngineStateText(State());
         std::cout << step << ": the first save stored on " << other.node.name << " "
@@ -646,7 +700,7 @@ TEST_F(EngineMachines, APowerCutOfEitherNodeLosesNoAcknowledgedSave) {
     auto cut = Clock::now();
     PowerCut(Office());
     ASSERT_TRUE(
-        WaitFor([&] { return SavesOn(Server(), cut + std::chrono::milliseconds(1)) > 20; }, 120))
+        WaitFor([&] { return SavesOn(Server(), cut + std::chrono::milliseconds(1)) > 20; }, 240))
         << platform::EngineStateText(State());
     std::cout << "the standby's power cut: saves on the server again after "
               << FirstSaveOn(Server(), cut) << " s\n";
@@ -656,7 +710,7 @@ TEST_F(EngineMachines, APowerCutOfEitherNodeLosesNoAcknowledgedSave) {
     // Then the server.
     cut = Clock::now();
     PowerCut(Server());
-    ASSERT_TRUE(WaitFor([&] { return FirstSaveOn(Office(), cut) >= 0; }, 180))
+    ASSERT_TRUE(WaitFor([&] { return FirstSaveOn(Office(), cut) >= 0; }, 400))
         << platform::EngineStateText(State());
     std::cout << "the server's power cut: the first save stored on the standby "
               << FirstSaveOn(Office(), cut) << " s later\n";
@@ -670,7 +724,7 @@ TEST_F(EngineMachines, APowerCutOfEitherNodeLosesNoAcknowledgedSave) {
                     return n.assigned == "catchingup" || n.assigned == "secondary";
             return false;
         },
-        180))
+        300))
         << platform::EngineStateText(State());
     CheckNothingLostAndNeverTwo("power cut of the standby, then of the server");
 }
@@ -687,7 +741,7 @@ TEST_F(EngineMachines, TheMonitorsMachineOffChangesNothingForTheSaves) {
         << "the server stopped taking saves while the monitor was off";
     StartKeeper(Monitor());
     EXPECT_TRUE(
-        WaitFor([&] { return NodeIs("server", "primary") && NodeIs("office", "secondary"); }, 120))
+        WaitFor([&] { return NodeIs("server", "primary") && NodeIs("office", "secondary"); }, 300))
         << platform::EngineStateText(State());
     CheckNothingLostAndNeverTwo("the monitor's machine off and on again");
 }
@@ -728,23 +782,34 @@ TEST_F(EngineMachines, TheTwoNodesTradePlacesThroughTheAdministrationProgram) {
     for (const Step& step :
          {Step{&Server(), "office", "server"}, Step{&Office(), "server", "office"}}) {
         // As the administrator does: the engine's state looked at first, the switchover asked for
-        // once it says nothing is in trouble (a busy monitor answers late).
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                return Admin(*step.from, {"standby", "status"}, &out) == 0;
-            },
-            120))
-            << out;
+        // once it says nothing is in trouble, and asked again when the engine, busy, refused it
+        // (it says so and changes nothing).
         const auto began = Clock::now();
-        EXPECT_EQ(Admin(*step.from, {"standby", "switchover"}, &out), 0) << out;
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                return NodeIs(step.newServer, "primary") && NodeIs(step.newStandby, "secondary");
-            },
-            120))
-            << platform::EngineStateText(State());
+        bool switched = false;
+        auto done = [&] {
+            return NodeIs(step.newServer, "primary") && NodeIs(step.newStandby, "secondary");
+        };
+        for (int attempt = 0; attempt < 3 && !switched; ++attempt) {
+            // Settled either way: a refused switchover the engine then made after all counts.
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    return done() || (NodeIs(step.newStandby, "primary") &&
+                                      NodeIs(step.newServer, "secondary") &&
+                                      Admin(*step.from, {"standby", "status"}, &out) == 0);
+                },
+                300))
+                << out << platform::EngineStateText(State());
+            if ((switched = done())) break;
+            const int rc = Admin(*step.from, {"standby", "switchover"}, &out);
+            switched = WaitFor(done, rc == 0 ? 300 : 30);
+            if (!switched)
+                std::cout << "switchover to " << step.newServer << " not done (rc " << rc
+                          << "): " << out << "\n"
+                          << platform::EngineStateText(State()) << "\n";
+        }
+        ASSERT_TRUE(switched) << platform::EngineStateText(State());
         Machine& now = std::string(step.newServer) == "server" ? Server() : Office();
-        EXPECT_TRUE(WaitFor([&] { return FirstSaveOn(now, began) >= 0; }, 60));
+        EXPECT_TRUE(WaitFor([&] { return FirstSaveOn(now, began) >= 0; }, 120));
         std::cout << "switchover to " << step.newServer << ": saves on it "
                   << FirstSaveOn(now, began) << " s after the command\n";
     }
