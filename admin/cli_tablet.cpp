@@ -755,9 +755,14 @@ int Make(const CInstallation& at, const Args& args) {
         // along its path.
         if (const auto refused = platform::JudgeFolderPath(outdir))
             Refuse(Text(Msg::TabletFolder, {refused->Text()}));
+        // A folder of its own for a new one; one that is there keeps its mode (var/ is the
+        // server account's way to its cluster).
         std::string error;
-        if (!MakePrivateFolder(outdir, error)) Refuse(error);
+        if (!Exists(outdir) && !MakePrivateFolder(outdir, error)) Refuse(error);
         const std::string target = outdir + "/velmora.db";
+        // What a maker that was stopped halfway left behind.
+        platform::RemoveAbandonedFiles(outdir,
+                                       [](std::string_view name) { return name == "velmora.db"; });
         std::unique_ptr<CServer> server;
         if (!seed) server = std::make_unique<CServer>(at, database);
         CheckReplace(target, server.get(), discard);

@@ -134,11 +134,13 @@ protected:
     static inline int made_ = 0;
 };
 
-// The file made from the server opens in the client's tablet mode (its driver, its own way of
-// opening the file) with the server's people in it, and the manager's import takes it as this
-// installation's file with nothing to bring back.
+// The file made from the server (0600) opens in the client's tablet mode (its driver, its own
+// way of opening the file) with the server's people in it, and the manager's import takes it as
+// this installation's file with nothing to bring back.
 TEST_F(AdminTablet, TheMadeFileOpensInTheClientsTabletMode) {
+    // Into a folder such as var/, which the server's account passes through: it keeps its mode.
     const std::string dir = Folder();
+    ::chmod(dir.c_str(), 0711);
     const admin::CToolResult r = Make(dir);
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, dir + "/velmora.db\n");
@@ -146,6 +148,8 @@ TEST_F(AdminTablet, TheMadeFileOpensInTheClientsTabletMode) {
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0711u);
     EXPECT_EQ(client::CheckTabletFile(path), client::TabletFileState::Ready);
 
     client::CLibSQLite3Database db;
