@@ -7,6 +7,7 @@
 #include "admin/cli_setup.h"
 #include "admin/cli_standby.h"
 #include "admin/cli_systemd.h"
+#include "admin/cli_tablet.h"
 
 namespace admin {
 
@@ -14,10 +15,8 @@ namespace {
 
 // The table. A group of commands is one line here (and its unit in the build).
 const CCommandGroup kGroups[] = {
-    {"cluster", SetupCommands},
-    {"network", MachinesCommands},
-    {"standby", StandbyCommands},
-    {"systemd", SystemdCommands},
+    {"cluster", SetupCommands},   {"network", MachinesCommands}, {"standby", StandbyCommands},
+    {"systemd", SystemdCommands}, {"tablet", TabletCommands},
 };
 
 void Usage(const CCommandGroup* only) {

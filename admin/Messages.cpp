@@ -125,6 +125,52 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
     {Msg::UnitInstalled, "データベースが機械の起動とともに始まるようにしました({1})。"},
     {Msg::RefreshNotDone,
      "サーバーから失効した証明書の一覧を受け取れませんでした(前の一覧のまま続けます)。\n{1}"},
+    {Msg::TabletUsage,
+     "使い方: make-tablet-db [--discard-unsent] [--database データベース名] 出力フォルダ\n"
+     "      make-tablet-db [--discard-unsent] --seed 出力フォルダ < 管理者パスワードのハッシュ"},
+    {Msg::TabletSchemaLine, "db/schema.sql の表 {1} に読めない行があります: 「{2}」"},
+    {Msg::TabletSchemaMissing, "db/schema.sql に次の表がありません: {1}"},
+    {Msg::TabletSeedUnterminated, "db/seed.sql の {1} への INSERT 文が終わっていません。"},
+    {Msg::TabletServer, "データベース「{1}」を読み込めません（{2}）。"},
+    {Msg::TabletNoDatabase, "そのデータベースまたはアカウントがありません"},
+    {Msg::TabletAdminHash,
+     "標準入力には admin のパスワードのハッシュ（$argon2id$ で始まる Argon2id の形）を渡して"
+     "ください。"},
+    {Msg::TabletFolder,
+     "{1}\n他のアカウントが中身を入れ替えられる場所には保存できません。自分だけが書き込めるフォルダ"
+     "を選んでください。"},
+    {Msg::TabletWrite,
+     "タブレットのファイルを作れませんでした（{1}）。前のファイルはそのままです。"},
+    {Msg::TabletUnreadable,
+     "{1} を読み込めないため（{2}）、サーバーにない記録が入っているかどうかがわかりません。\n"
+     "ZENTManager の「タブレット取込」で記録を取り込むか、ファイルを別の場所に移してください。"
+     "--discard-unsent を付けると、それでも作り直します。"},
+    {Msg::TabletUnsent,
+     "{1} には、サーバーにない記録があります:\n{2}\n"
+     "先に取り込んでください: ZENTManager "
+     "で「タブレット取込」を押し、このファイルを選んで「取り込み」を"
+     "押してから、もう一度ファイルを作ってください。\n"
+     "記録を捨てて作り直すには: make-tablet-db --discard-unsent ..."},
+    {Msg::TabletReplacingUnreadable, "読み込めない {1} を作り直します（{2}）。"},
+    {Msg::TabletLeftOut,
+     "ZENTManager の「タブレット取込」が取り込まなかった記録です（サーバーにはなく、新しいファイル"
+     "にも入りません）:\n{1}"},
+    {Msg::TabletDiscarding, "{1} を作り直します。サーバーにない次の記録は失われます:\n{2}"},
+    {Msg::TabletNotShown,
+     "クライアントで表示できない文字（〓 と表示されます）があります。ZENTManager で直してください: "
+     "{1}"},
+    {Msg::TabletCopied, "コピーした記録: {1}"},
+    {Msg::TabletDamaged, "ファイルが壊れているか、途中までしか読めません"},
+    {Msg::TabletRecords, "{1} {2} 件"},
+    {Msg::TabletReason, "{1}（{2}）の{3}"},
+    {Msg::TabletServerFault, "サーバーでの処理に失敗しました"},
+    {Msg::TabletSqliteDamaged, "ファイルが壊れているか、タブレットのファイルではありません"},
+    {Msg::TabletSqliteBusy, "ほかのプログラムが使用中です"},
+    {Msg::TabletSqliteReadOnly, "読み取り専用です"},
+    {Msg::TabletSqliteFull, "ディスクがいっぱいか、書き込める大きさを超えました"},
+    {Msg::TabletSqliteCantOpen, "ファイルを開けません"},
+    {Msg::TabletSqliteIo, "ファイルの読み書きに失敗しました"},
+    {Msg::TabletSqliteOther, "SQLite のエラー"},
 };
 static_assert(std::size(kTexts) == static_cast<size_t>(Msg::kCount), "every text once");
 

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <vector>
 
+#include "admin/Messages.h"
 #include "platform/Password.h"
 #include "tests/db/Columns.h"
 #include "tests/support/TestDb.h"
@@ -246,7 +247,7 @@ TEST(TabletDbMaker, WritesOnlyWhereNoOtherAccountMayChangeTheFolderAndReadsOnlyI
         const char* reason;
     } places[] = {
         {"a named pipe", false, [&] { return mkfifo(target.c_str(), 0600) == 0; },
-         "普通のファイルではありません"},
+         "普通のファイルではなく"},
         {"a link", false, [&] { return symlink(victim.c_str(), target.c_str()) == 0; },
          "シンボリックリンク"},
         {"another account's file", true,
@@ -301,39 +302,38 @@ bool ReadsAsJapanese(const std::string& text, std::string* foreign) {
     return false;
 }
 
+// The longest piece of fixed text of a message's first line: what shows it was said.
+std::string Sample(admin::Msg id) {
+    const std::string text = admin::RawText(id);
+    const std::string first = text.substr(0, text.find('\n'));
+    static const std::regex value("\\{[0-9]+\\}");
+    std::string best;
+    for (auto it = std::sregex_token_iterator(first.begin(), first.end(), value, -1);
+         it != std::sregex_token_iterator(); ++it)
+        if (const std::string piece = *it; piece.size() > best.size()) best = piece;
+    return best;
+}
+
 }  // namespace
 
-// Everything make-tablet-db can say, found from its own table of messages: each one is caused
-// here, as a carer or the set-up would meet it, and reads as Japanese. A message added to the
-// tool without a case here fails the test.
+// Everything make-tablet-db can say, from the administration program's catalogue: each one is
+// caused here, as a carer or the set-up would meet it, and reads as Japanese. A message added to
+// the tool's part of the catalogue without a case here fails the test.
 TEST(TabletDbMaker, EveryMessageItGivesIsJapanese) {
     SOLVANE_REQUIRE_PG_OR_SKIP();
     const std::string tool = DbDir() + "/make-tablet-db";
-    std::string listed;
-    ASSERT_EQ(RunProgram({"python3", "-c",
-                          "import runpy, sys\nm = runpy.run_path(sys.argv[1])\n"
-                          "print('\\n'.join(m['MESSAGES']))",
-                          tool},
-                         &listed),
-              0);
-    std::set<std::string> keys;
-    std::istringstream lines(listed);
-    for (std::string k; std::getline(lines, k);)
-        if (!k.empty()) keys.insert(k);
-    ASSERT_GT(keys.size(), 10u) << listed;
-    std::string pieces;
-    ASSERT_EQ(RunProgram({"python3", "-c",
-                          "import re, runpy, sys\nm = runpy.run_path(sys.argv[1])\n"
-                          "for k, v in m['MESSAGES'].items():\n"
-                          "    print(k + '\\t' + max(re.split(r'\\{[^}]*\\}', v.split('\\n')[0]), "
-                          "key=len))",
-                          tool},
-                         &pieces),
-              0);
-    std::map<std::string, std::string> samples;
-    std::istringstream pieceLines(pieces);
-    for (std::string l; std::getline(pieceLines, l);)
-        samples[l.substr(0, l.find('\t'))] = l.substr(l.find('\t') + 1);
+    // The tool's messages are the catalogue's from TabletUsage to TabletSqliteOther. SQLite's
+    // reasons beyond a failed write (a full disk, a file in use, read only, not opened, any
+    // other) and a server's failure on a statement cannot be brought about from outside.
+    const std::set<admin::Msg> unreachable = {
+        admin::Msg::TabletServerFault,    admin::Msg::TabletSqliteDamaged,
+        admin::Msg::TabletSqliteBusy,     admin::Msg::TabletSqliteReadOnly,
+        admin::Msg::TabletSqliteCantOpen, admin::Msg::TabletSqliteFull,
+        admin::Msg::TabletSqliteOther};
+    std::set<admin::Msg> keys;
+    for (int i = static_cast<int>(admin::Msg::TabletUsage);
+         i <= static_cast<int>(admin::Msg::TabletSqliteOther); ++i)
+        if (!unreachable.count(static_cast<admin::Msg>(i))) keys.insert(static_cast<admin::Msg>(i));
 
     std::string tmpl = (fs::temp_directory_path() / "solvane-tablet-XXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
@@ -354,22 +354,25 @@ TEST(TabletDbMaker, EveryMessageItGivesIsJapanese) {
         chmod(d.c_str(), 0700);
         return d;
     };
-    // A copy of the tool beside its own schema and seed files.
+    // The program over an installation of its own schema and seed files: its argument list.
     auto copyOfTool = [&](const std::string& schema, const std::string& seed) {
         const std::string d = fresh();
-        for (const char* f : {"make-tablet-db", "filelayer.py"})
-            fs::copy_file(DbDir() + "/" + f, d + "/" + f);
-        auto put = [&](const std::string& name, const std::string& from, const std::string& text) {
-            if (!from.empty()) {
-                fs::copy_file(DbDir() + "/" + from, d + "/" + name);
+        fs::create_directories(d + "/db");
+        auto put = [&](const std::string& name, const std::string& text) {
+            if (text == "*") {
+                fs::copy_file(DbDir() + "/" + name, d + "/db/" + name);
             } else {
-                std::ofstream(d + "/" + name) << text;
+                std::ofstream(d + "/db/" + name) << text;
             }
-            chmod((d + "/" + name).c_str(), 0600);
+            chmod((d + "/db/" + name).c_str(), 0600);
         };
-        put("schema.sql", schema == "*" ? "schema.sql" : "", schema);
-        put("seed.sql", seed == "*" ? "seed.sql" : "", seed);
-        return d + "/make-tablet-db";
+        put("schema.sql", schema);
+        put("seed.sql", seed);
+        return std::vector<std::string>{"SOLVANE_ROOT=" + d, SOLVANE_ADMIN, "tablet", "make"};
+    };
+    auto with = [](std::vector<std::string> a, std::initializer_list<std::string> more) {
+        a.insert(a.end(), more);
+        return a;
     };
     // A file made from the server with one run the tablet recorded since.
     auto withUnsentRun = [&](bool leftOut) {
@@ -391,14 +394,36 @@ TEST(TabletDbMaker, EveryMessageItGivesIsJapanese) {
         sqlite3_close(f);
         return d;
     };
+    // A file holding a run the tablet recorded, whose table of people is damaged (its first page
+    // overwritten): the run can be read, the people cannot.
+    auto damaged = [&] {
+        const std::string d = withUnsentRun(false), path = d + "/velmora.db";
+        sqlite3* f = nullptr;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &f), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(f,
+                           "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM "
+                           "sqlite_master WHERE name = 'mst_User'",
+                           -1, &st, nullptr);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+        const long at = (sqlite3_column_int64(st, 0) - 1) * sqlite3_column_int64(st, 1);
+        sqlite3_finalize(st);
+        sqlite3_close(f);
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(at);
+        file << std::string(64, '\xff');
+        return d;
+    };
     auto garbage = [&] {
         const std::string d = fresh();
         std::ofstream(d + "/velmora.db") << "これはタブレットのファイルではありません";
         chmod((d + "/velmora.db").c_str(), 0600);
         return d;
     };
-    // The tool's argument list after "env", and its standard input.
+    // The tool's argument list after "env", its standard input, its exit status and what it
+    // says.
     struct Case {
+        std::vector<admin::Msg> says;
         std::function<std::vector<std::string>()> args;
         std::string input;
         int status;
@@ -409,124 +434,131 @@ TEST(TabletDbMaker, EveryMessageItGivesIsJapanese) {
         a.insert(a.end(), extra.begin(), extra.end());
         return a;
     };
-    const std::map<std::string, Case> cases = {
-        {"usage",
-         {[&] {
-              return std::vector<std::string>{tool, "--bogus"};
-          },
-          "", 1}},
-        {"schema-line",
-         {[&] {
-              return std::vector<std::string>{
-                  copyOfTool("CREATE TABLE mst_User (\n  UserID integer,\n  odd words here\n);\n",
-                             "*"),
-                  "--seed", fresh()};
-          },
-          hash, 1}},
-        {"schema-missing",
-         {[&] {
-              return std::vector<std::string>{copyOfTool("", "*"), "--seed", fresh()};
-          },
-          hash, 1}},
-        {"seed-unterminated",
-         {[&] {
-              return std::vector<std::string>{copyOfTool("*", "INSERT INTO mst_User VALUES (1,\n"),
-                                              "--seed", fresh()};
-          },
-          hash, 1}},
-        {"admin-hash",
-         {[&] {
-              return std::vector<std::string>{tool, "--seed", fresh()};
-          },
-          "secret\n", 1}},
-        {"folder",
-         {[&] {
-              const std::string d = fresh() + "/open";
-              fs::create_directories(d);
-              chmod(d.c_str(), 0777);
-              return std::vector<std::string>{tool, "--seed", d + "/out"};
-          },
-          hash, 1}},
-        {"write",
-         {[&] {
-              return std::vector<std::string>{"sh", "-c",     "ulimit -f 16; exec \"$0\" \"$@\"",
-                                              tool, "--seed", fresh()};
-          },
-          hash, 1}},
-        {"conninfo",
-         {[&] {
-              return std::vector<std::string>{"SOLVANE_CONNINFO=" + root + "/no-such-tool", tool,
-                                              "--database", server.name(), fresh()};
-          },
-          "", 1}},
-        {"psql",
-         {[&] {
-              return std::vector<std::string>{"PATH=" + root + "/no-such-folder",
-                                              "/usr/bin/python3",
-                                              tool,
-                                              "--database",
-                                              server.name(),
-                                              fresh()};
-          },
-          "", 1}},
-        {"server",
-         {[&] {
-              return from({"--database", "no_such_database", fresh()});
-          },
-          "", 1}},
-        {"unreadable",
-         {[&] {
-              return from({"--database", server.name(), garbage()});
-          },
-          "", 1}},
-        {"replacing-unreadable",
-         {[&] {
-              return from({"--database", server.name(), garbage()}, true);
-          },
-          "", 0}},
-        {"unsent",
-         {[&] {
-              return from({"--database", server.name(), withUnsentRun(false)});
-          },
-          "", 1}},
-        {"discarding",
-         {[&] {
-              return from({"--database", server.name(), withUnsentRun(false)}, true);
-          },
-          "", 0}},
-        {"left-out",
-         {[&] {
-              return from({"--database", server.name(), withUnsentRun(true)});
-          },
-          "", 0}},
-        {"not-shown",
-         {[&] {
-              // A name the client could not show, as an older installation may hold one.
-              EXPECT_TRUE(server.exec(
-                  "UPDATE mst_User SET FamilyName = '山田〓' WHERE UserID = 10; CREATE OR REPLACE "
-                  "FUNCTION public.sjis_ok(t text) RETURNS boolean LANGUAGE sql IMMUTABLE AS $$ "
-                  "SELECT t IS NULL OR position('〓' IN t) = 0 $$"));
-              return from({"--database", server.name(), fresh()});
-          },
-          "", 0}},
-        {"copied",
-         {[&] {
-              return from({"--database", server.name(), fresh()});
-          },
-          "", 0}},
+    using admin::Msg;
+    const std::vector<Case> cases = {
+        {{Msg::TabletUsage},
+         [&] {
+             return std::vector<std::string>{tool, "--bogus"};
+         },
+         "",
+         1},
+        {{Msg::TabletSchemaLine},
+         [&] {
+             return with(
+                 copyOfTool("CREATE TABLE mst_User (\n  UserID integer,\n  odd words here\n);\n",
+                            "*"),
+                 {"--seed", fresh()});
+         },
+         hash,
+         1},
+        {{Msg::TabletSchemaMissing},
+         [&] {
+             return with(copyOfTool("", "*"), {"--seed", fresh()});
+         },
+         hash,
+         1},
+        {{Msg::TabletSeedUnterminated},
+         [&] {
+             return with(copyOfTool("*", "INSERT INTO mst_User VALUES (1,\n"), {"--seed", fresh()});
+         },
+         hash,
+         1},
+        {{Msg::TabletAdminHash},
+         [&] {
+             return std::vector<std::string>{tool, "--seed", fresh()};
+         },
+         "secret\n",
+         1},
+        {{Msg::TabletFolder},
+         [&] {
+             const std::string d = fresh() + "/open";
+             fs::create_directories(d);
+             chmod(d.c_str(), 0777);
+             return std::vector<std::string>{tool, "--seed", d + "/out"};
+         },
+         hash,
+         1},
+        {{Msg::TabletWrite, Msg::TabletSqliteIo},
+         [&] {
+             return std::vector<std::string>{"sh", "-c",     "ulimit -f 16; exec \"$0\" \"$@\"",
+                                             tool, "--seed", fresh()};
+         },
+         hash,
+         1},
+        {{Msg::TabletServer, Msg::TabletNoDatabase},
+         [&] {
+             return from({"--database", "no_such_database", fresh()});
+         },
+         "",
+         1},
+        {{Msg::TabletUnreadable},
+         [&] {
+             return from({"--database", server.name(), garbage()});
+         },
+         "",
+         1},
+        {{Msg::TabletUnreadable, Msg::TabletDamaged},
+         [&] {
+             return from({"--database", server.name(), damaged()});
+         },
+         "",
+         1},
+        {{Msg::TabletReplacingUnreadable},
+         [&] {
+             return from({"--database", server.name(), garbage()}, true);
+         },
+         "",
+         0},
+        {{Msg::TabletUnsent, Msg::TabletRecords},
+         [&] {
+             return from({"--database", server.name(), withUnsentRun(false)});
+         },
+         "",
+         1},
+        {{Msg::TabletDiscarding},
+         [&] {
+             return from({"--database", server.name(), withUnsentRun(false)}, true);
+         },
+         "",
+         0},
+        {{Msg::TabletLeftOut},
+         [&] {
+             return from({"--database", server.name(), withUnsentRun(true)});
+         },
+         "",
+         0},
+        {{Msg::TabletNotShown, Msg::TabletReason},
+         [&] {
+             // A name the client could not show, as an older installation may hold one.
+             EXPECT_TRUE(server.exec(
+                 "UPDATE mst_User SET FamilyName = '山田〓' WHERE UserID = 10; CREATE OR REPLACE "
+                 "FUNCTION public.sjis_ok(t text) RETURNS boolean LANGUAGE sql IMMUTABLE AS $$ "
+                 "SELECT t IS NULL OR position('〓' IN t) = 0 $$"));
+             return from({"--database", server.name(), fresh()});
+         },
+         "",
+         0},
+        {{Msg::TabletCopied},
+         [&] {
+             return from({"--database", server.name(), fresh()});
+         },
+         "",
+         0},
     };
-    std::set<std::string> caused;
-    for (const auto& [key, c] : cases) {
-        SCOPED_TRACE(key);
+    std::set<admin::Msg> caused;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(admin::RawText(c.says.front()));
         std::vector<std::string> argv{"sh", "-c", "exec \"$0\" \"$@\" 2>&1", "env"};
         for (const std::string& a : c.args()) argv.push_back(a);
         std::string said;
         const int status = RunProgram(argv, &said, c.input.empty() ? nullptr : &c.input);
         EXPECT_EQ(status, c.status) << said;
-        // The message of the key, by its longest piece of fixed text.
-        const std::string sample = samples[key];
-        if (sample.empty() || said.find(sample) != std::string::npos) caused.insert(key);
-        EXPECT_NE(said.find(sample), std::string::npos) << "not said: " << sample << "\n" << said;
+        for (const admin::Msg m : c.says) {
+            const std::string sample = Sample(m);
+            if (said.find(sample) != std::string::npos) caused.insert(m);
+            EXPECT_NE(said.find(sample), std::string::npos) << "not said: " << sample << "\n"
+                                                            << said;
+        }
         std::istringstream out(said);
         for (std::string line; std::getline(out, line);) {
             if (line.rfind(root, 0) == 0) continue;  // the path it made, on standard output
@@ -534,7 +566,8 @@ TEST(TabletDbMaker, EveryMessageItGivesIsJapanese) {
             EXPECT_TRUE(ReadsAsJapanese(line, &foreign)) << "「" << foreign << "」 in: " << line;
         }
     }
-    for (const std::string& k : keys) EXPECT_TRUE(caused.count(k)) << "no case causes " << k;
+    for (const admin::Msg k : keys)
+        EXPECT_TRUE(caused.count(k)) << "no case causes " << admin::RawText(k);
     std::error_code ec;
     fs::remove_all(root, ec);
 }
