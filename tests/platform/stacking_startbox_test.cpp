@@ -149,7 +149,7 @@ TEST_F(StartBoxes, TheFatalBoxStandsCentredOnTheScreen) {
     const Placed p = Look(
         [&] {
             form.show();
-            QTest::qWaitFor([&] { return form.StartFailed(); });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return form.StartFailed(); }));
         },
         QStringLiteral("holm-fatal-") + Size());
     ExpectCentredWithItsTitleBar(p);
