@@ -241,11 +241,11 @@ void TFormLogin::LabelButtonLoginClick(bool fromButton) {
         LoginResult = DataModuleDB->LoginByUserID(FingerUserID);
     }
     if (LoginResult == 1) {
-        OpenMenu(QStringLiteral("MenuUser"), true);
+        OpenMenu(QStringLiteral("MenuUser"));
         return;
     }
     if (LoginResult == 2) {
-        OpenMenu(QStringLiteral("MenuAdmin"), true);
+        OpenMenu(QStringLiteral("MenuAdmin"));
         return;
     }
     EditUserID->clear();
@@ -283,16 +283,18 @@ bool TFormLogin::TabletFileFault() const {
     return !TabletFileFaultText(file.toStdString()).empty();
 }
 
-void TFormLogin::LabelButtonGuestClick() { OpenMenu(QStringLiteral("MenuGuest"), true); }
+void TFormLogin::LabelButtonGuestClick() { OpenMenu(QStringLiteral("MenuGuest")); }
 
-void TFormLogin::OpenMenu(const QString& name, bool alignClient) {
+void TFormLogin::OpenMenu(const QString& name) {
     CDBMain* m = CDBMain::Instance();
     const int32_t u = m->IsPatientSet() ? m->Patient.UserID : 0;
     // The typed ID and password are not kept under the menu.
     EditUserID->clear();
     EditPassword->clear();
     hide();
-    ChildScreen.OpenScreen(this, parentWidget(), name, alignClient);
+    // Fitted, not filling the panel: a menu stands centred at every screen
+    // size, as the training pages do, never at the left of a wider panel.
+    ChildScreen.OpenScreen(this, parentWidget(), name, false);
     if (DataModuleDB) {
         DataModuleDB->SetLogined(u, 1);
         DataModuleDB->SetLoginDateTime(u, 1);

@@ -33,7 +33,7 @@ public:
     ~TFormLogin() override;
 
     void SetMode(bool fingerprint);
-    void OpenMenu(const QString& name, bool alignClient);
+    void OpenMenu(const QString& name);
     void StartFingerCapture();
     void DrawFingerImage();
     void IdentifyFingerUser(const uint8_t* features, int length);

@@ -107,7 +107,7 @@ void TFormMenuAdmin::LabelButtonFingerClick() {
 void TFormMenuAdmin::OpenPatientMenu(bool teach) {
     MenuState = teach ? 2 : 3;
     hide();
-    ChildScreen.OpenScreen(this, parentWidget(), QStringLiteral("MenuUser"), true);
+    ChildScreen.OpenScreen(this, parentWidget(), QStringLiteral("MenuUser"), false);
     SetFunctionButton(0, CMD_BACK, teach ? QStringLiteral("指導終了") : QStringLiteral("戻る"));
 }
 
@@ -175,7 +175,7 @@ void TFormMenuAdmin::OnChildClosed() {
             if (again == platform::MsgResult::Yes) {
                 MenuState = 2;
                 hide();
-                ChildScreen.OpenScreen(this, parentWidget(), QStringLiteral("MenuUser"), true);
+                ChildScreen.OpenScreen(this, parentWidget(), QStringLiteral("MenuUser"), false);
                 SetFunctionButton(0, CMD_TEACH_END, QStringLiteral("指導終了"));
                 return;
             }

@@ -25,7 +25,7 @@ TFormMenuGuest::TFormMenuGuest(QWidget* owner) : TFormBaseMenu(owner) {
 
 void TFormMenuGuest::LabelButtonMenuClick(TLabelButton* sender) {
     if (sender->Tag != 1) return;
-    ChildScreen.OpenScreen(this, parentWidget(), QStringLiteral("MenuPlay"), true);
+    ChildScreen.OpenScreen(this, parentWidget(), QStringLiteral("MenuPlay"), false);
     SetFunctionButton(0, CMD_BACK, QStringLiteral("戻る"));
     hide();
 }

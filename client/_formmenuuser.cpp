@@ -208,12 +208,12 @@ void TFormMenuUser::LabelButtonMenuEveryClick() {
 }
 
 void TFormMenuUser::LabelButtonMenuFreeClick() {
-    if (ChildScreen.OpenScreen(this, parentWidget(), QStringLiteral("MenuPlay"), true))
+    if (ChildScreen.OpenScreen(this, parentWidget(), QStringLiteral("MenuPlay"), false))
         BeforeOpenChild();
 }
 
 void TFormMenuUser::LabelButtonMenuRecommendClick() {
-    if (ChildScreen.OpenScreen(this, parentWidget(), QStringLiteral("MenuRecommend"), true))
+    if (ChildScreen.OpenScreen(this, parentWidget(), QStringLiteral("MenuRecommend"), false))
         BeforeOpenChild();
 }
 

@@ -19,9 +19,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTreeView>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/Application.h"
@@ -142,6 +144,63 @@ void SetBrokenText(QMessageBox* box, const QString& text, const QFontMetrics& fm
     box->setText(lines.join(QLatin1Char('\n')));
 }
 
+// A box over no window, or over one that covers the screen, stands centred
+// on the screen with its frame: Qt centres it over its owner as the owner is
+// now, and a start's window not yet maximised by the window manager puts it
+// at the top left, a tall one's title bar above the screen.
+bool CentresOnScreen(const QWidget* owner) {
+    if (!owner) return true;
+    const QWidget* w = owner->window();
+    return w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+}
+
+class PlacedMessageBox : public QMessageBox {
+public:
+    PlacedMessageBox(QWidget* parent, bool onScreen) : QMessageBox(parent), onScreen_(onScreen) {}
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        QMessageBox::showEvent(e);  // sizes the box for its text
+        if (!onScreen_ || e->spontaneous()) return;
+        Place();
+        if (windowHandle()) windowHandle()->installEventFilter(this);
+    }
+    // The window manager's frame is known once it has taken and shown the
+    // box: placed again for it, once; a box a person moves keeps its place.
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == windowHandle() && placed_ &&
+            (e->type() == QEvent::Expose || e->type() == QEvent::Move) &&
+            windowHandle()->frameMargins() != margins_)
+            Place();
+        return QMessageBox::eventFilter(o, e);
+    }
+
+private:
+    void Place() {
+        const QWidget* owner = parentWidget();
+        const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+        if (!screen) return;
+        const QRect area = screen->availableGeometry();
+        margins_ = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        // Before the window manager has framed the box, its frame is taken as the owner's.
+        QMargins frame = margins_;
+        if (frame.isNull() && owner && owner->window()->windowHandle())
+            frame = owner->window()->windowHandle()->frameMargins();
+        const QSize outer = size().grownBy(frame);
+        const int x = area.x() + std::max(0, (area.width() - outer.width()) / 2);
+        const int y = area.y() + std::max(0, (area.height() - outer.height()) / 2);
+        placed_ = true;
+        if (windowHandle())
+            windowHandle()->setFramePosition(QPoint(x, y));
+        else
+            move(x, y);
+    }
+
+    bool onScreen_;
+    bool placed_ = false;
+    QMargins margins_;
+};
+
 }  // namespace
 
 QString FileDialogStart(const QString& dir) {
@@ -193,7 +252,8 @@ const MessageBoxLook& CurrentMessageBoxLook() { return Look(); }
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text,
                                             const QString& caption, MsgIcon icon,
                                             MsgButtons buttons, MsgDefault defaultButton) {
-    auto box = std::make_unique<QMessageBox>(parent);
+    std::unique_ptr<QMessageBox> box =
+        std::make_unique<PlacedMessageBox>(parent, CentresOnScreen(parent));
     SetBoxWindowFlags(box.get());
     box->setText(text);
     box->setWindowTitle(caption);

@@ -271,17 +271,19 @@ void TFormMain::ShowScreen(int kind) {
     TFormBase* previous = CurrentScreen;
     if (previous) previous->CloseScreen();
     PanelMainTitle->SetCaption(QString::fromUtf8(ScreenTable[row].Title));
-    screen->setParent(PanelMainClient);
-    FitScreen(screen, PanelMainClient);
-    CurrentScreen = screen;
-    screen->show();
-    delete previous;
-
+    // The new screen's function button before it shows: a box of its first
+    // show (a results file cut short) stands over its own frame, never over
+    // the previous screen's 終了.
     const int16_t command = ScreenTable[row].FunctionCommand;
     LabelButtonFunc->Tag = command;
     LabelButtonFunc->setVisible(command != 0);
     if (command == HC_BACK) LabelButtonFunc->SetCaption(QStringLiteral("戻る"));
     if (command == HC_EXIT) LabelButtonFunc->SetCaption(QStringLiteral("終了"));
+    screen->setParent(PanelMainClient);
+    FitScreen(screen, PanelMainClient);
+    CurrentScreen = screen;
+    screen->show();
+    delete previous;
 }
 
 void TFormMain::FitScreen(QWidget* screen, QWidget* panel) {

@@ -8,7 +8,7 @@
     ${CMAKE_CURRENT_LIST_DIR}/screens_test_tablet.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screens_test_ending.cpp
   )
-  target_link_libraries(client_screens_tests PRIVATE client_screens exercises_client testsupport Qt6::Test
+  target_link_libraries(client_screens_tests PRIVATE client_screens exercises_client testsupport personinput Qt6::Test
                         GTest::gtest PkgConfig::SQLITE3 Threads::Threads)
   gtest_discover_tests(client_screens_tests DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -14,6 +14,7 @@
 #include "exercises/_formgroupplay.h"
 #include "screens_fixture.h"
 #include "tests/support/Limitedfield.h"
+#include "tests/support/PersonInput.h"
 #include "tests/support/ServerProxy.h"
 
 using namespace screenstest;
@@ -414,6 +415,53 @@ TEST(RoadPortrait, EveryButtonOfTheScreensIsInsideTheWindow) {
     Settle();
     EXPECT_EQ(main->Stage(), QRect(0, 0, 1024, 768));
     EXPECT_EQ(ButtonsCutOff(main).join(QStringLiteral("; ")).toStdString(), "");
+}
+
+// The menus stand as the training pages do: the design's proportions, centred in the panel, at
+// every screen size (filling it, a menu's buttons stood at its left with the right empty).
+TEST(RoadMenus, StandCentredAtEverySize) {
+    for (const QSize size : {QSize(1024, 768), QSize(1280, 800)}) {
+        for (const bool guest : {true, false}) {
+            SCOPED_TRACE(testing::Message() << size.width() << (guest ? " guest" : " patient"));
+            ClientSession session(Mode::Tablet);
+            session.AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
+            platform::ScopedMessageBoxRecorder boxes;
+            client::LastMenuPage = 0;
+            client::TFormMain* main = session.Start();
+            main->resize(size);
+            Settle();
+            auto centred = [&](const char* name) {
+                SCOPED_TRACE(name);
+                auto* menu = session.Find<client::TFormBase>(QString::fromLatin1(name));
+                ASSERT_NE(menu, nullptr);
+                ASSERT_TRUE(menu->isVisible());
+                const QSize panel = main->PanelMainClient->size();
+                const QRect g = menu->geometry();
+                EXPECT_TRUE(g.width() == panel.width() || g.height() == panel.height());
+                EXPECT_NEAR(double(g.width()) / g.height(), 924.0 / 628.0, 0.01) << g.width();
+                EXPECT_EQ(g.x(), (panel.width() - g.width()) / 2);
+                EXPECT_EQ(g.y(), (panel.height() - g.height()) / 2);
+            };
+            auto press = [&](const char* name) {
+                EXPECT_TRUE(solvane::test::Press(session.Find(QString::fromLatin1(name))));
+                Settle();
+            };
+            if (guest) {
+                press("LabelButtonGuest");
+                centred("FormMenuGuest");
+                press("LabelButtonMenu1");  // 自由トレーニング
+            } else {
+                session.LogInManually(QStringLiteral("p1"), QStringLiteral("pw1234"));
+                centred("FormMenuUser");
+                press("LabelButtonMenuFree");
+            }
+            centred("FormMenuPlay");
+            // A menu already up stays centred when the window changes size.
+            main->resize(size == QSize(1024, 768) ? QSize(1280, 800) : QSize(1024, 768));
+            Settle();
+            centred("FormMenuPlay");
+        }
+    }
 }
 
 // Every field of the login screen that holds a user ID or a password (a hidden echo, or named

@@ -96,10 +96,12 @@ int main(int argc, char** argv) {
     // Generous: a small machine running the other tests meanwhile is slow, never this slow.
     constexpr int kAnswerSeconds = 120;
     QProcess xvfb, openbox;
+    // The care home's screen unless a run asks for another (SOLVANE_XVFB_SCREEN=1280x800x24).
+    const QString screen =
+        qEnvironmentVariable("SOLVANE_XVFB_SCREEN", QStringLiteral("1024x768x24"));
     xvfb.start(QStringLiteral("Xvfb"),
                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp")});
+                QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QByteArray number;
     const QDeadlineTimer numbered(kAnswerSeconds * 1000);
     while (!number.contains('\n') && !numbered.hasExpired() &&

@@ -9,6 +9,7 @@
 #include "client/components/Panel.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "standalone/_formmenumain.h"
 #include "standalone/_formseiseki.h"
 #include "tests/support/JapaneseTexts.h"
 
@@ -370,4 +371,27 @@ TEST_F(SeisekiTest, ACutLastRecordIsToldOnceAndTheWholeRunsAreShown) {
     EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("読めない記録が 1 件")))
         << boxes.Last().text.toStdString();
     EXPECT_FALSE(boxes.Last().text.contains(QStringLiteral("切れています")));
+}
+
+// The box a results file cut short raises when 成績 opens stands over 成績's
+// own frame: the main menu's 終了 is gone from under it, as it is from 成績.
+TEST_F(SeisekiTest, NoExitButtonStandsUnderTheCutResultsBox) {
+    Start();
+    Seed(1, 2);
+    const std::string path = host->DBMain.User.ResultFilePath(1);
+    WriteAll(path, ReadAll(path) + std::string(5, '\x01'));
+    ASSERT_TRUE(host->LabelButtonFunc->isVisible()) << "the main menu's 終了";
+    std::vector<bool> exitShown;
+    platform::SetMessageBoxHandler(
+        [&](const QString&, const QString&, platform::MsgIcon, platform::MsgButtons) {
+            exitShown.push_back(host->LabelButtonFunc->isVisible());
+            return platform::MsgResult::Ok;
+        });
+    ASSERT_NE(Current<TFormMenuMain>(), nullptr);
+    OpenResults();  // the main menu's 成績を見る
+    platform::SetMessageBoxHandler({});
+    ASSERT_NE(Current<TFormSeiseki>(), nullptr);
+    ASSERT_EQ(exitShown.size(), 1u);
+    EXPECT_FALSE(exitShown[0]) << "終了 under the box";
+    EXPECT_FALSE(host->LabelButtonFunc->isVisible());
 }
