@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +84,17 @@ bool Setup() {
 
 std::string File() { return g_dir + "/u10.dat"; }
 
+// The fastest round of each figure the goals compare, in seconds.
+double g_exportS = 0, g_copyOutS = 0;
+template <class Fn>
+void Fastest(double& best, Fn&& fn) {
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (best == 0 || s < best) best = s;
+}
+
 // The next round stores under the same new UserID: vacuumed, its index holds
 // no dead rows of the round before, as a person never seen before would not.
 void RemoveOthers() {
@@ -96,7 +108,9 @@ void BM_Export100kRuns(benchmark::State& state) {
     manager::CDBExchange data(&g_dm->Database);
     manager::CUserDataExchange file;
     for (auto _ : state)
-        if (!data.Export("10", File(), file)) state.SkipWithError("the export failed");
+        Fastest(g_exportS, [&] {
+            if (!data.Export("10", File(), file)) state.SkipWithError("the export failed");
+        });
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(File()));
 }
 BENCHMARK(BM_Export100kRuns)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
@@ -229,7 +243,7 @@ std::string CopyOut(PGconn* c) {
 
 void BM_CopyOut100kRuns(benchmark::State& state) {
     PGconn* c = g_db->appConnect();
-    for (auto _ : state) benchmark::DoNotOptimize(CopyOut(c));
+    for (auto _ : state) Fastest(g_copyOutS, [&] { benchmark::DoNotOptimize(CopyOut(c)); });
     PQfinish(c);
 }
 BENCHMARK(BM_CopyOut100kRuns)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
@@ -275,6 +289,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (!Setup()) return 1;
     benchmark::RunSpecifiedBenchmarks();
+    // The goal: the export within 2 x COPY of its rows.
+    if (g_exportS > 0 && g_copyOutS > 0)
+        std::printf("export / COPY of its rows: %.3f s / %.3f s = %.2f (goal <= 2)\n", g_exportS,
+                    g_copyOutS, g_exportS / g_copyOutS);
+    else
+        std::printf("export / COPY of its rows: not measured (run both benchmarks)\n");
     manager::gCommonFunc.AttachDatabase(nullptr);
     g_dm.reset();
     g_db.reset();

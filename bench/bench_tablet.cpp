@@ -13,13 +13,17 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "manager/exchange/Dbexchange.h"
+#include "manager/exchange/Userdataexchange.h"
 #include "manager/shell/Commonfunc.h"
 #include "manager/shell/_datamoduledb.h"
+#include "manager/shell/_datamodulemsg.h"
 #include "manager/tablet/_formtablet.h"
 #include "platform/MessageBox.h"
 #include "tests/support/TestDb.h"
@@ -81,6 +85,17 @@ bool Setup() {
     return true;
 }
 
+// The fastest round of each figure the goal compares, in seconds.
+double g_tabletS = 0, g_exchangeS = 0;
+template <class Fn>
+void Fastest(double& best, Fn&& fn) {
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (best == 0 || s < best) best = s;
+}
+
 // The longest gap between ticks of a 5 ms timer on the window's thread while fn runs; and, in
 // beforeEnd, how long before fn returned that gap ended (near 0: the window's own work at the end).
 template <class Fn>
@@ -116,14 +131,16 @@ void BM_TabletPreviewAndImport100kRuns(benchmark::State& state) {
     for (auto _ : state) {
         manager::TFormTablet screen;
         screen.show();
-        {
-            platform::ScopedFileDialogAnswers answers;
-            answers.QueueAnswer(QString::fromStdString(g_file));
-            previewStall = LongestStallMs([&] { screen.BitBtnOpen->click(); }, &previewAt);
-        }
-        if (!screen.BitBtnImport->isEnabled()) state.SkipWithError("nothing to bring in");
-        boxes.QueueAnswer(platform::MsgResult::Yes);
-        importStall = LongestStallMs([&] { screen.BitBtnImport->click(); }, &importAt);
+        Fastest(g_tabletS, [&] {
+            {
+                platform::ScopedFileDialogAnswers answers;
+                answers.QueueAnswer(QString::fromStdString(g_file));
+                previewStall = LongestStallMs([&] { screen.BitBtnOpen->click(); }, &previewAt);
+            }
+            if (!screen.BitBtnImport->isEnabled()) state.SkipWithError("nothing to bring in");
+            boxes.QueueAnswer(platform::MsgResult::Yes);
+            importStall = LongestStallMs([&] { screen.BitBtnImport->click(); }, &importAt);
+        });
         state.PauseTiming();
         // As before the round: the server without the runs, the file without its marks.
         g_db->exec("DELETE FROM tbl_TrainingHistory WHERE UserID = 10");
@@ -145,15 +162,73 @@ BENCHMARK(BM_TabletPreviewAndImport100kRuns)
     ->Iterations(1)
     ->Repetitions(2);
 
+// The same runs on the server, exported through the exchange file and
+// brought in as a new person, as the exchange's import page does it.
+void BM_ExchangeImportOfTheSameRuns(benchmark::State& state) {
+    g_db->exec(
+        "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
+        "TrainingID, GroupHistoryNo, TrainingGroupID, TrainerUserID, TrainingSecond, Kind1, "
+        "Kind2, Level, Speed, Count, Loop, LoopCondition, LevelupLevel, LevelupSpeed, ResultMark, "
+        "ResultTime, ResultAnswer, ResultUnAnswer, ResultNotAnswer) SELECT 10, to_char(date "
+        "'2020-01-01' + n / 80, 'YYYYMMDD'), lpad(((n / 3600) % 24)::text, 2, '0') || lpad(((n / "
+        "60) % 60)::text, 2, '0') || lpad((n % 60)::text, 2, '0'), n, 2, 0, 0, 0, 60, 0, 0, 1 + "
+        "n % 10, 1 + n % 10, 10, 0, 1, 0, 0, (n % 300) / 3.0, 10000 + n % 20000, 8, 0, 2 FROM "
+        "generate_series(1, " +
+        std::to_string(kRuns) + ") n");
+    const std::string path = g_dir + "/u10.dat";
+    manager::CDBExchange data(&g_dm->Database);
+    {
+        manager::CUserDataExchange file;
+        if (!data.Export("10", path, file)) state.SkipWithError("the export failed");
+    }
+    int n = 0;
+    for (auto _ : state) {
+        Fastest(g_exchangeS, [&] {
+            manager::CUserDataExchange file;
+            std::vector<std::string> user;
+            if (!file.OpenRead(path) || !file.ReadRecord(user)) state.SkipWithError("unreadable");
+            manager::CExchangeCheck check;
+            manager::CImportPerson p = manager::CDBExchange::PersonFromRecord(user, check);
+            p.LoginID = "copy" + std::to_string(++n);
+            p.InstitutionID = "1";
+            const manager::CImportRest rest = manager::CDBExchange::ReadRest(file, check);
+            if (check.Failed()) state.SkipWithError("the file was refused");
+            if (data.Import(p, "", rest).RunsAdded != kRuns)
+                state.SkipWithError("not every run was stored");
+        });
+        state.PauseTiming();
+        g_db->exec(
+            "DELETE FROM tbl_TrainingHistory WHERE UserID > 10; DELETE FROM mst_UserStatus WHERE "
+            "UserID > 10; DELETE FROM mst_User WHERE UserID > 10");
+        state.ResumeTiming();
+    }
+    g_db->exec("DELETE FROM tbl_TrainingHistory WHERE UserID = 10");
+}
+BENCHMARK(BM_ExchangeImportOfTheSameRuns)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(2);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    manager::TDataModuleMsg msg;
+    manager::DataModuleMsg = &msg;
     benchmark::Initialize(&argc, argv);
     if (!Setup()) return 1;
     benchmark::RunSpecifiedBenchmarks();
+    // The goal: the tablet's preview and import within 3 x the exchange import of the same runs.
+    if (g_tabletS > 0 && g_exchangeS > 0)
+        std::printf(
+            "tablet preview+import / exchange import of the same runs: %.3f s / %.3f s = %.2f "
+            "(goal <= 3)\n",
+            g_tabletS, g_exchangeS, g_tabletS / g_exchangeS);
+    else
+        std::printf("tablet / exchange import: not measured (run both benchmarks)\n");
+    manager::gCommonFunc.AttachDatabase(nullptr);
     g_dm.reset();
     g_db.reset();
     std::filesystem::remove_all(g_dir);

@@ -562,6 +562,25 @@ CImportResult CDBExchange::Import(const CImportPerson& person, const std::string
     return result;
 }
 
+std::vector<std::vector<int>> CDBExchange::MenuItems(const std::string& groupId) {
+    // In the file's order of an item's values; a column the server holds as
+    // NULL is the file's 0.
+    Open(
+        "SELECT COALESCE(TrainingID, 0), COALESCE(Kind1, 0), COALESCE(Kind2, 0), COALESCE(Level, "
+        "0), COALESCE(Speed, 0), COALESCE(Count, 0), COALESCE(LoopCondition, 0), COALESCE(Loop, "
+        "0), COALESCE(LevelupLevel, 0), COALESCE(LevelupSpeed, 0) FROM mst_TrainingGroupDetail "
+        "WHERE TrainingGroupID = CAST(? AS integer) ORDER BY DetailNo",
+        {groupId});
+    std::vector<std::vector<int>> items;
+    for (query_.First(); !query_.Eof(); query_.Next()) {
+        std::vector<int> v;
+        for (int k = 0; k < 10; ++k) v.push_back(query_.Fields(k).AsInteger());
+        items.push_back(std::move(v));
+    }
+    query_.Close();
+    return items;
+}
+
 CExchangeMasters CDBExchange::LoadMasters() {
     // The masters are small: read once, so that a long history costs no
     // statement per run.
@@ -580,9 +599,6 @@ CExchangeMasters CDBExchange::LoadMasters() {
     Open("SELECT WriteTestID, PerfectMark FROM mst_WriteTest", {});
     for (query_.First(); !query_.Eof(); query_.Next())
         m.PerfectMarks[query_.Fields(0).AsInteger()] = query_.Fields(1).AsInteger();
-    Open("SELECT InstitutionID FROM mst_Institution", {});
-    for (query_.First(); !query_.Eof(); query_.Next())
-        m.Institutions.insert(query_.Fields(0).AsInteger());
     query_.Close();
     return m;
 }
@@ -652,27 +668,47 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
     common_.DeleteFingerPrint(uid);
     if (rest.HasFingerprint) common_.InsertFingerPrint(uid, rest.Fingerprint);
 
-    Open("SELECT TrainingGroupID FROM mst_Patient WHERE PatientUserID = CAST(? AS integer)", {uid});
-    if (!query_.IsEmpty()) {
-        const std::string old = query_.FieldByName("TrainingGroupID").AsString();
-        query_.Close();
-        common_.DeleteTrainingGroup(old);
-        common_.DeletePatient(uid);
-    }
+    // The menu: the one the patient follows stays when its items are the
+    // file's (bringing a patient back adds no menu); a menu that other
+    // patients follow or the recommended list offers is never retired here.
+    std::vector<std::vector<int>> items;
+    for (size_t i = 0; i < rest.Items.size(); ++i)
+        if (std::find(retired.begin(), retired.end(), i) == retired.end())
+            items.push_back(rest.Items[i]);
+    const bool wantMenu = rest.HasGroup && !result.GroupLeftOut;
+    Open(
+        "SELECT p.TrainingGroupID, COALESCE(g.Deleted, true) AS Gone, (COALESCE("
+        "g.TrainingAttribute, 2) <> 2 OR EXISTS (SELECT 1 FROM mst_Patient o WHERE "
+        "o.TrainingGroupID = p.TrainingGroupID AND o.PatientUserID <> p.PatientUserID)) AS Shared "
+        "FROM mst_Patient p LEFT OUTER JOIN mst_TrainingGroup g ON g.TrainingGroupID = "
+        "p.TrainingGroupID WHERE p.PatientUserID = CAST(? AS integer)",
+        {uid});
+    const bool linked = !query_.IsEmpty();
+    const bool hasOld = linked && !query_.FieldByName("TrainingGroupID").IsNull();
+    const std::string old =
+        hasOld ? std::to_string(query_.FieldByName("TrainingGroupID").AsInteger()) : std::string();
+    const bool oldLive = hasOld && !query_.FieldByName("Gone").AsBoolean();
+    const bool oldShared = hasOld && query_.FieldByName("Shared").AsBoolean();
     query_.Close();
-    if (rest.HasGroup && !result.GroupLeftOut) {
-        const std::string gid = common_.GetNextTrainingGroupID();
-        common_.InsertTrainingGroup(gid, std::to_string(rest.SortNo), rest.GroupName,
-                                    rest.GroupNote, "2", rest.Used ? "true" : "false");
-        int detailNo = 0;
-        for (size_t i = 0; i < rest.Items.size(); ++i) {
-            if (std::find(retired.begin(), retired.end(), i) != retired.end()) continue;
-            const auto& it = rest.Items[i];
-            auto s = [&](int i) { return std::to_string(it[static_cast<size_t>(i)]); };
-            common_.InsertTrainingGroupDetail(gid, std::to_string(++detailNo), s(0), s(1), s(2),
-                                              s(3), s(4), s(5), s(6), s(7), s(8), s(9));
+    if (wantMenu && oldLive && MenuItems(old) == items) {
+        result.MenuKept = true;
+    } else {
+        if (linked) {
+            if (hasOld && !oldShared) common_.DeleteTrainingGroup(old);
+            common_.DeletePatient(uid);
         }
-        common_.SetPatientTrainingGroup(uid, gid);
+        if (wantMenu) {
+            const std::string gid = common_.GetNextTrainingGroupID();
+            common_.InsertTrainingGroup(gid, std::to_string(rest.SortNo), rest.GroupName,
+                                        rest.GroupNote, "2", rest.Used ? "true" : "false");
+            int detailNo = 0;
+            for (const std::vector<int>& it : items) {
+                auto s = [&](int i) { return std::to_string(it[static_cast<size_t>(i)]); };
+                common_.InsertTrainingGroupDetail(gid, std::to_string(++detailNo), s(0), s(1), s(2),
+                                                  s(3), s(4), s(5), s(6), s(7), s(8), s(9));
+            }
+            common_.SetPatientTrainingGroup(uid, gid);
+        }
     }
 
     // Runs: compared on their content with the rows stored before this
@@ -758,8 +794,8 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
     }
 
     // Written tests: compared on date, test, mark and comment (none and an
-    // empty one alike); numbered over the whole table. An institution this
-    // installation does not have is 0, as the result entry stores it.
+    // empty one alike); numbered over the whole table. The institution is
+    // 0, as the result entry stores it: the file's number is another home's.
     Open("SELECT COALESCE(MAX(No), 0) AS N FROM tbl_WriteTestHistory", {});
     const std::string maxNoBefore = query_.FieldByName("N").AsString();
     query_.Close();
@@ -775,14 +811,12 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
         query_.Close();
         Step(static_cast<int>(rest.Runs.size()) + ++done, total);
         if (w.Occurrence <= stored) continue;
-        const bool known = masters.Institutions.count(w.InstitutionID) > 0;
-        if (!known) {
+        if (w.InstitutionID != 0) {
             ++result.WriteTestsWithoutInstitution;
             result.UnknownInstitutions.insert(w.InstitutionID);
         }
         const std::string no = common_.GetNextWriteTestNo();
-        common_.InsertWriteTestHistory(uid, w.WriteTestDate, no, std::to_string(w.WriteTestID),
-                                       std::to_string(known ? w.InstitutionID : 0),
+        common_.InsertWriteTestHistory(uid, w.WriteTestDate, no, std::to_string(w.WriteTestID), "0",
                                        std::to_string(w.ResultMark), "0", w.Comment);
         ++result.WriteTestsAdded;
     }

@@ -63,14 +63,13 @@ std::string ReadFailure(const CUserDataExchange& file, int kind, int index = 0);
 
 // What this installation offers a file's values, read once per import or
 // export: the trainings with their conditions, the written tests with their
-// full marks, the institutions and the person codes.
+// full marks and the person codes.
 struct CExchangeMasters {
     // Loaded as the training client loads it, for the one run-value rule.
     using Training = client::TrainingRunRules;
     std::map<int, Training> Trainings;
     std::map<int, std::string> TrainingNames;     // as the menu editor lists them
     std::map<int, int> PerfectMarks;              // WriteTestID → PerfectMark
-    std::set<int> Institutions;                   // deleted ones included
     std::set<std::pair<std::string, int>> Codes;  // 'SEX', 'SCHOOL_EDUCATION', 'DOMINANT_HAND'
 };
 
@@ -203,10 +202,13 @@ struct CImportResult {
     // whole menu was left out for it (every item was such an item).
     std::vector<std::string> ItemsLeftOut;
     bool GroupLeftOut = false;
-    // Written tests whose institution this installation does not have,
-    // stored with institution 0, and the file's numbers for them.
+    // Written tests stored with institution 0: the file cannot tell whose
+    // home its institution numbers are, and a number that happens to be one
+    // of ours is another home's all the same; the file's numbers for them.
     int WriteTestsWithoutInstitution = 0;
     std::set<int> UnknownInstitutions;
+    // The patient kept the menu they follow: it has the file's items.
+    bool MenuKept = false;
 };
 
 class CDBExchange {
@@ -293,6 +295,8 @@ public:
 private:
     CImportResult ImportOnce(const CImportPerson& person, const std::string& existingUserId,
                              const CImportRest& rest);
+    // A stored menu's items, each as the file holds an item's ten values.
+    std::vector<std::vector<int>> MenuItems(const std::string& groupId);
     void Open(const std::string& sql, std::vector<std::optional<std::string>> params);
     // What an export writes: the header as read, and what it leaves out.
     struct ExportPlan {

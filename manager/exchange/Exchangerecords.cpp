@@ -264,7 +264,7 @@ std::string OpenFailure(const CUserDataExchange& file) {
             return "このファイルは Shift_JIS のテキストではありません（UTF-8 の BOM で始まって"
                    "います）。エクスポートしたファイルをそのまま読み込んでください。";
         default:
-            return "ファイルを開けません。";
+            return "ファイルを開けません。" + file.LastOpenReason();
     }
 }
 

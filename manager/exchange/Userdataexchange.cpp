@@ -8,6 +8,8 @@
 
 #include "platform/CommaText.h"
 #include "platform/Cp932.h"
+#include "platform/FileLayer.h"
+#include "platform/JudgedFile.h"
 
 namespace manager {
 namespace {
@@ -86,14 +88,23 @@ CUserDataExchange::~CUserDataExchange() {
     CloseRead();
 }
 
+UserDataReadFault CUserDataExchange::OpenFault(const std::string& path, int error) {
+    // EWOULDBLOCK: another holder has the lock.
+    if (error == EWOULDBLOCK) return UserDataReadFault::Held;
+    openReason_ = platform::JudgedFileReason(path, error);
+    return error == platform::kNotRegularFileError ? UserDataReadFault::NotFile
+                                                   : UserDataReadFault::Missing;
+}
+
 bool CUserDataExchange::OpenWrite(const std::string& path, const CUserDataHeader& h) {
     CloseWrite();
     writeBuffer_.clear();
     writeFailed_ = false;
     writeFault_ = UserDataReadFault::None;
     // A file of that name being read elsewhere is not replaced.
+    openReason_.clear();
     if (std::filesystem::exists(path) && !replaced_.OpenForRead(path)) {
-        writeFault_ = errno == EWOULDBLOCK ? UserDataReadFault::Held : UserDataReadFault::Missing;
+        writeFault_ = OpenFault(path, errno);
         return false;
     }
     write_ = std::make_unique<platform::WholeFile>(path);
@@ -148,8 +159,9 @@ bool CUserDataExchange::OpenRead(const std::string& path) {
     // Also when the open fails: no header of an earlier file stays readable.
     header_ = {};
     fault_ = UserDataReadFault::None;
+    openReason_.clear();
     if (!read_.OpenForRead(path)) {
-        fault_ = errno == EWOULDBLOCK ? UserDataReadFault::Held : UserDataReadFault::Missing;
+        fault_ = OpenFault(path, errno);
         return false;
     }
     readSize_ = read_.BytesLeft();

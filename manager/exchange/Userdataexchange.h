@@ -35,6 +35,7 @@ struct CUserDataHeader {
 enum class UserDataReadFault {
     None,
     Missing,   // no such file, or it cannot be opened
+    NotFile,   // a named pipe, a device or a folder: never opened
     Held,      // another program (another manager) holds the file
     Short,     // shorter than the header, or a string runs past the end
     NotCp932,  // text that is not Shift_JIS (UTF-8, a byte-order mark, bytes CP932 lacks)
@@ -71,6 +72,8 @@ public:
     bool ReadRecord(std::vector<std::string>& values);
     void CloseRead();
     UserDataReadFault LastReadFault() const { return fault_; }
+    // Why the last open (of either side) failed, in Japanese; "" for a held file.
+    const std::string& LastOpenReason() const { return openReason_; }
     // Bytes after the last string read: a file longer than its header says.
     bool ReadAtEnd() const { return read_.IsOpen() && BytesLeft() == 0; }
 
@@ -83,6 +86,8 @@ public:
     static std::string FieldName(int kind, int index);
 
 private:
+    // The fault of an open that failed with error, its reason kept.
+    UserDataReadFault OpenFault(const std::string& path, int error);
     bool WriteBytes(size_t count, const void* buffer);
     bool Flush();
     bool ReadBytes(size_t count, void* buffer);
@@ -103,6 +108,7 @@ private:
     uint64_t readPos_ = 0;
     CUserDataHeader header_;
     UserDataReadFault fault_ = UserDataReadFault::None;
+    std::string openReason_;
 };
 
 }  // namespace manager

@@ -364,6 +364,13 @@ void TFormExchange::BitBtnExportClick() {
                     "ファイルは書き換えていません。\nそのプログラムでファイルを閉じてから、もう一度"
                     "エクスポートしてください（別の名前で保存することもできます）。"),
                 QStringLiteral("ソルヴァーネ"), platform::MsgIcon::Error, platform::MsgButtons::Ok);
+        else if (UserDataExchange.LastWriteFault() == UserDataReadFault::NotFile)
+            platform::ShowMessageBox(
+                this,
+                QString::fromStdString(
+                    "「" + QFileInfo(path).fileName().toStdString() + "」には書き出せません。" +
+                    UserDataExchange.LastOpenReason() + "\n別の名前で保存してください。"),
+                QStringLiteral("ソルヴァーネ"), platform::MsgIcon::Error, platform::MsgButtons::Ok);
         else
             Msg().ShowMsg("E001");
         return;
@@ -634,8 +641,9 @@ void TFormExchange::BitBtnImportClick() {
         for (int id : result.UnknownInstitutions)
             ids += (ids.empty() ? "" : "、") + std::to_string(id);
         notes += "\n\n筆記試験履歴の " + std::to_string(result.WriteTestsWithoutInstitution) +
-                 " 件は、施設（ファイルの施設番号 " + ids +
-                 "）がこのシステムにないため、施設なしで登録しました。";
+                 " 件は、ファイルの施設番号（" + ids +
+                 "）がどのホームの施設か分からないため、施設を「" + kUnknownInstitution +
+                 "」として登録しました。";
     }
     if (future > 0)
         notes += "\n\n今日より後の日付の " + std::to_string(future) + " 件は取り込みませんでした。";

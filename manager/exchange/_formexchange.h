@@ -26,10 +26,12 @@ class QTreeWidget;
 namespace manager {
 
 // Every import's completion ends with it: the file carries runs, tests and menus, never the
-// guided-training sessions a trainer recorded.
+// guided-training sessions a trainer recorded, a test's trainer or the reading positions.
 inline constexpr char kSessionsStayNote[] =
-    "指導訓練の記録（認知症リハビリ履歴の指導者・コメント・時間）はファイルに含まれないため、"
-    "送り元のシステムに残っています。";
+    "指導訓練の記録（認知症リハビリ履歴の指導者・コメント・時間）、筆記試験を行ったスタッフ、"
+    "読書位置・しおりはファイルに含まれないため、送り元のシステムに残っています。";
+// A written test's institution 0: the result entry's, or another home's that no file can name.
+inline constexpr char kUnknownInstitution[] = "不明な施設";
 
 class TFormExchange : public TFormBase {
     Q_OBJECT

@@ -147,12 +147,13 @@ protected:
             "= i % 6");
     }
     void AddWriteTest(int no, int id, const std::string& date, int test, int mark,
-                      const std::string& comment) {
+                      const std::string& comment, int institution = 1) {
         env->Exec(
             "INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, "
             "InstitutionID, ResultMark, TrainerUserID, Comment) VALUES (" +
             std::to_string(id) + ", '" + date + "', " + std::to_string(no) + ", " +
-            std::to_string(test) + ", 1, " + std::to_string(mark) + ", 1, " + comment + ")");
+            std::to_string(test) + ", " + std::to_string(institution) + ", " +
+            std::to_string(mark) + ", 1, " + comment + ")");
     }
     // A patient's own menu with the items given as AddItem values.
     void AddOwnMenu(int id, int groupId, std::initializer_list<const char*> items) {

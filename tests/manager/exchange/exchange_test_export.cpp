@@ -328,7 +328,7 @@ TEST_F(ExchangeExport, EveryStoredRowEitherImportsBackOrIsNamedAtExport) {
             "UPDATE tbl_TrainingHistory SET TrainingID = 2, Kind1 = 0, Level = 1 + HistoryNo % 10, "
             "Speed = 1 + HistoryNo % 10 WHERE UserID = 10");
         AddWriteTest(1, 10, "20240301", 1, 30,
-                     "E'" + times("あ", 399) + "\\r\\n[--MMSEDetailScore--],5,6,6,5\\r\\n'");
+                     "E'" + times("あ", 399) + "\\r\\n[--MMSEDetailScore--],5,6,6,5\\r\\n'", 0);
         if (!c.sql.empty()) env->Exec(c.sql);
         const std::string path = Path("case" + std::to_string(++n) + ".dat");
         rec.Clear();
@@ -599,7 +599,7 @@ TEST_F(ExchangeExport, APatientWithRefusedRunsReachesTheOtherInstallationWithout
     AddRuns(10, 30);
     env->Exec(
         "UPDATE tbl_TrainingHistory SET Level = -1 WHERE UserID = 10 AND HistoryNo IN (4, 9)");
-    AddWriteTest(1, 10, "20240301", 2, 20, "''");
+    AddWriteTest(1, 10, "20240301", 2, 20, "''", 0);
     const std::string sound = S(
         "SELECT string_agg(concat_ws(' ', TrainingDate, TrainingTime, TrainingID, Level, "
         "round(ResultMark::numeric, 6)), ';' ORDER BY TrainingDate, TrainingTime, HistoryNo) FROM "

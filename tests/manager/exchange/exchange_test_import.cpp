@@ -1,5 +1,7 @@
 // The import page: reading a file, the questions and checks, and storing it
 // in another installation in one transaction.
+#include <sys/stat.h>
+
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTabWidget>
@@ -69,7 +71,10 @@ protected:
                      "E'一行目\\r\\n[--MMSEDetailScore--],5,6,6,5\\r\\n'");
         AddWriteTest(2, 10, "20240401", 2, 40, "''");
         runs_ = RunsOf(10);
-        tests_ = TestsOf(10);
+        // Elsewhere the tests are under no institution: A's number means nothing there.
+        tests_ = S(
+            "SELECT string_agg(concat_ws(' ', WriteTestDate, WriteTestID, 0, ResultMark, Comment), "
+            "';' ORDER BY WriteTestDate, No) FROM tbl_WriteTestHistory WHERE UserID = 10");
         Export(10, Path());
         ASSERT_EQ(LastBox(), kDone);
         rec.Clear();
@@ -92,6 +97,13 @@ protected:
         platform::ScopedFileDialogAnswers none;
         Import(login, institution, answers);
         EXPECT_EQ(none.Calls(), 0) << "the file is not read again";
+    }
+
+    // The completion of the file's first import: A's two tests are under no institution.
+    static std::string Done() {
+        return xtest::ImportDone(
+            "\n\n筆記試験履歴の 2 件は、ファイルの施設番号（1）がどのホームの施設か分からないた"
+            "め、施設を「不明な施設」として登録しました。");
     }
 
     std::string runs_, tests_;
@@ -134,7 +146,7 @@ TEST_F(ExchangeImport, RoundTripBetweenInstallationsAndAgainAddsNothing) {
     EXPECT_EQ(Everything(), taken);
     EXPECT_NE(empty, taken);
     ImportNoDialog("yamada2");
-    ASSERT_EQ(LastBox(), xtest::ImportDone());
+    ASSERT_EQ(LastBox(), Done());
 
     const std::string uid = std::to_string(UserOf("yamada2"));
     EXPECT_EQ(RunsOf(std::stoi(uid)), runs_);
@@ -150,7 +162,7 @@ TEST_F(ExchangeImport, RoundTripBetweenInstallationsAndAgainAddsNothing) {
     EXPECT_EQ(S("SELECT string_agg(TrainerUserID || ':' || InstitutionID, ',') FROM "
                 "tbl_WriteTestHistory WHERE UserID = " +
                 uid),
-              "0:1,0:1");
+              "0:0,0:0");
     EXPECT_EQ(S("SELECT Passwd || ' ' || AdminFlg || TrainerFlg || Deleted || ' ' || InstitutionID "
                 "|| ' ' || TextFontSize || Sex || SchoolEducation || DominantHand FROM mst_User "
                 "WHERE UserID = " +
@@ -191,10 +203,55 @@ TEST_F(ExchangeImport, RoundTripBetweenInstallationsAndAgainAddsNothing) {
     EXPECT_EQ(RunsOf(std::stoi(uid)), runs_);
     EXPECT_EQ(TestsOf(std::stoi(uid)), tests_);
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_FingerPrint WHERE UserID = " + uid), "1");
-    EXPECT_EQ(S("SELECT Deleted FROM mst_TrainingGroup WHERE TrainingGroupID = " + oldGroup), "t");
+    EXPECT_EQ(
+        S("SELECT g.TrainingGroupID || ':' || g.Deleted FROM mst_TrainingGroup g JOIN mst_Patient "
+          "p ON p.TrainingGroupID = g.TrainingGroupID WHERE p.PatientUserID = " +
+          uid),
+        oldGroup + ":false")
+        << "the menu with the file's items is kept, not copied";
     EXPECT_EQ(S(menu),
               "2 自分のメニュー メモ50 1 1 0 0 1;2 自分のメニュー メモ50 2 2 15 0 1;"
               "2 自分のメニュー メモ50 3 6 0 0 1");
+}
+
+// A long history brought in and then exported twice in a row, to one name
+// and again to it: both exports succeed and write the same file, whose
+// runs are the ones brought in.
+TEST_F(ExchangeImport, TwoExportsInARowAfterAnImportOfALongHistory) {
+    if (!env) return;
+    AddPatient(10, "yamada");
+    AddOwnMenu(10, 50, {"1, 0, 0, 1, 0, 0, 0, 1"});
+    env->Exec(
+        "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
+        "TrainingID, TrainingSecond, Kind1, Kind2, Level, Speed, Count, Loop, LoopCondition, "
+        "LevelupLevel, LevelupSpeed, ResultMark, ResultTime, ResultAnswer, ResultUnAnswer, "
+        "ResultNotAnswer) SELECT 10, to_char(date '2010-01-01' + g / 40, 'YYYYMMDD'), "
+        "to_char(time '00:00' + (g % 86400) * interval '1 second', 'HH24MISS'), g, 2, 60, 0, 0, "
+        "1 + g % 10, 1 + g % 10, 10, 0, 1, 0, 0, (g % 300) / 3.0, 10000 + g % 20000, 8, 0, 2 "
+        "FROM generate_series(1, 100000) g");
+    AddWriteTest(1, 10, "20240301", 1, 25, "'c'", 0);
+    Export(10, Path());
+    ASSERT_EQ(LastBox(), kDone) << BoxLog();
+    SwitchDatabase();
+    AddInstitution(1, "A01", "あおば苑");
+    auto& s = Screen();
+    s.PageControl->setCurrentWidget(s.TabSheetImport);
+    rec.Clear();
+    Open(Path());
+    ImportNoDialog("yamada");
+    ASSERT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
+    const int uid = UserOf("yamada");
+    std::string first;
+    for (int round = 1; round <= 3; ++round) {
+        rec.Clear();
+        Export(uid, Path("again.dat"));
+        ASSERT_EQ(LastBox(), kDone) << "export " << round << ": " << BoxLog();
+        if (round == 1) first = xtest::FileBytes(Path("again.dat"));
+        EXPECT_EQ(xtest::FileBytes(Path("again.dat")), first) << "export " << round;
+    }
+    CUserDataExchange x;
+    ASSERT_TRUE(x.OpenRead(Path("again.dat")));
+    EXPECT_EQ(x.Header().trainingHistoryCount, 100000);
 }
 
 TEST_F(ExchangeImport, SamePersonQuestionCancelNoAndWhoCountsAsTheSame) {
@@ -264,7 +321,7 @@ TEST_F(ExchangeImport, RunsAndTestsAreMatchedOnTheirContent) {
     env->Exec(
         "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
         "TrainingID, ResultMark) VALUES (7, '20240105', '093000', 3, 1, 50)");
-    const V test = {"20240301", "9", "1", "1", "25", "メモ\r\n"};
+    const V test = {"20240301", "9", "1", "0", "25", "メモ\r\n"};
     WriteFile(Path(), {0, 0, 0, 0, 3, 2},
               {UserRecord(), RunRecord("20240105", "1", "66.6666666666667"),
                RunRecord("20240105", "2", "66.6666666666667"), RunRecord("20240105", "3", "80"),
@@ -295,7 +352,7 @@ TEST_F(ExchangeImport, FailedImportLeavesTheDatabaseAsItWas) {
     StopFailing("tbl_WriteTestHistory", "INSERT");
     Open(Path());
     ImportNoDialog("yamada");
-    EXPECT_EQ(LastBox(), xtest::ImportDone());
+    EXPECT_EQ(LastBox(), Done());
     EXPECT_EQ(RunsOf(UserOf("yamada")), runs_);
 }
 
@@ -306,7 +363,7 @@ TEST_F(ExchangeImport, DamagedFilesAreRefusedWithAMessageAndStoreNothing) {
               {UserRecord(),
                RunRecord("20240105", "1", "50"),
                RunRecord("20240106", "2", "60"),
-               {"20240301", "9", "1", "1", "25", "c"}});
+               {"20240301", "9", "1", "0", "25", "c"}});
     const std::string bytes = xtest::FileBytes(good);
     auto le = [](int32_t v) {
         std::string s(4, '\0');
@@ -414,7 +471,7 @@ TEST_F(ExchangeImport, ConnectionKilledMidImportLeavesNothingAndTheNextActionRec
     env->Exec("DROP TRIGGER hold_import ON tbl_WriteTestHistory");
     Open(Path());
     ImportNoDialog("yamada");
-    EXPECT_EQ(LastBox(), xtest::ImportDone());
+    EXPECT_EQ(LastBox(), Done());
     EXPECT_EQ(RunsOf(UserOf("yamada")), runs_);
 }
 
@@ -456,7 +513,7 @@ TEST_F(ExchangeImport, AnImportAndAnExportThatMetTheServerAwayWorkOnceItIsBack) 
     rec.Clear();
     Open(Path());
     ImportNoDialog("yamada");
-    ASSERT_EQ(LastBox(), xtest::ImportDone());
+    ASSERT_EQ(LastBox(), Done());
     const int uid = UserOf("yamada");
     EXPECT_EQ(RunsOf(uid), runs_);
 
@@ -948,6 +1005,28 @@ TEST_F(ExchangeImport, AMenuItemOnARetiredConditionIsLeftOutAndNamed) {
         "0");
 }
 
+// A named pipe where the file should be is told as a pipe, on reading and on
+// writing; it is never opened (opening one would wait for a writer).
+TEST_F(ExchangeImport, ANamedPipeIsToldAsAPipeOnReadingAndOnWriting) {
+    if (!env) return;
+    const std::string pipe = Path("pipe.dat");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    auto& s = Screen();
+    s.PageControl->setCurrentWidget(s.TabSheetImport);
+    Open(pipe);
+    ASSERT_EQ(rec.Count(), 1u) << BoxLog();
+    EXPECT_NE(LastBox().find("名前付きパイプ（FIFO）です。"), std::string::npos) << LastBox();
+    EXPECT_FALSE(s.BitBtnImport->isEnabled());
+    AddPatient(10, "yamada");
+    rec.Clear();
+    Export(10, pipe);
+    ASSERT_EQ(rec.Count(), 1u) << BoxLog();
+    EXPECT_NE(LastBox().find("名前付きパイプ（FIFO）です。"), std::string::npos) << LastBox();
+    struct stat st {};
+    ASSERT_EQ(lstat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is left as it was";
+}
+
 // What the carer is told: a file held by another program, a file that is not Shift_JIS, a
 // written test's score against that test's own range, and a login ID another carer took while
 // this import ran.
@@ -1076,31 +1155,34 @@ TEST_F(ExchangeImport, MessagesTellWhatHappened) {
     EXPECT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
 }
 
-// A patient moving to a home with another numbering: a written test whose
-// institution this installation does not have is stored without one (0, as
-// the result entry stores it), said in the completion; the file is never
+// A patient moving to another home: the file cannot tell whose home its
+// institution numbers are, so a written test is stored without one (0, as
+// the result entry stores it), also where the number happens to be one of
+// ours (1 is あおば苑 here), said in the completion; the file is never
 // refused for it, and bringing it again adds nothing.
-TEST_F(ExchangeImport, AWrittenTestOfAnInstitutionNotHereIsStoredWithout) {
+TEST_F(ExchangeImport, AWrittenTestIsNeverStoredUnderANumberThatMerelyMatches) {
     if (!env) return;
-    WriteFile(Path(), {0, 0, 0, 0, 0, 2},
+    WriteFile(Path(), {0, 0, 0, 0, 0, 3},
               {UserRecord(),
                {"20240301", "9", "2", "777", "10", "よくできました"},
-               {"20240302", "10", "2", "1", "12", ""}});
+               {"20240302", "10", "2", "1", "12", ""},
+               {"20240303", "11", "2", "0", "14", ""}});
     Open(Path());
     ASSERT_TRUE(rec.Boxes().empty()) << BoxLog();
     ImportNoDialog("yamada");
     const std::string box = LastBox();
     EXPECT_EQ(box.rfind(kDone, 0), 0u) << box;
-    EXPECT_NE(box.find("筆記試験履歴の 1 件は、施設（ファイルの施設番号 777）がこのシステムにない"
-                       "ため、施設なしで登録しました。"),
+    EXPECT_NE(box.find("筆記試験履歴の 2 件は、ファイルの施設番号（1、777）がどのホームの施設か分"
+                       "からないため、施設を「不明な施設」として登録しました。"),
               std::string::npos)
         << box;
     const int uid = UserOf("yamada");
-    EXPECT_EQ(TestsOf(uid), "20240301 2 0 10 よくできました;20240302 2 1 12 ");
+    const std::string stored = "20240301 2 0 10 よくできました;20240302 2 0 12 ;20240303 2 0 14 ";
+    EXPECT_EQ(TestsOf(uid), stored);
     Open(Path());
     rec.Clear();
     ImportNoDialog("ignored", 0, {MsgResult::Yes});
-    EXPECT_EQ(TestsOf(uid), "20240301 2 0 10 よくできました;20240302 2 1 12 ") << "nothing doubled";
+    EXPECT_EQ(TestsOf(uid), stored) << "nothing doubled";
 }
 
 // A patient carried A → B → A: what A holds as NULL, empty or with CR LF
@@ -1155,7 +1237,7 @@ TEST_F(ExchangeImport, ThereAndBackAgainAddsNothing) {
         s.PageControl->setCurrentWidget(s.TabSheetImport);
         Open(Path("a.dat"));
         ImportNoDialog("yamada");
-        ASSERT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
+        ASSERT_EQ(LastBox(), Done()) << BoxLog();
         const int inB = UserOf("yamada");
         Export(inB, Path("b.dat"));
         ASSERT_EQ(LastBox(), kDone) << BoxLog();
@@ -1174,6 +1256,69 @@ TEST_F(ExchangeImport, ThereAndBackAgainAddsNothing) {
     }
 }
 
+// A patient brought home twice keeps the menu they follow when it has the
+// file's items: no copy, no menu retired. Once the items differ a copy of
+// their own is made, and a menu others follow stays theirs.
+TEST_F(ExchangeImport, TwoRoundTripsAddNoMenuAndLeaveAMenuOthersFollow) {
+    if (!env) return;
+    struct Case {
+        const char* what;
+        int attribute;  // of menu 50
+        bool shared;    // patient 11 follows it too
+    };
+    const Case cases[] = {
+        {"the patient's own menu", 2, false},
+        {"a recommended menu two patients follow", 1, true},
+        {"a menu of two patients", 2, true},
+    };
+    auto menus = [&] {
+        return S(
+            "SELECT (SELECT string_agg(TrainingGroupID || ':' || TrainingAttribute || ':' || "
+            "Deleted, ',' ORDER BY TrainingGroupID) FROM mst_TrainingGroup WHERE TrainingAttribute "
+            "<> 4) || ' / ' || (SELECT "
+            "string_agg(PatientUserID || ':' || TrainingGroupID, ',' ORDER BY PatientUserID) FROM "
+            "mst_Patient)");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SwitchDatabase();
+        AddInstitution(1, "A01", "あおば苑");
+        AddPatient(10, "yamada");
+        AddMenu(50, 1, "計算トレーニング", c.attribute);
+        AddItem(50, 1, "1, 0, 0, 1, 0, 0, 0, 1");
+        AddItem(50, 2, "2, 0, 0, 2, 1, 15, 0, 1");
+        env->Exec("INSERT INTO mst_Patient (PatientUserID, TrainingGroupID) VALUES (10, 50)");
+        if (c.shared) {
+            AddPatient(11, "kimura", "キムラ");
+            env->Exec("INSERT INTO mst_Patient (PatientUserID, TrainingGroupID) VALUES (11, 50)");
+        }
+        AddRuns(10, 5);
+        const std::string before = menus();
+        rec.Clear();
+        Export(10, Path());
+        ASSERT_EQ(LastBox(), kDone) << BoxLog();
+        auto& s = Screen();
+        s.PageControl->setCurrentWidget(s.TabSheetImport);
+        for (int trip = 1; trip <= 2; ++trip) {
+            Open(Path());
+            ImportNoDialog("ignored", 0, {MsgResult::Yes});
+            ASSERT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
+            EXPECT_EQ(menus(), before) << "trip " << trip;
+        }
+        // Menu 50 changed since the file was made: the file's menu is the patient's own copy.
+        env->Exec("UPDATE mst_TrainingGroupDetail SET Count = 20 WHERE TrainingGroupID = 50");
+        Open(Path());
+        ImportNoDialog("ignored", 0, {MsgResult::Yes});
+        ASSERT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
+        EXPECT_EQ(menus(), std::string("50:") + std::to_string(c.attribute) + ":" +
+                               (c.shared ? "false" : "true") + ",51:2:false / 10:51" +
+                               (c.shared ? ",11:50" : ""));
+        EXPECT_EQ(S("SELECT string_agg(TrainingID || ' ' || Count, ',' ORDER BY DetailNo) FROM "
+                    "mst_TrainingGroupDetail WHERE TrainingGroupID = 51"),
+                  "1 0,2 15");
+    }
+}
+
 // Runs and written tests dated after today (a machine whose clock was wrong)
 // are named with their date before anything is stored; "いいえ" stores the
 // rest and says how many were left out, "はい" brings them in as dated.
@@ -1184,8 +1329,8 @@ TEST_F(ExchangeImport, RecordsDatedAfterTodayAreOfferedAndStoredOnlyWhenChosen) 
               {UserRecord(),
                RunRecord("20240331", "1", "50"),
                RunRecord("20240402", "2", "60"),
-               {"20240401", "9", "2", "1", "10", ""},
-               {"20240501", "10", "2", "1", "12", ""}});
+               {"20240401", "9", "2", "0", "10", ""},
+               {"20240501", "10", "2", "0", "12", ""}});
     Open(Path());
     ASSERT_TRUE(rec.Boxes().empty()) << BoxLog();
     ImportNoDialog("yamada", 1, {MsgResult::No});
@@ -1203,7 +1348,7 @@ TEST_F(ExchangeImport, RecordsDatedAfterTodayAreOfferedAndStoredOnlyWhenChosen) 
                 "WHERE UserID = " +
                 std::to_string(uid)),
               "20240331");
-    EXPECT_EQ(TestsOf(uid), "20240401 2 1 10 ");
+    EXPECT_EQ(TestsOf(uid), "20240401 2 0 10 ");
 
     Open(Path());
     rec.Clear();
@@ -1213,7 +1358,7 @@ TEST_F(ExchangeImport, RecordsDatedAfterTodayAreOfferedAndStoredOnlyWhenChosen) 
                 "WHERE UserID = " +
                 std::to_string(uid)),
               "20240331,20240402");
-    EXPECT_EQ(TestsOf(uid), "20240401 2 1 10 ;20240501 2 1 12 ");
+    EXPECT_EQ(TestsOf(uid), "20240401 2 0 10 ;20240501 2 0 12 ");
 }
 
 // A photo written in lower-case hexadecimal is taken and stored as the
@@ -1327,7 +1472,7 @@ TEST_F(ExchangeImport, CancelWhileStoringLeavesTheServerAsItWasAndTheFileInHand)
 
     env->Exec("DROP TRIGGER hold_import ON tbl_WriteTestHistory");
     ImportNoDialog("yamada");
-    EXPECT_EQ(LastBox(), xtest::ImportDone());
+    EXPECT_EQ(LastBox(), Done());
     EXPECT_EQ(RunsOf(UserOf("yamada")), runs_);
     EXPECT_EQ(TestsOf(UserOf("yamada")), tests_);
 }
