@@ -14,6 +14,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/JudgedFile.h"
+#include "platform/SafeFolder.h"
 
 namespace client {
 namespace {
@@ -288,6 +289,20 @@ std::string TabletFileFaultText(const std::string& path) {
     return "タブレット用のデータベース「" + path + "」が壊れているため読めません。";
 }
 
+std::string TabletFileFaultWords(const std::string& path) {
+    const TabletFileState state = CheckTabletFile(path);
+    if (state == TabletFileState::Ready) return {};
+    if (state == TabletFileState::Missing)
+        return "タブレット用のデータベースが見つかりません（消されたか、移されました）。";
+    if (state == TabletFileState::Refused)
+        return "タブレット用のデータベースは使えません。" + TabletFileRefusalWords(path);
+    return "タブレット用のデータベースが壊れているため読めません。";
+}
+
+const char* const kTabletFileRemedy =
+    "サーバーの機械で db/make-tablet-db を使ってデータベースから作り、このフォルダーに置いて"
+    "ください。";
+
 TabletBusyWait& BusyWait() {
     static TabletBusyWait wait{5000, 30000, 50, DefaultNow, DefaultPause, {}};
     return wait;
@@ -362,6 +377,15 @@ void CLibSQLite3Database::Connect() {
 std::string TabletFileRefusal(const std::string& path) {
     platform::JudgedFile judged;
     if (judged.Open(path) || judged.ErrorNumber() == ENOENT) return {};
+    return platform::JudgedFileReason(path, judged.ErrorNumber());
+}
+
+std::string TabletFileRefusalWords(const std::string& path) {
+    platform::JudgedFile judged;
+    if (judged.Open(path) || judged.ErrorNumber() == ENOENT) return {};
+    // The folder's own refusal names the folder.
+    if (judged.ErrorNumber() == platform::kUnsafeFolderError)
+        return "置かれているフォルダは" + platform::LastFolderRefusal().Reason + "。";
     return platform::JudgedFileReason(path, judged.ErrorNumber());
 }
 

@@ -51,8 +51,16 @@ void ResetBusyWait();
 enum class TabletFileState { Ready, Missing, Empty, Unreadable, Refused };
 TabletFileState CheckTabletFile(const std::string& path);
 std::string TabletFileRefusal(const std::string& path);
-// Why the file at path cannot be used, naming it; empty when it can.
+// Why the file at path cannot be used, naming it; empty when it can. For the
+// log and the staff.
 std::string TabletFileFaultText(const std::string& path);
+// The same for the person at the tablet: what is wrong, without the file's
+// path or the folder's.
+std::string TabletFileFaultWords(const std::string& path);
+// The words for a refused file (TabletFileRefusal), without a path.
+std::string TabletFileRefusalWords(const std::string& path);
+// Where the tablet's file is made, for the log.
+extern const char* const kTabletFileRemedy;
 // Called once when a statement finds the tablet's file gone or damaged while
 // the client runs (again only after the file was usable again or its fault
 // changed); not during a save, whose own box says it.

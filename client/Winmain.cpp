@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -69,29 +70,32 @@ bool TabletDatabaseReady() {
     const TabletFileState state = CheckTabletFile(file);
     if (state == TabletFileState::Ready) return true;
     const QString path = QFileInfo(QString::fromStdString(file)).absoluteFilePath();
-    QString what;
+    // The box says what is wrong; the file and how it is made are the staff's, in the log.
+    QString what, named;
     switch (state) {
         case TabletFileState::Missing:
-            what = QStringLiteral("タブレット用のデータベース「%1」がありません。").arg(path);
+            what = QStringLiteral("タブレット用のデータベースがありません。");
+            named = QStringLiteral("タブレット用のデータベース「%1」がありません。").arg(path);
             break;
         case TabletFileState::Empty:
-            what = QStringLiteral("タブレット用のデータベース「%1」にはデータがありません。")
-                       .arg(path);
+            what = QStringLiteral("タブレット用のデータベースにはデータがありません。");
+            named = QStringLiteral("タブレット用のデータベース「%1」にはデータがありません。")
+                        .arg(path);
             break;
         case TabletFileState::Refused:
-            what = QStringLiteral("タブレット用のデータベース「%1」は使えません。").arg(path) +
-                   QString::fromStdString(TabletFileRefusal(file));
+            what = QStringLiteral("タブレット用のデータベースは使えません。") +
+                   QString::fromStdString(TabletFileRefusalWords(file));
+            named = QStringLiteral("タブレット用のデータベース「%1」は使えません。").arg(path) +
+                    QString::fromStdString(TabletFileRefusal(file));
             break;
         default:
-            what = QStringLiteral("タブレット用のデータベース「%1」を読めません。").arg(path);
+            what = QStringLiteral("タブレット用のデータベースを読めません。");
+            named = QStringLiteral("タブレット用のデータベース「%1」を読めません。").arg(path);
             break;
     }
-    platform::ShowMessageBox(
-        nullptr,
-        what +
-            QStringLiteral("\n\nサーバーの機械で db/make-tablet-db を使ってデータベースから作り、"
-                           "このフォルダーに置いてください。"),
-        QStringLiteral("致命的エラー"), platform::MsgIcon::Error);
+    std::fprintf(stderr, "ZENTClient: %s %s\n", named.toUtf8().constData(), kTabletFileRemedy);
+    platform::ShowMessageBox(nullptr, what + QStringLiteral("\n\n職員に知らせてください。"),
+                             QStringLiteral("致命的エラー"), platform::MsgIcon::Error);
     return false;
 }
 

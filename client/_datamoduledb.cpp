@@ -74,28 +74,27 @@ private:
     EDatabaseError last_{""};
 };
 
-// Why a run could not be stored in the tablet's file, naming it; empty for
-// any other failure.
+// Why a run could not be stored in the tablet's file, in the patient's words
+// (the file's path is the log's); empty for any other failure.
 QString TabletSaveFault(const EDatabaseError& e) {
     if (TabletMode != 1) return {};
     const QString file =
         QFileInfo(QString::fromStdString(TDataModuleDB::TabletDatabaseFile())).absoluteFilePath();
+    QString why;
     if (e.IsBusy())
-        return QStringLiteral(
-                   "タブレット用のデータベース「%1」を他のプログラムが使っていて、"
-                   "しばらく待っても書き込めませんでした。")
-            .arg(file);
-    if (e.IsReadOnly())
-        return QStringLiteral(
-                   "タブレット用のデータベース「%1」は読み取り専用のため、"
-                   "書き込めません。")
-            .arg(file);
-    if (e.IsFileGone() || !QFileInfo::exists(file))
-        return QStringLiteral("タブレット用のデータベース「%1」が見つかりません。").arg(file);
-    if (e.IsDamaged())
-        return QStringLiteral("タブレット用のデータベース「%1」が壊れているため、書き込めません。")
-            .arg(file);
-    return {};
+        why = QStringLiteral(
+            "タブレット用のデータベースを他のプログラムが使っていて、"
+            "しばらく待っても書き込めませんでした。");
+    else if (e.IsReadOnly())
+        why = QStringLiteral("タブレット用のデータベースは読み取り専用のため、書き込めません。");
+    else if (e.IsFileGone() || !QFileInfo::exists(file))
+        why = QStringLiteral("タブレット用のデータベースが見つかりません。");
+    else if (e.IsDamaged())
+        why = QStringLiteral("タブレット用のデータベースが壊れているため、書き込めません。");
+    if (!why.isEmpty())
+        std::fprintf(stderr, "ZENTClient: tablet file %s: %s\n", file.toUtf8().constData(),
+                     why.toUtf8().constData());
+    return why;
 }
 
 // Why a run could not be stored on the server: a server that cannot be reached (or is not the
@@ -771,6 +770,12 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
     run.ResultAnswer = result.ResultAnswer;
     run.ResultUnAnswer = result.ResultUnAnswer;
     run.ResultNotAnswer = result.ResultNotAnswer;
+    // The tablet's file is on this machine, its clock this machine's: the run carries the time
+    // it finished, also when it is stored later by the patient's はい after a held file.
+    if (TabletMode == 1) {
+        run.TrainingDate = Stamp("yyyyMMdd");
+        run.TrainingTime = Stamp("HHmmss");
+    }
     // Runs kept earlier go first, so the numbers follow the order the runs were played in.
     const bool serverAway = !SendUnsent();
     bool saved = false;

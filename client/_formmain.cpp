@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "client/Dbmain.h"
@@ -170,14 +171,15 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
             const QString file =
                 QFileInfo(QString::fromStdString(TDataModuleDB::TabletDatabaseFile()))
                     .absoluteFilePath();
-            const std::string why = TabletFileFaultText(file.toStdString());
+            const std::string why = TabletFileFaultWords(file.toStdString());
             if (why.empty()) return;
+            // The file and how it is made again are the staff's: in the log.
+            std::fprintf(stderr, "ZENTClient: %s %s\n",
+                         TabletFileFaultText(file.toStdString()).c_str(), kTabletFileRemedy);
             platform::ShowMessageBox(
                 this,
                 QString::fromStdString(why) +
-                    QStringLiteral("\nログインも記録の保存もできません。サーバーの機械で "
-                                   "db/make-tablet-db を使って作り直し、このフォルダーに置いて"
-                                   "ください。"),
+                    QStringLiteral("\nログインも記録の保存もできません。職員に知らせてください。"),
                 QStringLiteral("エラー"), platform::MsgIcon::Error);
         });
     });

@@ -1,9 +1,12 @@
 #include "exercises/_formgroupplay.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "client/Dbforminfo.h"
 #include "client/Dbplayparam.h"
@@ -12,15 +15,49 @@
 #include "client/_datamoduledb.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
+#include "client/components/Touch.h"
 #include "exercises/_formbaseplay.h"
 #include "platform/Fonts.h"
-#include "platform/MessageBox.h"
 
 namespace client {
 
 namespace {
 
 const QString FontFace = QStringLiteral("ＭＳ Ｐゴシック");
+
+constexpr int kListWidth = 844;
+
+// The list's columns at the list's scale, the name's column taking what is left beside the
+// scroll bar: a wider bar never pushes the last column out of sight.
+class CColumnFit : public QObject {
+public:
+    CColumnFit(QTreeWidget* view, QList<int> widths)
+        : QObject(view), view_(view), widths_(std::move(widths)) {
+        view->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize) Fit();
+        return false;
+    }
+
+private:
+    void Fit() {
+        const int room = view_->viewport()->width();
+        int used = 0;
+        for (int i = 0; i < widths_.size(); ++i) {
+            if (i == kNameColumn) continue;
+            const int w = widths_[i] * view_->width() / kListWidth;
+            view_->setColumnWidth(i, w);
+            used += w;
+        }
+        view_->setColumnWidth(kNameColumn, std::max(0, room - used));
+    }
+    static constexpr int kNameColumn = 1;
+    QTreeWidget* view_;
+    QList<int> widths_;
+};
 
 QTreeWidget* MakeList(QWidget* parent, const QString& name, const QStringList& columns,
                       const QList<int>& widths) {
@@ -38,6 +75,9 @@ QTreeWidget* MakeList(QWidget* parent, const QString& name, const QStringList& c
     v->setWordWrap(true);
     v->setTextElideMode(Qt::ElideNone);
     for (int i = 0; i < widths.size(); ++i) v->setColumnWidth(i, widths[i]);
+    v->header()->setStretchLastSection(false);
+    new CColumnFit(v, widths);
+    FingerWideScrollBars(v);
     return v;
 }
 
@@ -114,6 +154,15 @@ TFormGroupPlay::TFormGroupPlay(QWidget* owner, CPlayParamGroup* group)
             1, ItemName(i, ItemCount(i)) +
                    (skip.isEmpty() ? QString() : QStringLiteral("\n（とばします：%1）").arg(skip)));
     }
+    // Told here, before the start, once: a menu with nothing that can run is not started.
+    int playable = 0;
+    for (int i = 0; i < n; ++i)
+        if (SkipReason(i).isEmpty()) ++playable;
+    nothingPlayable_ = n > 0 && playable == 0;
+    if (nothingPlayable_) {
+        Label1->setText(QStringLiteral("いま行えるトレーニングがありません。"));
+        LabelButtonNext->SetCaption(QStringLiteral("閉じる"));
+    }
     PanelPageStart->show();
     PanelPageOutput->hide();
     current_ = 0;
@@ -162,6 +211,10 @@ TFormBasePlay* TFormGroupPlay::CurrentPlay() const {
 }
 
 void TFormGroupPlay::LabelButtonNextClick() {
+    if (nothingPlayable_) {
+        CloseScreen();
+        return;
+    }
     PanelPageStart->hide();
     PanelPageOutput->hide();
     RunFromCurrent();
@@ -173,19 +226,9 @@ int TFormGroupPlay::StartGroupItem() {
     const TrainingDefinition* training = FindTrainingById(item->TrainingID);
     const bool refused =
         current_ < static_cast<int>(faults_.size()) && !faults_[current_].isEmpty();
-    if (!training || refused) {
-        // Told to the patient who is training: what happens, not what to mend.
-        const std::string name =
-            DataModuleDB ? DataModuleDB->GetGroupItemNames(group_->TrainingGroupID, current_ + 1, 0)
-                         : std::string();
-        platform::ShowMessageBox(
-            this,
-            QStringLiteral("%1番目のトレーニング%2は、いまは行えません。\nとばして次に進みます。")
-                .arg(current_ + 1)
-                .arg(name.empty() ? QString() : "「" + QString::fromStdString(name) + "」"),
-            QStringLiteral("ソルネ"), platform::MsgIcon::Information);
-        return training ? 2 : 1;
-    }
+    // The list before the start said it would be passed over; nothing more is asked of the
+    // patient here.
+    if (!training || refused) return training ? 2 : 1;
     TFormBase* screen =
         CreateScreen(this, QStringLiteral("Play") + QString::fromUtf8(training->Key));
     auto* play = qobject_cast<TFormBasePlay*>(screen);

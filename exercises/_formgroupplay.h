@@ -23,7 +23,7 @@ public:
     TFormGroupPlay(QWidget* owner, CPlayParamGroup* group);
     ~TFormGroupPlay() override;
 
-    // 0 started, 1 no such training, -1 past the end or no screen.
+    // 0 started, 1 no such training, 2 a value it cannot run, -1 past the end or no screen.
     int StartGroupItem();
     void RetryOrShowResult();
     void LabelButtonNextClick();
@@ -65,6 +65,7 @@ private:
     CPlayParamGroup* group_;       // not owned
     std::vector<QString> faults_;  // per item: the value that is not a condition, or empty
     int current_ = 0;
+    bool nothingPlayable_ = false;  // items, none of which can run: 次へ closes
 };
 
 }  // namespace client

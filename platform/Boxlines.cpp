@@ -22,6 +22,9 @@ bool NoLineEnd(char16_t c) { return In(c, u"(（［｛「『【〔〈《“‘�
 
 bool Space(char16_t c) { return c == u' ' || c == u'\u3000'; }
 bool Hiragana(char16_t c) { return c >= 0x3041 && c <= 0x309F; }
+bool Kanji(char16_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF); }
+// The one-kana particles that end a phrase (の, を, に …).
+bool Particle(char16_t c) { return In(c, u"のをにがはでともへやかね"); }
 bool Letter(char16_t c) {  // a letter or digit of a word or a number
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
            (c >= 0xFF10 && c <= 0xFF19) || (c >= 0xFF21 && c <= 0xFF3A) ||
@@ -102,8 +105,10 @@ bool MayBreakBefore(const QString& text, int at) {
     if (Space(before)) return true;
     if (PhraseEnd(before) || In(before, u")）］｝」』】〕〉》”’〟｣")) return true;
     if (NoLineEnd(after)) return true;
-    // The kana a phrase ends in (its particle), then a word that is not kana.
-    return Hiragana(before) && !Hiragana(after);
+    // The kana a phrase ends in (its particle), then a word that is not kana. One kana between
+    // two kanji that is no particle is inside a word: 書き込む, 読み取り専用.
+    if (!Hiragana(before) || Hiragana(after)) return false;
+    return !(Kanji(after) && at >= 2 && Kanji(text[at - 2].unicode()) && !Particle(before));
 }
 
 QStringList BreakBoxLines(const QString& text, int width,

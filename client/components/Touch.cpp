@@ -1,8 +1,10 @@
 #include "client/components/Touch.h"
 
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QWidget>
 
 namespace client {
@@ -63,6 +65,17 @@ void GuardPageChangingTouches() {
         return g;
     }();
     (void)guard;
+}
+
+}  // namespace client
+
+namespace client {
+
+void FingerWideScrollBars(QAbstractScrollArea* view) {
+    view->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: %1px; }").arg(kFingerScrollBar));
+    view->horizontalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:horizontal { height: %1px; }").arg(kFingerScrollBar));
 }
 
 }  // namespace client

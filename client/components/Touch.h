@@ -22,3 +22,14 @@ namespace client {
 void GuardPageChangingTouches();
 
 }  // namespace client
+
+class QAbstractScrollArea;
+
+namespace client {
+
+// Scroll bars a finger can take on a touch screen (Qt's are about 12 px): at
+// the screen's design size as wide as a fingertip.
+constexpr int kFingerScrollBar = 48;
+void FingerWideScrollBars(QAbstractScrollArea* view);
+
+}  // namespace client

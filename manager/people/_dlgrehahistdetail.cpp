@@ -44,6 +44,10 @@ TDlgRehaHistDetail::TDlgRehaHistDetail(QWidget* owner)
                                   {"点数", 60, Qt::AlignHCenter},
                                   {"消費時間", 70, Qt::AlignHCenter}});
     Label(g, QStringLiteral("評価コメント"), 14, 260);
+    LabelCutShort = Make<QLabel>(g, "LabelCutShort", 110, 258, 527, 20);
+    LabelCutShort->setText(QStringLiteral("【途中で終了】終了時刻は、最後に記録された時刻です。"));
+    LabelCutShort->setStyleSheet(QStringLiteral("color: #c00000;"));
+    LabelCutShort->hide();
     MemoComment = Make<QPlainTextEdit>(g, "MemoComment", 12, 280, 625, 120);
     MemoComment->setLineWrapMode(QPlainTextEdit::NoWrap);
     platform::LimitTextField(MemoComment, {.Max = 400, .Name = QStringLiteral("評価コメント")});
@@ -93,7 +97,7 @@ void TDlgRehaHistDetail::ShowGroupTraining(const std::string& userId,
         Query1.Close();
         Query1.SQL =
             "SELECT Comment, (TrainingSecond / 60) || ' 分 ' || (TrainingSecond % 60) || ' 秒' AS "
-            "TrainingMin "
+            "TrainingMin, CASE WHEN Completed IS FALSE THEN 1 ELSE 0 END AS CutShort "
             "FROM tbl_TrainingGroupHistory WHERE UserID = CAST(? AS integer) AND "
             "GroupHistoryNo = CAST(? AS integer)";
         Query1.SetParams({userId, groupHistoryNo});
@@ -112,6 +116,7 @@ void TDlgRehaHistDetail::ShowGroupTraining(const std::string& userId,
             LabelStopTime->setText(Q(m.Record[4] + ":" + m.Record[5] + ":" + m.Record[6]));
         }
         LabelTime->setText(Q(Query1.FieldByName("TrainingMin").AsString()));
+        LabelCutShort->setVisible(Query1.FieldByName("CutShort").AsInteger() == 1);
         QStringList lines;
         for (auto& l : m.Lines) lines << Q(l);
         MemoComment->setPlainText(lines.join(QLatin1Char('\n')));

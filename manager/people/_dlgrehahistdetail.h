@@ -21,6 +21,8 @@ public:
     QLabel* LabelStartTime;
     QLabel* LabelStopTime;
     QLabel* LabelTime;
+    // Shown for a session the client never ended by 指導終了, as the karte's list marks it.
+    QLabel* LabelCutShort;
     QTreeWidget* ListRehabiliHist;
     QPlainTextEdit* MemoComment;
     QPushButton* ButtonCommentUpd;

@@ -800,7 +800,7 @@ void TFormUserSetup::LoadRehaHistPage(int page) {
             "SELECT to_char(to_date(a.TrainingDate, 'YYYYMMDD'), 'YYYY/MM/DD') AS TrainingDate, "
             "(a.TrainingSecond / 60) || ' 分 ' || (a.TrainingSecond % 60) || ' 秒' AS TrainingMin, "
             "b.FamilyName || '　' || b.Name AS TrainerFullName, a.GroupHistoryNo, a.Comment, "
-            "CASE WHEN a.Completed THEN 0 ELSE 1 END AS CutShort "
+            "CASE WHEN a.Completed IS FALSE THEN 1 ELSE 0 END AS CutShort "
             "FROM tbl_TrainingGroupHistory a LEFT OUTER JOIN mst_User b ON a.TrainerUserID = "
             "b.UserID "
             "WHERE a.UserID = CAST(? AS integer)";

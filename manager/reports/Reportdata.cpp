@@ -149,7 +149,8 @@ CReportData::RehaDetails CReportData::RehaHistoryDetails(const std::string& user
     Run(s.Select + ", a.GroupHistoryNo AS GroupNo" + fromOrder, {userId, userId, from, to});
     for (q_.First(); !q_.Eof(); q_.Next())
         d.Trainings[q_.FieldByName("GroupNo").AsString()].push_back(LineOf(q_));
-    Run("SELECT GroupHistoryNo, Comment, CASE WHEN Completed THEN 0 ELSE 1 END AS CutShort FROM "
+    Run("SELECT GroupHistoryNo, Comment, CASE WHEN Completed IS FALSE THEN 1 ELSE 0 END AS "
+        "CutShort FROM "
         "tbl_TrainingGroupHistory WHERE UserID = CAST(? AS integer) AND TrainingDate BETWEEN ? "
         "AND ?",
         {userId, from, to});

@@ -519,8 +519,8 @@ void WriteTabletFile(const QString& path) {
 
 }  // namespace
 
-// A tablet without its file: the file is named with how it is made, and the
-// client ends before the login, leaving the folder as it was.
+// A tablet without its file: the box says so, the log names the file and how
+// it is made, and the client ends before the login, leaving the folder as it was.
 TEST_F(Entry, TabletWithoutItsDatabaseNamesItAndCreatesNothing) {
     WriteTabletIni(dir.path());
     const QString file = dir.filePath(QStringLiteral("velmora.db"));
@@ -545,15 +545,23 @@ TEST_F(Entry, TabletWithoutItsDatabaseNamesItAndCreatesNothing) {
                 }
         });
         const size_t before = boxes.Count();
+        testing::internal::CaptureStderr();
         EXPECT_EQ(Run(), 1);
+        const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());
         QApplication::processEvents();
         EXPECT_FALSE(mainShown);
         ASSERT_EQ(boxes.Count(), before + 1);
         const QString text = boxes.Last().text;
-        EXPECT_TRUE(text.contains(QStringLiteral("タブレット用のデータベース「") + file +
-                                  QStringLiteral("」") + QString::fromUtf8(c.says)))
+        EXPECT_TRUE(
+            text.contains(QStringLiteral("タブレット用のデータベース") + QString::fromUtf8(c.says)))
             << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("db/make-tablet-db"))) << text.toStdString();
+        // The file and how it is made are the staff's: in the log, not in the box.
+        EXPECT_FALSE(text.contains(file)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("make-tablet-db"))) << text.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("タブレット用のデータベース「") + file +
+                                 QStringLiteral("」") + QString::fromUtf8(c.says)))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("db/make-tablet-db"))) << log.toStdString();
         EXPECT_EQ(boxes.Last().caption, QStringLiteral("致命的エラー"));
         EXPECT_EQ(QFile::exists(file), c.emptyFile);
         if (c.emptyFile) {
@@ -621,14 +629,19 @@ TEST_F(Entry, ATabletFileNotTheAccountsOwnIsRefusedNamingWhy) {
                 }
         });
         const size_t before = boxes.Count();
+        testing::internal::CaptureStderr();
         EXPECT_EQ(Run(), 1);
+        const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());
         QApplication::processEvents();
         EXPECT_FALSE(mainShown);
         ASSERT_EQ(boxes.Count(), before + 1);
         const QString text = boxes.Last().text;
-        EXPECT_TRUE(text.contains(QStringLiteral("タブレット用のデータベース「") + file +
-                                  QStringLiteral("」は使えません。")))
+        EXPECT_TRUE(text.contains(QStringLiteral("タブレット用のデータベースは使えません。")))
             << text.toStdString();
+        EXPECT_FALSE(text.contains(file)) << text.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("タブレット用のデータベース「") + file +
+                                 QStringLiteral("」は使えません。")))
+            << log.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
         EXPECT_EQ(boxes.Last().caption, QStringLiteral("致命的エラー"));
     }

@@ -70,6 +70,54 @@ protected:
     platform::ScopedMessageBoxRecorder boxes;
 };
 
+// A box a patient reads names neither the file nor the tool that makes it again (those are the
+// staff's, in the log).
+void ExpectPatientsWords(const QString& text, const QString& path) {
+    EXPECT_FALSE(text.contains(path)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("velmora.db"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1Char('/'))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("make-tablet-db"))) << text.toStdString();
+}
+
+void ExpectBrokenBetweenWords(const QString& text, const QStringList& words, QSize screen);
+
+// The box as the client shows it on this screen, in the touch face of each screen size: the
+// lines its label draws are each drawn whole, and none ends inside one of the words.
+void ExpectBrokenBetweenWords(const QString& text, const QStringList& words) {
+    for (const QSize screen : {QSize(1024, 768), QSize(768, 1024), QSize(1280, 1024)}) {
+        SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+        ExpectBrokenBetweenWords(text, words, screen);
+    }
+}
+void ExpectBrokenBetweenWords(const QString& text, const QStringList& words, QSize screen) {
+    platform::InstallJapanese();  // as the client's start-up does
+    platform::SetMessageBoxLook(client::TouchMessageBoxLook(screen));
+    auto box = platform::MakeMessageBox(nullptr, text, QStringLiteral("エラー"),
+                                        platform::MsgIcon::None, platform::MsgButtons::YesNo);
+    platform::SetMessageBoxLook({});
+    box->show();
+    QApplication::processEvents();
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    const QFontMetrics fm(label->font());
+    QString joined;
+    std::vector<int> ends;
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), text.count(QLatin1Char('\n')) + 1) << "broken at this width";
+    for (const QString& line : lines) {
+        EXPECT_LE(fm.horizontalAdvance(line), label->contentsRect().width()) << line.toStdString();
+        joined += line;
+        ends.push_back(static_cast<int>(joined.size()));
+    }
+    for (const QString& word : words) {
+        const qsizetype at = joined.indexOf(word);
+        ASSERT_GE(at, 0) << word.toStdString();
+        for (int end : ends)
+            EXPECT_FALSE(end > at && end < at + word.size())
+                << word.toStdString() << " broken in: " << label->text().toStdString();
+    }
+}
+
 TEST_F(TabletFromServer, PatientLogsInAndFindsTheirMenuMessageAndTexts) {
     // The copies are the installation's rows, password hashes as stored.
     EXPECT_EQ(session->Count("mst_User", "UserID IN (2, 3, 10)"), 3);
@@ -127,9 +175,10 @@ TEST_F(TabletFromServer, AFileDeletedOrDamagedMeanwhileIsNamedOnce) {
     ASSERT_TRUE(QFile::remove(path));
     Login(QStringLiteral("p1"), QStringLiteral("pw1234"));
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("「") + path +
-                                           QStringLiteral("」が見つかりません")))
+    EXPECT_TRUE(
+        boxes.Last().text.contains(QStringLiteral("タブレット用のデータベースが見つかりません")))
         << boxes.Last().text.toStdString();
+    ExpectPatientsWords(boxes.Last().text, path);
     EXPECT_FALSE(boxes.Last().text.contains(QStringLiteral("ログインに失敗")));
     auto* login = session->Find<client::TFormLogin>(QStringLiteral("FormLogin"));
     ASSERT_NE(login, nullptr);
@@ -143,11 +192,18 @@ TEST_F(TabletFromServer, AFileDeletedOrDamagedMeanwhileIsNamedOnce) {
     damaged.close();
     session->Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
     session->Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw1234"));
+    testing::internal::CaptureStderr();
     session->ClickButton(QStringLiteral("LabelButtonLogin"));
+    const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());
     ASSERT_EQ(boxes.Count(), 2u);
-    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("「") + path +
-                                           QStringLiteral("」が壊れているため読めません")))
+    EXPECT_TRUE(boxes.Last().text.contains(
+        QStringLiteral("タブレット用のデータベースが壊れているため読めません")))
         << boxes.Last().text.toStdString();
+    ExpectPatientsWords(boxes.Last().text, path);
+    // The staff find the file and the way to make it again in the log.
+    EXPECT_TRUE(log.contains(QStringLiteral("「") + path + QStringLiteral("」が壊れている")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("db/make-tablet-db"))) << log.toStdString();
 }
 
 // A save that waits for the tablet's file held by another program: the
@@ -200,9 +256,10 @@ TEST_F(TabletFromServer, AFileDeletedUnderAMenuIsNamedOnce) {
         Settle();
     }
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("「") + path +
-                                           QStringLiteral("」が見つかりません")))
+    EXPECT_TRUE(
+        boxes.Last().text.contains(QStringLiteral("タブレット用のデータベースが見つかりません")))
         << boxes.Last().text.toStdString();
+    ExpectPatientsWords(boxes.Last().text, path);
 }
 
 namespace {
@@ -247,9 +304,10 @@ QString RankTitle(client::TFormPlayClick123* play) {
 }  // namespace
 
 // The file held past the wait as a patient's run ends: the run stays on the
-// screen under the offer to save it again, the reason naming the file. はい
-// with the file let go meanwhile stores it once and the result page ranks it;
-// いいえ leaves the page saying it was not stored.
+// screen under the offer to save it again, the reason in the patient's words,
+// broken between words. はい with the file let go minutes later stores it once,
+// at the time the run finished, and the result page ranks it; いいえ leaves the
+// page saying it was not stored.
 TEST(TabletSaveAgain, ARunTheFileWouldNotTakeStaysOnTheScreenAndIsOfferedAgain) {
     const struct {
         const char* what;
@@ -282,6 +340,7 @@ TEST(TabletSaveAgain, ARunTheFileWouldNotTakeStaysOnTheScreenAndIsOfferedAgain) 
         std::vector<platform::MsgButtons> kinds;
         bool playShownBehind = false;
         bool noticeBehind = true;
+        QString finished;  // the clock's time as the box asks
         {
             clienttest::ScopedBoxAnswers answers(
                 [&](const QString& text, platform::MsgButtons buttons) {
@@ -302,6 +361,8 @@ TEST(TabletSaveAgain, ARunTheFileWouldNotTakeStaysOnTheScreenAndIsOfferedAgain) 
                         box->grab().save(dir + "/client-save-again-box.png");
                         platform::SetMessageBoxLook({});
                     }
+                    finished = clock.now().toString(QStringLiteral("yyyyMMdd,HHmmss"));
+                    clock.advance(5 * 60 * 1000);  // the patient looks round for help first
                     if (c.answer == platform::MsgResult::Yes) holder.LetGo();
                     return c.answer;
                 });
@@ -311,14 +372,22 @@ TEST(TabletSaveAgain, ARunTheFileWouldNotTakeStaysOnTheScreenAndIsOfferedAgain) 
         EXPECT_EQ(kinds[0], platform::MsgButtons::YesNo);
         EXPECT_TRUE(playShownBehind) << "the run stays on the screen while the box asks";
         EXPECT_FALSE(noticeBehind);
-        EXPECT_TRUE(asked[0].contains(QStringLiteral("「") + file + QStringLiteral("」")))
+        EXPECT_TRUE(asked[0].contains(QStringLiteral("他のプログラムが使っていて")))
             << asked[0].toStdString();
+        ExpectPatientsWords(asked[0], file);
+        ExpectBrokenBetweenWords(
+            asked[0], {QStringLiteral("書き込めませんでした"), QStringLiteral("データベース"),
+                       QStringLiteral("プログラム")});
         EXPECT_TRUE(asked[0].contains(QStringLiteral("もう一度保存しますか？")));
         EXPECT_TRUE(
             asked[0].contains(QStringLiteral("（「いいえ」を選ぶと、今回の成績は残りません。）")));
         ASSERT_EQ(play->Page, client::PAGE_OUTPUT);
         EXPECT_EQ(session.Count("tbl_TrainingHistory"), c.saved ? 1 : 0);
         if (c.saved) {
+            EXPECT_EQ(session.Scalar("SELECT TrainingDate || ',' || TrainingTime FROM "
+                                     "tbl_TrainingHistory"),
+                      finished.toStdString())
+                << "the run's time, not the retry's";
             EXPECT_EQ(RankTitle(play), QStringLiteral("過去ランキング"));
             EXPECT_EQ(play->FrameRanking->PanelRankNo[0]->Color(),
                       client::TFrameRanking::CurrentRowColor);

@@ -1151,7 +1151,7 @@ TEST_F(DataModuleTablet, SaveWaitsForAHeldFileSayingItSaves) {
 }
 
 // A save that finds the file read-only, or gone since the client opened it,
-// says which in its box, naming the file.
+// says which in its box, in the patient's words.
 TEST_F(DataModuleTablet, ALostRunSaysWhetherTheFileWasReadOnlyOrGone) {
     platform::ScopedMessageBoxRecorder boxes;
     const QString file = QFileInfo(QStringLiteral("velmora.db")).absoluteFilePath();
@@ -1168,9 +1168,10 @@ TEST_F(DataModuleTablet, ALostRunSaysWhetherTheFileWasReadOnlyOrGone) {
         PlayResult run = MakeRun(60, 900);
         EXPECT_FALSE(dm_->SaveHistory(1, 0, run));
         ASSERT_EQ(boxes.Count(), 1u);
-        EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("「") + file +
-                                               QStringLiteral("」は読み取り専用")))
+        EXPECT_TRUE(
+            boxes.Last().text.contains(QStringLiteral("タブレット用のデータベースは読み取り専用")))
             << boxes.Last().text.toStdString();
+        EXPECT_FALSE(boxes.Last().text.contains(file)) << "the path is the log's";
         EXPECT_GE(dm_->GetRanking(1, first.Conditions, 5, rows), 1) << "it is still read";
     } else {
         std::fprintf(stderr, "a file root cannot write is not to be had here: not checked\n");
@@ -1188,16 +1189,17 @@ TEST_F(DataModuleTablet, ALostRunSaysWhetherTheFileWasReadOnlyOrGone) {
     ASSERT_TRUE(QFile::remove(file));
     EXPECT_FALSE(dm_->SaveHistory(1, 0, run));
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("「") + file +
-                                           QStringLiteral("」が見つかりません")))
+    EXPECT_TRUE(
+        boxes.Last().text.contains(QStringLiteral("タブレット用のデータベースが見つかりません")))
         << boxes.Last().text.toStdString();
+    EXPECT_FALSE(boxes.Last().text.contains(file)) << "the path is the log's";
     EXPECT_FALSE(QFile::exists(file)) << "no empty file made in its place";
 }
 
 using clienttest::ScopedBoxAnswers;
 
 // A run the file would not take within the wait while its patient is still
-// logged in is kept and offered again, the reason naming the file: はい tries
+// logged in is kept and offered again, with the reason: はい tries
 // again (a file let go meanwhile takes the run once), いいえ leaves it out. A
 // reader holding the file stops the COMMIT, not the BEGIN. A guided session
 // counts a run saved on a second try once.
@@ -1275,9 +1277,10 @@ TEST_F(DataModuleTablet, ARunTheFileWouldNotTakeIsOfferedAgainWhileThePatientSta
             EXPECT_TRUE(
                 t.startsWith(QStringLiteral("トレーニングの結果を保存できませんでした。\n")))
                 << t.toStdString();
-            EXPECT_TRUE(t.contains(QStringLiteral("「") + file +
-                                   QStringLiteral("」を他のプログラムが使っていて")))
+            EXPECT_TRUE(t.contains(
+                QStringLiteral("タブレット用のデータベースを他のプログラムが使っていて")))
                 << t.toStdString();
+            EXPECT_FALSE(t.contains(file)) << "the path is the log's";
             EXPECT_TRUE(
                 t.endsWith(QStringLiteral("\nもう一度保存しますか？\n"
                                           "（「いいえ」を選ぶと、今回の成績は残りません。）")))

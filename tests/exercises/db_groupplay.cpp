@@ -3,6 +3,8 @@
 // rules that cannot be read are skipped, never run unchecked), and the summary
 // tells a skipped item from an unscored one, names the level played, and shows
 // every name whole.
+#include <QPointer>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include "../client/screens_fixture.h"
@@ -97,14 +99,10 @@ TEST_F(GroupPlayDb, ItemsTheRuleRefusesAreSkippedAndTheSummaryTellsEach) {
     boxes.Clear();
     session->ClickButton(QStringLiteral("LabelButtonNextActionExit"));
 
-    // The unknown training and the one no menu offers are told to the
-    // patient and passed; 計算 at its tops and 100 まで数える's pause level run.
-    ASSERT_EQ(boxes.Count(), 2u);
-    for (size_t i = 0; i < 2; ++i) {
-        EXPECT_TRUE(boxes.Boxes()[i].text.contains(QStringLiteral("いまは行えません")))
-            << boxes.Boxes()[i].text.toStdString();
-        EXPECT_FALSE(boxes.Boxes()[i].text.contains(QStringLiteral("設定")));
-    }
+    // The unknown training and the one no menu offers were told before the
+    // start: passed without a box; 計算 at its tops and 100 まで数える's pause
+    // level run.
+    EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_EQ(run->CurrentIndex(), 3);
     ASSERT_NE(run->CurrentPlay(), nullptr);
     EXPECT_EQ(run->CurrentPlay()->Conditions.Kind1, 7);
@@ -140,20 +138,58 @@ TEST_F(GroupPlayDb, ItemsTheRuleRefusesAreSkippedAndTheSummaryTellsEach) {
         run->grab().save(dir + QStringLiteral("/menu-summary.png"));
 }
 
-TEST_F(GroupPlayDb, RulesThatCannotBeReadSkipEveryItem) {
+TEST_F(GroupPlayDb, AMenuWithNothingThatCanRunIsNotStartedAndSaysWhy) {
     if (!session) return;
     ASSERT_TRUE(session->Exec("ALTER TABLE mst_TrainingPara RENAME TO mst_TrainingPara_gone"));
     auto* run = OpenMenu("(1, 1, 0, 1, 0, 0), (2, 4, 1, 1, 0, 10)");
     ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->Label1->text(), QStringLiteral("いま行えるトレーニングがありません。"));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(
+            run->ListView1->topLevelItem(i)->text(1).contains(QStringLiteral("（とばします：")));
+    EXPECT_EQ(run->LabelButtonNext->Caption(), QStringLiteral("閉じる"));
+    QPointer<client::TFormGroupPlay> alive(run);
     boxes.Clear();
     session->ClickButton(QStringLiteral("LabelButtonNext"));
-    EXPECT_EQ(boxes.Count(), 2u);
-    EXPECT_EQ(run->CurrentPlay(), nullptr) << "no item runs unchecked";
-    ASSERT_TRUE(run->PanelPageOutput->isVisible());
-    ASSERT_EQ(run->ListViewOutput->topLevelItemCount(), 2);
-    for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE(run->ListViewOutput->topLevelItem(i)->text(1).endsWith(
-            QStringLiteral("（とばしました）")));
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_TRUE(alive.isNull() || !alive->isVisible()) << "back to the menu that opened it";
+    EXPECT_FALSE(alive && alive->PanelPageOutput->isVisible()) << "no page of とばしました";
+    QWidget* menu = session->Find<QWidget>(QStringLiteral("LabelButtonMenu1"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible()) << "the recommended menus again";
     EXPECT_EQ(session->Count("tbl_TrainingHistory"), 0);
     ASSERT_TRUE(session->Exec("ALTER TABLE mst_TrainingPara_gone RENAME TO mst_TrainingPara"));
+}
+
+// One item played among a dozen passed over: no box for any of them, and the
+// lists that scroll take a finger on their scroll bars.
+TEST_F(GroupPlayDb, SkippedItemsCostNoBoxAndTheListsScrollUnderAFinger) {
+    if (!session) return;
+    std::string items = "(1, 99, 0, 0, 0, 0)";
+    for (int n = 2; n <= 12; ++n)
+        items += ", (" + std::to_string(n) + (n == 7 ? ", 1, 0, 1, 0, 0)" : ", 99, 0, 0, 0, 0)");
+    auto* run = OpenMenu(items);
+    ASSERT_NE(run, nullptr);
+    constexpr int kFinger = 40;  // a fingertip on a 1024×768 touch screen
+    QScrollBar* bar = run->ListView1->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_GE(bar->width(), kFinger);
+    boxes.Clear();
+    session->ClickButton(QStringLiteral("LabelButtonNext"));
+    EXPECT_EQ(run->CurrentIndex(), 6) << "straight to the one item that runs";
+    session->ClickButton(QStringLiteral("LabelButtonExplainNext"));
+    session->ClickButton(QStringLiteral("LabelButtonPlayStart2"));
+    session->PlayClick123(clock, 3000);
+    session->ClickButton(QStringLiteral("LabelButtonNextActionExit"));
+    EXPECT_EQ(boxes.Count(), 0u);
+    ASSERT_TRUE(run->PanelPageOutput->isVisible());
+    ASSERT_EQ(run->ListViewOutput->topLevelItemCount(), 12);
+    bar = run->ListViewOutput->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_GE(bar->width(), kFinger);
+    EXPECT_FALSE(run->ListViewOutput->horizontalScrollBar()->isVisible())
+        << "the columns fit beside the wider bar";
+    ExpectWhole(run->ListViewOutput);
+    if (const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR"); !dir.isEmpty())
+        run->grab().save(dir + QStringLiteral("/menu-summary-scroll.png"));
 }

@@ -175,8 +175,8 @@ TEST_F(KanaHiroiDb, TrainingMenuItemConditionsChoiceOpensTheConditions) {
 
 // Values read from the database that are not the training's own conditions
 // (a count of 2147483647, a speed of -1) start no run: the item is named
-// without its count, left with a message when its turn comes, and the menu
-// goes on with the next item.
+// without its count and marked as passed over before the start, left without a
+// box when its turn comes, and the menu goes on with the next item.
 TEST_F(KanaHiroiDb, AnItemWithValuesOutsideItsTrainingIsLeftAndTheMenuGoesOn) {
     if (!session) return;
     ASSERT_TRUE(session->Exec(
@@ -198,15 +198,8 @@ TEST_F(KanaHiroiDb, AnItemWithValuesOutsideItsTrainingIsLeftAndTheMenuGoesOn) {
         << run->ListView1->topLevelItem(0)->text(1).toStdString();
     boxes.Clear();
     session->ClickButton(QStringLiteral("LabelButtonNext"));
-    ASSERT_EQ(boxes.Count(), 3u);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(
-            boxes.Boxes()[i].text,
-            QStringLiteral("%1番目のトレーニング「%2」は、いまは行えません。\n"
-                           "とばして次に進みます。")
-                .arg(i + 1)
-                .arg(run->ListView1->topLevelItem(i)->text(1).section(QLatin1Char('\n'), 0, 0)));
-    // The list before the start said so already.
+    // The list before the start said so: no box for each item passed over.
+    EXPECT_EQ(boxes.Count(), 0u);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(
             run->ListView1->topLevelItem(i)->text(1).contains(QStringLiteral("\n（とばします：")))

@@ -394,6 +394,14 @@ TEST_F(KarteTest, ASessionCutShortIsMarked) {
                              QStringLiteral("元気")};
     for (int row = 0; row < 3; ++row)  // newest first
         EXPECT_EQ(f->ListRehabiliHist->topLevelItem(2 - row)->text(5), shown[row]) << row;
+    // Its detail says so too, and what its end time is; the others' do not.
+    for (int row = 0; row < 3; ++row) {
+        TDlgRehaHistDetail d(nullptr);
+        d.ShowGroupTraining("10", std::to_string(row + 1));
+        EXPECT_EQ(d.LabelCutShort->isVisibleTo(&d), row == 1) << row;
+        EXPECT_TRUE(d.LabelCutShort->text().startsWith(QStringLiteral("【途中で終了】")));
+        EXPECT_EQ(d.MemoComment->toPlainText(), QStringLiteral("元気")) << row;
+    }
 }
 
 TEST_F(KarteTest, GuidedTrainingShowsItsTimesAndSavingKeepsTheRecordLine) {

@@ -58,6 +58,11 @@ TEST(BoxLines, BreaksOnlyWhereJapaneseAllows) {
         {"レベル1\u300015秒", 4, false},
         {"はトレーニング", 1, true},   // kana, then a word in katakana
         {"トレーニングは", 6, false},  // a word, then its particle
+        {"書き込めません", 2, false},  // a word of two verbs
+        {"読み取り専用", 2, false},
+        {"読み取り専用", 4, false},
+        {"患者の情報", 3, true},      // a one-kana particle between two words
+        {"しても書き込め", 3, true},  // a phrase's kana, then a word
     };
     for (const Pair& p : pairs)
         EXPECT_EQ(MayBreakBefore(QString::fromUtf8(p.text), p.at), p.breaks)
@@ -83,6 +88,10 @@ TEST(BoxLines, BreaksOnlyWhereJapaneseAllows) {
         {"患者情報取得処理", 4, {"患者情報", "取得処理"}},
         {"トレーニングメニューです。", 12, {"トレーニングメニュー", "です。"}},
         {"丸を数える", 20, {"丸を数える"}},
+        {"しばらく待っても書き込めませんでした。",
+         12,
+         {"しばらく待っても", "書き込めませんでした。"}},
+        {"データベースは読み取り専用のため、", 14, {"データベースは", "読み取り専用のため、"}},
     };
     for (const Case& c : cases) {
         QStringList want;
