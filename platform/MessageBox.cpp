@@ -11,20 +11,26 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 #include <QWindow>
 #include <algorithm>
+#include <memory>
 
 #include "platform/Application.h"
 #include "platform/Boxlines.h"
@@ -447,15 +453,100 @@ void UseJapaneseFileList(QFileDialog& dialog) {
         sidebar->setMinimumWidth(sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() + 16);
 }
 
+namespace {
+
+// A file dialog takes the keyboard from the moment it is asked for. Building it can take a while
+// (a large folder, a slow disk), and the window system keeps the keyboard on the window behind
+// until the dialog is up: what a person types meanwhile goes into the dialog's name field, and
+// presses on other windows wait as they would under the dialog.
+class KeysToDialog : public QObject {
+public:
+    KeysToDialog() { qApp->installEventFilter(this); }
+    ~KeysToDialog() override { qApp->removeEventFilter(this); }
+    KeysToDialog(const KeysToDialog&) = delete;
+    KeysToDialog& operator=(const KeysToDialog&) = delete;
+
+    int Exec(QFileDialog& dialog) {
+        dialog_ = &dialog;
+        name_ = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        // What waited while the dialog was built arrives now, before the dialog holds the
+        // other windows (input to a window it blocks would be dropped).
+        QCoreApplication::processEvents();
+        QObject::connect(&dialog, &QDialog::finished, this, [this] { done_ = true; });
+        QTimer::singleShot(0, &dialog, [this] {
+            if (!dialog_) return;
+            dialog_->activateWindow();
+            if (name_) name_->setFocus(Qt::ActiveWindowFocusReason);
+        });
+        return dialog.exec();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        // Once the dialog has the keyboard, or a popup of its own, the window system sends
+        // everything where it belongs.
+        if (done_ || QApplication::activePopupWidget() || (dialog_ && dialog_->isActiveWindow()))
+            return false;
+        const QEvent::Type t = e->type();
+        const bool key = t == QEvent::KeyPress || t == QEvent::KeyRelease ||
+                         t == QEvent::ShortcutOverride || t == QEvent::InputMethod;
+        const bool press = t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
+                           t == QEvent::MouseButtonDblClick || t == QEvent::Wheel ||
+                           t == QEvent::TouchBegin || t == QEvent::TouchUpdate ||
+                           t == QEvent::TouchEnd;
+        if (!key && !press) return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || InDialog(w)) return false;
+        if (t == QEvent::ShortcutOverride) {
+            e->accept();  // no shortcut of the window behind
+        } else if (t == QEvent::KeyPress || t == QEvent::KeyRelease) {
+            if (QWidget* into = Into()) {
+                auto* k = static_cast<QKeyEvent*>(e);
+                QKeyEvent copy(k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(),
+                               static_cast<quint16>(k->count()));
+                QCoreApplication::sendEvent(into, &copy);
+            }
+        } else if (t == QEvent::InputMethod) {
+            if (QWidget* into = Into()) {
+                auto* m = static_cast<QInputMethodEvent*>(e);
+                QInputMethodEvent copy(m->preeditString(), m->attributes());
+                copy.setCommitString(m->commitString(), m->replacementStart(),
+                                     m->replacementLength());
+                QCoreApplication::sendEvent(into, &copy);
+            }
+        }
+        return true;
+    }
+
+private:
+    bool InDialog(const QWidget* w) const {
+        for (const QWidget* p = w; p; p = p->parentWidget())
+            if (p == dialog_.data()) return true;
+        return false;
+    }
+    QWidget* Into() const {
+        if (!dialog_) return nullptr;
+        if (QWidget* f = dialog_->focusWidget(); f && InDialog(f)) return f;
+        return name_.data();
+    }
+
+    QPointer<QFileDialog> dialog_;
+    QPointer<QLineEdit> name_;
+    bool done_ = false;
+};
+
+}  // namespace
+
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter) {
     const QString start = FileDialogStart(dir);
     if (DialogHandler()) return DialogHandler()(FileDialogKind::Open, caption, start, filter);
+    KeysToDialog keys;
     QFileDialog dialog(parent, caption, start, filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     UseJapaneseFileList(dialog);
-    if (dialog.exec() != QDialog::Accepted) return {};
+    if (keys.Exec(dialog) != QDialog::Accepted) return {};
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.front();
 }
@@ -472,6 +563,7 @@ QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& 
     if (DialogHandler())
         return WithDefaultSuffix(DialogHandler()(FileDialogKind::Save, caption, start, filter),
                                  defaultSuffix);
+    KeysToDialog keys;
     QFileDialog dialog(parent, caption, start, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -487,7 +579,7 @@ QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& 
                              const QRegularExpressionMatch m = ext.match(chosen);
                              dialog.setDefaultSuffix(m.hasMatch() ? m.captured(1) : defaultSuffix);
                          });
-    if (dialog.exec() != QDialog::Accepted) return {};
+    if (keys.Exec(dialog) != QDialog::Accepted) return {};
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.front();
 }

@@ -115,7 +115,9 @@ TFormReadingTextSetup::TFormReadingTextSetup(QWidget* owner) : TFormBase(owner) 
     connect(BitBtnIns, &QPushButton::clicked, this, [this] { ShowReadingTexts(rtmNew); });
     connect(BitBtnUpd, &QPushButton::clicked, this, [this] { ShowReadingTexts(rtmEdit); });
     connect(BitBtnDel, &QPushButton::clicked, this, [this] { ShowReadingTexts(rtmDelete); });
-    connect(BitBtnBack, &QPushButton::clicked, this, [this] { ShowReadingTexts(rtmList); });
+    connect(BitBtnBack, &QPushButton::clicked, this, [this] {
+        if (AskToLeave(PanelDetail)) ShowReadingTexts(rtmList);
+    });
     connect(TabCng, &QTabBar::currentChanged, this, [this] { ShowReadingTexts(rtmList); });
     connect(ListReadingText, &QTreeWidget::itemDoubleClicked, this,
             [this] { ListReadingTextDblClick(); });
@@ -197,6 +199,9 @@ void TFormReadingTextSetup::ShowReadingTexts(int mode) {
         BitBtnExec->setText(QStringLiteral("登録"));
         PanelDetail->show();
         PanelList->hide();
+        MarkFieldsAsShown(PanelDetail);
+        // What is typed next goes into the form's first field, not nowhere.
+        FocusFirstField(PanelDetail);
     } else if (mode == rtmEdit || mode == rtmDelete) {
         if (!LoadText()) {
             Mode = rtmList;
@@ -212,6 +217,7 @@ void TFormReadingTextSetup::ShowReadingTexts(int mode) {
         BitBtnExec->setText(mode == rtmEdit ? QStringLiteral("登録") : QStringLiteral("削除"));
         PanelDetail->show();
         PanelList->hide();
+        MarkFieldsAsShown(PanelDetail);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "manager/content/Contentui.h"
 #include "manager/content/_formtrainingdetail.h"
+#include "manager/shell/Storequestion.h"
 #include "manager/shell/_datamoduledb.h"
 
 namespace manager {
@@ -63,7 +64,9 @@ TFormTraining::TFormTraining(QWidget* owner) : TFormBase(owner) {
             [this] { ListTrainingDblClick(); });
     connect(BitBtnSelect, &QPushButton::clicked, this, [this] { ListTrainingDblClick(); });
     connect(BitBtnAdd, &QPushButton::clicked, this, [this] { ShowTrainingMenus(2); });
-    connect(BitBtnBack, &QPushButton::clicked, this, [this] { ShowTrainingMenus(1); });
+    connect(BitBtnBack, &QPushButton::clicked, this, [this] {
+        if (!Detail || AskToLeave(Detail)) ShowTrainingMenus(1);
+    });
     connect(BitBtnUp, &QPushButton::clicked, this, [this] { MoveSelected(-1); });
     connect(BitBtnDown, &QPushButton::clicked, this, [this] { MoveSelected(1); });
     connect(TabTraining, &QTabBar::currentChanged, this, [this](int index) {
@@ -143,6 +146,8 @@ void TFormTraining::ShowTrainingMenus(int mode) {
         w->hide();
     BitBtnBack->show();
     PanelDetail->show();
+    // What is typed next goes into the menu's first field, not nowhere.
+    if (mode == 2) FocusFirstField(Detail);
 }
 
 void TFormTraining::ListTrainingDblClick() {

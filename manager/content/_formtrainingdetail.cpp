@@ -99,6 +99,7 @@ TFormTrainingDetail::TFormTrainingDetail(QWidget* owner) : TFormBase(owner) {
     itemsGroup->setGeometry(6, 100, 608, 202);
     ListTraining = new QTreeWidget(itemsGroup);
     ListTraining->setObjectName("ListTraining");
+    MarkEditedList(ListTraining);  // its rows are stored only by 登録
     ListTraining->setGeometry(8, 20, 536, 174);
     content::SetupList(ListTraining);
     content::SetItemColumns(ListTraining);
@@ -193,6 +194,7 @@ bool TFormTrainingDetail::LoadTrainingMenu(int attribute, const std::string& gro
         loaded = false;
     }
     UpdateRowButtons();
+    MarkFieldsAsShown(this);
     return loaded;
 }
 

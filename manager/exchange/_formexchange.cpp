@@ -265,19 +265,15 @@ void TFormExchange::ListPatients() {
         const int institution = idx > 0 ? ComboListInstitution->itemData(idx).toInt() : 0;
         for (const CExchangeListRow& r :
              data_.ListPatients(institution, TabUserSelect->currentIndex())) {
-            const std::string& b = r.Birthday;
-            QString age;
-            if (b.size() == 8 && b.find_first_not_of("0123456789") == std::string::npos)
-                age = QString::number(CCommonFunc::CalcAge(std::stoi(b.substr(0, 4)),
-                                                           std::stoi(b.substr(4, 2)),
-                                                           std::stoi(b.substr(6, 2))));
             QTreeWidgetItem* item =
                 AddRow(ListUser,
-                       {Q(r.FullName), Q(r.SexName), age, Q(r.LoginID),
+                       {Q(r.FullName), Q(r.SexName), QString(), Q(r.LoginID),
                         r.HasFingerprint ? QStringLiteral("○") : QString(), Q(r.InstitutionName)},
                        r.UserID);
+            CCommonFunc::ShowAge(item, 2, r.Birthday);
             for (int c : {1, 2, 4}) item->setTextAlignment(c, Qt::AlignCenter);
         }
+        CCommonFunc::FitColumn(ListUser, 2);
     } catch (...) {
         ShowErrorFor(std::current_exception());
     }

@@ -110,6 +110,12 @@ std::string SlashDate(const std::string& d) {
     return d.substr(0, 4) + "/" + d.substr(4, 2) + "/" + d.substr(6, 2);
 }
 
+std::string GraphDateSql(const std::string& c) {
+    return "CASE WHEN substr(" + c + ", 1, 4) BETWEEN '1950' AND '2049' THEN to_char(to_date(" + c +
+           ", 'YYYYMMDD'), 'YY/MM/DD') ELSE to_char(to_date(" + c +
+           ", 'YYYYMMDD'), 'YYYY/MM/DD') END";
+}
+
 double TimeAxisMaximum(double t) {
     static const double steps[] = {5, 10, 20, 50, 100, 200, 500, 1000, 2000};
     for (double s : steps)

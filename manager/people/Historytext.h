@@ -40,6 +40,9 @@ long long PageOffset(int page, int size);    // never below 0
 std::string PageLabel(int page, int count);  // "002/013"
 
 std::string SlashDate(const std::string& yyyymmdd);  // "YYYY/MM/DD"
+// The statement's text of a 'YYYYMMDD' column as a graph labels its days: 'YY/MM/DD', and the
+// year whole where two digits would read as another century (outside 1950 to 2049).
+std::string GraphDateSql(const std::string& column);
 
 // Right-axis maximum of the training graph for the longest best time.
 double TimeAxisMaximum(double maxSeconds);

@@ -226,12 +226,14 @@ std::string TDlgTrainingGraph::CommonWhere(std::vector<std::optional<std::string
 
 namespace {
 std::string ScoreSql(const std::string& where) {
-    return "SELECT to_char(to_date(TrainingDate, 'YYYYMMDD'), 'YY/MM/DD') AS DispDate, "
+    return "SELECT " + GraphDateSql("TrainingDate") +
+           " AS DispDate, "
            "CAST(FLOOR(MAX(ResultMark)) AS integer) AS MaxResult FROM tbl_TrainingHistory" +
            where + " GROUP BY TrainingDate ORDER BY TrainingDate";
 }
 std::string TimeSql(const std::string& where) {
-    return "SELECT to_char(to_date(TrainingDate, 'YYYYMMDD'), 'YY/MM/DD') AS DispDate, "
+    return "SELECT " + GraphDateSql("TrainingDate") +
+           " AS DispDate, "
            "MIN(ROUND(ResultTime / 1000.0, 1)) FROM tbl_TrainingHistory" +
            where + " GROUP BY TrainingDate ORDER BY TrainingDate";
 }
@@ -290,10 +292,16 @@ void TDlgTrainingGraph::LoadGraphPage(int page) {
             QueryTrainingHistScore.SQL = ScoreSql(where) + paging;
             QueryTrainingHistScore.SetParams(p);
             QueryTrainingHistScore.Open();
+            // A day whose runs hold no score shows its date and no bar: not known is not 0.
             for (QueryTrainingHistScore.First(); !QueryTrainingHistScore.Eof();
-                 QueryTrainingHistScore.Next())
-                c.SeriesList[0].Add(QueryTrainingHistScore.FieldByName("MaxResult").AsFloat(),
-                                    Q(QueryTrainingHistScore.FieldByName("DispDate").AsString()));
+                 QueryTrainingHistScore.Next()) {
+                const CField& mark = QueryTrainingHistScore.FieldByName("MaxResult");
+                const QString day = Q(QueryTrainingHistScore.FieldByName("DispDate").AsString());
+                if (mark.IsNull())
+                    c.SeriesList[0].AddUnknown(day);
+                else
+                    c.SeriesList[0].Add(mark.AsFloat(), day);
+            }
             anyRows = anyRows || !QueryTrainingHistScore.IsEmpty();
         }
         if (HasTime) {
@@ -302,9 +310,14 @@ void TDlgTrainingGraph::LoadGraphPage(int page) {
             QueryTrainingHistTime.SetParams(p);
             QueryTrainingHistTime.Open();
             for (QueryTrainingHistTime.First(); !QueryTrainingHistTime.Eof();
-                 QueryTrainingHistTime.Next())
-                c.SeriesList[1].Add(QueryTrainingHistTime.FieldByName("MIN").AsFloat(),
-                                    Q(QueryTrainingHistTime.FieldByName("DispDate").AsString()));
+                 QueryTrainingHistTime.Next()) {
+                const CField& time = QueryTrainingHistTime.FieldByName("MIN");
+                const QString day = Q(QueryTrainingHistTime.FieldByName("DispDate").AsString());
+                if (time.IsNull())
+                    c.SeriesList[1].AddUnknown(day);
+                else
+                    c.SeriesList[1].Add(time.AsFloat(), day);
+            }
             anyRows = anyRows || !QueryTrainingHistTime.IsEmpty();
         }
         c.Bottom.Labels = anyRows;

@@ -304,8 +304,8 @@ void TDlgWriteTestGraph::ShowWriteTestPage(int page) {
         const std::string testId = std::to_string(ComboWriteTest->currentData().toInt());
         QueryWriteTestHist.Close();
         QueryWriteTestHist.SQL =
-            "SELECT to_char(to_date(WriteTestDate, 'YYYYMMDD'), 'YY/MM/DD') AS WriteTestDate, "
-            "WriteTestID, No, "
+            "SELECT " + GraphDateSql("WriteTestDate") +
+            " AS WriteTestDate, WriteTestID, No, "
             "ResultMark FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer) AND "
             "WriteTestID = CAST(? AS integer) "
             "ORDER BY tbl_WriteTestHistory.WriteTestDate OFFSET CAST(? AS bigint) LIMIT 10";

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <algorithm>
 
 #include "manager/people/Peopleui.h"
 #include "manager/shell/Storequestion.h"
@@ -65,6 +66,10 @@ TDlgPaperTestResultSet::TDlgPaperTestResultSet(QWidget* owner, int mode)
     LabelMarkUnread->setStyleSheet(QStringLiteral("color: #c00000;"));
     LabelMarkUnread->setText(QStringLiteral("満点を読み込めませんでした。OK で読み直します。"));
     LabelMarkUnread->hide();
+    LabelDateNote = Make<QLabel>(this, "LabelDateNote", 8, 280, 350, 40);
+    LabelDateNote->setWordWrap(true);
+    LabelDateNote->setStyleSheet(QStringLiteral("color: #c00000;"));
+    LabelDateNote->hide();
     BitBtnSet = Button(this, "BitBtnSet", QStringLiteral("OK"), 366, 288);
     BitBtnCancel = Button(this, "BitBtnCancel", QStringLiteral("キャンセル"), 464, 288);
     BitBtnCancel->setShortcut(Qt::Key_Escape);
@@ -83,6 +88,34 @@ TDlgPaperTestResultSet::TDlgPaperTestResultSet(QWidget* owner, int mode)
     });
     connect(BitBtnSet, &QPushButton::clicked, this, [this] { BitBtnSetClick(); });
     connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TDlgPaperTestResultSet::ShowStoredDate(const std::optional<std::string>& stored) {
+    const std::string d = stored.value_or(std::string());
+    QDate date;
+    if (d.size() == 8 && d.find_first_not_of("0123456789") == std::string::npos)
+        date =
+            QDate(std::stoi(d.substr(0, 4)), std::stoi(d.substr(4, 2)), std::stoi(d.substr(6, 2)));
+    const QDate first(1950, 1, 1), last(2100, 1, 1);
+    const QString range = QStringLiteral("%1～%2").arg(first.toString(QStringLiteral("yyyy/MM/dd")),
+                                                       last.toString(QStringLiteral("yyyy/MM/dd")));
+    QString note;
+    if (!date.isValid()) {
+        note = QStringLiteral(
+                   "試験実施日の登録値「%1」は日付ではありません。"
+                   "日付を選ばなければ登録値のまま残ります。")
+                   .arg(stored ? QString::fromStdString(d) : QStringLiteral("なし"));
+    } else if (date < first || date > last) {
+        // The picker reaches the stored day too, so what is shown is what is stored.
+        DateTimePicker->setDateRange(std::min(date, first), std::max(date, last));
+        note = QStringLiteral(
+                   "試験実施日の登録値は選べる範囲（%1）の外です。"
+                   "変えなければ登録値のまま残ります。")
+                   .arg(range);
+    }
+    if (date.isValid()) DateTimePicker->setDate(date);
+    LabelDateNote->setText(note);
+    LabelDateNote->setVisible(!note.isEmpty());
 }
 
 void TDlgPaperTestResultSet::showEvent(QShowEvent* e) {

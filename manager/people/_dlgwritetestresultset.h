@@ -1,6 +1,8 @@
 #pragma once
 // The dialog in which one written-test result is entered or changed.
 #include <QDialog>
+#include <optional>
+#include <string>
 
 class QComboBox;
 class QDateEdit;
@@ -33,6 +35,8 @@ public:
     QWidget* PanelMMSEHide;
     // Shown while the chosen test's full mark could not be read.
     QLabel* LabelMarkUnread;
+    // Shown while the date is a stored one the picker's range does not hold, or no date.
+    QLabel* LabelDateNote;
 
     int Mode;
     int Accepted = 0;
@@ -43,6 +47,9 @@ public:
     bool PerfectMarkUnset = false;  // the test's full mark is NULL: the field's range holds
     static constexpr int kUnsetMarkRange = 999;  // all the score field's three digits hold
 
+    // Shows a stored date ('YYYYMMDD', NULL when not known) as it is stored: one outside the
+    // range a date is chosen from is shown as stored, with a note; so is one that is no date.
+    void ShowStoredDate(const std::optional<std::string>& stored);
     void ComboWriteTestChange();
     // Reads the chosen test's full mark; false (said on the dialog) when it could not be read.
     bool ReadPerfectMark();

@@ -119,7 +119,9 @@ TFormHomeSetup::TFormHomeSetup(QWidget* owner)
     connect(BitBtnIns, &QPushButton::clicked, this, [this] { ChangeState(hsNew); });
     connect(BitBtnUpd, &QPushButton::clicked, this, [this] { ChangeState(hsEdit); });
     connect(BitBtnDel, &QPushButton::clicked, this, [this] { ChangeState(hsDelete); });
-    connect(BitBtnBack, &QPushButton::clicked, this, [this] { ChangeState(hsList); });
+    connect(BitBtnBack, &QPushButton::clicked, this, [this] {
+        if (AskToLeave(PanelDetail)) ChangeState(hsList);
+    });
     connect(BitBtnExec, &QPushButton::clicked, this, [this] { BitBtnExecClick(); });
     connect(ListHome, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateListButtons(); });
     connect(ListHome, &QTreeWidget::itemDoubleClicked, this, [this] { ListHomeDblClick(); });
@@ -186,8 +188,9 @@ void TFormHomeSetup::ChangeState(int state) {
             BitBtnExec->setText(QStringLiteral("登録"));
             PanelList->hide();
             PanelDetail->show();
+            MarkFieldsAsShown(PanelDetail);
             // What is typed next goes into the form's first field, not nowhere.
-            EditCode->setFocus(Qt::OtherFocusReason);
+            FocusFirstField(PanelDetail);
         } else if (state == hsEdit || state == hsDelete) {
             QTreeWidgetItem* item = ListHome->currentItem();
             if (!item) {
@@ -202,6 +205,7 @@ void TFormHomeSetup::ChangeState(int state) {
             BitBtnExec->setText(state == hsEdit ? QStringLiteral("登録") : QStringLiteral("削除"));
             PanelList->hide();
             PanelDetail->show();
+            MarkFieldsAsShown(PanelDetail);
         }
     } catch (...) {
         // The panels still show the previous state; so does state_.

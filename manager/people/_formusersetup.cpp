@@ -167,6 +167,7 @@ void TFormUserSetup::BuildInfoTab() {
     ComboInstitution->setMaxVisibleItems(30);
     EditInstitution = Make<QLineEdit>(g, "EditInstitution", 96, 80, 266, 22);
     ListInstitution = Make<QListWidget>(g, "ListInstitution", 96, 120, 200, 80);
+    MarkEditedList(ListInstitution);
     StyleListSelection(ListInstitution);
     ButtonInstitution = Button(g, "ButtonInstitution", QStringLiteral("設定"), 302, 120, 60, 24);
     LabelSex = Make<QLabel>(g, "LabelSex", 10, 117, 80, 18);
@@ -461,15 +462,10 @@ void TFormUserSetup::LoadList() {
     QueryUser.Open();
     ListUser->clear();
     for (QueryUser.First(); !QueryUser.Eof(); QueryUser.Next()) {
-        const std::string b = QueryUser.FieldByName("Birthday").AsString();
-        QString age;
-        if (b.size() == 8 && b.find_first_not_of("0123456789") == std::string::npos)
-            age = QString::number(CCommonFunc::CalcAge(
-                std::stoi(b.substr(0, 4)), std::stoi(b.substr(4, 2)), std::stoi(b.substr(6, 2))));
         QStringList cells{
             Q(QueryUser.FieldByName("FullName").AsString()),
             Q(QueryUser.FieldByName("SexName").AsString()),
-            age,
+            QString(),
             Q(QueryUser.FieldByName("LoginID").AsString()),
             Q(QueryUser.FieldByName("FingerMark").AsString()),
             Q(mode_ == usmStaff ? QueryUser.FieldByName("TrainerInstitutions").AsString()
@@ -477,8 +473,11 @@ void TFormUserSetup::LoadList() {
         if (mode_ == usmStaff)
             cells << Q(QueryUser.FieldByName("AdminFlgName").AsString())
                   << Q(QueryUser.FieldByName("TrainerFlgName").AsString());
-        AddRow(ListUser, cells, QueryUser.FieldByName("UserID").AsInteger());
+        QTreeWidgetItem* item =
+            AddRow(ListUser, cells, QueryUser.FieldByName("UserID").AsInteger());
+        CCommonFunc::ShowAge(item, 2, QueryUser.FieldByName("Birthday").AsString());
     }
+    CCommonFunc::FitColumn(ListUser, 2);
     UpdateSelectButton();
     PanelSelect->show();
     PanelDetail->hide();
@@ -527,8 +526,10 @@ void TFormUserSetup::OpenNewRecord() {
     Page->setCurrentIndex(0);
     PanelSelect->hide();
     PanelDetail->show();
+    photoChanged_ = false;
+    MarkFieldsAsShown(TabSheetInfo);
     // What is typed next goes into the form's first field, not nowhere.
-    EditKana1->setFocus(Qt::OtherFocusReason);
+    FocusFirstField(TabSheetInfo);
 }
 
 void TFormUserSetup::OpenRecord() {
@@ -639,6 +640,7 @@ void TFormUserSetup::OpenRecord() {
     if (mode_ == usmKarte && mainForm_) mainForm_->SetTitle(selectedFullName_ + " さんのカルテ");
     PanelSelect->hide();
     PanelDetail->show();
+    MarkFieldsAsShown(TabSheetInfo);
     if (mode_ == usmKarte) {
         if (ComboTraining->count() > 0) {
             ComboTraining->setCurrentIndex(0);
@@ -937,6 +939,9 @@ void TFormUserSetup::BitBtnUserDelClick() {
 }
 
 void TFormUserSetup::BitBtnBackClick() {
+    // The 指導内容 tab's menu is stored by its own 登録, so it is asked about too.
+    const bool menuEdited = trainingDetail_ && FieldsChanged(trainingDetail_);
+    if (!AskToLeave(TabSheetInfo, photoChanged_ || menuEdited)) return;
     if (mainForm_) mainForm_->CloseReportDialogs();
     ChangeState(1);
 }

@@ -556,6 +556,8 @@ void TFormUserSetup::LoadWriteTestHistPage(int page) {
                            .Lines));
             AddRow(ListWriteTestHist, row, q.FieldByName("No").AsInteger());
         }
+        // A date of any year is read whole: 1900/01/01 is not 2000's.
+        CCommonFunc::FitColumn(ListWriteTestHist, 0);
         UpdateWriteTestButtons();
         whPager_->Shown(page);
     } catch (...) {
@@ -638,11 +640,7 @@ void TFormUserSetup::ButtonWriteTestHistModClick() {
             dlg.ComboWriteTest->addItem(Q(std::to_string(test)) + QStringLiteral("（登録値）"),
                                         test);
         SelectByData(dlg.ComboWriteTest, test);
-        const std::string d = q.FieldByName("WriteTestDate").AsString();
-        if (d.size() >= 8)
-            dlg.DateTimePicker->setDate(QDate(std::atoi(d.substr(0, 4).c_str()),
-                                              std::atoi(d.substr(4, 2).c_str()),
-                                              std::atoi(d.substr(6, 2).c_str())));
+        dlg.ShowStoredDate(stored.Date);
         stored.ShownDate = dlg.DateTimePicker->date();
         dlg.EditResultMark->setText(Q(q.FieldByName("ResultMark").AsString()));
         MarkedComment m = SplitMarkedComment(q.FieldByName("Comment").AsString(), kMmseMarker, 5);

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace manager {
 
@@ -92,6 +93,12 @@ public:
     static void ShowPhoto(
         QLabel* image, const std::string& photoHex);  // throws std::runtime_error on a bad picture
     static int CalcAge(int year, int month, int day);
+    // The age a list shows for a stored birthday ('YYYYMMDD'; empty when it is no date). An age
+    // no living person has (below 0, above 122) is shown as computed with a note, and the
+    // tooltip says where it comes from.
+    static void ShowAge(QTreeWidgetItem* item, int column, const std::string& birthday);
+    // Widens a list's column so that every cell and its caption are shown whole (never narrower).
+    static void FitColumn(QTreeWidget* list, int column);
     // 'YYYYMMDD' of a real day in the years the user screen accepts; 'HHMMSS' of a clock,
     // six digits with the leading zero, as the client writes it.
     static bool IsStoredDate(const std::string& s);

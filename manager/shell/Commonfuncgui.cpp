@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QTreeWidget>
+#include <algorithm>
 #include <stdexcept>
 
 #include "manager/shell/Commonfunc.h"
@@ -29,6 +30,31 @@ void CCommonFunc::SetUserListColumns(QTreeWidget* list) {
         list->setColumnWidth(i, cols[i].width);
         list->headerItem()->setTextAlignment(i, cols[i].align | Qt::AlignVCenter);
     }
+}
+
+void CCommonFunc::ShowAge(QTreeWidgetItem* item, int column, const std::string& b) {
+    if (b.size() != 8 || b.find_first_not_of("0123456789") != std::string::npos) {
+        item->setText(column, QString());
+        return;
+    }
+    const int age =
+        CalcAge(std::stoi(b.substr(0, 4)), std::stoi(b.substr(4, 2)), std::stoi(b.substr(6, 2)));
+    if (age >= 0 && age <= 122) {
+        item->setText(column, QString::number(age));
+        return;
+    }
+    item->setText(column, QStringLiteral("%1（要確認）").arg(age));
+    item->setToolTip(column, QStringLiteral("生年月日の登録値 %1/%2/%3 から求めた年齢です。"
+                                            "生年月日を確認してください。")
+                                 .arg(QString::fromStdString(b.substr(0, 4)),
+                                      QString::fromStdString(b.substr(4, 2)),
+                                      QString::fromStdString(b.substr(6, 2))));
+}
+
+void CCommonFunc::FitColumn(QTreeWidget* list, int column) {
+    const int before = list->columnWidth(column);
+    list->resizeColumnToContents(column);
+    list->setColumnWidth(column, std::max(before, list->columnWidth(column)));
 }
 
 void CCommonFunc::ShowPhoto(QLabel* image, const std::string& photoHex) {

@@ -33,4 +33,21 @@ int AskToStore(QWidget* holder, std::string_view id);
 std::string KeepQuestion(const QWidget* holder);
 int AskToKeep(QWidget* holder);
 
+// What holder's fields show now is what was loaded or last stored. Only a fingerprint of it is
+// kept (a password typed there is not held twice).
+void MarkFieldsAsShown(QWidget* holder);
+// Whether a field of holder shows something other than when it was marked (a list counts when
+// it is marked as one the carer edits, see MarkEditedList).
+bool FieldsChanged(const QWidget* holder);
+// A list whose rows are the carer's unsaved edits (a menu's items, a trainer's institutions).
+void MarkEditedList(QWidget* list);
+// Before leaving edited fields for the list: true when nothing differs from what was loaded or
+// stored, or when the carer chose to leave the edits; false keeps the fields as they are.
+bool AskToLeave(QWidget* holder, bool changedBesides = false);
+// The question 戻る asks over edited fields.
+extern const char* const LeaveQuestion;
+// Puts the cursor in holder's first field a person can write in (top to bottom, then left to
+// right), so what is typed next lands in the new form.
+void FocusFirstField(QWidget* holder);
+
 }  // namespace manager

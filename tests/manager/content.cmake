@@ -4,7 +4,7 @@ solvane_add_test(manager_content_tests
   SOURCES main.cpp ManagerEnv.cpp content/content_test_menus.cpp content/content_test_itemdialog.cpp
           content/content_test_readingtext.cpp content/content_test_option.cpp
           content/content_test_pictures.cpp
-  LIBRARIES manager_content testsupport Qt6::Widgets Qt6::Test)
+  LIBRARIES manager_content testsupport personinput Qt6::Widgets Qt6::Test)
 
 # Through the shared database to the training client: a composed menu runs on
 # it, a registered reading text is copied by it.

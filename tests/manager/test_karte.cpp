@@ -38,6 +38,7 @@
 #include "tests/manager/Peoplefixture.h"
 #include "tests/report/Recordingprinter.h"
 #include "tests/support/Limitedfield.h"
+#include "tests/support/PersonInput.h"
 #include "tests/support/SaveDialogDriver.h"
 
 using namespace manager;
@@ -1132,6 +1133,100 @@ TEST_F(KarteTest, TheKartesReadOnlyFieldsLookReadOnly) {
         EXPECT_FALSE(e->isReadOnly());
         EXPECT_EQ(e->palette().color(QPalette::Base), white);
     }
+}
+
+// A stored test date the dialog's picker does not reach opens as stored, with a note, and is
+// kept by an unedited OK; the graph names its year whole where two digits would read as another
+// century.
+TEST_F(KarteTest, AWrittenTestDateOutsideThePickersRangeOpensAsStoredWithANote) {
+    const struct {
+        const char* stored;
+        const char* shown;
+        bool noted;
+        const char* graphLabel;
+    } cases[] = {{"19000101", "1900/01/01", true, "1900/01/01"},
+                 {"20240301", "2024/03/01", false, "24/03/01"},
+                 {"21500615", "2150/06/15", true, "2150/06/15"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        env->Exec("DELETE FROM tbl_WriteTestHistory");
+        env->Exec(
+            "INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, "
+            "ResultMark, TrainerUserID, Comment) VALUES (10, '" +
+            std::string(c.stored) + "', 1, 2, 25, 1, '')");
+        auto f = OpenKarte();
+        f->resize(640, 420);
+        f->show();
+        f->Page->setCurrentWidget(f->TabSheetWriteTestHist);
+        ASSERT_EQ(f->ListWriteTestHist->topLevelItemCount(), 1);
+        ASSERT_TRUE(solvane::test::Press(
+            f->ListWriteTestHist->viewport(),
+            f->ListWriteTestHist->visualItemRect(f->ListWriteTestHist->topLevelItem(0)).center()));
+        QString shown, note;
+        bool noteShown = false, seen = false;
+        OnNextModal([&](QWidget* w) {
+            auto* d = qobject_cast<TDlgPaperTestResultSet*>(w);
+            ASSERT_NE(d, nullptr);
+            seen = true;
+            shown = d->DateTimePicker->text();
+            noteShown = d->LabelDateNote->isVisible();
+            note = d->LabelDateNote->text();
+            Shot(d, (std::string("writetest-date-") + c.stored).c_str());
+            EXPECT_TRUE(solvane::test::Press(d->BitBtnSet));
+        });
+        rec.QueueAnswer(Yes());
+        ASSERT_TRUE(solvane::test::Press(f->ButtonWriteTestHistMod));
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+        EXPECT_EQ(noteShown, c.noted) << note.toStdString();
+        EXPECT_EQ(S("SELECT WriteTestDate FROM tbl_WriteTestHistory"), c.stored);
+        TDlgWriteTestGraph g(nullptr);
+        g.SetupWriteTestGraph("10", "山田　花子");
+        // The test chosen as its combo's activation does (the list's popup is not the point).
+        g.ComboWriteTest->setCurrentIndex(g.ComboWriteTest->findData(2));
+        g.ComboWriteTestChange();
+        const chart::Chart& chart = g.DBChartWriteTestHist->GetChart();
+        ASSERT_EQ(chart.SeriesList[0].Labels.size(), 1u);
+        EXPECT_EQ(chart.SeriesList[0].Labels[0], QString::fromUtf8(c.graphLabel));
+    }
+}
+
+// A day whose runs hold no score is drawn as not known: its date is on the axis and no bar (nor
+// a mark "0") stands there.
+TEST_F(KarteTest, ADayWithoutAScoreIsDrawnWithoutABar) {
+    AddRuns(3, 2);  // 丸を数える: a score a day
+    env->Exec("UPDATE tbl_TrainingHistory SET ResultMark = NULL WHERE HistoryNo = 2");
+    TDlgTrainingGraph g(nullptr);
+    g.SetupGraph("10", "山田　花子", 2);
+    g.show();
+    const chart::Chart& c = g.DBChartTrainingHist->GetChart();
+    ASSERT_TRUE(c.SeriesList[0].Active);
+    ASSERT_EQ(c.SeriesList[0].Labels.size(), 3u);
+    rtest::RecordingPrinter printer(QPageSize::A4, QPageLayout::Portrait, 96);
+    printer.setFullPage(true);
+    {
+        QPainter p(&printer);
+        c.Paint(p, QRectF(0, 0, 1200, 300));  // room for every day's date
+    }
+    std::vector<QRectF> bars;
+    for (const auto& s : printer.Painted().Shapes)  // the legend's swatch has no outline
+        if (s.Brush == c.SeriesList[0].Color && s.Pen.isValid()) bars.push_back(s.Box);
+    ASSERT_EQ(bars.size(), 2u) << "a bar for each day with a score, none for the day without";
+    std::vector<double> labels;  // the days' places on the axis, from their drawn dates
+    for (const auto& t : printer.Painted().Texts)
+        for (const QString& day : c.SeriesList[0].Labels)
+            if (t.Text == day) labels.push_back(t.Box.center().x());
+    ASSERT_EQ(labels.size(), 3u);
+    std::sort(labels.begin(), labels.end());
+    for (const QRectF& b : bars) {
+        EXPECT_GT(std::abs(b.center().x() - labels[1]), 1.0) << "a bar at the day without a score";
+        EXPECT_GT(b.height(), 10.0);
+    }
+    for (const auto& t : printer.Painted().Texts) {
+        EXPECT_FALSE(t.Text == "0" && std::abs(t.Box.center().x() - labels[1]) < 2.0)
+            << "a mark 0 at the day without a score";
+    }
+    Shot(&g, "traininggraph-unknown-day");
 }
 
 }  // namespace

@@ -8,12 +8,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "manager/people/_formusersetup.h"
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
 #include "tests/manager/Peoplefixture.h"
@@ -385,6 +387,45 @@ TEST_F(UserSetupTest, TheLimitsOfStaffAndUsersCountOnlyLivePersons) {
     env->Exec("UPDATE mst_User SET Deleted = true WHERE UserID = 2");
     f->BitBtnUserAdd->click();
     EXPECT_EQ(f->State(), 2);
+}
+
+// An age no living person has comes from a birthday stored wrong: the list shows it as computed
+// and says so, and tells where it comes from.
+TEST_F(UserSetupTest, AnAgeOutsideALifeIsShownWithANote) {
+    platform::ScopedFakeClock clock(0, QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
+    const struct {
+        int id;
+        const char* birthday;
+        const char* shown;
+    } cases[] = {{10, "21000315", "-74（要確認）"},
+                 {11, "19001201", "126（要確認）"},
+                 {12, "19400315", "86"},
+                 {13, "20261217", "0"}};
+    for (const auto& c : cases) {
+        AddPerson(c.id, "u" + std::to_string(c.id), "カワイ", 0);
+        env->Exec("UPDATE mst_User SET Birthday = '" + std::string(c.birthday) +
+                  "' WHERE UserID = " + std::to_string(c.id));
+    }
+    auto f = Open(usmUsers);
+    f->resize(640, 420);
+    f->show();
+    int reached = 0;
+    for (const auto& c : cases)
+        for (int i = 0; i < f->ListUser->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = f->ListUser->topLevelItem(i);
+            if (row->data(0, Qt::UserRole).toInt() != c.id) continue;
+            SCOPED_TRACE(c.birthday);
+            EXPECT_EQ(row->text(2), QString::fromUtf8(c.shown));
+            const bool noted = QString::fromUtf8(c.shown).contains(QStringLiteral("要確認"));
+            EXPECT_EQ(row->toolTip(2).contains(QStringLiteral("生年月日を確認")), noted);
+            // shown whole in its column
+            const int margin =
+                2 * (f->ListUser->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+            EXPECT_GE(f->ListUser->columnWidth(2),
+                      f->ListUser->fontMetrics().horizontalAdvance(row->text(2)) + margin);
+            ++reached;
+        }
+    EXPECT_EQ(reached, 4);
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ void Chart::AxisRange(const Axis& axis, bool right, double& lo, double& hi) cons
         for (const auto& s : SeriesList) {
             if (!s.Active || s.RightAxis != right) continue;
             for (double v : s.Values) {
+                if (std::isnan(v)) continue;
                 if (!any) lo = hi = v;
                 lo = std::min(lo, v);
                 hi = std::max(hi, v);
@@ -325,6 +326,7 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
                     ? s.BarWidthPixels
                     : std::max(1.0, slotW * std::clamp(s.BarWidthPercent, 1, 100) / 100.0);
             for (size_t i = 0; i < n; ++i) {
+                if (std::isnan(s.Values[i])) continue;
                 const double x = xOf(static_cast<int>(i));
                 const double y0 = yOf(std::max(0.0, s.RightAxis ? rlo : llo), s.RightAxis);
                 const double y1 = yOf(s.Values[i], s.RightAxis);
@@ -347,16 +349,24 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
                 p.drawRect(bar);
             }
         } else {
-            QPolygonF line;
-            for (size_t i = 0; i < n; ++i)
-                line << QPointF(xOf(static_cast<int>(i)), yOf(s.Values[i], s.RightAxis));
-            if (s.Kind == SeriesKind::FastLine) {
-                p.setPen(QPen(s.Color, View3D ? 3 : 2));
-                p.setBrush(Qt::NoBrush);
-                p.drawPolyline(line);
+            // A value not known breaks the line: each run of known values is drawn apart.
+            std::vector<QPolygonF> runs(1);
+            for (size_t i = 0; i < n; ++i) {
+                if (std::isnan(s.Values[i])) {
+                    if (!runs.back().isEmpty()) runs.emplace_back();
+                    continue;
+                }
+                runs.back() << QPointF(xOf(static_cast<int>(i)), yOf(s.Values[i], s.RightAxis));
             }
-            for (const auto& pt : line)
-                if (s.Kind == SeriesKind::Point || n == 1) DrawPointer(p, s, pt);
+            for (const QPolygonF& line : runs) {
+                if (s.Kind == SeriesKind::FastLine) {
+                    p.setPen(QPen(s.Color, View3D ? 3 : 2));
+                    p.setBrush(Qt::NoBrush);
+                    p.drawPolyline(line);
+                }
+                for (const auto& pt : line)
+                    if (s.Kind == SeriesKind::Point || line.size() == 1) DrawPointer(p, s, pt);
+            }
         }
     }
     p.restore();
@@ -366,6 +376,7 @@ void Chart::Paint(QPainter& p, const QRectF& rect) const {
     for (const auto& s : SeriesList) {
         if (!s.Active || !s.Marks) continue;
         for (size_t i = 0; i < s.Values.size(); ++i) {
+            if (std::isnan(s.Values[i])) continue;
             const QString t = ValueText(s.Values[i]);
             const double x = xOf(static_cast<int>(i));
             const double y = yOf(s.Values[i], s.RightAxis) - lineH * 0.3;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <limits>
 #include <vector>
 
 class QPainter;
@@ -58,6 +59,12 @@ struct Series {
     }
     void Add(double value, const QString& label) {
         Values.push_back(value);
+        Labels.push_back(label);
+    }
+    // A place whose value is not known: its label is shown, nothing is drawn there (no bar, a
+    // gap in a line), and the axes do not count it.
+    void AddUnknown(const QString& label) {
+        Values.push_back(std::numeric_limits<double>::quiet_NaN());
         Labels.push_back(label);
     }
 };

@@ -1,20 +1,26 @@
 // Reading texts: the import of a file as a body, the two tabs sharing ids
 // and numbers, the checks, moving, saving and deleting.
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "manager/content/Dbreadingtext.h"
 #include "manager/content/_formreadingtextsetup.h"
 #include "platform/Cp932.h"
 #include "tests/manager/content/Contentfixture.h"
+#include "tests/support/PersonInput.h"
 
 using namespace manager;
 using namespace ctest;
@@ -238,6 +244,47 @@ TEST_F(ReadingTextTest, ASaveWhoseRowIsGoneFailsAndNeverReportsSuccess) {
     // The body write refuses a row count other than one by itself too.
     CDBReadingText db(env->Dm());
     EXPECT_THROW(db.UpdateText("42", CReadingTextFields{}, "x"), EDatabaseError);
+}
+
+// A file dialog takes the keyboard from the moment it is asked for: what a person types right
+// after pressing 読み込み, while the window system still sends the keys to the form (the dialog is
+// not up yet), lands in the dialog's name field, not in the form behind it nor nowhere.
+class FileDialogKeysTest : public ContentTest {};
+
+TEST_F(FileDialogKeysTest, WhatIsTypedRightAfterOpeningTheDialogLandsInIt) {
+    if (!env) return;
+    TFormReadingTextSetup f;
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    ASSERT_TRUE(solvane::test::Press(f.BitBtnIns));
+    QWindow* behind = f.window()->windowHandle();
+    // The keys come at the program's first look at its input after the press: straight to the
+    // form's window, as the window system sends them before the dialog has the keyboard.
+    QObject::connect(f.ButtonReadingTextAdd, &QPushButton::released, &f, [behind] {
+        QTimer::singleShot(0, [behind] {
+            for (Qt::Key k : {Qt::Key_M, Qt::Key_E, Qt::Key_M, Qt::Key_O})
+                QTest::keyClick(behind, k);
+        });
+    });
+    QString typed;
+    bool seen = false;
+    std::function<void(int)> look = [&](int tries) {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d) {
+            if (tries > 0) QTimer::singleShot(10, [&look, tries] { look(tries - 1); });
+            return;
+        }
+        seen = true;
+        if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            typed = name->text();
+        d->reject();
+    };
+    QTimer::singleShot(0, [&look] { look(500); });
+    ASSERT_TRUE(solvane::test::Press(f.ButtonReadingTextAdd));
+    ASSERT_TRUE(seen) << "no file dialog";
+    EXPECT_EQ(typed, QStringLiteral("memo"));
+    EXPECT_EQ(f.EditTitleKana->text(), QString()) << "typed into the form behind the dialog";
 }
 
 }  // namespace
