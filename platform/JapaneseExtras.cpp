@@ -1,9 +1,12 @@
 #include "platform/JapaneseExtras.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTranslator>
+#include <QWidget>
 
 namespace platform {
 namespace {
@@ -72,6 +75,22 @@ void InstallJapaneseExtras(QCoreApplication* app) {
     auto* extras = new CJapaneseExtras(app);
     QCoreApplication::installTranslator(extras);
     installed = extras;
+}
+
+void UseJapaneseDuplexWords(QWidget* printDialog) {
+    if (!printDialog) return;
+    const auto relabel = [dialog = QPointer<QWidget>(printDialog)] {
+        if (!dialog) return;
+        auto* none = dialog->findChild<QAbstractButton*>(QStringLiteral("noDuplex"));
+        if (!none) return;
+        const QString qt = QCoreApplication::translate("QPrintSettingsOutput", "None");
+        none->setText(qt == QLatin1String("None") ? QStringLiteral("なし") : qt);
+    };
+    relabel();
+    // The dialog labels the choices again for each printer chosen; ours follow.
+    if (auto* printers = printDialog->findChild<QComboBox*>(QStringLiteral("printers")))
+        QObject::connect(printers, &QComboBox::currentIndexChanged, printDialog, relabel,
+                         Qt::QueuedConnection);
 }
 
 }  // namespace platform

@@ -415,6 +415,9 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override {
         const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        // A name the list cuts short reads whole in its tip.
+        if (role == Qt::ToolTipRole && index.column() == 0)
+            return QIdentityProxyModel::data(index, Qt::DisplayRole);
         if (role != Qt::DisplayRole || !files || index.column() < 1 || index.column() > 3)
             return QIdentityProxyModel::data(index, role);
         const QModelIndex file = mapToSource(index);
@@ -442,13 +445,14 @@ void UseJapaneseFileList(QFileDialog& dialog) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setProxyModel(new JapaneseFileList(&dialog));
     auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
-    auto* model = dialog.findChild<QFileSystemModel*>();
-    if (tree) tree->header()->setSectionResizeMode(QHeaderView::Interactive);
-    // Each folder's columns take what they hold once it is read.
-    if (tree && model)
-        QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, [tree] {
-            for (int c = 0; c < tree->header()->count(); ++c) tree->resizeColumnToContents(c);
-        });
+    // Size, kind and date whole, by what they hold and their headings; the names take what is
+    // left (a name cut short shows whole in its tip).
+    if (tree) {
+        QHeaderView* header = tree->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
     if (auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar")))
         sidebar->setMinimumWidth(sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() + 16);
 }

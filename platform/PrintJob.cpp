@@ -116,9 +116,29 @@ PrintJobView LookAtPrintJob(const PrintJobMark& mark, const QString& title, int 
     return view;
 }
 
+QString PrintTroubleMessage(const QString& trouble) {
+    if (trouble.startsWith(QString::fromUtf8(kStillQueued))) return trouble;
+    return QStringLiteral("印刷できませんでした。\n") + trouble;
+}
+
 PrintJobVerdict JudgePrintJob(const QString& printer, const PrintJobView& v, double waited) {
     const auto say = [&](const char* text) {
         return PrintJobVerdict{QString::fromUtf8(text).arg(printer), true};
+    };
+    // A job the queue still holds prints once its printer can: told so, and how to stop it.
+    const auto queued = [&](const QString& why) {
+        return PrintJobVerdict{
+            QString::fromUtf8(kStillQueued) + why +
+                QStringLiteral("\nこの印刷（ジョブ %1）はプリンタの印刷待ちに残っていて、"
+                               "プリンタが使えるようになると後から印刷されます。"
+                               "印刷しないときは、デスクトップの「プリンター」の設定で"
+                               "プリンタ「%2」の印刷待ちを開き、ジョブ %1 を取り消してください。")
+                    .arg(v.Job)
+                    .arg(printer),
+            true};
+    };
+    const auto queuedSay = [&](const char* text) {
+        return queued(QString::fromUtf8(text).arg(printer));
     };
     if (v.Job == 0) {
         if (v.Refused || !v.Accepting)
@@ -138,31 +158,31 @@ PrintJobVerdict JudgePrintJob(const QString& printer, const PrintJobView& v, dou
                 "プリンタ「%1」での印刷が中止されました。"
                 "プリンタの状態を確かめて、もう一度印刷してください。");
         case IPP_JSTATE_HELD:
-            return say(
+            return queuedSay(
                 "プリンタ「%1」で印刷が保留されています。プリンタの管理者に確かめてください。");
         case IPP_JSTATE_STOPPED:
-            return say("プリンタ「%1」で印刷が止まっています。プリンタの状態を確かめてください。");
+            return queuedSay(
+                "プリンタ「%1」で印刷が止まっています。プリンタの状態を確かめてください。");
         default:
             break;
     }
     // Pending or processing: the printer says whether it is waiting on something.
     if (v.PrinterState == IPP_PSTATE_STOPPED)
-        return say(
+        return queuedSay(
             "プリンタ「%1」が一時停止しているため、印刷が待たされています。"
             "プリンタの管理者に確かめてください。");
     if (const QString trouble = TroubleOfReasons(v.PrinterReasons); !trouble.isEmpty())
-        return {
+        return queued(
             QStringLiteral("プリンタ「%1」で印刷が進みません（%2）。プリンタを確かめてください。")
-                .arg(printer, trouble),
-            true};
+                .arg(printer, trouble));
     if (waited >= kGraceSeconds && Unreachable(v.PrinterReasons))
-        return say(
+        return queuedSay(
             "プリンタ「%1」に接続できないため、印刷が待たされています。"
             "プリンタの電源と接続を確かめてください。");
     // A printer that cannot be reached often names no reason at all (its backend only retries):
     // a report's few pages that still wait after this long sit in the queue.
     if (waited >= kStuckSeconds)
-        return say(
+        return queuedSay(
             "プリンタ「%1」で印刷が進んでいません。"
             "プリンタの電源と接続を確かめてください。");
     return {};

@@ -39,6 +39,12 @@ struct PrintJobVerdict {
 // minute is one.
 PrintJobVerdict JudgePrintJob(const QString& printer, const PrintJobView& view, double waited);
 
+// How a verdict of a job that the queue still holds begins ("not printed yet", not "failed").
+inline constexpr const char* kStillQueued = "印刷はまだ終わっていません。\n";
+// The box's text for a trouble told by the follower: a job still queued as such, any other
+// trouble as a print that failed.
+QString PrintTroubleMessage(const QString& trouble);
+
 // Follows the job sent to mark.Printer after mark (call right after the print was sent) for up
 // to two minutes; tell gets at most one text. The follower is gone when the following is over.
 QPointer<QObject> FollowPrintJob(const PrintJobMark& mark, const QString& title,

@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/Cp932.h"
 
@@ -227,8 +228,10 @@ void ShowNote(QPlainTextEdit* memo, LimitKeeper* k, const QString& text) {
     k->Note->show();
 }
 
-// Keeps a single-line field's note in sight beside it (under it where the row has no room),
-// over what lies there, while the field shows and its text is over the limit.
+// Keeps a single-line field's note in sight near it while the field shows and its text is over
+// the limit, where it covers no other field, button or text of the window: beside it, under it,
+// above it or after the last thing on its row, whichever is free first; only where none is free,
+// under it over what lies there.
 class LineNotePlacer : public QObject {
 public:
     LineNotePlacer(QLineEdit* edit, QLabel* note) : QObject(note), Edit(edit), Note(note) {
@@ -238,15 +241,72 @@ public:
     void Place() {
         QWidget* parent = Note->parentWidget();
         const QRect e = Edit->geometry();
-        const int wide = Note->fontMetrics().horizontalAdvance(Note->text()) + 8;
-        if (parent->width() - e.right() - 4 >= std::min(wide, 160)) {
-            const int w = std::min(wide, parent->width() - e.right() - 4);
-            Note->setGeometry(e.right() + 4, e.top(), w,
-                              std::max(e.height(), Note->heightForWidth(w)));
-        } else {
-            const int w = std::max(e.width(), std::min(wide, parent->width() - e.left()));
-            Note->setGeometry(e.left(), e.bottom() + 1, w, Note->heightForWidth(w));
+        // The whole note is its tip; where the form leaves it only a short place, it reads
+        // cut short there with "…" and whole in the tip (the field's own tip says it too).
+        const QString whole = Note->toolTip();
+        Note->setText(whole);
+        Note->setWordWrap(true);
+        const int wide = Note->fontMetrics().horizontalAdvance(whole) + 8;
+        std::vector<QRect> others;
+        for (QObject* o : parent->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w && w != Note && w != Edit && !w->isWindow() && w->isVisibleTo(parent))
+                others.push_back(w->geometry());
         }
+        const auto free = [&](const QRect& r) {
+            if (!parent->rect().contains(r)) return false;
+            for (const QRect& o : others)
+                if (o.intersects(r)) return false;
+            return true;
+        };
+        // The room on a row from x to the next thing on it, or to the window's edge.
+        const auto roomFrom = [&](int x, int top, int bottom) {
+            int right = parent->width();
+            for (const QRect& o : others)
+                if (o.left() >= x && o.top() <= bottom && o.bottom() >= top)
+                    right = std::min(right, o.left() - 2);
+            return right - x;
+        };
+        const auto sized = [&](int x, int y, int w, bool up = false) {
+            w = std::max(1, std::min(wide, w));
+            const int h = std::max(Note->fontMetrics().height() + 2, Note->heightForWidth(w));
+            return QRect(x, up ? y - h : y, w, h);
+        };
+        std::vector<QRect> tried;
+        const int beside = e.right() + 4;
+        tried.push_back(sized(beside, e.top(), roomFrom(beside, e.top(), e.bottom())));
+        const int lineHeight = Note->fontMetrics().height() + 2;
+        tried.push_back(sized(e.left(), e.bottom() + 1,
+                              roomFrom(e.left(), e.bottom() + 1, e.bottom() + lineHeight)));
+        tried.push_back(
+            sized(e.left(), e.top() - 1, roomFrom(e.left(), e.top() - lineHeight, e.top()), true));
+        int rowEnd = e.right();
+        for (const QRect& o : others)
+            if (o.top() <= e.bottom() && o.bottom() >= e.top() && o.left() > e.right())
+                rowEnd = std::max(rowEnd, o.right());
+        tried.push_back(sized(rowEnd + 4, e.top(), roomFrom(rowEnd + 4, e.top(), e.bottom())));
+        QRect at;
+        for (const QRect& r : tried)
+            if (r.width() >= std::min(wide, 100) && free(r)) {
+                at = r;
+                break;
+            }
+        if (at.isNull()) {
+            // One line beside it, as much of it as the row's room takes.
+            const int room = roomFrom(beside, e.top(), e.bottom());
+            const QRect line(beside, e.top(), room, e.height());
+            if (room >= 40 && free(line)) {
+                at = line;
+                Note->setWordWrap(false);
+                Note->setText(
+                    Note->fontMetrics().elidedText(whole, Qt::ElideRight, std::max(1, room - 6)));
+            }
+        }
+        if (at.isNull()) {
+            const int w = std::max(e.width(), std::min(wide, parent->width() - e.left()));
+            at = QRect(e.left(), e.bottom() + 1, w, Note->heightForWidth(w));
+        }
+        Note->setGeometry(at);
         Note->setVisible(Edit->isVisible() && !Note->text().isEmpty());
         Note->raise();
     }
@@ -277,6 +337,7 @@ void ShowNote(QLineEdit* edit, LimitKeeper* k, const QString& text) {
     if (note.isEmpty()) {
         if (k->Note) {
             k->Note->clear();
+            k->Note->setToolTip(QString());
             k->Note->hide();
         }
         return;
@@ -295,6 +356,7 @@ void ShowNote(QLineEdit* edit, LimitKeeper* k, const QString& text) {
         new LineNotePlacer(edit, k->Note);
     }
     k->Note->setText(note);
+    k->Note->setToolTip(note);
     for (QObject* c : k->Note->children())
         if (auto* p = dynamic_cast<LineNotePlacer*>(c)) p->Place();
 }

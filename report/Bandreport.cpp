@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/JapaneseExtras.h"
 #include "platform/PrintedFile.h"
 #include "platform/Printout.h"
 
@@ -111,6 +112,7 @@ QRectF TQRLabel::FittedRect() const {
     const double h = t.Height();
     double top = Rect.bottom() - h;
     if (VCenter) top = Rect.center().y() - h / 2;
+    if (FitTop) top = Rect.top();
     if (h > Rect.height()) top = Rect.top();  // grown: from the top down
     double left = Rect.left();
     if (Alignment == Align::Right) left = Rect.right() - w;
@@ -163,16 +165,32 @@ void TQRDBText::Fetch() {
     if (OnPrint) OnPrint(Text);
 }
 
-double TQRRichText::TextHeight() const {
-    QFontMetricsF fm(Font);
-    if (!WordWrap) return fm.lineSpacing() * Lines.size();
+namespace {
+double LinesHeight(const QStringList& lines, const QFont& font, double width, bool wrap) {
+    QFontMetricsF fm(font);
+    if (!wrap) return fm.lineSpacing() * lines.size();
     double h = 0;
-    for (const QString& l : Lines) {
-        QRectF r = fm.boundingRect(QRectF(0, 0, Rect.width(), 1e6), Qt::TextWordWrap,
+    for (const QString& l : lines) {
+        QRectF r = fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap,
                                    l.isEmpty() ? QStringLiteral(" ") : l);
         h += std::max(fm.lineSpacing(), r.height());
     }
     return h;
+}
+}  // namespace
+
+QFont TQRRichText::PrintedFont() const {
+    if (StretchBand || MinFontPx <= 0 || Font.pixelSize() <= 0) return Font;
+    QFont f = Font;
+    for (int px = Font.pixelSize(); px >= MinFontPx; --px) {
+        f.setPixelSize(px);
+        if (LinesHeight(Lines, f, Rect.width(), WordWrap) <= Rect.height() + 0.01) break;
+    }
+    return f;
+}
+
+double TQRRichText::TextHeight() const {
+    return LinesHeight(Lines, PrintedFont(), Rect.width(), WordWrap);
 }
 
 double TQRRichText::StretchedHeight() const {
@@ -181,11 +199,12 @@ double TQRRichText::StretchedHeight() const {
 
 void TQRRichText::Paint(QPainter& p) const {
     p.save();
-    p.setFont(Font);
+    const QFont font = PrintedFont();
+    p.setFont(font);
     p.setPen(Color);
     QRectF box(Rect.topLeft(), QSizeF(Rect.width(), StretchedHeight()));
     p.setClipRect(box.adjusted(0, 0, 1, 1));
-    QFontMetricsF fm(Font);
+    QFontMetricsF fm(font);
     double y = box.top();
     for (const QString& l : Lines) {
         QRectF r(box.left(), y, box.width(), 1e6);
@@ -371,7 +390,7 @@ QStringList TQRRichText::VisualLines() const {
             out << l;
             continue;
         }
-        QTextLayout layout(l, Font);
+        QTextLayout layout(l, PrintedFont());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
@@ -612,6 +631,7 @@ bool TQuickRep::PrinterSetup(QWidget* parent) {
     dlg.setWindowTitle(QStringLiteral("プリンタの設定"));
     dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dlg.setMinMax(1, std::max(1, PageCount()));
+    platform::UseJapaneseDuplexWords(&dlg);
     // It only keeps the choices; the preview's own button prints.
     if (auto* box = dlg.findChild<QDialogButtonBox*>())
         if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));

@@ -89,9 +89,11 @@ public:
     // A text of any length printed whole inside Rect (a name): in Font on one line when it
     // fits, else on up to FitLines lines in type as much smaller as needed, never below
     // MinFontPx; lines break after a blank where one is near. The block sits at the bottom of
-    // Rect (its top for VCenter: the middle). With FitGrow, a text that does not fit even then
-    // goes on in more lines and its band grows to hold them. AutoSize and WordWrap are unused.
+    // Rect (for VCenter: the middle; for FitTop: the top). With FitGrow, a text that does not fit
+    // even then goes on in more lines and its band grows to hold them. AutoSize and WordWrap are
+    // unused.
     bool Fit = false;
+    bool FitTop = false;
     int FitLines = 1;
     int MinFontPx = 8;
     bool FitGrow = false;
@@ -122,6 +124,10 @@ public:
     QColor Color = Qt::black;
     bool WordWrap = true;
     bool StretchBand = true;
+    // A box that does not stretch holds its lines whole: in Font where they fit, else in type
+    // as much smaller as needed, never below MinFontPx (0: Font always, cut at the box).
+    int MinFontPx = 0;
+    QFont PrintedFont() const;
 
     std::unique_ptr<TQRItem> Clone() const override { return std::make_unique<TQRRichText>(*this); }
     double TextHeight() const;

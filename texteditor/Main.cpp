@@ -46,6 +46,7 @@
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/PrintJob.h"
 #include "platform/PrintedFile.h"
 #include "platform/Printout.h"
 #include "texteditor/About.h"
@@ -1033,7 +1034,7 @@ void TForm1::P2Click() {
             return true;
         },
         [self = QPointer<TForm1>(this)](const QString& trouble) {
-            const QString text = QStringLiteral("印刷できませんでした。\n") + trouble;
+            const QString text = platform::PrintTroubleMessage(trouble);
             if (self)
                 self->ShowError(text);
             else

@@ -7,11 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QToolBar>
 #include <algorithm>
 #include <cerrno>
@@ -22,8 +25,10 @@
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/FileLayer.h"
+#include "platform/JapaneseExtras.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/PrintJob.h"
 #include "platform/PrintedFile.h"
 #include "platform/Printout.h"
 
@@ -111,7 +116,7 @@ bool PrintChartTo(QWidget* owner, QPrinter& printer, chart::TChartView* view) {
          behind =
              QPointer<QWidget>(owner ? owner->parentWidget() : nullptr)](const QString& trouble) {
             const platform::ScopedMessageBoxOwner over(asking ? asking.data() : behind.data());
-            Msg().ShowMsg((QStringLiteral("印刷できませんでした。\n") + trouble).toStdString());
+            Msg().ShowMsg(platform::PrintTroubleMessage(trouble).toStdString());
         });
     if (out.Out) return true;
     if (toFile)
@@ -128,6 +133,7 @@ namespace {
 void PrintFromPreview(QPrintPreviewDialog& preview, QPrinter& printer, chart::TChartView* view) {
     if (printer.outputFormat() == QPrinter::NativeFormat) {
         QPrintDialog dialog(&printer, &preview);
+        platform::UseJapaneseDuplexWords(&dialog);
         if (dialog.exec() != QDialog::Accepted) return;
     } else {
         const QString cwd = QDir::currentPath();
@@ -172,6 +178,11 @@ void PrintChart(QWidget* owner, chart::TChartView* view) {
                 });
             }
     }
+    // As large as the screen from the start, the page whole in it: the dialog's own first size
+    // is a strip, and a window manager may show a dialog before it takes the maximised state.
+    if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+        preview.setGeometry(screen->availableGeometry());
+    if (auto* pages = preview.findChild<QPrintPreviewWidget*>()) pages->fitInView();
     preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();
     view->update();

@@ -1,5 +1,6 @@
 #include "manager/reports/_dlgkarteprint.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
 #include <stdexcept>
@@ -51,8 +52,15 @@ TDlgKartePrint::TDlgKartePrint(QWidget* owner)
     const QFont f10 = PGothic(10);
 
     TQRBand* head = QuickRep.AddBand(BandType::PageHeader, "PageHeaderBand1", 25);
-    Text(head, "QRLabel16", QStringLiteral("印刷日付："), 592, 8, PGothic(9));
+    TQRLabel* todayCaption =
+        Text(head, "QRLabel16", QStringLiteral("印刷日付："), 592, 8, PGothic(9));
     QRLabelToday = Text(head, "QRLabelToday", "", 656, 8, PGothic(9));
+    // The date ends inside the band by the font's own measure, its caption before it.
+    const QFontMetricsF m9(PGothic(9));
+    QRLabelToday->Rect.moveLeft(
+        std::min(656.0, 718 - m9.horizontalAdvance(QStringLiteral("0000/00/00")) - 1));
+    todayCaption->Rect.moveLeft(std::min(
+        592.0, QRLabelToday->Rect.left() - m9.horizontalAdvance(QStringLiteral("印刷日付：")) - 2));
 
     TQRBand* d = QuickRep.AddBand(BandType::Detail, "DetailBand1", 1044);
     d->FrameTop = d->FrameBottom = d->FrameLeft = d->FrameRight = true;

@@ -8,6 +8,7 @@
 
 #include "manager/shell/_datamodulemsg.h"
 #include "platform/MessageBox.h"
+#include "platform/PrintJob.h"
 #include "report/Qrpreview.h"
 
 namespace manager {
@@ -91,7 +92,7 @@ TReportForm::TReportForm(QWidget* owner, const QString& previewCaption, bool pag
     QuickRep.Printer().setDocName(previewCaption);  // the job's name in the printer's queue
     // Said after the job left, even when the preview is closed by then.
     QuickRep.OnJobTrouble = [](const QString& trouble) {
-        Msg().ShowMsg((QStringLiteral("印刷できませんでした。\n") + trouble).toStdString());
+        Msg().ShowMsg(platform::PrintTroubleMessage(trouble).toStdString());
     };
 }
 

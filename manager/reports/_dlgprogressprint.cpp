@@ -209,7 +209,8 @@ TDlgProgressPrint::TDlgProgressPrint(QWidget* owner)
     QRLabelTantou = Px(b, "QRLabelTantou", "", 516, 80, 13);
     // The institution may use the blank above its line; the staff name the room to the band.
     rep::FitName(QRLabelInstitution, 517, 43, 748, rep::LineBottom(PGothicPx(13), 60), 2, 9);
-    rep::FitName(QRLabelTantou, 516, rep::LineBottom(PGothicPx(13), 60), 748, 99, 2, 8);
+    // A name of the screens' longest (20 + 20 characters) stays at a size a family reads.
+    rep::FitName(QRLabelTantou, 516, rep::LineBottom(PGothicPx(13), 60), 748, 99, 2, 10);
     QRLabelTantou->VCenter = true;  // one line of its own type stays on the caption's line
 
     Fill(b, "QRShapeSection1", 8, 100, 21, 21, kBlue);
@@ -239,6 +240,10 @@ TDlgProgressPrint::TDlgProgressPrint(QWidget* owner)
         Cell(b, QString("QRLabelNo%1").arg(i + 1), QString::number(i + 1), 40, y, 25);
         QRShapeTraName[i] = CellBox(b, QString("QRShapeTraName%1").arg(i + 1), 64, y, 233);
         QRLabelTraName[i] = Cell(b, QString("QRLabelTraName%1").arg(i + 1), "", 64, y, 233);
+        // A long name stays inside its cell: smaller, on two lines, where it must.
+        rep::FitName(QRLabelTraName[i], 66, y + 1, 66 + 229, y + 20, 2, 8);
+        QRLabelTraName[i]->VCenter = true;
+        QRLabelTraName[i]->Alignment = Align::Center;
         CellBox(b, QString("QRShapeTraNum%1").arg(i + 1), 432, y, 137);
         QRLabelTraNum[i] = Cell(b, QString("QRLabelTraNum%1").arg(i + 1), "", 432, y, 137);
         CellBox(b, QString("QRShapeTraKind%1").arg(i + 1), 568, y, 137);
@@ -252,6 +257,9 @@ TDlgProgressPrint::TDlgProgressPrint(QWidget* owner)
         QRShapeHide[k] = Fill(b, QString("QRShapeHide%1").arg(k + 1), x, y, 329, 222, kGrey);
         QRLabelGraphTraName[k] =
             Px(b, QString("QRLabelGraphTraName%1").arg(k + 1), "", x + 4, y + 4, 12, true, kGrey);
+        // Inside its own panel, above the period's line.
+        rep::FitName(QRLabelGraphTraName[k], x + 4, y + 2, x + 325, y + 27, 2, 9);
+        QRLabelGraphTraName[k]->VCenter = true;
         QRLabelMonthGraph[k] =
             Px(b, QString("QRLabelMonthGraph%1").arg(k + 1), "", x + 110, y + 28, 12, true, kGrey);
         ChartMonth[k] = TrainingChart();
@@ -302,6 +310,8 @@ TDlgProgressPrint::TDlgProgressPrint(QWidget* owner)
     QRMemoComment = b->Add<TQRRichText>("QRMemoComment", 16, 1016, 721, 41);
     QRMemoComment->Font = rep::PGothic(10);
     QRMemoComment->StretchBand = false;
+    // Its three lines whole inside the frame: smaller type where the font's lines need it.
+    QRMemoComment->MinFontPx = 9;
     Fill(b, "QRShapeEnd", 0, 1065, 753, 2, Qt::black);
 }
 

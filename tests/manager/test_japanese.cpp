@@ -8,6 +8,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
@@ -16,6 +17,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <memory>
 
 #include "manager/people/Listparts.h"
@@ -74,7 +76,26 @@ TEST(JapaneseDialogs, EveryDialogTheManagerOpensHasNoEnglishText) {
                                       QStringLiteral("CSV (*.csv)"), QStringLiteral("csv"));
         },
         [](QWidget* w) {
-            w->resize(760, 480);
+            // Each column but the names' as wide as its heading and what it holds, at the size
+            // of a small screen's dialog as at a larger one.
+            for (const QSize size : {QSize(600, 400), QSize(760, 480)}) {
+                w->resize(size);
+                QApplication::processEvents();
+                auto* tree = w->findChild<QTreeView*>(QStringLiteral("treeView"));
+                ASSERT_NE(tree, nullptr);
+                QHeaderView* header = tree->header();
+                for (int c = 1; c < header->count(); ++c) {
+                    SCOPED_TRACE(
+                        header->model()->headerData(c, Qt::Horizontal).toString().toStdString());
+                    EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << size.width();
+                    EXPECT_GE(header->sectionSize(c),
+                              static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(c))
+                        << size.width();
+                    EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c),
+                              header->viewport()->width())
+                        << size.width();
+                }
+            }
             Shot(w, "file-dialog.png");
         });
     EXPECT_TRUE(english.isEmpty()) << Join(english).toStdString();
@@ -90,6 +111,13 @@ TEST(JapaneseDialogs, EveryDialogTheManagerOpensHasNoEnglishText) {
     english = EnglishTextsOfModal(
         [&rep] { rep.PrinterSetup(nullptr); },
         [&inTabs](QWidget* w) {
+            // The two-sided choices read Qt's Japanese, not the driver's "Off".
+            for (const char* name : {"noDuplex", "duplexLong", "duplexShort"}) {
+                auto* choice = w->findChild<QAbstractButton*>(QLatin1String(name));
+                ASSERT_NE(choice, nullptr) << name;
+                EXPECT_FALSE(solvane::test::IsEnglishText(choice->text()))
+                    << name << ": " << choice->text().toStdString();
+            }
             // Its options too (copies, both sides, binding), each tab.
             for (QPushButton* b : w->findChildren<QPushButton*>())
                 if (b->text().contains(QStringLiteral("オプション"))) b->click();

@@ -15,8 +15,11 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,8 +74,16 @@ void ExpectCheckBoxesFit(QWidget* dialog) {
 
 // The chart preview opens maximised and, on a screen of 1024 x 768, shows its print button:
 // printing comes first on the tool bar, before anything the bar's overflow could hide.
+// Left to its own size (a window manager that does not maximise it at once) it is as large as
+// the screen, the page whole in it.
 void ExpectPrintButtonOnScreen(QWidget* preview, const char* name) {
     EXPECT_TRUE(preview->windowState() & Qt::WindowMaximized);
+    const QRect screen = preview->screen()->availableGeometry();
+    EXPECT_GE(preview->normalGeometry().width(), screen.width() * 9 / 10);
+    EXPECT_GE(preview->normalGeometry().height(), screen.height() * 9 / 10);
+    auto* pages = preview->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->zoomMode(), QPrintPreviewWidget::FitInView);
     preview->setWindowState(Qt::WindowNoState);
     preview->setGeometry(0, 0, 1024, 768);
     QApplication::processEvents();
@@ -1034,9 +1045,19 @@ TEST_F(KarteTest, AGraphPrintedOnAPrinterThatCannotBeReachedSaysSo) {
     ticks.advance(31 * 1000);  // the job has waited half a minute
     ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Count() > 0; }, 30000));
     ASSERT_EQ(rec.Count(), 1u);
-    EXPECT_EQ(rec.Last().text, QStringLiteral("印刷できませんでした。\nプリンタ「%1」で印刷が進んで"
-                                              "いません。プリンタの電源と接続を確かめてください。")
-                                   .arg(unreachable));
+    // Still queued: told so, with the job to take back.
+    const QString job = QRegularExpression(QStringLiteral("ジョブ (\\d+) を取り消して"))
+                            .match(rec.Last().text)
+                            .captured(1);
+    EXPECT_FALSE(job.isEmpty()) << rec.Last().text.toStdString();
+    EXPECT_EQ(
+        rec.Last().text,
+        QStringLiteral("印刷はまだ終わっていません。\nプリンタ「%1」で印刷が進んで"
+                       "いません。プリンタの電源と接続を確かめてください。\nこの印刷（ジョブ "
+                       "%2）はプリンタの印刷待ちに残っていて、プリンタが使えるようになると"
+                       "後から印刷されます。印刷しないときは、デスクトップの「プリンター」の"
+                       "設定でプリンタ「%1」の印刷待ちを開き、ジョブ %2 を取り消してください。")
+            .arg(unreachable, job));
     EXPECT_EQ(rec.Last().owner, &written);
     if (const char* dir = std::getenv("SOLVANE_GRAB_DIR")) {
         auto box =

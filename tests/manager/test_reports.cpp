@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -24,6 +25,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "manager/content/_formoption.h"
+#include "manager/content/_formtrainingdetail.h"
+#include "manager/people/_dlgrehahistdetail.h"
+#include "manager/people/_formhomesetup.h"
 #include "manager/people/_formusersetup.h"
 #include "manager/reports/Registerreports.h"
 #include "manager/reports/Reportparts.h"
@@ -38,6 +43,7 @@
 #include "report/Qrpreview.h"
 #include "tests/manager/Peoplefixture.h"
 #include "tests/report/Recordingprinter.h"
+#include "tests/report/Reportink.h"
 
 using namespace manager;
 using namespace ptest;
@@ -292,6 +298,114 @@ TEST_F(ReportTest, NamesOfAnyLengthPrintWholeAndClearOfTheirNeighboursOnEveryRep
             EXPECT_GE(names, 2);
             SavePages(r.form, (std::string(r.name) + "-name-" + who.what).c_str());
         }
+    }
+}
+
+// A text of the field's limit, in the widest characters the field takes: `words` repeated
+// (full-width text) until one more character would pass it, over `lines` lines where the field
+// takes lines.
+QString Longest(const platform::TextLimit& limit, const QString& words, int lines = 1) {
+    QStringList l(lines);
+    for (int i = 0;; ++i) {
+        QStringList tried = l;
+        tried[i % lines] += words[(i / lines) % words.size()];
+        const QString text = tried.join(QStringLiteral("\r\n"));
+        if (platform::MeasureText(text, limit) > limit.Max) break;
+        l = tried;
+    }
+    return l.join(QStringLiteral("\r\n"));
+}
+
+const platform::TextLimit& LimitOf(const QWidget* field) {
+    const platform::TextLimit* l = platform::FieldLimit(field);
+    if (!l) throw std::logic_error("a field without a limit: " + field->objectName().toStdString());
+    return *l;
+}
+
+// Each report with the longest names, texts and comments the screens take (their limits read
+// from the screens' own fields) and a long start time another program stored: painted item by
+// item, no text falls on another text, a line or a picture, nothing covers part of a text, no
+// text is cut short by its box and each stays inside its band and the page.
+TEST_F(ReportTest, TheLongestEntriesOfTheScreensPrintWithNothingOverAnotherOrCut) {
+    FakeMain m;
+    TFormUserSetup user(nullptr, &m);
+    TFormHomeSetup home(nullptr);
+    TFormTrainingDetail training(nullptr);
+    TDlgRehaHistDetail detail(nullptr);
+    const QString kanji = QStringLiteral("長谷川左右衛門之助勘解由小路五十嵐四郎丸鷹司");
+    const QString kana = QStringLiteral("ハセガワサエモンノスケカデノコウジイガラシ");
+    const QString family = Longest(LimitOf(user.EditName1), kanji);
+    const QString given = Longest(LimitOf(user.EditName2), kanji);
+    const QString institution =
+        Longest(LimitOf(home.EditName), QStringLiteral("社会福祉法人特別養護老人ホームさくら苑"));
+    const QString trainingName =
+        Longest(LimitOf(training.EditName), QStringLiteral("計算暗算三択問題集"));
+    const platform::TextLimit& commentLimit = TDlgProgressPrintConf::kCommentLimit;
+    const QString progressComment = Longest(
+        commentLimit, QStringLiteral("日々の訓練に意欲的に取り組まれ集中力も向上しています"),
+        std::max(1, commentLimit.MaxLines));
+    const QString historyComment =
+        Longest(LimitOf(detail.MemoComment), QStringLiteral("穏やかに最後まで参加されました"), 4);
+    ASSERT_EQ(family.size(), 20);
+    ASSERT_EQ(institution.size(), 50);
+    ASSERT_GE(progressComment.size(), 170);
+    ASSERT_GE(historyComment.size(), 390);
+    const auto sql = [](const QString& s) {
+        return "E'" +
+               QString(s)
+                   .replace("\\", "\\\\")
+                   .replace("'", "\\'")
+                   .replace("\r", "\\r")
+                   .replace("\n", "\\n")
+                   .toStdString() +
+               "'";
+    };
+    for (int id : {10, 2})
+        env->Exec("UPDATE mst_User SET FamilyName = " + sql(family) + ", Name = " + sql(given) +
+                  ", FamilyNameKana = " + sql(Longest(LimitOf(user.EditKana1), kana)) +
+                  ", NameKana = " + sql(Longest(LimitOf(user.EditKana2), kana)) +
+                  " WHERE UserID = " + std::to_string(id));
+    env->Exec("UPDATE mst_Institution SET Name = " + sql(institution));
+    env->Exec("UPDATE mst_Training SET TrainingName = " + sql(trainingName));
+    // The start and end of a session as another program stored them, longer than the client's.
+    env->Exec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
+        "GroupHistoryNo, TrainerUserID, TrainingSecond, Comment, Completed) VALUES "
+        "(10, '20240301', '100533', 1, 2, 359999, " +
+        sql(historyComment +
+            QStringLiteral("\r\n[--TeachStartStopTime--],10000000,05000000,33000000,"
+                           "10999999,41999999,02999999")) +
+        ", false)");
+    AddRun(1, 2, "20240301", 100, 3599000, 0, 1);
+    AddTest(1, 1, "20240301", 30);
+    env->Exec("UPDATE tbl_WriteTestHistory SET Comment = " +
+              sql(historyComment + "\r\n[--MMSEDetailScore--],10,7,6,5") + " WHERE No = 1");
+    AddTest(2, 1, "20240302", 28, "[--MMSEDetailScore--],9,6,5,4");
+    env->Exec("UPDATE mst_WriteTest SET WriteTestName = 'MMSE' WHERE WriteTestID = 1");
+    GiveMenu({2, 3, 4, 5});
+    AddRun(2, 3, "20240330", 50, 60000);
+    AddRun(3, 4, "20240330", 70, 60000, 1);
+    AddRun(4, 5, "20240330", 90, 60000);
+
+    TDlgKartePrint karte(nullptr);
+    karte.PrintKarte("10");
+    TDlgRehaHistPrint history(nullptr);
+    history.PrintRehaHist("10", "20240101", "20241231");
+    TDlgProgressPrint progress(nullptr);
+    progress.PrintProgress("10", "20240331", (family + " " + given).toStdString(), 0,
+                           progressComment.toStdString(), true);
+    const struct {
+        const char* name;
+        TReportForm& form;
+    } reports[] = {{"karte", karte}, {"history", history}, {"progress", progress}};
+    for (const auto& r : reports) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(r.form.Preview->isVisible())
+            << (rec.Count() ? rec.Last().text.toStdString() : "");
+        SavePages(r.form, (std::string(r.name) + "-longest").c_str());
+        const reportink::Faults faults = reportink::ReportFaults(r.form.QuickRep);
+        EXPECT_GE(faults.Texts, 20);
+        EXPECT_TRUE(faults.List.empty()) << reportink::Joined(faults.List);
     }
 }
 
@@ -675,17 +789,29 @@ TEST_F(ReportTest, APrintThatItsPrinterDoesNotPrintSaysSoNamingThePrinter) {
     OwnQueue paused("Paused"), refusing("Refusing");
     ASSERT_TRUE(RunPrintTool({"cupsdisable", paused.Name}));
     ASSERT_TRUE(RunPrintTool({"cupsreject", refusing.Name}));
+    // A job the queue still holds is told as not printed yet, with how to take it back; one the
+    // queue refused as a print that failed.
+    const QString failed = QStringLiteral("印刷できませんでした。\n");
+    const QString queued = QStringLiteral("印刷はまだ終わっていません。\n");
+    const QString stays = QStringLiteral(
+        "\nこの印刷（ジョブ %2）はプリンタの印刷待ちに残っていて、プリンタが使えるようになると"
+        "後から印刷されます。印刷しないときは、デスクトップの「プリンター」の設定でプリンタ"
+        "「%1」の印刷待ちを開き、ジョブ %2 を取り消してください。");
     const struct {
         QString printer;
         QString trouble;
     } cases[] = {
         {good, {}},
-        {unreachable, QStringLiteral("プリンタ「%1」で印刷が進んでいません。"
-                                     "プリンタの電源と接続を確かめてください。")},
-        {paused.Name, QStringLiteral("プリンタ「%1」が一時停止しているため、印刷が待たされて"
-                                     "います。プリンタの管理者に確かめてください。")},
-        {refusing.Name, QStringLiteral("プリンタ「%1」が印刷を受け付けていません。"
-                                       "プリンタの管理者に確かめてください。")},
+        {unreachable, queued +
+                          QStringLiteral("プリンタ「%1」で印刷が進んでいません。"
+                                         "プリンタの電源と接続を確かめてください。") +
+                          stays},
+        {paused.Name, queued +
+                          QStringLiteral("プリンタ「%1」が一時停止しているため、印刷が待たされて"
+                                         "います。プリンタの管理者に確かめてください。") +
+                          stays},
+        {refusing.Name, failed + QStringLiteral("プリンタ「%1」が印刷を受け付けていません。"
+                                                "プリンタの管理者に確かめてください。")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printer.toStdString());
@@ -709,8 +835,21 @@ TEST_F(ReportTest, APrintThatItsPrinterDoesNotPrintSaysSoNamingThePrinter) {
             EXPECT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();
         } else {
             ASSERT_EQ(rec.Count(), 2u);
-            EXPECT_EQ(rec.Last().text,
-                      QStringLiteral("印刷できませんでした。\n") + c.trouble.arg(c.printer));
+            // The job the box names is one the queue still holds, as lpstat lists it.
+            if (c.trouble.contains(QStringLiteral("%2"))) {
+                const QString job = QRegularExpression(QStringLiteral("ジョブ (\\d+)"))
+                                        .match(rec.Last().text)
+                                        .captured(1);
+                QProcess lpstat;
+                lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), c.printer});
+                ASSERT_TRUE(lpstat.waitForFinished(30000));
+                EXPECT_TRUE(QString::fromLocal8Bit(lpstat.readAll())
+                                .contains(QStringLiteral("%1-%2 ").arg(c.printer, job)))
+                    << "job " << job.toStdString() << " is no longer queued";
+                EXPECT_EQ(rec.Last().text, c.trouble.arg(c.printer, job));
+            } else {
+                EXPECT_EQ(rec.Last().text, c.trouble.arg(c.printer));
+            }
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QWidget>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/TextLimit.h"
 
@@ -111,6 +112,68 @@ TEST(TextLimit, ASingleLineFieldOverItsLimitShowsItsNoteBesideOrUnderIt) {
                                    .arg(c.beside ? "beside" : "under"));
         edit->setText(QStringLiteral("あい"));
         EXPECT_FALSE(note->isVisible());
+    }
+}
+
+// A note beside a field in a crowded form covers nothing of it: a second box, a button or a
+// title on its row, the rows above and below, each laid out as the manager's forms are.
+TEST(TextLimit, ASingleLineFieldsNoteCoversNoOtherFieldOfItsForm) {
+    struct Neighbour {
+        int x, y, w, h;
+    };
+    struct Case {
+        const char* what;
+        QRect field;
+        std::vector<Neighbour> others;
+    };
+    const Case cases[] = {
+        // the first box of a zip code: a dash and the second box right after it, rows of 34
+        {"zip",
+         {100, 54, 44, 24},
+         {{148, 58, 14, 16},
+          {166, 54, 54, 24},
+          {100, 20, 400, 24},
+          {100, 88, 140, 24},
+          {100, 122, 440, 24}}},
+        // a login ID with the fingerprint button beside it
+        {"button", {96, 20, 130, 22}, {{240, 18, 120, 26}, {96, 48, 130, 22}, {232, 48, 130, 22}}},
+        // a title with the text's own field under it and its caption above
+        {"title", {80, 30, 400, 24}, {{10, 34, 60, 16}, {80, 58, 520, 300}, {80, 4, 200, 20}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.resize(640, 400);
+        auto* edit = new QLineEdit(&window);
+        edit->setObjectName(QStringLiteral("EditName"));
+        edit->setGeometry(c.field);
+        std::vector<QWidget*> others;
+        for (const Neighbour& n : c.others) {
+            auto* o = new QLineEdit(&window);
+            o->setGeometry(n.x, n.y, n.w, n.h);
+            others.push_back(o);
+        }
+        platform::LimitTextField(edit, {.Max = 3, .Name = QStringLiteral("郵便番号")});
+        window.show();
+        edit->setText(QStringLiteral("12345678"));
+        auto* note = window.findChild<QLabel*>(QStringLiteral("EditNameOverLimit"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(window.rect().contains(note->geometry()));
+        EXPECT_FALSE(note->geometry().intersects(edit->geometry()));
+        for (QWidget* o : others)
+            EXPECT_FALSE(note->geometry().intersects(o->geometry()))
+                << "covers the field at " << o->x() << "," << o->y();
+        // Its words whole where it stands, or cut short with "…" and whole in its tip.
+        const QString whole = platform::OverLimitNote(edit->text(), *platform::FieldLimit(edit));
+        EXPECT_EQ(note->toolTip(), whole);
+        if (note->text() == whole)
+            EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+        else
+            EXPECT_TRUE(note->text().endsWith(QChar(0x2026))) << note->text().toStdString();
+        if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+            window.grab().save(QStringLiteral("%1/overlimit-crowded-%2.png")
+                                   .arg(QString::fromLocal8Bit(dir), QString::fromLatin1(c.what)));
     }
 }
 
