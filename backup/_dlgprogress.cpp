@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -34,10 +35,20 @@ TDlgProgress::TDlgProgress(QWidget* owner)
     PanelTime->setGeometry(41, 51, 257, 24);
     PanelTime->setAlignment(Qt::AlignCenter);
 
+    BitBtnStop = new QPushButton(QStringLiteral("中止"), this);
+    BitBtnStop->setObjectName("BitBtnStop");
+    BitBtnStop->setGeometry(135, 98, 75, 25);
+    BitBtnStop->hide();
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TDlgProgress::Timer1Timer);
+}
+
+void TDlgProgress::ShowStop(bool shown) {
+    BitBtnStop->setVisible(shown);
+    setFixedSize(345, shown ? 136 : 102);
 }
 
 void TDlgProgress::FormShow() {

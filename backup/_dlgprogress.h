@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 class QTimer;
 
 namespace backup {
@@ -15,6 +16,10 @@ public:
     QLabel* PanelState;
     QLabel* PanelTime;
     QTimer* Timer1;
+    // Only while the dump is looked at before a restore's question; the tools themselves run
+    // to their end.
+    QPushButton* BitBtnStop;
+    void ShowStop(bool shown);
 
     int Seconds = 0;
 

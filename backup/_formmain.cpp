@@ -546,7 +546,8 @@ std::optional<InstallationIdentity> AskOwnIdentity(const InstallSettings& s) {
 
 std::optional<InstallationIdentity> ReadDumpIdentity(const QString& pgBinDir,
                                                      const platform::ReadOnlyFile& dump,
-                                                     std::string* failed) {
+                                                     std::string* failed, std::atomic<int64_t>* pid,
+                                                     const std::atomic<bool>* stop) {
     const int input = dump.Descriptor();
     if (input < 0 || ::lseek(input, 0, SEEK_SET) != 0) {
         if (failed) *failed = "バックアップファイルを読めません。";
@@ -564,11 +565,28 @@ std::optional<InstallationIdentity> ReadDumpIdentity(const QString& pgBinDir,
     p.start(QIODevice::ReadOnly);
     QByteArray out;
     constexpr qsizetype kLimit = 4 * 1024 * 1024;
+    bool stopped = false;
     if (p.waitForStarted(-1)) {
-        while (p.waitForReadyRead(-1))
-            if (out.size() < kLimit) out += p.readAllStandardOutput();
+        if (pid) pid->store(p.processId());
+        // Looked at now and then, so a tool that hangs is ended when the carer stops it.
+        while (p.state() != QProcess::NotRunning) {
+            if (stop && stop->load()) {
+                stopped = true;
+                p.kill();
+                p.waitForFinished(-1);
+                break;
+            }
+            if (!p.waitForReadyRead(100)) continue;
+            const QByteArray chunk = p.readAllStandardOutput();
+            if (out.size() < kLimit) out += chunk;
+        }
         p.waitForFinished(-1);
+        if (pid) pid->store(0);
         out += p.readAllStandardOutput();
+    }
+    if (stopped) {
+        if (failed) *failed = "中止しました。";
+        return std::nullopt;
     }
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         if (failed) *failed = ReasonFromErrors(p.readAllStandardError(), pgBinDir + "pg_restore");
@@ -674,6 +692,7 @@ TMainForm::TMainForm(QWidget* parent)
     LabelStandby->setGeometry(12, 258, 275, kStandbyLineHeight - 4);
 
     Progress = new TDlgProgress(this);
+    connect(Progress->BitBtnStop, &QPushButton::clicked, this, &TMainForm::StopLook);
 
     StartDirectory = QDir::currentPath();
     Log = LoadLogFile(LogPath().toStdString());
@@ -684,8 +703,17 @@ TMainForm::TMainForm(QWidget* parent)
     }
 }
 
+struct TMainForm::RestoreAsked {
+    QString bin;
+    InstallSettings settings;
+    QString folder;
+    QString file;
+    DumpFacts facts;
+};
+
 TMainForm::~TMainForm() {
-    // A backup that ends now still gets its log line.
+    // A look at a dump asks nothing now; a backup that ends now still gets its log line.
+    lookStop_ = true;
     WaitWorker();
 }
 
@@ -764,6 +792,20 @@ uint32_t TMainForm::RunBackupProcess(void* form) {
     return 0;
 }
 
+uint32_t TMainForm::RunLookProcess(void* form) {
+    auto* f = static_cast<TMainForm*>(form);
+    const RestoreAsked& asked = *f->asked_;
+    WorkerOutcome o;
+    o.backup = false;
+    o.look = true;
+    o.theirs =
+        ReadDumpIdentity(asked.bin, *asked.facts.file, &o.unread, &f->toolPid_, &f->lookStop_);
+    if (o.theirs && !f->lookStop_) o.ours = f->OwnIdentity(asked.settings);
+    o.exitCode = 0;
+    f->PostOutcome(o);
+    return 0;
+}
+
 uint32_t TMainForm::RunRestoreProcess(void* form) {
     auto* f = static_cast<TMainForm*>(form);
     const uint32_t start = platform::TickCount();
@@ -804,6 +846,15 @@ void TMainForm::WndProc(platform::WindowMessage& msg) {
 
 void TMainForm::HandleOutcome(const WorkerOutcome& o) {
     Progress->close();
+    if (o.look) {
+        looking_ = false;
+        Progress->ShowStop(false);
+        BitBtnDBDump->setEnabled(true);
+        BitBtnDBRestore->setEnabled(true);
+        if (!lookStop_ && !terminating_) ContinueRestore(o);
+        asked_.reset();
+        return;
+    }
     // Restores are logged too: a failed one is looked up afterwards.
     const std::string line = MakeLogLine(o.when, o.seconds, o.exitCode == 0, !o.backup, o.reason);
     Log.push_back(line);
@@ -835,9 +886,22 @@ void TMainForm::HandleOutcome(const WorkerOutcome& o) {
     }
 }
 
+void TMainForm::StopLook() {
+    if (!looking_) return;
+    lookStop_ = true;
+    Progress->PanelState->setText(QStringLiteral("中止しています..."));
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+    // Closed while the dump is looked at: its tool ends, nothing is asked.
+    StopLook();
+    QWidget::closeEvent(e);
+}
+
 void TMainForm::Terminate() {
     if (terminating_) return;
     terminating_ = true;
+    lookStop_ = true;
     if (Worker.IsRunning()) {
         // The worker may only just be starting the tool: ask until it has ended.
         do {
@@ -976,19 +1040,38 @@ void TMainForm::BitBtnDBRestoreClick() {
                             : PgBinProblem);
         return;
     }
-    // Whose dump it is: restoring another installation's replaces this one's identity too.
-    // A dump whose rows cannot be read is told so; its restore fails on the same words.
-    std::string unread;
-    const std::optional<InstallationIdentity> theirs = ReadDumpIdentity(bin, *facts.file, &unread);
-    const std::optional<InstallationIdentity> ours = theirs ? OwnIdentity(settings) : std::nullopt;
+    // Whose dump it is, read by pg_restore off the window's thread: a tool that hangs leaves the
+    // window answering, and 中止 or closing the window ends it.
+    WaitWorker();
+    asked_ = std::make_unique<RestoreAsked>(
+        RestoreAsked{bin, settings, folder, fi.absoluteFilePath(), std::move(facts)});
+    lookStop_ = false;
+    looking_ = true;
+    BitBtnDBDump->setEnabled(false);
+    BitBtnDBRestore->setEnabled(false);
+    Worker.Start(&TMainForm::RunLookProcess, this);
+    Progress->PanelState->setText(QStringLiteral("ダンプを確認しています..."));
+    Progress->PanelTime->setText(QStringLiteral("0 秒"));
+    Progress->ShowStop(true);
+    Progress->show();
+}
+
+void TMainForm::ContinueRestore(const WorkerOutcome& look) {
+    const RestoreAsked& asked = *asked_;
+    // Restoring another installation's replaces this one's identity too. A dump whose rows
+    // cannot be read is told so; its restore fails on the same words.
+    const std::optional<InstallationIdentity>& theirs = look.theirs;
+    const std::optional<InstallationIdentity>& ours = look.ours;
+    const std::string& unread = look.unread;
     const bool another = theirs && (!ours || ours->id != theirs->id);
     if (platform::ShowMessageBox(
             this,
             QStringLiteral("データベースのリストアを開始します。よろしいですか？\n\n"
                            "ファイル: %1\n日時: %2\nサイズ: %3 バイト\n")
-                    .arg(QDir::toNativeSeparators(fi.absoluteFilePath()),
-                         facts.modified.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")),
-                         QLocale(QLocale::Japanese).toString(static_cast<qlonglong>(facts.size))) +
+                    .arg(QDir::toNativeSeparators(asked.file),
+                         asked.facts.modified.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")),
+                         QLocale(QLocale::Japanese)
+                             .toString(static_cast<qlonglong>(asked.facts.size))) +
                 (unread.empty() ? DumpOwnerLine(theirs, another)
                                 : QStringLiteral("インストール: ダンプから識別を読めません（") +
                                       QString::fromStdString(unread) + QStringLiteral("）")),
@@ -1010,12 +1093,13 @@ void TMainForm::BitBtnDBRestoreClick() {
             platform::MsgDefault::Second) != platform::MsgResult::Yes)
         return;
     {
-        TDlgRestorePass dlg(this, settings.restoreCodeHash);
+        TDlgRestorePass dlg(this, asked.settings.restoreCodeHash);
         dlg.exec();
         if (dlg.Accepted != 1) return;
     }
     // The very file chosen and checked is restored, whatever its extension.
-    StartWorker(false, MakeRestoreCommand(bin, settings, folder, facts.file));
+    StartWorker(false,
+                MakeRestoreCommand(asked.bin, asked.settings, asked.folder, asked.facts.file));
     Progress->PanelState->setText(QStringLiteral("リストア中..."));
     Progress->PanelTime->setText(QStringLiteral("0 秒"));
     Progress->show();

@@ -20,6 +20,7 @@
 #include "fingerprint/LThread.h"
 #include "platform/WindowMessage.h"
 
+class QCloseEvent;
 class QFrame;
 class QPushButton;
 
@@ -108,13 +109,20 @@ std::optional<InstallationIdentity> ParseDumpIdentity(const std::string& text);
 // This installation's identity, asked of its server; nullopt when it cannot be asked.
 std::optional<InstallationIdentity> AskOwnIdentity(const InstallSettings& s);
 // The identity a dump carries, read by pg_restore in pgBinDir from the file held open; nullopt
-// when it holds none or it cannot be read (*failed then says why).
+// when it holds none or it cannot be read (*failed then says why). With pid given, it holds the
+// tool's process id while it runs; with stop given, the tool is ended soon after stop is set.
 std::optional<InstallationIdentity> ReadDumpIdentity(const QString& pgBinDir,
                                                      const platform::ReadOnlyFile& dump,
-                                                     std::string* failed = nullptr);
+                                                     std::string* failed = nullptr,
+                                                     std::atomic<int64_t>* pid = nullptr,
+                                                     const std::atomic<bool>* stop = nullptr);
 
 struct WorkerOutcome {
     bool backup = true;
+    // The look at whose dump a restore would take, before its question: no log line.
+    bool look = false;
+    std::optional<InstallationIdentity> theirs, ours;
+    std::string unread;  // why the dump's identity could not be read
     int exitCode =
         -1;  // -1: the tool could not be run, did not end normally, or its file was not kept
     int seconds = 0;
@@ -157,6 +165,7 @@ public:
     void WaitWorker();
     static uint32_t RunBackupProcess(void* form);
     static uint32_t RunRestoreProcess(void* form);
+    static uint32_t RunLookProcess(void* form);
 
     void WndProc(platform::WindowMessage& msg) override;
 
@@ -166,11 +175,17 @@ public:
     // Routes those signals to Terminate of form; once per process.
     static void EndOnSignals(TMainForm* form);
 
+    // The look at whose dump it is ends its tool and the restore asks nothing (中止, closing).
+    void StopLook();
+
 public slots:
     void BitBtnDBDumpClick();
     void BitBtnDBRestoreClick();
     void BitBtnLogClick();
     void BitBtnExitClick();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     QString LogPath() const;
@@ -184,6 +199,12 @@ private:
     uint64_t nextSerial_ = 0;
     QString lastFolder_;  // the folder last chosen; empty before the first choice
     void RememberFolder(const QString& folder);
+    // A restore chosen and checked, while pg_restore reads whose dump it is.
+    struct RestoreAsked;
+    std::unique_ptr<RestoreAsked> asked_;
+    bool looking_ = false;
+    std::atomic<bool> lookStop_{false};
+    void ContinueRestore(const WorkerOutcome& look);
     std::atomic<int64_t> toolPid_{0};  // the running tool, 0 when none
     bool terminating_ = false;
 };

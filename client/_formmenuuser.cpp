@@ -18,6 +18,7 @@
 #include "platform/Fonts.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "platform/OneShotTimer.h"
 #include "platform/Process.h"
 #include "platform/TextLimit.h"
 
@@ -123,13 +124,10 @@ TFormMenuUser::TFormMenuUser(QWidget* owner) : TFormBaseMenu(owner) {
     MemoComment->setPlainText(QString::fromStdString(m->Teach.Comment));
     // What the trainer types reaches the session's row a moment after the
     // last key, so no way of ending the client loses it.
-    TimerCommentSave = new QTimer(this);
-    TimerCommentSave->setObjectName(QStringLiteral("TimerCommentSave"));
-    TimerCommentSave->setSingleShot(true);
-    TimerCommentSave->setInterval(CommentSaveDelayMs);
-    connect(TimerCommentSave, &QTimer::timeout, this, [this] { TimerCommentSaveTimer(); });
     connect(MemoComment, &QPlainTextEdit::textChanged, this, [this] {
-        if (CDBMain::Instance()->Teach.Running) TimerCommentSave->start();
+        if (!CDBMain::Instance()->Teach.Running) return;
+        StopCommentSave();
+        CommentSaveTimer = platform::SetOneShot(CommentSaveDelayMs, this, WM_COMMENT_SAVE);
     });
 
     TouchKeyboard = ReadTouchKeyboardSetting(ClientIniFile);
@@ -182,6 +180,24 @@ bool TFormMenuUser::TypedComment(std::string& comment) const {
     text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     comment = text.toStdString();
     return true;
+}
+
+TFormMenuUser::~TFormMenuUser() { StopCommentSave(); }
+
+void TFormMenuUser::StopCommentSave() {
+    if (CommentSaveTimer) platform::KillOneShot(CommentSaveTimer);
+    CommentSaveTimer = 0;
+}
+
+void TFormMenuUser::WndProc(platform::WindowMessage& msg) {
+    if (msg.id != WM_COMMENT_SAVE) {
+        TFormBaseMenu::WndProc(msg);
+        return;
+    }
+    // Only the last key's timer: one killed meanwhile may still have posted.
+    if (CommentSaveTimer == 0 || static_cast<uint32_t>(msg.wParam) != CommentSaveTimer) return;
+    CommentSaveTimer = 0;
+    TimerCommentSaveTimer();
 }
 
 void TFormMenuUser::TimerCommentSaveTimer() {
@@ -265,7 +281,7 @@ void TFormMenuUser::LabelButtonCloseClick() {
         if (r != platform::MsgResult::Yes) return;
     }
     TypedComment(m->Teach.Comment);
-    TimerCommentSave->stop();
+    StopCommentSave();
     CloseScreen();
 }
 
@@ -274,7 +290,7 @@ void TFormMenuUser::closeEvent(QCloseEvent* e) {
     // Text the database cannot hold would cost the whole row: then the row
     // keeps the comment last stored.
     if (m->Teach.Running && PanelTeachComment->isVisible()) TypedComment(m->Teach.Comment);
-    TimerCommentSave->stop();
+    StopCommentSave();
     TFormBaseMenu::closeEvent(e);
 }
 

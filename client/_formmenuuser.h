@@ -51,8 +51,12 @@ public:
     void TimerTeachingTimer();
     void TimerCommentSaveTimer();
 
-    // How long after the last key the comment typed so far is stored.
+    // How long after the last key the comment typed so far is stored: a one-shot timer of the
+    // platform (so a test fires it), delivering this message.
     static constexpr int CommentSaveDelayMs = 2000;
+    static constexpr unsigned WM_COMMENT_SAVE = platform::WM_USER_BASE + 70;
+    ~TFormMenuUser() override;
+    void WndProc(platform::WindowMessage& msg) override;
 
     TPanel* ShapeUserName;
     QLabel* LabelUserInfo;
@@ -70,7 +74,8 @@ public:
     TLabelButton* SpbtnKey;
     TLabelButton* LabelButtonClose;
     TLabelButton* LabelButtonCancel;
-    QTimer* TimerCommentSave;
+    uint32_t CommentSaveTimer = 0;  // the pending save's one-shot, 0 when none
+    void StopCommentSave();
 
     TouchKeyboardSetting TouchKeyboard;
 

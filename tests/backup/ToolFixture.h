@@ -22,16 +22,22 @@ inline const std::string& AccessCodeHash() {
     return h;
 }
 
-// Types the code into the access-code dialog once it is up and presses OK;
-// cancels when it is still open afterwards.
+// Types the code into the access-code dialog once it is up (the restore asks for it after the
+// look at the dump, off the window's thread) and presses OK; cancels when it is still open
+// afterwards.
 inline void AnswerAccessCode(QWidget* owner, const QString& code) {
-    QTimer::singleShot(0, owner, [owner, code] {
+    auto* poll = new QTimer(owner);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, owner, [owner, code, poll] {
         auto* d = owner->findChild<backup::TDlgRestorePass*>("DlgRestorePass");
-        if (!d) return;
+        if (!d || !d->isVisible()) return;
+        poll->deleteLater();
+        poll->stop();
         d->EditPassword->setText(code);
         QTest::mouseClick(d->BitBtnOk, Qt::LeftButton);
         if (d->isVisible()) QTest::mouseClick(d->BitBtnCancel, Qt::LeftButton);
     });
+    poll->start();
 }
 
 class ToolFixture : public BackupFixture {

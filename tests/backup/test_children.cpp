@@ -5,6 +5,9 @@
 #include <fstream>
 
 #include "ToolFixture.h"
+#include "backup/_dlgdumplog.h"
+#include "tests/support/PersonInput.h"
+#include "tests/support/Windowclick.h"
 
 namespace backuptest {
 
@@ -81,6 +84,86 @@ TEST_F(ToolChildren, TheRunningToolEndsWithTheProgram) {
         } else {
             EXPECT_EQ(logText().find(platform::ToCp932("成功")), std::string::npos);
         }
+    }
+}
+
+// pg_restore asked whose dump it is, before the restore's question, hangs (a dump on a stalled
+// disk): the window answers meanwhile, its progress says what it waits for and offers 中止, and
+// 中止 or closing the window ends the tool; nothing is asked, restored or logged.
+TEST_F(ToolChildren, AHungLookAtTheDumpLeavesTheWindowAnsweringAndEndsWhenStopped) {
+    {
+        QFile f(path("pg/bin/pg_restore"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(
+            "#!/bin/sh\ncase \" $* \" in *\" --data-only \"*)\n"
+            "  echo $$ > \"$FAKE_OUT/toolpid.tmp\"\n"
+            "  mv \"$FAKE_OUT/toolpid.tmp\" \"$FAKE_OUT/toolpid\"; exec sleep 600;;\nesac\n"
+            "echo pg_restore >> \"$FAKE_OUT/calls\"\n");
+    }
+    const QString dump = outDir() + "/mine.backup";
+    {
+        QFile f(dump);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("dump");
+    }
+    const struct {
+        const char* what;
+        void (*stop)(backup::TMainForm& form);
+    } cases[] = {
+        {"中止",
+         [](backup::TMainForm& form) {
+             EXPECT_TRUE(solvane::test::Press(form.Progress->BitBtnStop));
+         }},
+        {"the window closed",
+         [](backup::TMainForm& form) { form.window()->windowHandle()->close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path("toolpid"));
+        platform::ScopedMessageBoxRecorder boxes;
+        backup::TMainForm form;
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        fileAnswers = {dump};
+        ASSERT_TRUE(solvane::test::Press(form.BitBtnDBRestore));
+        // The press came back while the tool hangs.
+        ASSERT_TRUE(WaitFor([&] { return QFile::exists(path("toolpid")); }, 20000));
+        const pid_t tool = lines("toolpid").value(0).toInt();
+        ASSERT_GT(tool, 0);
+        EXPECT_FALSE(Gone(tool));
+        ASSERT_TRUE(WaitFor([&] { return form.Progress->isVisible(); }, 5000));
+        EXPECT_EQ(form.Progress->PanelState->text(), "ダンプを確認しています...");
+        EXPECT_TRUE(form.Progress->BitBtnStop->isVisible());
+        // The window takes a person's input: the history opens and closes.
+        bool history = false;
+        QTimer shut;
+        shut.setInterval(20);
+        QObject::connect(&shut, &QTimer::timeout, &form, [&] {
+            auto* d = form.findChild<backup::TDlgDumpLog*>("DlgDumpLog");
+            if (!d || !d->isVisible()) return;
+            shut.stop();
+            history = true;
+            d->close();
+        });
+        shut.start();
+        EXPECT_TRUE(solvane::test::Press(form.BitBtnLog));
+        EXPECT_TRUE(history);
+        // A second restore is not started meanwhile.
+        EXPECT_TRUE(solvane::test::ClickThroughWindow(form.BitBtnDBRestore));
+        EXPECT_EQ(dialogKinds.size(), 1u);
+
+        c.stop(form);
+        const bool ended = WaitFor([&] { return Gone(tool); }, 20000);
+        EXPECT_TRUE(ended) << "the hung tool runs on";
+        if (!ended) ::kill(tool, SIGKILL);
+        ASSERT_TRUE(WaitFor([&] { return !form.Worker.IsRunning(); }, 20000));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(form.Progress->isVisible());
+        EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+        EXPECT_EQ(form.findChild<backup::TDlgRestorePass*>(), nullptr);
+        EXPECT_TRUE(toolCalls().isEmpty()) << "nothing restored";
+        EXPECT_TRUE(form.Log.empty());
+        dialogKinds.clear();
     }
 }
 

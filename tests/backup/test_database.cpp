@@ -13,6 +13,7 @@
 #include "ToolFixture.h"
 #include "backup/_dlgrestorepass.h"
 #include "manager/tablet/Tabletfile.h"
+#include "tests/support/OtherAccounts.h"
 #include "tests/support/PersonInput.h"
 #include "tests/support/TestDb.h"
 
@@ -151,7 +152,8 @@ TEST_F(BackupDatabase, AnotherInstallationsDumpAsksTwiceAndTakesItsIdentityAsSai
     fileAnswers = {outDir() + "/other.backup"};
     size_t before = boxes.Count();
     QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
-    ASSERT_EQ(boxes.Count(), before + 2) << "two questions, the second left at its default";
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() == before + 2; }))
+        << "two questions, the second left at its default";
     const platform::RecordedMessageBox& first = boxes.Boxes()[before];
     EXPECT_TRUE(first.text.contains("インストール: 別のインストールのダンプです（施設: "))
         << first.text.toStdString();
@@ -270,6 +272,117 @@ TEST(DumpIdentity, ReadFromTheDumpsRows) {
     EXPECT_FALSE(ParseDumpIdentity(""));
 }
 
+// The probe as other accounts of this machine: the carer's dump rewritten in place by another
+// account while the restore asks (a family name of the live data changed to that account's text).
+// A dump another account may write is refused before anything is asked, and what that account
+// then writes into it never reaches the live data; the carer's own 0600 dump no other account
+// can write, and its restore brings back what the carer dumped.
+TEST_F(BackupDatabase, ADumpAnotherAccountRewritesInPlaceNeverReachesTheLiveData) {
+    SOLVANE_REQUIRE_PG_OR_SKIP();
+    if (::geteuid() != 0) GTEST_SKIP() << "the accounts of the probe are made by root";
+    const std::vector<solvane::test::OtherAccount>& others = solvane::test::OtherAccounts();
+    ASSERT_EQ(others.size(), 2u) << "useradd failed";
+    FreshDatabase live("backup_probe");
+    ASSERT_TRUE(
+        live.exec("INSERT INTO mst_Institution (InstitutionID, Name) VALUES (4747, 'ひまわり苑');"
+                  "INSERT INTO mst_User (UserID, LoginID, FamilyName, Name, InstitutionID) "
+                  "  VALUES (646, 'p646', '鈴木', '太郎', 4747)"));
+    useDatabase(live);
+    platform::ScopedMessageBoxRecorder boxes;
+    TMainForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QString mine = outDir() + "/carer.backup", theirs = outDir() + "/theirs.backup";
+    dump(form, boxes, mine);
+    ASSERT_EQ(boxes.Last().text, "正常に終了しました。");
+    // What the other account writes: the same data with the family name changed.
+    ASSERT_TRUE(live.exec("UPDATE mst_User SET FamilyName = '書き換え' WHERE UserID = 646"));
+    dump(form, boxes, theirs);
+    ASSERT_TRUE(live.exec("UPDATE mst_User SET FamilyName = '鈴木' WHERE UserID = 646"));
+    // The other accounts reach the folder (never write it) and read their dump.
+    for (const QString& d : {tmp_.path(), outDir()})
+        ASSERT_EQ(::chmod(QFile::encodeName(d).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0644), 0);
+    QFile mineFile(mine);
+    ASSERT_TRUE(mineFile.open(QIODevice::ReadOnly));
+    const QByteArray carers = mineFile.readAll();
+    mineFile.close();
+
+    using solvane::test::OtherAccount;
+    const struct {
+        const char* what;
+        size_t who;  // which of the two accounts rewrites it
+        void (*make)(const QByteArray& path, const OtherAccount& who);
+        bool refused;
+    } cases[] = {
+        {"writable by every account", 0,
+         [](const QByteArray& p, const OtherAccount&) {
+             ASSERT_EQ(::chmod(p.constData(), 0666), 0);
+         },
+         true},
+        {"an ACL entry for the other account", 1,
+         [](const QByteArray& p, const OtherAccount& who) {
+             ASSERT_EQ(std::system(
+                           ("setfacl -m u:" + who.Name + ":rw '" + p.toStdString() + "'").c_str()),
+                       0);
+         },
+         true},
+        {"the group of the other account, writable", 0,
+         [](const QByteArray& p, const OtherAccount& who) {
+             ASSERT_EQ(::chown(p.constData(), ::geteuid(), who.Gid), 0);
+             ASSERT_EQ(::chmod(p.constData(), 0660), 0);
+         },
+         true},
+        {"the carer's own, 0600", 1, [](const QByteArray&, const OtherAccount&) {}, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const OtherAccount& who = others[c.who];
+        const QString file = outDir() + "/restore" + QString::number(++n) + ".backup";
+        ASSERT_TRUE(QFile::copy(mine, file));
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+        c.make(QFile::encodeName(file), who);
+        int rewrote = -2;
+        auto rewrite = [&] {
+            rewrote = solvane::test::RunAs(who, {"sh", "-c", "cat \"$0\" > \"$1\"", theirs, file});
+        };
+        // While the restore asks for its code: the other account writes its dump in.
+        QTimer asked;
+        asked.setInterval(20);
+        QObject::connect(&asked, &QTimer::timeout, &form, [&] {
+            auto* d = form.findChild<backup::TDlgRestorePass*>("DlgRestorePass");
+            if (!d || !d->isVisible()) return;
+            asked.stop();
+            rewrite();
+            EXPECT_TRUE(solvane::test::Type(d->EditPassword, QStringLiteral("dorlune")));
+            EXPECT_TRUE(solvane::test::Press(d->BitBtnOk));
+        });
+        asked.start();
+        const size_t before = boxes.Count();
+        fileAnswers = {file};
+        ASSERT_TRUE(solvane::test::Press(form.BitBtnDBRestore));
+        if (c.refused) {
+            ASSERT_EQ(boxes.Count(), before + 1) << "refused before anything is asked";
+            EXPECT_TRUE(boxes.Last().text.contains("はリストアできません"))
+                << boxes.Last().text.toStdString();
+            rewrite();
+            EXPECT_EQ(rewrote, 0) << "the other account could write it: the refusal is real";
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return boxes.Count() == before + 2; }));
+            EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
+            EXPECT_NE(rewrote, 0) << "the other account wrote into the carer's own dump";
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), carers);
+        }
+        asked.stop();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(form.Worker.IsRunning());
+        EXPECT_EQ(Scalar(live, "SELECT FamilyName FROM mst_User WHERE UserID = 646"), "鈴木");
+    }
+}
+
 TEST_F(BackupDatabase, WrongAccessCodeRestoresNothing) {
     SOLVANE_REQUIRE_PG_OR_SKIP();
     FreshDatabase db("backup_code");
@@ -282,8 +395,9 @@ TEST_F(BackupDatabase, WrongAccessCodeRestoresNothing) {
 
     AnswerAccessCode(&form, "dorlunE");
     fileAnswers = {outDir() + "/a.backup"};
+    const size_t before = boxes.Count();
     QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() == before + 2 && !form.Worker.IsRunning(); }));
     EXPECT_EQ(boxes.Last().text, "パスワードを確認してください。");
     EXPECT_FALSE(form.Worker.IsRunning());
     EXPECT_EQ(Scalar(db, "SELECT count(*) FROM mst_Institution WHERE InstitutionID = 99"), "1");

@@ -118,14 +118,14 @@ TEST_F(MainFormTool, CancellingAnyStepStartsNothing) {
     fileAnswers = {outDir() + "/a.backup"};
     boxes.QueueAnswer(MsgResult::No);
     QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);  // confirmation declined
-    ASSERT_EQ(boxes.Count(), 2u);
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2u; }));
     EXPECT_TRUE(
         boxes.Last().text.startsWith("データベースのリストアを開始します。よろしいですか？"));
     EXPECT_EQ(form.findChild<TDlgRestorePass*>(), nullptr) << "no code asked for";
     AnswerAccessCode(&form, "");  // access-code dialog: wrong code, then cancel
     fileAnswers = {outDir() + "/a.backup"};
     QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
-    ASSERT_EQ(boxes.Count(), 4u);
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 4u && !form.Worker.IsRunning(); }));
     EXPECT_EQ(boxes.Last().text, "パスワードを確認してください。");
 
     QCoreApplication::processEvents();
@@ -209,7 +209,9 @@ TEST_F(MainFormTool, APlantedDumpIsRefusedAndTheQuestionShowsWhichFile) {
     // The carer's own: the question says which file, of when and how large.
     fileAnswers = {mine};
     boxes.QueueAnswer(MsgResult::No);
+    const size_t asked = boxes.Count();
     QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return boxes.Count() == asked + 1; }));
     const QString question = boxes.Last().text;
     GrabBox(&form, boxes.Last(), "restore-question");
     EXPECT_TRUE(question.contains("ファイル: " + mine)) << question.toStdString();
@@ -279,11 +281,18 @@ TEST_F(MainFormTool, RestoreNeedsTheCodeRunsTheChosenFileAndIsLogged) {
     TMainForm form;
     AnswerAccessCode(&form, "dorlune");
     fileAnswers = {outDir() + "/my file.backup"};
+    // The restore itself held until it has been looked at.
+    const QString go = path("go");
+    setenv("FAKE_GO", go.toUtf8().constData(), 1);
     QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
     ASSERT_EQ(dialogKinds.size(), 1u);
     EXPECT_EQ(dialogKinds[0], platform::FileDialogKind::Open);
+    ASSERT_TRUE(WaitFor([&] { return toolCalls().size() == 1; }));
     EXPECT_TRUE(form.Progress->isVisible());
     EXPECT_EQ(form.Progress->PanelState->text(), "リストア中...");
+    EXPECT_FALSE(form.Progress->BitBtnStop->isVisible()) << "a restore runs to its end";
+    QFile(go).open(QIODevice::WriteOnly);
+    unsetenv("FAKE_GO");
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2; }));
     EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
     EXPECT_EQ(toolCalls(), QStringList{"pg_restore"});

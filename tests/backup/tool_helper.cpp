@@ -25,12 +25,17 @@ int main(int argc, char** argv) {
             form.BitBtnDBDump->click();
             return;
         }
-        QTimer::singleShot(0, &form, [&form] {
-            if (auto* d = form.findChild<backup::TDlgRestorePass*>("DlgRestorePass")) {
-                d->EditPassword->setText("dorlune");
-                d->BitBtnOk->click();
-            }
+        // The code is asked once the dump has been looked at, off the window's thread.
+        auto* poll = new QTimer(&form);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, &form, [&form, poll] {
+            auto* d = form.findChild<backup::TDlgRestorePass*>("DlgRestorePass");
+            if (!d || !d->isVisible()) return;
+            poll->stop();
+            d->EditPassword->setText("dorlune");
+            d->BitBtnOk->click();
         });
+        poll->start();
         form.BitBtnDBRestore->click();
     });
     app.exec();

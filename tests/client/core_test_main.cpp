@@ -35,6 +35,7 @@
 #include "platform/MessageBoxLook.h"
 #include "platform/NamedMutex.h"
 #include "tests/support/JapaneseTexts.h"
+#include "tests/support/OtherAccounts.h"
 
 using namespace client;
 using coretest::Click;
@@ -587,6 +588,10 @@ TEST_F(Entry, ATabletFileNotTheAccountsOwnIsRefusedNamingWhy) {
     WriteTabletIni(dir.path());
     const QString file = dir.filePath(QStringLiteral("velmora.db"));
     const QString real = dir.filePath(QStringLiteral("real.db"));
+    // Real accounts of this machine, made for the probe.
+    const std::vector<solvane::test::OtherAccount>& others = solvane::test::OtherAccounts();
+    ASSERT_EQ(others.size(), 2u) << "the accounts of the probe are made by root (useradd)";
+    const solvane::test::OtherAccount &a = others[0], &b = others[1];
     struct Case {
         const char* what;
         std::function<bool()> make;
@@ -595,7 +600,7 @@ TEST_F(Entry, ATabletFileNotTheAccountsOwnIsRefusedNamingWhy) {
         {"another account's file",
          [&] {
              WriteTabletFile(file);
-             return chown(file.toUtf8().constData(), 65534, 65534) == 0;
+             return chown(file.toUtf8().constData(), a.Uid, a.Gid) == 0;
          },
          "別のアカウントのファイルです。"},
         {"a link to the account's own file",
@@ -607,7 +612,7 @@ TEST_F(Entry, ATabletFileNotTheAccountsOwnIsRefusedNamingWhy) {
         {"a link to another account's file",
          [&] {
              WriteTabletFile(real);
-             return chown(real.toUtf8().constData(), 65534, 65534) == 0 &&
+             return chown(real.toUtf8().constData(), b.Uid, b.Gid) == 0 &&
                     symlink(real.toUtf8().constData(), file.toUtf8().constData()) == 0;
          },
          "シンボリックリンクです。"},

@@ -91,7 +91,9 @@ TEST(GuidedSessionEnding, EveryWayOfEndingLeavesTheRowWithItsRunAndComment) {
         ASSERT_TRUE(WaitFor(
             [&] {
                 out += child.readAllStandardOutput();
-                return out.contains("typed\n") || child.state() == QProcess::NotRunning;
+                const qsizetype at = out.indexOf("typed\npending ");
+                return (at >= 0 && out.indexOf('\n', at + 6) >= 0) ||
+                       child.state() == QProcess::NotRunning;
             },
             child));
         ASSERT_TRUE(out.contains("typed\n"))
@@ -109,9 +111,13 @@ TEST(GuidedSessionEnding, EveryWayOfEndingLeavesTheRowWithItsRunAndComment) {
             EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
         } else {
             // Nothing of the child runs after these: what was typed must be
-            // in the row already, a moment after the last key.
+            // in the row already, once the save's delay after the last key has passed. One
+            // save waits, armed for 2 s, and it is what stores the comment.
+            EXPECT_TRUE(out.contains("pending 1 2000\n")) << out.toStdString();
+            EXPECT_NE(data.Scalar(firstLine), comment.toStdString()) << "saved before its time";
+            child.write("fire\n");
             ASSERT_TRUE(WaitFor([&] { return data.Scalar(firstLine) == comment.toStdString(); },
-                                child, 30000));
+                                child, 10000));
             if (ending == Ending::Killed)
                 child.kill();
             else

@@ -2,17 +2,22 @@
 // survives the ways a machine ends programs: on the database that
 // SOLVANE_SESSION_DB names, a trainer guides 加藤 一郎 (login k1) through one
 // run, ends the session and types the comment SOLVANE_SESSION_COMMENT; the
-// line "typed" on the output says so, and the client then runs until it is
-// ended.
+// line "typed" on the output says so, with the line "pending N DELAY" for the
+// one-shot timers then waiting (the comment's save and its delay in ms). The
+// client then runs until it is ended; the line "fire" on its input fires the
+// oldest pending timer.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QSocketNotifier>
 #include <cstdio>
 
 #include "client/_formmenuuser.h"
 #include "platform/Application.h"
+#include "platform/OneShotTimer.h"
 #include "screens_fixture.h"
 
 using namespace screenstest;
@@ -41,6 +46,8 @@ TEST(SessionChild, TrainsTypesAndRunsUntilEnded) {
     auto* menu = session.Find<client::TFormMenuUser>(QStringLiteral("FormMenuUser"));
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->PanelTeachComment->isVisible());
+    // The comment's save waits for the test to fire it, on the delay it was armed with.
+    platform::ScopedManualOneShots timers;
     // Typed key by key, as a touch keyboard or an input method hands in each character.
     for (const QChar c : qEnvironmentVariable("SOLVANE_SESSION_COMMENT")) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
@@ -48,8 +55,21 @@ TEST(SessionChild, TrainsTypesAndRunsUntilEnded) {
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(menu->MemoComment, &release);
     }
-    std::printf("typed\n");
+    const auto pending = timers.pending();
+    std::printf("typed\npending %zu %u\n", pending.size(),
+                pending.empty() ? 0u : pending.back().DelayMs);
     std::fflush(stdout);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char line[64];
+        const ssize_t n = ::read(STDIN_FILENO, line, sizeof line);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        if (std::string(line, static_cast<size_t>(n)).find("fire") != std::string::npos)
+            timers.fireNext();
+    });
     QApplication::exec();
 }
 

@@ -2,10 +2,13 @@
 // for them: the manager keeps them off itself. The driver manager reads its
 // folders once per process, so each case runs in a program of its own (this
 // test program again, for DriverLogsChild).
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +26,7 @@
 #include "manager/shell/Dbaccess.h"
 #include "manager/shell/Driverlogs.h"
 #include "platform/NamedMutex.h"
+#include "tests/support/OtherAccounts.h"
 #include "tests/support/TestDb.h"
 
 extern char** environ;
@@ -128,9 +132,11 @@ protected:
         fs::remove_all(dir_, ec);
     }
 
-    // Starts the manager with `extra` in place of its home and state folders; its exit code, -1
-    // when it was still running (a window waiting for a login) when the wait ended.
-    int Start(const std::vector<std::string>& extra) {
+    // Starts the manager with `extra` in place of its home and state folders, as `as` when given
+    // (another account of the machine); its exit code, -1 when it was still running (a window
+    // waiting for a login) when the wait ended.
+    int Start(const std::vector<std::string>& extra,
+              const solvane::test::OtherAccount* as = nullptr) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string v = *e;
@@ -149,10 +155,16 @@ protected:
         std::vector<char*> envp;
         for (auto& v : env) envp.push_back(v.data());
         envp.push_back(nullptr);
-        std::string program = SOLVANE_MANAGER;
-        char* argv[] = {program.data(), nullptr};
+        std::vector<std::string> args;
+        if (as)
+            args = {"/usr/bin/setpriv", "--reuid=" + std::to_string(as->Uid),
+                    "--regid=" + std::to_string(as->Gid), "--clear-groups", "--"};
+        args.push_back(SOLVANE_MANAGER);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
         pid_t child = 0;
-        EXPECT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        EXPECT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
         int status = 0;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         pid_t done = 0;
@@ -175,14 +187,41 @@ protected:
 };
 
 TEST_F(ManagerStart, WithoutItsPrivateDriverSettingsItOpensNoConnectionAndSaysWhy) {
+    // The data source's server: a port of the test's own, where a connection would show.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof at;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length), 0);
+    std::ofstream(dir_ + "/sys/odbc.ini") << "[VELMORA]\nDriver=PostgreSQL Unicode\nServername="
+                                             "127.0.0.1\nPort="
+                                          << ntohs(at.sin_port) << "\n";
+    // And as real other accounts of the machine, the probe's: each its own manager.
+    const std::vector<solvane::test::OtherAccount>& others = solvane::test::OtherAccounts();
+    ASSERT_EQ(others.size(), 2u) << "the accounts of the probe are made by root (useradd)";
     const struct {
         const char* what;
         bool unsafe;
         std::vector<std::string> env;
         const char* reason;
+        const solvane::test::OtherAccount* as;
     } cases[] = {
-        {"no home", false, {}, "HOME"},
-        {"a state folder others may change", true, {"HOME=/nonexistent"}, "他のアカウント"},
+        {"no home", false, {}, "HOME", nullptr},
+        {"a state folder others may change",
+         true,
+         {"HOME=/nonexistent"},
+         "他のアカウント",
+         nullptr},
+        {"no home, another account", false, {}, "HOME", &others[0]},
+        {"a state folder others may change, another account",
+         true,
+         {"HOME=/nonexistent"},
+         "他のアカウント",
+         &others[1]},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,13 +232,21 @@ TEST_F(ManagerStart, WithoutItsPrivateDriverSettingsItOpensNoConnectionAndSaysWh
             env.push_back("XDG_STATE_HOME=" + dir_ + "/state");
         }
         fs::remove(dir_ + "/boxes.log");
-        EXPECT_EQ(Start(env), 1);
+        // That account's own folders: its settings, its lock folder, its box log.
+        const uid_t owner = c.as ? c.as->Uid : ::geteuid();
+        const gid_t group = c.as ? c.as->Gid : ::getegid();
+        for (const auto& e : fs::recursive_directory_iterator(dir_))
+            ASSERT_EQ(::lchown(e.path().c_str(), owner, group), 0) << e.path();
+        ASSERT_EQ(::chown(dir_.c_str(), owner, group), 0);
+        EXPECT_EQ(Start(env, c.as), 1);
+        EXPECT_LT(::accept(listener, nullptr, nullptr), 0) << "a connection was opened";
         const std::string boxes = Boxes();
         EXPECT_NE(boxes.find("データベースに接続しません"), std::string::npos) << boxes;
         EXPECT_NE(boxes.find(c.reason), std::string::npos) << boxes;
         EXPECT_FALSE(fs::exists(dir_ + "/trace.log"));
         EXPECT_FALSE(fs::exists(dir_ + "/state/solvane/odbc"));
     }
+    ::close(listener);
 }
 
 TEST_F(ManagerStart, ASecondStartLeavesTheRunningManagersDriverCopy) {

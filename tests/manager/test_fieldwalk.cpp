@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -852,6 +853,40 @@ std::vector<StoredForm> StoredForms() {
     };
 }
 
+// The values that hide their row from the screen that saves it, so its save is never reached
+// there: the screen, the column and the form. Every other case must reach the save.
+struct HiddenRow {
+    const char* Target;
+    const char* Column;
+    const char* Form;
+};
+constexpr HiddenRow kHiddenRows[] = {
+    // An institution, a training attribute or a person no list holds: the row is not listed.
+    {"カルテ", "institutionid", "outside every list of choices"},
+    {"トレーニング管理", "trainingattribute", "outside every list of choices"},
+    {"トレーニング設定", "trainingattribute", "outside every list of choices"},
+    {"筆記試験結果", "userid", "NULL"},
+    {"筆記試験結果", "userid", "outside every list of choices"},
+    {"筆記試験結果（かなひろい）", "userid", "NULL"},
+    {"筆記試験結果（かなひろい）", "userid", "outside every list of choices"},
+    // A training date that is no date (the text forms written into every text column): the
+    // history lists its sessions by date.
+    {"認知症リハビリ履歴", "trainingdate", "CR LF"},
+    {"認知症リハビリ履歴", "trainingdate", "LF alone"},
+    {"認知症リハビリ履歴", "trainingdate", "CR alone"},
+    {"認知症リハビリ履歴", "trainingdate", "a line break after the last line"},
+    {"認知症リハビリ履歴", "trainingdate", "trailing blanks"},
+    {"認知症リハビリ履歴", "trainingdate", "past every limit"},
+    {"認知症リハビリ履歴", "trainingdate", "the written-test record line"},
+    {"認知症リハビリ履歴", "trainingdate", "the guided-training record line"},
+};
+
+bool HidesItsRow(const std::string& target, const std::string& column, const std::string& form) {
+    return std::any_of(std::begin(kHiddenRows), std::end(kHiddenRows), [&](const HiddenRow& h) {
+        return target == h.Target && column == h.Column && form == h.Form;
+    });
+}
+
 class StoredValueTest : public FieldWalkTest, public ::testing::WithParamInterface<int> {
 protected:
     std::vector<Column> Columns(const std::string& table) {
@@ -937,10 +972,12 @@ TEST_P(StoredValueTest, AnUneditedSaveStoresEveryColumnAsItWas) {
             for (const auto& columns : cases) {
                 restore();
                 std::string what = form.What;
+                bool hidden = false;
                 for (const auto& [r, c] : columns) {
                     env->Exec("UPDATE " + r->Table + " SET " + c.Name + " = " + *form.Sql(c) +
                               " WHERE " + r->Where);
                     if (!form.WholeRow) what += " in " + c.Name;
+                    hidden = hidden || HidesItsRow(t.What, c.Name, form.What);
                 }
                 SCOPED_TRACE(what);
                 std::vector<std::vector<QJsonObject>> before;
@@ -954,7 +991,11 @@ TEST_P(StoredValueTest, AnUneditedSaveStoresEveryColumnAsItWas) {
                     return true;
                 });
                 // A value that hides its row from the screen (an institution no list shows) is
-                // not saved there.
+                // not saved there: those are listed, and every other case reaches the save.
+                EXPECT_EQ(reached, !hidden)
+                    << (hidden ? "listed as hiding its row, yet the save was reached: "
+                               : "the save was never reached: ")
+                    << t.What << ", " << what;
                 if (!reached) continue;
                 bool asked = false;
                 QString refused;

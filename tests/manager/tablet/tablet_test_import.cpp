@@ -39,6 +39,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxLook.h"
 #include "tests/manager/content/Contentfixture.h"
+#include "tests/support/OtherAccounts.h"
 #include "tests/support/PersonInput.h"
 #include "tests/support/Windowclick.h"
 
@@ -1286,20 +1287,24 @@ TEST_F(TabletImport, AFileNotTheAccountsOwnOrHeldIsNamedAsWhatItIs) {
     const std::string pipe = dir.path().toStdString() + "/pipe.db";
     const std::string shared = dir.path().toStdString() + "/shared";
     QProcess holder;
+    // Real accounts of this machine, made for the probe.
+    const std::vector<solvane::test::OtherAccount>& others = solvane::test::OtherAccounts();
+    ASSERT_EQ(others.size(), 2u) << "the accounts of the probe are made by root (useradd)";
+    const solvane::test::OtherAccount &a = others[0], &b = others[1];
     struct Case {
         const char* what;
         std::function<std::string()> make;  // the file to choose
         std::string says;
     } const cases[] = {
         {"another account's file",
-         [&] { return chown(path.c_str(), 65534, 65534) == 0 ? path : ""; },
+         [&] { return chown(path.c_str(), a.Uid, a.Gid) == 0 ? path : ""; },
          "別のアカウントのファイルです。"},
         {"a link to the account's own file",
          [&] { return symlink(path.c_str(), link.c_str()) == 0 ? link : ""; },
          "シンボリックリンクです。"},
         {"a link to another account's file",
          [&] {
-             return chown(path.c_str(), 65534, 65534) == 0 &&
+             return chown(path.c_str(), b.Uid, b.Gid) == 0 &&
                             symlink(path.c_str(), link.c_str()) == 0
                         ? link
                         : "";
