@@ -129,9 +129,14 @@ TEST(Japanese, TheFileDialogsListShowsDatesAndSizesWhole) {
     QDir(dir.path()).mkdir(QStringLiteral("フォルダー"));
 
     bool looked = false;
-    QTimer::singleShot(0, [&] {
+    // The dialog is modal only once it has the keyboard (what is typed meanwhile is held for it),
+    // so it is looked for until it is there.
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
+        if (!d) return;
+        poll.stop();
         auto* tree = d->findChild<QTreeView*>(QStringLiteral("treeView"));
         ASSERT_NE(tree, nullptr);
         d->setViewMode(QFileDialog::Detail);
@@ -191,6 +196,7 @@ TEST(Japanese, TheFileDialogsListShowsDatesAndSizesWhole) {
         looked = true;
         d->reject();
     });
+    poll.start();
     platform::GetOpenFileName(nullptr, QStringLiteral("開く"), dir.path(), QString());
     EXPECT_TRUE(looked);
 }
