@@ -705,7 +705,11 @@ TEST_F(EngineMachines, APowerCutOfEitherNodeLosesNoAcknowledgedSave) {
     std::cout << "the standby's power cut: saves on the server again after "
               << FirstSaveOn(Server(), cut) << " s\n";
     StartKeeper(Office());
-    ASSERT_TRUE(WaitFor([&] { return NodeIs("office", "secondary"); }, 300))
+    // The pair whole again: until the server reports itself the server of a standby that has
+    // every save, the engine rightly promotes nobody when the server dies (the standby may lack
+    // saves the server acknowledged alone), so the second cut waits for that.
+    ASSERT_TRUE(
+        WaitFor([&] { return NodeIs("server", "primary") && NodeIs("office", "secondary"); }, 300))
         << platform::EngineStateText(State());
     // Then the server.
     cut = Clock::now();
