@@ -26,6 +26,7 @@
 #include "platform/MessageBoxLook.h"
 #include "standalone/_formmain.h"
 #include "tests/platform/stacking.h"
+#include "tests/platform/stacking_holm.h"
 #include "texteditor/About.h"
 #include "texteditor/Main.h"
 
@@ -130,32 +131,6 @@ void ExpectEveryBoxKind(QWidget* asking) {
                 << "icon " << static_cast<int>(icon) << ", buttons " << static_cast<int>(buttons);
 }
 
-class HolmHost {
-public:
-    HolmHost() {
-        namespace fs = std::filesystem;
-        old_ = QDir::currentPath();
-        QDir::setCurrent(work_.path());
-        fs::copy(fs::path(SOLVANE_RESOURCES_DIR) / "sysdata", "sysdata",
-                 fs::copy_options::recursive);
-        for (const char* sub : {"sysdata/reibun", "sysdata/dokusyo"}) {
-            fs::create_directories(sub);
-            std::ofstream(fs::path(sub) / "index.txt", std::ios::binary)
-                << "t\r\n\r\n1.txt\r\n\r\n";
-        }
-        host = std::make_unique<holm::TFormMain>(nullptr, work_.path().toStdString() + "/");
-    }
-    ~HolmHost() {
-        host.reset();
-        QDir::setCurrent(old_);
-    }
-    std::unique_ptr<holm::TFormMain> host;
-
-private:
-    QTemporaryDir work_;
-    QString old_;
-};
-
 class Report : public manager::TReportForm {
 public:
     Report() : TReportForm(nullptr, QStringLiteral("カルテ 印刷プレビュー"), false) {}
@@ -183,7 +158,7 @@ TEST(WindowHints, EveryBoxOfEveryProgramAsksForNoMinimiseOrMaximise) {
     }
     {
         SCOPED_TRACE("the trainer");
-        HolmHost holm;
+        stacking::HolmHost holm;
         holm.host->show();
         ASSERT_FALSE(holm.host->StartFailed());
         ExpectEveryBoxKind(holm.host.get());

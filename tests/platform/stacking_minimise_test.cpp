@@ -34,6 +34,7 @@
 #include "platform/NamedMutex.h"
 #include "standalone/_formmain.h"
 #include "tests/platform/stacking.h"
+#include "tests/platform/stacking_holm.h"
 #include "texteditor/About.h"
 #include "texteditor/Main.h"
 
@@ -189,33 +190,6 @@ void ExpectStaysShown(const Outcome& o) {
     EXPECT_TRUE(o.ProgramShown) << "the program was left minimised";
 }
 
-// The stand-alone trainer's host in a working folder of its own.
-class HolmHost {
-public:
-    HolmHost() {
-        namespace fs = std::filesystem;
-        old_ = QDir::currentPath();
-        QDir::setCurrent(work_.path());
-        fs::copy(fs::path(SOLVANE_RESOURCES_DIR) / "sysdata", "sysdata",
-                 fs::copy_options::recursive);
-        for (const char* sub : {"sysdata/reibun", "sysdata/dokusyo"}) {
-            fs::create_directories(sub);
-            std::ofstream(fs::path(sub) / "index.txt", std::ios::binary)
-                << "t\r\n\r\n1.txt\r\n\r\n";
-        }
-        host = std::make_unique<holm::TFormMain>(nullptr, work_.path().toStdString() + "/");
-    }
-    ~HolmHost() {
-        host.reset();
-        QDir::setCurrent(old_);
-    }
-    std::unique_ptr<holm::TFormMain> host;
-
-private:
-    QTemporaryDir work_;
-    QString old_;
-};
-
 class Report : public manager::TReportForm {
 public:
     Report() : TReportForm(nullptr, QStringLiteral("カルテ 印刷プレビュー"), false) {}
@@ -247,7 +221,7 @@ TEST(Minimise, NoBoxOfAnyProgramHidesItsProgram) {
     }
     {
         SCOPED_TRACE("the trainer");
-        HolmHost holm;
+        stacking::HolmHost holm;
         holm.host->show();
         Settle(holm.host.get());
         ASSERT_FALSE(holm.host->StartFailed());
@@ -325,7 +299,7 @@ TEST(Minimise, TheClientAndTheTrainerCannotBeMinimised) {
         EXPECT_TRUE(StaysShown(&main)) << "the client";
     }
     {
-        HolmHost holm;
+        stacking::HolmHost holm;
         holm.host->show();
         Settle(holm.host.get());
         EXPECT_FALSE(holm.host->windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -362,7 +336,7 @@ std::vector<QRect> ButtonPlaces(QWidget* window) {
 // button of its menu stands where it stood, at its size.
 TEST(Minimise, TwentyRequestsLeaveTheTrainersButtonsAsTheyWere) {
     ASSERT_TRUE(stacking::WindowManagerRuns());
-    HolmHost holm;
+    stacking::HolmHost holm;
     QWidget* host = holm.host.get();
     host->show();
     Settle(host);
@@ -418,7 +392,7 @@ TEST(SecondStart, RaisesTheRunningProgram) {
     qputenv("SOLVANE_LOCK_DIR", locks.filePath(QStringLiteral("locks")).toLocal8Bit());
     platform::NamedMutex mutex("Tessaly Solvane");
     ASSERT_TRUE(mutex.Acquire());
-    HolmHost holm;
+    stacking::HolmHost holm;
     holm.host->show();
     Settle(holm.host.get());
     // Something else the carer opened meanwhile, in front of it.
@@ -477,7 +451,7 @@ TEST(SecondStart, TwoRefusedAtOnceEachShowTheirBoxOverTheRunningProgram) {
     qputenv("SOLVANE_LOCK_DIR", locks.filePath(QStringLiteral("locks")).toLocal8Bit());
     platform::NamedMutex mutex("Tessaly Solvane");
     ASSERT_TRUE(mutex.Acquire());
-    HolmHost holm;
+    stacking::HolmHost holm;
     holm.host->show();
     Settle(holm.host.get());
     const std::vector<qulonglong> before = stacking::ClientStacking();
@@ -619,7 +593,7 @@ TEST(Minimise, ShowingTheDesktopIsUndone) {
     main.show();
     main.TimerDBLoad->stop();
     Settle(&main);
-    HolmHost holm;
+    stacking::HolmHost holm;
     holm.host->show();
     Settle(holm.host.get());
     bool asked = false;
@@ -648,7 +622,7 @@ TEST(Minimise, ShowingTheDesktopIsUndone) {
 // undone at once, as a minimise is.
 TEST(Minimise, ShadingIsUndone) {
     ASSERT_TRUE(stacking::WindowManagerRuns());
-    HolmHost holm;
+    stacking::HolmHost holm;
     holm.host->show();
     Settle(holm.host.get());
     bool asked = false;

@@ -25,6 +25,7 @@
 #include "standalone/Winmain.h"
 #include "standalone/_formmain.h"
 #include "tests/platform/stacking.h"
+#include "tests/platform/stacking_holm.h"
 
 namespace {
 
@@ -104,30 +105,6 @@ void ExpectCentredWithItsTitleBar(const Placed& p) {
     EXPECT_GE(p.Frame.top(), area.top());
 }
 
-// HOLM's folder with its content, one content file taken away: the start ends in the fatal box.
-class HolmFolder {
-public:
-    HolmFolder() {
-        namespace fs = std::filesystem;
-        old_ = QDir::currentPath();
-        QDir::setCurrent(work_.path());
-        fs::copy(fs::path(SOLVANE_RESOURCES_DIR) / "sysdata", "sysdata",
-                 fs::copy_options::recursive);
-        for (const char* sub : {"sysdata/reibun", "sysdata/dokusyo"}) {
-            fs::create_directories(sub);
-            std::ofstream(fs::path(sub) / "index.txt", std::ios::binary)
-                << "t\r\n\r\n1.txt\r\n\r\n";
-        }
-        fs::remove("sysdata/kotowaza.txt");
-    }
-    ~HolmFolder() { QDir::setCurrent(old_); }
-    std::string Base() const { return work_.path().toStdString() + "/"; }
-
-private:
-    QTemporaryDir work_;
-    QString old_;
-};
-
 class StartBoxes : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -144,7 +121,7 @@ protected:
 }  // namespace
 
 TEST_F(StartBoxes, TheFatalBoxStandsCentredOnTheScreen) {
-    HolmFolder folder;
+    stacking::HolmFolder folder("sysdata/kotowaza.txt");
     holm::TFormMain form(nullptr, folder.Base());
     const Placed p = Look(
         [&] {
