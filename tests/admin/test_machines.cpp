@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "admin/Adminrun.h"
+#include "tests/admin/AdminCluster.h"
 
 namespace fs = std::filesystem;
 
@@ -20,17 +21,8 @@ namespace {
 
 const std::string kServed = "127.0.0.2";
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteText(const std::string& path, const std::string& text, mode_t mode = 0600) {
-    std::ofstream(path, std::ios::binary) << text;
-    ::chmod(path.c_str(), mode);
-}
+using admintest::ReadText;
+using admintest::WriteText;
 
 class AdminNetwork : public ::testing::Test {
 protected:
@@ -45,27 +37,11 @@ protected:
         ::chmod((root_ + "/server").c_str(), 0755);
         ::chmod(var_.c_str(), 0711);
         port_ = std::to_string(56000 + ::getpid() % 3000);
-        WriteText(var_ + "/pgpass.postgres", "127.0.0.1:" + port_ + ":*:postgres:Sup3rSecret9\n");
-        WriteText(var_ + "/pgpass", "127.0.0.1:" + port_ + ":*:velmora:AppSecret1\n");
         WriteText(var_ + "/registry.ini",
                   "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\ZENTBackup]\r\nRestoreCodeHash=x\r\n");
-        ::setenv("SOLVANE_ROOT", SOLVANE_SOURCE_DIR, 1);
         ::setenv("SOLVANE_SERVE_PORT", port_.c_str(), 1);
-        ::setenv("PG_FSYNC", "off", 1);
-        ::setenv("PGSUPERPASSFILE", (var_ + "/pgpass.postgres").c_str(), 1);
-        const admin::CToolResult init = Admin({"cluster", "init", var_ + "/pg", port_});
-        ASSERT_EQ(init.Status, 0) << init.Err;
-        ASSERT_EQ(Admin({"cluster", "start", var_ + "/pg"}).Status, 0);
-        started_ = true;
-        const admin::CToolResult hash = admin::RunTool({SOLVANE_HASHPW}, "admin1");
-        ASSERT_EQ(hash.Status, 0);
-        const char* was = std::getenv("PGPASSFILE");
-        const std::string kept = was ? was : "";
-        ::setenv("PGPASSFILE", (var_ + "/pgpass").c_str(), 1);
-        const admin::CToolResult load =
-            Admin({"cluster", "load", var_ + "/pg", "velmora"}, hash.Out);
-        was ? (void)::setenv("PGPASSFILE", kept.c_str(), 1) : (void)::unsetenv("PGPASSFILE");
-        ASSERT_EQ(load.Status, 0) << load.Err;
+        std::string error;
+        ASSERT_TRUE(admintest::MakeCluster(var_, port_, &started_, &error)) << error;
         const admin::CToolResult serve = Admin({"network", "serve", kServed});
         ASSERT_EQ(serve.Status, 0) << serve.Err;
     }

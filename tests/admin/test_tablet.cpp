@@ -14,22 +14,14 @@
 #include "admin/Adminrun.h"
 #include "client/Sqlite3ex.h"
 #include "manager/tablet/Tabletfile.h"
+#include "tests/admin/AdminCluster.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteText(const std::string& path, const std::string& text, mode_t mode = 0600) {
-    std::ofstream(path, std::ios::binary) << text;
-    ::chmod(path.c_str(), mode);
-}
+using admintest::ReadText;
+using admintest::WriteText;
 
 class AdminTablet : public ::testing::Test {
 protected:
@@ -42,26 +34,11 @@ protected:
         fs::create_directories(var_);
         ::chmod(var_.c_str(), 0711);
         port_ = std::to_string(53000 + ::getpid() % 3000);
-        WriteText(var_ + "/pgpass.postgres", "127.0.0.1:" + port_ + ":*:postgres:Sup3rSecret9\n");
-        WriteText(var_ + "/pgpass", "127.0.0.1:" + port_ + ":*:velmora:AppSecret1\n");
-        ::setenv("SOLVANE_ROOT", SOLVANE_SOURCE_DIR, 1);
-        ::setenv("SOLVANE_VAR", var_.c_str(), 1);
-        ::setenv("PG_FSYNC", "off", 1);
-        ::setenv("PGSUPERPASSFILE", (var_ + "/pgpass.postgres").c_str(), 1);
         // The maker finds the server as on the server machine: var/pg/port and var/pgpass.
         for (const char* v : {"PGHOST", "PGPORT", "PGUSER", "PGPASSFILE", "PGSSLROOTCERT"})
             ::unsetenv(v);
-        const admin::CToolResult init = Admin({"cluster", "init", var_ + "/pg", port_});
-        ASSERT_EQ(init.Status, 0) << init.Err;
-        ASSERT_EQ(Admin({"cluster", "start", var_ + "/pg"}).Status, 0);
-        started_ = true;
-        const admin::CToolResult hash = admin::RunTool({SOLVANE_HASHPW}, "admin1");
-        ASSERT_EQ(hash.Status, 0);
-        ::setenv("PGPASSFILE", (var_ + "/pgpass").c_str(), 1);
-        const admin::CToolResult load =
-            Admin({"cluster", "load", var_ + "/pg", "velmora"}, hash.Out);
-        ::unsetenv("PGPASSFILE");
-        ASSERT_EQ(load.Status, 0) << load.Err;
+        std::string error;
+        ASSERT_TRUE(admintest::MakeCluster(var_, port_, &started_, &error)) << error;
         Sql("INSERT INTO mst_Institution (InstitutionID, InstitutionCode, Name) VALUES (1, 'A', "
             "'あおば苑')");
         AddPerson(10, "山田", "花子");
