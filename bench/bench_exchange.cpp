@@ -24,6 +24,7 @@
 #include <fstream>
 #include <memory>
 
+#include "bench/Exchangeround.h"
 #include "manager/exchange/Dbexchange.h"
 #include "manager/exchange/_formexchange.h"
 #include "manager/shell/Commonfunc.h"
@@ -86,14 +87,6 @@ std::string File() { return g_dir + "/u10.dat"; }
 
 // The fastest round of each figure the goals compare, in seconds.
 double g_exportS = 0, g_copyOutS = 0;
-template <class Fn>
-void Fastest(double& best, Fn&& fn) {
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    const double s =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (best == 0 || s < best) best = s;
-}
 
 // The next round stores under the same new UserID: vacuumed, its index holds
 // no dead rows of the round before, as a person never seen before would not.
@@ -124,17 +117,7 @@ void BM_Import100kRuns(benchmark::State& state) {
     }
     int n = 0;
     for (auto _ : state) {
-        manager::CUserDataExchange file;
-        std::vector<std::string> user;
-        if (!file.OpenRead(File()) || !file.ReadRecord(user)) state.SkipWithError("unreadable");
-        manager::CExchangeCheck check;
-        manager::CImportPerson p = manager::CDBExchange::PersonFromRecord(user, check);
-        p.LoginID = "copy" + std::to_string(++n);
-        p.InstitutionID = "1";
-        const manager::CImportRest rest = manager::CDBExchange::ReadRest(file, check);
-        if (check.Failed()) state.SkipWithError("the file was refused");
-        const manager::CImportResult r = data.Import(p, "", rest);
-        if (r.RunsAdded != kRuns) state.SkipWithError("not every run was stored");
+        ImportAsNewPerson(state, data, File(), ++n, kRuns);
         state.PauseTiming();
         RemoveOthers();
         state.ResumeTiming();

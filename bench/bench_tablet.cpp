@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 
+#include "bench/Exchangeround.h"
 #include "manager/exchange/Dbexchange.h"
 #include "manager/exchange/Userdataexchange.h"
 #include "manager/shell/Commonfunc.h"
@@ -87,14 +88,6 @@ bool Setup() {
 
 // The fastest round of each figure the goal compares, in seconds.
 double g_tabletS = 0, g_exchangeS = 0;
-template <class Fn>
-void Fastest(double& best, Fn&& fn) {
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    const double s =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (best == 0 || s < best) best = s;
-}
 
 // The longest gap between ticks of a 5 ms timer on the window's thread while fn runs; and, in
 // beforeEnd, how long before fn returned that gap ended (near 0: the window's own work at the end).
@@ -183,19 +176,7 @@ void BM_ExchangeImportOfTheSameRuns(benchmark::State& state) {
     }
     int n = 0;
     for (auto _ : state) {
-        Fastest(g_exchangeS, [&] {
-            manager::CUserDataExchange file;
-            std::vector<std::string> user;
-            if (!file.OpenRead(path) || !file.ReadRecord(user)) state.SkipWithError("unreadable");
-            manager::CExchangeCheck check;
-            manager::CImportPerson p = manager::CDBExchange::PersonFromRecord(user, check);
-            p.LoginID = "copy" + std::to_string(++n);
-            p.InstitutionID = "1";
-            const manager::CImportRest rest = manager::CDBExchange::ReadRest(file, check);
-            if (check.Failed()) state.SkipWithError("the file was refused");
-            if (data.Import(p, "", rest).RunsAdded != kRuns)
-                state.SkipWithError("not every run was stored");
-        });
+        Fastest(g_exchangeS, [&] { ImportAsNewPerson(state, data, path, ++n, kRuns); });
         state.PauseTiming();
         g_db->exec(
             "DELETE FROM tbl_TrainingHistory WHERE UserID > 10; DELETE FROM mst_UserStatus WHERE "
