@@ -12,6 +12,9 @@ extern QString Display;
 
 bool WindowManagerRuns();
 
+// The ICCCM state the window manager gives a window: "Normal", "Iconic", or "" when none.
+QString WmState(QWidget* w);
+
 // The window manager's clients, bottom first (_NET_CLIENT_LIST_STACKING of the root).
 std::vector<qulonglong> ClientStacking();
 

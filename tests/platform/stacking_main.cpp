@@ -77,6 +77,14 @@ void End(QProcess& program) {
 
 }  // namespace
 
+QString WmState(QWidget* w) {
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("window state: (\\w+)"))
+            .match(Xprop(
+                {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("WM_STATE")}));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 // The window manager's check window names itself, as the window manager
 // keeps it: a window left by one that ended does not.
 bool WindowManagerRuns() {

@@ -122,18 +122,7 @@ bool WindowManagerCaughtUp(QWidget* w) {
     return QTest::qWaitFor([w] { return !HasNetState(w, kMarker); }, 10000);
 }
 
-// The ICCCM state the window manager gives a window: "Normal", "Iconic", or "" when none.
-QString WmState(QWidget* w) {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"),
-                {QStringLiteral("-display"), stacking::Display, QStringLiteral("-id"),
-                 QString::number(w->winId()), QStringLiteral("WM_STATE")});
-    xprop.waitForFinished(10000);
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("window state: (\\w+)"))
-            .match(QString::fromLatin1(xprop.readAllStandardOutput()));
-    return m.hasMatch() ? m.captured(1) : QString();
-}
+using stacking::WmState;
 
 bool Managed(QWidget* w) {
     return QTest::qWaitFor([w] { return WmState(w) == QStringLiteral("Normal"); }, 10000);

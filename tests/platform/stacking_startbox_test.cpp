@@ -29,17 +29,7 @@
 
 namespace {
 
-QString WmState(QWidget* w) {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"),
-                {QStringLiteral("-display"), stacking::Display, QStringLiteral("-id"),
-                 QString::number(w->winId()), QStringLiteral("WM_STATE")});
-    xprop.waitForFinished(10000);
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("window state: (\\w+)"))
-            .match(QString::fromLatin1(xprop.readAllStandardOutput()));
-    return m.hasMatch() ? m.captured(1) : QString();
-}
+using stacking::WmState;
 
 struct Placed {
     bool Came = false;     // a box came up, framed by the window manager
