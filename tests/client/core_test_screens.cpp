@@ -89,7 +89,7 @@ TEST_F(Parent, FitKeepsTheAspectRatioCentred) {
     } cases[] = {
         {1000, 500, 0, QRect(132, 0, 735, 500)}, {924, 628, 0, QRect(0, 0, 924, 628)},
         {924, 1000, 0, QRect(0, 186, 924, 628)}, {1848, 1256, 0, QRect(0, 0, 1848, 1256)},
-        {500, 1000, 1, QRect(132, 0, 735, 500)},  // a portrait parent is measured as landscape
+        {500, 1000, 1, QRect(0, 330, 500, 339)},  // a tablet's portrait parent is portrait
     };
     for (const Case& c : cases) {
         TabletMode = c.tablet;
