@@ -178,8 +178,18 @@ protected:
             client::TFormBase* screen = OpenScreen(id, size);
             if (!screen) continue;
             if (auto* p = dynamic_cast<TFormBasePlay*>(screen)) {
-                WalkPlayPages(p, name, nullptr,
-                              [&](const std::string& page) { Look(screen, page, seen); });
+                WalkPlayPages(p, name, nullptr, [&](const std::string& page) {
+                    Look(screen, page, seen);
+                    // A ranking its page shows on a press (in turn with the answers) as it shows.
+                    for (auto* r : screen->findChildren<TFrameRanking*>()) {
+                        if (r->isVisibleTo(main.get()) ||
+                            !PageOf(r, screen)->isVisibleTo(main.get()))
+                            continue;
+                        r->show();
+                        Look(screen, page + " ranking", seen);
+                        r->hide();
+                    }
+                });
             } else {
                 Look(screen, name, seen);
             }
