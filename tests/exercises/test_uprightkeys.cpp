@@ -4,6 +4,7 @@
 // character. The keyboards and the rankings are found by walking every screen and page.
 #include <QDir>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <map>
 #include <set>
 
@@ -16,6 +17,7 @@
 #include "client/components/Panel.h"
 #include "client/components/_frameinputaiueo.h"
 #include "client/components/_frameinputalpha.h"
+#include "client/components/_frameinputdigit.h"
 #include "client/components/_frameranking.h"
 #include "exercises/_formplaymojinarabikaehigh.h"
 
@@ -305,6 +307,36 @@ TEST_F(UprightKeys, EveryLoginKeyPressedUprightTypesItsCharacter) {
             EXPECT_EQ(keyboard->GetText(), key->Caption()) << key->objectName().toStdString();
             ASSERT_TRUE(Press(keyboard->BtnBS));
             EXPECT_EQ(keyboard->GetText(), QString());
+        }
+    }
+}
+
+// The number keys, moved with the page that grew for them, type into the answer upright.
+TEST_F(UprightKeys, EveryNumberKeyPressedUprightTypesItsDigit) {
+    for (const QSize size : kUpright) {
+        SCOPED_TRACE(SizeText(size));
+        Open(size);
+        auto* p = dynamic_cast<TFormBasePlay*>(
+            client::CreateScreen(main.get(), QStringLiteral("PlayCalcAnzan")));
+        ASSERT_NE(p, nullptr);
+        main->ChildScreen.AttachScreen(main->PanelMainClient, p, false);
+        p->StartTraining(nullptr, false);
+        Settle();
+        ASSERT_TRUE(Press(p->LabelButtonPlayStart));
+        Settle();
+        auto* keys = p->findChild<client::TFrameInputDigit*>();
+        auto* answer = p->findChild<QLineEdit*>(QStringLiteral("EditKotae"));
+        ASSERT_NE(keys, nullptr);
+        ASSERT_NE(answer, nullptr);
+        ASSERT_TRUE(keys->isVisible());
+        EXPECT_EQ(Over(keys, p), "");
+        for (int digit = 0; digit <= 9; ++digit) {
+            ASSERT_TRUE(Press(keys->LabelButtonDigit[digit]));
+            Settle();
+            EXPECT_EQ(answer->text(), QString::number(digit));
+            ASSERT_TRUE(Press(keys->LabelButtonBS));
+            Settle();
+            EXPECT_EQ(answer->text(), QString());
         }
     }
 }
