@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QResizeEvent>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
 
 #include "client/Cconfig.h"
 #include "client/Dbforminfo.h"
+#include "client/components/Fullsize.h"
 #include "client/components/Touch.h"
 #include "platform/Fonts.h"
 #include "platform/Scaleratio.h"
@@ -191,11 +193,189 @@ void TFormBase::WMCloseChild(platform::WindowMessage& msg) {
     OnChildClosed();
 }
 
-void TFormBase::FormResize() { RescaleTo(width(), height()); }
+void TFormBase::FormResize() {
+    LeaveUpright();
+    RescaleTo(width(), height());
+    EnterUpright();
+}
+
+void TFormBase::ArrangeShape() {
+    LeaveUpright();
+    EnterUpright();
+}
+
+namespace {
+
+constexpr char kUprightFrom[] = "solvaneUprightFrom";
+constexpr char kUprightTo[] = "solvaneUprightTo";
+
+bool OwnControl(const QObject* o) {
+    const auto* w = qobject_cast<const QWidget*>(o);
+    return w && !w->isWindow() && !w->objectName().startsWith(QLatin1String("qt_")) &&
+           !qobject_cast<const TFormBase*>(w);
+}
+
+void CollectParts(QWidget* under, std::vector<QWidget*>& parts) {
+    for (QObject* o : under->children()) {
+        if (!OwnControl(o)) continue;
+        auto* w = static_cast<QWidget*>(o);
+        if (dynamic_cast<IFullSizePart*>(w))
+            parts.push_back(w);
+        else
+            CollectParts(w, parts);
+    }
+}
+
+}  // namespace
+
+bool TFormBase::HoldsFullSizeParts(const QWidget* screen) {
+    std::vector<QWidget*> parts;
+    CollectParts(const_cast<QWidget*>(screen), parts);
+    return !parts.empty();
+}
+
+void TFormBase::LeaveUpright() {
+    // What the program has moved since keeps its new place, a landscape one.
+    for (const QPointer<QWidget>& w : uprightMoved_) {
+        if (!w) continue;
+        if (w->geometry() == w->property(kUprightTo).toRect())
+            w->setGeometry(w->property(kUprightFrom).toRect());
+        w->setProperty(kUprightFrom, QVariant());
+        w->setProperty(kUprightTo, QVariant());
+    }
+    uprightMoved_.clear();
+    // The parts' own controls as scaling gives them, so that it goes on from there.
+    std::vector<QWidget*> parts;
+    CollectParts(this, parts);
+    for (QWidget* p : parts)
+        dynamic_cast<IFullSizePart*>(p)->FullSizeLayout().Arrange(scaleM_, scaleD_, false);
+}
+
+namespace {
+
+// The part grows from `was` to `now` among its siblings: what shares its place (shown in turn
+// with it) stays; what stood beside it and would be under it now goes below it, as a block;
+// what stood below moves down as much. Returns how much lower the lowest control now ends.
+template <class Move>
+int MakeRoom(QWidget* part, const QRect& was, const QRect& now, Move&& move) {
+    QWidget* parent = part->parentWidget();
+    std::vector<QWidget*> shares, beside, below;
+    QRect zone = was;
+    int lowest = 0;
+    for (QObject* o : parent->children()) {
+        if (o == part || !OwnControl(o)) continue;
+        auto* w = static_cast<QWidget*>(o);
+        lowest = std::max(lowest, w->geometry().bottom() + 1);
+        if (w->geometry().intersects(was)) {
+            shares.push_back(w);
+            zone |= w->geometry();
+        }
+    }
+    lowest = std::max(lowest, was.bottom() + 1);
+    QRect grownZone = now;
+    for (QWidget* w : shares) grownZone |= w->geometry();
+    QRect block;
+    bool blockInTheWay = false;
+    for (QObject* o : parent->children()) {
+        if (o == part || !OwnControl(o)) continue;
+        auto* w = static_cast<QWidget*>(o);
+        const QRect g = w->geometry();
+        if (std::find(shares.begin(), shares.end(), w) != shares.end()) continue;
+        const bool level = g.y() <= zone.bottom() && g.bottom() >= zone.y();
+        const bool aside = g.right() < was.x() || g.x() > was.right();
+        if (level && aside) {
+            beside.push_back(w);
+            block |= g;
+            blockInTheWay = blockInTheWay || g.intersects(grownZone);
+        } else if (g.y() >= zone.bottom()) {
+            below.push_back(w);
+        }
+    }
+    constexpr int kGap = 6;
+    int down = grownZone.bottom() - zone.bottom();
+    if (blockInTheWay) {
+        const int top = grownZone.bottom() + 1 + kGap;
+        const int dx =
+            std::clamp(block.x(), 0, std::max(0, parent->width() - block.width())) - block.x();
+        for (QWidget* w : beside) move(w, w->geometry().translated(dx, top - block.y()));
+        down += kGap + block.height();
+    }
+    if (down > 0)
+        for (QWidget* w : below) move(w, w->geometry().translated(0, down));
+    int lowestNow = now.bottom() + 1;
+    for (QObject* o : parent->children())
+        if (o != part && OwnControl(o))
+            lowestNow = std::max(lowestNow, static_cast<QWidget*>(o)->geometry().bottom() + 1);
+    return std::max(0, lowestNow - lowest);
+}
+
+}  // namespace
+
+void TFormBase::EnterUpright() {
+    if (!ScalingEnabled || height() <= width()) return;
+    std::vector<QWidget*> parts;
+    CollectParts(this, parts);
+    if (parts.empty()) return;
+    const auto move = [this](QWidget* w, const QRect& to) {
+        if (!w->property(kUprightFrom).isValid()) {
+            w->setProperty(kUprightFrom, w->geometry());
+            uprightMoved_.emplace_back(w);
+        }
+        w->setGeometry(to);
+        w->setProperty(kUprightTo, w->geometry());
+    };
+    // Never below the landscape size at 1024x768 (the design), larger with the screen.
+    const Ratio full = scaleM_ >= scaleD_ ? Ratio{scaleM_, scaleD_} : Ratio{1, 1};
+    std::vector<std::pair<QWidget*, int>> grown;  // the form's own children and their growth
+    for (QWidget* part : parts) {
+        const CFullSizeLayout& layout = dynamic_cast<IFullSizePart*>(part)->FullSizeLayout();
+        const QSize design = layout.Size(true);
+        const QSize size(static_cast<int>(MulDiv(design.width(), full.m, full.d)),
+                         static_cast<int>(MulDiv(design.height(), full.m, full.d)));
+        const QRect was = part->geometry();
+        QWidget* parent = part->parentWidget();
+        const int room = parent->width() - size.width();
+        const int x = room <= 0 ? 0 : std::clamp(was.center().x() - size.width() / 2, 0, room);
+        const QRect now(x, was.y(), size.width(), size.height());
+        int more = MakeRoom(part, was, now, move);
+        move(part, now);
+        layout.Arrange(full.m, full.d, true);
+        // Up to the page: what holds it grows, what stands below that moves down.
+        QWidget* w = part;
+        while (parent && parent != this) {
+            if (parent->parentWidget() == this) {
+                move(parent, parent->geometry().adjusted(0, 0, 0, more));
+                grown.emplace_back(parent, more);
+                break;
+            }
+            const QRect held = parent->geometry();
+            move(parent, held.adjusted(0, 0, 0, more));
+            for (QObject* o : parent->parentWidget()->children()) {
+                if (o == parent || !OwnControl(o)) continue;
+                auto* sibling = static_cast<QWidget*>(o);
+                if (sibling->y() >= held.y() + held.height() - 1)
+                    move(sibling, sibling->geometry().translated(0, more));
+            }
+            w = parent;
+            parent = parent->parentWidget();
+        }
+        if (parent == this && w == part) grown.emplace_back(part, more);
+    }
+    // The design's height at the present scale, centred with what grew.
+    const int content = Scaled(DesignHeight);
+    for (QObject* o : children()) {
+        if (!OwnControl(o)) continue;
+        auto* w = static_cast<QWidget*>(o);
+        int more = 0;
+        for (const auto& [g, m] : grown)
+            if (g == w) more = std::max(more, m);
+        const int top = std::max(0, (height() - content - more) / 2);
+        if (top > 0) move(w, w->geometry().translated(0, top));
+    }
+}
 
 void TFormBase::RescaleTo(int w, int h) {
     if (!ScalingEnabled) return;
-    if (w < h) std::swap(w, h);
     if (DesignWidth <= 0 || DesignHeight <= 0 || w <= 0 || h <= 0) return;
     // By the smaller ratio, always from the design size: the same size gives
     // the same layout, whatever sizes the window passed through before.
@@ -291,10 +471,14 @@ void CChildScreen::FitScreen(QWidget* screen) {
     int W = form ? form->DesignWidth : screen->width();
     int H = form ? form->DesignHeight : screen->height();
     if (TabletMode == 1 && W < H) std::swap(W, H);
-    int PW = parent->width();
-    int PH = parent->height();
-    if (TabletMode == 1 && PH > PW) std::swap(PW, PH);
+    const int PW = parent->width();
+    const int PH = parent->height();
     if (W <= 0 || H <= 0) return;
+    // The screen is never turned here: an upright panel is upright.
+    if (form && PH > PW && TFormBase::HoldsFullSizeParts(form)) {
+        screen->setGeometry(parent->rect());
+        return;
+    }
     const double rw = static_cast<double>(PW) / W;
     const double rh = static_cast<double>(PH) / H;
     int width, height;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <vector>
 
 #include "platform/WindowMessage.h"
 
@@ -39,6 +40,8 @@ public:
     bool OpenScreen(QWidget* owner, QWidget* parent, const QString& name, bool alignClient);
     void AttachScreen(QWidget* parent, TFormBase* screen, bool alignClient);
     void CloseChildScreen();
+    // Upright, a screen with full-size parts (a keyboard, the ranking) takes its whole panel,
+    // to give them room; every other screen keeps its design's proportions.
     static void FitScreen(QWidget* screen);
 
     TFormBase* Screen() const { return screen_; }
@@ -64,6 +67,8 @@ public:
 
     // Scales the controls for the present client size.
     virtual void FormResize();
+    // Whether `screen` (not the screens docked in it) holds a keyboard or the ranking.
+    static bool HoldsFullSizeParts(const QWidget* screen);
     void WndProc(platform::WindowMessage& msg) override;  // the message dispatch
     void WMCloseChild(platform::WindowMessage& msg);
 
@@ -89,6 +94,8 @@ protected:
     void ScaleControls(int m, int d);
     // A length of the design at the form's present scale.
     int Scaled(int designValue) const;
+    // Lays the full-size parts out again after the program moved what stands round them.
+    void ArrangeShape();
 
     // The form's OnShow and OnHide.
     virtual void FormShow() {}
@@ -99,7 +106,13 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
+    // Upright: the full-size parts at no less than landscape size, what stands below them
+    // moved down, and the whole centred in the form; LeaveUpright puts landscape back.
+    void EnterUpright();
+    void LeaveUpright();
+
     QPointer<QWidget> owner_;
+    std::vector<QPointer<QWidget>> uprightMoved_;
     // The controls' scale against the design size, m / d.
     long long scaleM_ = 1;
     long long scaleD_ = 1;

@@ -229,13 +229,9 @@ TFormMain::~TFormMain() {
 }
 
 QRect TFormMain::Stage() const {
-    const int W = width();
-    const int H = height();
-    if (W >= H) return rect();
-    // Portrait: the display here is not turned, so the landscape design is
-    // fitted into the window whole, with bands above and below it.
-    const int h = W * 768 / 1024;
-    return QRect(0, (H - h) / 2, W, h);
+    // Upright too the frame is the whole window, scaled by its width: the screens keep their
+    // design's proportions inside it, and those with a keyboard or the ranking take its height.
+    return rect();
 }
 
 void TFormMain::AlignControls() {

@@ -22,6 +22,7 @@ add_library(client_components STATIC
   ${CLIENT_COMPONENTS_DIR}/Panel.cpp
   ${CLIENT_COMPONENTS_DIR}/Image.cpp
   ${CLIENT_COMPONENTS_DIR}/Touch.cpp
+  ${CLIENT_COMPONENTS_DIR}/Fullsize.cpp
   ${CLIENT_COMPONENTS_DIR}/Pictures.cpp
   ${CLIENT_COMPONENTS_DIR}/Labelbutton.cpp
   ${CLIENT_COMPONENTS_DIR}/Shadowlabel.cpp

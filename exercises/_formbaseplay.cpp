@@ -226,6 +226,8 @@ void TFormBasePlay::ShowPage(int page) {
     PanelPagePlay->setVisible(page == PAGE_PLAY);
     PanelPageOutput->setVisible(page == PAGE_OUTPUT);
     Page = page;
+    // A page filled in (the next actions placed, a list sized) is given its upright room again.
+    ArrangeShape();
 }
 
 void TFormBasePlay::SetLeaveButton() {

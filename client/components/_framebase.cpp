@@ -47,6 +47,15 @@ TLabelButton* TFrameBase::MakeButton(QWidget* parent, const QString& name, const
     return b;
 }
 
+TLabelButton* TFrameKeyboard::MakeKey(QWidget* parent, const QString& name, const QString& caption,
+                                      const QRect& landscape, const QRect& upright, uint32_t color,
+                                      int px) {
+    TLabelButton* b = MakeButton(parent, name, caption, landscape.x(), landscape.y(),
+                                 landscape.width(), landscape.height(), color, px);
+    Layout.Add(b, landscape, upright, px);
+    return b;
+}
+
 }  // namespace client
 
 #include "client/components/Labelbuttonselect.h"

@@ -2,6 +2,8 @@
 // Base of the touch frames: black, white 40-pixel text.
 #include <QWidget>
 
+#include "client/components/Fullsize.h"
+
 namespace client {
 
 class TLabelButton;
@@ -31,6 +33,21 @@ protected:
 
 private:
     IFrameEvent* listener_ = nullptr;
+};
+
+// An on-screen keyboard: its keys keep their landscape size when the window stands upright.
+class TFrameKeyboard : public TFrameBase, public IFullSizePart {
+    Q_OBJECT
+public:
+    using TFrameBase::TFrameBase;
+    const CFullSizeLayout& FullSizeLayout() const override { return Layout; }
+
+protected:
+    // A key at its place of each arrangement, in design pixels.
+    TLabelButton* MakeKey(QWidget* parent, const QString& name, const QString& caption,
+                          const QRect& landscape, const QRect& upright, uint32_t color, int px);
+
+    CFullSizeLayout Layout;
 };
 
 // A white font of px pixels in the forms' face.

@@ -9,7 +9,7 @@ namespace client {
 
 class TPanel;
 
-class TFrameInputAiueo : public TFrameBase {
+class TFrameInputAiueo : public TFrameKeyboard {
     Q_OBJECT
 public:
     explicit TFrameInputAiueo(QWidget* owner = nullptr, const QString& name = QString());

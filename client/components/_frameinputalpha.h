@@ -9,7 +9,7 @@ namespace client {
 
 class TPanel;
 
-class TFrameInputAlpha : public TFrameBase {
+class TFrameInputAlpha : public TFrameKeyboard {
     Q_OBJECT
 public:
     explicit TFrameInputAlpha(QWidget* owner = nullptr, const QString& name = QString());

@@ -37,10 +37,13 @@ void InjectKeyDown(int virtualKey) {
 }
 
 TFrameInputDigit::TFrameInputDigit(QWidget* owner, const QString& name)
-    : TFrameBase(owner, name.isEmpty() ? QStringLiteral("FrameInputDigit") : name) {
+    : TFrameKeyboard(owner, name.isEmpty() ? QStringLiteral("FrameInputDigit") : name) {
+    // Narrow enough for an upright screen as it is: both arrangements are one.
     resize(648, 280);
+    Layout.SetSize(size(), size());
     PanelMain = new TPanel(this, QStringLiteral("PanelMain"));
     PanelMain->setGeometry(0, 0, 648, 280);
+    Layout.Add(PanelMain, PanelMain->geometry());
     PanelMain->SetColor(MoneyGreen);
 
     static const char16_t* const Captions[10] = {u"０", u"１", u"２", u"３", u"４",
@@ -48,18 +51,19 @@ TFrameInputDigit::TFrameInputDigit(QWidget* owner, const QString& name)
     for (int digit = 0; digit <= 9; ++digit) {
         // 1-5 on top, 6-9 and 0 below.
         const int slot = digit == 0 ? 9 : digit - 1;
-        auto* b = MakeButton(PanelMain, QStringLiteral("LabelButton%1").arg(digit),
-                             QString::fromUtf16(Captions[digit]), 8 + (slot % 5) * 128,
-                             8 + (slot / 5) * 88, 120, 80, platform::clGreen, 70);
+        const QRect place(8 + (slot % 5) * 128, 8 + (slot / 5) * 88, 120, 80);
+        auto* b = MakeKey(PanelMain, QStringLiteral("LabelButton%1").arg(digit),
+                          QString::fromUtf16(Captions[digit]), place, place, platform::clGreen, 70);
         b->Tag = digit;
         connect(b, &TLabelButton::clicked, this, [this, b] { LabelButton1Click(b); });
         LabelButtonDigit[digit] = b;
     }
-    LabelButtonBS = MakeButton(PanelMain, QStringLiteral("LabelButtonBS"), QStringLiteral("消去"),
-                               8, 184, 248, 80, 47974, 50);
+    const QRect bs(8, 184, 248, 80), enter(392, 184, 248, 80);
+    LabelButtonBS = MakeKey(PanelMain, QStringLiteral("LabelButtonBS"), QStringLiteral("消去"), bs,
+                            bs, 47974, 50);
     LabelButtonBS->Tag = 10;
-    LabelButtonEnter = MakeButton(PanelMain, QStringLiteral("LabelButtonEnter"),
-                                  QStringLiteral("確定"), 392, 184, 248, 80, 47974, 50);
+    LabelButtonEnter = MakeKey(PanelMain, QStringLiteral("LabelButtonEnter"),
+                               QStringLiteral("確定"), enter, enter, 47974, 50);
     LabelButtonEnter->Tag = 11;
     for (TLabelButton* b : {LabelButtonBS, LabelButtonEnter})
         connect(b, &TLabelButton::clicked, this, [this, b] { LabelButton1Click(b); });

@@ -6,7 +6,7 @@ namespace client {
 
 class TPanel;
 
-class TFrameInputDigit : public TFrameBase {
+class TFrameInputDigit : public TFrameKeyboard {
     Q_OBJECT
 public:
     explicit TFrameInputDigit(QWidget* owner = nullptr, const QString& name = QString());

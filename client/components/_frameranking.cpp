@@ -16,9 +16,10 @@ constexpr int RowHeight = 32;
 constexpr uint32_t TitleColor = 12288;
 const char* const kTitle = "過去ランキング";
 
-TPanel* MakeCell(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w,
-                 int h, uint32_t color, int px) {
+TPanel* MakeCell(CFullSizeLayout& layout, QWidget* parent, const QString& name,
+                 const QString& caption, int x, int y, int w, int h, uint32_t color, int px) {
     auto* p = new TPanel(parent, name);
+    layout.Add(p, QRect(x, y, w, h), px);
     p->setGeometry(x, y, w, h);
     p->SetColor(color);
     p->SetFontColor(platform::clWhite);
@@ -44,8 +45,9 @@ TFrameRanking::TFrameRanking(QWidget* owner, const QString& name) : QWidget(owne
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
 
-    PanelRankTitle = MakeCell(this, QStringLiteral("PanelRankTitle"), QString::fromUtf8(kTitle), 0,
-                              0, 682, TitleHeight, TitleColor, 28);
+    layout_.SetSize(size(), size());
+    PanelRankTitle = MakeCell(layout_, this, QStringLiteral("PanelRankTitle"),
+                              QString::fromUtf8(kTitle), 0, 0, 682, TitleHeight, TitleColor, 28);
 
     struct Column {
         const char* prefix;
@@ -62,10 +64,10 @@ TFrameRanking::TFrameRanking(QWidget* owner, const QString& name) : QWidget(owne
     int x = 0;
     for (const Column& c : columns) {
         const QString prefix = QString::fromLatin1(c.prefix);
-        MakeCell(this, prefix + QStringLiteral("Header"), QString::fromUtf8(c.header), x,
+        MakeCell(layout_, this, prefix + QStringLiteral("Header"), QString::fromUtf8(c.header), x,
                  TitleHeight, c.width, HeaderHeight, 8224125, 24);
         for (int i = 0; i < 5; ++i)
-            c.cells[i] = MakeCell(this, prefix + QString::number(i + 1), QString(), x,
+            c.cells[i] = MakeCell(layout_, this, prefix + QString::number(i + 1), QString(), x,
                                   TitleHeight + HeaderHeight + i * RowHeight, c.width, RowHeight,
                                   OtherRowColor, 24);
         x += c.width;

@@ -3,12 +3,13 @@
 #include <QWidget>
 
 #include "client/Playresult.h"
+#include "client/components/Fullsize.h"
 
 namespace client {
 
 class TPanel;
 
-class TFrameRanking : public QWidget {
+class TFrameRanking : public QWidget, public IFullSizePart {
     Q_OBJECT
 public:
     explicit TFrameRanking(QWidget* owner = nullptr, const QString& name = QString());
@@ -20,6 +21,9 @@ public:
     // The run waits on this machine for the server.
     void ShowKept();
 
+    // Upright the same table, at no less than its landscape size.
+    const CFullSizeLayout& FullSizeLayout() const override { return layout_; }
+
     static constexpr uint32_t CurrentRowColor = 255;     // red
     static constexpr uint32_t OtherRowColor = 0x800000;  // navy
 
@@ -29,6 +33,9 @@ public:
     TPanel* PanelRankTimeMS[5];
     TPanel* PanelRankDate[5];
     TPanel* PanelRankTime[5];
+
+private:
+    CFullSizeLayout layout_;
 };
 
 }  // namespace client

@@ -89,7 +89,7 @@ TEST_F(Parent, FitKeepsTheAspectRatioCentred) {
     } cases[] = {
         {1000, 500, 0, QRect(132, 0, 735, 500)}, {924, 628, 0, QRect(0, 0, 924, 628)},
         {924, 1000, 0, QRect(0, 186, 924, 628)}, {1848, 1256, 0, QRect(0, 0, 1848, 1256)},
-        {500, 1000, 1, QRect(132, 0, 735, 500)},  // a portrait parent is measured as landscape
+        {500, 1000, 1, QRect(0, 330, 500, 339)},  // a tablet's portrait parent is portrait
     };
     for (const Case& c : cases) {
         TabletMode = c.tablet;
@@ -138,12 +138,12 @@ TEST_F(Parent, ScalesByTheSmallerRatioFromTheDesignSize) {
     screen.resize(1848, 628);  // wide: the height ratio (1) is the smaller one
     EXPECT_EQ(screen.Box->geometry(), QRect(10, 20, 100, 50));
     screen.resize(1848, 628);  // same size again: nothing
-    screen.resize(628, 1848);  // portrait: measured as 1848 x 628, so nothing either
-    EXPECT_EQ(screen.Box->geometry(), QRect(10, 20, 100, 50));
+    screen.resize(628, 1848);  // portrait, as it stands (never turned): by the width, 628/924
+    EXPECT_EQ(screen.Box->geometry(), QRect(7, 14, 68, 34));
 
     screen.ScalingEnabled = 0;
     screen.resize(924, 314);
-    EXPECT_EQ(screen.Box->geometry(), QRect(10, 20, 100, 50));
+    EXPECT_EQ(screen.Box->geometry(), QRect(7, 14, 68, 34));
 }
 
 // Whatever sizes a screen passed through, at 1024 x 768 its controls stand

@@ -369,7 +369,7 @@ QStringList ButtonsCutOff(QWidget* main) {
 }  // namespace
 
 // A tablet held upright (768 x 1024): every screen is whole, its buttons inside the window, the
-// landscape design fitted into it.
+// frame round the whole window and the landscape design fitted into it.
 TEST(RoadPortrait, EveryButtonOfTheScreensIsInsideTheWindow) {
     ClientSession session(Mode::Tablet);
     session.AddPatient(2, "p1", "pw1234", "山田", "花子", "ヤマダ");
@@ -382,8 +382,8 @@ TEST(RoadPortrait, EveryButtonOfTheScreensIsInsideTheWindow) {
     auto check = [&](const char* what) {
         SCOPED_TRACE(what);
         EXPECT_EQ(ButtonsCutOff(main).join(QStringLiteral("; ")).toStdString(), "");
-        // The frame keeps the design's shape, whole and centred.
-        EXPECT_EQ(main->Stage(), QRect(0, 224, 768, 576));
+        // The frame is the whole window; the screens in it keep the design's shape.
+        EXPECT_EQ(main->Stage(), QRect(0, 0, 768, 1024));
         if (!dir.isEmpty()) main->grab().save(dir + "/client-portrait-" + what + ".png");
     };
     check("login");
