@@ -390,6 +390,39 @@ TEST_F(ClusterSetUp, RunGivesTheProgramsTheApplicationRoleAlone) {
     }
 }
 
+// A step of scripts/run that fails (here the build) shows what failed in its own words, then what
+// to do, in Japanese, and stops there.
+TEST_F(ClusterSetUp, RunThatStopsSaysSoAndWhatToDo) {
+    const std::string root = dir_ + "/root";
+    for (const char* d : {"/scripts", "/build/bin"}) fs::create_directories(root + d);
+    for (const char* f : {"run", "common.sh"})
+        fs::copy_file(DbDir() + "/../scripts/" + f, root + "/scripts/" + f);
+    auto script = [&](const std::string& path, const std::string& body) {
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        fs::permissions(path, fs::perms(0755));
+    };
+    script(dir_ + "/bin/dpkg-query", "printf 'install ok installed'\n");
+    script(dir_ + "/bin/cmake",
+           "prev=\nfor a in \"$@\"; do [ \"$prev\" = -B ] && mkdir -p \"$a\" && : "
+           ">\"$a/build.ninja\"; prev=$a; done\n");
+    script(dir_ + "/bin/ninja", "echo 'main.cpp:1: error: stub'; exit 1\n");
+    const std::string out = dir_ + "/rec/run";
+    const int rc = RunProgram(
+        {"/bin/sh", "-c", "exec /bin/bash \"$0\" ZENTClient </dev/null >\"$1.out\" 2>\"$1.err\"",
+         root + "/scripts/run", out});
+    EXPECT_NE(rc, 0);
+    const std::string err = ReadAll(out + ".err");
+    const size_t why = err.find("main.cpp:1: error: stub");
+    const size_t told = err.find("scripts/run は途中で止まりました。");
+    EXPECT_NE(why, std::string::npos) << err;
+    EXPECT_NE(told, std::string::npos) << err;
+    EXPECT_LT(why, told) << err;
+    EXPECT_EQ(err.find("scripts/run は途中で止まりました。", told + 1), std::string::npos)
+        << "said once\n"
+        << err;
+    EXPECT_FALSE(fs::exists(root + "/var/pg")) << "nothing after the failed step ran";
+}
+
 // scripts/run HOLM: the trainer gets its content folder and nothing of the database (no cluster,
 // no certificates, no staff password, no word of a database); each content file removed or
 // damaged afterwards comes back from the program's own copy at the next start, the damaged one
