@@ -44,9 +44,10 @@ private:
 
 class NewServerMachine : public TwoMachines {
 protected:
-    // A machine's tree as a fresh clone holds it, with the programs already built: the scripts,
-    // db/ and resources/ of the source tree, the built administration tools, and a ZENTBackup
-    // that only says it was started (the test then drives the real window on that machine).
+    // A machine's tree as a fresh clone holds it (what is in at/var stays), with the programs
+    // already built: the scripts, db/ and resources/ of the source tree, the built administration
+    // tools, and programs that only say they were started (the test then drives the real ones as
+    // that machine).
     std::string MakeTree(const std::string& at) {
         fs::create_directories(at + "/scripts");
         fs::create_directories(at + "/build/bin");
@@ -63,7 +64,8 @@ protected:
             std::ofstream(path) << "#!/bin/sh\n" << body;
             fs::permissions(path, fs::perms(0755));
         };
-        script(at + "/build/bin/ZENTBackup", "echo ZENTBackup-started\n");
+        for (const char* program : {"ZENTBackup", "ZENTClient", "ZENTManager"})
+            script(at + "/build/bin/" + program, std::string("echo ") + program + "-started\n");
         // The packages are there and the build is done: nothing to install or compile.
         script(at + "/stubs/dpkg-query", "printf 'install ok installed'\n");
         script(at + "/stubs/cmake",
@@ -78,9 +80,9 @@ protected:
 // the loss; the office's nightly backup copied off; the server machine's var/ gone; a new machine
 // set up by scripts/run --serve on the old address; the backup restored there through ZENTBackup's
 // window with the new machine's restore code, answering はい to both questions; each machine
-// joined again with scripts/network join and its joining file. The training room finds its runs
-// and sends the one it kept while there was no server; the admin's password and the
-// installation's identity are the old ones, and the tablet's file made before the loss imports.
+// joined again with scripts/network join and scripts/run --join with its joining file. The training
+// room finds its runs and sends the one it kept while there was no server; the admin's password and
+// the installation's identity are the old ones, and the tablet's file made before the loss imports.
 TEST_F(NewServerMachine, IsMadeFromTheLastBackupAndTheMachinesFindTheirRunsAgain) {
     AddPatient(1000);
     Become("tab1");
@@ -220,10 +222,23 @@ TEST_F(NewServerMachine, IsMadeFromTheLastBackupAndTheMachinesFindTheirRunsAgain
             << PQerrorMessage(c);
         PQfinish(c);
     }
-    for (const char* m : {"tab1", "office"}) {
+    // Each machine's own folder is its tree; scripts/run --join there, as the guide says.
+    for (const auto& [m, program] : {std::pair{"tab1", "ZENTClient"}, {"office", "ZENTManager"}}) {
         const std::string file = root_ + "/" + m + "-again.solvane-join";
         ASSERT_EQ(Network({"join", m, file}), 0);
-        ApplyJoin(m, file);
+        const std::string tree = MakeTree(root_ + "/" + m);
+        std::string joined;
+        ASSERT_EQ(
+            Exec({"env", "-i", "PATH=" + tree + "/stubs:/usr/sbin:/usr/bin:/sbin:/bin",
+                  "LANG=C.UTF-8", "HOME=" + tree + "/home", "QT_QPA_PLATFORM=offscreen",
+                  "SOLVANE_BOOT_UNIT=0", "bash", "-c",
+                  "exec bash \"$0\"/scripts/run --join \"$1\" \"$2\" 2>&1", tree, file, program},
+                 &joined),
+            0)
+            << joined;
+        EXPECT_NE(joined.find(std::string(program) + "-started"), std::string::npos) << joined;
+        EXPECT_FALSE(fs::exists(file)) << "deleted once used";
+        EXPECT_FALSE(fs::exists(tree + "/var/pg")) << "no cluster";
     }
 
     // The training room's program finds the patient's runs where they were, and its next save
