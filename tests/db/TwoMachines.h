@@ -170,6 +170,28 @@ protected:
         return platform::ConnectServer(t);
     }
 
+    // ZENTBackup's dump on the machine this process has become, with the tool of the server's
+    // version, as its window starts it: folder/name.backup, whole.
+    std::string DumpHere(const std::string& folder, const std::string& name) {
+        const backup::InstallSettings s = backup::ReadInstallSettings();
+        const int version = backup::AskServerVersion(s);
+        EXPECT_GT(version, 0);
+        backup::CToolCommand cmd =
+            backup::MakeDumpCommand(backup::DistributionPgBinDir(version), s,
+                                    QString::fromStdString(folder), QString::fromStdString(name));
+        QProcess p;
+        p.setProcessEnvironment(cmd.environment);
+        p.setWorkingDirectory(cmd.workingDirectory);
+        p.setStandardOutputFile(cmd.outputFile);
+        p.start(cmd.program, cmd.arguments);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        QFile dump(cmd.outputFile);
+        EXPECT_TRUE(dump.open(QIODevice::ReadOnly));
+        EXPECT_EQ(dump.read(5), "PGDMP");
+        return cmd.outputFile.toStdString();
+    }
+
     void AddPatient(int id) { EXPECT_EQ(OnServer(solvane::test::NewPatientSql(id)), ""); }
     static client::PlayResult Run1(int mark) { return solvane::test::MachineRun(mark, 1000); }
 

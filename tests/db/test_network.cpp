@@ -83,21 +83,7 @@ TEST_F(TwoMachines, TheJoinedMachinesProgramsShareTheServersDatabase) {
     // ZENTBackup's dump, with the tool of the server's version, as its window starts it.
     const backup::InstallSettings s = backup::ReadInstallSettings();
     EXPECT_EQ(s.appRole, "machine_office");
-    const int version = backup::AskServerVersion(s);
-    ASSERT_GT(version, 0);
-    const QString folder = QString::fromStdString(root_ + "/office/home");
-    backup::CToolCommand cmd = backup::MakeDumpCommand(backup::DistributionPgBinDir(version), s,
-                                                       folder, "ZENT20260101090000");
-    QProcess p;
-    p.setProcessEnvironment(cmd.environment);
-    p.setWorkingDirectory(cmd.workingDirectory);
-    p.setStandardOutputFile(cmd.outputFile);
-    p.start(cmd.program, cmd.arguments);
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    QFile dump(cmd.outputFile);
-    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
-    EXPECT_EQ(dump.read(5), "PGDMP");
+    DumpHere(root_ + "/office/home", "ZENT20260101090000");
 }
 
 // Another server at the installation's address (another installation, a machine pretending)

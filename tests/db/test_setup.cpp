@@ -390,6 +390,79 @@ TEST_F(ClusterSetUp, RunGivesTheProgramsTheApplicationRoleAlone) {
     }
 }
 
+// A step of scripts/run that fails (the build, the first load of the tables) shows what failed in
+// its own words, then what to do, in Japanese, and stops there; doing what it says (starting it
+// again) then works, also after a first set-up that stopped part-way.
+TEST_F(ClusterSetUp, RunThatStopsSaysSoAndWhatToDo) {
+    const std::string root = dir_ + "/root";
+    for (const char* d : {"/scripts", "/build/bin"}) fs::create_directories(root + d);
+    for (const char* f : {"run", "common.sh"})
+        fs::copy_file(DbDir() + "/../scripts/" + f, root + "/scripts/" + f);
+    auto script = [&](const std::string& path, const std::string& body) {
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        fs::permissions(path, fs::perms(0755));
+    };
+    script(dir_ + "/bin/dpkg-query", "printf 'install ok installed'\n");
+    script(dir_ + "/bin/cmake",
+           "prev=\nfor a in \"$@\"; do [ \"$prev\" = -B ] && mkdir -p \"$a\" && : "
+           ">\"$a/build.ninja\"; prev=$a; done\n");
+    script(dir_ + "/bin/ninja", "echo 'main.cpp:1: error: stub'; exit 1\n");
+    const std::string out = dir_ + "/rec/run";
+    const int rc = RunProgram(
+        {"/bin/sh", "-c", "exec /bin/bash \"$0\" ZENTClient </dev/null >\"$1.out\" 2>\"$1.err\"",
+         root + "/scripts/run", out});
+    EXPECT_NE(rc, 0);
+    const std::string err = ReadAll(out + ".err");
+    const size_t why = err.find("main.cpp:1: error: stub");
+    const size_t told = err.find("scripts/run は途中で止まりました。");
+    EXPECT_NE(why, std::string::npos) << err;
+    EXPECT_NE(told, std::string::npos) << err;
+    EXPECT_LT(why, told) << err;
+    EXPECT_EQ(err.find("scripts/run は途中で止まりました。", told + 1), std::string::npos)
+        << "said once\n"
+        << err;
+    EXPECT_FALSE(fs::exists(root + "/var/pg")) << "nothing after the failed step ran";
+
+    // The first set-up stops after the cluster was made, before its tables: the next start
+    // makes it again and prints the first secrets, as a first start does.
+    script(dir_ + "/bin/ninja", "exit 0\n");
+    script(dir_ + "/bin/odbcinst", "exit 1\n");
+    fs::create_directories(root + "/db");
+    std::ofstream(root + "/db/textchecks.sql") << "-- checks\n";
+    fs::copy_file(SOLVANE_ADMIN, root + "/build/bin/solvane-admin");
+    script(root + "/build/bin/solvane-hashpw",
+           "cat >/dev/null; echo '" + std::string(kHash) + "'\n");
+    script(root + "/build/bin/ZENTClient", "exit 0\n");
+    script(root + "/scripts/network", "exit 0\n");
+    script(root + "/scripts/pgcluster",
+           "echo \"$1\" >>\"$STUB_RECORD/cluster\"\n"
+           "case $1 in init) mkdir -p \"$2/data\"; echo \"$3\" >\"$2/port\" ;;\n"
+           "  load) cat >/dev/null; [ ! -e \"$STUB_RECORD/load-fails\" ] || exit 1 ;; esac\n");
+    std::ofstream(dir_ + "/rec/load-fails");
+    auto start = [&] {
+        return RunProgram({"/bin/sh", "-c",
+                           "QT_QPA_PLATFORM=offscreen exec /bin/bash \"$0\" ZENTClient </dev/null "
+                           ">\"$1.out\" 2>\"$1.err\"",
+                           root + "/scripts/run", out});
+    };
+    EXPECT_NE(start(), 0);
+    EXPECT_NE(ReadAll(out + ".err").find("scripts/run は途中で止まりました。"), std::string::npos);
+    ASSERT_TRUE(fs::exists(root + "/var/pg/data"));
+    fs::remove(dir_ + "/rec/load-fails");
+    fs::remove(dir_ + "/rec/cluster");
+    ASSERT_EQ(start(), 0) << ReadAll(out + ".err");
+    const std::string said = ReadAll(out + ".out");
+    EXPECT_NE(said.find("前回の最初の準備が途中で止まりました。"), std::string::npos) << said;
+    EXPECT_NE(said.find("最初の職員アカウント:"), std::string::npos) << said;
+    EXPECT_NE(said.find("ZENTBackup のリストア用のコード:"), std::string::npos) << said;
+    EXPECT_NE(ReadAll(dir_ + "/rec/cluster").find("init\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(root + "/var/pg.incomplete"));
+    // And the start after that is a later start: nothing made again.
+    fs::remove(dir_ + "/rec/cluster");
+    ASSERT_EQ(start(), 0) << ReadAll(out + ".err");
+    EXPECT_EQ(ReadAll(dir_ + "/rec/cluster").find("init"), std::string::npos);
+}
+
 // scripts/run HOLM: the trainer gets its content folder and nothing of the database (no cluster,
 // no certificates, no staff password, no word of a database); each content file removed or
 // damaged afterwards comes back from the program's own copy at the next start, the damaged one

@@ -1,6 +1,7 @@
 // Through the shared database: a menu composed in the manager runs item by
 // item on the client, and a reading text registered in the manager is copied
 // by the client when it starts and offered to its reading exercise.
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -36,6 +37,8 @@
 #include "tests/client/screens_fixture.h"
 #include "tests/manager/ManagerEnv.h"
 #include "tests/manager/Peoplefixture.h"
+#include "tests/support/PersonInput.h"
+#include "tests/support/Waits.h"
 
 using namespace screenstest;
 
@@ -185,9 +188,11 @@ TEST_F(ContentRoadTest, AReadingTextRegisteredInTheManagerIsCopiedAtTheClientsNe
     EXPECT_EQ(boxes.Count(), shown);
 }
 
-// The README's first steps as a carer follows them: the widgets are found by the captions the
-// README names (buttons, tabs, checkboxes, the labels of fields), in the login it names, so a step
-// that names a button, tab or field the screen does not have fails here.
+// The staff guide's first day (docs/staff-guide.ja.md, 1.) as a carer follows it: the widgets are
+// found by the captions the guide names (buttons, tabs, checkboxes, the labels of fields), in the
+// login it names, and every press, key and choice goes in as a person's does, so a step that names
+// a button, tab or field the screen does not have, or one a person could not reach, fails here;
+// each step ends with what the guide says the screen then shows.
 namespace readme {
 
 QRect Within(QWidget* root, QWidget* w) { return QRect(w->mapTo(root, QPoint(0, 0)), w->size()); }
@@ -243,15 +248,16 @@ W* Below(QWidget* root, const QString& caption) {
     return best;
 }
 
+// What a person types into a field: the field's text selected and typed over.
 void Type(QLineEdit* e, const QString& text) {
     ASSERT_NE(e, nullptr);
-    e->clear();
-    bool ascii = true;
-    for (QChar c : text) ascii = ascii && c.unicode() < 0x80;
-    if (ascii)
-        QTest::keyClicks(e, text);
-    else
-        e->setText(text);  // what an input method gives
+    if (!e->text().isEmpty()) {
+        ASSERT_TRUE(solvane::test::Press(e));
+        ASSERT_TRUE(solvane::test::Key(e, Qt::Key_A, Qt::ControlModifier));
+        ASSERT_TRUE(solvane::test::Key(e, Qt::Key_Delete));
+    }
+    ASSERT_TRUE(solvane::test::Type(e, text));
+    EXPECT_EQ(e->text(), text);
 }
 
 void Fill(QWidget* root, const QString& caption, const QStringList& texts) {
@@ -260,25 +266,44 @@ void Fill(QWidget* root, const QString& caption, const QStringList& texts) {
     for (int i = 0; i < texts.size(); ++i) Type(boxes[static_cast<size_t>(i)], texts[i]);
 }
 
+// The list opened by a press on the box, and its item pressed.
+void Pick(QComboBox* box, int index) {
+    ASSERT_NE(box, nullptr);
+    // The list opens on the press; the release then falls on the open list, which stays open
+    // (a quick click), so it does not reach the box.
+    ASSERT_TRUE(solvane::test::PressDown(box));
+    (void)solvane::test::Release(box);
+    QAbstractItemView* view = box->view();
+    ASSERT_TRUE(solvane::test::WaitUntil([&] { return view->isVisible(); },
+                                         std::chrono::seconds(10),
+                                         [] { QApplication::processEvents(); }));
+    const QModelIndex at = box->model()->index(index, box->modelColumn(), box->rootModelIndex());
+    view->scrollTo(at);
+    ASSERT_TRUE(solvane::test::Press(view->viewport(), view->visualRect(at).center()));
+    EXPECT_EQ(box->currentIndex(), index);
+}
+
 void Choose(QWidget* root, const QString& caption, const QString& item) {
     const std::vector<QComboBox*> boxes = Row<QComboBox>(root, caption);
     ASSERT_FALSE(boxes.empty());
     const int index = boxes.front()->findText(item);
     ASSERT_GE(index, 0) << caption.toStdString() << ": " << item.toStdString();
-    boxes.front()->setCurrentIndex(index);
+    Pick(boxes.front(), index);
 }
 
 void Press(QWidget* root, const QString& caption) {
     QPushButton* b = Captioned<QPushButton>(root, caption);
     ASSERT_NE(b, nullptr);
     ASSERT_TRUE(b->isEnabled()) << caption.toStdString();
-    QTest::mouseClick(b, Qt::LeftButton);
+    ASSERT_TRUE(solvane::test::Press(b)) << caption.toStdString();
 }
 
 void Tick(QWidget* root, const QString& caption) {
     QCheckBox* c = Captioned<QCheckBox>(root, caption);
     ASSERT_NE(c, nullptr);
-    if (!c->isChecked()) QTest::mouseClick(c, Qt::LeftButton);
+    if (!c->isChecked()) {
+        ASSERT_TRUE(solvane::test::Press(c));
+    }
     EXPECT_TRUE(c->isChecked());
 }
 
@@ -287,7 +312,7 @@ void ChooseTab(QWidget* root, const QString& caption) {
         if (!bar->isVisible()) continue;
         for (int i = 0; i < bar->count(); ++i)
             if (bar->tabText(i) == caption) {
-                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+                ASSERT_TRUE(solvane::test::Press(bar, bar->tabRect(i).center()));
                 EXPECT_EQ(bar->currentIndex(), i);
                 return;
             }
@@ -299,9 +324,9 @@ void ChooseRow(QTreeWidget* list, const QString& text) {
     ASSERT_NE(list, nullptr);
     const QList<QTreeWidgetItem*> items = list->findItems(text, Qt::MatchExactly);
     ASSERT_EQ(items.size(), 1) << text.toStdString();
-    list->setCurrentItem(items.front());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(items.front()).center());
+    list->scrollToItem(items.front());
+    ASSERT_TRUE(
+        solvane::test::Press(list->viewport(), list->visualItemRect(items.front()).center()));
     EXPECT_TRUE(items.front()->isSelected());
 }
 
@@ -319,7 +344,7 @@ client::TLabelButton* Touch(QWidget* root, const QString& caption) {
 
 }  // namespace readme
 
-TEST_F(ContentRoadTest, TheReadmesFirstStepsLeadToAPatientWhoReadsAndTrainsDaily) {
+TEST_F(ContentRoadTest, TheStaffGuidesFirstDayLeadsToAPatientWhoReadsAndTrainsDaily) {
     using namespace readme;
     ASSERT_TRUE(session->Exec("DELETE FROM mst_TrainingReadingText; DELETE FROM mst_ReadingText"));
     manager::RegisterPeopleScreens();
@@ -395,7 +420,8 @@ TEST_F(ContentRoadTest, TheReadmesFirstStepsLeadToAPatientWhoReadsAndTrainsDaily
         const QList<QListWidgetItem*> items =
             list->findItems(QStringLiteral("ひだまり苑"), Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1);
-        list->setCurrentItem(items.front());
+        ASSERT_TRUE(
+            solvane::test::Press(list->viewport(), list->visualItemRect(items.front()).center()));
         Press(dlg, QStringLiteral("← 追加"));
         Press(dlg, QStringLiteral("OK"));
     });
@@ -419,12 +445,12 @@ TEST_F(ContentRoadTest, TheReadmesFirstStepsLeadToAPatientWhoReadsAndTrainsDaily
     for (const QString& caption : {QStringLiteral("最終学歴"), QStringLiteral("利き手")}) {
         const std::vector<QComboBox*> box = Row<QComboBox>(users, caption);
         ASSERT_FALSE(box.empty());
-        box.front()->setCurrentIndex(0);
+        Pick(box.front(), 0);
     }
     Press(users, QStringLiteral("登録"));
     stored(QStringLiteral("ユーザー登録"));
 
-    // 6. A reading text.
+    // 6. A reading text: its file read in, then stored.
     {
         platform::ScopedFileDialogAnswers answers;
         const QString path = dir.filePath(QStringLiteral("gauche.txt"));
@@ -453,21 +479,87 @@ TEST_F(ContentRoadTest, TheReadmesFirstStepsLeadToAPatientWhoReadsAndTrainsDaily
     ChooseTab(menus, QStringLiteral("推奨トレーニング管理"));
     Press(menus, QStringLiteral("新規"));
     QString copied;
-    InDialog([&copied](QWidget* dlg) {
+    int listed = 0;
+    InDialog([&copied, &listed](QWidget* dlg) {
         auto* list = Below<QTreeWidget>(dlg, QStringLiteral("トレーニングメニュー"));
         ASSERT_NE(list, nullptr);
         ASSERT_GT(list->topLevelItemCount(), 0);
         copied = list->topLevelItem(0)->text(0);
         ChooseRow(list, copied);
+        // Its trainings listed below, as the guide says.
+        for (QTreeWidget* other : dlg->findChildren<QTreeWidget*>())
+            if (other != list && other->isVisible()) listed += other->topLevelItemCount();
         Press(dlg, QStringLiteral("OK"));
     });
     Press(menus, QStringLiteral("既定トレーニングメニュー"));
+    EXPECT_GT(listed, 0) << "the chosen menu's trainings below it";
     const std::vector<QLineEdit*> name = Row<QLineEdit>(menus, QStringLiteral("トレーニング名"));
     ASSERT_FALSE(name.empty());
     EXPECT_EQ(name.front()->text(), copied) << "the copy brings its own name";
     Type(name.front(), QStringLiteral("朝のクリック"));
+    QCheckBox* hidden = Captioned<QCheckBox>(menus, QStringLiteral("公開しない"));
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_FALSE(hidden->isChecked()) << "a new menu is shown to the patients";
     Press(menus, QStringLiteral("登録"));
     stored(QStringLiteral("推奨トレーニング管理"));
+
+    // The training room's screen now: the text copied at its start, the recommended menu there,
+    // 毎日トレーニング gray until the trainer makes the patient's own menu.
+    client::CDBMain::Release();
+    ASSERT_EQ(client::CDBMain::Instance()->LoadAll(), 0);
+    client::TFormMain* main = session->Start();
+    main->TimerDBLoadTimer();
+    auto patientLogsIn = [&] {
+        ASSERT_TRUE(solvane::test::Press(Touch(main, QStringLiteral("手動ログイン"))));
+        Settle();
+        Type(session->Find<QLineEdit>(QStringLiteral("EditUserID")), QStringLiteral("p1"));
+        Type(session->Find<QLineEdit>(QStringLiteral("EditPassword")), QStringLiteral("pw1234"));
+        ASSERT_TRUE(solvane::test::Press(Touch(main, QStringLiteral("ログイン"))));
+        Settle();
+    };
+    patientLogsIn();
+    client::TLabelButton* every = Touch(main, QStringLiteral("毎日トレーニング"));
+    ASSERT_NE(every, nullptr);
+    EXPECT_FALSE(every->isEnabled()) << "gray before step 8";
+    client::TLabelButton* recommended = Touch(main, QStringLiteral("推奨トレーニング"));
+    ASSERT_NE(recommended, nullptr);
+    EXPECT_TRUE(recommended->isEnabled());
+    ASSERT_TRUE(solvane::test::Press(recommended));
+    Settle();
+    EXPECT_NE(Touch(main, QStringLiteral("朝のクリック")), nullptr);
+    session->FunctionButton(false);  // 戻る
+    ASSERT_TRUE(solvane::test::Press(Touch(main, QStringLiteral("自由トレーニング"))));
+    Settle();
+    ASSERT_TRUE(solvane::test::Press(Touch(main, QStringLiteral("音読・教養"))));
+    Settle();
+    EXPECT_NE(Touch(main, QStringLiteral("文章の読書")), nullptr);
+    ASSERT_TRUE(solvane::test::Press(Touch(main, QStringLiteral("文章の音読"))));
+    Settle();
+    auto* play =
+        session->Find<client::TFormPlayOndokuReibun>(QStringLiteral("FormPlayOndokuReibun"));
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->TitleButtons[0]->Caption(),
+              QStringLiteral(" 【宮沢賢治】　セロ弾きのゴーシュ"));
+    session->ClickButton(QStringLiteral("LabelButton1"));
+    ASSERT_EQ(play->Page, client::PAGE_PLAY);
+    // Back to the patient menu, and 終了: the login screen for the next person.
+    for (int i = 0; i < 12 && !every->isVisible(); ++i) {
+        if (main->FrameCheck1->isVisible()) {
+            ASSERT_TRUE(solvane::test::Press(main->FrameCheck1->LabelButtonYes));
+            Settle();
+        } else {
+            session->FunctionButton(false);
+        }
+    }
+    ASSERT_TRUE(every->isVisible());
+    ASSERT_EQ(main->LabelButtonFunc->Caption(), QStringLiteral("終了"));
+    ASSERT_TRUE(solvane::test::Press(main->LabelButtonFunc));
+    Settle();
+    if (main->FrameCheck1->isVisible()) {
+        ASSERT_TRUE(solvane::test::Press(main->FrameCheck1->LabelButtonYes));
+        Settle();
+    }
+    EXPECT_NE(Touch(main, QStringLiteral("手動ログイン")), nullptr) << "the login screen again";
 
     // 8. The patient's own menu, by their trainer, in the karte.
     boxes.QueueAnswer(platform::MsgResult::Yes);  // ログアウトします。よろしいですか？
@@ -486,7 +578,7 @@ TEST_F(ContentRoadTest, TheReadmesFirstStepsLeadToAPatientWhoReadsAndTrainsDaily
         Choose(dlg, QStringLiteral("トレーニング"), QStringLiteral("クリック１２３"));
         const std::vector<QComboBox*> level = Row<QComboBox>(dlg, QStringLiteral("難易度"));
         ASSERT_FALSE(level.empty());
-        level.front()->setCurrentIndex(0);
+        Pick(level.front(), 0);
         Press(dlg, QStringLiteral("OK"));
     });
     QGroupBox* items = Captioned<QGroupBox>(karte, QStringLiteral("トレーニング内容"));
@@ -499,53 +591,12 @@ TEST_F(ContentRoadTest, TheReadmesFirstStepsLeadToAPatientWhoReadsAndTrainsDaily
               "1");
     form.reset();
 
-    // The patient on the client, after its next start has copied the text.
-    client::CDBMain::Release();
-    ASSERT_EQ(client::CDBMain::Instance()->LoadAll(), 0);
-    client::TFormMain* main = session->Start();
-    main->TimerDBLoadTimer();
-    Click(Touch(main, QStringLiteral("手動ログイン")));
-    Settle();
-    session->Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
-    session->Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw1234"));
-    Click(Touch(main, QStringLiteral("ログイン")));
-    Settle();
-    client::TLabelButton* every = Touch(main, QStringLiteral("毎日トレーニング"));
+    // The patient again: 毎日トレーニング now runs that menu, item by item.
+    patientLogsIn();
+    every = Touch(main, QStringLiteral("毎日トレーニング"));
     ASSERT_NE(every, nullptr);
     EXPECT_TRUE(every->isEnabled());
-    client::TLabelButton* recommended = Touch(main, QStringLiteral("推奨トレーニング"));
-    ASSERT_NE(recommended, nullptr);
-    EXPECT_TRUE(recommended->isEnabled());
-    Click(recommended);
-    Settle();
-    EXPECT_NE(Touch(main, QStringLiteral("朝のクリック")), nullptr);
-    session->FunctionButton(false);  // 戻る
-
-    Click(Touch(main, QStringLiteral("自由トレーニング")));
-    Settle();
-    Click(Touch(main, QStringLiteral("音読・教養")));
-    Settle();
-    Click(Touch(main, QStringLiteral("文章の音読")));
-    Settle();
-    auto* play =
-        session->Find<client::TFormPlayOndokuReibun>(QStringLiteral("FormPlayOndokuReibun"));
-    ASSERT_NE(play, nullptr);
-    EXPECT_EQ(play->TitleButtons[0]->Caption(),
-              QStringLiteral(" 【宮沢賢治】　セロ弾きのゴーシュ"));
-    session->ClickButton(QStringLiteral("LabelButton1"));
-    ASSERT_EQ(play->Page, client::PAGE_PLAY);
-
-    // Back to the patient menu, and into the daily training.
-    for (int i = 0; i < 12 && !every->isVisible(); ++i) {
-        if (main->FrameCheck1->isVisible()) {
-            Click(main->FrameCheck1->LabelButtonYes);
-            Settle();
-        } else {
-            session->FunctionButton(false);
-        }
-    }
-    ASSERT_TRUE(every->isVisible());
-    Click(every);
+    ASSERT_TRUE(solvane::test::Press(every));
     Settle();
     auto* run = session->Find<client::TFormGroupPlay>(QStringLiteral("FormGroupPlay"));
     ASSERT_NE(run, nullptr);
