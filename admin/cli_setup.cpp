@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "admin/Messages.h"
+#include "platform/Password.h"
 #include "platform/Serverlink.h"
 
 namespace admin {
@@ -239,8 +240,26 @@ int Passwords(const CInstallation&, const Args& args) {
     return 0;
 }
 
+// ZENTBackup's restore code, read on standard input (never an argument: ps shows those), kept
+// only as its hash, in the backup tool's registry file written whole through the file layer.
+int RestoreCode(const CInstallation&, const Args& args) {
+    if (args.size() != 1) return WrongUse("cluster");
+    std::string code;
+    for (int c; code.size() < 256 && (c = std::cin.get()) != EOF && c != '\n';)
+        code += static_cast<char>(c);
+    if (!code.empty() && code.back() == '\r') code.pop_back();
+    if (code.empty()) return WrongUse("cluster", Text(Msg::NoRestoreCode));
+    std::string error;
+    const std::string text =
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\ZENTBackup]\r\nRestoreCodeHash=" +
+        platform::HashPassword(code) + "\r\n";
+    if (!WritePrivateFile(AbsoluteDir(args[0]) + "/registry.ini", text, error)) return Fail(error);
+    return 0;
+}
+
 const CCommand kCommands[] = {
     {"passwords", "VAR [PORT]", Passwords},
+    {"restore-code", "VAR", RestoreCode},
     {"init", "DIR PORT", Init},
     {"start", "DIR", Start},
     {"stop", "DIR", Stop},

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "admin/Adminrun.h"
+#include "platform/Password.h"
 #include "tests/admin/AdminCluster.h"
 
 namespace fs = std::filesystem;
@@ -429,6 +430,42 @@ TEST_F(AdminNetwork, RejoiningKeepsTheMachinesData) {
     PGconn* conn = Connect(var);
     EXPECT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
     PQfinish(conn);
+}
+
+// ZENTBackup's restore code as the set-up keeps it: only its hash, in a file of this account's
+// alone written whole; a link another account planted under the name receives nothing.
+TEST_F(AdminNetwork, TheRestoreCodeIsKeptOnlyAsItsHash) {
+    const std::string var = MachineVar("restore");
+    fs::create_directories(var);
+    const admin::CToolResult made = Admin({"cluster", "restore-code", var}, "qwertyu\n");
+    ASSERT_EQ(made.Status, 0) << made.Err;
+    const std::string text = ReadText(var + "/registry.ini");
+    EXPECT_EQ(text.find("qwertyu"), std::string::npos);
+    const size_t at = text.find("RestoreCodeHash=");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string hash = text.substr(at + 16, text.find('\r', at) - at - 16);
+    EXPECT_EQ(platform::VerifyPassword("qwertyu", hash), platform::PasswordCheck::Match);
+    struct stat st {};
+    ASSERT_EQ(::lstat((var + "/registry.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const std::string shared = root_ + "/shared-restore";
+    fs::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);
+    const std::string victim = shared + "/theirs";
+    WriteText(victim, "their own\n", 0644);
+    ASSERT_EQ(::chown(victim.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), (shared + "/registry.ini").c_str()), 0);
+    const admin::CToolResult planted = Admin({"cluster", "restore-code", shared}, "qwertyu\n");
+    EXPECT_EQ(ReadText(victim), "their own\n");
+    ASSERT_EQ(::lstat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    // Refused, or the link itself replaced by a file of this account's alone.
+    if (planted.Status == 0) {
+        ASSERT_EQ(::lstat((shared + "/registry.ini").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
 }
 
 // The unit that starts the server with its machine is one systemd takes: checked by systemd's
