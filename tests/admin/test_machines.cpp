@@ -478,6 +478,10 @@ TEST_F(AdminNetwork, TheBootUnitIsOneSystemdTakes) {
     EXPECT_NE(text.find("cluster start \"" + var_ + "/pg\""), std::string::npos) << text;
     EXPECT_NE(text.find("cluster stop \"" + var_ + "/pg\""), std::string::npos) << text;
     EXPECT_NE(text.find(::geteuid() == 0 ? "User=postgres" : "User="), std::string::npos);
+    // The server's own pid file, as an absolute path: systemd takes a quoted one as relative
+    // (under /run), waits for a file that never comes and stops the server it started.
+    EXPECT_NE(text.find("\nPIDFile=" + var_ + "/pg/data/postmaster.pid\n"), std::string::npos)
+        << text;
     if (admin::RunTool({"sh", "-c", "command -v systemd-analyze"}).Status != 0)
         GTEST_SKIP() << "no systemd-analyze on this machine";
     const admin::CToolResult verify = admin::RunTool({"systemd-analyze", "verify", unit});
