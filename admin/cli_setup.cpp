@@ -241,7 +241,8 @@ int Passwords(const CInstallation&, const Args& args) {
 }
 
 // ZENTBackup's restore code, read on standard input (never an argument: ps shows those), kept
-// only as its hash, in the backup tool's registry file written whole through the file layer.
+// only as its hash in the backup tool's registry file, written whole through the file layer; the
+// file's other settings stay as they are.
 int RestoreCode(const CInstallation&, const Args& args) {
     if (args.size() != 1) return WrongUse("cluster");
     std::string code;
@@ -249,11 +250,25 @@ int RestoreCode(const CInstallation&, const Args& args) {
         code += static_cast<char>(c);
     if (!code.empty() && code.back() == '\r') code.pop_back();
     if (code.empty()) return WrongUse("cluster", Text(Msg::NoRestoreCode));
-    std::string error;
-    const std::string text =
-        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\ZENTBackup]\r\nRestoreCodeHash=" +
-        platform::HashPassword(code) + "\r\n";
-    if (!WritePrivateFile(AbsoluteDir(args[0]) + "/registry.ini", text, error)) return Fail(error);
+    const std::string path = AbsoluteDir(args[0]) + "/registry.ini";
+    const std::string section = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\ZENTBackup]";
+    const std::string line = "RestoreCodeHash=" + platform::HashPassword(code);
+    std::string error, old, text;
+    if (Exists(path) && !ReadSmallFile(path, old, error)) return Fail(error);
+    bool placed = false;
+    size_t start = 0;
+    while (start < old.size()) {
+        size_t end = old.find('\n', start);
+        if (end == std::string::npos) end = old.size();
+        std::string l = old.substr(start, end - start);
+        start = end + 1;
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        if (l.rfind("RestoreCodeHash=", 0) == 0) continue;
+        text += l + "\r\n";
+        if (l == section && !placed) text += line + "\r\n", placed = true;
+    }
+    if (!placed) text = section + "\r\n" + line + "\r\n" + text;
+    if (!WritePrivateFile(path, text, error)) return Fail(error);
     return 0;
 }
 

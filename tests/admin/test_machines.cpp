@@ -432,15 +432,21 @@ TEST_F(AdminNetwork, RejoiningKeepsTheMachinesData) {
     PQfinish(conn);
 }
 
-// ZENTBackup's restore code as the set-up keeps it: only its hash, in a file of this account's
-// alone written whole; a link another account planted under the name receives nothing.
+// ZENTBackup's restore code as the set-up keeps it (and as a new code replaces it): only its
+// hash, in a file of this account's alone written whole, the tool's other settings kept; a link
+// another account planted under the name receives nothing.
 TEST_F(AdminNetwork, TheRestoreCodeIsKeptOnlyAsItsHash) {
     const std::string var = MachineVar("restore");
     fs::create_directories(var);
+    ASSERT_EQ(Admin({"cluster", "restore-code", var}, "first12\n").Status, 0);
+    const std::string backupDir = "BackupDirectory=/home/staff/バックアップ";
+    WriteText(var + "/registry.ini", ReadText(var + "/registry.ini") + backupDir + "\r\n");
     const admin::CToolResult made = Admin({"cluster", "restore-code", var}, "qwertyu\n");
     ASSERT_EQ(made.Status, 0) << made.Err;
     const std::string text = ReadText(var + "/registry.ini");
     EXPECT_EQ(text.find("qwertyu"), std::string::npos);
+    EXPECT_NE(text.find("\r\n" + backupDir + "\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("RestoreCodeHash="), text.rfind("RestoreCodeHash=")) << "one code";
     const size_t at = text.find("RestoreCodeHash=");
     ASSERT_NE(at, std::string::npos) << text;
     const std::string hash = text.substr(at + 16, text.find('\r', at) - at - 16);
