@@ -20,6 +20,7 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
     {Msg::NoAppPassword, "プログラム用のパスワードファイル「{1}」に velmora の行がありません。"},
     {Msg::NoAdminHash,
      "最初の職員アカウントのパスワードのハッシュを標準入力に 1 行で渡してください。"},
+    {Msg::NoRestoreCode, "ZENTBackup の復元用アクセスコードを標準入力に 1 行で渡してください。"},
     {Msg::ToolFailed, "{1} が失敗しました。\n{2}"},
     {Msg::SqlFileFailed,
      "データベースに db/{1} を適用できませんでした(上のメッセージを見てください)。"},

@@ -15,6 +15,7 @@ enum class Msg {
     NoSuperuserPassword,
     NoAppPassword,
     NoAdminHash,
+    NoRestoreCode,
     ToolFailed,
     SqlFileFailed,
     ServerNotReached,

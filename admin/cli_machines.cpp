@@ -442,8 +442,11 @@ int Serve(const CInstallation& at, const Args& args) {
     state.Served = wanted;
     std::string listen = "127.0.0.1";
     for (const auto& a : wanted) listen += "," + a;
-    // Each client keeps one connection, the manager two, a dump one or two. The first line is
-    // read by the standby's scripts (until its engine is replaced); ours is admin.state.
+    // Each client keeps one connection, the manager two, a dump one or two. Of the 300, PostgreSQL
+    // keeps 3 for the superuser (the administrator gets in to a full server): 297 for the
+    // programs, the guide's number, measured by bench_network. A standby needs at least as many
+    // (hot standby), so its copy of this file says the same. The first line is read by the
+    // standby's scripts (until its engine is replaced); ours is admin.state.
     const std::string conf = "# served: " + JoinList(wanted, " ") + "\nlisten_addresses = '" +
                              listen + "'\nport = " + port + "\nmax_connections = 300\n";
     bool copied = false;

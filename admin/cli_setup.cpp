@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "admin/Messages.h"
+#include "platform/Password.h"
 #include "platform/Serverlink.h"
 
 namespace admin {
@@ -239,8 +240,41 @@ int Passwords(const CInstallation&, const Args& args) {
     return 0;
 }
 
+// ZENTBackup's restore code, read on standard input (never an argument: ps shows those), kept
+// only as its hash in the backup tool's registry file, written whole through the file layer; the
+// file's other settings stay as they are.
+int RestoreCode(const CInstallation&, const Args& args) {
+    if (args.size() != 1) return WrongUse("cluster");
+    std::string code;
+    for (int c; code.size() < 256 && (c = std::cin.get()) != EOF && c != '\n';)
+        code += static_cast<char>(c);
+    if (!code.empty() && code.back() == '\r') code.pop_back();
+    if (code.empty()) return WrongUse("cluster", Text(Msg::NoRestoreCode));
+    const std::string path = AbsoluteDir(args[0]) + "/registry.ini";
+    const std::string section = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\ZENTBackup]";
+    const std::string line = "RestoreCodeHash=" + platform::HashPassword(code);
+    std::string error, old, text;
+    if (Exists(path) && !ReadSmallFile(path, old, error)) return Fail(error);
+    bool placed = false;
+    size_t start = 0;
+    while (start < old.size()) {
+        size_t end = old.find('\n', start);
+        if (end == std::string::npos) end = old.size();
+        std::string l = old.substr(start, end - start);
+        start = end + 1;
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        if (l.rfind("RestoreCodeHash=", 0) == 0) continue;
+        text += l + "\r\n";
+        if (l == section && !placed) text += line + "\r\n", placed = true;
+    }
+    if (!placed) text = section + "\r\n" + line + "\r\n" + text;
+    if (!WritePrivateFile(path, text, error)) return Fail(error);
+    return 0;
+}
+
 const CCommand kCommands[] = {
     {"passwords", "VAR [PORT]", Passwords},
+    {"restore-code", "VAR", RestoreCode},
     {"init", "DIR PORT", Init},
     {"start", "DIR", Start},
     {"stop", "DIR", Stop},

@@ -23,6 +23,14 @@ std::string UnitWord(const std::string& path) {
     return out + "\"";
 }
 
+// A path as a whole value of a path setting (PIDFile=): systemd takes it unquoted (a quote
+// would make it a relative path, which it puts under /run), with the specifier sign doubled.
+std::string UnitPathValue(const std::string& path) {
+    const std::string word = UnitWord(path);
+    if (word.size() < 3 || path.front() != '/' || path.back() == ' ') return "";
+    return word.substr(1, word.size() - 2);
+}
+
 std::string Absolute(const std::string& dir) {
     std::error_code ec;
     const auto p = std::filesystem::absolute(dir, ec);
@@ -85,7 +93,7 @@ std::span<const CCommand> SystemdCommands() { return kCommands; }
 std::string UnitText(const CInstallation& at, const std::string& dir, const std::string& account) {
     const std::string admin = UnitWord(at.Root + "/build/bin/solvane-admin");
     const std::string root = UnitWord(at.Root), cluster = UnitWord(dir);
-    const std::string pid = UnitWord(dir + "/data/postmaster.pid");
+    const std::string pid = UnitPathValue(dir + "/data/postmaster.pid");
     if (admin.empty() || root.empty() || cluster.empty() || pid.empty() || account.empty())
         return "";
     return "# solvane-admin が書きます(systemd install)。\n"

@@ -218,9 +218,13 @@ bool AppendLogFile(const std::string& path, const std::string& line) {
     return platform::WriteFileAtomic(path, bytes, platform::FileMode::Private);
 }
 
-int AskServerVersion(const InstallSettings& s) {
+int AskServerVersion(const InstallSettings& s, platform::ServerFault* fault) {
     PGconn* conn = platform::ConnectServer(ToolTarget(s));
     int version = -1;
+    if (fault)
+        *fault = PQstatus(conn) == CONNECTION_OK
+                     ? platform::ServerFault::None
+                     : platform::ClassifyServerError(conn ? PQerrorMessage(conn) : "");
     if (PQstatus(conn) == CONNECTION_OK) {
         PGresult* r = PQexec(conn, "SHOW server_version_num");
         if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
@@ -727,7 +731,16 @@ QString TMainForm::FindPgBinDir() {
                   KEY_READ)) {
         // No installer registration: the distribution's programs of the
         // server's own version; older ones cannot dump a newer server.
-        const int version = ServerVersion(ReadInstallSettings());
+        const InstallSettings settings = ReadInstallSettings();
+        platform::ServerFault fault = platform::ServerFault::None;
+        const int version = ServerVersion(settings, &fault);
+        // A server that answers but takes nobody now is worded as every program words it.
+        if (version < 0 &&
+            (fault == platform::ServerFault::Full || fault == platform::ServerFault::NotTaking)) {
+            PgBinProblem = QString::fromStdString(
+                platform::ServerFaultText(fault, ToolTarget(settings).hosts));
+            return {};
+        }
         if (version < 0) {
             PgBinProblem = QStringLiteral(
                 "データベースサーバーに接続できないため、PostgreSQL "

@@ -18,6 +18,7 @@
 
 #include "backup/Standbystatus.h"
 #include "fingerprint/LThread.h"
+#include "platform/Serverlink.h"
 #include "platform/WindowMessage.h"
 
 class QCloseEvent;
@@ -91,8 +92,8 @@ std::vector<std::string> LoadLogFile(const std::string& path);
 bool AppendLogFile(const std::string& path, const std::string& line);
 
 // The server's server_version_num (150004 for 15.4), asked with the
-// installation's settings; -1 when the server cannot be asked.
-int AskServerVersion(const InstallSettings& s);
+// installation's settings; -1 when the server cannot be asked, and then *fault says why.
+int AskServerVersion(const InstallSettings& s, platform::ServerFault* fault = nullptr);
 // Where Debian puts the client programs of a server version
 // ("/usr/lib/postgresql/16/bin/"; 9.6 before version 10).
 QString DistributionPgBinDir(int serverVersionNum);
@@ -157,7 +158,8 @@ public:
     QString FindPgBinDir();
     QString PgBinProblem;
     // How the server's version is asked (replaceable for tests).
-    std::function<int(const InstallSettings&)> ServerVersion = AskServerVersion;
+    std::function<int(const InstallSettings&, platform::ServerFault*)> ServerVersion =
+        AskServerVersion;
     // How this installation's identity is asked (replaceable for tests).
     std::function<std::optional<InstallationIdentity>(const InstallSettings&)> OwnIdentity =
         AskOwnIdentity;

@@ -30,13 +30,20 @@ install_missing() {
   done
   if [ ${#missing[@]} -gt 0 ]; then
     echo "足りないパッケージを入れます(初めてのときは数分かかります): ${missing[*]}"
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    if ! as_root apt-get update -qq ||
+      ! as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null; then
+      echo "パッケージを入れられませんでした(上は apt-get のことばです)。ネットワークにつながっているか、" \
+        "root か sudo で実行できるかを確かめて、もう一度実行してください。" >&2
+      return 1
+    fi
   fi
 }
 
 configure() {
-  cmake -S "$ROOT" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$ROOT" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || {
+    echo "ビルドの準備に失敗しました(上は cmake のことばです)。足りないパッケージがないか確かめてください。" >&2
+    return 1
+  }
 }
 
 build_all() {
@@ -104,6 +111,7 @@ build_targets() {
   if [ -n "$total" ] && [ -t 1 ]; then echo; fi
   if [ "$rc" -ne 0 ]; then
     printf '%s' "$out" >&2
+    echo "ビルドに失敗しました(上はコンパイラのことばです)。ソルヴァーネのフォルダを置き直すか、開発者に知らせてください。" >&2
     return "$rc"
   fi
 }

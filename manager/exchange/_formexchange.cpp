@@ -55,7 +55,7 @@ void ShowFailure(const std::exception_ptr& error, bool exporting = false,
         Msg().ShowMsg(ExchangeRefusalText(e, exporting));
     } catch (const EDatabaseError&) {
         if (worker && worker->Unreachable())
-            Msg().ShowMsg(ServerAwayText());
+            Msg().ShowMsg(ServerAwayText(worker->ConnectFault()));
         else
             ShowErrorFor(error);
     } catch (...) {

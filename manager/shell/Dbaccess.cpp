@@ -135,10 +135,14 @@ void CDatabase::Open() {
     SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, reinterpret_cast<SQLWCHAR*>(wcs.data()), SQL_NTS,
                                      nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     unreachable_ = !SQL_SUCCEEDED(rc);
+    connectFault_ = platform::ServerFault::None;
     if (!SQL_SUCCEEDED(rc)) {
         try {
             Throw(SQL_HANDLE_DBC, dbc, "cannot connect to the data source");
-        } catch (...) {
+        } catch (const std::exception& e) {
+            connectFault_ = platform::ClassifyServerError(e.what());
+            if (connectFault_ == platform::ServerFault::None)
+                connectFault_ = platform::ServerFault::Unreachable;
             SQLFreeHandle(SQL_HANDLE_DBC, dbc);
             throw;
         }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Serverlink.h"
+
 namespace manager {
 
 class EDatabaseError : public std::runtime_error {
@@ -47,6 +49,9 @@ public:
     bool Lost() const { return lost_; }
     // The last try to connect failed: the server cannot be reached (until a connect works).
     bool Unreachable() const { return unreachable_; }
+    // What that failed try met, in the installation's one classification (a full server is
+    // not an unreachable one); None after a connect that worked.
+    platform::ServerFault ConnectFault() const { return connectFault_; }
     // Connected, opening a new connection when there is none; throws EDatabaseError.
     void EnsureOpen();
     // No statement has run in the open transaction yet (true outside one).
@@ -71,6 +76,7 @@ private:
     bool inTransaction_ = false;
     int statementsInTransaction_ = 0;
     bool unreachable_ = false;
+    platform::ServerFault connectFault_ = platform::ServerFault::None;
     bool lost_ = false;
 };
 

@@ -31,8 +31,11 @@ bool ServerUnreachable() { return DataModuleDB && DataModuleDB->Database.Unreach
 
 std::string ReadFailureText() {
     if (!ServerUnreachable()) return Msg().MessageText("E002");
-    return platform::ServerFaultText(platform::ServerFault::Unreachable,
-                                     CDBMain::Instance()->GetServerName());
+    // A full server, or one starting up, is said as such, not as one out of reach.
+    const platform::ServerFault fault = DataModuleDB->Database.ConnectFault();
+    return platform::ServerFaultText(
+        fault == platform::ServerFault::None ? platform::ServerFault::Unreachable : fault,
+        CDBMain::Instance()->GetServerName());
 }
 
 int ReportedFailures() { return reportedFailures; }
@@ -56,8 +59,13 @@ void ShowErrorFor(const std::exception_ptr& error) {
     }
 }
 
-std::string ServerAwayText() {
+std::string ServerAwayText(platform::ServerFault fault) {
     std::string host = CDBMain::Instance()->GetServerName();
+    // A full server, or one starting up, answered: said as such, not as one out of reach.
+    if (fault == platform::ServerFault::None && DataModuleDB)
+        fault = DataModuleDB->Database.ConnectFault();
+    if (fault == platform::ServerFault::Full || fault == platform::ServerFault::NotTaking)
+        return Msg().MessageText("E002") + "\n" + platform::ServerFaultText(fault, host);
     if (host.empty()) host = "(未設定)";
     // Shown as an error box: the text is not a catalogue id.
     return Msg().MessageText("E002") + "\nデータベースサーバー「" + host + "」に接続できません。";

@@ -121,8 +121,9 @@ extern TDataModuleDB* DataModuleDB;
 // Shows "E002" for a failure of the data access, "E001" for any other. A server that
 // cannot be reached is named under the E002 text (ServerAwayText).
 void ShowErrorFor(const std::exception_ptr& error);
-// "E002" and the line naming the server that cannot be reached.
-std::string ServerAwayText();
+// "E002" and the line naming the server that cannot be reached, or that is full or not taking
+// connections now (`fault`, else what the shared connection's last try met).
+std::string ServerAwayText(platform::ServerFault fault = platform::ServerFault::None);
 // What a screen says in place of what it could not read after a database error: the server's
 // fault by name when it cannot be reached, else "E002".
 std::string ReadFailureText();

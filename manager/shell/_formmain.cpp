@@ -371,6 +371,8 @@ void TFormMain::ConnectAndArm() {
         try {
             DataModuleDB->Database.Open();
         } catch (const EDatabaseError&) {
+            // The second connection may be the one a full server refuses.
+            DataModuleDB->LastServerFault = DataModuleDB->Database.ConnectFault();
             ok = false;
         }
     }

@@ -146,6 +146,7 @@ std::exception_ptr COffThread::Run(const std::function<void(CDatabase&)>& work) 
     total_ = 0;
     lost_ = false;
     unreachable_ = false;
+    fault_ = platform::ServerFault::None;
     running_ = true;
     ++activeRuns;
     QElapsedTimer clock;
@@ -171,6 +172,7 @@ std::exception_ptr COffThread::Run(const std::function<void(CDatabase&)>& work) 
             error = std::current_exception();
             lost_ = db.Lost() || db.Unreachable();
             unreachable_ = db.Unreachable();
+            fault_ = db.ConnectFault();
         }
         try {
             db.Close();

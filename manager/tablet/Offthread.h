@@ -9,6 +9,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "platform/Serverlink.h"
+
 class QProgressBar;
 class QPushButton;
 
@@ -42,6 +44,8 @@ public:
     bool Lost() const { return lost_; }
     // The last run's try to connect failed: the server could not be reached.
     bool Unreachable() const { return unreachable_; }
+    // What that try met (a full server is not an unreachable one).
+    platform::ServerFault ConnectFault() const { return fault_; }
     bool Running() const { return running_; }
 
     int showAfterMs = 300;
@@ -50,6 +54,7 @@ private:
     QProgressBar* bar_;
     QPushButton* cancel_button_;
     std::atomic<bool> cancel_{false}, lost_{false}, unreachable_{false}, running_{false};
+    std::atomic<platform::ServerFault> fault_{platform::ServerFault::None};
     std::atomic<int> done_{0}, total_{0};
     CHoldWindow* hold_ = nullptr;  // while Run runs
 };

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "admin/Adminrun.h"
+#include "platform/Password.h"
 #include "tests/admin/AdminCluster.h"
 
 namespace fs = std::filesystem;
@@ -431,6 +432,48 @@ TEST_F(AdminNetwork, RejoiningKeepsTheMachinesData) {
     PQfinish(conn);
 }
 
+// ZENTBackup's restore code as the set-up keeps it (and as a new code replaces it): only its
+// hash, in a file of this account's alone written whole, the tool's other settings kept; a link
+// another account planted under the name receives nothing.
+TEST_F(AdminNetwork, TheRestoreCodeIsKeptOnlyAsItsHash) {
+    const std::string var = MachineVar("restore");
+    fs::create_directories(var);
+    ASSERT_EQ(Admin({"cluster", "restore-code", var}, "first12\n").Status, 0);
+    const std::string backupDir = "BackupDirectory=/home/staff/バックアップ";
+    WriteText(var + "/registry.ini", ReadText(var + "/registry.ini") + backupDir + "\r\n");
+    const admin::CToolResult made = Admin({"cluster", "restore-code", var}, "qwertyu\n");
+    ASSERT_EQ(made.Status, 0) << made.Err;
+    const std::string text = ReadText(var + "/registry.ini");
+    EXPECT_EQ(text.find("qwertyu"), std::string::npos);
+    EXPECT_NE(text.find("\r\n" + backupDir + "\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("RestoreCodeHash="), text.rfind("RestoreCodeHash=")) << "one code";
+    const size_t at = text.find("RestoreCodeHash=");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string hash = text.substr(at + 16, text.find('\r', at) - at - 16);
+    EXPECT_EQ(platform::VerifyPassword("qwertyu", hash), platform::PasswordCheck::Match);
+    struct stat st {};
+    ASSERT_EQ(::lstat((var + "/registry.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const std::string shared = root_ + "/shared-restore";
+    fs::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);
+    const std::string victim = shared + "/theirs";
+    WriteText(victim, "their own\n", 0644);
+    ASSERT_EQ(::chown(victim.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), (shared + "/registry.ini").c_str()), 0);
+    const admin::CToolResult planted = Admin({"cluster", "restore-code", shared}, "qwertyu\n");
+    EXPECT_EQ(ReadText(victim), "their own\n");
+    ASSERT_EQ(::lstat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    // Refused, or the link itself replaced by a file of this account's alone.
+    if (planted.Status == 0) {
+        ASSERT_EQ(::lstat((shared + "/registry.ini").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+}
+
 // The unit that starts the server with its machine is one systemd takes: checked by systemd's
 // own verifier where the machine has it.
 TEST_F(AdminNetwork, TheBootUnitIsOneSystemdTakes) {
@@ -441,6 +484,10 @@ TEST_F(AdminNetwork, TheBootUnitIsOneSystemdTakes) {
     EXPECT_NE(text.find("cluster start \"" + var_ + "/pg\""), std::string::npos) << text;
     EXPECT_NE(text.find("cluster stop \"" + var_ + "/pg\""), std::string::npos) << text;
     EXPECT_NE(text.find(::geteuid() == 0 ? "User=postgres" : "User="), std::string::npos);
+    // The server's own pid file, as an absolute path: systemd takes a quoted one as relative
+    // (under /run), waits for a file that never comes and stops the server it started.
+    EXPECT_NE(text.find("\nPIDFile=" + var_ + "/pg/data/postmaster.pid\n"), std::string::npos)
+        << text;
     if (admin::RunTool({"sh", "-c", "command -v systemd-analyze"}).Status != 0)
         GTEST_SKIP() << "no systemd-analyze on this machine";
     const admin::CToolResult verify = admin::RunTool({"systemd-analyze", "verify", unit});

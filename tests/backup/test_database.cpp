@@ -414,7 +414,7 @@ TEST_F(BackupDatabase, WithoutAnInstallerKeyTheToolsOfTheServersVersionAreUsed) 
               QStringLiteral("/usr/lib/postgresql/%1/bin/").arg(version / 10000));
 
     // A server newer than every installed client: said plainly, nothing runs.
-    form.ServerVersion = [](const InstallSettings&) { return 990001; };
+    form.ServerVersion = [](const InstallSettings&, platform::ServerFault*) { return 990001; };
     fileAnswers = {outDir() + "/new.backup"};
     QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2; }));

@@ -39,7 +39,7 @@ TEST_F(RegistryTest, KeysOpenOnlyWhenPresentAndValuesMustFit) {
 TEST_F(RegistryTest, FindPgBinDirFollowsTheInstallerKeys) {
     TMainForm form;
     // No installer key: the distribution's programs of the server's version.
-    form.ServerVersion = [](const InstallSettings&) { return 150004; };
+    form.ServerVersion = [](const InstallSettings&, platform::ServerFault*) { return 150004; };
     const bool installed = QFileInfo("/usr/lib/postgresql/15/bin/pg_dump").isExecutable();
     EXPECT_EQ(form.FindPgBinDir(), installed ? QString("/usr/lib/postgresql/15/bin/") : QString());
     const struct {
