@@ -205,9 +205,12 @@ private:
             const auto res = std::to_chars(buf, buf + sizeof buf, col.whole[r]);
             out.assign(buf, res.ptr);
         } else if (col.kind == Kind::Real) {
+            // %.15g, as the data access formats a real (to_chars with a
+            // precision is that printf form, without its per-call cost).
             char buf[64];
-            std::snprintf(buf, sizeof buf, "%.15g", col.real[r]);  // as the data access does
-            out = buf;
+            const auto res =
+                std::to_chars(buf, buf + sizeof buf, col.real[r], std::chars_format::general, 15);
+            out.assign(buf, res.ptr);
         } else {
             if (ind == SQL_NO_TOTAL || ind < 0 ||
                 static_cast<size_t>(ind) >= width_ * sizeof(char16_t))
@@ -408,7 +411,9 @@ bool CDBExchange::ExportPass(const std::string& userId, const ExportPlan& plan,
     h.writeTestHistoryCount -= skipped(udkWriteTestHistory);
     // Every record as the import will check it; what fails is named after
     // the last row. Without a file the pass only checks.
-    CExchangeRecords records(check);
+    // An export counts no repeats: only an import stores by them.
+    CExchangeRecords records(check, false);
+    records.CheckRunsAgainst(masters);
     CImportPerson person;
     bool personSound = false;
     int index = 0;
@@ -514,7 +519,7 @@ bool CDBExchange::ExportPass(const std::string& userId, const ExportPlan& plan,
         // Menu items on conditions this installation retired are no failure:
         // the import leaves them out and names them.
         std::vector<size_t> retired;
-        CheckRest(records.Rest, masters, check, &retired);
+        CheckRest(records.Rest, masters, check, &retired, &records.RunChecks());
     }
     return ok;
 }

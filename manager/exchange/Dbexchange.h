@@ -79,6 +79,9 @@ public:
     // The record the failures that follow belong to; the detail (its date)
     // helps the staff find it.
     void At(int kind, int index = 0, std::string detail = {});
+    // A run's record, its date and time (time "" when it is none) made into
+    // the detail only when a failure names it: 100,000 runs mostly pass.
+    void AtRun(int index, const std::string& date, const std::string& time);
     // "<record>の「<item>」の値「<value>」は<why>"
     void Fail(const std::string& field, const std::string& value, const std::string& why);
     void Fail(std::string line);
@@ -90,6 +93,8 @@ public:
     bool PhotoFailed() const { return photoFailed_; }
     // A value of the user record failed (its photo apart): nothing can be left out for it.
     bool UserFailed() const { return userFailed_; }
+    // Adds the failures another check gathered, as if they were found here.
+    void Append(const CExchangeCheck& other);
     // Throws EExchangeFile with the failures gathered, if any.
     void ThrowIfFailed() const;
 
@@ -98,6 +103,8 @@ private:
     int kind_ = 0;
     int index_ = 0;
     std::string detail_;
+    bool runDetail_ = false;
+    std::string date_, time_;
     std::vector<std::string> lines_;
     int count_ = 0;
     void Mark(const std::string& field);
@@ -176,17 +183,28 @@ struct CImportRest {
 // export checks the rows it writes.
 class CExchangeRecords {
 public:
-    explicit CExchangeRecords(CExchangeCheck& check);
+    // countRepeats: count identical runs and tests (Occurrence), which only
+    // an import needs.
+    explicit CExchangeRecords(CExchangeCheck& check, bool countRepeats = true);
     void Fingerprint(const std::vector<std::string>& values);
     void Group(const std::vector<std::string>& values);
     void Item(const std::vector<std::string>& values);
     void Run(const std::vector<std::string>& values);
     void WriteTest(const std::vector<std::string>& values);
 
+    // Each sound run is checked against the masters as it is read, into
+    // RunChecks(), and not kept in Rest: how an export checks a long history.
+    void CheckRunsAgainst(const CExchangeMasters& masters) { masters_ = &masters; }
+    const CExchangeCheck& RunChecks() const { return runChecks_; }
+
     CImportRest Rest;  // what the records hold, in order
 
 private:
     CExchangeCheck& c_;
+    const CExchangeMasters* masters_ = nullptr;
+    CExchangeCheck runChecks_;
+    int runs_ = 0;
+    bool countRepeats_ = true;
     int runAt_[16];
     std::string key_;
     std::unordered_map<std::string, int> seenRuns_;
@@ -273,8 +291,10 @@ public:
     // A menu item whose values this installation offered once but has
     // retired since is no failure when retired is given: its index (from 0)
     // goes there, for the import to leave it out and name it.
+    // checkedRuns: the runs' failures found as they were read (rest then holds no runs).
     static void CheckRest(const CImportRest& rest, const CExchangeMasters& masters,
-                          CExchangeCheck& check, std::vector<size_t>* retired = nullptr);
+                          CExchangeCheck& check, std::vector<size_t>* retired = nullptr,
+                          const CExchangeCheck* checkedRuns = nullptr);
     // The runs and written tests dated after today, each named with its
     // record and date, as the carer is asked about them.
     static std::vector<std::string> FutureRows(const CImportRest& rest);

@@ -371,6 +371,24 @@ void CheckConditions(CExchangeCheck& c, const CExchangeMasters::Training& t, con
     for (const client::RunValueFault& f : faults) c.Fail(f.Field, std::to_string(f.Value), f.Why);
 }
 
+const char* const kNoTraining = "このシステムにないトレーニングです。";
+
+// A sound run against this installation's trainings and their conditions.
+void CheckRunAgainst(CExchangeCheck& c, const CImportRun& r, int index, const CExchangeMasters& m) {
+    static const std::string none;
+    c.AtRun(index, r.TrainingDate,
+            CCommonFunc::IsStoredTime(r.TrainingTime) ? r.TrainingTime : none);
+    const int* v = r.Values;
+    const auto t = m.Trainings.find(v[0]);
+    if (t == m.Trainings.end()) {
+        c.Fail("TrainingID", std::to_string(v[0]), kNoTraining);
+        return;
+    }
+    const client::RunOutcomeValues outcome{v[1], v[11], v[12], v[13], v[14]};
+    CheckConditions(c, t->second, {{v[2], v[3], v[4], v[5]}, v[6], v[7], v[8], v[9], v[10]}, true,
+                    v[0], &outcome);
+}
+
 }  // namespace
 
 EExchangeFile::EExchangeFile(std::vector<std::string> lines, int more)
@@ -425,10 +443,20 @@ void CExchangeCheck::At(int kind, int index, std::string detail) {
     kind_ = kind;
     index_ = index;
     detail_ = std::move(detail);
+    runDetail_ = false;
+}
+
+void CExchangeCheck::AtRun(int index, const std::string& date, const std::string& time) {
+    kind_ = udkTrainingHistory;
+    index_ = index;
+    date_ = date;
+    time_ = time;
+    runDetail_ = true;
 }
 
 std::string CExchangeCheck::Here() const {
-    return EExchangeFile::Record(kind_, index_) + (detail_.empty() ? "" : "（" + detail_ + "）");
+    const std::string detail = runDetail_ ? RunDetail(date_, time_) : detail_;
+    return EExchangeFile::Record(kind_, index_) + (detail.empty() ? "" : "（" + detail + "）");
 }
 
 void CExchangeCheck::Mark(const std::string& field) {
@@ -439,6 +467,14 @@ void CExchangeCheck::Mark(const std::string& field) {
     }
     failed_.insert({kind_, index_});
     if (kind_ == udkUser) userFailed_ = true;
+}
+
+void CExchangeCheck::Append(const CExchangeCheck& other) {
+    for (const std::string& line : other.lines_) Add(line);
+    count_ += other.count_ - static_cast<int>(other.lines_.size());
+    failed_.insert(other.failed_.begin(), other.failed_.end());
+    photoFailed_ = photoFailed_ || other.photoFailed_;
+    userFailed_ = userFailed_ || other.userFailed_;
 }
 
 void CExchangeCheck::Add(std::string line) {
@@ -562,7 +598,8 @@ void CDBExchange::CheckPhoto(const std::string& hex, CExchangeCheck& c) {
                "ます）。");
 }
 
-CExchangeRecords::CExchangeRecords(CExchangeCheck& check) : c_(check) {
+CExchangeRecords::CExchangeRecords(CExchangeCheck& check, bool countRepeats)
+    : c_(check), countRepeats_(countRepeats) {
     for (int k = 0; k < 16; ++k)
         runAt_[k] = CUserDataExchange::FieldIndex(kRunInts[k], udkTrainingHistory);
 }
@@ -617,8 +654,8 @@ void CExchangeRecords::Run(const std::vector<std::string>& v) {
     run.TrainingDate = v[dateAt];
     run.TrainingTime = v[timeAt];
     const bool clock = CCommonFunc::IsStoredTime(run.TrainingTime);
-    c_.At(udkTrainingHistory, static_cast<int>(Rest.Runs.size() + 1),
-          RunDetail(run.TrainingDate, clock ? run.TrainingTime : std::string()));
+    static const std::string none;
+    c_.AtRun(runs_ + 1, run.TrainingDate, clock ? run.TrainingTime : none);
     CheckDate(c_, run.TrainingDate, "TrainingDate");
     if (!clock) c_.Fail("TrainingTime", run.TrainingTime, "時刻（000000～235959）ではありません。");
     for (int k = 0; k < 16; ++k) {
@@ -633,13 +670,20 @@ void CExchangeRecords::Run(const std::vector<std::string>& v) {
     // stored as often as the file holds it and a second import adds nothing.
     // A record's key is its values apart from HistoryNo, joined by NUL, which
     // no value holds.
-    key_.clear();
-    for (size_t j = 0; j < v.size(); ++j) {
-        if (j != noAt) key_ += v[j];
-        key_ += '\0';
+    if (countRepeats_) {
+        key_.clear();
+        for (size_t j = 0; j < v.size(); ++j) {
+            if (j != noAt) key_ += v[j];
+            key_ += '\0';
+        }
+        run.Occurrence = ++seenRuns_[key_];
     }
-    run.Occurrence = ++seenRuns_[key_];
     run.Sound = c_.Count() == before;
+    ++runs_;
+    if (masters_) {
+        if (run.Sound) CheckRunAgainst(runChecks_, run, runs_, *masters_);
+        return;
+    }
     Rest.Runs.push_back(std::move(run));
 }
 
@@ -660,8 +704,9 @@ void CExchangeRecords::WriteTest(const std::vector<std::string>& v) {
     CheckText(c_, CommentAsEdited(t.Comment), "Comment",
               {kCommentChars, Limit::Chars, true, false});
 
-    t.Occurrence = ++seenTests_[{t.WriteTestDate, std::to_string(t.WriteTestID),
-                                 std::to_string(t.ResultMark), t.Comment}];
+    if (countRepeats_)
+        t.Occurrence = ++seenTests_[{t.WriteTestDate, std::to_string(t.WriteTestID),
+                                     std::to_string(t.ResultMark), t.Comment}];
     t.Sound = c_.Count() == before;
     Rest.WriteTests.push_back(std::move(t));
 }
@@ -725,8 +770,7 @@ void CheckDetailScores(CExchangeCheck& c, const CImportWriteTest& w) {
 }  // namespace
 
 void CDBExchange::CheckRest(const CImportRest& rest, const CExchangeMasters& m, CExchangeCheck& c,
-                            std::vector<size_t>* retired) {
-    const char* const kNoTraining = "このシステムにないトレーニングです。";
+                            std::vector<size_t>* retired, const CExchangeCheck* checkedRuns) {
     // The menu editor refuses a menu without trainings: the patient would get
     // an empty 毎日トレーニング.
     if (rest.HasGroup && rest.Items.empty()) {
@@ -768,22 +812,9 @@ void CDBExchange::CheckRest(const CImportRest& rest, const CExchangeMasters& m, 
         }
         CheckConditions(c, t->second, values, false, it[0], nullptr);
     }
-    for (size_t i = 0; i < rest.Runs.size(); ++i) {
-        const CImportRun& r = rest.Runs[i];
-        if (!r.Sound) continue;
-        c.At(udkTrainingHistory, static_cast<int>(i + 1),
-             RunDetail(r.TrainingDate,
-                       CCommonFunc::IsStoredTime(r.TrainingTime) ? r.TrainingTime : std::string()));
-        const int* v = r.Values;
-        const auto t = m.Trainings.find(v[0]);
-        if (t == m.Trainings.end()) {
-            c.Fail("TrainingID", std::to_string(v[0]), kNoTraining);
-            continue;
-        }
-        const client::RunOutcomeValues outcome{v[1], v[11], v[12], v[13], v[14]};
-        CheckConditions(c, t->second, {{v[2], v[3], v[4], v[5]}, v[6], v[7], v[8], v[9], v[10]},
-                        true, v[0], &outcome);
-    }
+    if (checkedRuns) c.Append(*checkedRuns);
+    for (size_t i = 0; i < rest.Runs.size(); ++i)
+        if (rest.Runs[i].Sound) CheckRunAgainst(c, rest.Runs[i], static_cast<int>(i + 1), m);
     for (size_t i = 0; i < rest.WriteTests.size(); ++i) {
         const CImportWriteTest& w = rest.WriteTests[i];
         if (!w.Sound) continue;
