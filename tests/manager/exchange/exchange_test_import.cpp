@@ -4,13 +4,17 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
+#include "manager/content/_formtraining.h"
+#include "manager/content/_formtrainingdetail.h"
 #include "platform/Clock.h"
 #include "platform/CommaText.h"
 #include "platform/Cp932.h"
@@ -1317,6 +1321,53 @@ TEST_F(ExchangeImport, TwoRoundTripsAddNoMenuAndLeaveAMenuOthersFollow) {
                     "mst_TrainingGroupDetail WHERE TrainingGroupID = 51"),
                   "1 0,2 15");
     }
+}
+
+// A copy an import must make (the menu changed here since the file was made) is found in
+// トレーニング管理 among the patients' own menus, under the patient's name and login ID, and
+// opens there with the file's items.
+TEST_F(ExchangeImport, AMenuCopyAnImportMakesIsListedInTrainingManagementUnderThePatient) {
+    if (!env) return;
+    AddPatient(10, "yamada");
+    AddMenu(50, 1, "計算トレーニング", 1);
+    AddItem(50, 1, "1, 0, 0, 1, 0, 0, 0, 1");
+    AddItem(50, 2, "2, 0, 0, 2, 1, 15, 0, 1");
+    env->Exec("INSERT INTO mst_Patient (PatientUserID, TrainingGroupID) VALUES (10, 50)");
+    Export(10, Path());
+    ASSERT_EQ(LastBox(), kDone) << BoxLog();
+    env->Exec("UPDATE mst_TrainingGroupDetail SET Count = 20 WHERE TrainingGroupID = 50");
+    auto& s = Screen();
+    s.PageControl->setCurrentWidget(s.TabSheetImport);
+    Open(Path());
+    ImportNoDialog("ignored", 0, {MsgResult::Yes});
+    ASSERT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
+    const int copy =
+        std::stoi(S("SELECT TrainingGroupID FROM mst_Patient WHERE PatientUserID = 10"));
+    ASSERT_NE(copy, 50);
+
+    manager::TFormTraining f;
+    f.show();
+    ASSERT_GE(f.TabTraining->count(), 2);
+    ASSERT_TRUE(solvane::test::Press(f.TabTraining, f.TabTraining->tabRect(1).center()));
+    EXPECT_EQ(f.TabTraining->tabText(1), QStringLiteral("個人メニュー"));
+    QTreeWidget* list = f.ListTraining;
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = list->topLevelItem(0);
+    EXPECT_EQ(row->data(0, Qt::UserRole).toInt(), copy);
+    EXPECT_EQ(row->text(0), QStringLiteral("計算トレーニング"));
+    EXPECT_EQ(row->text(1), QStringLiteral("山田 花子（yamada）"));
+    EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("利用者"));
+    EXPECT_FALSE(f.BitBtnAdd->isVisible());  // a patient's menu is made on their karte
+    ASSERT_TRUE(solvane::test::DoublePress(list->viewport(), list->visualItemRect(row).center()));
+    ASSERT_NE(f.Detail, nullptr);
+    EXPECT_EQ(f.Detail->GroupID, std::to_string(copy));
+    EXPECT_EQ(f.Detail->PatientID, "10");
+    EXPECT_EQ(f.Detail->ListTraining->topLevelItemCount(), 2);
+    // Back on the recommended tab, the copy is not offered to everyone.
+    ASSERT_TRUE(solvane::test::Press(f.BitBtnBack));
+    ASSERT_TRUE(solvane::test::Press(f.TabTraining, f.TabTraining->tabRect(0).center()));
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        EXPECT_NE(list->topLevelItem(i)->data(0, Qt::UserRole).toInt(), copy);
 }
 
 // Runs and written tests dated after today (a machine whose clock was wrong)
