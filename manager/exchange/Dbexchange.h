@@ -175,7 +175,15 @@ struct CImportRest {
     std::vector<bool> ItemSound;          // each item's values all read
     std::vector<CImportRun> Runs;
     std::vector<CImportWriteTest> WriteTests;
+    // The file ends before the runs and written tests its header announces
+    // (a copy stopped before its end): what was read whole is here, and the
+    // counts the header gave; the carer decides whether to store it.
+    bool Cut = false;
+    int RunsAnnounced = 0, WriteTestsAnnounced = 0;
 };
+
+// The question before storing what a cut file's records were read (いいえ stores nothing).
+std::string ExchangeCutQuestion(const CImportRest& rest);
 
 // The records after the user record and photo, one at a time as the file
 // holds them, every value checked against what its column and the programs
@@ -283,7 +291,9 @@ public:
     static void CheckPhoto(const std::string& hex, CExchangeCheck& check);
     // Reads the records after the user record and photo, every value checked
     // against what its column and the programs can hold; failures go to
-    // check. Throws EExchangeFile for a record that cannot be read in full.
+    // check. Throws EExchangeFile for a record that cannot be read in full,
+    // except where the file ends among the runs and written tests: the
+    // records before are kept and the result is Cut.
     static CImportRest ReadRest(CUserDataExchange& file, CExchangeCheck& check);
     // The menu items, runs and written tests against this installation: the
     // trainings' own conditions, the tests' full marks (an institution it

@@ -281,9 +281,14 @@ std::string HeaderText(const CUserDataHeader& h) {
 // Reads one record of the kind with exactly the kind's number of values. A
 // record of another kind where the header's counts put this one means the
 // header is what is wrong: it is named.
-void ReadKind(CUserDataExchange& file, int kind, int index, std::vector<std::string>& v) {
-    if (!file.ReadRecord(v)) throw EExchangeFile(ReadFailure(file, kind, index));
-    if (static_cast<int>(v.size()) == CUserDataExchange::FieldCount(kind)) return;
+// False, with cutOk, when the file ends inside the record (a cut copy).
+bool ReadKind(CUserDataExchange& file, int kind, int index, std::vector<std::string>& v,
+              bool cutOk = false) {
+    if (!file.ReadRecord(v)) {
+        if (cutOk && file.LastReadFault() == UserDataReadFault::Short) return false;
+        throw EExchangeFile(ReadFailure(file, kind, index));
+    }
+    if (static_cast<int>(v.size()) == CUserDataExchange::FieldCount(kind)) return true;
     std::string line = EExchangeFile::Record(kind, index) + "の項目の数が " +
                        std::to_string(v.size()) + " です（" +
                        std::to_string(CUserDataExchange::FieldCount(kind)) + " のはずです）。";
@@ -428,6 +433,18 @@ std::string ExchangeRefusalText(const EExchangeFile& e, bool exporting) {
                "\nこのシステムの登録内容を確認してください。";
     return "このファイルはインポートできません。何も登録していません。\n\n" + lines +
            "\nファイルを作成したシステムで該当項目を修正し、もう一度エクスポートしてください。";
+}
+
+std::string ExchangeCutQuestion(const CImportRest& rest) {
+    return "このファイルは途中で切れています（コピーが最後まで終わっていないようです）。\n\n"
+           "読み込めた記録: " +
+           EExchangeFile::Record(udkTrainingHistory) + " " + std::to_string(rest.Runs.size()) +
+           " 件（ファイルの先頭では " + std::to_string(rest.RunsAnnounced) + " 件）、" +
+           EExchangeFile::Record(udkWriteTestHistory) + " " +
+           std::to_string(rest.WriteTests.size()) + " 件（ファイルの先頭では " +
+           std::to_string(rest.WriteTestsAnnounced) +
+           " 件）\n\n読み込めた記録だけを取り込みますか？（「いいえ」では何も登録しません。元の"
+           "ファイルをもう一度コピーすると、全部を取り込めます）";
 }
 
 std::string ExchangeLeaveOutQuestion(const EExchangeFile& e) {
@@ -727,13 +744,18 @@ CImportRest CDBExchange::ReadRest(CUserDataExchange& file, CExchangeCheck& c) {
             records.Item(v);
         }
     }
-    for (int i = 0; i < h.trainingHistoryCount; ++i) {
-        ReadKind(file, udkTrainingHistory, i + 1, v);
-        records.Run(v);
-    }
-    for (int i = 0; i < h.writeTestHistoryCount; ++i) {
-        ReadKind(file, udkWriteTestHistory, i + 1, v);
-        records.WriteTest(v);
+    // Where the file ends among the runs and written tests, what was read
+    // whole stays in hand; any other fault refuses the file.
+    bool cut = false;
+    for (int i = 0; !cut && i < h.trainingHistoryCount; ++i)
+        if (!(cut = !ReadKind(file, udkTrainingHistory, i + 1, v, true))) records.Run(v);
+    for (int i = 0; !cut && i < h.writeTestHistoryCount; ++i)
+        if (!(cut = !ReadKind(file, udkWriteTestHistory, i + 1, v, true))) records.WriteTest(v);
+    if (cut) {
+        records.Rest.Cut = true;
+        records.Rest.RunsAnnounced = std::max(0, h.trainingHistoryCount);
+        records.Rest.WriteTestsAnnounced = std::max(0, h.writeTestHistoryCount);
+        return std::move(records.Rest);
     }
     // A damaged header announces fewer records than the file holds: the rest
     // would be lost without a word.
