@@ -198,7 +198,7 @@ void CTabletFile::Open(const std::string& path) {
         // A database whose pages fail (cut short, half copied) is damaged,
         // not some other kind of file.
         if (!cut_ && code == SQLITE_CORRUPT) {
-            const std::string why = Reason(db_);
+            const std::string why = Reason(db_, code);  // the retry above may have reset the error
             Close();
             throw ETabletFile("ファイル「" + path + "」を読み込めません。" + why + "。");
         }
