@@ -53,6 +53,34 @@ std::vector<CTrainingMenuListRow> CDBTrainingMenu::ListMenus(int attribute) {
     return rows;
 }
 
+std::vector<CTrainingMenuListRow> CDBTrainingMenu::ListPatientMenus() {
+    query_.Close();
+    query_.SQL =
+        "SELECT g.TrainingGroupID, g.SortNo, g.Name, g.Note, p.PatientUserID, "
+        "CASE WHEN g.Used THEN '○' ELSE '×' END AS UsedName, "
+        "concat_ws(' ', NULLIF(u.FamilyName, ''), NULLIF(u.Name, '')) AS PatientName, "
+        "COALESCE(u.LoginID, '') AS LoginID FROM mst_Patient p "
+        "JOIN mst_TrainingGroup g ON g.TrainingGroupID = p.TrainingGroupID "
+        "JOIN mst_User u ON u.UserID = p.PatientUserID "
+        "WHERE g.TrainingAttribute = 2 AND g.Deleted = false AND u.Deleted = false "
+        "ORDER BY u.FamilyNameKana, u.NameKana, u.UserID";
+    query_.Params.clear();
+    query_.Open();
+    std::vector<CTrainingMenuListRow> rows;
+    for (query_.First(); !query_.Eof(); query_.Next()) {
+        CTrainingMenuListRow r{
+            query_.FieldByName("TrainingGroupID").AsInteger(),
+            query_.FieldByName("SortNo").AsInteger(), query_.FieldByName("Name").AsString(),
+            query_.FieldByName("Note").AsString(), query_.FieldByName("UsedName").AsString()};
+        r.PatientID = query_.FieldByName("PatientUserID").AsString();
+        r.PatientName = query_.FieldByName("PatientName").AsString() + "（" +
+                        query_.FieldByName("LoginID").AsString() + "）";
+        rows.push_back(std::move(r));
+    }
+    query_.Close();
+    return rows;
+}
+
 void CDBTrainingMenu::SwapSortNo(int groupId1, int sortNo1, int groupId2, int sortNo2) {
     RunInTransaction(*query_.Database, [&] {
         const char* sql =

@@ -53,6 +53,9 @@ struct CTrainingMenuListRow {
     std::string Name;
     std::string Note;
     std::string UsedMark;  // "○" offered, "×" not
+    // A patient's own menu (ListPatientMenus): whose it is, as the staff find them.
+    std::string PatientID;
+    std::string PatientName;  // "山田 花子（yamada）"
 };
 
 class CDBTrainingMenu {
@@ -61,6 +64,9 @@ public:
 
     // Menus of the attribute that are not deleted, by SortNo.
     std::vector<CTrainingMenuListRow> ListMenus(int attribute);
+    // Each live patient's own menu (the copies a file's import made among
+    // them), by the patients' readings.
+    std::vector<CTrainingMenuListRow> ListPatientMenus();
     // Exchanges the SortNo of two menus in one transaction.
     void SwapSortNo(int groupId1, int sortNo1, int groupId2, int sortNo2);
 

@@ -31,8 +31,10 @@ TFormTraining::TFormTraining(QWidget* owner) : TFormBase(owner) {
     TabTraining->setGeometry(6, 4, 636, 26);
     TabTraining->addTab(QStringLiteral("推奨トレーニング管理"));
     TabTraining->addTab(QStringLiteral("脳年齢判定トレーニング管理"));
-    // Only the recommended menus are managed here.
+    // The recommended menus are managed here, and each patient's own menu
+    // found (a copy a file's import made among them); no brain-age menus.
     TabTraining->removeTab(1);
+    TabTraining->addTab(QStringLiteral("個人メニュー"));
 
     const QRect area(6, 30, 636, 352);
     PanelList = new QWidget(this);
@@ -70,7 +72,7 @@ TFormTraining::TFormTraining(QWidget* owner) : TFormBase(owner) {
     connect(BitBtnUp, &QPushButton::clicked, this, [this] { MoveSelected(-1); });
     connect(BitBtnDown, &QPushButton::clicked, this, [this] { MoveSelected(1); });
     connect(TabTraining, &QTabBar::currentChanged, this, [this](int index) {
-        Attribute = index == 0 ? 1 : 3;
+        Attribute = index == 0 ? 1 : 2;
         ShowTrainingMenus(1);
     });
     ShowTrainingMenus(1);
@@ -94,43 +96,54 @@ void TFormTraining::UpdateListButtons() {
     BitBtnUp->setEnabled(row > 0);
     BitBtnDown->setEnabled(row >= 0 && row < n - 1);
     BitBtnAdd->setEnabled(true);
+    // A patient's own menu is made on their karte; its place in a list is no order.
+    const bool own = Attribute == 2;
+    for (QPushButton* b : {BitBtnAdd, BitBtnUp, BitBtnDown}) b->setVisible(Mode == 1 && !own);
 }
 
 void TFormTraining::ShowTrainingMenus(int mode) {
     Mode = mode;
-    const int attribute = Attribute == 1 ? 1 : 3;
+    const bool own = Attribute == 2;
     if (mode == 1) {
         GroupID.clear();
+        rows_.clear();
         try {
-            rows_ = CDBTrainingMenu(&DataModuleDB->Database).ListMenus(attribute);
+            CDBTrainingMenu db(&DataModuleDB->Database);
+            rows_ = own ? db.ListPatientMenus() : db.ListMenus(Attribute == 1 ? 1 : 3);
         } catch (...) {
             ShowErrorFor(std::current_exception());
         }
         ListTraining->clear();
+        // A patient's menu is always offered to them: the patient, not 公開, tells it apart.
+        ListTraining->setHeaderLabels(
+            {QStringLiteral("名称"), own ? QStringLiteral("利用者") : QStringLiteral("公開")});
+        ListTraining->setColumnWidth(1, own ? 300 : 80);
+        ListTraining->headerItem()->setTextAlignment(1, own ? Qt::AlignLeft : Qt::AlignCenter);
         for (const CTrainingMenuListRow& r : rows_) {
             auto* item = new QTreeWidgetItem(
-                ListTraining, {QString::fromStdString(r.Name), QString::fromStdString(r.UsedMark)});
-            item->setTextAlignment(1, Qt::AlignCenter);
+                ListTraining, {QString::fromStdString(r.Name),
+                               QString::fromStdString(own ? r.PatientName : r.UsedMark)});
+            if (!own) item->setTextAlignment(1, Qt::AlignCenter);
             item->setData(0, Qt::UserRole, r.GroupID);
         }
+        for (QWidget* w : {static_cast<QWidget*>(BitBtnSelect), PanelList}) w->show();
         UpdateListButtons();
-        for (QWidget* w :
-             {static_cast<QWidget*>(BitBtnAdd), static_cast<QWidget*>(BitBtnSelect),
-              static_cast<QWidget*>(BitBtnUp), static_cast<QWidget*>(BitBtnDown), PanelList})
-            w->show();
         BitBtnBack->hide();
         PanelDetail->hide();
         return;
     }
     if (mode != 2 && mode != 3) return;
+    std::string patient;
     if (mode == 3) {
         const int row = SelectedRow();
-        if (row < 0) return;
+        if (row < 0 || row >= static_cast<int>(rows_.size())) return;
         GroupID = std::to_string(ListTraining->topLevelItem(row)->data(0, Qt::UserRole).toInt());
+        patient = rows_[static_cast<size_t>(row)].PatientID;
     }
+    if (mode == 2 && own) return;
     // A menu that could not be read leaves the list as it was, not an empty editor.
     auto* detail = new TFormTrainingDetail(PanelDetail);
-    if (!detail->LoadTrainingMenu(Attribute, GroupID, std::string())) {
+    if (!detail->LoadTrainingMenu(Attribute, GroupID, own ? patient : std::string())) {
         delete detail;
         Mode = 1;
         GroupID.clear();

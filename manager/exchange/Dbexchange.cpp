@@ -12,6 +12,7 @@
 
 #include "client/Runvaluesload.h"
 #include "manager/people/Keyretry.h"
+#include "manager/shell/Arrayparam.h"
 #include "manager/shell/Commonfunc.h"
 #include "manager/shell/_datamoduledb.h"
 #include "platform/Historylock.h"
@@ -37,34 +38,6 @@ std::vector<std::string> RowValues(const CQuery& q, int kind) {
     for (int i = 0; i < n; ++i) v.push_back(q.Fields(i).AsString());
     return v;
 }
-
-// A PostgreSQL array literal, bound as one parameter.
-class ArrayText {
-public:
-    void Int(long long v) { Sep() += std::to_string(v); }
-    void Real(double v) {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.17g", v);
-        Sep() += buf;
-    }
-    void Text(const std::string& v) {
-        std::string& s = Sep();
-        s += '"';
-        for (char c : v) {
-            if (c == '"' || c == '\\') s += '\\';
-            s += c;
-        }
-        s += '"';
-    }
-    std::string Done() const { return "{" + s_ + "}"; }
-
-private:
-    std::string& Sep() {
-        if (!s_.empty()) s_ += ',';
-        return s_;
-    }
-    std::string s_;
-};
 
 constexpr int kRunColumns = 15;  // HistoryNo is checked, never stored: runs are renumbered
 constexpr size_t kBatch = 10000;
@@ -205,9 +178,12 @@ private:
             const auto res = std::to_chars(buf, buf + sizeof buf, col.whole[r]);
             out.assign(buf, res.ptr);
         } else if (col.kind == Kind::Real) {
+            // %.15g, as the data access formats a real (to_chars with a
+            // precision is that printf form, without its per-call cost).
             char buf[64];
-            std::snprintf(buf, sizeof buf, "%.15g", col.real[r]);  // as the data access does
-            out = buf;
+            const auto res =
+                std::to_chars(buf, buf + sizeof buf, col.real[r], std::chars_format::general, 15);
+            out.assign(buf, res.ptr);
         } else {
             if (ind == SQL_NO_TOTAL || ind < 0 ||
                 static_cast<size_t>(ind) >= width_ * sizeof(char16_t))
@@ -408,7 +384,9 @@ bool CDBExchange::ExportPass(const std::string& userId, const ExportPlan& plan,
     h.writeTestHistoryCount -= skipped(udkWriteTestHistory);
     // Every record as the import will check it; what fails is named after
     // the last row. Without a file the pass only checks.
-    CExchangeRecords records(check);
+    // An export counts no repeats: only an import stores by them.
+    CExchangeRecords records(check, false);
+    records.CheckRunsAgainst(masters);
     CImportPerson person;
     bool personSound = false;
     int index = 0;
@@ -514,7 +492,7 @@ bool CDBExchange::ExportPass(const std::string& userId, const ExportPlan& plan,
         // Menu items on conditions this installation retired are no failure:
         // the import leaves them out and names them.
         std::vector<size_t> retired;
-        CheckRest(records.Rest, masters, check, &retired);
+        CheckRest(records.Rest, masters, check, &retired, &records.RunChecks());
     }
     return ok;
 }
@@ -768,7 +746,7 @@ CImportResult CDBExchange::ImportOnce(const CImportPerson& p, const std::string&
             " WHERE f.rn > COALESCE(h.n, 0)";
     for (size_t start = 0; start < rest.Runs.size(); start += kBatch) {
         const size_t end = std::min(rest.Runs.size(), start + kBatch);
-        ArrayText ord, rn, d, t, mark, values[kRunColumns];
+        CArrayParam ord, rn, d, t, mark, values[kRunColumns];
         for (size_t i = start; i < end; ++i) {
             const CImportRun& r = rest.Runs[i];
             ord.Int(static_cast<long long>(i));

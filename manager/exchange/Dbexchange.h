@@ -79,6 +79,9 @@ public:
     // The record the failures that follow belong to; the detail (its date)
     // helps the staff find it.
     void At(int kind, int index = 0, std::string detail = {});
+    // A run's record, its date and time (time "" when it is none) made into
+    // the detail only when a failure names it: 100,000 runs mostly pass.
+    void AtRun(int index, const std::string& date, const std::string& time);
     // "<record>の「<item>」の値「<value>」は<why>"
     void Fail(const std::string& field, const std::string& value, const std::string& why);
     void Fail(std::string line);
@@ -90,6 +93,8 @@ public:
     bool PhotoFailed() const { return photoFailed_; }
     // A value of the user record failed (its photo apart): nothing can be left out for it.
     bool UserFailed() const { return userFailed_; }
+    // Adds the failures another check gathered, as if they were found here.
+    void Append(const CExchangeCheck& other);
     // Throws EExchangeFile with the failures gathered, if any.
     void ThrowIfFailed() const;
 
@@ -98,6 +103,8 @@ private:
     int kind_ = 0;
     int index_ = 0;
     std::string detail_;
+    bool runDetail_ = false;
+    std::string date_, time_;
     std::vector<std::string> lines_;
     int count_ = 0;
     void Mark(const std::string& field);
@@ -168,7 +175,15 @@ struct CImportRest {
     std::vector<bool> ItemSound;          // each item's values all read
     std::vector<CImportRun> Runs;
     std::vector<CImportWriteTest> WriteTests;
+    // The file ends before the runs and written tests its header announces
+    // (a copy stopped before its end): what was read whole is here, and the
+    // counts the header gave; the carer decides whether to store it.
+    bool Cut = false;
+    int RunsAnnounced = 0, WriteTestsAnnounced = 0;
 };
+
+// The question before storing what a cut file's records were read (いいえ stores nothing).
+std::string ExchangeCutQuestion(const CImportRest& rest);
 
 // The records after the user record and photo, one at a time as the file
 // holds them, every value checked against what its column and the programs
@@ -176,17 +191,28 @@ struct CImportRest {
 // export checks the rows it writes.
 class CExchangeRecords {
 public:
-    explicit CExchangeRecords(CExchangeCheck& check);
+    // countRepeats: count identical runs and tests (Occurrence), which only
+    // an import needs.
+    explicit CExchangeRecords(CExchangeCheck& check, bool countRepeats = true);
     void Fingerprint(const std::vector<std::string>& values);
     void Group(const std::vector<std::string>& values);
     void Item(const std::vector<std::string>& values);
     void Run(const std::vector<std::string>& values);
     void WriteTest(const std::vector<std::string>& values);
 
+    // Each sound run is checked against the masters as it is read, into
+    // RunChecks(), and not kept in Rest: how an export checks a long history.
+    void CheckRunsAgainst(const CExchangeMasters& masters) { masters_ = &masters; }
+    const CExchangeCheck& RunChecks() const { return runChecks_; }
+
     CImportRest Rest;  // what the records hold, in order
 
 private:
     CExchangeCheck& c_;
+    const CExchangeMasters* masters_ = nullptr;
+    CExchangeCheck runChecks_;
+    int runs_ = 0;
+    bool countRepeats_ = true;
     int runAt_[16];
     std::string key_;
     std::unordered_map<std::string, int> seenRuns_;
@@ -265,7 +291,9 @@ public:
     static void CheckPhoto(const std::string& hex, CExchangeCheck& check);
     // Reads the records after the user record and photo, every value checked
     // against what its column and the programs can hold; failures go to
-    // check. Throws EExchangeFile for a record that cannot be read in full.
+    // check. Throws EExchangeFile for a record that cannot be read in full,
+    // except where the file ends among the runs and written tests: the
+    // records before are kept and the result is Cut.
     static CImportRest ReadRest(CUserDataExchange& file, CExchangeCheck& check);
     // The menu items, runs and written tests against this installation: the
     // trainings' own conditions, the tests' full marks (an institution it
@@ -273,8 +301,10 @@ public:
     // A menu item whose values this installation offered once but has
     // retired since is no failure when retired is given: its index (from 0)
     // goes there, for the import to leave it out and name it.
+    // checkedRuns: the runs' failures found as they were read (rest then holds no runs).
     static void CheckRest(const CImportRest& rest, const CExchangeMasters& masters,
-                          CExchangeCheck& check, std::vector<size_t>* retired = nullptr);
+                          CExchangeCheck& check, std::vector<size_t>* retired = nullptr,
+                          const CExchangeCheck* checkedRuns = nullptr);
     // The runs and written tests dated after today, each named with its
     // record and date, as the carer is asked about them.
     static std::vector<std::string> FutureRows(const CImportRest& rest);

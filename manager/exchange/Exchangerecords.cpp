@@ -281,9 +281,14 @@ std::string HeaderText(const CUserDataHeader& h) {
 // Reads one record of the kind with exactly the kind's number of values. A
 // record of another kind where the header's counts put this one means the
 // header is what is wrong: it is named.
-void ReadKind(CUserDataExchange& file, int kind, int index, std::vector<std::string>& v) {
-    if (!file.ReadRecord(v)) throw EExchangeFile(ReadFailure(file, kind, index));
-    if (static_cast<int>(v.size()) == CUserDataExchange::FieldCount(kind)) return;
+// False, with cutOk, when the file ends inside the record (a cut copy).
+bool ReadKind(CUserDataExchange& file, int kind, int index, std::vector<std::string>& v,
+              bool cutOk = false) {
+    if (!file.ReadRecord(v)) {
+        if (cutOk && file.LastReadFault() == UserDataReadFault::Short) return false;
+        throw EExchangeFile(ReadFailure(file, kind, index));
+    }
+    if (static_cast<int>(v.size()) == CUserDataExchange::FieldCount(kind)) return true;
     std::string line = EExchangeFile::Record(kind, index) + "の項目の数が " +
                        std::to_string(v.size()) + " です（" +
                        std::to_string(CUserDataExchange::FieldCount(kind)) + " のはずです）。";
@@ -371,6 +376,24 @@ void CheckConditions(CExchangeCheck& c, const CExchangeMasters::Training& t, con
     for (const client::RunValueFault& f : faults) c.Fail(f.Field, std::to_string(f.Value), f.Why);
 }
 
+const char* const kNoTraining = "このシステムにないトレーニングです。";
+
+// A sound run against this installation's trainings and their conditions.
+void CheckRunAgainst(CExchangeCheck& c, const CImportRun& r, int index, const CExchangeMasters& m) {
+    static const std::string none;
+    c.AtRun(index, r.TrainingDate,
+            CCommonFunc::IsStoredTime(r.TrainingTime) ? r.TrainingTime : none);
+    const int* v = r.Values;
+    const auto t = m.Trainings.find(v[0]);
+    if (t == m.Trainings.end()) {
+        c.Fail("TrainingID", std::to_string(v[0]), kNoTraining);
+        return;
+    }
+    const client::RunOutcomeValues outcome{v[1], v[11], v[12], v[13], v[14]};
+    CheckConditions(c, t->second, {{v[2], v[3], v[4], v[5]}, v[6], v[7], v[8], v[9], v[10]}, true,
+                    v[0], &outcome);
+}
+
 }  // namespace
 
 EExchangeFile::EExchangeFile(std::vector<std::string> lines, int more)
@@ -412,6 +435,18 @@ std::string ExchangeRefusalText(const EExchangeFile& e, bool exporting) {
            "\nファイルを作成したシステムで該当項目を修正し、もう一度エクスポートしてください。";
 }
 
+std::string ExchangeCutQuestion(const CImportRest& rest) {
+    return "このファイルは途中で切れています（コピーが最後まで終わっていないようです）。\n\n"
+           "読み込めた記録: " +
+           EExchangeFile::Record(udkTrainingHistory) + " " + std::to_string(rest.Runs.size()) +
+           " 件（ファイルの先頭では " + std::to_string(rest.RunsAnnounced) + " 件）、" +
+           EExchangeFile::Record(udkWriteTestHistory) + " " +
+           std::to_string(rest.WriteTests.size()) + " 件（ファイルの先頭では " +
+           std::to_string(rest.WriteTestsAnnounced) +
+           " 件）\n\n読み込めた記録だけを取り込みますか？（「いいえ」では何も登録しません。元の"
+           "ファイルをもう一度コピーすると、全部を取り込めます）";
+}
+
 std::string ExchangeLeaveOutQuestion(const EExchangeFile& e) {
     std::string lines;
     for (const auto& l : e.Lines()) lines += "  - " + l + "\n";
@@ -425,10 +460,20 @@ void CExchangeCheck::At(int kind, int index, std::string detail) {
     kind_ = kind;
     index_ = index;
     detail_ = std::move(detail);
+    runDetail_ = false;
+}
+
+void CExchangeCheck::AtRun(int index, const std::string& date, const std::string& time) {
+    kind_ = udkTrainingHistory;
+    index_ = index;
+    date_ = date;
+    time_ = time;
+    runDetail_ = true;
 }
 
 std::string CExchangeCheck::Here() const {
-    return EExchangeFile::Record(kind_, index_) + (detail_.empty() ? "" : "（" + detail_ + "）");
+    const std::string detail = runDetail_ ? RunDetail(date_, time_) : detail_;
+    return EExchangeFile::Record(kind_, index_) + (detail.empty() ? "" : "（" + detail + "）");
 }
 
 void CExchangeCheck::Mark(const std::string& field) {
@@ -439,6 +484,14 @@ void CExchangeCheck::Mark(const std::string& field) {
     }
     failed_.insert({kind_, index_});
     if (kind_ == udkUser) userFailed_ = true;
+}
+
+void CExchangeCheck::Append(const CExchangeCheck& other) {
+    for (const std::string& line : other.lines_) Add(line);
+    count_ += other.count_ - static_cast<int>(other.lines_.size());
+    failed_.insert(other.failed_.begin(), other.failed_.end());
+    photoFailed_ = photoFailed_ || other.photoFailed_;
+    userFailed_ = userFailed_ || other.userFailed_;
 }
 
 void CExchangeCheck::Add(std::string line) {
@@ -562,7 +615,8 @@ void CDBExchange::CheckPhoto(const std::string& hex, CExchangeCheck& c) {
                "ます）。");
 }
 
-CExchangeRecords::CExchangeRecords(CExchangeCheck& check) : c_(check) {
+CExchangeRecords::CExchangeRecords(CExchangeCheck& check, bool countRepeats)
+    : c_(check), countRepeats_(countRepeats) {
     for (int k = 0; k < 16; ++k)
         runAt_[k] = CUserDataExchange::FieldIndex(kRunInts[k], udkTrainingHistory);
 }
@@ -617,8 +671,8 @@ void CExchangeRecords::Run(const std::vector<std::string>& v) {
     run.TrainingDate = v[dateAt];
     run.TrainingTime = v[timeAt];
     const bool clock = CCommonFunc::IsStoredTime(run.TrainingTime);
-    c_.At(udkTrainingHistory, static_cast<int>(Rest.Runs.size() + 1),
-          RunDetail(run.TrainingDate, clock ? run.TrainingTime : std::string()));
+    static const std::string none;
+    c_.AtRun(runs_ + 1, run.TrainingDate, clock ? run.TrainingTime : none);
     CheckDate(c_, run.TrainingDate, "TrainingDate");
     if (!clock) c_.Fail("TrainingTime", run.TrainingTime, "時刻（000000～235959）ではありません。");
     for (int k = 0; k < 16; ++k) {
@@ -633,13 +687,20 @@ void CExchangeRecords::Run(const std::vector<std::string>& v) {
     // stored as often as the file holds it and a second import adds nothing.
     // A record's key is its values apart from HistoryNo, joined by NUL, which
     // no value holds.
-    key_.clear();
-    for (size_t j = 0; j < v.size(); ++j) {
-        if (j != noAt) key_ += v[j];
-        key_ += '\0';
+    if (countRepeats_) {
+        key_.clear();
+        for (size_t j = 0; j < v.size(); ++j) {
+            if (j != noAt) key_ += v[j];
+            key_ += '\0';
+        }
+        run.Occurrence = ++seenRuns_[key_];
     }
-    run.Occurrence = ++seenRuns_[key_];
     run.Sound = c_.Count() == before;
+    ++runs_;
+    if (masters_) {
+        if (run.Sound) CheckRunAgainst(runChecks_, run, runs_, *masters_);
+        return;
+    }
     Rest.Runs.push_back(std::move(run));
 }
 
@@ -660,8 +721,9 @@ void CExchangeRecords::WriteTest(const std::vector<std::string>& v) {
     CheckText(c_, CommentAsEdited(t.Comment), "Comment",
               {kCommentChars, Limit::Chars, true, false});
 
-    t.Occurrence = ++seenTests_[{t.WriteTestDate, std::to_string(t.WriteTestID),
-                                 std::to_string(t.ResultMark), t.Comment}];
+    if (countRepeats_)
+        t.Occurrence = ++seenTests_[{t.WriteTestDate, std::to_string(t.WriteTestID),
+                                     std::to_string(t.ResultMark), t.Comment}];
     t.Sound = c_.Count() == before;
     Rest.WriteTests.push_back(std::move(t));
 }
@@ -682,13 +744,18 @@ CImportRest CDBExchange::ReadRest(CUserDataExchange& file, CExchangeCheck& c) {
             records.Item(v);
         }
     }
-    for (int i = 0; i < h.trainingHistoryCount; ++i) {
-        ReadKind(file, udkTrainingHistory, i + 1, v);
-        records.Run(v);
-    }
-    for (int i = 0; i < h.writeTestHistoryCount; ++i) {
-        ReadKind(file, udkWriteTestHistory, i + 1, v);
-        records.WriteTest(v);
+    // Where the file ends among the runs and written tests, what was read
+    // whole stays in hand; any other fault refuses the file.
+    bool cut = false;
+    for (int i = 0; !cut && i < h.trainingHistoryCount; ++i)
+        if (!(cut = !ReadKind(file, udkTrainingHistory, i + 1, v, true))) records.Run(v);
+    for (int i = 0; !cut && i < h.writeTestHistoryCount; ++i)
+        if (!(cut = !ReadKind(file, udkWriteTestHistory, i + 1, v, true))) records.WriteTest(v);
+    if (cut) {
+        records.Rest.Cut = true;
+        records.Rest.RunsAnnounced = std::max(0, h.trainingHistoryCount);
+        records.Rest.WriteTestsAnnounced = std::max(0, h.writeTestHistoryCount);
+        return std::move(records.Rest);
     }
     // A damaged header announces fewer records than the file holds: the rest
     // would be lost without a word.
@@ -725,8 +792,7 @@ void CheckDetailScores(CExchangeCheck& c, const CImportWriteTest& w) {
 }  // namespace
 
 void CDBExchange::CheckRest(const CImportRest& rest, const CExchangeMasters& m, CExchangeCheck& c,
-                            std::vector<size_t>* retired) {
-    const char* const kNoTraining = "このシステムにないトレーニングです。";
+                            std::vector<size_t>* retired, const CExchangeCheck* checkedRuns) {
     // The menu editor refuses a menu without trainings: the patient would get
     // an empty 毎日トレーニング.
     if (rest.HasGroup && rest.Items.empty()) {
@@ -768,22 +834,9 @@ void CDBExchange::CheckRest(const CImportRest& rest, const CExchangeMasters& m, 
         }
         CheckConditions(c, t->second, values, false, it[0], nullptr);
     }
-    for (size_t i = 0; i < rest.Runs.size(); ++i) {
-        const CImportRun& r = rest.Runs[i];
-        if (!r.Sound) continue;
-        c.At(udkTrainingHistory, static_cast<int>(i + 1),
-             RunDetail(r.TrainingDate,
-                       CCommonFunc::IsStoredTime(r.TrainingTime) ? r.TrainingTime : std::string()));
-        const int* v = r.Values;
-        const auto t = m.Trainings.find(v[0]);
-        if (t == m.Trainings.end()) {
-            c.Fail("TrainingID", std::to_string(v[0]), kNoTraining);
-            continue;
-        }
-        const client::RunOutcomeValues outcome{v[1], v[11], v[12], v[13], v[14]};
-        CheckConditions(c, t->second, {{v[2], v[3], v[4], v[5]}, v[6], v[7], v[8], v[9], v[10]},
-                        true, v[0], &outcome);
-    }
+    if (checkedRuns) c.Append(*checkedRuns);
+    for (size_t i = 0; i < rest.Runs.size(); ++i)
+        if (rest.Runs[i].Sound) CheckRunAgainst(c, rest.Runs[i], static_cast<int>(i + 1), m);
     for (size_t i = 0; i < rest.WriteTests.size(); ++i) {
         const CImportWriteTest& w = rest.WriteTests[i];
         if (!w.Sound) continue;

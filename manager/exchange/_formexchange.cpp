@@ -529,6 +529,16 @@ bool TFormExchange::CheckFileRest() {
         }
         return false;
     }
+    // A cut copy: its whole records are offered, nothing stored unasked.
+    if (rest.Cut &&
+        platform::ShowMessageBox(this, QString::fromStdString(ExchangeCutQuestion(rest)),
+                                 QStringLiteral("ソルヴァーネ"), platform::MsgIcon::Question,
+                                 platform::MsgButtons::YesNo,
+                                 platform::MsgDefault::Second) != platform::MsgResult::Yes) {
+        UserDataExchange.CloseRead();
+        Info(this, "何も登録していません。");
+        return false;
+    }
     BitBtnImport->setEnabled(true);
     rest_ = std::move(rest);
     return true;
@@ -581,6 +591,8 @@ void TFormExchange::BitBtnImportClick() {
             future = static_cast<int>(futureRows.size());
     }
 
+    const bool cut = rest_->Cut;
+    const size_t cutRuns = rest_->Runs.size(), cutTests = rest_->WriteTests.size();
     CImportPerson p = person_;
     p.LoginID = S(EditLoginID->text());
     p.InstitutionID = std::to_string(ComboValue(ComboInstitution));
@@ -643,6 +655,11 @@ void TFormExchange::BitBtnImportClick() {
     }
     if (future > 0)
         notes += "\n\n今日より後の日付の " + std::to_string(future) + " 件は取り込みませんでした。";
+    if (cut)
+        notes += "\n\nファイルが途中で切れていたため、読み込めた記録だけを取り込みました（" +
+                 EExchangeFile::Record(udkTrainingHistory) + " " + std::to_string(cutRuns) +
+                 " 件、" + EExchangeFile::Record(udkWriteTestHistory) + " " +
+                 std::to_string(cutTests) + " 件）。";
     if (!existing.empty() && deleted)
         notes += "\n\nこのユーザーは削除されているため、一覧には表示されません。";
     // The format has no place for them: a carer looking for them here is told where they are.

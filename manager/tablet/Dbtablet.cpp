@@ -11,6 +11,7 @@
 #include "client/Runvalues.h"
 #include "client/Runvaluesload.h"
 #include "manager/people/Keyretry.h"
+#include "manager/shell/Arrayparam.h"
 #include "manager/shell/Commonfunc.h"
 #include "manager/shell/_datamoduledb.h"
 #include "platform/Clock.h"
@@ -22,6 +23,8 @@ namespace manager {
 namespace {
 
 std::string Str(int64_t v) { return std::to_string(v); }
+
+constexpr size_t kRunBatch = 10000;
 
 std::string RealText(double v) {
     char buf[64];
@@ -476,6 +479,43 @@ void CDBTablet::Runs(Pass& pass, PersonPass& pp) {
             known.emplace(query_.Fields(1).AsString(), query_.Fields(0).AsInteger());
         query_.Close();
     }
+    // Stored a batch at a time, one statement each: a statement per run
+    // took most of a minute for a year of runs.
+    static const char* const kColumns[] = {
+        "TrainingDate",    "TrainingTime",  "HistoryNo",      "GroupHistoryNo", "TrainingID",
+        "TrainingGroupID", "TrainerUserID", "TrainingSecond", "Kind1",          "Kind2",
+        "Level",           "Speed",         "Count",          "Loop",           "LoopCondition",
+        "LevelupLevel",    "LevelupSpeed",  "ResultTime",     "ResultAnswer",   "ResultUnAnswer",
+        "ResultNotAnswer", "ResultMark"};
+    constexpr size_t kColumnCount = std::size(kColumns);
+    struct Batch {
+        size_t rows = 0;
+        CArrayParam values[kColumnCount];
+    } batch;
+    auto flush = [&] {
+        if (batch.rows == 0) return;
+        std::string cols, types, select;
+        for (size_t k = 0; k < kColumnCount; ++k) {
+            const bool text = k < 2, mark = k + 1 == kColumnCount;
+            cols += std::string(", ") + kColumns[k];
+            types += std::string(k ? ", " : "") + "CAST(? AS " +
+                     (text   ? "text"
+                      : mark ? "numeric"
+                             : "integer") +
+                     "[])";
+            const std::string c = "f.c" + Str(static_cast<int64_t>(k));
+            select += mark ? ", CAST(round(" + c + ", 6) AS double precision)" : ", " + c;
+        }
+        std::string names;
+        for (size_t k = 0; k < kColumnCount; ++k)
+            names += (k ? ", c" : "c") + Str(static_cast<int64_t>(k));
+        std::vector<std::optional<std::string>> params{pp.uid};
+        for (CArrayParam& v : batch.values) params.push_back(v.Done());
+        Exec("INSERT INTO tbl_TrainingHistory (UserID" + cols + ") SELECT CAST(? AS integer)" +
+                 select + " FROM unnest(" + types + ") AS f(" + names + ")",
+             std::move(params));
+        batch = Batch{};
+    };
     for (const CTabletRun& fileRun : pp.person.Runs) {
         CTabletRun r = fileRun;  // its date as the carer chose it
         const std::string label =
@@ -520,47 +560,26 @@ void CDBTablet::Runs(Pass& pass, PersonPass& pp) {
             continue;
         }
         const int32_t no = ++pp.runMax;
-        if (pass.store)
-            Exec(
-                "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, "
-                "HistoryNo, TrainingID, GroupHistoryNo, TrainingGroupID, TrainerUserID, "
-                "TrainingSecond, Kind1, Kind2, Level, Speed, Count, Loop, LoopCondition, "
-                "LevelupLevel, LevelupSpeed, ResultMark, ResultTime, ResultAnswer, "
-                "ResultUnAnswer, ResultNotAnswer) VALUES (CAST(? AS integer), ?, ?, CAST(? "
-                "AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), "
-                "CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS "
-                "integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), "
-                "CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS "
-                "integer), CAST(round(CAST(? AS numeric), 6) AS double precision), CAST(? "
-                "AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS integer))",
-                {pp.uid,
-                 r.TrainingDate,
-                 r.TrainingTime,
-                 Str(no),
-                 Str(r.TrainingID),
-                 Str(group),
-                 Str(r.TrainingGroupID),
-                 Str(r.TrainerUserID),
-                 Str(r.TrainingSecond),
-                 Str(r.Kind1),
-                 Str(r.Kind2),
-                 Str(r.Level),
-                 Str(r.Speed),
-                 Str(r.Count),
-                 Str(r.Loop),
-                 Str(r.LoopCondition),
-                 Str(r.LevelupLevel),
-                 Str(r.LevelupSpeed),
-                 RealText(r.ResultMark),
-                 Str(r.ResultTime),
-                 Str(r.ResultAnswer),
-                 Str(r.ResultUnAnswer),
-                 Str(r.ResultNotAnswer)});
+        if (pass.store) {
+            CArrayParam* v = batch.values;
+            v[0].Text(r.TrainingDate);
+            v[1].Text(r.TrainingTime);
+            int k = 2;
+            for (const int32_t n :
+                 {no, group, r.TrainingID, r.TrainingGroupID, r.TrainerUserID, r.TrainingSecond,
+                  r.Kind1, r.Kind2, r.Level, r.Speed, r.Count, r.Loop, r.LoopCondition,
+                  r.LevelupLevel, r.LevelupSpeed, r.ResultTime, r.ResultAnswer, r.ResultUnAnswer,
+                  r.ResultNotAnswer})
+                v[k++].Int(n);
+            v[k].Raw(RealText(r.ResultMark));
+            if (++batch.rows == kRunBatch) flush();
+        }
         known.emplace(key, no);  // the same run twice in the file is brought in once
         ++pp.plan.Add.Runs;
         pp.Mark("run", r.HistoryNo, 0, "", no);
         pass.Added();
     }
+    flush();
 }
 
 // Reading positions and bookmarks: one per reading kind (and text); a

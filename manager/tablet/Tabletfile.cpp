@@ -182,10 +182,23 @@ void CTabletFile::Open(const std::string& path) {
                               "が使用中のため読み込めません。そのプログラムを終えてから、もう一度"
                               "選んでください。");
         }
+        // SQLite refuses as a whole a file shorter than its header says (a
+        // copy stopped before its end). Read with the size the file has, its
+        // pages left are walked as damaged ones are; it is never written.
+        if (code == SQLITE_CORRUPT &&
+            sqlite3_exec(db_, "PRAGMA writable_schema = ON; PRAGMA query_only = ON", nullptr,
+                         nullptr, nullptr) == SQLITE_OK) {
+            try {
+                check();
+                cut_ = true;
+            } catch (const ETabletFile&) {
+                sqlite3_exec(db_, "PRAGMA writable_schema = OFF", nullptr, nullptr, nullptr);
+            }
+        }
         // A database whose pages fail (cut short, half copied) is damaged,
         // not some other kind of file.
-        if (code == SQLITE_CORRUPT) {
-            const std::string why = Reason(db_);
+        if (!cut_ && code == SQLITE_CORRUPT) {
+            const std::string why = Reason(db_, code);  // the retry above may have reset the error
             Close();
             throw ETabletFile("ファイル「" + path + "」を読み込めません。" + why + "。");
         }
@@ -200,11 +213,13 @@ void CTabletFile::Open(const std::string& path) {
 std::vector<CTabletPerson> CTabletFile::ReadUnsent() {
     if (!db_) throw ETabletFile("タブレットのファイルが開かれていません。");
     if (!rescue_) {
-        try {
-            return ReadUnsentFrom(db_);
-        } catch (const ETabletFile&) {
-            if ((sqlite3_errcode(db_) & 0xFF) != SQLITE_CORRUPT) throw;
-        }
+        // A cut file's missing pages may read as empty ones: walked, what is
+        // lost is counted.
+        if (!cut_) try {
+                return ReadUnsentFrom(db_);
+            } catch (const ETabletFile&) {
+                if ((sqlite3_errcode(db_) & 0xFF) != SQLITE_CORRUPT) throw;
+            }
         Rescue();
         // Nothing of it could be read: a damaged file, not a tablet's records.
         if (rowsRescued_ == 0)

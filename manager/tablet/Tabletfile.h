@@ -133,6 +133,9 @@ public:
     // could not be read is listed in Unreadable().
     std::vector<CTabletPerson> ReadUnsent();
     bool Damaged() const { return rescue_ != nullptr; }
+    // Shorter than its header says (a copy stopped before its end): read as
+    // a damaged file is, and never written.
+    bool Cut() const { return cut_; }
     const std::vector<CTabletUnreadable>& Unreadable() const { return unreadable_; }
     // The rows the last import left out, with their reasons: still the
     // tablet's, to be told (never dropped) when the file is made again.

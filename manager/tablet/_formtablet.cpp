@@ -36,9 +36,17 @@ void Error(QWidget* owner, const std::string& text) {
 }
 
 // What a damaged file could not give up, per table.
-std::string UnreadableText(const std::vector<CTabletUnreadable>& lost) {
-    if (lost.empty()) return {};
+std::string UnreadableText(const CTabletFile& file) {
+    const std::vector<CTabletUnreadable>& lost = file.Unreadable();
+    // A copy stopped before its end: the rest of the file is on the tablet still.
     std::string text =
+        file.Cut() ? "ファイルが途中で切れています（コピーが最後まで終わっていないようです）。"
+                     "切れた部分の記録は読み込めません（件数はわかりません）。読み込めた記録だけ"
+                     "を取り込み、このファイルには取り込んだ記録の印を書き込みません。タブレット"
+                     "からもう一度コピーしたファイルで取り込み直すと、残りの記録も取り込めます。\n"
+                   : "";
+    if (lost.empty()) return text;
+    text +=
         "ファイルに壊れている部分があり、次の記録は読み込めませんでした（取り込めません）。"
         "読み込めた記録だけを取り込みます。\n";
     for (const CTabletUnreadable& u : lost) {
@@ -193,7 +201,7 @@ void TFormTablet::ShowPlan(const CTabletPlan& plan) {
         for (const std::string& r : p.Refused)
             refused += Q(p.Name) + QStringLiteral("（ユーザーID %1） ").arg(p.UserID) + Q(r) + "\n";
     }
-    refused.prepend(Q(UnreadableText(file_.Unreadable())));
+    refused.prepend(Q(UnreadableText(file_)));
     if (plan.Adding() == 0)
         refused.prepend(
             QStringLiteral("このファイルの記録はすべてサーバーにあります（取り込む記録は"
@@ -340,7 +348,7 @@ void TFormTablet::BitBtnImportClick() {
     ProgressBar1->hide();
     BitBtnOpen->setEnabled(true);
     const QString path = EditFile->text();
-    if (file_.Damaged()) text += "\n\n" + UnreadableText(file_.Unreadable());
+    if (file_.Damaged()) text += "\n\n" + UnreadableText(file_);
     if (!unmarked.empty())
         text += "\n" + unmarked +
                 "\nサーバーにある記録は、もう一度取り込んでも二重には追加されません。";

@@ -9,7 +9,7 @@ solvane_add_test(manager_exchange_tests
 solvane_add_test(manager_exchange_screen_tests
   SOURCES main.cpp ManagerEnv.cpp exchange/exchange_test_export.cpp
           exchange/exchange_test_import.cpp exchange/exchange_test_pictures.cpp
-  LIBRARIES manager_exchange testsupport personinput Qt6::Widgets Qt6::Test)
+  LIBRARIES manager_exchange manager_content testsupport personinput Qt6::Widgets Qt6::Test)
 
 # The import and the training clients' own save of runs for one patient at once.
 solvane_add_test(manager_exchange_lock_tests

@@ -69,7 +69,7 @@ TEST_F(MenuTest, ListShowsLiveRecommendedMenusAndMoveButtonsFollowTheSelection) 
     AddMenu(105, 1, "本人", 2);
     TFormTraining f;
     f.show();
-    EXPECT_EQ(f.TabTraining->count(), 1);
+    EXPECT_EQ(f.TabTraining->count(), 2);  // 推奨トレーニング管理 and 個人メニュー
     EXPECT_EQ(Column(f.ListTraining, 0), QStringList({"朝", "昼", "夜"}));
     EXPECT_EQ(Column(f.ListTraining, 1), QStringList({"○", "×", "○"}));
 

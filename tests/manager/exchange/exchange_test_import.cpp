@@ -4,13 +4,17 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
+#include "manager/content/_formtraining.h"
+#include "manager/content/_formtrainingdetail.h"
 #include "platform/Clock.h"
 #include "platform/CommaText.h"
 #include "platform/Cp932.h"
@@ -375,13 +379,15 @@ TEST_F(ExchangeImport, DamagedFilesAreRefusedWithAMessageAndStoreNothing) {
         const char* what;
         std::string file;
         bool refusedOnReading;
+        // A copy cut among the runs is offered as read (いいえ, the default, stores nothing).
+        bool cut = false;
     };
     std::vector<Case> cases = {
         {"shorter than the header", bytes.substr(0, 10), true},
         {"cut inside the user record", bytes.substr(0, 40), true},
         {"oversized length", bytes.substr(0, 24) + le(0x7FFFFFFF) + bytes.substr(28), true},
         {"negative length", bytes.substr(0, 24) + le(-5) + bytes.substr(28), true},
-        {"cut inside the runs", bytes.substr(0, bytes.size() - 30), false},
+        {"cut inside the runs", bytes.substr(0, bytes.size() - 30), false, true},
         {"one run more announced", le(0) + le(0) + le(0) + le(0) + le(3) + le(1) + bytes.substr(24),
          false},
         {"a menu announced that is not there",
@@ -423,7 +429,13 @@ TEST_F(ExchangeImport, DamagedFilesAreRefusedWithAMessageAndStoreNothing) {
         } else {
             ASSERT_TRUE(rec.Boxes().empty()) << BoxLog();
             ImportNoDialog("yamada");
-            EXPECT_TRUE(IsRefusal(LastBox())) << LastBox();
+            if (c.cut) {
+                ASSERT_EQ(rec.Count(), 2u) << BoxLog();
+                EXPECT_NE(rec.Boxes()[0].text.indexOf("このファイルは途中で切れています"), -1);
+                EXPECT_EQ(LastBox(), "何も登録していません。");
+            } else {
+                EXPECT_TRUE(IsRefusal(LastBox())) << LastBox();
+            }
             EXPECT_FALSE(Screen().BitBtnImport->isEnabled());
         }
         EXPECT_EQ(Everything(), before);
@@ -1316,6 +1328,102 @@ TEST_F(ExchangeImport, TwoRoundTripsAddNoMenuAndLeaveAMenuOthersFollow) {
         EXPECT_EQ(S("SELECT string_agg(TrainingID || ' ' || Count, ',' ORDER BY DetailNo) FROM "
                     "mst_TrainingGroupDetail WHERE TrainingGroupID = 51"),
                   "1 0,2 15");
+    }
+}
+
+// A copy an import must make (the menu changed here since the file was made) is found in
+// トレーニング管理 among the patients' own menus, under the patient's name and login ID, and
+// opens there with the file's items.
+TEST_F(ExchangeImport, AMenuCopyAnImportMakesIsListedInTrainingManagementUnderThePatient) {
+    if (!env) return;
+    AddPatient(10, "yamada");
+    AddMenu(50, 1, "計算トレーニング", 1);
+    AddItem(50, 1, "1, 0, 0, 1, 0, 0, 0, 1");
+    AddItem(50, 2, "2, 0, 0, 2, 1, 15, 0, 1");
+    env->Exec("INSERT INTO mst_Patient (PatientUserID, TrainingGroupID) VALUES (10, 50)");
+    Export(10, Path());
+    ASSERT_EQ(LastBox(), kDone) << BoxLog();
+    env->Exec("UPDATE mst_TrainingGroupDetail SET Count = 20 WHERE TrainingGroupID = 50");
+    auto& s = Screen();
+    s.PageControl->setCurrentWidget(s.TabSheetImport);
+    Open(Path());
+    ImportNoDialog("ignored", 0, {MsgResult::Yes});
+    ASSERT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
+    const int copy =
+        std::stoi(S("SELECT TrainingGroupID FROM mst_Patient WHERE PatientUserID = 10"));
+    ASSERT_NE(copy, 50);
+
+    manager::TFormTraining f;
+    f.show();
+    ASSERT_GE(f.TabTraining->count(), 2);
+    ASSERT_TRUE(solvane::test::Press(f.TabTraining, f.TabTraining->tabRect(1).center()));
+    EXPECT_EQ(f.TabTraining->tabText(1), QStringLiteral("個人メニュー"));
+    QTreeWidget* list = f.ListTraining;
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = list->topLevelItem(0);
+    EXPECT_EQ(row->data(0, Qt::UserRole).toInt(), copy);
+    EXPECT_EQ(row->text(0), QStringLiteral("計算トレーニング"));
+    EXPECT_EQ(row->text(1), QStringLiteral("山田 花子（yamada）"));
+    EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("利用者"));
+    EXPECT_FALSE(f.BitBtnAdd->isVisible());  // a patient's menu is made on their karte
+    ASSERT_TRUE(solvane::test::DoublePress(list->viewport(), list->visualItemRect(row).center()));
+    ASSERT_NE(f.Detail, nullptr);
+    EXPECT_EQ(f.Detail->GroupID, std::to_string(copy));
+    EXPECT_EQ(f.Detail->PatientID, "10");
+    EXPECT_EQ(f.Detail->ListTraining->topLevelItemCount(), 2);
+    // Back on the recommended tab, the copy is not offered to everyone.
+    ASSERT_TRUE(solvane::test::Press(f.BitBtnBack));
+    ASSERT_TRUE(solvane::test::Press(f.TabTraining, f.TabTraining->tabRect(0).center()));
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        EXPECT_NE(list->topLevelItem(i)->data(0, Qt::UserRole).toInt(), copy);
+}
+
+// A copy cut short (stopped at 99 % of its bytes): the records read whole are offered, the
+// carer asked with いいえ the default; いいえ stores nothing, はい stores what was read and the
+// completion says the file was cut.
+TEST_F(ExchangeImport, ACutCopyOffersTheRecordsReadWholeAndStoresThemOnlyWhenTold) {
+    if (!env) return;
+    MakeFile(40);
+    const std::string whole = xtest::FileBytes(Path());
+    xtest::PutBytes(Path(), whole.substr(0, whole.size() * 99 / 100));
+    for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        SCOPED_TRACE(answer == MsgResult::Yes ? "はい" : "いいえ");
+        rec.Clear();
+        const std::string before = Everything();
+        Open(Path());
+        ASSERT_EQ(rec.Count(), 0u) << BoxLog();
+        ImportNoDialog(answer == MsgResult::Yes ? "copy" : "none", 1, {answer});
+        ASSERT_GE(rec.Count(), 2u) << BoxLog();
+        const std::string question = rec.Boxes()[0].text.toStdString();
+        EXPECT_NE(question.find("このファイルは途中で切れています"), std::string::npos) << question;
+        EXPECT_EQ(
+            platform::DefaultAnswer(platform::MsgButtons::YesNo, rec.Boxes()[0].defaultButton),
+            MsgResult::No);
+        const size_t at = question.find("トレーニング履歴 ");
+        ASSERT_NE(at, std::string::npos) << question;
+        const int read = std::stoi(question.substr(at + std::string("トレーニング履歴 ").size()));
+        EXPECT_NE(question.find("（ファイルの先頭では 40 件）"), std::string::npos) << question;
+        const size_t tat = question.find("筆記試験履歴 ");
+        ASSERT_NE(tat, std::string::npos) << question;
+        const int tests = std::stoi(question.substr(tat + std::string("筆記試験履歴 ").size()));
+        EXPECT_NE(question.find("（ファイルの先頭では 2 件）"), std::string::npos) << question;
+        EXPECT_LT(read + tests, 42) << "the cut record is not offered";
+        EXPECT_GT(read, 0);
+        if (answer == MsgResult::No) {
+            EXPECT_EQ(LastBox(), "何も登録していません。");
+            EXPECT_EQ(Everything(), before);
+            continue;
+        }
+        EXPECT_NE(LastBox().find("ファイルが途中で切れていたため、読み込めた記録だけを取り込みまし"
+                                 "た（トレーニング履歴 " +
+                                 std::to_string(read) + " 件"),
+                  std::string::npos)
+            << LastBox();
+        const std::string copy = std::to_string(UserOf("copy"));
+        EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = " + copy),
+                  std::to_string(read));
+        EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_WriteTestHistory WHERE UserID = " + copy),
+                  std::to_string(tests));
     }
 }
 

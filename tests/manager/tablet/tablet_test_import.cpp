@@ -1433,3 +1433,72 @@ TEST_F(TabletImport, ADamagedFilesReadableRowsAreBroughtInAndTheRestNamed) {
         << "runs as the file has them";
     EXPECT_EQ(S("SELECT MIN(HistoryNo)" + tablets), "5");
 }
+
+// A copy of the file cut short: what the pages left whole hold is offered and brought in as for a
+// file with damaged pages, the cut named; the cut file is never written (writing would make its
+// missing pages anew). Cut at 99 % of its bytes (only index pages lost: every run is still
+// there) and through the runs' last page.
+TEST_F(TabletImport, AFileCutShortHasItsReadableRowsBroughtInAndTheCutNamed) {
+    if (!env) return;
+    TabletExec(
+        "WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM g WHERE n < 2000) INSERT "
+        "INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, TrainingID, "
+        "GroupHistoryNo, TrainingGroupID, TrainerUserID, TrainingSecond, Kind1, Kind2, Level, "
+        "Speed, Count, Loop, LoopCondition, LevelupLevel, LevelupSpeed, ResultMark, ResultTime, "
+        "ResultAnswer, ResultUnAnswer, ResultNotAnswer) SELECT 10, '20261201', "
+        "printf('%02d%02d%02d', n / 3600, (n / 60) % 60, n % 60), 3 + n, 4, 0, 0, 0, 0, 2, 0, 3, "
+        "0, 10, 0, 0, 0, 0, 70, 20000 + n, 8, 0, 2 FROM g");
+    const qint64 pageSize = std::stoi(TabletScalar("PRAGMA page_size"));
+    const qint64 size = std::stoi(TabletScalar("PRAGMA page_count")) * pageSize;
+    const qint64 lastRunsPage = std::stoi(TabletScalar(
+        "SELECT MAX(pageno) FROM dbstat WHERE name = 'tbl_TrainingHistory' AND pagetype = 'leaf'"));
+    // The runs on pages a cut reaches are lost; a page cut through is lost whole.
+    auto lostAt = [&](qint64 cut) {
+        return std::stoi(TabletScalar(
+            "SELECT COALESCE(SUM(ncell), 0) FROM dbstat WHERE name = 'tbl_TrainingHistory' AND "
+            "pagetype = 'leaf' AND pageno * " +
+            std::to_string(pageSize) + " > " + std::to_string(cut)));
+    };
+    const qint64 cuts[] = {size * 99 / 100, (lastRunsPage - 1) * pageSize + pageSize / 2};
+    int lost[2];
+    for (int i = 0; i < 2; ++i) lost[i] = lostAt(cuts[i]);
+    ASSERT_GT(lost[1], 0);
+    sqlite3_close(db);
+    db = nullptr;
+    const QString file = QString::fromStdString(path), whole = file + ".whole";
+    ASSERT_TRUE(QFile::copy(file, whole));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("cut at byte " + std::to_string(cuts[i]) + " of " + std::to_string(size));
+        screen.reset();
+        rec.Clear();
+        env->Exec("DELETE FROM tbl_TrainingHistory WHERE UserID = 10 AND ResultTime > 20000");
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(whole, file));
+        ASSERT_TRUE(QFile::resize(file, cuts[i]));
+        const QByteArray before = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        const int readable = 2000 - lost[i];
+
+        OpenFile(path);
+        ASSERT_EQ(rec.Count(), 0u) << LastBox();
+        const std::string memo = Screen().MemoRefused->toPlainText().toStdString();
+        const char* const told = "ファイルが途中で切れています";
+        EXPECT_NE(memo.find(told), std::string::npos) << memo;
+        EXPECT_EQ(Row(kPatient).substr(0, Row(kPatient).find(' ')), std::to_string(readable))
+            << Row(kPatient) << "\n"
+            << memo;
+        ASSERT_TRUE(Screen().BitBtnImport->isEnabled());
+
+        ImportNow();
+        EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 10 AND ResultTime "
+                    "BETWEEN 20001 AND 22000"),
+                  std::to_string(readable))
+            << BoxLog();
+        EXPECT_NE(LastBox().find(told), std::string::npos) << LastBox();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == before) << "the cut file was written";
+    }
+}
