@@ -804,6 +804,10 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
                 result.TrainingTime = TextToInteger(attempt.TrainingTime);
                 saved = true;
                 teach.AddHistoryNo(no);
+                // The row is newer now than a state kept while the comment was typed.
+                if (teach.Running && teach.GroupHistoryNo == group &&
+                    Unsent.RemoveSession(userId, group))
+                    KeepStore();
             } catch (const EDatabaseError& e) {
                 RollbackQuietly();
                 if (!retry.Again(e)) break;
@@ -1506,16 +1510,25 @@ bool TDataModuleDB::StoreSession(bool completed) {
         }
         Finish({Query1.get()});
     }
+    bool keptBefore = false;
     if (saved) {
-        Unsent.RemoveSession(state.UserID, state.GroupHistoryNo);
+        keptBefore = Unsent.RemoveSession(state.UserID, state.GroupHistoryNo);
     } else {
         if (TabletMode != 0 || LastServerFault == platform::ServerFault::None) return false;
         Unsent.KeepSession(state);
         LastSessionKept = true;
     }
     if (completed) Unsent.RemoveOpen(state.UserID, state.GroupHistoryNo);
-    if (!saved || completed) KeepStore();
+    if (!saved || completed || keptBefore) KeepStore();
     return true;
+}
+
+void TDataModuleDB::KeepGroupHistory() {
+    CDBTeach& teach = Main().Teach;
+    if (TabletMode != 0 || !teach.Running || !Main().IsPatientSet()) return;
+    teach.Stop();
+    Unsent.KeepSession(SessionState(teach, false));
+    KeepStore();
 }
 
 bool TDataModuleDB::UpdateGroupHistory() {

@@ -142,6 +142,9 @@ public:
     // server cannot take it (true then, with LastSessionKept).
     bool UpdateGroupHistory();
     bool LastSessionKept = false;
+    // Keeps the running session's state as it stands on this machine only (the comment as it
+    // is typed, its end now); the next store, or the next start, sends it.
+    void KeepGroupHistory();
     // Removes the running session's row when no run carries its number.
     bool DiscardGroupHistory();
 
