@@ -28,6 +28,9 @@ public:
     bool IsReadOnly() const { return SqlState == "25006"; }
     bool IsFileGone() const { return SqlState == "58P01"; }
     bool IsDamaged() const { return SqlState == "XX001"; }
+    // The disk is full, or the system could not read or write the file.
+    bool IsDiskFull() const { return SqlState == "53100"; }
+    bool IsIoError() const { return SqlState == "58030"; }
 };
 
 // One statement value: the i-th fills $i.

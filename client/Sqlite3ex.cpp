@@ -78,6 +78,8 @@ std::string StateOf(int extendedCode) {
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return "55P03";
     if (primary == SQLITE_READONLY) return "25006";
     if (primary == SQLITE_CANTOPEN) return "58P01";
+    if (primary == SQLITE_FULL) return "53100";
+    if (primary == SQLITE_IOERR) return "58030";
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) {
         NoteFileLost(2);
         return "XX001";

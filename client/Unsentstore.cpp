@@ -206,10 +206,10 @@ void CUnsentStore::KeepSession(const UnsentSession& s) {
     Sessions.push_back(s);
 }
 
-void CUnsentStore::RemoveSession(int32_t userId, int32_t groupHistoryNo) {
-    std::erase_if(Sessions, [&](const UnsentSession& s) {
-        return s.UserID == userId && s.GroupHistoryNo == groupHistoryNo;
-    });
+bool CUnsentStore::RemoveSession(int32_t userId, int32_t groupHistoryNo) {
+    return std::erase_if(Sessions, [&](const UnsentSession& s) {
+               return s.UserID == userId && s.GroupHistoryNo == groupHistoryNo;
+           }) > 0;
 }
 
 void CUnsentStore::AddOpen(int32_t userId, int32_t groupHistoryNo) {

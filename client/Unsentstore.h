@@ -65,7 +65,8 @@ public:
     bool Empty() const { return Runs.empty() && Sessions.empty() && Open.empty(); }
     // The session's latest state replaces an earlier one.
     void KeepSession(const UnsentSession& s);
-    void RemoveSession(int32_t userId, int32_t groupHistoryNo);
+    // False when none was kept.
+    bool RemoveSession(int32_t userId, int32_t groupHistoryNo);
     void AddOpen(int32_t userId, int32_t groupHistoryNo);
     void RemoveOpen(int32_t userId, int32_t groupHistoryNo);
     // A run the server refused on its own merits: kept whole in the file for the staff, no

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QString>
+#include <QThread>
 #include <QUuid>
 #include <chrono>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/Historylock.h"
 #include "platform/MessageBox.h"
+#include "platform/OneShotTimer.h"
 #include "platform/Password.h"
 #include "platform/Serverlink.h"
 
@@ -38,6 +40,10 @@ const char* const kHistoryNotSaved =
 const char* const kHistoryNotSavedAskAgain =
     "トレーニングの結果を保存できませんでした。%1\nもう一度保存しますか？\n"
     "（「いいえ」を選ぶと、今回の成績は残りません。）";
+// The same when the run is kept for later.
+const char* const kHistoryNotSavedAskAgainKept =
+    "トレーニングの結果を保存できませんでした。%1\nもう一度保存しますか？\n"
+    "（「いいえ」を選ぶと、書き込めるようになったときに保存します。）";
 // Decides after a failed attempt of a save whether it tries again: a key
 // clash a few times; a held tablet file (which every statement already
 // waits for, Sqlite3ex) again until the save's bound, as the engine may give
@@ -91,6 +97,10 @@ QString TabletSaveFault(const EDatabaseError& e) {
         why = QStringLiteral("タブレット用のデータベースが見つかりません。");
     else if (e.IsDamaged())
         why = QStringLiteral("タブレット用のデータベースが壊れているため、書き込めません。");
+    else if (e.IsDiskFull())
+        why = QStringLiteral("このパソコンの記憶領域がいっぱいのため、書き込めませんでした。");
+    else if (e.IsIoError())
+        why = QStringLiteral("タブレット用のデータベースを読み書きできませんでした。");
     if (!why.isEmpty())
         std::fprintf(stderr, "ZENTClient: tablet file %s: %s\n", file.toUtf8().constData(),
                      why.toUtf8().constData());
@@ -105,6 +115,8 @@ QString ServerSaveFault(const TDataModuleDB& dm) {
 }
 
 const char* const kKeptNotice = "サーバーにつながるまで、結果はこのパソコンに預かっています。";
+const char* const kKeptNoticeTablet =
+    "データベースに書き込めるようになるまで、結果は別に預かっています。";
 
 std::string Stamp(const char* format) {
     return platform::LocalNow().toString(QString::fromLatin1(format)).toStdString();
@@ -205,14 +217,14 @@ TDataModuleDB::TDataModuleDB(QObject* owner) : QObject(owner) {
     Query1->Database = Database.get();
     Query2->Database = Database.get();
     if (!DataModuleDB) DataModuleDB = this;
-    if (TabletMode == 0) {
-        // What an earlier run of the client could not send goes out now, when the server is up.
-        Unsent.Load();
-        if (Database->IsConnected()) SendUnsent();
-    }
+    // What an earlier run of the client could not store goes out now, when the server is up (or
+    // the tablet's file takes it).
+    Unsent.Load();
+    if (TabletMode != 0 || Database->IsConnected()) SendUnsent();
 }
 
 TDataModuleDB::~TDataModuleDB() {
+    if (sendKeptTimer_) platform::KillOneShot(sendKeptTimer_);
     Query1.reset();
     Query2.reset();
     Database.reset();
@@ -280,10 +292,34 @@ bool TDataModuleDB::ServerFaultOf(const std::exception& e) {
     return LastServerFault != platform::ServerFault::None;
 }
 
+bool TDataModuleDB::MayMendItself(const std::exception& e) {
+    if (TabletMode == 0) return ServerFaultOf(e);
+    // The tablet's file itself (held, full, gone, read-only, damaged), not the statement.
+    const auto* db = dynamic_cast<const EDatabaseError*>(&e);
+    return db && (db->IsBusy() || db->IsReadOnly() || db->IsFileGone() || db->IsDamaged() ||
+                  db->IsDiskFull() || db->IsIoError());
+}
+
 void TDataModuleDB::KeepStore() {
     if (!Unsent.Save())
         std::fprintf(stderr, "ZENTClient: %s: %s\n", CUnsentStore::kFileName,
                      Unsent.LastError.c_str());
+    ArmSendKept();
+}
+
+void TDataModuleDB::ArmSendKept() {
+    // A session this machine left open waits for the next start, not for a timer.
+    if (sendKeptTimer_ || (Unsent.Runs.empty() && Unsent.Sessions.empty())) return;
+    sendKeptTimer_ = platform::SetOneShot(SendKeptDelayMs, this, WM_SEND_KEPT);
+}
+
+void TDataModuleDB::WndProc(platform::WindowMessage& msg) {
+    if (msg.id != WM_SEND_KEPT || static_cast<uint32_t>(msg.wParam) != sendKeptTimer_) return;
+    sendKeptTimer_ = 0;
+    // Not inside another operation: a box that asks runs an event loop of its own in the middle
+    // of one.
+    if (!sending_ && QThread::currentThread()->loopLevel() <= 1) SendUnsent();
+    ArmSendKept();
 }
 
 // ---------------------------------------------------------------------------
@@ -804,6 +840,10 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
                 result.TrainingTime = TextToInteger(attempt.TrainingTime);
                 saved = true;
                 teach.AddHistoryNo(no);
+                // The row is newer now than a state kept while the comment was typed.
+                if (teach.Running && teach.GroupHistoryNo == group &&
+                    Unsent.RemoveSession(userId, group))
+                    KeepStore();
             } catch (const EDatabaseError& e) {
                 RollbackQuietly();
                 if (!retry.Again(e)) break;
@@ -815,11 +855,30 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
         Finish({Query1.get()});
         retry.Done();
         if (saved) break;
-        if (TabletMode == 0 && (serverAway || ServerFaultOf(retry.Last()))) {
+        // A file held for a while (a copy, a backup) or a server away mends itself: the run is
+        // kept. While the patient is still here the tablet offers to try again at once first,
+        // the run on the screen.
+        const bool mendable = serverAway || MayMendItself(retry.Last());
+        QString why = TabletSaveFault(retry.Last());
+        if (why.isEmpty()) why = ServerSaveFault(*this);
+        const QString reason = why.isEmpty() ? QString() : "\n" + why;
+        if (TabletMode == 1 && !serverAway && patientStays()) {
+            const platform::MsgResult again = platform::ShowMessageBox(
+                nullptr,
+                QString::fromUtf8(mendable ? kHistoryNotSavedAskAgainKept
+                                           : kHistoryNotSavedAskAgain)
+                    .arg(reason),
+                QStringLiteral("エラー"), platform::MsgIcon::None, platform::MsgButtons::YesNo);
+            if (again == platform::MsgResult::Yes && patientStays()) continue;
+            if (!mendable) break;
+        }
+        if (mendable) {
             if (!serverAway) LogServerWords("run", retry.Last());
-            // Kept with the time it finished; stored once the server answers.
-            run.TrainingDate = Stamp("yyyyMMdd");
-            run.TrainingTime = Stamp("HHmmss");
+            // Kept with the time it finished; stored once the server or the file takes it.
+            if (TabletMode == 0) {
+                run.TrainingDate = Stamp("yyyyMMdd");
+                run.TrainingTime = Stamp("HHmmss");
+            }
             Unsent.Runs.push_back(run);
             if (teach.Running && teach.GroupHistoryNo == group) {
                 teach.Stop();
@@ -827,42 +886,37 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
             }
             KeepStore();
             LastRunKept = true;
-            // Told once while the server stays away, not after every run.
-            if (!keptToldOnce_) {
+            // Told once while it stays so, not after every run (the tablet's box told already).
+            if (!keptToldOnce_ && !(TabletMode == 1 && !serverAway && patientStays())) {
                 keptToldOnce_ = true;
-                const std::string why = LastServerFaultText();
+                const QString named =
+                    TabletMode == 1 ? why : QString::fromStdString(LastServerFaultText());
                 platform::ShowMessageBox(
                     nullptr,
-                    (why.empty() ? QString() : QString::fromStdString(why) + "\n") +
-                        QString::fromUtf8(kKeptNotice),
+                    (named.isEmpty() ? QString() : named + "\n") +
+                        QString::fromUtf8(TabletMode == 1 ? kKeptNoticeTablet : kKeptNotice),
                     QStringLiteral("お知らせ"), platform::MsgIcon::None, platform::MsgButtons::Ok);
             }
             break;
         }
         // The result page follows either way; a run that was not stored is not
-        // passed over in silence. The tablet's file is often only held for a
-        // while (a copy, a backup), so while the patient is still here the run
-        // stays on the screen and is offered again.
-        QString why = TabletSaveFault(retry.Last());
-        if (why.isEmpty()) why = ServerSaveFault(*this);
-        const QString reason = why.isEmpty() ? QString() : "\n" + why;
-        if (TabletMode != 1 || !patientStays()) {
-            LogServerWords("run", retry.Last());
-            platform::ShowMessageBox(nullptr, QString::fromUtf8(kHistoryNotSaved) + reason,
-                                     QStringLiteral("エラー"), platform::MsgIcon::None,
-                                     platform::MsgButtons::Ok);
-            break;
-        }
-        const platform::MsgResult again = platform::ShowMessageBox(
-            nullptr, QString::fromUtf8(kHistoryNotSavedAskAgain).arg(reason),
-            QStringLiteral("エラー"), platform::MsgIcon::None, platform::MsgButtons::YesNo);
-        if (again != platform::MsgResult::Yes || !patientStays()) break;
+        // passed over in silence.
+        LogServerWords("run", retry.Last());
+        platform::ShowMessageBox(nullptr, QString::fromUtf8(kHistoryNotSaved) + reason,
+                                 QStringLiteral("エラー"), platform::MsgIcon::None,
+                                 platform::MsgButtons::Ok);
+        break;
     }
     return saved;
 }
 
 bool TDataModuleDB::SendUnsent() {
-    if (TabletMode != 0 || Unsent.Empty()) return true;
+    if (Unsent.Empty() || sending_) return Unsent.Empty();
+    struct Sending {
+        bool& flag;
+        explicit Sending(bool& f) : flag(f) { flag = true; }
+        ~Sending() { flag = false; }
+    } sending(sending_);
     bool changed = false;
     bool reached = true;
     // Runs first, so a session's row is never completed before its runs are stored.
@@ -887,7 +941,7 @@ bool TDataModuleDB::SendUnsent() {
             }
         }
         retry.Done();
-        if (!stored && ServerFaultOf(retry.Last())) {
+        if (!stored && MayMendItself(retry.Last())) {
             reached = false;
             break;
         }
@@ -904,7 +958,7 @@ bool TDataModuleDB::SendUnsent() {
         try {
             WriteSessionRow(Unsent.Sessions.front());
         } catch (const std::exception& e) {
-            if (ServerFaultOf(e)) {
+            if (MayMendItself(e)) {
                 reached = false;
                 break;
             }
@@ -925,7 +979,7 @@ bool TDataModuleDB::SendUnsent() {
         try {
             CloseOpenSession(o);
         } catch (const std::exception& e) {
-            if (ServerFaultOf(e)) {
+            if (MayMendItself(e)) {
                 reached = false;
                 break;
             }
@@ -937,6 +991,11 @@ bool TDataModuleDB::SendUnsent() {
     Finish({Query1.get()});
     if (changed) KeepStore();
     if (reached && Unsent.Runs.empty()) keptToldOnce_ = false;
+    // Sent by another operation: the timer has nothing left to send.
+    if (sendKeptTimer_ && Unsent.Runs.empty() && Unsent.Sessions.empty()) {
+        platform::KillOneShot(sendKeptTimer_);
+        sendKeptTimer_ = 0;
+    }
     return reached;
 }
 
@@ -1494,6 +1553,7 @@ bool TDataModuleDB::StoreSession(bool completed) {
     teach.Stop();
     const UnsentSession state = SessionState(teach, completed);
     bool saved = false;
+    bool mendable = true;  // behind kept runs it waits for them
     // Kept runs of the session go first; a state kept earlier is replaced by this one.
     if (SendUnsent() || Unsent.Runs.empty()) {
         try {
@@ -1502,20 +1562,32 @@ bool TDataModuleDB::StoreSession(bool completed) {
             saved = true;
         } catch (const std::exception& e) {
             LogServerWords("session", e);
-            ServerFaultOf(e);
+            mendable = MayMendItself(e);
         }
         Finish({Query1.get()});
     }
+    bool keptBefore = false;
     if (saved) {
-        Unsent.RemoveSession(state.UserID, state.GroupHistoryNo);
+        keptBefore = Unsent.RemoveSession(state.UserID, state.GroupHistoryNo);
     } else {
-        if (TabletMode != 0 || LastServerFault == platform::ServerFault::None) return false;
+        if (!mendable) return false;
         Unsent.KeepSession(state);
         LastSessionKept = true;
     }
     if (completed) Unsent.RemoveOpen(state.UserID, state.GroupHistoryNo);
-    if (!saved || completed) KeepStore();
+    if (!saved || completed || keptBefore) KeepStore();
     return true;
+}
+
+void TDataModuleDB::KeepGroupHistory() {
+    CDBTeach& teach = Main().Teach;
+    if (!teach.Running || !Main().IsPatientSet()) return;
+    teach.Stop();
+    Unsent.KeepSession(SessionState(teach, false));
+    // The comment's own save sends it; no timer of the kept ones for it.
+    if (!Unsent.Save())
+        std::fprintf(stderr, "ZENTClient: %s: %s\n", CUnsentStore::kFileName,
+                     Unsent.LastError.c_str());
 }
 
 bool TDataModuleDB::UpdateGroupHistory() {

@@ -14,6 +14,7 @@
 #include "client/Runvalues.h"
 #include "client/Unsentstore.h"
 #include "platform/Serverlink.h"
+#include "platform/WindowMessage.h"
 
 class QIODevice;
 
@@ -37,8 +38,13 @@ std::string EncodeHexTemplate(const uint8_t* data, size_t length);
 // character outside 0-9 and A-F, lower-case letters included.
 bool DecodeHexTemplate(const std::string& hex, std::vector<uint8_t>& out);
 
-class TDataModuleDB : public QObject {
+class TDataModuleDB : public QObject, public platform::MessageTarget {
 public:
+    // While something is kept, it is sent again this long after the last try, also when
+    // nobody uses the client.
+    static constexpr unsigned SendKeptDelayMs = 30000;
+    static constexpr unsigned WM_SEND_KEPT = platform::WM_USER_BASE + 71;
+    void WndProc(platform::WindowMessage& msg) override;
     // Installation settings of the shared database: the database name and
     // the application role ("velmora" both; SOLVANE_PG_DBNAME and
     // SOLVANE_PG_APPUSER override them). The role's password is read by
@@ -88,8 +94,9 @@ public:
     void LoadFingerprints();
     void LoadFingerprints(IFingerTemplateTarget& target);
 
-    // Training history and ranking. On the server a run the server cannot take now is kept
-    // (LastRunKept) and stored later by SendUnsent; false all the same, as it is not stored yet.
+    // Training history and ranking. A run the server (or the tablet's file) cannot take now is
+    // kept (LastRunKept) and stored later by SendUnsent; false all the same, as it is not stored
+    // yet.
     bool SaveHistory(int32_t userId, int32_t trainingSeconds, PlayResult& result);
     bool LastRunKept = false;
     // Stores what was kept, oldest first (each run once, whatever was sent before); false while
@@ -142,6 +149,9 @@ public:
     // server cannot take it (true then, with LastSessionKept).
     bool UpdateGroupHistory();
     bool LastSessionKept = false;
+    // Keeps the running session's state as it stands on this machine only (the comment as it
+    // is typed, its end now); the next store, or the next start, sends it.
+    void KeepGroupHistory();
     // Removes the running session's row when no run carries its number.
     bool DiscardGroupHistory();
 
@@ -171,6 +181,8 @@ private:
     // A failure the server may mend by itself (away, full, starting): what was to be stored
     // is kept. Sets LastServerFault.
     bool ServerFaultOf(const std::exception& e);
+    // The same for either mode: a fault of the server, or of the tablet's file itself.
+    bool MayMendItself(const std::exception& e);
     void KeepStore();
     // The session this machine started and never ended: its row goes when no run has its
     // number.
@@ -178,6 +190,10 @@ private:
     std::string ServerName() const;
     CUnsentStore Unsent;
     bool keptToldOnce_ = false;
+    // The timer that sends what is kept; armed while something is.
+    uint32_t sendKeptTimer_ = 0;
+    bool sending_ = false;
+    void ArmSendKept();
     void LockPatientHistory(int32_t userId);
     void RollbackQuietly();
     // Reads the stored fingers on Query1 (throws on a database failure).

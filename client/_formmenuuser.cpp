@@ -128,6 +128,10 @@ TFormMenuUser::TFormMenuUser(QWidget* owner) : TFormBaseMenu(owner) {
         if (!CDBMain::Instance()->Teach.Running) return;
         StopCommentSave();
         CommentSaveTimer = platform::SetOneShot(CommentSaveDelayMs, this, WM_COMMENT_SAVE);
+        // Until that save, this machine keeps what was typed (a lost X server or a kill in
+        // between leaves it to the next start).
+        CDBMain* m = CDBMain::Instance();
+        if (DataModuleDB && TypedComment(m->Teach.Comment)) DataModuleDB->KeepGroupHistory();
     });
 
     TouchKeyboard = ReadTouchKeyboardSetting(ClientIniFile);

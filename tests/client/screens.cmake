@@ -8,8 +8,10 @@
     ${CMAKE_CURRENT_LIST_DIR}/screens_test_tablet.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screens_test_ending.cpp
   )
+  # The ending tests close the child's window as a window manager does (xcb).
+  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
   target_link_libraries(client_screens_tests PRIVATE client_screens exercises_client testsupport personinput Qt6::Test
-                        GTest::gtest PkgConfig::SQLITE3 Threads::Threads)
+                        GTest::gtest PkgConfig::SQLITE3 PkgConfig::XCB Threads::Threads)
   gtest_discover_tests(client_screens_tests DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 

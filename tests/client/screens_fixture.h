@@ -53,8 +53,11 @@ enum class Mode { Server, Tablet };
 class ClientSession {
 public:
     // A server session on its own fresh database, or on `database` (another process's) when
-    // one is named: Exec and Scalar are then the other process's to use.
-    explicit ClientSession(Mode mode, const std::string& database = "") : mode_(mode) {
+    // one is named: Exec and Scalar are then the other process's to use. The working directory
+    // is a fresh one, or workDir when named (kept after the session, for the next start).
+    explicit ClientSession(Mode mode, const std::string& database = "",
+                           const QString& workDir = QString())
+        : mode_(mode), dir_(workDir.isEmpty() ? work_.path() : workDir) {
         if (mode_ == Mode::Server && !database.empty()) {
             qputenv("SOLVANE_PG_DBNAME", QByteArray::fromStdString(database));
         } else if (mode_ == Mode::Server) {
@@ -65,9 +68,9 @@ public:
         }
         // The client reads its settings file and tablet file from the working directory.
         oldDir_ = QDir::currentPath();
-        QDir::setCurrent(work_.path());
+        QDir::setCurrent(dir_);
         if (mode_ == Mode::Tablet) {
-            solvane::test::MakeTabletDb(work_.path().toStdString());
+            solvane::test::MakeTabletDb(dir_.toStdString());
             WriteFile("ZENTClient.ini", "[ClientInfo]\r\nTabletMode=1\r\n");
         } else {
             WriteFile("ZENTClient.ini", "[ClientInfo]\r\nTabletMode=0\r\n");
@@ -99,7 +102,7 @@ public:
     // here on the client, Exec and Scalar work on the file.
     void MakeTabletFromServer() {
         ASSERT_EQ(mode_, Mode::Server);
-        solvane::test::MakeTabletDbFrom(work_.path().toStdString(), db_->name());
+        solvane::test::MakeTabletDbFrom(dir_.toStdString(), db_->name());
         WriteFile("ZENTClient.ini", "[ClientInfo]\r\nTabletMode=1\r\n");
         qputenv("SOLVANE_PG_DBNAME", "velmora");
         mode_ = Mode::Tablet;
@@ -276,7 +279,7 @@ private:
     }
 
     sqlite3* Sqlite() {
-        if (!sqlite_) sqlite3_open((work_.path() + "/velmora.db").toUtf8().constData(), &sqlite_);
+        if (!sqlite_) sqlite3_open((dir_ + "/velmora.db").toUtf8().constData(), &sqlite_);
         return sqlite_;
     }
 
@@ -289,6 +292,7 @@ private:
     Mode mode_;
     std::unique_ptr<solvane::test::FreshDatabase> db_;
     QTemporaryDir work_;
+    QString dir_;
     QString oldDir_;
     std::unique_ptr<client::TDataModuleDB> dataModule_;
     client::TFormMain* main_ = nullptr;

@@ -24,6 +24,7 @@
 #include "platform/Application.h"
 #include "platform/Colors.h"
 #include "platform/MessageBoxLook.h"
+#include "platform/OneShotTimer.h"
 #include "screens_fixture.h"
 #include "tests/client/box_answers.h"
 
@@ -306,8 +307,9 @@ QString RankTitle(client::TFormPlayClick123* play) {
 // The file held past the wait as a patient's run ends: the run stays on the
 // screen under the offer to save it again, the reason in the patient's words,
 // broken between words. はい with the file let go minutes later stores it once,
-// at the time the run finished, and the result page ranks it; いいえ leaves the
-// page saying it was not stored.
+// at the time the run finished, and the result page ranks it; いいえ keeps it, the
+// page says so, and once the file is let go it is stored, at its own time, with
+// nobody touching the client (the kept runs' timer).
 TEST(TabletSaveAgain, ARunTheFileWouldNotTakeStaysOnTheScreenAndIsOfferedAgain) {
     const struct {
         const char* what;
@@ -338,6 +340,8 @@ TEST(TabletSaveAgain, ARunTheFileWouldNotTakeStaysOnTheScreenAndIsOfferedAgain) 
         ASSERT_TRUE(holder.Held());
         QStringList asked;
         std::vector<platform::MsgButtons> kinds;
+        // The kept runs' timer waits for the test.
+        platform::ScopedManualOneShots timers;
         bool playShownBehind = false;
         bool noticeBehind = true;
         QString finished;  // the clock's time as the box asks
@@ -379,22 +383,44 @@ TEST(TabletSaveAgain, ARunTheFileWouldNotTakeStaysOnTheScreenAndIsOfferedAgain) 
             asked[0], {QStringLiteral("書き込めませんでした"), QStringLiteral("データベース"),
                        QStringLiteral("プログラム")});
         EXPECT_TRUE(asked[0].contains(QStringLiteral("もう一度保存しますか？")));
-        EXPECT_TRUE(
-            asked[0].contains(QStringLiteral("（「いいえ」を選ぶと、今回の成績は残りません。）")));
+        EXPECT_TRUE(asked[0].contains(
+            QStringLiteral("（「いいえ」を選ぶと、書き込めるようになったときに保存します。）")));
         ASSERT_EQ(play->Page, client::PAGE_OUTPUT);
         EXPECT_EQ(session.Count("tbl_TrainingHistory"), c.saved ? 1 : 0);
+        EXPECT_EQ(client::DataModuleDB->UnsentRunCount(), c.saved ? 0 : 1);
+        if (!c.saved) {
+            EXPECT_EQ(RankTitle(play),
+                      QStringLiteral("結果は預かり中で、まだランキングにありません"));
+            // Still held: the timer finds the file busy and keeps the run.
+            auto keptTimers = [&timers] {
+                int n = 0;
+                for (const auto& t : timers.pending())
+                    n += t.Target == client::DataModuleDB &&
+                         t.DelayMs == client::TDataModuleDB::SendKeptDelayMs;
+                return n;
+            };
+            ASSERT_EQ(timers.pending().size(), 1u);
+            ASSERT_EQ(keptTimers(), 1);
+            ASSERT_TRUE(timers.fireNext());
+            Settle();
+            EXPECT_EQ(session.Count("tbl_TrainingHistory"), 0);
+            ASSERT_EQ(keptTimers(), 1) << "armed again";
+            holder.LetGo();
+            ASSERT_TRUE(timers.fireNext());
+            Settle();
+            EXPECT_EQ(session.Count("tbl_TrainingHistory"), 1);
+            EXPECT_EQ(client::DataModuleDB->UnsentRunCount(), 0);
+            EXPECT_EQ(keptTimers(), 0) << "nothing kept, no timer";
+        }
         if (c.saved) {
-            EXPECT_EQ(session.Scalar("SELECT TrainingDate || ',' || TrainingTime FROM "
-                                     "tbl_TrainingHistory"),
-                      finished.toStdString())
-                << "the run's time, not the retry's";
             EXPECT_EQ(RankTitle(play), QStringLiteral("過去ランキング"));
             EXPECT_EQ(play->FrameRanking->PanelRankNo[0]->Color(),
                       client::TFrameRanking::CurrentRowColor);
-        } else {
-            EXPECT_EQ(RankTitle(play),
-                      QStringLiteral("今回の結果は保存できず、ランキングにありません"));
         }
+        EXPECT_EQ(session.Scalar("SELECT TrainingDate || ',' || TrainingTime FROM "
+                                 "tbl_TrainingHistory"),
+                  finished.toStdString())
+            << "the run's time, not the retry's";
         if (!dir.isEmpty())
             session.Main()->grab().save(dir + QStringLiteral("/client-save-again-result-%1.png")
                                                   .arg(c.saved ? "saved" : "not-saved"));

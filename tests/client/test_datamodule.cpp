@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,7 @@
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
+#include "platform/OneShotTimer.h"
 #include "platform/Password.h"
 #include "tests/client/box_answers.h"
 #include "tests/support/ServerProxy.h"
@@ -915,6 +917,64 @@ TEST_F(DataModulePg, ARunFinishedWithoutTheServerIsStoredOnceWhenItIsBack) {
     }
 }
 
+// Kept runs go out once the server answers with nobody at the client: the kept runs' timer
+// (on the test's clock) tries again while the server stays away and stores them when it is back,
+// after their patient logged out; or the next connection, someone else's login, takes them.
+TEST_F(DataModulePg, KeptRunsGoOutWithNobodyAtTheClientAfterTheirPatientLoggedOut) {
+    std::ofstream(ClientIniFile) << "[ServerInfo]\r\nServerName=127.0.0.1\r\n";
+    solvane::test::ScopedProxyServer server(dir_.path().toStdString());
+    static char name[] = "client_data_tests";
+    static char* argv[] = {name, nullptr};
+    static int argc = 1;
+    for (const bool byLogin : {false, true}) {
+        SCOPED_TRACE(byLogin ? "someone else's login" : "nobody");
+        const int32_t user = byLogin ? 802 : 801;
+        server.proxy.Stop();
+        platform::ScopedManualOneShots timers;
+        platform::ScopedMessageBoxRecorder boxes;
+        TDataModuleDB dm;
+        auto kept = [&] {
+            int n = 0;
+            for (const auto& t : timers.pending())
+                n += t.Target == &dm && t.DelayMs == TDataModuleDB::SendKeptDelayMs;
+            return n;
+        };
+        auto fire = [&] {
+            ASSERT_EQ(kept(), 1);
+            ASSERT_TRUE(timers.fireNext());
+            QCoreApplication::processEvents();
+        };
+        EXPECT_EQ(kept(), 0) << "nothing kept, no timer";
+        CDBMain::Instance()->SetPatient(user, 0, "p", "", "", "", "");
+        for (int run = 0; run < 2; ++run) {
+            PlayResult r = MakeRun(10 + run, 100 + run);
+            EXPECT_FALSE(dm.SaveHistory(user, 0, r));
+        }
+        CDBMain::Instance()->ClearPatient();  // the patient logs out
+        EXPECT_EQ(dm.UnsentRunCount(), 2);
+        // The timers' messages need an event loop (after the box, which wants no core-only one).
+        std::unique_ptr<QCoreApplication> app;
+        if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+        fire();  // the server still away: kept, and tried again later
+        EXPECT_EQ(dm.UnsentRunCount(), 2);
+        server.proxy.Start();
+        if (byLogin)
+            EXPECT_EQ(dm.LoginByUserID(1), 2);  // the staff member of the installation
+        else
+            fire();
+        EXPECT_EQ(dm.UnsentRunCount(), 0);
+        EXPECT_EQ(kept(), 0);
+        PGconn* conn = db_->appConnect();
+        EXPECT_EQ(solvane::test::QueryScalar(conn,
+                                             "SELECT COUNT(*) FROM tbl_TrainingHistory WHERE "
+                                             "UserID = " +
+                                                 std::to_string(user)),
+                  "2");
+        PQfinish(conn);
+        CDBMain::Instance()->ClearStaff();
+    }
+}
+
 // A run whose answer never came back is sent again; the database keeps it once, whatever the
 // number of copies sent.
 TEST_F(DataModulePg, TheSameRunSentTwiceIsStoredOnce) {
@@ -1182,6 +1242,9 @@ TEST_F(DataModuleTablet, ALostRunSaysWhetherTheFileWasReadOnlyOrGone) {
     }
     if (immutable) solvane::test::RunProgram({"chattr", "-i", file.toStdString()});
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The run was kept, and goes in once the file may be written again.
+    EXPECT_TRUE(dm_->SendUnsent());
+    EXPECT_EQ(dm_->UnsentRunCount(), 0);
     boxes.Clear();
     PlayResult run = MakeRun(60, 900);
 
@@ -1194,6 +1257,7 @@ TEST_F(DataModuleTablet, ALostRunSaysWhetherTheFileWasReadOnlyOrGone) {
         << boxes.Last().text.toStdString();
     EXPECT_FALSE(boxes.Last().text.contains(file)) << "the path is the log's";
     EXPECT_FALSE(QFile::exists(file)) << "no empty file made in its place";
+    EXPECT_TRUE(dm_->LastRunKept) << "kept for the file made again";
 }
 
 using clienttest::ScopedBoxAnswers;
@@ -1281,11 +1345,14 @@ TEST_F(DataModuleTablet, ARunTheFileWouldNotTakeIsOfferedAgainWhileThePatientSta
                 QStringLiteral("タブレット用のデータベースを他のプログラムが使っていて")))
                 << t.toStdString();
             EXPECT_FALSE(t.contains(file)) << "the path is the log's";
-            EXPECT_TRUE(
-                t.endsWith(QStringLiteral("\nもう一度保存しますか？\n"
-                                          "（「いいえ」を選ぶと、今回の成績は残りません。）")))
+            EXPECT_TRUE(t.endsWith(
+                QStringLiteral("\nもう一度保存しますか？\n"
+                               "（「いいえ」を選ぶと、書き込めるようになったときに保存します。）")))
                 << t.toStdString();
         }
+        // いいえ keeps the run; the file free again, it is stored once.
+        EXPECT_EQ(dm_->LastRunKept, !c.saved);
+        EXPECT_EQ(dm_->UnsentRunCount(), c.saved ? 0 : 1);
         if (c.guided) {
             EXPECT_EQ(m.Teach.Count, 1);
             EXPECT_EQ(m.Teach.HistoryNos.size(), c.saved ? 1u : 0u);
@@ -1303,6 +1370,8 @@ TEST_F(DataModuleTablet, ARunTheFileWouldNotTakeIsOfferedAgainWhileThePatientSta
             sqlite3_close(check);
             EXPECT_EQ(inGroup, c.saved ? 1 : 0) << "the session's row holds the run once";
         }
+        EXPECT_TRUE(dm_->SendUnsent());
+        EXPECT_EQ(Runs(), before + 1);
         m.Teach.Reset();
         m.ClearPatient();
         m.ClearStaff();
