@@ -132,6 +132,11 @@ TDlgRehaHistPrint::TDlgRehaHistPrint(QWidget* owner)
         return d;
     };
     QRDBTextDate = dbText("QRDBTextDate", 48, &RehaEntry::TrainingDate);
+    // A date another program stored as a text that is no date prints as stored, before the
+    // start time's caption, on more lines where it must.
+    rep::FitName(QRDBTextDate, 48, 8, 120, 31, 2, 9);
+    QRDBTextDate->FitTop = true;
+    QRDBTextDate->FitGrow = true;
     QRDBTextDetail = dbText("QRDBTextDetail", 632, &RehaEntry::HistNo);
     QRDBTextDetail->OnPrint = [this](QString& s) { QRDBTextDetailPrint(s); };
     QRDBTextTime = dbText("QRDBTextTime", 440, &RehaEntry::TrainingMin);

@@ -269,7 +269,9 @@ TrainingHistorySql CCommonFunc::BuildTrainingHistorySql(const std::string& userI
                                                         const std::string& groupHistoryNo) {
     TrainingHistorySql s;
     s.Select =
-        "SELECT to_char(to_date(a.TrainingDate, 'YYYYMMDD'), 'YYYY/MM/DD') AS TrainingDate, "
+        // A text another program stored that is no date is shown as stored, never read as one.
+        "SELECT CASE WHEN a.TrainingDate ~ '^[0-9]{8}$' THEN to_char(to_date(a.TrainingDate, "
+        "'YYYYMMDD'), 'YYYY/MM/DD') ELSE a.TrainingDate END AS TrainingDate, "
         "a.TrainingID, "
         "b.TrainingName, a.TrainingSecond || '秒' AS TrainingSecond, "
         "CAST(FLOOR(a.ResultMark) AS integer) AS ResultMark, "

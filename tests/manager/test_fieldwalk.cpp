@@ -869,16 +869,6 @@ constexpr HiddenRow kHiddenRows[] = {
     {"筆記試験結果", "userid", "outside every list of choices"},
     {"筆記試験結果（かなひろい）", "userid", "NULL"},
     {"筆記試験結果（かなひろい）", "userid", "outside every list of choices"},
-    // A training date that is no date (the text forms written into every text column): the
-    // history lists its sessions by date.
-    {"認知症リハビリ履歴", "trainingdate", "CR LF"},
-    {"認知症リハビリ履歴", "trainingdate", "LF alone"},
-    {"認知症リハビリ履歴", "trainingdate", "CR alone"},
-    {"認知症リハビリ履歴", "trainingdate", "a line break after the last line"},
-    {"認知症リハビリ履歴", "trainingdate", "trailing blanks"},
-    {"認知症リハビリ履歴", "trainingdate", "past every limit"},
-    {"認知症リハビリ履歴", "trainingdate", "the written-test record line"},
-    {"認知症リハビリ履歴", "trainingdate", "the guided-training record line"},
 };
 
 bool HidesItsRow(const std::string& target, const std::string& column, const std::string& form) {
