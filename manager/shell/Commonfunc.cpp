@@ -302,6 +302,14 @@ TrainingHistorySql CCommonFunc::BuildTrainingHistorySql(const std::string& userI
     return s;
 }
 
+QString CCommonFunc::AgeText(const std::string& b) {
+    if (b.size() != 8 || b.find_first_not_of("0123456789") != std::string::npos) return QString();
+    const int age =
+        CalcAge(std::stoi(b.substr(0, 4)), std::stoi(b.substr(4, 2)), std::stoi(b.substr(6, 2)));
+    if (age >= 0 && age <= 122) return QString::number(age);
+    return QStringLiteral("%1（要確認）").arg(age);
+}
+
 int CCommonFunc::CalcAge(int year, int month, int day) {
     const QDate today = platform::LocalNow().date();
     int y = today.year(), m = today.month();

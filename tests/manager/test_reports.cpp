@@ -37,6 +37,7 @@
 #include "manager/reports/_dlgprogressprintconf.h"
 #include "manager/reports/_dlgrehahistprint.h"
 #include "manager/reports/_dlgrehahistprintconf.h"
+#include "manager/shell/Commonfunc.h"
 #include "manager/shell/Dbmain.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -323,10 +324,12 @@ const platform::TextLimit& LimitOf(const QWidget* field) {
 }
 
 // Each report with the longest names, texts and comments the screens take (their limits read
-// from the screens' own fields) and a long start time another program stored: painted item by
-// item, no text falls on another text, a line or a picture, nothing covers part of a text, no
-// text is cut short by its box and each stays inside its band and the page.
+// from the screens' own fields), a long start time and a date that is no date another program
+// stored, and an age no living person has (the longest the age takes): painted item by item, no
+// text falls on another text, a line or a picture, nothing covers part of a text, no text is cut
+// short by its box and each stays inside its band and the page.
 TEST_F(ReportTest, TheLongestEntriesOfTheScreensPrintWithNothingOverAnotherOrCut) {
+    platform::ScopedFakeClock clock(0, QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
     FakeMain m;
     TFormUserSetup user(nullptr, &m);
     TFormHomeSetup home(nullptr);
@@ -377,6 +380,13 @@ TEST_F(ReportTest, TheLongestEntriesOfTheScreensPrintWithNothingOverAnotherOrCut
                            "10999999,41999999,02999999")) +
         ", false)");
     AddRun(1, 2, "20240301", 100, 3599000, 0, 1);
+    const QString noDate = QStringLiteral("令和6年3月1日（金曜日）午前");
+    env->Exec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
+        "GroupHistoryNo, TrainerUserID, TrainingSecond, Comment) VALUES (10, " +
+        sql(noDate) + ", '100533', 2, 2, 725, E'よくできました')");
+    const std::string birthday = "21000315";
+    env->Exec("UPDATE mst_User SET Birthday = '" + birthday + "' WHERE UserID = 10");
     AddTest(1, 1, "20240301", 30);
     env->Exec("UPDATE tbl_WriteTestHistory SET Comment = " +
               sql(historyComment + "\r\n[--MMSEDetailScore--],10,7,6,5") + " WHERE No = 1");
@@ -407,6 +417,16 @@ TEST_F(ReportTest, TheLongestEntriesOfTheScreensPrintWithNothingOverAnotherOrCut
         EXPECT_GE(faults.Texts, 20);
         EXPECT_TRUE(faults.List.empty()) << reportink::Joined(faults.List);
     }
+    // The age as the lists show it, with its note; the session of no date printed as stored.
+    EXPECT_EQ(CCommonFunc::AgeText(birthday), QStringLiteral("-74（要確認）"));
+    for (const TReportForm* f :
+         {static_cast<TReportForm*>(&karte), static_cast<TReportForm*>(&history)})
+        EXPECT_EQ(Printed(f->QuickRep, "QRLabelAge"), QStringList{QStringLiteral("-74（要確認）")});
+    QStringList dates;
+    for (int page = 0; page < history.QuickRep.PageCount(); ++page)
+        dates << Printed(history.QuickRep, "QRDBTextDate", page);
+    EXPECT_TRUE(dates.contains(noDate + QStringLiteral("（登録値）")))
+        << dates.join(' ').toStdString();
 }
 
 // The dementia test named up to its limit (50 characters): every text of the rehabilitation
