@@ -1,5 +1,6 @@
 // The printed reports on a seeded database: karte, rehabilitation history,
 // progress report, their dialogs and the preview window.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -1019,6 +1020,34 @@ TEST_F(ReportTest, OptionsDialogKeepsThreeLinesAndWritesPeriodAndLevelToTheSetti
     });
     EXPECT_FALSE(d.Run(o));
     EXPECT_EQ(platform::ReadIniInt(ini, "GuiState", "ProgrsPrintKikan", -1), 2);
+}
+
+// A staff member with the longest names the screens take (20 + 20 characters): the 担当者
+// list opens with the whole name readable; the closed box holds it whole in its tooltip.
+TEST_F(ReportTest, TheProgressReportsStaffListShowsTheLongestNameWhole) {
+    const QString family = QString(20, QChar(0x9577)), given = QString(20, QChar(0x540D));
+    env->Exec("UPDATE mst_User SET FamilyName = '" + family.toStdString() + "', Name = '" +
+              given.toStdString() + "' WHERE UserID = 2");
+    const QString whole = family + " " + given;
+    TDlgProgressPrintConf d(nullptr);
+    OnNextModal([&](QWidget*) {
+        const int at = d.ComboBoxTrainer->findText(whole);
+        ASSERT_GE(at, 0);
+        d.ComboBoxTrainer->setCurrentIndex(at);
+        EXPECT_EQ(d.ComboBoxTrainer->toolTip(), whole);
+        d.ComboBoxTrainer->showPopup();
+        QAbstractItemView* list = d.ComboBoxTrainer->view();
+        const QRect cell = list->visualRect(list->model()->index(at, 0));
+        EXPECT_GE(list->viewport()->width(), list->fontMetrics().horizontalAdvance(whole))
+            << "the open list is narrower than the name";
+        EXPECT_GE(cell.width(), list->fontMetrics().horizontalAdvance(whole));
+        if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
+            list->window()->grab().save(QString("%1/progress-staff-list.png").arg(dir));
+        d.ComboBoxTrainer->hidePopup();
+        d.BitBtnCancel->click();
+    });
+    ProgressOptions o;
+    EXPECT_FALSE(d.Run(o));
 }
 
 TEST_F(ReportTest, TheUserScreensButtonsOpenEachReport) {
