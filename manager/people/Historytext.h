@@ -50,7 +50,8 @@ std::string ShownDate(const std::string& stored);
 // whose stored text is no such date belongs to no range and to every one, so no range hides it.
 std::string DateRangeSql(const std::string& column);
 // The statement's text of a 'YYYYMMDD' column as a graph labels its days: 'YY/MM/DD', and the
-// year whole where two digits would read as another century (outside 1950 to 2049).
+// year whole where two digits would read as another century (outside 1950 to 2049); a text that
+// is no such date as stored with 「（登録値）」.
 std::string GraphDateSql(const std::string& column);
 
 // Right-axis maximum of the training graph for the longest best time.
