@@ -591,6 +591,21 @@ TEST_F(ReportTest, KarteShowsBirthdayPhotoAndTheLastTenResultsOldestFirst) {
               QColor(Qt::white));
 }
 
+// A written test whose stored date is a text that is no date (another program's) prints on the
+// karte's chart labelled as stored; the karte prints.
+TEST_F(ReportTest, AKarteWithATestDatedWithATextThatIsNoDatePrints) {
+    AddTest(1, 1, "20240301", 24);
+    AddTest(2, 1, "よい", 26);
+    TDlgKartePrint k(nullptr);
+    k.PrintKarte("10");
+    ASSERT_TRUE(k.Preview->isVisible()) << (rec.Count() ? rec.Last().text.toStdString() : "");
+    EXPECT_EQ(rec.Count(), 0u);
+    const auto& labels = k.ChartMMSE.SeriesList.at(0).Labels;
+    EXPECT_NE(std::find(labels.begin(), labels.end(), QStringLiteral("よい（登録値）")),
+              labels.end())
+        << QStringList(labels.begin(), labels.end()).join('|').toStdString();
+}
+
 TEST_F(ReportTest, KarteOfAMissingUserShowsE001AndNoPreview) {
     TDlgKartePrint k(nullptr);
     k.PrintKarte("999");
