@@ -230,8 +230,9 @@ void ShowNote(QPlainTextEdit* memo, LimitKeeper* k, const QString& text) {
 
 // Keeps a single-line field's note in sight near it while the field shows and its text is over
 // the limit, where it covers no other field, button or text of the window: beside it, under it,
-// above it or after the last thing on its row, whichever is free first; only where none is free,
-// under it over what lies there.
+// above it or after the last thing on its row, whichever is free first; where its own group or
+// panel has no such place, the same around that group, and so on out to the window; only where
+// none is free, one line beside it cut short, else under it over what lies there.
 class LineNotePlacer : public QObject {
 public:
     LineNotePlacer(QLineEdit* edit, QLabel* note) : QObject(note), Edit(edit), Note(note) {
@@ -239,63 +240,26 @@ public:
         QObject::connect(edit, &QObject::destroyed, note, &QObject::deleteLater);
     }
     void Place() {
-        QWidget* parent = Note->parentWidget();
-        const QRect e = Edit->geometry();
         // The whole note is its tip; where the form leaves it only a short place, it reads
         // cut short there with "…" and whole in the tip (the field's own tip says it too).
         const QString whole = Note->toolTip();
         Note->setText(whole);
         Note->setWordWrap(true);
-        const int wide = Note->fontMetrics().horizontalAdvance(whole) + 8;
-        std::vector<QRect> others;
-        for (QObject* o : parent->children()) {
-            auto* w = qobject_cast<QWidget*>(o);
-            if (w && w != Note && w != Edit && !w->isWindow() && w->isVisibleTo(parent))
-                others.push_back(w->geometry());
+        QWidget* holder = Edit->parentWidget();
+        QRect at = FreePlace(holder, Edit);
+        for (QWidget* inner = holder; at.isNull() && !inner->isWindow() && inner->parentWidget();
+             inner = inner->parentWidget()) {
+            at = FreePlace(inner->parentWidget(), inner);
+            if (!at.isNull()) holder = inner->parentWidget();
         }
-        const auto free = [&](const QRect& r) {
-            if (!parent->rect().contains(r)) return false;
-            for (const QRect& o : others)
-                if (o.intersects(r)) return false;
-            return true;
-        };
-        // The room on a row from x to the next thing on it, or to the window's edge.
-        const auto roomFrom = [&](int x, int top, int bottom) {
-            int right = parent->width();
-            for (const QRect& o : others)
-                if (o.left() >= x && o.top() <= bottom && o.bottom() >= top)
-                    right = std::min(right, o.left() - 2);
-            return right - x;
-        };
-        const auto sized = [&](int x, int y, int w, bool up = false) {
-            w = std::max(1, std::min(wide, w));
-            const int h = std::max(Note->fontMetrics().height() + 2, Note->heightForWidth(w));
-            return QRect(x, up ? y - h : y, w, h);
-        };
-        std::vector<QRect> tried;
-        const int beside = e.right() + 4;
-        tried.push_back(sized(beside, e.top(), roomFrom(beside, e.top(), e.bottom())));
-        const int lineHeight = Note->fontMetrics().height() + 2;
-        tried.push_back(sized(e.left(), e.bottom() + 1,
-                              roomFrom(e.left(), e.bottom() + 1, e.bottom() + lineHeight)));
-        tried.push_back(
-            sized(e.left(), e.top() - 1, roomFrom(e.left(), e.top() - lineHeight, e.top()), true));
-        int rowEnd = e.right();
-        for (const QRect& o : others)
-            if (o.top() <= e.bottom() && o.bottom() >= e.top() && o.left() > e.right())
-                rowEnd = std::max(rowEnd, o.right());
-        tried.push_back(sized(rowEnd + 4, e.top(), roomFrom(rowEnd + 4, e.top(), e.bottom())));
-        QRect at;
-        for (const QRect& r : tried)
-            if (r.width() >= std::min(wide, 100) && free(r)) {
-                at = r;
-                break;
-            }
         if (at.isNull()) {
+            holder = Edit->parentWidget();
+            const QRect e = Edit->geometry();
             // One line beside it, as much of it as the row's room takes.
-            const int room = roomFrom(beside, e.top(), e.bottom());
-            const QRect line(beside, e.top(), room, e.height());
-            if (room >= 40 && free(line)) {
+            const int room =
+                RoomFrom(Others(holder, Edit), holder, e.right() + 4, e.top(), e.bottom());
+            const QRect line(e.right() + 4, e.top(), room, e.height());
+            if (room >= 40 && Free(Others(holder, Edit), holder, line)) {
                 at = line;
                 Note->setWordWrap(false);
                 Note->setText(
@@ -303,12 +267,75 @@ public:
             }
         }
         if (at.isNull()) {
-            const int w = std::max(e.width(), std::min(wide, parent->width() - e.left()));
+            const QRect e = Edit->geometry();
+            const int w = std::max(e.width(), std::min(Wide(), holder->width() - e.left()));
             at = QRect(e.left(), e.bottom() + 1, w, Note->heightForWidth(w));
         }
+        if (Note->parentWidget() != holder) Note->setParent(holder);
         Note->setGeometry(at);
         Note->setVisible(Edit->isVisible() && !Note->text().isEmpty());
         Note->raise();
+    }
+
+private:
+    int Wide() const { return Note->fontMetrics().horizontalAdvance(Note->toolTip()) + 8; }
+    // What else stands in the holder: its shown children but the note (and the field itself,
+    // which no place tried overlaps).
+    std::vector<QRect> Others(QWidget* holder, QWidget* around) const {
+        std::vector<QRect> others;
+        for (QObject* o : holder->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w && w != Note && w != Edit && !w->isWindow() && w->isVisibleTo(holder))
+                others.push_back(w->geometry());
+        }
+        if (around != Edit) others.push_back(around->geometry());
+        return others;
+    }
+    static bool Free(const std::vector<QRect>& others, QWidget* holder, const QRect& r) {
+        if (!holder->rect().contains(r)) return false;
+        for (const QRect& o : others)
+            if (o.intersects(r)) return false;
+        return true;
+    }
+    // The room on a row from x to the next thing on it, or to the holder's edge.
+    static int RoomFrom(const std::vector<QRect>& others, QWidget* holder, int x, int top,
+                        int bottom) {
+        int right = holder->width();
+        for (const QRect& o : others)
+            if (o.left() >= x && o.top() <= bottom && o.bottom() >= top)
+                right = std::min(right, o.left() - 2);
+        return right - x;
+    }
+    // The first free place around `around` (the field, or the group holding it) in `holder`
+    // where the note reads whole; a null rectangle where there is none.
+    QRect FreePlace(QWidget* holder, QWidget* around) const {
+        const std::vector<QRect> others = Others(holder, around);
+        const QRect e = around->geometry();
+        const int wide = Wide();
+        const auto sized = [&](int x, int y, int w, bool up = false) {
+            w = std::max(1, std::min(wide, w));
+            const int h = std::max(Note->fontMetrics().height() + 2, Note->heightForWidth(w));
+            return QRect(x, up ? y - h : y, w, h);
+        };
+        const auto room = [&](int x, int top, int bottom) {
+            return RoomFrom(others, holder, x, top, bottom);
+        };
+        std::vector<QRect> tried;
+        const int beside = e.right() + 4;
+        tried.push_back(sized(beside, e.top(), room(beside, e.top(), e.bottom())));
+        const int lineHeight = Note->fontMetrics().height() + 2;
+        tried.push_back(sized(e.left(), e.bottom() + 1,
+                              room(e.left(), e.bottom() + 1, e.bottom() + lineHeight)));
+        tried.push_back(
+            sized(e.left(), e.top() - 1, room(e.left(), e.top() - lineHeight, e.top()), true));
+        int rowEnd = e.right();
+        for (const QRect& o : others)
+            if (o.top() <= e.bottom() && o.bottom() >= e.top() && o.left() > e.right())
+                rowEnd = std::max(rowEnd, o.right());
+        tried.push_back(sized(rowEnd + 4, e.top(), room(rowEnd + 4, e.top(), e.bottom())));
+        for (const QRect& r : tried)
+            if (r.width() >= std::min(wide, 100) && Free(others, holder, r)) return r;
+        return QRect();
     }
 
 protected:

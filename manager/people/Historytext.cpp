@@ -105,13 +105,35 @@ std::string PageLabel(int page, int count) {
     return buf;
 }
 
+bool IsStoredDate(const std::string& d) {
+    if (d.size() != 8 || d.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int y = std::stoi(d.substr(0, 4)), m = std::stoi(d.substr(4, 2)),
+              day = std::stoi(d.substr(6, 2));
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1 || m < 1 || m > 12 || day < 1) return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return day <= days[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
 std::string SlashDate(const std::string& d) {
-    if (d.size() < 8) return d;
+    if (!IsStoredDate(d)) return d;
     return d.substr(0, 4) + "/" + d.substr(4, 2) + "/" + d.substr(6, 2);
 }
 
+std::string ShownDate(const std::string& d) {
+    if (d.empty() || IsStoredDate(d)) return SlashDate(d);
+    return OneLineComment(SplitLines(d)) + "（登録値）";
+}
+
+std::string DateRangeSql(const std::string& c) {
+    return "(" + c + " BETWEEN ? AND ? OR " + c + " IS NULL OR " + c + " !~ '^[0-9]{8}$')";
+}
+
 std::string GraphDateSql(const std::string& c) {
-    return "CASE WHEN substr(" + c + ", 1, 4) BETWEEN '1950' AND '2049' THEN to_char(to_date(" + c +
+    // A text that is no date (another program's) labels its day as stored, never read as one.
+    return "CASE WHEN " + c + " !~ '^[0-9]{8}$' THEN regexp_replace(regexp_replace(" + c +
+           ", '[\\r\\n]+$', ''), '[\\r\\n]+', ' ', 'g') || '（登録値）' WHEN substr(" + c +
+           ", 1, 4) BETWEEN '1950' AND '2049' THEN to_char(to_date(" + c +
            ", 'YYYYMMDD'), 'YY/MM/DD') ELSE to_char(to_date(" + c +
            ", 'YYYYMMDD'), 'YYYY/MM/DD') END";
 }

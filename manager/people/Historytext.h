@@ -39,9 +39,19 @@ int PageCountOf(long long rows, int size);
 long long PageOffset(int page, int size);    // never below 0
 std::string PageLabel(int page, int count);  // "002/013"
 
-std::string SlashDate(const std::string& yyyymmdd);  // "YYYY/MM/DD"
+// Whether a stored text is a day of the calendar written 'YYYYMMDD'.
+bool IsStoredDate(const std::string& text);
+// "YYYY/MM/DD" for a stored date; any other stored text as it is stored (an export keeps it).
+std::string SlashDate(const std::string& yyyymmdd);
+// A stored date as a list or a report shows it: "YYYY/MM/DD"; a text that is no date (another
+// program's) on one line, marked 「（登録値）」, so its row is seen rather than hidden.
+std::string ShownDate(const std::string& stored);
+// The statement's condition of a date range over a 'YYYYMMDD' column (two parameters): a row
+// whose stored text is no such date belongs to no range and to every one, so no range hides it.
+std::string DateRangeSql(const std::string& column);
 // The statement's text of a 'YYYYMMDD' column as a graph labels its days: 'YY/MM/DD', and the
-// year whole where two digits would read as another century (outside 1950 to 2049).
+// year whole where two digits would read as another century (outside 1950 to 2049); a text that
+// is no such date as stored with 「（登録値）」.
 std::string GraphDateSql(const std::string& column);
 
 // Right-axis maximum of the training graph for the longest best time.

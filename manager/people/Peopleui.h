@@ -89,6 +89,12 @@ inline void SetColumns(QTreeWidget* list, std::initializer_list<Column> cols) {
     }
 }
 
+// The tooltip of a stored date that is no date: the stored text whole.
+inline QString StoredDateTip(const std::string& stored) {
+    return QStringLiteral("日付の登録値「%1」は日付ではありません。")
+        .arg(QString::fromStdString(stored));
+}
+
 // Adds a row with the cells aligned as their column headers say.
 inline QTreeWidgetItem* AddRow(QTreeWidget* list, const QStringList& cells, const QVariant& data) {
     auto* item = new QTreeWidgetItem(list, cells);

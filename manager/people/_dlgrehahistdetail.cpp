@@ -72,7 +72,6 @@ void TDlgRehaHistDetail::ShowGroupTraining(const std::string& userId,
         Query1.Open();
         ListRehabiliHist->clear();
         for (Query1.First(); !Query1.Eof(); Query1.Next()) {
-            LabelDate->setText(Q(Query1.FieldByName("TrainingDate").AsString()));
             std::string count = Query1.FieldByName("CountName").AsString();
             if (count.empty() && Query1.FieldByName("CountFlg").AsBoolean())
                 count = Query1.FieldByName("CountName3").AsString();
@@ -96,7 +95,8 @@ void TDlgRehaHistDetail::ShowGroupTraining(const std::string& userId,
         }
         Query1.Close();
         Query1.SQL =
-            "SELECT Comment, (TrainingSecond / 60) || ' 分 ' || (TrainingSecond % 60) || ' 秒' AS "
+            "SELECT TrainingDate, Comment, (TrainingSecond / 60) || ' 分 ' || (TrainingSecond % "
+            "60) || ' 秒' AS "
             "TrainingMin, CASE WHEN Completed IS FALSE THEN 1 ELSE 0 END AS CutShort "
             "FROM tbl_TrainingGroupHistory WHERE UserID = CAST(? AS integer) AND "
             "GroupHistoryNo = CAST(? AS integer)";
@@ -115,6 +115,13 @@ void TDlgRehaHistDetail::ShowGroupTraining(const std::string& userId,
             LabelStartTime->setText(Q(m.Record[1] + ":" + m.Record[2] + ":" + m.Record[3]));
             LabelStopTime->setText(Q(m.Record[4] + ":" + m.Record[5] + ":" + m.Record[6]));
         }
+        // The session's own date, as stored: a text that is no date is shown, cut to the label
+        // with the whole of it in the tooltip.
+        const std::string date = Query1.FieldByName("TrainingDate").AsString();
+        const QString shown = Q(ShownDate(date));
+        LabelDate->setText(
+            LabelDate->fontMetrics().elidedText(shown, Qt::ElideRight, LabelDate->width()));
+        LabelDate->setToolTip(IsStoredDate(date) || date.empty() ? QString() : StoredDateTip(date));
         LabelTime->setText(Q(Query1.FieldByName("TrainingMin").AsString()));
         LabelCutShort->setVisible(Query1.FieldByName("CutShort").AsInteger() == 1);
         QStringList lines;

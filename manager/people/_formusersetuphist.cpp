@@ -292,7 +292,8 @@ std::vector<std::string> TFormUserSetup::TrainingCells(const CQuery& q, bool for
     std::string name;
     TrainingFlags(trainingId, flags, name);
     std::vector<std::string> cells;
-    cells.push_back(SlashDate(q.FieldByName("TrainingDate").AsString()));
+    const std::string date = q.FieldByName("TrainingDate").AsString();
+    cells.push_back(forCsv ? SlashDate(date) : ShownDate(date));
     cells.push_back(name);
     auto paraName = [&](const char* flag, int attr, const char* field) -> std::string {
         if (!flags[flag]) return {};
@@ -357,7 +358,7 @@ void TFormUserSetup::ComboTrainingChange() {
             "SELECT COUNT(*) AS Cnt FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer)";
         std::vector<std::optional<std::string>> p = {selectedUserId_};
         if (CheckBoxTHDate->isChecked()) {
-            sql += " AND TrainingDate BETWEEN ? AND ?";
+            sql += " AND " + DateRangeSql("TrainingDate");
             p.push_back(Ymd(DateTimePickerTHStart->date()));
             p.push_back(Ymd(DateTimePickerTHEnd->date()));
         }
@@ -391,7 +392,7 @@ void TFormUserSetup::LoadTrainingHistPage(int page) {
             p.push_back(std::to_string(trainingId));
         }
         if (CheckBoxTHDate->isChecked()) {
-            sql += " AND TrainingDate BETWEEN ? AND ?";
+            sql += " AND " + DateRangeSql("TrainingDate");
             p.push_back(Ymd(DateTimePickerTHStart->date()));
             p.push_back(Ymd(DateTimePickerTHEnd->date()));
         }
@@ -442,7 +443,8 @@ void TFormUserSetup::BitBtnTrainingHistSaveCsvClick() {
             sql += " AND TrainingID = CAST(? AS integer)";
             p.push_back(std::to_string(trainingId));
         }
-        sql += " AND TrainingDate BETWEEN ? AND ? ORDER BY TrainingDate DESC, TrainingTime DESC";
+        sql += " AND " + DateRangeSql("TrainingDate") +
+               " ORDER BY TrainingDate DESC, TrainingTime DESC";
         p.push_back(Ymd(start));
         p.push_back(Ymd(end));
         Query1.Close();
@@ -539,7 +541,7 @@ void TFormUserSetup::LoadWriteTestHistPage(int page) {
         ListWriteTestHist->clear();
         for (QueryWriteTestHist.First(); !QueryWriteTestHist.Eof(); QueryWriteTestHist.Next()) {
             const CQuery& q = QueryWriteTestHist;
-            QStringList row{Q(SlashDate(q.FieldByName("WriteTestDate").AsString()))};
+            QStringList row{Q(ShownDate(q.FieldByName("WriteTestDate").AsString()))};
             if (allTests_) {
                 std::string name;
                 CQuery& t = DataModuleDB->QueryWriteTest;
@@ -726,7 +728,8 @@ void TFormUserSetup::BitBtnWriteTestSaveCsvClick() {
             "b.FamilyName || '　' || b.Name AS FullName FROM tbl_WriteTestHistory a "
             "LEFT OUTER JOIN mst_User b ON a.TrainerUserID = b.UserID "
             "LEFT OUTER JOIN mst_WriteTest c ON a.WriteTestID = c.WriteTestID "
-            "WHERE a.UserID = CAST(? AS integer) AND a.WriteTestDate BETWEEN ? AND ?";
+            "WHERE a.UserID = CAST(? AS integer) AND " +
+            DateRangeSql("a.WriteTestDate");
         std::vector<std::optional<std::string>> p = {selectedUserId_, Ymd(start), Ymd(end)};
         if (testId) {
             sql += " AND a.WriteTestID = CAST(? AS integer)";
@@ -777,7 +780,7 @@ void TFormUserSetup::CountRehaHist() {
             "integer)";
         QueryRehabiliHist.SetParams({selectedUserId_});
         if (CheckBoxRHDate->isChecked()) {
-            QueryRehabiliHist.SQL += " AND TrainingDate BETWEEN ? AND ?";
+            QueryRehabiliHist.SQL += " AND " + DateRangeSql("TrainingDate");
             QueryRehabiliHist.Params.push_back(Ymd(DateTimePickerRHStart->date()));
             QueryRehabiliHist.Params.push_back(Ymd(DateTimePickerRHEnd->date()));
         }
@@ -795,7 +798,7 @@ void TFormUserSetup::CountRehaHist() {
 void TFormUserSetup::LoadRehaHistPage(int page) {
     try {
         std::string sql =
-            "SELECT to_char(to_date(a.TrainingDate, 'YYYYMMDD'), 'YYYY/MM/DD') AS TrainingDate, "
+            "SELECT a.TrainingDate, "
             "(a.TrainingSecond / 60) || ' 分 ' || (a.TrainingSecond % 60) || ' 秒' AS TrainingMin, "
             "b.FamilyName || '　' || b.Name AS TrainerFullName, a.GroupHistoryNo, a.Comment, "
             "CASE WHEN a.Completed IS FALSE THEN 1 ELSE 0 END AS CutShort "
@@ -804,7 +807,7 @@ void TFormUserSetup::LoadRehaHistPage(int page) {
             "WHERE a.UserID = CAST(? AS integer)";
         std::vector<std::optional<std::string>> p = {selectedUserId_};
         if (CheckBoxRHDate->isChecked()) {
-            sql += " AND a.TrainingDate BETWEEN ? AND ?";
+            sql += " AND " + DateRangeSql("a.TrainingDate");
             p.push_back(Ymd(DateTimePickerRHStart->date()));
             p.push_back(Ymd(DateTimePickerRHEnd->date()));
         }
@@ -831,12 +834,13 @@ void TFormUserSetup::LoadRehaHistPage(int page) {
             const QString mark = q.FieldByName("CutShort").AsInteger() == 1
                                      ? QStringLiteral("【途中で終了】")
                                      : QString();
-            AddRow(
+            const std::string date = q.FieldByName("TrainingDate").AsString();
+            QTreeWidgetItem* row = AddRow(
                 ListRehabiliHist,
-                {Q(q.FieldByName("TrainingDate").AsString()), startT, stopT,
-                 Q(q.FieldByName("TrainingMin").AsString()),
+                {Q(ShownDate(date)), startT, stopT, Q(q.FieldByName("TrainingMin").AsString()),
                  Q(q.FieldByName("TrainerFullName").AsString()), mark + Q(OneLineComment(m.Lines))},
                 q.FieldByName("GroupHistoryNo").AsInteger());
+            if (!date.empty() && !IsStoredDate(date)) row->setToolTip(0, StoredDateTip(date));
         }
         UpdateRehaButtons();
         rhPager_->Shown(page);

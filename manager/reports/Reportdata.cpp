@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "manager/people/Historytext.h"
 #include "manager/shell/Commonfunc.h"
 
 namespace manager {
@@ -45,7 +46,7 @@ std::vector<ChartPoint> CReportData::LastTenWriteTests(const std::string& userId
         "WriteTestID = CAST(? AS integer)",
         {userId, testId});
     const long long n = q_.FieldByName("Cnt").AsInt64();
-    Run("SELECT to_char(to_date(WriteTestDate, 'YYYYMMDD'), 'YY/MM/DD') AS WriteTestDate, "
+    Run("SELECT " + GraphDateSql("WriteTestDate") + " AS WriteTestDate, "
         "WriteTestID, No, ResultMark FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer) "
         "AND WriteTestID = CAST(? AS integer) ORDER BY tbl_WriteTestHistory.WriteTestDate, No "
         "OFFSET CAST(? AS bigint) LIMIT 10",
@@ -56,7 +57,7 @@ std::vector<ChartPoint> CReportData::LastTenWriteTests(const std::string& userId
 std::vector<ChartPoint> CReportData::WriteTestTotalsUpTo(const std::string& userId,
                                                          const std::string& testId,
                                                          const std::string& countDate) {
-    Run("SELECT to_char(to_date(WriteTestDate, 'YYYYMMDD'), 'YY/MM/DD') AS DispDate, "
+    Run("SELECT " + GraphDateSql("WriteTestDate") + " AS DispDate, "
         "WriteTestID, No, ResultMark FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer) "
         "AND WriteTestID = CAST(? AS integer) AND WriteTestDate <= ? "
         "ORDER BY tbl_WriteTestHistory.WriteTestDate DESC, No DESC LIMIT 10",
@@ -91,26 +92,26 @@ std::optional<std::pair<std::string, std::string>> CReportData::LatestWriteTest(
 std::vector<RehaEntry> CReportData::RehaHistory(const std::string& userId, const std::string& from,
                                                 const std::string& to) {
     Run("SELECT * FROM ("
-        "SELECT a.TrainingDate AS SortDate, "
-        "to_char(to_date(a.TrainingDate, 'YYYYMMDD'), 'YYYY/MM/DD') AS TrainingDate, "
-        "a.TrainingTime, (a.TrainingSecond / 60) || ' 分 ' || (a.TrainingSecond % 60) || ' 秒' "
+        "SELECT a.TrainingDate AS SortDate, a.TrainingDate, a.TrainingTime, (a.TrainingSecond / "
+        "60) || ' 分 ' || (a.TrainingSecond % 60) || ' 秒' "
         "AS TrainingMin, COALESCE(b.FamilyName || '　' || b.Name, '') AS TrainerFullName, "
         "a.GroupHistoryNo || ',0' AS HistNo "
         "FROM tbl_TrainingGroupHistory a LEFT OUTER JOIN mst_User b ON a.TrainerUserID = "
-        "b.UserID WHERE a.UserID = CAST(? AS integer) AND a.TrainingDate BETWEEN ? AND ? "
-        "UNION ALL "
-        "SELECT a.WriteTestDate, to_char(to_date(a.WriteTestDate, 'YYYYMMDD'), 'YYYY/MM/DD'), "
-        "'000000', '', COALESCE(b.FamilyName || '　' || b.Name, ''), '0,' || a.No "
-        "FROM tbl_WriteTestHistory a LEFT OUTER JOIN mst_User b ON a.TrainerUserID = b.UserID "
-        "WHERE a.UserID = CAST(? AS integer) AND a.WriteTestDate BETWEEN ? AND ?"
-        ") h ORDER BY SortDate, TrainingTime",
+        "b.UserID WHERE a.UserID = CAST(? AS integer) AND " +
+            DateRangeSql("a.TrainingDate") +
+            " UNION ALL "
+            "SELECT a.WriteTestDate, a.WriteTestDate, "
+            "'000000', '', COALESCE(b.FamilyName || '　' || b.Name, ''), '0,' || a.No "
+            "FROM tbl_WriteTestHistory a LEFT OUTER JOIN mst_User b ON a.TrainerUserID = b.UserID "
+            "WHERE a.UserID = CAST(? AS integer) AND " +
+            DateRangeSql("a.WriteTestDate") + ") h ORDER BY SortDate, TrainingTime",
         {userId, from, to, userId, from, to});
     std::vector<RehaEntry> v;
     for (q_.First(); !q_.Eof(); q_.Next())
         v.push_back(
-            {q_.FieldByName("TrainingDate").AsString(), q_.FieldByName("TrainingTime").AsString(),
-             q_.FieldByName("TrainingMin").AsString(), q_.FieldByName("TrainerFullName").AsString(),
-             q_.FieldByName("HistNo").AsString()});
+            {ShownDate(q_.FieldByName("TrainingDate").AsString()),
+             q_.FieldByName("TrainingTime").AsString(), q_.FieldByName("TrainingMin").AsString(),
+             q_.FieldByName("TrainerFullName").AsString(), q_.FieldByName("HistNo").AsString()});
     return v;
 }
 
@@ -145,14 +146,15 @@ CReportData::RehaDetails CReportData::RehaHistoryDetails(const std::string& user
     if (at == std::string::npos) throw std::logic_error("trainings statement changed");
     fromOrder.replace(at, one.size(),
                       "a.GroupHistoryNo IN (SELECT GroupHistoryNo FROM tbl_TrainingGroupHistory "
-                      "WHERE UserID = CAST(? AS integer) AND TrainingDate BETWEEN ? AND ?)");
+                      "WHERE UserID = CAST(? AS integer) AND " +
+                          DateRangeSql("TrainingDate") + ")");
     Run(s.Select + ", a.GroupHistoryNo AS GroupNo" + fromOrder, {userId, userId, from, to});
     for (q_.First(); !q_.Eof(); q_.Next())
         d.Trainings[q_.FieldByName("GroupNo").AsString()].push_back(LineOf(q_));
     Run("SELECT GroupHistoryNo, Comment, CASE WHEN Completed IS FALSE THEN 1 ELSE 0 END AS "
         "CutShort FROM "
-        "tbl_TrainingGroupHistory WHERE UserID = CAST(? AS integer) AND TrainingDate BETWEEN ? "
-        "AND ?",
+        "tbl_TrainingGroupHistory WHERE UserID = CAST(? AS integer) AND " +
+            DateRangeSql("TrainingDate"),
         {userId, from, to});
     for (q_.First(); !q_.Eof(); q_.Next()) {
         const std::string no = q_.FieldByName("GroupHistoryNo").AsString();
@@ -162,7 +164,8 @@ CReportData::RehaDetails CReportData::RehaHistoryDetails(const std::string& user
     // A result whose test row is gone still prints its mark and comment, without a name.
     Run("SELECT a.No, a.ResultMark, a.Comment, COALESCE(b.WriteTestName, '') AS WriteTestName "
         "FROM tbl_WriteTestHistory a LEFT OUTER JOIN mst_WriteTest b ON a.WriteTestID = "
-        "b.WriteTestID WHERE a.UserID = CAST(? AS integer) AND a.WriteTestDate BETWEEN ? AND ?",
+        "b.WriteTestID WHERE a.UserID = CAST(? AS integer) AND " +
+            DateRangeSql("a.WriteTestDate"),
         {userId, from, to});
     for (q_.First(); !q_.Eof(); q_.Next())
         d.Tests[q_.FieldByName("No").AsString()] = {q_.FieldByName("WriteTestName").AsString(),
@@ -292,7 +295,7 @@ std::vector<ChartPoint> CReportData::DailyBestScores(const ChartFilter& f,
     std::vector<std::optional<std::string>> p;
     const std::string w = Where(f, p);
     p.push_back(start);
-    Run("SELECT to_char(to_date(TrainingDate, 'YYYYMMDD'), 'YY/MM/DD') AS DispDate, "
+    Run("SELECT " + GraphDateSql("TrainingDate") + " AS DispDate, "
         "CAST(FLOOR(MAX(ResultMark)) AS integer) AS MaxResult" +
             w + " AND TrainingDate >= ? GROUP BY TrainingDate ORDER BY TrainingDate DESC",
         p);
@@ -304,7 +307,7 @@ std::vector<ChartPoint> CReportData::DailyBestTimes(const ChartFilter& f,
     std::vector<std::optional<std::string>> p;
     const std::string w = Where(f, p);
     p.push_back(start);
-    Run("SELECT to_char(to_date(TrainingDate, 'YYYYMMDD'), 'YY/MM/DD') AS DispDate, "
+    Run("SELECT " + GraphDateSql("TrainingDate") + " AS DispDate, "
         "MIN(ROUND(ResultTime / 1000.0, 1)) AS MIN" +
             w + " AND TrainingDate >= ? GROUP BY TrainingDate ORDER BY TrainingDate DESC",
         p);

@@ -1,7 +1,9 @@
 #include "manager/reports/Reportparts.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
 
+#include "manager/shell/Commonfunc.h"
 #include "platform/Clock.h"
 #include "platform/Fonts.h"
 
@@ -51,6 +53,34 @@ void FitName(report::TQRLabel* label, double left, double top, double right, dou
     label->FitLines = lines;
     label->MinFontPx = minPx;
     label->Rect = QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+void ShowBirthday(const BirthdayRow& row, const std::string& b, const QString& sex) {
+    // A birthday that is no date has no parts to print and no age; the row stays.
+    const bool date = b.size() == 8 && b.find_first_not_of("0123456789") == std::string::npos;
+    row.Year->Text = date ? QString::fromStdString(b.substr(0, 4)) : QString();
+    row.Month->Text = date ? QString::number(std::stoi(b.substr(4, 2))) : QString();
+    row.Day->Text = date ? QString::number(std::stoi(b.substr(6, 2))) : QString();
+    row.Age->Text = CCommonFunc::AgeText(b);
+    row.Sex->Text = sex;
+    // Where the age is longer than its place, 歳 and the sex follow it; the layout's own places
+    // otherwise.
+    double end = 0;
+    int i = 0;
+    for (report::TQRLabel* l : {row.Age, row.AgeUnit, row.SexCaption, row.Sex}) {
+        const double left = std::max(row.Lefts[i++], end);
+        l->Rect.moveLeft(left);
+        end = left + QFontMetricsF(l->Font).horizontalAdvance(l->Text) + 4;
+    }
+}
+
+BirthdayRow MakeBirthdayRow(report::TQRLabel* year, report::TQRLabel* month, report::TQRLabel* day,
+                            report::TQRLabel* age, report::TQRLabel* ageUnit,
+                            report::TQRLabel* sexCaption, report::TQRLabel* sex) {
+    BirthdayRow r{year, month, day, age, ageUnit, sexCaption, sex};
+    int i = 0;
+    for (report::TQRLabel* l : {age, ageUnit, sexCaption, sex}) r.Lefts[i++] = l->Rect.left();
+    return r;
 }
 
 double LineBottom(const QFont& font, double y) { return y + QFontMetricsF(font).height(); }

@@ -27,6 +27,19 @@ QString Today();
 // fits, smaller on up to `lines` lines when it does not (report::TQRLabel::Fit).
 void FitName(report::TQRLabel* label, double left, double top, double right, double bottom,
              int lines, int minPx);
+// The birthday row of a person's report: [生年月日] year 年 month 月 day 日 生 [年齢] age 歳
+// [性別] sex. The stored birthday's parts, its age as the screens show it (an age no living
+// person has with its note), each text after the one before it by its measured width.
+struct BirthdayRow {
+    report::TQRLabel *Year = nullptr, *Month = nullptr, *Day = nullptr, *Age = nullptr,
+                     *AgeUnit = nullptr, *SexCaption = nullptr, *Sex = nullptr;
+    double Lefts[4] = {};  // the layout's places of the age, 歳, [性別] and the sex
+};
+// The row of labels laid out where they stand now (their places kept for every print).
+BirthdayRow MakeBirthdayRow(report::TQRLabel* year, report::TQRLabel* month, report::TQRLabel* day,
+                            report::TQRLabel* age, report::TQRLabel* ageUnit,
+                            report::TQRLabel* sexCaption, report::TQRLabel* sex);
+void ShowBirthday(const BirthdayRow& row, const std::string& birthday, const QString& sex);
 // The bottom of a label's line of text in its own type at y: where a fitted name box ends.
 double LineBottom(const QFont& font, double y);  // "yyyy/mm/dd" of the local clock
 

@@ -78,9 +78,11 @@ TDlgKartePrint::TDlgKartePrint(QWidget* owner)
     Text(d, "QRLabel8", QStringLiteral("日 生"), 224, 40, f10);
     Text(d, "QRLabel12", QStringLiteral("[年齢]"), 272, 40, f10);
     QRLabelAge = Text(d, "QRLabelAge", "", 320, 40, f10);
-    Text(d, "QRLabel15", QStringLiteral("歳"), 344, 40, f10);
-    Text(d, "QRLabel13", QStringLiteral("[性別]"), 384, 40, f10);
+    report::TQRLabel* ageUnit = Text(d, "QRLabel15", QStringLiteral("歳"), 344, 40, f10);
+    report::TQRLabel* sexCaption = Text(d, "QRLabel13", QStringLiteral("[性別]"), 384, 40, f10);
     QRLabelSex = Text(d, "QRLabelSex", "", 432, 40, f10);
+    Birthday = rep::MakeBirthdayRow(QRLabelYear, QRLabelMonth, QRLabelDay, QRLabelAge, ageUnit,
+                                    sexCaption, QRLabelSex);
     d->AddShape(ShapeKind::Rectangle, 0, 56, 561, 73, "QRShape1");
     Text(d, "QRLabel3", QStringLiteral("[フリガナ]"), 8, 64, f10);
     QRLabelNameKana = Text(d, "QRLabelNameKana", "", 88, 64, PGothic(11));
@@ -141,15 +143,7 @@ void TDlgKartePrint::PrintKarte(const std::string& userId) {
         CReportData data(&DataModuleDB->Database);
         const std::optional<ReportPerson> p = data.Person(userId);
         if (!p) throw std::runtime_error("no such user");
-        const std::string& b = p->Birthday;
-        const int year = std::stoi(b.substr(0, 4));
-        const int month = std::stoi(b.substr(4, 2));
-        const int day = std::stoi(b.substr(6, 2));
-        QRLabelYear->Text = QString::fromStdString(b.substr(0, 4));
-        QRLabelMonth->Text = QString::number(month);
-        QRLabelDay->Text = QString::number(day);
-        QRLabelAge->Text = QString::number(CCommonFunc::CalcAge(year, month, day));
-        QRLabelSex->Text = QString::fromStdString(p->SexName);
+        rep::ShowBirthday(Birthday, p->Birthday, QString::fromStdString(p->SexName));
         QRLabelNameKana->Text = QString::fromStdString(p->FullNameKana);
         QRLabelName->Text = QString::fromStdString(p->FullName);
         QRLabelInstitution->Text = QString::fromStdString(p->InstitutionName);

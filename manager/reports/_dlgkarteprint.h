@@ -4,6 +4,7 @@
 #include <string>
 
 #include "manager/people/chart/Chartpainter.h"
+#include "manager/reports/Reportparts.h"
 #include "manager/reports/_dlgprintpreview.h"
 
 class QLabel;
@@ -27,6 +28,7 @@ public:
     report::TQRLabel *QRLabelToday, *QRLabelYear, *QRLabelMonth, *QRLabelDay, *QRLabelAge,
         *QRLabelSex, *QRLabelNameKana, *QRLabelName, *QRLabelInstitution, *QRLabelSchool,
         *QRLabelHand;
+    rep::BirthdayRow Birthday;
     report::TQRImage* QRImagePhoto;
     report::TQRPaintBox *QRChartMMSE, *QRChartKanahiroi;
     chart::Chart ChartMMSE, ChartKanahiroi;

@@ -92,9 +92,11 @@ TDlgRehaHistPrint::TDlgRehaHistPrint(QWidget* owner)
     Text(t, "QRLabel8", QStringLiteral("日 生"), 224, 40, f10);
     Text(t, "QRLabel12", QStringLiteral("[年齢]"), 272, 40, f10);
     QRLabelAge = Text(t, "QRLabelAge", "", 320, 40, f10);
-    Text(t, "QRLabel15", QStringLiteral("歳"), 344, 40, f10);
-    Text(t, "QRLabel13", QStringLiteral("[性別]"), 384, 40, f10);
+    report::TQRLabel* ageUnit = Text(t, "QRLabel15", QStringLiteral("歳"), 344, 40, f10);
+    report::TQRLabel* sexCaption = Text(t, "QRLabel13", QStringLiteral("[性別]"), 384, 40, f10);
     QRLabelSex = Text(t, "QRLabelSex", "", 432, 40, f10);
+    Birthday = rep::MakeBirthdayRow(QRLabelYear, QRLabelMonth, QRLabelDay, QRLabelAge, ageUnit,
+                                    sexCaption, QRLabelSex);
     t->AddShape(ShapeKind::Rectangle, 0, 56, 718, 73);
     Text(t, "QRLabel3", QStringLiteral("[フリガナ]"), 8, 64, f10);
     QRLabelNameKana = Text(t, "QRLabelNameKana", "", 88, 64, PGothic(11));
@@ -132,6 +134,11 @@ TDlgRehaHistPrint::TDlgRehaHistPrint(QWidget* owner)
         return d;
     };
     QRDBTextDate = dbText("QRDBTextDate", 48, &RehaEntry::TrainingDate);
+    // A date another program stored as a text that is no date prints as stored, before the
+    // start time's caption, on more lines where it must.
+    rep::FitName(QRDBTextDate, 48, 8, 120, 31, 2, 9);
+    QRDBTextDate->FitTop = true;
+    QRDBTextDate->FitGrow = true;
     QRDBTextDetail = dbText("QRDBTextDetail", 632, &RehaEntry::HistNo);
     QRDBTextDetail->OnPrint = [this](QString& s) { QRDBTextDetailPrint(s); };
     QRDBTextTime = dbText("QRDBTextTime", 440, &RehaEntry::TrainingMin);
@@ -187,14 +194,7 @@ void TDlgRehaHistPrint::PrintRehaHist(const std::string& userId, const std::stri
         CReportData data(&DataModuleDB->Database);
         const std::optional<ReportPerson> p = data.Person(userId);
         if (!p) throw std::runtime_error("no such user");
-        const std::string& b = p->Birthday;
-        const int year = std::stoi(b.substr(0, 4)), month = std::stoi(b.substr(4, 2)),
-                  day = std::stoi(b.substr(6, 2));
-        QRLabelYear->Text = Q(b.substr(0, 4));
-        QRLabelMonth->Text = QString::number(month);
-        QRLabelDay->Text = QString::number(day);
-        QRLabelAge->Text = QString::number(CCommonFunc::CalcAge(year, month, day));
-        QRLabelSex->Text = Q(p->SexName);
+        rep::ShowBirthday(Birthday, p->Birthday, Q(p->SexName));
         QRLabelNameKana->Text = Q(p->FullNameKana);
         QRLabelName->Text = QRLabelHName->Text = Q(p->FullName);
         // The header's name ends before the print date; a long one reaches further left over

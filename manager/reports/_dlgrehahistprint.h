@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "manager/reports/Reportdata.h"
+#include "manager/reports/Reportparts.h"
 #include "manager/reports/_dlgprintpreview.h"
 
 namespace manager {
@@ -32,6 +33,7 @@ public:
         *QRLabelWriteTest, *QRLabelWriteTestMark, *QRLabelMarkUnit, *QRLabelTodayCaption,
         *QRLabelWriteTestDate, *QRLabelStartDate, *QRLabelEndDate, *QRLabelTime, *QRLabelStartTime,
         *QRLabelStopTime, *QRLabelHNameCaption;
+    rep::BirthdayRow Birthday;
     report::TQRDBText *QRDBTextDate, *QRDBTextDetail, *QRDBTextTime, *QRDBTextTrainer;
     report::TQRRichText *QRRichTextTraining, *QRRichTextComment;
     report::TQRBand *QRGroup, *QRBand, *ChildBand, *DetailBand;

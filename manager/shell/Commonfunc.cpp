@@ -269,7 +269,9 @@ TrainingHistorySql CCommonFunc::BuildTrainingHistorySql(const std::string& userI
                                                         const std::string& groupHistoryNo) {
     TrainingHistorySql s;
     s.Select =
-        "SELECT to_char(to_date(a.TrainingDate, 'YYYYMMDD'), 'YYYY/MM/DD') AS TrainingDate, "
+        // A text another program stored that is no date is shown as stored, never read as one.
+        "SELECT CASE WHEN a.TrainingDate ~ '^[0-9]{8}$' THEN to_char(to_date(a.TrainingDate, "
+        "'YYYYMMDD'), 'YYYY/MM/DD') ELSE a.TrainingDate END AS TrainingDate, "
         "a.TrainingID, "
         "b.TrainingName, a.TrainingSecond || '秒' AS TrainingSecond, "
         "CAST(FLOOR(a.ResultMark) AS integer) AS ResultMark, "
@@ -298,6 +300,14 @@ TrainingHistorySql CCommonFunc::BuildTrainingHistorySql(const std::string& userI
         " ORDER BY a.TrainingDate, a.TrainingTime";
     s.Params = {userId, groupHistoryNo};
     return s;
+}
+
+QString CCommonFunc::AgeText(const std::string& b) {
+    if (b.size() != 8 || b.find_first_not_of("0123456789") != std::string::npos) return QString();
+    const int age =
+        CalcAge(std::stoi(b.substr(0, 4)), std::stoi(b.substr(4, 2)), std::stoi(b.substr(6, 2)));
+    if (age >= 0 && age <= 122) return QString::number(age);
+    return QStringLiteral("%1（要確認）").arg(age);
 }
 
 int CCommonFunc::CalcAge(int year, int month, int day) {

@@ -3,6 +3,7 @@
 // filter, the runs of one guided training, the server's clock, new keys and
 // the writers. Writers run inside the caller's transaction and let every
 // error reach the caller. Every value is bound as a parameter.
+#include <QString>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -97,6 +98,9 @@ public:
     // no living person has (below 0, above 122) is shown as computed with a note, and the
     // tooltip says where it comes from.
     static void ShowAge(QTreeWidgetItem* item, int column, const std::string& birthday);
+    // The age's text for a stored birthday, as the lists show it and the reports print it: empty
+    // for no date; 「-74（要確認）」 for an age no living person has.
+    static QString AgeText(const std::string& birthday);
     // Widens a list's column so that every cell and its caption are shown whole (never narrower).
     static void FitColumn(QTreeWidget* list, int column);
     // 'YYYYMMDD' of a real day in the years the user screen accepts; 'HHMMSS' of a clock,

@@ -33,17 +33,9 @@ void CCommonFunc::SetUserListColumns(QTreeWidget* list) {
 }
 
 void CCommonFunc::ShowAge(QTreeWidgetItem* item, int column, const std::string& b) {
-    if (b.size() != 8 || b.find_first_not_of("0123456789") != std::string::npos) {
-        item->setText(column, QString());
-        return;
-    }
-    const int age =
-        CalcAge(std::stoi(b.substr(0, 4)), std::stoi(b.substr(4, 2)), std::stoi(b.substr(6, 2)));
-    if (age >= 0 && age <= 122) {
-        item->setText(column, QString::number(age));
-        return;
-    }
-    item->setText(column, QStringLiteral("%1（要確認）").arg(age));
+    const QString age = AgeText(b);
+    item->setText(column, age);
+    if (!age.endsWith(QStringLiteral("（要確認）"))) return;
     item->setToolTip(column, QStringLiteral("生年月日の登録値 %1/%2/%3 から求めた年齢です。"
                                             "生年月日を確認してください。")
                                  .arg(QString::fromStdString(b.substr(0, 4)),

@@ -14,6 +14,7 @@
 
 #include "manager/people/Peopleui.h"
 #include "manager/shell/_datamoduledb.h"
+#include "manager/shell/_datamodulemsg.h"
 #include "platform/MessageBox.h"
 
 namespace manager {
@@ -210,6 +211,13 @@ void TFormTablet::ShowPlan(const CTabletPlan& plan) {
     BitBtnImport->setEnabled(plan.Adding() > 0);
 }
 
+void TFormTablet::ShowWorkerFailure(const std::exception_ptr& error) {
+    if (work_ && work_->Unreachable())
+        Msg().ShowMsg(ServerAwayText());
+    else
+        ShowErrorFor(error);
+}
+
 bool TFormTablet::ReadFile(const QString& path) {
     ListPreview->clear();
     MemoRefused->clear();
@@ -234,7 +242,7 @@ bool TFormTablet::ReadFile(const QString& path) {
         } catch (const ETabletFile& e) {
             Error(this, e.what());
         } catch (...) {
-            ShowErrorFor(std::current_exception());
+            ShowWorkerFailure(std::current_exception());
         }
         return false;
     }
@@ -340,7 +348,7 @@ void TFormTablet::BitBtnImportClick() {
                       "イルもそのままです）。サーバーが動いていることを確かめてから、もう一度「取"
                       "り込み」を押してください。");
             else
-                ShowErrorFor(std::current_exception());
+                ShowWorkerFailure(std::current_exception());
         }
         ReadFile(EditFile->text());
         return;

@@ -51,6 +51,9 @@ private:
     bool ReadFile(const QString& path);
     void ShowPlan(const CTabletPlan& plan);
     void Clear();
+    // A worker's failure as the window's own actions tell it: a server the worker could not
+    // reach is named.
+    void ShowWorkerFailure(const std::exception_ptr& error);
 
     CTabletFile file_;
     std::vector<CTabletPerson> unsent_;

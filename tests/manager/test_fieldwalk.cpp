@@ -869,16 +869,6 @@ constexpr HiddenRow kHiddenRows[] = {
     {"筆記試験結果", "userid", "outside every list of choices"},
     {"筆記試験結果（かなひろい）", "userid", "NULL"},
     {"筆記試験結果（かなひろい）", "userid", "outside every list of choices"},
-    // A training date that is no date (the text forms written into every text column): the
-    // history lists its sessions by date.
-    {"認知症リハビリ履歴", "trainingdate", "CR LF"},
-    {"認知症リハビリ履歴", "trainingdate", "LF alone"},
-    {"認知症リハビリ履歴", "trainingdate", "CR alone"},
-    {"認知症リハビリ履歴", "trainingdate", "a line break after the last line"},
-    {"認知症リハビリ履歴", "trainingdate", "trailing blanks"},
-    {"認知症リハビリ履歴", "trainingdate", "past every limit"},
-    {"認知症リハビリ履歴", "trainingdate", "the written-test record line"},
-    {"認知症リハビリ履歴", "trainingdate", "the guided-training record line"},
 };
 
 bool HidesItsRow(const std::string& target, const std::string& column, const std::string& form) {
@@ -1069,6 +1059,21 @@ TEST_F(FieldWalkTest, TheItemDialogNamesAStoredValueOutsideItsChoicesBeforeOk) {
         QString named = c.named;
         if (named == QLatin1String("over its limit")) {
             EXPECT_EQ(dlg.EditCount->text(), QStringLiteral("1000")) << "shown whole";
+            // Its note read whole, over nothing of the dialog (the group box has no room for it).
+            auto* note = dlg.findChild<QLabel*>(QStringLiteral("EditCountOverLimit"));
+            ASSERT_NE(note, nullptr);
+            EXPECT_TRUE(note->isVisible());
+            EXPECT_EQ(note->text(), platform::OverLimitNote(dlg.EditCount->text(),
+                                                            *platform::FieldLimit(dlg.EditCount)));
+            EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+            const QRect at(note->mapTo(&dlg, QPoint(0, 0)), note->size());
+            EXPECT_TRUE(dlg.rect().contains(at));
+            for (QWidget* w : dlg.findChildren<QWidget*>()) {
+                if (w == note || !w->isVisible() || w->isAncestorOf(note) || note->isAncestorOf(w))
+                    continue;
+                EXPECT_FALSE(at.intersects(QRect(w->mapTo(&dlg, QPoint(0, 0)), w->size())))
+                    << "covers " << w->objectName().toStdString();
+            }
             named = platform::OverLimitLine(dlg.EditCount->text(),
                                             *platform::FieldLimit(dlg.EditCount));
         }

@@ -345,6 +345,28 @@ TEST_F(FormMainTest, StaffLogInByIdAndPasswordOthersAreRefused) {
     EXPECT_FALSE(form->PanelFuncAdmin->isVisibleTo(form.get()));
 }
 
+// A stored hash this installation cannot check (made at a higher cost, another installation's)
+// is said to be one, with what to do, and never blamed on the typing.
+TEST_F(FormMainTest, AStoredHashThisInstallationCannotCheckIsToldAsSuch) {
+    if (!env) return;
+    const std::string ours = platform::HashPassword("pw5");
+    const std::string dear =
+        "$argon2id$v=19$m=4194304,t=4000,p=1" + ours.substr(ours.find("p=1$") + 3);
+    ASSERT_FALSE(platform::IsUsablePasswordHash(dear));
+    AddStaff(5, "foreign", dear, false, true);
+    Start();
+    rec.Clear();
+    Login("foreign", "pw5");
+    ASSERT_EQ(rec.Count(), 1u);
+    EXPECT_TRUE(rec.Last().text.startsWith(
+        QStringLiteral("このアカウントのパスワードは、このシステムでは確かめられない形で")))
+        << rec.Last().text.toStdString();
+    EXPECT_FALSE(rec.Last().text.contains(QStringLiteral("確認してください")));
+    EXPECT_FALSE(form->LoggedIn());
+    EXPECT_EQ(env->Scalar("SELECT Passwd FROM mst_User WHERE UserID = 5"), dear)
+        << "kept as stored";
+}
+
 TEST_F(FormMainTest, AdminLogsInHostsOneScreenAtATimeAndLogsOut) {
     if (!env) return;
     std::vector<std::string> log;

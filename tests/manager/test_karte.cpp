@@ -1214,6 +1214,25 @@ TEST_F(KarteTest, AWrittenTestDateOutsideThePickersRangeOpensAsStoredWithANote) 
 
 // A day whose runs hold no score is drawn as not known: its date is on the axis and no bar (nor
 // a mark "0") stands there.
+// A run whose stored date is a text that is no date (another program's) is drawn on a day of
+// its own labelled as stored; the other days and the graph stay.
+TEST_F(KarteTest, ARunDatedWithATextThatIsNoDateIsDrawnAsStored) {
+    AddRuns(3, 2);
+    env->Exec("UPDATE tbl_TrainingHistory SET TrainingDate = E'よい\\r\\n' WHERE HistoryNo = 2");
+    rec.Clear();
+    TDlgTrainingGraph g(nullptr);
+    g.SetupGraph("10", "山田　花子", 2);
+    g.show();
+    EXPECT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
+    const chart::Chart& c = g.DBChartTrainingHist->GetChart();
+    ASSERT_TRUE(c.SeriesList[0].Active);
+    ASSERT_EQ(c.SeriesList[0].Labels.size(), 3u);
+    const auto& labels = c.SeriesList[0].Labels;
+    EXPECT_NE(std::find(labels.begin(), labels.end(), QStringLiteral("よい（登録値）")),
+              labels.end())
+        << QStringList(labels.begin(), labels.end()).join('|').toStdString();
+}
+
 TEST_F(KarteTest, ADayWithoutAScoreIsDrawnWithoutABar) {
     AddRuns(3, 2);  // 丸を数える: a score a day
     env->Exec("UPDATE tbl_TrainingHistory SET ResultMark = NULL WHERE HistoryNo = 2");

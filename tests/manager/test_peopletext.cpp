@@ -53,6 +53,26 @@ TEST(PeopleText, PagesLabelsAndTimeAxis) {
     for (auto [t, m] : axis) EXPECT_EQ(TimeAxisMaximum(t), m) << t;
 }
 
+// A stored date reads as a day; any other stored text (another program's) reads as stored, on
+// one line and marked, so its row is shown rather than dropped; an export keeps it as stored.
+TEST(PeopleText, AStoredDateThatIsNoDateIsShownAsStored) {
+    struct Case {
+        const char *stored, *shown, *exported;
+    };
+    const Case cases[] = {{"20240229", "2024/02/29", "2024/02/29"},
+                          {"20230229", "20230229（登録値）", "20230229"},
+                          {"20241301", "20241301（登録値）", "20241301"},
+                          {"2024041", "2024041（登録値）", "2024041"},
+                          {"", "", ""},
+                          {"よい\r\n", "よい（登録値）", "よい\r\n"},
+                          {"一行目\r\n二行目", "一行目 二行目（登録値）", "一行目\r\n二行目"},
+                          {"あいう　  ", "あいう　  （登録値）", "あいう　  "}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShownDate(c.stored), c.shown) << c.stored;
+        EXPECT_EQ(SlashDate(c.stored), c.exported) << c.stored;
+    }
+}
+
 TEST(PeopleText, BirthdayCheck) {
     struct Case {
         const char *y, *m, *d;

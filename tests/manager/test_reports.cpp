@@ -1,5 +1,6 @@
 // The printed reports on a seeded database: karte, rehabilitation history,
 // progress report, their dialogs and the preview window.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -37,6 +38,7 @@
 #include "manager/reports/_dlgprogressprintconf.h"
 #include "manager/reports/_dlgrehahistprint.h"
 #include "manager/reports/_dlgrehahistprintconf.h"
+#include "manager/shell/Commonfunc.h"
 #include "manager/shell/Dbmain.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -323,10 +325,12 @@ const platform::TextLimit& LimitOf(const QWidget* field) {
 }
 
 // Each report with the longest names, texts and comments the screens take (their limits read
-// from the screens' own fields) and a long start time another program stored: painted item by
-// item, no text falls on another text, a line or a picture, nothing covers part of a text, no
-// text is cut short by its box and each stays inside its band and the page.
+// from the screens' own fields), a long start time and a date that is no date another program
+// stored, and an age no living person has (the longest the age takes): painted item by item, no
+// text falls on another text, a line or a picture, nothing covers part of a text, no text is cut
+// short by its box and each stays inside its band and the page.
 TEST_F(ReportTest, TheLongestEntriesOfTheScreensPrintWithNothingOverAnotherOrCut) {
+    platform::ScopedFakeClock clock(0, QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
     FakeMain m;
     TFormUserSetup user(nullptr, &m);
     TFormHomeSetup home(nullptr);
@@ -377,6 +381,13 @@ TEST_F(ReportTest, TheLongestEntriesOfTheScreensPrintWithNothingOverAnotherOrCut
                            "10999999,41999999,02999999")) +
         ", false)");
     AddRun(1, 2, "20240301", 100, 3599000, 0, 1);
+    const QString noDate = QStringLiteral("令和6年3月1日（金曜日）午前");
+    env->Exec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
+        "GroupHistoryNo, TrainerUserID, TrainingSecond, Comment) VALUES (10, " +
+        sql(noDate) + ", '100533', 2, 2, 725, E'よくできました')");
+    const std::string birthday = "21000315";
+    env->Exec("UPDATE mst_User SET Birthday = '" + birthday + "' WHERE UserID = 10");
     AddTest(1, 1, "20240301", 30);
     env->Exec("UPDATE tbl_WriteTestHistory SET Comment = " +
               sql(historyComment + "\r\n[--MMSEDetailScore--],10,7,6,5") + " WHERE No = 1");
@@ -407,6 +418,16 @@ TEST_F(ReportTest, TheLongestEntriesOfTheScreensPrintWithNothingOverAnotherOrCut
         EXPECT_GE(faults.Texts, 20);
         EXPECT_TRUE(faults.List.empty()) << reportink::Joined(faults.List);
     }
+    // The age as the lists show it, with its note; the session of no date printed as stored.
+    EXPECT_EQ(CCommonFunc::AgeText(birthday), QStringLiteral("-74（要確認）"));
+    for (const TReportForm* f :
+         {static_cast<TReportForm*>(&karte), static_cast<TReportForm*>(&history)})
+        EXPECT_EQ(Printed(f->QuickRep, "QRLabelAge"), QStringList{QStringLiteral("-74（要確認）")});
+    QStringList dates;
+    for (int page = 0; page < history.QuickRep.PageCount(); ++page)
+        dates << Printed(history.QuickRep, "QRDBTextDate", page);
+    EXPECT_TRUE(dates.contains(noDate + QStringLiteral("（登録値）")))
+        << dates.join(' ').toStdString();
 }
 
 // The dementia test named up to its limit (50 characters): every text of the rehabilitation
@@ -568,6 +589,21 @@ TEST_F(ReportTest, KarteShowsBirthdayPhotoAndTheLastTenResultsOldestFirst) {
     k.PrintKarte("10");
     EXPECT_EQ(k.QuickRep.RenderPage(0).pixelColor((photo + QPointF(60, 50)).toPoint()),
               QColor(Qt::white));
+}
+
+// A written test whose stored date is a text that is no date (another program's) prints on the
+// karte's chart labelled as stored; the karte prints.
+TEST_F(ReportTest, AKarteWithATestDatedWithATextThatIsNoDatePrints) {
+    AddTest(1, 1, "20240301", 24);
+    AddTest(2, 1, "よい", 26);
+    TDlgKartePrint k(nullptr);
+    k.PrintKarte("10");
+    ASSERT_TRUE(k.Preview->isVisible()) << (rec.Count() ? rec.Last().text.toStdString() : "");
+    EXPECT_EQ(rec.Count(), 0u);
+    const auto& labels = k.ChartMMSE.SeriesList.at(0).Labels;
+    EXPECT_NE(std::find(labels.begin(), labels.end(), QStringLiteral("よい（登録値）")),
+              labels.end())
+        << QStringList(labels.begin(), labels.end()).join('|').toStdString();
 }
 
 TEST_F(ReportTest, KarteOfAMissingUserShowsE001AndNoPreview) {
@@ -999,6 +1035,34 @@ TEST_F(ReportTest, OptionsDialogKeepsThreeLinesAndWritesPeriodAndLevelToTheSetti
     });
     EXPECT_FALSE(d.Run(o));
     EXPECT_EQ(platform::ReadIniInt(ini, "GuiState", "ProgrsPrintKikan", -1), 2);
+}
+
+// A staff member with the longest names the screens take (20 + 20 characters): the 担当者
+// list opens with the whole name readable; the closed box holds it whole in its tooltip.
+TEST_F(ReportTest, TheProgressReportsStaffListShowsTheLongestNameWhole) {
+    const QString family = QString(20, QChar(0x9577)), given = QString(20, QChar(0x540D));
+    env->Exec("UPDATE mst_User SET FamilyName = '" + family.toStdString() + "', Name = '" +
+              given.toStdString() + "' WHERE UserID = 2");
+    const QString whole = family + " " + given;
+    TDlgProgressPrintConf d(nullptr);
+    OnNextModal([&](QWidget*) {
+        const int at = d.ComboBoxTrainer->findText(whole);
+        ASSERT_GE(at, 0);
+        d.ComboBoxTrainer->setCurrentIndex(at);
+        EXPECT_EQ(d.ComboBoxTrainer->toolTip(), whole);
+        d.ComboBoxTrainer->showPopup();
+        QAbstractItemView* list = d.ComboBoxTrainer->view();
+        const QRect cell = list->visualRect(list->model()->index(at, 0));
+        EXPECT_GE(list->viewport()->width(), list->fontMetrics().horizontalAdvance(whole))
+            << "the open list is narrower than the name";
+        EXPECT_GE(cell.width(), list->fontMetrics().horizontalAdvance(whole));
+        if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
+            list->window()->grab().save(QString("%1/progress-staff-list.png").arg(dir));
+        d.ComboBoxTrainer->hidePopup();
+        d.BitBtnCancel->click();
+    });
+    ProgressOptions o;
+    EXPECT_FALSE(d.Run(o));
 }
 
 TEST_F(ReportTest, TheUserScreensButtonsOpenEachReport) {

@@ -389,6 +389,37 @@ TEST_F(UserSetupTest, TheLimitsOfStaffAndUsersCountOnlyLivePersons) {
     EXPECT_EQ(f->State(), 2);
 }
 
+// An unedited 登録 of a patient whose stored codes no list holds names each of them in its
+// question, by its field's own caption; いいえ stores nothing.
+TEST_F(UserSetupTest, TheQuestionNamesEveryStoredValueOutsideTheLists) {
+    AddPerson(10, "u10", "カワイ", 1);
+    env->Exec(
+        "UPDATE mst_User SET InstitutionID = 1000, SchoolEducation = 99, Sex = 7, "
+        "DominantHand = 9 WHERE UserID = 10");
+    const std::string before =
+        env->Scalar("SELECT row_to_json(t)::text FROM mst_User t WHERE UserID = 10");
+    auto f = Open(usmUsers);
+    f->show();
+    ASSERT_EQ(f->ListUser->topLevelItemCount(), 1);
+    OpenRow(*f, 0);
+    rec.Clear();
+    rec.QueueAnswer(No());
+    f->BitBtnUserUpd->click();
+    ASSERT_EQ(rec.Count(), 1u);
+    const QString asked = rec.Last().text;
+    const struct {
+        QLabel* caption;
+        int stored;
+    } named[] = {
+        {f->LabelInstitution, 1000}, {f->LabelSchool, 99}, {f->LabelSex, 7}, {f->LabelHand, 9}};
+    for (const auto& n : named)
+        EXPECT_TRUE(asked.contains(
+            QStringLiteral("・「%1」の登録値 %2").arg(n.caption->text()).arg(n.stored)))
+            << n.caption->text().toStdString() << "\n"
+            << asked.toStdString();
+    EXPECT_EQ(env->Scalar("SELECT row_to_json(t)::text FROM mst_User t WHERE UserID = 10"), before);
+}
+
 // An age no living person has comes from a birthday stored wrong: the list shows it as computed
 // and says so, and tells where it comes from.
 TEST_F(UserSetupTest, AnAgeOutsideALifeIsShownWithANote) {

@@ -2,8 +2,10 @@
 // kept, and what stays when nothing of it fits.
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QWidget>
 #include <cstdlib>
 #include <vector>
@@ -175,6 +177,54 @@ TEST(TextLimit, ASingleLineFieldsNoteCoversNoOtherFieldOfItsForm) {
             window.grab().save(QStringLiteral("%1/overlimit-crowded-%2.png")
                                    .arg(QString::fromLocal8Bit(dir), QString::fromLatin1(c.what)));
     }
+}
+
+// A field near the foot of a fixed group box, its row and the rows above full, has no free place
+// inside the group: its note goes just outside the group where the window has room, read whole
+// (wrapped on as many lines as it needs) and over nothing of the window or the group's frame.
+TEST(TextLimit, ANoteWithNoRoomInsideItsGroupGoesOutsideItWhole) {
+    QWidget window;
+    window.resize(384, 273);
+    auto* group = new QGroupBox(QStringLiteral("トレーニング設定"), &window);
+    group->setGeometry(8, 6, 368, 218);
+    std::vector<QWidget*> others{group};
+    for (int y = 22; y <= 150; y += 32) {
+        auto* row = new QLineEdit(group);
+        row->setGeometry(110, y, 240, 24);
+        others.push_back(row);
+    }
+    auto* edit = new QLineEdit(group);
+    edit->setObjectName(QStringLiteral("EditCount"));
+    edit->setGeometry(110, 182, 60, 24);
+    auto* unit = new QLabel(QStringLiteral("問"), group);
+    unit->setGeometry(176, 185, 20, 18);
+    others.push_back(unit);
+    for (QRect r : {QRect(196, 234, 84, 30), QRect(288, 234, 88, 30)}) {
+        auto* button = new QPushButton(QStringLiteral("OK"), &window);
+        button->setGeometry(r);
+        others.push_back(button);
+    }
+    platform::LimitTextField(
+        edit, {.Max = 3, .Allowed = QStringLiteral("0-9"), .Name = QStringLiteral("問題数")});
+    window.show();
+    edit->setText(QStringLiteral("1000"));
+    auto* note = window.findChild<QLabel*>(QStringLiteral("EditCountOverLimit"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    const QString whole = platform::OverLimitNote(edit->text(), *platform::FieldLimit(edit));
+    EXPECT_EQ(note->text(), whole) << "read whole, not cut short";
+    EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "every line painted";
+    const QRect at(note->mapTo(&window, QPoint(0, 0)), note->size());
+    EXPECT_TRUE(window.rect().contains(at));
+    EXPECT_FALSE(at.intersects(QRect(edit->mapTo(&window, QPoint(0, 0)), edit->size())));
+    for (QWidget* o : others)
+        EXPECT_FALSE(at.intersects(QRect(o->mapTo(&window, QPoint(0, 0)), o->size())))
+            << "covers the widget at " << o->x() << "," << o->y();
+    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+        window.grab().save(
+            QStringLiteral("%1/overlimit-group.png").arg(QString::fromLocal8Bit(dir)));
+    edit->setText(QStringLiteral("10"));
+    EXPECT_FALSE(note->isVisible());
 }
 
 }  // namespace

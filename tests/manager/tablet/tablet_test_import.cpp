@@ -41,6 +41,7 @@
 #include "tests/manager/content/Contentfixture.h"
 #include "tests/support/OtherAccounts.h"
 #include "tests/support/PersonInput.h"
+#include "tests/support/ServerProxy.h"
 #include "tests/support/Windowclick.h"
 
 namespace {
@@ -411,6 +412,47 @@ TEST_F(TabletImport, AFailedTransactionLeavesServerAndFileAsTheyWere) {
     EXPECT_EQ(Server(), server);
     EXPECT_EQ(TabletScalar("SELECT COUNT(*) FROM tbl_TabletSent"), sent);
     EXPECT_EQ(Row(kPatient), "3 1 2 1 －") << "still to be brought in";
+}
+
+// The server goes away under an import as a shutdown takes it (the program's backends ended,
+// nothing listening) and comes back: the import that met it says the server cannot be reached
+// and stores nothing; the next one, with no restart of the program, brings the records in.
+TEST_F(TabletImport, AnImportThatMetTheServerAwayWorksOnceItIsBack) {
+    if (!env) return;
+    RecordOnTablet();
+    sqlite3_close(db);
+    db = nullptr;
+    solvane::test::ScopedProxyServer server(dir.path().toStdString());
+    server.proxy.Start();
+    mtest::WriteDataSource(env->Dir(), env->Db().host(), std::to_string(server.proxy.Port()),
+                           env->Db().name());
+    env->Dm().Database.Close();
+    env->Dm().DisconnectPq();
+    ASSERT_TRUE(env->Connect());
+    OpenFile(path);
+    ASSERT_EQ(rec.Count(), 0u) << LastBox();
+    const std::string before = Server();
+    PGconn* admin = env->Db().adminConnect();
+    solvane::test::QueryScalar(admin,
+                               "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                               "WHERE application_name = 'ZENTManager' AND datname = "
+                               "current_database()");
+    PQfinish(admin);
+    server.proxy.Stop();
+    rec.Clear();
+    ImportNow();
+    EXPECT_NE(LastBox().find("データベースサーバー「" + env->Db().host() + "」に接続できません。"),
+              std::string::npos)
+        << LastBox();
+    server.proxy.Start();
+    EXPECT_EQ(Server(), before);
+    rec.Clear();
+    OpenFile(path);
+    EXPECT_EQ(Row(kPatient), "3 1 2 1 －") << LastBox();
+    ImportNow();
+    ASSERT_GE(rec.Count(), 2u) << LastBox();
+    EXPECT_EQ(rec.Last().icon, platform::MsgIcon::Information) << LastBox();
+    EXPECT_NE(Server(), before);
 }
 
 // A file that is no tablet's file is named as such, and a tablet's file cut
