@@ -40,65 +40,29 @@
 
 namespace {
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
-    xcb_atom_t a = XCB_ATOM_NONE;
-    if (r) a = r->atom;
-    free(r);
-    return a;
-}
-
 // Asks the window manager to minimise a window, as a pager, a key binding or the title bar's
 // button does (WM_CHANGE_STATE IconicState to the root window).
 void RequestMinimise(QWidget* w) {
-    xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(c));
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = static_cast<xcb_window_t>(w->winId());
-    ev.type = Atom(c, "WM_CHANGE_STATE");
-    ev.data.data32[0] = 3;  // IconicState
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_send_event(c, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
-    // A round trip: the request is with the window manager before anything sent later.
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    xcb_disconnect(c);
+    stacking::AskWindowManager(w->winId(), "WM_CHANGE_STATE", {3 /* IconicState */});
 }
 
-// Asks the window manager to add or take away one of the window's _NET_WM_STATE entries, and
-// waits for the round trip (the request is with the window manager when this returns).
+// Asks the window manager to add or take away one of the window's _NET_WM_STATE entries, as a
+// program does.
 void RequestNetState(QWidget* w, bool add, const char* state) {
-    xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(c));
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = static_cast<xcb_window_t>(w->winId());
-    ev.type = Atom(c, "_NET_WM_STATE");
-    ev.data.data32[0] = add ? 1 : 0;
-    ev.data.data32[1] = Atom(c, state);
-    ev.data.data32[3] = 1;  // from a program
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_send_event(c, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    xcb_disconnect(c);
+    stacking::AskWindowManager(w->winId(), "_NET_WM_STATE",
+                               {add ? 1u : 0u, stacking::AtomOf(state), 0, 1 /* a program */});
 }
 
 // Whether the window's _NET_WM_STATE, as the window manager keeps it, lists `state`.
 bool HasNetState(QWidget* w, const char* state) {
+    const xcb_atom_t wanted = stacking::AtomOf(state);
+    const xcb_atom_t property = stacking::AtomOf("_NET_WM_STATE");
     xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
     if (xcb_connection_has_error(c)) return false;
-    const xcb_atom_t wanted = Atom(c, state);
     xcb_get_property_reply_t* r =
         xcb_get_property_reply(c,
                                xcb_get_property(c, 0, static_cast<xcb_window_t>(w->winId()),
-                                                Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
+                                                property, XCB_ATOM_ATOM, 0, 64),
                                nullptr);
     bool has = false;
     if (r) {
@@ -360,7 +324,8 @@ void RaiseById(qulonglong id) {
     xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
     const uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(c, static_cast<xcb_window_t>(id), XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    xcb_flush(c);
+    // taken by the server before the connection closes (see stacking::AskWindowManager)
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
 }
 
@@ -494,26 +459,8 @@ TEST(SecondStart, TwoRefusedAtOnceEachShowTheirBoxOverTheRunningProgram) {
 
 namespace {
 
-// Sends openbox one of its EWMH requests, as its key bindings and a title bar's wheel do.
-void AskWindowManager(xcb_window_t window, const char* type, uint32_t d0,
-                      const char* d1Atom = nullptr) {
-    xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(c));
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window ? window : root;
-    ev.type = Atom(c, type);
-    ev.data.data32[0] = d0;
-    ev.data.data32[1] = d1Atom ? Atom(c, d1Atom) : 0;
-    ev.data.data32[3] = 2;  // from a pager, which openbox obeys as a user's own action
-    xcb_send_event(c, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
-    xcb_flush(c);
-    xcb_disconnect(c);
-}
+// openbox obeys a request from a pager as a user's own action.
+constexpr uint32_t kFromPager = 2;
 
 QString Xprop(const QStringList& args) {
     QProcess xprop;
@@ -527,10 +474,8 @@ QString Xprop(const QStringList& args) {
 // the manager's change and the program's undoing of it are two.
 class PropertyChanges : public QAbstractNativeEventFilter {
 public:
-    explicit PropertyChanges(const char* name, xcb_window_t window = 0) : window_(window) {
-        xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
-        atom_ = Atom(c, name);
-        xcb_disconnect(c);
+    explicit PropertyChanges(const char* name, xcb_window_t window = 0)
+        : window_(window), atom_(stacking::AtomOf(name)) {
         qApp->installNativeEventFilter(this);
     }
     ~PropertyChanges() override { qApp->removeNativeEventFilter(this); }
@@ -546,7 +491,7 @@ public:
 
 private:
     xcb_window_t window_;
-    xcb_atom_t atom_ = XCB_ATOM_NONE;
+    xcb_atom_t atom_;
 };
 
 bool ShowingDesktop() {
@@ -590,11 +535,13 @@ TEST(Minimise, ShowingTheDesktopIsUndone) {
         QWidget* box = ShownBox();
         ASSERT_NE(box, nullptr) << "the box never came up";
         PropertyChanges showing("_NET_SHOWING_DESKTOP");
-        AskWindowManager(0, "_NET_SHOWING_DESKTOP", 1);
+        stacking::AskWindowManager(0, "_NET_SHOWING_DESKTOP", {1, 0, 0, kFromPager});
         // The manager shows the desktop, and the program leaves it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return showing.changes >= 1; }, 10000))
+            << "the window manager never showed the desktop";
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return showing.changes >= 2 && !ShowingDesktop(); }, 10000))
-            << showing.changes;
+            << "the desktop stayed shown; changes seen: " << showing.changes;
         for (QWidget* w :
              {box, static_cast<QWidget*>(&main), static_cast<QWidget*>(holm.host.get())})
             EXPECT_TRUE(StaysShown(w)) << w->objectName().toStdString();
@@ -620,8 +567,9 @@ TEST(Minimise, ShadingIsUndone) {
         ASSERT_NE(box, nullptr) << "the box never came up";
         for (QWidget* w : {box, static_cast<QWidget*>(holm.host.get())}) {
             PropertyChanges state("_NET_WM_STATE", static_cast<xcb_window_t>(w->winId()));
-            AskWindowManager(static_cast<xcb_window_t>(w->winId()), "_NET_WM_STATE", 1 /* add */,
-                             "_NET_WM_STATE_SHADED");
+            stacking::AskWindowManager(
+                w->winId(), "_NET_WM_STATE",
+                {1 /* add */, stacking::AtomOf("_NET_WM_STATE_SHADED"), 0, kFromPager});
             // Long enough for the manager to shade it and the program to undo it.
             EXPECT_TRUE(StaysShown(w));
             // Shaded by the manager, then unshaded: two changes at least.
