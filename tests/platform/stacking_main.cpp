@@ -79,14 +79,6 @@ void End(QProcess& program) {
 
 }  // namespace
 
-QString WmState(QWidget* w) {
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("window state: (\\w+)"))
-            .match(Xprop(
-                {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("WM_STATE")}));
-    return m.hasMatch() ? m.captured(1) : QString();
-}
-
 uint32_t AtomOf(const char* name) {
     xcb_connection_t* c = xcb_connect(Display.toLatin1().constData(), nullptr);
     xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
@@ -96,6 +88,37 @@ uint32_t AtomOf(const char* name) {
     std::free(r);
     xcb_disconnect(c);
     return atom;
+}
+
+QString WmState(QWidget* w) {
+    // Read here, not through xprop: it is asked in every wait, and a process each time is slow on
+    // a busy machine.
+    const uint32_t property = AtomOf("WM_STATE");
+    xcb_connection_t* c = xcb_connect(Display.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return QString();
+    }
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, static_cast<xcb_window_t>(w->winId()), property, property, 0, 2),
+        nullptr);
+    QString state;
+    if (r && r->format == 32 && xcb_get_property_value_length(r) >= 4) {
+        switch (*static_cast<const uint32_t*>(xcb_get_property_value(r))) {
+            case 0:
+                state = QStringLiteral("Withdrawn");
+                break;
+            case 1:
+                state = QStringLiteral("Normal");
+                break;
+            case 3:
+                state = QStringLiteral("Iconic");
+                break;
+        }
+    }
+    std::free(r);
+    xcb_disconnect(c);
+    return state;
 }
 
 void AskWindowManager(qulonglong window, const char* type, const std::array<uint32_t, 5>& data) {

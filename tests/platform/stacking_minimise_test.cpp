@@ -276,6 +276,30 @@ protected:
     }
 };
 
+// Counts the changes of one property (on the root, or on any window), as the program sees them:
+// the manager's change and the program's undoing of it are two.
+class PropertyChanges : public QAbstractNativeEventFilter {
+public:
+    explicit PropertyChanges(const char* name, xcb_window_t window = 0)
+        : window_(window), atom_(stacking::AtomOf(name)) {
+        qApp->installNativeEventFilter(this);
+    }
+    ~PropertyChanges() override { qApp->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+        if (p->atom == atom_ && (!window_ || p->window == window_)) ++changes;
+        return false;
+    }
+    int changes = 0;
+
+private:
+    xcb_window_t window_;
+    xcb_atom_t atom_;
+};
+
 std::vector<QRect> ButtonPlaces(QWidget* window) {
     std::vector<QRect> places;
     for (const client::TLabelButton* b : window->findChildren<client::TLabelButton*>())
@@ -298,21 +322,28 @@ TEST(Minimise, TwentyRequestsLeaveTheTrainersButtonsAsTheyWere) {
     ASSERT_FALSE(before.empty());
     MinimiseCounter counter;
     host->installEventFilter(&counter);
-    // Twenty minimisations; under load the window manager may leave a request unheard while it
-    // still restores the window, so a few more requests are sent, never a sleep.
-    for (int asked = 0; asked < 40 && counter.minimised < 20; ++asked) {
-        const int seen = counter.minimised;
+    PropertyChanges wmState("WM_STATE", static_cast<xcb_window_t>(host->winId()));
+    // Each request: the manager minimises the window and it is shown again (WM_STATE Iconic,
+    // then Normal). Now and then the program's activation of the round before reaches the
+    // manager just after the next minimise and undoes it before Qt reads the state, so the
+    // program never sees that minimise: more requests are sent until it has seen twenty.
+    for (int asked = 0; asked < 60 && counter.minimised < 20; ++asked) {
+        const int changes = wmState.changes;
         RequestMinimise(host);
-        (void)QTest::qWaitFor([&] { return counter.minimised > seen; },
-                              2000);  // unheard: ask again
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !host->isMinimized() && WmState(host) == QStringLiteral("Normal"); },
-            5000))
-            << asked;
+            [&] {
+                return wmState.changes >= changes + 2 && !host->isMinimized() &&
+                       WmState(host) == QStringLiteral("Normal");
+            },
+            10000))
+            << "request " << asked << ": not minimised and shown again; WM_STATE changes "
+            << wmState.changes - changes;
     }
     EXPECT_GE(counter.minimised, 10);
-    // once the window manager's last sizes have arrived
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ButtonPlaces(host) == before; }, 5000));
+    // once the window manager's last sizes and states have arrived
+    (void)QTest::qWaitFor([&] { return ButtonPlaces(host) == before && host->isMaximized(); },
+                          5000);
+    EXPECT_TRUE(ButtonPlaces(host) == before);
     EXPECT_TRUE(host->isMaximized());
     host->removeEventFilter(&counter);
 }
@@ -462,48 +493,21 @@ namespace {
 // openbox obeys a request from a pager as a user's own action.
 constexpr uint32_t kFromPager = 2;
 
-QString Xprop(const QStringList& args) {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"),
-                QStringList{QStringLiteral("-display"), stacking::Display} + args);
-    xprop.waitForFinished(10000);
-    return QString::fromLatin1(xprop.readAllStandardOutput());
-}
-
-// Counts the changes of one property (on the root, or on any window), as the program sees them:
-// the manager's change and the program's undoing of it are two.
-class PropertyChanges : public QAbstractNativeEventFilter {
-public:
-    explicit PropertyChanges(const char* name, xcb_window_t window = 0)
-        : window_(window), atom_(stacking::AtomOf(name)) {
-        qApp->installNativeEventFilter(this);
-    }
-    ~PropertyChanges() override { qApp->removeNativeEventFilter(this); }
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "xcb_generic_event_t") return false;
-        const auto* e = static_cast<const xcb_generic_event_t*>(message);
-        if ((e->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
-        const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
-        if (p->atom == atom_ && (!window_ || p->window == window_)) ++changes;
-        return false;
-    }
-    int changes = 0;
-
-private:
-    xcb_window_t window_;
-    xcb_atom_t atom_;
-};
-
+// Whether the window manager shows the desktop, as the root's _NET_SHOWING_DESKTOP says.
 bool ShowingDesktop() {
-    return Xprop({QStringLiteral("-root"), QStringLiteral("_NET_SHOWING_DESKTOP")})
-        .contains(QStringLiteral("= 1"));
+    const xcb_atom_t property = stacking::AtomOf("_NET_SHOWING_DESKTOP");
+    xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, property, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    const bool showing = r && r->format == 32 && xcb_get_property_value_length(r) >= 4 &&
+                         *static_cast<const uint32_t*>(xcb_get_property_value(r)) != 0;
+    free(r);
+    xcb_disconnect(c);
+    return showing;
 }
 
-bool Shaded(QWidget* w) {
-    return Xprop({QStringLiteral("-id"), QString::number(w->winId()),
-                  QStringLiteral("_NET_WM_STATE")})
-        .contains(QStringLiteral("_NET_WM_STATE_SHADED"));
-}
+bool Shaded(QWidget* w) { return HasNetState(w, "_NET_WM_STATE_SHADED"); }
 
 // The box that asks, once the window manager shows it; nullptr when it never does.
 QWidget* ShownBox() {
