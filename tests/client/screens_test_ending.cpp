@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "screens_fixture.h"
+#include "tests/support/Waits.h"
 
 using namespace screenstest;
 
@@ -31,12 +32,8 @@ const char* Name(Ending e) {
 
 // Waits on the condition while the process runs; false at the deadline.
 bool WaitFor(const std::function<bool()>& ready, QProcess& process, int ms = 120000) {
-    const QDeadlineTimer deadline(ms);
-    while (!ready()) {
-        if (deadline.hasExpired()) return false;
-        process.waitForFinished(50);
-    }
-    return true;
+    return solvane::test::WaitUntil(ready, std::chrono::milliseconds(ms),
+                                    [&process] { process.waitForFinished(50); });
 }
 
 void End(QProcess& program) {

@@ -41,6 +41,7 @@
 #include "tests/manager/content/Contentfixture.h"
 #include "tests/support/OtherAccounts.h"
 #include "tests/support/PersonInput.h"
+#include "tests/support/Waits.h"
 #include "tests/support/Windowclick.h"
 
 namespace {
@@ -723,11 +724,9 @@ TEST_F(TabletImport, MakingTheFileAgainRefusesToReplaceUnsentRecords) {
 namespace {
 
 // Waits (bounded) for a condition another connection brings about.
-template <class Fn>
-bool WaitFor(Fn&& done) {
-    for (int i = 0; i < 2000 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return done();
+bool WaitFor(const std::function<bool()>& done) {
+    return solvane::test::WaitUntil(done, std::chrono::seconds(10),
+                                    solvane::test::Sleeping(std::chrono::milliseconds(5)));
 }
 
 }  // namespace
