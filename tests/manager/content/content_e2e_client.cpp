@@ -36,6 +36,7 @@
 #include "tests/client/screens_fixture.h"
 #include "tests/manager/ManagerEnv.h"
 #include "tests/manager/Peoplefixture.h"
+#include "tests/support/PersonInput.h"
 
 using namespace screenstest;
 
@@ -71,9 +72,9 @@ protected:
             auto* dlg = static_cast<manager::TDlgTrainingDetail*>(w);
             dlg->ComboTraining->setCurrentIndex(dlg->ComboTraining->findData(1));
             dlg->ComboLevel->setCurrentIndex(levelIndex);
-            QTest::mouseClick(dlg->BitBtnSet, Qt::LeftButton);
+            EXPECT_TRUE(solvane::test::Press(dlg->BitBtnSet));
         });
-        QTest::mouseClick(editor.ButtonAdd, Qt::LeftButton);
+        EXPECT_TRUE(solvane::test::Press(editor.ButtonAdd));
     }
 
     void Login() { session->LogInManually(QStringLiteral("p1"), QStringLiteral("pw1234")); }
@@ -95,7 +96,7 @@ TEST_F(ContentRoadTest, AMenuComposedInTheManagerRunsItemByItemOnTheClient) {
         AddClick123(editor, 0);
         AddClick123(editor, 1);
         ASSERT_EQ(editor.ListTraining->topLevelItemCount(), 2);
-        QTest::mouseClick(editor.BitBtnIns, Qt::LeftButton);
+        EXPECT_TRUE(solvane::test::Press(editor.BitBtnIns));
         ASSERT_FALSE(editor.GroupID.empty());
     }
 
@@ -141,12 +142,12 @@ TEST_F(ContentRoadTest, AReadingTextRegisteredInTheManagerIsCopiedAtTheClientsNe
         answers.QueueAnswer(path);
         manager::TFormReadingTextSetup screen;
         screen.show();
-        QTest::mouseClick(screen.BitBtnIns, Qt::LeftButton);
+        EXPECT_TRUE(solvane::test::Press(screen.BitBtnIns));
         screen.EditTitle->setText(QStringLiteral("走れメロス"));
         screen.EditTitleKana->setText(QStringLiteral("ハシレメロス"));
         screen.EditAuthor->setText(QStringLiteral("太宰治"));
-        QTest::mouseClick(screen.ButtonReadingTextAdd, Qt::LeftButton);
-        QTest::mouseClick(screen.BitBtnExec, Qt::LeftButton);
+        EXPECT_TRUE(solvane::test::Press(screen.ButtonReadingTextAdd));
+        EXPECT_TRUE(solvane::test::Press(screen.BitBtnExec));
         ASSERT_EQ(screen.ListReadingText->topLevelItemCount(), 1);
     }
 
@@ -272,13 +273,15 @@ void Press(QWidget* root, const QString& caption) {
     QPushButton* b = Captioned<QPushButton>(root, caption);
     ASSERT_NE(b, nullptr);
     ASSERT_TRUE(b->isEnabled()) << caption.toStdString();
-    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_TRUE(solvane::test::Press(b)) << caption.toStdString();
 }
 
 void Tick(QWidget* root, const QString& caption) {
     QCheckBox* c = Captioned<QCheckBox>(root, caption);
     ASSERT_NE(c, nullptr);
-    if (!c->isChecked()) QTest::mouseClick(c, Qt::LeftButton);
+    if (!c->isChecked()) {
+        EXPECT_TRUE(solvane::test::Press(c)) << caption.toStdString();
+    }
     EXPECT_TRUE(c->isChecked());
 }
 
@@ -287,7 +290,7 @@ void ChooseTab(QWidget* root, const QString& caption) {
         if (!bar->isVisible()) continue;
         for (int i = 0; i < bar->count(); ++i)
             if (bar->tabText(i) == caption) {
-                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+                EXPECT_TRUE(solvane::test::Press(bar, bar->tabRect(i).center()));
                 EXPECT_EQ(bar->currentIndex(), i);
                 return;
             }
@@ -300,8 +303,8 @@ void ChooseRow(QTreeWidget* list, const QString& text) {
     const QList<QTreeWidgetItem*> items = list->findItems(text, Qt::MatchExactly);
     ASSERT_EQ(items.size(), 1) << text.toStdString();
     list->setCurrentItem(items.front());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(items.front()).center());
+    EXPECT_TRUE(
+        solvane::test::Press(list->viewport(), list->visualItemRect(items.front()).center()));
     EXPECT_TRUE(items.front()->isSelected());
 }
 
