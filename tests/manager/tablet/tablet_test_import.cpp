@@ -212,6 +212,9 @@ protected:
         if (!screen) {
             screen = std::make_unique<manager::TFormTablet>();
             screen->resize(672, 514);
+            // shown, as a person has it in front of them when pressing its buttons
+            screen->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
         }
         return *screen;
     }
