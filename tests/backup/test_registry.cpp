@@ -3,6 +3,7 @@
 
 #include "BackupFixture.h"
 #include "backup/LRegistry.h"
+#include "tests/support/Environment.h"
 
 using namespace backup;
 
@@ -98,27 +99,7 @@ TEST_F(RegistryTest, InstallSettingsHaveNoBuiltInSecrets) {
     EXPECT_EQ(s.port, "6543");
 }
 
-// Sets or clears one environment variable for its lifetime.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using solvane::test::ScopedEnv;
 
 TEST(ToolCommands, ArgumentListsCarryNamesWholeAndNoPassword) {
     InstallSettings s;

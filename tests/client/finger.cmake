@@ -6,7 +6,7 @@
     ${CMAKE_CURRENT_LIST_DIR}/finger_test_formfingersetup.cpp
   )
   target_link_libraries(client_finger_tests PRIVATE client_finger client_dbfinger client_data
-    FingerSdk testsupport Qt6::Test GTest::gtest)
+    FingerSdk testsupport personinput Qt6::Test GTest::gtest)
   target_compile_definitions(client_finger_tests PRIVATE SOLVANE_RESOURCES_DIR="${SOLVANE_RESOURCES_DIR}")
   gtest_discover_tests(client_finger_tests DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SOLVANE_FINGER_READER_DIR=")
@@ -18,7 +18,7 @@
     ${CMAKE_CURRENT_LIST_DIR}/finger_test_folder.cpp
   )
   target_link_libraries(client_finger_login_tests PRIVATE client_screens client_finger exercises_client
-    client_dbfinger FingerSdk testsupport Qt6::Test GTest::gtest PkgConfig::SQLITE3)
+    client_dbfinger FingerSdk testsupport personinput Qt6::Test GTest::gtest PkgConfig::SQLITE3)
   target_compile_definitions(client_finger_login_tests PRIVATE SOLVANE_RESOURCES_DIR="${SOLVANE_RESOURCES_DIR}")
   gtest_discover_tests(client_finger_login_tests DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SOLVANE_FINGER_READER_DIR=")

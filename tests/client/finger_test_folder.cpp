@@ -14,6 +14,7 @@
 #include "client/components/Panel.h"
 #include "finger_helpers.h"
 #include "screens_fixture.h"
+#include "tests/support/PersonInput.h"
 #include "tests/support/ReaderFolder.h"
 
 using namespace screenstest;
@@ -72,9 +73,9 @@ protected:
                 row = form->ListViewUser->topLevelItem(i);
         EXPECT_NE(row, nullptr);
         if (!row) return {};
-        QTest::mouseClick(form->ListViewUser->viewport(), Qt::LeftButton, {},
-                          form->ListViewUser->visualItemRect(row).center());
-        QTest::mouseClick(form->BitBtnStart, Qt::LeftButton);
+        EXPECT_TRUE(solvane::test::Press(form->ListViewUser->viewport(),
+                                         form->ListViewUser->visualItemRect(row).center()));
+        EXPECT_TRUE(solvane::test::Press(form->BitBtnStart));
         EXPECT_TRUE(fingerhelp::PumpUntil([&] {
             return form->PanelMessage->Caption() ==
                    QStringLiteral("指紋をセンサー上に置いてください。");

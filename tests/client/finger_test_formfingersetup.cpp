@@ -13,6 +13,7 @@
 #include "client/_formfingersetup.h"
 #include "client/components/Panel.h"
 #include "finger_helpers.h"
+#include "tests/support/PersonInput.h"
 #include "tests/support/TestDb.h"
 
 using client::TFormFingerSetup;
@@ -83,14 +84,14 @@ protected:
     void ClickRow(int userId) {
         auto* it = Row(userId);
         ASSERT_NE(it, nullptr) << userId;
-        QTest::mouseClick(form_->ListViewUser->viewport(), Qt::LeftButton, {},
-                          form_->ListViewUser->visualItemRect(it).center());
+        EXPECT_TRUE(solvane::test::Press(form_->ListViewUser->viewport(),
+                                         form_->ListViewUser->visualItemRect(it).center()));
     }
     void ClickTab(int index) {
         QTabBar* bar = form_->PageControl1->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        EXPECT_TRUE(solvane::test::Press(bar, bar->tabRect(index).center()));
     }
-    void ClickStart() { QTest::mouseClick(form_->BitBtnStart, Qt::LeftButton); }
+    void ClickStart() { EXPECT_TRUE(solvane::test::Press(form_->BitBtnStart)); }
     QString Message() { return form_->PanelMessage->Caption(); }
     // Waits until the screen has shown text since the last Forget().
     bool WaitMessage(const QString& text) {

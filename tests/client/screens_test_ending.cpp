@@ -14,6 +14,7 @@
 
 #include "screens_fixture.h"
 #include "tests/support/ServerProxy.h"
+#include "tests/support/Waits.h"
 
 using namespace screenstest;
 
@@ -41,12 +42,8 @@ const char* Name(Ending e) {
 
 // Waits on the condition while the process runs; false at the deadline.
 bool WaitFor(const std::function<bool()>& ready, QProcess& process, int ms = 120000) {
-    const QDeadlineTimer deadline(ms);
-    while (!ready()) {
-        if (deadline.hasExpired()) return false;
-        process.waitForFinished(50);
-    }
-    return true;
+    return solvane::test::WaitUntil(ready, std::chrono::milliseconds(ms),
+                                    [&process] { process.waitForFinished(50); });
 }
 
 void End(QProcess& program) {

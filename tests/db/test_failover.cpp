@@ -34,6 +34,7 @@
 #include "platform/Serverlink.h"
 #include "tests/support/Machines.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/Waits.h"
 
 namespace {
 
@@ -51,15 +52,8 @@ double Since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-// Waits for a condition; false when it never held.
-bool WaitFor(const std::function<bool()>& holds, int seconds) {
-    const auto until = Clock::now() + std::chrono::seconds(seconds);
-    while (!holds()) {
-        if (Clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return true;
-}
+// Waits for a condition; false when it never held. Each look asks the engine: five a second.
+const solvane::test::Wait WaitFor{60, solvane::test::Sleeping(std::chrono::milliseconds(200))};
 
 struct Machine {
     std::string ns, link;  // its namespace, and its cable's end on the bridge here

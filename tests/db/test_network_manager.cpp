@@ -19,21 +19,15 @@
 #include "manager/shell/_datamodulemsg.h"
 #include "manager/shell/_formmain.h"
 #include "tests/db/TwoMachines.h"
+#include "tests/support/QtWaits.h"
+#include "tests/support/Waits.h"
 
 namespace {
 
 using namespace nettest;
 
 // Waits for a condition, letting the window's events run; false when it never held.
-bool WaitFor(const std::function<bool()>& holds, int seconds = 120) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!holds()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QTest::qWait(20);
-    }
-    return true;
-}
+const solvane::test::Wait WaitFor{120, solvane::test::RunningEvents(20)};
 
 template <typename T>
 T* Find(QWidget* in, const char* name) {

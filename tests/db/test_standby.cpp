@@ -37,7 +37,9 @@
 #include "platform/Serverlink.h"
 #include "tests/support/MachineRun.h"
 #include "tests/support/Machines.h"
+#include "tests/support/QtWaits.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/Waits.h"
 
 namespace {
 
@@ -59,15 +61,7 @@ using solvane::test::Exec;
 using solvane::test::Slurp;
 
 // Waits for a condition, letting the window's events run; false when it never held.
-bool WaitFor(const std::function<bool()>& holds, int seconds = 60) {
-    const auto until = Clock::now() + std::chrono::seconds(seconds);
-    while (!holds()) {
-        if (Clock::now() > until) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QTest::qWait(50);
-    }
-    return true;
-}
+const solvane::test::Wait WaitFor{60, solvane::test::RunningEvents(50)};
 
 class ServerAndStandby : public ::testing::Test {
 protected:

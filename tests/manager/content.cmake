@@ -10,5 +10,5 @@ solvane_add_test(manager_content_tests
 # it, a registered reading text is copied by it.
 solvane_add_test(manager_content_client_tests
   SOURCES ${CMAKE_SOURCE_DIR}/tests/client/screens_main.cpp ManagerEnv.cpp content/content_e2e_client.cpp
-  LIBRARIES manager_content client_screens exercises_client testsupport personinput Qt6::Widgets Qt6::Test
-            PkgConfig::SQLITE3)
+  LIBRARIES manager_content client_screens exercises_client testsupport personinput Qt6::Widgets
+            Qt6::Test PkgConfig::SQLITE3)

@@ -12,6 +12,7 @@
 #include "manager/people/_dlgfingersetup.h"
 #include "manager/shell/Dbmain.h"
 #include "tests/manager/Peoplefixture.h"
+#include "tests/support/PersonInput.h"
 
 using namespace manager;
 using namespace ptest;
@@ -97,7 +98,7 @@ TEST_F(FingerSetupTest, EnrolReplacesTheOpenedPersonsRowWithUpperCaseHex) {
     Open(10);
     EXPECT_TRUE(dlg->BitBtnDelete->isEnabled());  // the '00' row
     EXPECT_TRUE(dlg->BitBtnStart->isEnabled());
-    QTest::mouseClick(dlg->BitBtnStart, Qt::LeftButton);
+    EXPECT_TRUE(solvane::test::Press(dlg->BitBtnStart));
     EXPECT_FALSE(dlg->BitBtnStart->isEnabled());
     dlg->UserID = 11;  // a later change of the member does not redirect the capture
     PresentSamples(41);
@@ -125,12 +126,12 @@ TEST_F(FingerSetupTest, AFingerAnotherPersonHoldsIsRefusedNamingThem) {
     if (!env) return;
     Attach();
     Open(10);
-    QTest::mouseClick(dlg->BitBtnStart, Qt::LeftButton);
+    EXPECT_TRUE(solvane::test::Press(dlg->BitBtnStart));
     PresentSamples(41);
     ASSERT_TRUE(WaitText(kDone)) << Text().toStdString();
     dlg.reset();
     Open(11);
-    QTest::mouseClick(dlg->BitBtnStart, Qt::LeftButton);
+    EXPECT_TRUE(solvane::test::Press(dlg->BitBtnStart));
     PresentSamples(41);
     ASSERT_TRUE(WaitText(kSaveFailed)) << Text().toStdString();
     ASSERT_EQ(rec.Count(), 1u);
@@ -142,7 +143,7 @@ TEST_F(FingerSetupTest, AFingerAnotherPersonHoldsIsRefusedNamingThem) {
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_FingerPrint WHERE UserID = 11"), "0");
     EXPECT_EQ(Identify(41), "10");
     // Another finger for the second person is taken.
-    QTest::mouseClick(dlg->BitBtnStart, Qt::LeftButton);
+    EXPECT_TRUE(solvane::test::Press(dlg->BitBtnStart));
     PresentSamples(42);
     ASSERT_TRUE(WaitText(kDone)) << Text().toStdString();
     EXPECT_EQ(Identify(42), "11");
@@ -225,7 +226,7 @@ TEST_F(FingerSetupTest, DeleteAsksAndOnlyYesRemovesTheRows) {
     // Esc presses the close button.
     dlg->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
-    QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    EXPECT_TRUE(solvane::test::Key(dlg.get(), Qt::Key_Escape));
     EXPECT_FALSE(dlg->isVisible());
     dlg->show();
     dlg->BitBtnClose->click();

@@ -3,6 +3,8 @@
 // top, read from the root window's _NET_CLIENT_LIST_STACKING (bottom first).
 #include <QString>
 #include <QWidget>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -14,6 +16,13 @@ bool WindowManagerRuns();
 
 // The ICCCM state the window manager gives a window: "Normal", "Iconic", or "" when none.
 QString WmState(QWidget* w);
+
+// The atom of `name` on Display.
+uint32_t AtomOf(const char* name);
+
+// Sends the window manager a client message about `window` (0: the root window), as a pager, a
+// key binding or a title bar's button does. Returns once the X server has taken it.
+void AskWindowManager(qulonglong window, const char* type, const std::array<uint32_t, 5>& data);
 
 // The window manager's clients, bottom first (_NET_CLIENT_LIST_STACKING of the root).
 std::vector<qulonglong> ClientStacking();

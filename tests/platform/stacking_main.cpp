@@ -5,11 +5,13 @@
 // began before would judge the set-up, not the program.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -77,12 +79,67 @@ void End(QProcess& program) {
 
 }  // namespace
 
+uint32_t AtomOf(const char* name) {
+    xcb_connection_t* c = xcb_connect(Display.toLatin1().constData(), nullptr);
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    uint32_t atom = XCB_ATOM_NONE;
+    if (r) atom = r->atom;
+    std::free(r);
+    xcb_disconnect(c);
+    return atom;
+}
+
 QString WmState(QWidget* w) {
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("window state: (\\w+)"))
-            .match(Xprop(
-                {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("WM_STATE")}));
-    return m.hasMatch() ? m.captured(1) : QString();
+    // Read here, not through xprop: it is asked in every wait, and a process each time is slow on
+    // a busy machine.
+    const uint32_t property = AtomOf("WM_STATE");
+    xcb_connection_t* c = xcb_connect(Display.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return QString();
+    }
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, static_cast<xcb_window_t>(w->winId()), property, property, 0, 2),
+        nullptr);
+    QString state;
+    if (r && r->format == 32 && xcb_get_property_value_length(r) >= 4) {
+        switch (*static_cast<const uint32_t*>(xcb_get_property_value(r))) {
+            case 0:
+                state = QStringLiteral("Withdrawn");
+                break;
+            case 1:
+                state = QStringLiteral("Normal");
+                break;
+            case 3:
+                state = QStringLiteral("Iconic");
+                break;
+        }
+    }
+    std::free(r);
+    xcb_disconnect(c);
+    return state;
+}
+
+void AskWindowManager(qulonglong window, const char* type, const std::array<uint32_t, 5>& data) {
+    const uint32_t atom = AtomOf(type);
+    xcb_connection_t* c = xcb_connect(Display.toLatin1().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window ? static_cast<xcb_window_t>(window) : root;
+    ev.type = atom;
+    for (size_t i = 0; i < data.size(); ++i) ev.data.data32[i] = data[i];
+    xcb_send_event(c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    // A round trip before the connection closes: a message only flushed and then closed on was
+    // now and then never passed on to the window manager (about one run in two of the
+    // show-desktop case), and the test waited in vain.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
 }
 
 // The window manager's check window names itself, as the window manager

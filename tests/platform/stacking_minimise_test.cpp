@@ -40,65 +40,29 @@
 
 namespace {
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
-    xcb_atom_t a = XCB_ATOM_NONE;
-    if (r) a = r->atom;
-    free(r);
-    return a;
-}
-
 // Asks the window manager to minimise a window, as a pager, a key binding or the title bar's
 // button does (WM_CHANGE_STATE IconicState to the root window).
 void RequestMinimise(QWidget* w) {
-    xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(c));
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = static_cast<xcb_window_t>(w->winId());
-    ev.type = Atom(c, "WM_CHANGE_STATE");
-    ev.data.data32[0] = 3;  // IconicState
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_send_event(c, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
-    // A round trip: the request is with the window manager before anything sent later.
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    xcb_disconnect(c);
+    stacking::AskWindowManager(w->winId(), "WM_CHANGE_STATE", {3 /* IconicState */});
 }
 
-// Asks the window manager to add or take away one of the window's _NET_WM_STATE entries, and
-// waits for the round trip (the request is with the window manager when this returns).
+// Asks the window manager to add or take away one of the window's _NET_WM_STATE entries, as a
+// program does.
 void RequestNetState(QWidget* w, bool add, const char* state) {
-    xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(c));
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = static_cast<xcb_window_t>(w->winId());
-    ev.type = Atom(c, "_NET_WM_STATE");
-    ev.data.data32[0] = add ? 1 : 0;
-    ev.data.data32[1] = Atom(c, state);
-    ev.data.data32[3] = 1;  // from a program
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_send_event(c, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    xcb_disconnect(c);
+    stacking::AskWindowManager(w->winId(), "_NET_WM_STATE",
+                               {add ? 1u : 0u, stacking::AtomOf(state), 0, 1 /* a program */});
 }
 
 // Whether the window's _NET_WM_STATE, as the window manager keeps it, lists `state`.
 bool HasNetState(QWidget* w, const char* state) {
+    const xcb_atom_t wanted = stacking::AtomOf(state);
+    const xcb_atom_t property = stacking::AtomOf("_NET_WM_STATE");
     xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
     if (xcb_connection_has_error(c)) return false;
-    const xcb_atom_t wanted = Atom(c, state);
     xcb_get_property_reply_t* r =
         xcb_get_property_reply(c,
                                xcb_get_property(c, 0, static_cast<xcb_window_t>(w->winId()),
-                                                Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
+                                                property, XCB_ATOM_ATOM, 0, 64),
                                nullptr);
     bool has = false;
     if (r) {
@@ -312,6 +276,30 @@ protected:
     }
 };
 
+// Counts the changes of one property (on the root, or on any window), as the program sees them:
+// the manager's change and the program's undoing of it are two.
+class PropertyChanges : public QAbstractNativeEventFilter {
+public:
+    explicit PropertyChanges(const char* name, xcb_window_t window = 0)
+        : window_(window), atom_(stacking::AtomOf(name)) {
+        qApp->installNativeEventFilter(this);
+    }
+    ~PropertyChanges() override { qApp->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+        if (p->atom == atom_ && (!window_ || p->window == window_)) ++changes;
+        return false;
+    }
+    int changes = 0;
+
+private:
+    xcb_window_t window_;
+    xcb_atom_t atom_;
+};
+
 std::vector<QRect> ButtonPlaces(QWidget* window) {
     std::vector<QRect> places;
     for (const client::TLabelButton* b : window->findChildren<client::TLabelButton*>())
@@ -334,21 +322,28 @@ TEST(Minimise, TwentyRequestsLeaveTheTrainersButtonsAsTheyWere) {
     ASSERT_FALSE(before.empty());
     MinimiseCounter counter;
     host->installEventFilter(&counter);
-    // Twenty minimisations; under load the window manager may leave a request unheard while it
-    // still restores the window, so a few more requests are sent, never a sleep.
-    for (int asked = 0; asked < 40 && counter.minimised < 20; ++asked) {
-        const int seen = counter.minimised;
+    PropertyChanges wmState("WM_STATE", static_cast<xcb_window_t>(host->winId()));
+    // Each request: the manager minimises the window and it is shown again (WM_STATE Iconic,
+    // then Normal). Now and then the program's activation of the round before reaches the
+    // manager just after the next minimise and undoes it before Qt reads the state, so the
+    // program never sees that minimise: more requests are sent until it has seen twenty.
+    for (int asked = 0; asked < 60 && counter.minimised < 20; ++asked) {
+        const int changes = wmState.changes;
         RequestMinimise(host);
-        (void)QTest::qWaitFor([&] { return counter.minimised > seen; },
-                              2000);  // unheard: ask again
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !host->isMinimized() && WmState(host) == QStringLiteral("Normal"); },
-            5000))
-            << asked;
+            [&] {
+                return wmState.changes >= changes + 2 && !host->isMinimized() &&
+                       WmState(host) == QStringLiteral("Normal");
+            },
+            10000))
+            << "request " << asked << ": not minimised and shown again; WM_STATE changes "
+            << wmState.changes - changes;
     }
     EXPECT_GE(counter.minimised, 10);
-    // once the window manager's last sizes have arrived
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ButtonPlaces(host) == before; }, 5000));
+    // once the window manager's last sizes and states have arrived
+    (void)QTest::qWaitFor([&] { return ButtonPlaces(host) == before && host->isMaximized(); },
+                          5000);
+    EXPECT_TRUE(ButtonPlaces(host) == before);
     EXPECT_TRUE(host->isMaximized());
     host->removeEventFilter(&counter);
 }
@@ -360,7 +355,8 @@ void RaiseById(qulonglong id) {
     xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
     const uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(c, static_cast<xcb_window_t>(id), XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    xcb_flush(c);
+    // taken by the server before the connection closes (see stacking::AskWindowManager)
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
 }
 
@@ -494,71 +490,24 @@ TEST(SecondStart, TwoRefusedAtOnceEachShowTheirBoxOverTheRunningProgram) {
 
 namespace {
 
-// Sends openbox one of its EWMH requests, as its key bindings and a title bar's wheel do.
-void AskWindowManager(xcb_window_t window, const char* type, uint32_t d0,
-                      const char* d1Atom = nullptr) {
-    xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(c));
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window ? window : root;
-    ev.type = Atom(c, type);
-    ev.data.data32[0] = d0;
-    ev.data.data32[1] = d1Atom ? Atom(c, d1Atom) : 0;
-    ev.data.data32[3] = 2;  // from a pager, which openbox obeys as a user's own action
-    xcb_send_event(c, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
-    xcb_flush(c);
-    xcb_disconnect(c);
-}
+// openbox obeys a request from a pager as a user's own action.
+constexpr uint32_t kFromPager = 2;
 
-QString Xprop(const QStringList& args) {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"),
-                QStringList{QStringLiteral("-display"), stacking::Display} + args);
-    xprop.waitForFinished(10000);
-    return QString::fromLatin1(xprop.readAllStandardOutput());
-}
-
-// Counts the changes of one property (on the root, or on any window), as the program sees them:
-// the manager's change and the program's undoing of it are two.
-class PropertyChanges : public QAbstractNativeEventFilter {
-public:
-    explicit PropertyChanges(const char* name, xcb_window_t window = 0) : window_(window) {
-        xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
-        atom_ = Atom(c, name);
-        xcb_disconnect(c);
-        qApp->installNativeEventFilter(this);
-    }
-    ~PropertyChanges() override { qApp->removeNativeEventFilter(this); }
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "xcb_generic_event_t") return false;
-        const auto* e = static_cast<const xcb_generic_event_t*>(message);
-        if ((e->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
-        const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
-        if (p->atom == atom_ && (!window_ || p->window == window_)) ++changes;
-        return false;
-    }
-    int changes = 0;
-
-private:
-    xcb_window_t window_;
-    xcb_atom_t atom_ = XCB_ATOM_NONE;
-};
-
+// Whether the window manager shows the desktop, as the root's _NET_SHOWING_DESKTOP says.
 bool ShowingDesktop() {
-    return Xprop({QStringLiteral("-root"), QStringLiteral("_NET_SHOWING_DESKTOP")})
-        .contains(QStringLiteral("= 1"));
+    const xcb_atom_t property = stacking::AtomOf("_NET_SHOWING_DESKTOP");
+    xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, property, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    const bool showing = r && r->format == 32 && xcb_get_property_value_length(r) >= 4 &&
+                         *static_cast<const uint32_t*>(xcb_get_property_value(r)) != 0;
+    free(r);
+    xcb_disconnect(c);
+    return showing;
 }
 
-bool Shaded(QWidget* w) {
-    return Xprop({QStringLiteral("-id"), QString::number(w->winId()),
-                  QStringLiteral("_NET_WM_STATE")})
-        .contains(QStringLiteral("_NET_WM_STATE_SHADED"));
-}
+bool Shaded(QWidget* w) { return HasNetState(w, "_NET_WM_STATE_SHADED"); }
 
 // The box that asks, once the window manager shows it; nullptr when it never does.
 QWidget* ShownBox() {
@@ -590,11 +539,13 @@ TEST(Minimise, ShowingTheDesktopIsUndone) {
         QWidget* box = ShownBox();
         ASSERT_NE(box, nullptr) << "the box never came up";
         PropertyChanges showing("_NET_SHOWING_DESKTOP");
-        AskWindowManager(0, "_NET_SHOWING_DESKTOP", 1);
+        stacking::AskWindowManager(0, "_NET_SHOWING_DESKTOP", {1, 0, 0, kFromPager});
         // The manager shows the desktop, and the program leaves it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return showing.changes >= 1; }, 10000))
+            << "the window manager never showed the desktop";
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return showing.changes >= 2 && !ShowingDesktop(); }, 10000))
-            << showing.changes;
+            << "the desktop stayed shown; changes seen: " << showing.changes;
         for (QWidget* w :
              {box, static_cast<QWidget*>(&main), static_cast<QWidget*>(holm.host.get())})
             EXPECT_TRUE(StaysShown(w)) << w->objectName().toStdString();
@@ -620,8 +571,9 @@ TEST(Minimise, ShadingIsUndone) {
         ASSERT_NE(box, nullptr) << "the box never came up";
         for (QWidget* w : {box, static_cast<QWidget*>(holm.host.get())}) {
             PropertyChanges state("_NET_WM_STATE", static_cast<xcb_window_t>(w->winId()));
-            AskWindowManager(static_cast<xcb_window_t>(w->winId()), "_NET_WM_STATE", 1 /* add */,
-                             "_NET_WM_STATE_SHADED");
+            stacking::AskWindowManager(
+                w->winId(), "_NET_WM_STATE",
+                {1 /* add */, stacking::AtomOf("_NET_WM_STATE_SHADED"), 0, kFromPager});
             // Long enough for the manager to shade it and the program to undo it.
             EXPECT_TRUE(StaysShown(w));
             // Shaded by the manager, then unshaded: two changes at least.

@@ -160,26 +160,8 @@ QString FrameExtents(QWidget* w) {
 // Asks the window manager to close a window, as its close button or Alt+F4
 // does (_NET_CLOSE_WINDOW to the root window).
 void AskWindowManagerToClose(QWidget* w) {
-    xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(c));
-    const char name[] = "_NET_CLOSE_WINDOW";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-    ASSERT_NE(atom, nullptr);
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = static_cast<xcb_window_t>(w->winId());
-    ev.type = atom->atom;
-    ev.data.data32[0] = XCB_CURRENT_TIME;
-    ev.data.data32[1] = 2;  // from a pager or a key binding: the user
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_send_event(c, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
-    xcb_flush(c);
-    free(atom);
-    xcb_disconnect(c);
+    stacking::AskWindowManager(w->winId(), "_NET_CLOSE_WINDOW",
+                               {XCB_CURRENT_TIME, 2 /* from a pager or a key binding: the user */});
 }
 
 // A screen of the chain that writes down how it is left.

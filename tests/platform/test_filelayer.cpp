@@ -37,6 +37,7 @@
 #include "platform/WholeFile.h"
 #include "platform/WriteLimit.h"
 #include "tests/platform/TempDir.h"
+#include "tests/support/Acl.h"
 
 namespace {
 
@@ -187,25 +188,9 @@ std::vector<Writer> Writers() {
     };
 }
 
-constexpr uint16_t kAclUser = 0x02, kAclGroup = 0x08;
-
-void SetAccessAcl(const std::string& path, uint16_t tag, uint32_t id) {
-    struct Entry {
-        uint16_t tag, perm;
-        uint32_t id;
-    };
-    Entry entries[] = {{0x01, 7, 0xFFFFFFFF},
-                       {tag, 7, id},
-                       {0x04, 0, 0xFFFFFFFF},
-                       {0x10, 7, 0xFFFFFFFF},
-                       {0x20, 0, 0xFFFFFFFF}};
-    std::sort(std::begin(entries), std::end(entries),
-              [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
-    std::string blob("\x02\0\0\0", 4);
-    for (const auto& e : entries) blob.append(reinterpret_cast<const char*>(&e), sizeof e);
-    ASSERT_EQ(setxattr(path.c_str(), "system.posix_acl_access", blob.data(), blob.size(), 0), 0)
-        << std::strerror(errno);
-}
+using solvane::test::kAclGroup;
+using solvane::test::kAclUser;
+using solvane::test::SetAccessAcl;
 
 // A folder on the way to the file that another account may change.
 struct HostileFolder {

@@ -12,31 +12,13 @@
 #include <string>
 
 #include "platform/Serverlink.h"
+#include "tests/support/Environment.h"
 
 namespace {
 
 using platform::ServerTarget;
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* v = std::getenv(name)) old_ = v;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using solvane::test::ScopedEnv;
 
 std::map<std::string, std::string> Parsed(const std::string& conninfo) {
     std::map<std::string, std::string> out;

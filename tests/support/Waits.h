@@ -22,4 +22,19 @@ inline bool WaitUntil(const std::function<bool()>& holds,
     return true;
 }
 
+// A between() that sleeps `pace`: for looks that are dear (a query, a command).
+inline std::function<void()> Sleeping(std::chrono::milliseconds pace) {
+    return [pace] { std::this_thread::sleep_for(pace); };
+}
+
+// A test program's own wait, called as wait(holds) or wait(holds, seconds): its bound unless a
+// call names one, and what runs between two looks.
+struct Wait {
+    int seconds = 20;
+    std::function<void()> between;
+    bool operator()(const std::function<bool()>& holds, int within = 0) const {
+        return WaitUntil(holds, std::chrono::seconds(within > 0 ? within : seconds), between);
+    }
+};
+
 }  // namespace solvane::test

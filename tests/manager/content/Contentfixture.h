@@ -7,10 +7,12 @@
 #include <string>
 
 #include "tests/manager/Peoplefixture.h"
+#include "tests/support/PersonInput.h"
 
 namespace ctest {
 
-inline void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+// A person's press on the button, at its place on its window.
+inline void Click(QAbstractButton* b) { EXPECT_TRUE(solvane::test::Press(b)); }
 
 class ContentTest : public ptest::PeopleTest {
 protected:

@@ -74,9 +74,9 @@ protected:
             auto* dlg = static_cast<manager::TDlgTrainingDetail*>(w);
             dlg->ComboTraining->setCurrentIndex(dlg->ComboTraining->findData(1));
             dlg->ComboLevel->setCurrentIndex(levelIndex);
-            QTest::mouseClick(dlg->BitBtnSet, Qt::LeftButton);
+            EXPECT_TRUE(solvane::test::Press(dlg->BitBtnSet));
         });
-        QTest::mouseClick(editor.ButtonAdd, Qt::LeftButton);
+        EXPECT_TRUE(solvane::test::Press(editor.ButtonAdd));
     }
 
     void Login() { session->LogInManually(QStringLiteral("p1"), QStringLiteral("pw1234")); }
@@ -98,7 +98,7 @@ TEST_F(ContentRoadTest, AMenuComposedInTheManagerRunsItemByItemOnTheClient) {
         AddClick123(editor, 0);
         AddClick123(editor, 1);
         ASSERT_EQ(editor.ListTraining->topLevelItemCount(), 2);
-        QTest::mouseClick(editor.BitBtnIns, Qt::LeftButton);
+        EXPECT_TRUE(solvane::test::Press(editor.BitBtnIns));
         ASSERT_FALSE(editor.GroupID.empty());
     }
 
@@ -144,12 +144,12 @@ TEST_F(ContentRoadTest, AReadingTextRegisteredInTheManagerIsCopiedAtTheClientsNe
         answers.QueueAnswer(path);
         manager::TFormReadingTextSetup screen;
         screen.show();
-        QTest::mouseClick(screen.BitBtnIns, Qt::LeftButton);
+        EXPECT_TRUE(solvane::test::Press(screen.BitBtnIns));
         screen.EditTitle->setText(QStringLiteral("走れメロス"));
         screen.EditTitleKana->setText(QStringLiteral("ハシレメロス"));
         screen.EditAuthor->setText(QStringLiteral("太宰治"));
-        QTest::mouseClick(screen.ButtonReadingTextAdd, Qt::LeftButton);
-        QTest::mouseClick(screen.BitBtnExec, Qt::LeftButton);
+        EXPECT_TRUE(solvane::test::Press(screen.ButtonReadingTextAdd));
+        EXPECT_TRUE(solvane::test::Press(screen.BitBtnExec));
         ASSERT_EQ(screen.ListReadingText->topLevelItemCount(), 1);
     }
 

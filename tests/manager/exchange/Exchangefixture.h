@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <fstream>
@@ -105,6 +107,9 @@ protected:
         if (!screen) {
             screen = std::make_unique<manager::TFormExchange>();
             screen->resize(672, 514);
+            // shown, as a person has it in front of them when pressing its buttons
+            screen->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
         }
         return *screen;
     }
@@ -194,6 +199,16 @@ protected:
         return all;
     }
 
+    // The screen's page chosen as a person chooses it: a press on its tab.
+    void ChoosePage(QWidget* sheet) {
+        QTabWidget* pages = Screen().PageControl;
+        const int i = pages->indexOf(sheet);
+        if (pages->currentIndex() != i) {
+            EXPECT_TRUE(
+                solvane::test::Press(pages->tabBar(), pages->tabBar()->tabRect(i).center()));
+        }
+        EXPECT_EQ(pages->currentIndex(), i);
+    }
     void SelectUser(int id) {
         QTreeWidget* list = Screen().ListUser;
         for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -206,17 +221,20 @@ protected:
         SelectUser(id);
         platform::ScopedFileDialogAnswers answers;
         answers.QueueAnswer(QString::fromStdString(path));
+        ChoosePage(Screen().TabSheetExport);
         ctest::Click(Screen().BitBtnExport);
     }
     void Open(const std::string& path) {
         platform::ScopedFileDialogAnswers answers;
         answers.QueueAnswer(QString::fromStdString(path));
+        ChoosePage(Screen().TabSheetImport);
         ctest::Click(Screen().BitBtnOpen);
     }
     // Chooses the institution and login ID and presses "インポート".
     void Import(const QString& login, int institution = 1,
                 std::initializer_list<platform::MsgResult> answers = {}) {
         auto& s = Screen();
+        ChoosePage(s.TabSheetImport);
         if (institution)
             s.ComboInstitution->setCurrentIndex(s.ComboInstitution->findData(institution));
         s.EditLoginID->setText(login);

@@ -539,6 +539,7 @@ TEST_F(ExchangeImport, AnImportAndAnExportThatMetTheServerAwayWorkOnceItIsBack) 
     {
         platform::ScopedFileDialogAnswers answers;
         answers.QueueAnswer(QString::fromStdString(Path("again.dat")));
+        ChoosePage(s.TabSheetExport);
         ctest::Click(s.BitBtnExport);
         EXPECT_EQ(answers.Calls(), 1);
     }
@@ -574,6 +575,7 @@ TEST_F(ExchangeImport, LoginIdTheClientsCannotReadIsRefusedByNameBeforeTheQuesti
         // As the file's record brings it (a paste keeps only letters and digits).
         s.EditLoginID->setText(QString::fromUtf8(login));
         platform::ScopedFileDialogAnswers none;
+        ChoosePage(s.TabSheetImport);
         ctest::Click(s.BitBtnImport);
         EXPECT_EQ(BoxLog(), Composite({line.c_str()})) << "one box, no question";
         EXPECT_EQ(Everything(), before);

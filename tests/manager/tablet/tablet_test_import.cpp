@@ -42,6 +42,7 @@
 #include "tests/support/OtherAccounts.h"
 #include "tests/support/PersonInput.h"
 #include "tests/support/ServerProxy.h"
+#include "tests/support/Waits.h"
 #include "tests/support/Windowclick.h"
 
 namespace {
@@ -212,6 +213,9 @@ protected:
         if (!screen) {
             screen = std::make_unique<manager::TFormTablet>();
             screen->resize(672, 514);
+            // shown, as a person has it in front of them when pressing its buttons
+            screen->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
         }
         return *screen;
     }
@@ -765,11 +769,9 @@ TEST_F(TabletImport, MakingTheFileAgainRefusesToReplaceUnsentRecords) {
 namespace {
 
 // Waits (bounded) for a condition another connection brings about.
-template <class Fn>
-bool WaitFor(Fn&& done) {
-    for (int i = 0; i < 2000 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return done();
+bool WaitFor(const std::function<bool()>& done) {
+    return solvane::test::WaitUntil(done, std::chrono::seconds(10),
+                                    solvane::test::Sleeping(std::chrono::milliseconds(5)));
 }
 
 }  // namespace
