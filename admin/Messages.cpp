@@ -161,7 +161,7 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
      "確かめてください。\n{2}"},
     {Msg::CopyWaitingCheckpoint,
      "サーバーが今のデータを書き出すのを待っています(すぐに済ませるよう頼みました)。"},
-    {Msg::CopyProgress, "コピー中: {1}%({2} / {3} MB)"},
+    {Msg::CopyProgress, "コピー中: {1}%（{2} / {3} MB）"},
     {Msg::CopyDone, "コピーが済みました。"},
     {Msg::StandbyMade,
      "スタンバイを作りました(この機械「{1}」、アドレス {2})。番人が動くと追従を始めます"

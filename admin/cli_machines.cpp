@@ -165,6 +165,24 @@ std::string HostName() {
 
 }  // namespace
 
+bool WriteTlsConf(const CInstallation& at, std::string& error) {
+    // On a node of the failover engine the engine names each node's own certificate, key and
+    // revocation list (this file is copied with the database to the other node).
+    const bool engine = Exists(at.Var + "/engine");
+    const std::string tls =
+        std::string("ssl = on\n") +
+        (engine ? ""
+                : "ssl_cert_file = 'server.crt'\nssl_key_file = 'server.key'\n"
+                  "ssl_crl_file = 'crl.pem'\n") +
+        "ssl_min_protocol_version = 'TLSv1.2'\n"
+        "password_encryption = 'scram-sha-256'\n"
+        "# 消えた機械(抜けたケーブル)は数秒で見つけ、その接続が持っていたものを放します。\n"
+        "tcp_keepalives_idle = 4\ntcp_keepalives_interval = 2\ntcp_keepalives_count = 3\n"
+        "tcp_user_timeout = 10000\n";
+    CAsServerAccount as;
+    return WritePrivateFile(at.Data() + "/tls.conf", tls, error);
+}
+
 bool ReadCa(const CInstallation& at, CKeyAndCertificate& ca, std::string& error) {
     return ReadSmallFile(at.Tls() + "/ca.key", ca.KeyPem, error) &&
            ReadSmallFile(at.Tls() + "/ca.crt", ca.CertificatePem, error);
@@ -351,18 +369,11 @@ bool MakeTls(const CInstallation& at, CInstallState& state, std::string& error) 
     for (auto& c : state.Certificates)
         if (c.Machine.empty()) c.Revoked = true;
     state.Certificates.push_back({server.Serial, "", false});
-    const std::string tls =
-        "ssl = on\nssl_cert_file = 'server.crt'\nssl_key_file = 'server.key'\n"
-        "ssl_crl_file = 'crl.pem'\nssl_min_protocol_version = 'TLSv1.2'\n"
-        "password_encryption = 'scram-sha-256'\n"
-        "# 消えた機械(抜けたケーブル)は数秒で見つけ、その接続が持っていたものを放します。\n"
-        "tcp_keepalives_idle = 4\ntcp_keepalives_interval = 2\ntcp_keepalives_count = 3\n"
-        "tcp_user_timeout = 10000\n";
     return WriteDataFile(at, "server.key", server.KeyPem, error) &&
            WriteDataFile(at, "server.crt", server.CertificatePem, error) &&
-           WriteCrl(at, state, ca, error) && WriteDataFile(at, "tls.conf", tls, error) &&
-           IncludeConfs(at, error) && state.Save(at, error) && WriteHba(at, state, error) &&
-           state.Save(at, error) && Restart(at, error);
+           WriteCrl(at, state, ca, error) && WriteTlsConf(at, error) && IncludeConfs(at, error) &&
+           state.Save(at, error) && WriteHba(at, state, error) && state.Save(at, error) &&
+           Restart(at, error);
 }
 
 int Tls(const CInstallation& at, const Args& args) {
@@ -450,7 +461,7 @@ int Serve(const CInstallation& at, const Args& args) {
     std::string listen = "127.0.0.1";
     for (const auto& a : wanted) listen += "," + a;
     // Each client keeps one connection, the manager two, a dump one or two. The first line is
-    // read by the standby's scripts (until its engine is replaced); ours is admin.state.
+    // read once by an installation made before admin.state, which holds them since.
     const std::string conf = "# served: " + JoinList(wanted, " ") + "\nlisten_addresses = '" +
                              listen + "'\nport = " + port + "\nmax_connections = 300\n";
     bool copied = false;

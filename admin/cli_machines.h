@@ -54,6 +54,8 @@ bool ParseJoinFile(const std::string& text, CJoinFile& out);
 // file removed after when removeFile.
 int ApplyJoinFile(const CInstallation& at, const std::string& file, bool besideCopy,
                   bool removeFile);
+// The server's TLS settings (tls.conf in its data folder).
+bool WriteTlsConf(const CInstallation& at, std::string& error);
 // The installation's CA (key and certificate) on the server machine.
 bool ReadCa(const CInstallation& at, CKeyAndCertificate& ca, std::string& error);
 // libpq password file lines.

@@ -243,6 +243,16 @@ int Prepare(const CInstallation& at, const Args& args) {
         !su.Exec("ALTER ROLE " + rep + " LOGIN REPLICATION PASSWORD " + su.Literal(vReplication)) ||
         !su.Exec("COMMENT ON ROLE " + rep + " IS " + su.Literal("solvane engine: " + standby)))
         return Fail(Text(Msg::StatementFailed, {su.Error()}));
+    // A former server is rewound by that role, no superuser (the functions pg_rewind reads the
+    // server's files with), where pg_rewind and the engine connect.
+    for (const std::string& db : {std::string("postgres"), at.Database()}) {
+        CDbLink in = db == "postgres" ? SuperuserLink(at) : SuperuserLink(at, db);
+        for (const char* fn :
+             {"pg_ls_dir(text, boolean, boolean)", "pg_stat_file(text, boolean)",
+              "pg_read_binary_file(text)", "pg_read_binary_file(text, bigint, bigint, boolean)"})
+            if (!in.Exec(std::string("GRANT EXECUTE ON FUNCTION pg_catalog.") + fn + " TO " + rep))
+                return Fail(Text(Msg::StatementFailed, {in.Error()}));
+    }
 
     const char* keep = std::getenv("SOLVANE_STANDBY_KEEP");
     if (!WriteKeepLimit(at, keep && ValidSize(keep) ? keep : "4GB", error)) return Fail(error);
@@ -308,6 +318,7 @@ int Register(const CInstallation& at, const Args& args) {
     node.monitorAddress = monitor->Address;
     node.monitorUser = platform::MonitorRoleOf(server->Name);
     Say(Text(Msg::EngineRegistering));
+    if (!WriteTlsConf(at, error)) return Fail(error);
     // The engine starts the database itself, with its socket in the machine's own folder.
     if (!StopDatabase(node))
         return Fail(Text(Msg::ToolFailed, {"pg_ctl stop", platform::EnginePgData(node)}));

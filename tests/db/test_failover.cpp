@@ -191,6 +191,8 @@ protected:
             ::dup2(savedStderr_, 2);
             ::close(savedStderr_);
         }
+        if (HasFailure() && !lastRefusal_.empty())
+            std::cout << "a writer's last refused connection: " << lastRefusal_ << "\n";
         if (HasFailure())
             for (const char* log :
                  {"output.log", "server.keeper.log", "office.keeper.log", "monitor.keeper.log"})
@@ -389,11 +391,14 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return NodeIs("server", "single"); }, 180))
             << platform::EngineStateText(State());
         ASSERT_TRUE(WaitFor([&] { return Sql(srv, "velmora", "SELECT 1") == 0; }, 60));
+        // The sampler's own table, where a write that would be acknowledged is tried.
+        ASSERT_EQ(Sql(srv, "velmora", "CREATE TABLE probe (at timestamptz)", &out), 0) << out;
         out.clear();
         ASSERT_EQ(Admin(off, {"standby", "make", "office.solvane-join"}, &out), 0) << out;
         std::cout << out;
-        // The copy's progress, told in Japanese.
+        // The copy's progress, told in Japanese, and the checkpoint it waits for asked for at once.
         EXPECT_NE(out.find("コピー中: 100%"), std::string::npos) << out;
+        EXPECT_NE(out.find("すぐに済ませるよう頼みました"), std::string::npos) << out;
         StartKeeper(off);
         ASSERT_TRUE(WaitFor(
             [&] { return NodeIs("server", "primary") && NodeIs("office", "secondary"); }, 300))
@@ -534,6 +539,10 @@ protected:
                 if (conn) PQfinish(conn);
                 conn = platform::ConnectServer(t);
                 if (PQstatus(conn) != CONNECTION_OK) {
+                    {
+                        std::lock_guard<std::mutex> hold(mutex_);
+                        lastRefusal_ = PQerrorMessage(conn);
+                    }
                     std::this_thread::sleep_for(kTick);
                     continue;
                 }
@@ -657,6 +666,7 @@ protected:
     int savedStderr_ = -1;
     std::vector<Machine> machines_;
     std::string roomHosts_, roomUser_;
+    std::string lastRefusal_;  // what a writer's last failed connection was told
 
     std::atomic<bool> sampling_{false}, writing_{false};
     std::thread sampler_;
@@ -929,6 +939,66 @@ TEST(EngineOutside, AMachineOutsideTheEngineIsToldWhatAStandbyNeeds) {
             << command;
         EXPECT_NE(out.find("三台目の機械(監視役)が要ります"), std::string::npos) << out;
     }
+}
+
+// A care home that names only two machines (the monitor on the server's address, or the monitor
+// and the standby on one) is told what it has instead, and no joining file is made.
+TEST(EngineOutside, TwoMachinesAreToldWhatTheyGetInsteadAndNothingIsMade) {
+    char dir[] = "/tmp/solvane-two-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string var = std::string(dir) + "/var";
+    std::filesystem::create_directories(var + "/pg/data");
+    std::filesystem::create_directories(var + "/tls");
+    std::ofstream(var + "/tls/ca.key") << "the CA's key stands here\n";
+    std::ofstream(var + "/admin.state") << "served=10.0.0.1\ncrl_number=1\n";
+    for (const auto& [monitor, standby] :
+         {std::pair<std::string, std::string>{"10.0.0.1", "10.0.0.2"}, {"10.0.0.2", "10.0.0.2"}}) {
+        std::string out;
+        EXPECT_EQ(RunProgram({"env", std::string("--chdir=") + dir, "SOLVANE_VAR=" + var, "sh",
+                              "-c", "exec \"$0\" \"$@\" 2>&1", SOLVANE_ADMIN, "standby", "prepare",
+                              "office-pc", monitor, "spare", standby},
+                             &out),
+                  1)
+            << out;
+        EXPECT_NE(out.find("二台だけの施設ではスタンバイは作れません"), std::string::npos) << out;
+        EXPECT_NE(out.find("ZENTBackup"), std::string::npos) << out;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            EXPECT_NE(entry.path().extension(), ".solvane-join") << entry.path();
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The keep-limit of a data node changes its one setting: no password file, role or copy is
+// touched (before, the limit changed only by joining the standby again, with new passwords).
+TEST(EngineOutside, TheKeepLimitChangesOnlyItsSetting) {
+    char dir[] = "/tmp/solvane-keep-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string var = std::string(dir) + "/var";
+    std::filesystem::create_directories(var + "/pg/data");
+    std::filesystem::create_directories(var + "/engine/config");
+    const std::string pgpass = "10.0.0.3:5432:pg_auto_failover:autoctl_server:Kept1\n";
+    std::ofstream(var + "/engine/pgpass") << pgpass;
+    struct Case {
+        const char* size;
+        int status;
+        const char* says;
+    };
+    for (const Case& c : {Case{"8GB", 0, "上限を 8GB にしました"},
+                          Case{"8 GB", 1, "「8 GB」は大きさではありません"},
+                          Case{"GB", 1, "「GB」は大きさではありません"}}) {
+        std::string out;
+        EXPECT_EQ(RunProgram({"env", "SOLVANE_VAR=" + var, "sh", "-c", "exec \"$0\" \"$@\" 2>&1",
+                              SOLVANE_ADMIN, "standby", "keep", c.size},
+                             &out),
+                  c.status)
+            << c.size << ": " << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.size << ": " << out;
+    }
+    EXPECT_NE(
+        solvane::test::Slurp(var + "/pg/data/standby.conf").find("max_slot_wal_keep_size = 8GB"),
+        std::string::npos);
+    EXPECT_EQ(solvane::test::Slurp(var + "/engine/pgpass"), pgpass);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
