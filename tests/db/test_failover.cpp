@@ -978,6 +978,12 @@ TEST(EngineOutside, TheKeepLimitChangesOnlyItsSetting) {
     std::filesystem::create_directories(var + "/engine/config");
     const std::string pgpass = "10.0.0.3:5432:pg_auto_failover:autoctl_server:Kept1\n";
     std::ofstream(var + "/engine/pgpass") << pgpass;
+    // The database's folders are the server account's, as on a node.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(RunProgram({"chown", "-R", "postgres", var + "/pg"}), 0);
+        ::chmod(dir, 0755);
+        ::chmod(var.c_str(), 0755);
+    }
     struct Case {
         const char* size;
         int status;
