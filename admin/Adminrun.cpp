@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "admin/Messages.h"
 #include "platform/FileLayer.h"
@@ -54,7 +55,8 @@ namespace {
 
 // A tool that reads its standard input by name (/dev/stdin: initdb's password) as another
 // account needs the pipe to be that account's.
-CToolResult Spawn(const std::vector<std::string>& argv, const std::string& input, int stdinOwner);
+CToolResult Spawn(const std::vector<std::string>& argv, const std::string& input, int stdinOwner,
+                  const std::function<void(const std::string&)>& onLine = {});
 
 }  // namespace
 
@@ -64,8 +66,10 @@ CToolResult RunTool(const std::vector<std::string>& argv, const std::string& inp
 
 namespace {
 
-CToolResult Spawn(const std::vector<std::string>& argv, const std::string& input, int stdinOwner) {
+CToolResult Spawn(const std::vector<std::string>& argv, const std::string& input, int stdinOwner,
+                  const std::function<void(const std::string&)>& onLine) {
     CToolResult result;
+    size_t toldOut = 0, toldErr = 0;
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return result;
     if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -123,6 +127,11 @@ CToolResult Spawn(const std::vector<std::string>& argv, const std::string& input
         };
         drain(iOut, out[0], result.Out, outOpen);
         drain(iErr, err[0], result.Err, errOpen);
+        if (onLine)
+            for (auto [text, told] :
+                 {std::pair<std::string*, size_t*>{&result.Out, &toldOut}, {&result.Err, &toldErr}})
+                for (size_t nl; (nl = text->find('\n', *told)) != std::string::npos; *told = nl + 1)
+                    onLine(text->substr(*told, nl - *told));
         if (iIn >= 0 && (fds[iIn].revents & (POLLOUT | POLLERR | POLLHUP))) {
             const ssize_t put = ::write(inFd, input.data() + written, input.size() - written);
             if (put > 0) written += static_cast<size_t>(put);
@@ -160,6 +169,22 @@ CToolResult RunAsServerAccount(std::vector<std::string> argv, const std::string&
         return Spawn(argv, input, uid);
     }
     return RunTool(argv, input);
+}
+
+CToolResult RunAsServerAccountWatching(std::vector<std::string> argv,
+                                       const std::function<void(const std::string&)>& onLine) {
+    if (::geteuid() == 0) {
+        const int uid = ServerAccountUid();
+        argv.insert(argv.begin(), {"runuser", "-u", "postgres", "--"});
+        return Spawn(argv, "", uid, onLine);
+    }
+    return Spawn(argv, "", -1, onLine);
+}
+
+std::string ServerAccountName() {
+    if (::geteuid() == 0) return "postgres";
+    const passwd* pw = ::getpwuid(::geteuid());
+    return pw ? pw->pw_name : "";
 }
 
 CAsServerAccount::CAsServerAccount() {

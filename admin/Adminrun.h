@@ -4,6 +4,7 @@
 // layer) and its statements (libpq, values as parameters, names quoted by libpq).
 #include <libpq-fe.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ std::string PgBin(const std::string& tool);
 // A tool of the database server's account: run as "postgres" when this is root (the server
 // refuses to run as root).
 CToolResult RunAsServerAccount(std::vector<std::string> argv, const std::string& input = "");
+
+// The same, each line it writes given to onLine as it comes (a long copy's progress).
+CToolResult RunAsServerAccountWatching(std::vector<std::string> argv,
+                                       const std::function<void(const std::string&)>& onLine);
+// The account the database server runs as here ("postgres" when this is root).
+std::string ServerAccountName();
 
 // While it lives, files are made as the server's account when this is root (its data folder is
 // that account's), otherwise nothing changes.

@@ -43,6 +43,8 @@ std::string CInstallState::Format() const {
     for (const auto& c : Certificates)
         out << "certificate=" << c.Serial << ';' << c.Machine << ';'
             << (c.Revoked ? "revoked" : "valid") << '\n';
+    for (const auto& e : Engine)
+        out << "engine=" << e.Kind << ';' << e.Name << ';' << e.Address << '\n';
     return out.str();
 }
 
@@ -70,6 +72,8 @@ bool CInstallState::Parse(const std::string& text) {
             m.Joined = f[3] == "joined" || f[3] == "revoked";
             m.Revoked = f[3] == "revoked";
             Machines.push_back(std::move(m));
+        } else if (key == "engine" && f.size() == 3) {
+            Engine.push_back({f[0], f[1], f[2]});
         } else if (key == "certificate" && f.size() == 3) {
             Certificates.push_back({f[0], f[1], f[2] == "revoked"});
         } else {
@@ -113,6 +117,19 @@ CMachineEntry* CInstallState::Find(const std::string& name) {
     for (auto& m : Machines)
         if (m.Name == name) return &m;
     return nullptr;
+}
+
+const CEngineMachine* CInstallState::EngineMachine(const std::string& kind) const {
+    for (const auto& e : Engine)
+        if (e.Kind == kind) return &e;
+    return nullptr;
+}
+
+std::vector<std::string> CInstallState::DataNodeAddresses() const {
+    std::vector<std::string> out;
+    for (const char* kind : {"server", "standby"})
+        if (const CEngineMachine* e = EngineMachine(kind)) out.push_back(e->Address);
+    return out.size() == 2 ? out : std::vector<std::string>{};
 }
 
 }  // namespace admin

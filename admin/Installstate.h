@@ -25,12 +25,19 @@ struct CMachineEntry {
     bool Revoked = false;
 };
 
+// A machine of the live copy's engine: the monitor, the server's node or the standby's.
+struct CEngineMachine {
+    std::string Kind;  // "monitor", "server" or "standby"
+    std::string Name, Address;
+};
+
 class CInstallState {
 public:
     std::vector<std::string> Served;  // the addresses served besides loopback
     std::vector<CMachineEntry> Machines;
     std::vector<CIssuedCertificate> Certificates;
     uint64_t CrlNumber = 0;
+    std::vector<CEngineMachine> Engine;  // empty: no standby
 
     static std::string PathIn(const CInstallation& at) { return at.Var + "/admin.state"; }
     // A missing file is an installation that has none yet (its served addresses are taken once
@@ -44,6 +51,9 @@ public:
     bool Parse(const std::string& text);
 
     CMachineEntry* Find(const std::string& name);
+    const CEngineMachine* EngineMachine(const std::string& kind) const;
+    // The addresses of the engine's two data nodes, the server's first (empty without a standby).
+    std::vector<std::string> DataNodeAddresses() const;
 };
 
 }  // namespace admin

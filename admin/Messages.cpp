@@ -64,7 +64,7 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
      "」が機械のものでないのにすでにあります。別の名前を選んでください。"},
     {Msg::JoinFileMade,
      "機械「{1}」の参加ファイルを作りました: "
-     "{2}\nパスワードが入っています。その機械へ持って行き、そこで scripts/run --join このファイル "
+     "{2}\nパスワードが入っています。その機械へ持って行き、そこで {3} "
      "を実行してください(一度だけ使えます)。\n持って行ったら、この機械のコピーを消してください: rm "
      "{2}"},
     {Msg::WithSlot, "(複製スロットあり)"},
@@ -116,6 +116,65 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
     {Msg::KeeperRestarted,
      "スタンバイのエンジンの番人が止まりました(監視役に届かないときなど)。5 "
      "秒後にもう一度起動します。"},
+    {Msg::EngineNotServer,
+     "この機械は設置のサーバーではありません(var/pg と証明書の鍵がありません)。"
+     "スタンバイの準備はサーバーの機械で行います。"},
+    {Msg::EngineAlreadyPrepared,
+     "スタンバイの準備はもう済んでいます(監視役「{1}」、スタンバイ「{2}」)。"},
+    {Msg::EngineBadName,
+     "「{1}」は名前に使えません(小文字の英字・数字・-・_ "
+     "で40文字まで。「server」はこのサーバーの名前です)。"},
+    {Msg::EngineNeedsThree,
+     "監視役・サーバー・スタンバイは三台の別々の機械でなければなりません({1})。"
+     "監視役は、いつも電源の入っている三台目の機械(事務所のパソコンなど)です。"
+     "二台だけの施設ではスタンバイは作れません。サーバーとそのダンプ(ZENTBackup)で守ります"
+     "(サーバーが壊れたときに失うのは、最後のダンプの後の保存です)。"},
+    {Msg::EnginePrepared,
+     "参加ファイルを二つ作りました(どちらにもパスワードが入っています)。\n"
+     "  監視役の機械「{1}」用: {2}\n"
+     "  スタンバイの機械「{3}」用: {4}\n"
+     "次の順に進めてください:\n"
+     "  1. 監視役の機械で:     scripts/standby make {1}.solvane-join\n"
+     "  2. この機械(サーバー)で: scripts/standby register\n"
+     "  3. スタンバイの機械で:   scripts/standby make {3}.solvane-join\n"
+     "ファイルを持って行ったら、この機械に残った写しは消してください。"},
+    {Msg::EngineNotPrepared,
+     "この機械ではまだスタンバイの準備をしていません。先に: scripts/standby prepare "
+     "監視役の名前 監視役のアドレス スタンバイの名前 スタンバイのアドレス"},
+    {Msg::EngineRegistering,
+     "この機械のデータベース(var/pg)を、エンジンのサーバーとして登録します。"
+     "データベースは少しの間止まります。"},
+    {Msg::EngineRegistered,
+     "登録しました。この機械のデータベースは、これからエンジンの番人が動かします"
+     "(scripts/run、または機械の起動時)。\n次に、スタンバイの機械で: scripts/standby make "
+     "スタンバイの参加ファイル"},
+    {Msg::EngineToolFailed, "エンジン(pg_autoctl)の「{1}」ができませんでした。\n{2}"},
+    {Msg::EngineAlreadyHere,
+     "この機械はもうスタンバイのエンジンに加わっています({1}/engine があります)。"},
+    {Msg::EngineWrongFile,
+     "「{1}」は監視役かスタンバイの参加ファイルではありません(scripts/standby prepare "
+     "で作ったファイルを使ってください)。"},
+    {Msg::EngineMonitorMade,
+     "監視役を作りました(アドレス {1})。番人が動いている間、監視役を務めます"
+     "(scripts/run、または機械の起動時)。\n次に、サーバーの機械で: scripts/standby register"},
+    {Msg::MonitorNotReached,
+     "監視役({1})につながりません。監視役の機械が動いていて、ケーブルがつながっているか"
+     "確かめてください。\n{2}"},
+    {Msg::CopyWaitingCheckpoint,
+     "サーバーが今のデータを書き出すのを待っています(すぐに済ませるよう頼みました)。"},
+    {Msg::CopyProgress, "コピー中: {1}%（{2} / {3} MB）"},
+    {Msg::CopyDone, "コピーが済みました。"},
+    {Msg::StandbyMade,
+     "スタンバイを作りました(この機械「{1}」、アドレス {2})。番人が動くと追従を始めます"
+     "(scripts/run、または機械の起動時)。"},
+    {Msg::EngineClusterByKeeper,
+     "この機械のデータベースはスタンバイのエンジンが動かします(pg_ctl では起動しません)。"
+     "起動: scripts/run、または solvane-admin standby keeper"},
+    {Msg::KeeperAlreadyRunning, "スタンバイのエンジンの番人はもう動いています。"},
+    {Msg::KeepSizeBad, "「{1}」は大きさではありません(例: 4GB、500MB)。"},
+    {Msg::KeepSet,
+     "スタンバイが追従していないときにこの機械が取っておく変更の上限を {1} にしました"
+     "(パスワードとコピーはそのままです)。"},
     {Msg::PathNotForUnit,
      "「{1}」は systemd のユニットに書けない文字を含むので、起動時の自動起動は設定できません。"},
     {Msg::UnitNeedsRoot,

@@ -19,6 +19,7 @@
 #include "admin/Messages.h"
 #include "admin/Tlsfiles.h"
 #include "admin/cli_setup.h"
+#include "platform/Failoverengine.h"
 #include "platform/FileLayer.h"
 #include "platform/IniFile.h"
 #include "platform/SafeFolder.h"
@@ -162,10 +163,32 @@ std::string HostName() {
     return name;
 }
 
+}  // namespace
+
+bool WriteTlsConf(const CInstallation& at, std::string& error) {
+    // On a node of the failover engine the engine names each node's own certificate, key and
+    // revocation list (this file is copied with the database to the other node).
+    const bool engine = Exists(at.Var + "/engine");
+    const std::string tls =
+        std::string("ssl = on\n") +
+        (engine ? ""
+                : "ssl_cert_file = 'server.crt'\nssl_key_file = 'server.key'\n"
+                  "ssl_crl_file = 'crl.pem'\n") +
+        "ssl_min_protocol_version = 'TLSv1.2'\n"
+        "password_encryption = 'scram-sha-256'\n"
+        "# 消えた機械(抜けたケーブル)は数秒で見つけ、その接続が持っていたものを放します。\n"
+        "tcp_keepalives_idle = 4\ntcp_keepalives_interval = 2\ntcp_keepalives_count = 3\n"
+        "tcp_user_timeout = 10000\n";
+    CAsServerAccount as;
+    return WritePrivateFile(at.Data() + "/tls.conf", tls, error);
+}
+
 bool ReadCa(const CInstallation& at, CKeyAndCertificate& ca, std::string& error) {
     return ReadSmallFile(at.Tls() + "/ca.key", ca.KeyPem, error) &&
            ReadSmallFile(at.Tls() + "/ca.crt", ca.CertificatePem, error);
 }
+
+namespace {
 
 // A file of the server's data folder, written whole as the server's account.
 bool WriteDataFile(const CInstallation& at, const std::string& name, const std::string& text,
@@ -190,6 +213,10 @@ bool WriteCrl(const CInstallation& at, CInstallState& state, const CKeyAndCertif
     }
     // The joined machines take it from the server's settings (refresh); signed, so no one who
     // carries it can change it.
+    if (Exists(at.Var + "/engine")) {
+        CAsServerAccount as;
+        if (!WriteSharedFile(at.Var + "/engine/crl.pem", crl, error)) return false;
+    }
     return WriteSharedFile(at.Tls() + "/crl.pem", crl, error) &&
            WriteDataFile(at, "crl.pem", crl, error) &&
            WriteDataFile(at, "revocation.conf",
@@ -255,22 +282,20 @@ bool WriteHba(const CInstallation& at, CInstallState& state, std::string& error)
         }
     }
     hba << "hostssl " << db << " +" << kMachinesGroup << " all scram-sha-256\n";
+    // A copy's replication role of a machine (each a member; revoked with its machine).
     hba << "hostssl replication +solvane_standby all scram-sha-256\n";
-    // The standby's scripts ask the other data node as the application role, from the server's
-    // and the standby's own addresses only (until the standby's engine is replaced).
-    std::vector<std::string> nodes = state.Served;
-    std::string standbys, ignored;
-    if (Exists(at.Pg() + "/standby.hosts") &&
-        ReadSmallFile(at.Pg() + "/standby.hosts", standbys, ignored))
-        for (const auto& h : SplitList(standbys, "\r\n"))
-            if (std::find(nodes.begin(), nodes.end(), h) == nodes.end()) nodes.push_back(h);
-    if (!standbys.empty()) {
-        for (const auto& a : nodes) {
-            CAddress parsed;
-            if (!ParseAddress(a, parsed)) continue;
-            hba << "hostssl " << db << " \"" << kAppRole << "\" " << a
-                << (parsed.Family == AF_INET6 ? "/128" : "/32") << " scram-sha-256\n";
-        }
+    // The live copy's engine: its keeper here as the server's own account, through the
+    // machine's own socket (the account the system says it is, no password), and the copy and
+    // the rewind of a former server between the two data nodes.
+    const std::vector<std::string> dataNodes = state.DataNodeAddresses();
+    if (!dataNodes.empty()) {
+        hba << "local all postgres peer map=solvane\n"
+            << platform::EnginePeerRules(dataNodes, at.Database());
+        std::string ident = "# solvane-admin が書きます。\nsolvane postgres postgres\n";
+        if (const std::string account = ServerAccountName();
+            !account.empty() && account != "postgres")
+            ident += "solvane " + account + " postgres\n";
+        if (!WriteDataFile(at, "pg_ident.conf", ident, error)) return false;
     }
     if (!WriteDataFile(at, "pg_hba.conf", hba.str(), error)) return false;
     if (su.Ok() && !su.Exec("SELECT pg_reload_conf()")) {
@@ -344,18 +369,11 @@ bool MakeTls(const CInstallation& at, CInstallState& state, std::string& error) 
     for (auto& c : state.Certificates)
         if (c.Machine.empty()) c.Revoked = true;
     state.Certificates.push_back({server.Serial, "", false});
-    const std::string tls =
-        "ssl = on\nssl_cert_file = 'server.crt'\nssl_key_file = 'server.key'\n"
-        "ssl_crl_file = 'crl.pem'\nssl_min_protocol_version = 'TLSv1.2'\n"
-        "password_encryption = 'scram-sha-256'\n"
-        "# 消えた機械(抜けたケーブル)は数秒で見つけ、その接続が持っていたものを放します。\n"
-        "tcp_keepalives_idle = 4\ntcp_keepalives_interval = 2\ntcp_keepalives_count = 3\n"
-        "tcp_user_timeout = 10000\n";
     return WriteDataFile(at, "server.key", server.KeyPem, error) &&
            WriteDataFile(at, "server.crt", server.CertificatePem, error) &&
-           WriteCrl(at, state, ca, error) && WriteDataFile(at, "tls.conf", tls, error) &&
-           IncludeConfs(at, error) && state.Save(at, error) && WriteHba(at, state, error) &&
-           state.Save(at, error) && Restart(at, error);
+           WriteCrl(at, state, ca, error) && WriteTlsConf(at, error) && IncludeConfs(at, error) &&
+           state.Save(at, error) && WriteHba(at, state, error) && state.Save(at, error) &&
+           Restart(at, error);
 }
 
 int Tls(const CInstallation& at, const Args& args) {
@@ -445,8 +463,8 @@ int Serve(const CInstallation& at, const Args& args) {
     // Each client keeps one connection, the manager two, a dump one or two. Of the 300, PostgreSQL
     // keeps 3 for the superuser (the administrator gets in to a full server): 297 for the
     // programs, the guide's number, measured by bench_network. A standby needs at least as many
-    // (hot standby), so its copy of this file says the same. The first line is read by the
-    // standby's scripts (until its engine is replaced); ours is admin.state.
+    // (hot standby). The first line is read once by an installation made before admin.state,
+    // which holds them since.
     const std::string conf = "# served: " + JoinList(wanted, " ") + "\nlisten_addresses = '" +
                              listen + "'\nport = " + port + "\nmax_connections = 300\n";
     bool copied = false;
@@ -491,24 +509,52 @@ std::string VerifierSalt(const std::string& verifier) {
 }
 
 int Join(const CInstallation& at, const Args& args) {
-    std::vector<std::string> plain, from;
+    CJoinSpec spec;
+    std::vector<std::string> plain;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--from" && i + 1 < args.size())
-            from = SplitList(args[++i], ", ");
+            spec.From = SplitList(args[++i], ", ");
         else
             plain.push_back(args[i]);
     }
     if (plain.empty() || plain.size() > 2) return WrongUse("network");
-    const std::string name = plain[0];
+    spec.Name = plain[0];
+    spec.File = plain.size() > 1 ? plain[1] : JoinFilePathFor(spec.Name);
+    spec.Use = "scripts/run --join このファイル";
+    return MakeMachineJoin(at, spec);
+}
+
+}  // namespace
+
+std::string JoinFilePathFor(const std::string& name) {
+    char cwd[4096] = {};
+    return std::string(::getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + name + ".solvane-join";
+}
+
+bool OpenNewJoinFile(platform::WholeFile& out, std::string& error) {
+    // New under its name: a file or a link someone put there is refused and left as it is.
+    out.SetNeverReplace();
+    if (out.Open()) return true;
+    error = Text(Msg::FileNotWritten, {out.FinalPath(), out.Error()});
+    return false;
+}
+
+std::string JoinFileHead(const std::string& name, const std::string& use) {
+    return "# ソルヴァーネの参加ファイル(機械「" + name +
+           "」用)。パスワードが入っています。\n"
+           "# その機械へ持って行き、そこで実行してください: " +
+           use + "\n# 一度使うと使えなくなります。\n";
+}
+
+int MakeMachineJoin(const CInstallation& at, const CJoinSpec& spec) {
+    const std::string& name = spec.Name;
+    const std::string& file = spec.File;
+    const std::vector<std::string>& from = spec.From;
     if (!ValidMachineName(name)) return Fail(Text(Msg::BadMachineName, {name}));
     for (const auto& a : from) {
         CAddress parsed;
         if (!ParseAddress(a, parsed)) return Fail(Text(Msg::NotAnAddress, {a}));
     }
-    char cwd[4096] = {};
-    const std::string file = plain.size() > 1 ? plain[1]
-                                              : std::string(::getcwd(cwd, sizeof cwd) ? cwd : ".") +
-                                                    "/" + name + ".solvane-join";
     CInstallState state;
     std::string error;
     if (!state.Load(at, error)) return Fail(error);
@@ -534,11 +580,9 @@ int Join(const CInstallation& at, const Args& args) {
         return Fail(Text(Msg::StatementFailed, {su.Error()}));
     if (!rows.empty()) return Fail(Text(Msg::RoleNotOurs, {name, role}));
 
-    // The joining file is made before anything changes, new under its name: a file or a link
-    // someone put there is refused and left as it is.
+    // The joining file is made before anything changes.
     platform::WholeFile out(file, platform::FileMode::Private);
-    out.SetNeverReplace();
-    if (!out.Open()) return Fail(Text(Msg::FileNotWritten, {file, out.Error()}));
+    if (!OpenNewJoinFile(out, error)) return Fail(error);
 
     const std::string password = RandomSecret(24);
     char* verifier =
@@ -548,6 +592,7 @@ int Join(const CInstallation& at, const Args& args) {
     const std::string salt = VerifierSalt(verifier);
     PQfreemem(verifier);
     const std::string r = su.Ident(role), app = su.Ident(kAppRole);
+    bool granted = true;
     if (!su.Exec("BEGIN") || !su.Exec("SELECT 1 FROM pg_roles WHERE rolname = $1", {role}, &rows) ||
         (rows.empty() && !su.Exec("CREATE ROLE " + r)) ||
         !su.Exec("ALTER ROLE " + r +
@@ -559,8 +604,11 @@ int Join(const CInstallation& at, const Args& args) {
                  (from.empty() ? " TO " : " FROM ") + r) ||
         // The machine works as the application role, which owns the objects.
         !su.Exec("ALTER ROLE " + r + " SET role TO " + su.Literal(kAppRole)) ||
-        !su.Exec("COMMENT ON ROLE " + r + " IS " + su.Literal(kMachineComment + name)) ||
-        !su.Exec("COMMIT")) {
+        !su.Exec("COMMENT ON ROLE " + r + " IS " + su.Literal(kMachineComment + name)))
+        granted = false;
+    for (const auto& g : spec.Grants)
+        if (granted && !su.Exec("GRANT " + su.Ident(g) + " TO " + r)) granted = false;
+    if (!granted || !su.Exec("COMMIT")) {
         const std::string why = su.Error();
         su.Exec("ROLLBACK");
         return Fail(Text(Msg::StatementFailed, {why}));
@@ -578,34 +626,31 @@ int Join(const CInstallation& at, const Args& args) {
     m->Revoked = false;
 
     std::vector<std::string> hosts = state.Served;
-    // A standby machine's address follows the server's: the machines find it after a promotion.
-    std::string standbys;
-    if (Exists(at.Pg() + "/standby.hosts") &&
-        ReadSmallFile(at.Pg() + "/standby.hosts", standbys, error))
-        for (const auto& h : SplitList(standbys, "\r\n"))
-            if (std::find(hosts.begin(), hosts.end(), h) == hosts.end()) hosts.push_back(h);
+    // The standby's address follows the server's: the machines find it after a failover.
+    if (const CEngineMachine* standby = state.EngineMachine("standby"))
+        if (std::find(hosts.begin(), hosts.end(), standby->Address) == hosts.end())
+            hosts.push_back(standby->Address);
     std::string ca, crl;
     if (!ReadSmallFile(at.Tls() + "/ca.crt", ca, error)) return Fail(error);
     if (Exists(at.Tls() + "/crl.pem") && !ReadSmallFile(at.Tls() + "/crl.pem", crl, error))
         return Fail(error);
-    const std::string text =
-        "# ソルヴァーネの参加ファイル(機械「" + name +
-        "」用)。パスワードが入っています。\n"
-        "# その機械へ持って行き、そこで実行してください: scripts/run --join このファイル\n"
-        "# 一度使うと使えなくなります。\n"
-        "machine=" +
-        name + "\njoin_id=" + m->JoinId + "\nhosts=" + JoinList(hosts, ",") +
-        "\nport=" + ClusterPort(at) + "\ndatabase=" + at.Database() + "\nuser=" + role +
-        "\npassword=" + password + "\nrestore_code_hash=" + RestoreCodeHash(at) + "\n" + ca + crl;
+    const std::string text = JoinFileHead(name, spec.Use) + "machine=" + name +
+                             "\njoin_id=" + m->JoinId + "\nhosts=" + JoinList(hosts, ",") +
+                             "\nport=" + ClusterPort(at) + "\ndatabase=" + at.Database() +
+                             "\nuser=" + role + "\npassword=" + password +
+                             "\nrestore_code_hash=" + RestoreCodeHash(at) + "\n" + spec.Extra + ca +
+                             crl + spec.ExtraBlocks;
     if (!out.Write(text) || !out.Commit()) {
         // Nobody can log in with a password nobody holds.
         su.Exec("ALTER ROLE " + r + " NOLOGIN PASSWORD NULL");
         return Fail(Text(Msg::FileNotWritten, {file, out.Error()}));
     }
     if (!state.Save(at, error) || !WriteHba(at, state, error)) return Fail(error);
-    Say(Text(Msg::JoinFileMade, {name, out.FinalPath()}));
+    Say(Text(Msg::JoinFileMade, {name, out.FinalPath(), spec.Use}));
     return 0;
 }
+
+namespace {
 
 int Machines(const CInstallation& at, const Args& args) {
     if (!args.empty()) return WrongUse("network");
@@ -767,10 +812,7 @@ int Certificate(const CInstallation& at, const Args& args) {
 
 // ---- on the joined machine ----
 
-struct CJoinFile {
-    std::map<std::string, std::string> Values;
-    std::string Ca, Crl;
-};
+}  // namespace
 
 bool ParseJoinFile(const std::string& text, CJoinFile& out) {
     std::string block;
@@ -782,7 +824,10 @@ bool ParseJoinFile(const std::string& text, CJoinFile& out) {
             block += line + "\n";
             if (line.rfind("-----END CERTIFICATE-----", 0) == 0 && out.Ca.empty()) out.Ca = block;
             if (line.rfind("-----END X509 CRL-----", 0) == 0) out.Crl = block;
-            if (line.rfind("-----END ", 0) == 0) inBlock = false;
+            if (line.rfind("-----END ", 0) == 0) {
+                inBlock = false;
+                out.Blocks.push_back(block);
+            }
             continue;
         }
         if (line.empty() || line[0] == '#') continue;
@@ -827,6 +872,8 @@ bool ReadJoinFile(const std::string& path, std::string& text, std::string& error
     return true;
 }
 
+namespace {
+
 std::string PgpassField(const std::string& v) {
     std::string out;
     for (char c : v) {
@@ -836,6 +883,8 @@ std::string PgpassField(const std::string& v) {
     return out;
 }
 
+}  // namespace
+
 std::string PgpassLines(const std::vector<std::string>& hosts, const std::string& port,
                         const std::string& user, const std::string& password) {
     std::string out;
@@ -843,6 +892,8 @@ std::string PgpassLines(const std::vector<std::string>& hosts, const std::string
         out += PgpassField(h) + ":" + port + ":*:" + user + ":" + password + "\n";
     return out;
 }
+
+namespace {
 
 std::string OdbcDriverName() {
     const CToolResult r = RunTool({"odbcinst", "-q", "-d"});
@@ -859,8 +910,13 @@ std::string OdbcDriverName() {
 int ApplyJoin(const CInstallation& at, const Args& args) {
     if (args.empty() || args.size() > 2 || (args.size() == 2 && args[1] != "--beside-copy"))
         return WrongUse("network");
-    const std::string file = args[0];
-    const bool besideCopy = args.size() == 2;
+    return ApplyJoinFile(at, args[0], args.size() == 2, true);
+}
+
+}  // namespace
+
+int ApplyJoinFile(const CInstallation& at, const std::string& file, bool besideCopy,
+                  bool removeFile) {
     if (!Exists(file)) return Fail(Text(Msg::NoJoinFile, {file}));
     std::string text, error;
     if (!ReadJoinFile(file, text, error)) return Fail(error);
@@ -962,10 +1018,13 @@ int ApplyJoin(const CInstallation& at, const Args& args) {
         if (!platform::WriteIniString(registry, key, k, value, platform::FileMode::Private))
             return Fail(Text(Msg::FileNotWritten, {registry, ""}));
     // It held the machine's password: used once, then gone.
+    if (!removeFile) return 0;
     if (!platform::RemoveFileName(file)) Complain(Text(Msg::JoinFileNotRemoved, {file}));
     Say(Text(Msg::Joined, {name, hostList, port}));
     return 0;
 }
+
+namespace {
 
 // On a joined machine: the revocation list the server has now, when the installation's CA
 // signed it and it is newer than the one this machine holds.

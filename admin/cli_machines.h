@@ -1,9 +1,14 @@
 #pragma once
 // The care home's network: the server's certificates and addresses, and the machines let in to
 // it (join, machines, revoke), and on a joined machine the joining file applied.
+#include <map>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "admin/Commands.h"
+#include "admin/Tlsfiles.h"
+#include "platform/WholeFile.h"
 
 namespace admin {
 
@@ -17,5 +22,44 @@ bool ValidMachineName(const std::string& name);
 
 // The largest joining file read; anything larger is refused before it is read.
 inline constexpr size_t kJoinFileMaxBytes = 64 * 1024;
+
+// A machine's joining file, as `network join` makes it: a login role of the machine's own, the
+// server's addresses (and the standby's), the CA; Extra lines and ExtraBlocks (PEM) after its own
+// for what else that machine needs.
+struct CJoinSpec {
+    std::string Name, File;
+    std::vector<std::string> From;  // the machine's addresses; empty: any
+    std::string Use;                // the command that uses it, for its reader
+    std::string Extra, ExtraBlocks;
+    std::vector<std::string> Grants;  // roles the machine's role is given besides the programs'
+};
+int MakeMachineJoin(const CInstallation& at, const CJoinSpec& spec);
+// FOLDER/NAME.solvane-join in the current folder.
+std::string JoinFilePathFor(const std::string& name);
+// A joining file made new under its name (no link followed, mode 0600, never replacing what is
+// there), before anything else changes; false and a message for a person otherwise.
+bool OpenNewJoinFile(platform::WholeFile& out, std::string& error);
+// The first lines of every joining file: for which machine, what to run there.
+std::string JoinFileHead(const std::string& name, const std::string& use);
+
+struct CJoinFile {
+    std::map<std::string, std::string> Values;
+    std::string Ca, Crl;
+    std::vector<std::string> Blocks;  // every PEM block, in order
+};
+// Read only when this account's own, 0600 and of a joining file's size; either line ending.
+bool ReadJoinFile(const std::string& path, std::string& text, std::string& error);
+bool ParseJoinFile(const std::string& text, CJoinFile& out);
+// The network's part of a joining file applied on this machine (what its programs read); the
+// file removed after when removeFile.
+int ApplyJoinFile(const CInstallation& at, const std::string& file, bool besideCopy,
+                  bool removeFile);
+// The server's TLS settings (tls.conf in its data folder).
+bool WriteTlsConf(const CInstallation& at, std::string& error);
+// The installation's CA (key and certificate) on the server machine.
+bool ReadCa(const CInstallation& at, CKeyAndCertificate& ca, std::string& error);
+// libpq password file lines.
+std::string PgpassLines(const std::vector<std::string>& hosts, const std::string& port,
+                        const std::string& user, const std::string& password);
 
 }  // namespace admin

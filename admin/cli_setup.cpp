@@ -287,12 +287,10 @@ const CCommand kCommands[] = {
 std::span<const CCommand> SetupCommands() { return kCommands; }
 std::span<const CSqlFile> SqlFiles() { return kSqlFiles; }
 
-int StartCluster(const CInstallation& at, const std::string& dir) {
-    // A server whose standby has been made the server starts read-only (the standby's check).
-    const CToolResult check = RunTool({at.Root + "/scripts/standby", "check-start", dir});
-    std::cout << check.Out;
-    std::cerr << check.Err;
-    if (!check.Ok()) return check.Status < 0 ? 1 : check.Status;
+int StartCluster(const CInstallation&, const std::string& dir) {
+    // A node of the live copy's engine: only the engine's keeper starts its database.
+    if (Exists(std::filesystem::path(dir).parent_path().string() + "/engine"))
+        return Fail(Text(Msg::EngineClusterByKeeper));
     const CToolResult r = RunAsServerAccount({PgBin("pg_ctl"), "-D", dir + "/data", "-l",
                                               dir + "/data/server.log", "-w", "-t", "60", "start"});
     if (!r.Ok()) return Fail(Text(Msg::ClusterNotStarted, {dir, dir + "/data/server.log"}));

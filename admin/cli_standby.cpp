@@ -1,16 +1,26 @@
 #include "admin/cli_standby.h"
 
+#include <arpa/inet.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <thread>
 
+#include "admin/Installstate.h"
 #include "admin/Messages.h"
+#include "admin/Tlsfiles.h"
+#include "admin/cli_machines.h"
+#include "admin/cli_systemd.h"
+#include "platform/Serverlink.h"
 
 namespace admin {
 
@@ -73,6 +83,494 @@ int Switchover(const CInstallation& at, const Args& args) {
     return 0;
 }
 
+// ---- forming the engine ----
+
+// The name the server's own node has in the engine.
+const char* const kServerNode = "server";
+
+bool IsAddress(const std::string& a) {
+    unsigned char buf[16];
+    return inet_pton(AF_INET, a.c_str(), buf) == 1 || inet_pton(AF_INET6, a.c_str(), buf) == 1;
+}
+
+std::string SanOf(const std::string& a) { return (IsAddress(a) ? "IP:" : "DNS:") + a; }
+
+// A certificate for a node of the engine, recorded as that machine's (a shut-out takes it back).
+bool IssueNodeCertificate(const CKeyAndCertificate& ca, CInstallState& state,
+                          const std::string& machine, std::vector<std::string> addresses,
+                          CKeyAndCertificate& out) {
+    std::vector<std::string> names = {"DNS:localhost", "IP:127.0.0.1"};
+    for (const auto& a : addresses)
+        if (std::find(names.begin(), names.end(), SanOf(a)) == names.end())
+            names.push_back(SanOf(a));
+    if (!IssueServerCertificate(ca, machine, names, out)) return false;
+    state.Certificates.push_back({out.Serial, machine, false});
+    return true;
+}
+
+std::string Verifier(CDbLink& su, const std::string& password, const std::string& role) {
+    char* v = PQencryptPasswordConn(su.Conn(), password.c_str(), role.c_str(), "scram-sha-256");
+    if (!v) return "";
+    const std::string out = v;
+    PQfreemem(v);
+    return out;
+}
+
+// The engine's own files of this machine (var/engine, the server's account's): the CA, its list
+// of certificates taken back, the node's certificate and key, and the password file that holds
+// the engine's roles of this machine.
+bool WriteEngineFiles(const platform::EngineNode& node, const std::string& ca,
+                      const std::string& crl, const std::string& key, const std::string& cert,
+                      const std::string& pgpass, std::string& error) {
+    CAsServerAccount as;
+    return MakePrivateFolder(node.var + "/pg", error) &&
+           MakePrivateFolder(platform::EngineHome(node), error) &&
+           WriteSharedFile(platform::EngineCa(node), ca, error) &&
+           WriteSharedFile(platform::EngineCrl(node), crl, error) &&
+           WritePrivateFile(platform::EngineKey(node), key, error) &&
+           WriteSharedFile(platform::EngineCert(node), cert, error) &&
+           WritePrivateFile(platform::EnginePassFile(node), pgpass, error);
+}
+
+bool StopDatabase(const platform::EngineNode& node) {
+    if (!Exists(platform::EnginePgData(node) + "/postmaster.pid")) return true;
+    const CToolResult r = RunAsServerAccount(
+        {PgBin("pg_ctl"), "-D", platform::EnginePgData(node), "-m", "fast", "-w", "stop"});
+    return r.Ok() || !Exists(platform::EnginePgData(node) + "/postmaster.pid");
+}
+
+// The machine's service (where systemd runs and this is root), else the words how it starts.
+void InstallService(const CInstallation& at) {
+    if (::geteuid() == 0) RunCommandLine({"systemd", "install", at.Pg()});
+}
+
+// What the server keeps for a standby that does not follow (its slot's WAL), never more than
+// the limit, so that a standby off for weeks cannot fill the server's disk.
+bool WriteKeepLimit(const CInstallation& at, const std::string& size, std::string& error) {
+    CAsServerAccount as;
+    return WritePrivateFile(at.Data() + "/standby.conf",
+                            "# solvane-admin が書きます(standby keep)。\n"
+                            "max_slot_wal_keep_size = " +
+                                size + "\n",
+                            error);
+}
+
+bool ValidSize(const std::string& s) {
+    const size_t digits = s.find_first_not_of("0123456789");
+    return digits > 0 && digits != std::string::npos &&
+           (s.substr(digits) == "MB" || s.substr(digits) == "GB" || s.substr(digits) == "TB");
+}
+
+// The limit changed on this data node; no password, no role and no copy is touched.
+int Keep(const CInstallation& at, const Args& args) {
+    if (args.size() != 1) return WrongUse("standby");
+    if (!ValidSize(args[0])) return Fail(Text(Msg::KeepSizeBad, {args[0]}));
+    platform::EngineNode node;
+    if (!EngineNodeHere(at, node) || !Exists(platform::EngineHome(node) + "/config"))
+        return Fail(Text(Msg::NoEngineHere, {at.Var}));
+    std::string error;
+    if (!WriteKeepLimit(at, args[0], error)) return Fail(error);
+    // The setting takes effect on a reload, without a restart.
+    if (Exists(at.Data() + "/postmaster.pid"))
+        RunAsServerAccount({PgBin("pg_ctl"), "-D", at.Data(), "reload"});
+    Say(Text(Msg::KeepSet, {args[0]}));
+    return 0;
+}
+
+// On the server machine: the two joining files of the engine's other machines, each with only
+// what that machine needs (its certificate and key, the CA, the monitor's address, the
+// passwords of its own roles), and this machine's own engine files.
+int Prepare(const CInstallation& at, const Args& args) {
+    if (args.size() != 4) return WrongUse("standby");
+    const std::string monitor = args[0], monitorAddress = args[1], standby = args[2],
+                      standbyAddress = args[3];
+    for (const std::string& n : {monitor, standby})
+        if (!ValidMachineName(n) || n == kServerNode) return Fail(Text(Msg::EngineBadName, {n}));
+    for (const std::string& a : {monitorAddress, standbyAddress})
+        if (!IsAddress(a)) return Fail(Text(Msg::NotAnAddress, {a}));
+    CInstallState state;
+    std::string error;
+    if (!state.Load(at, error)) return Fail(error);
+    if (!Exists(at.Data()) || !Exists(at.Tls() + "/ca.key"))
+        return Fail(Text(Msg::EngineNotServer));
+    if (state.Served.empty()) return Fail(Text(Msg::NotServing));
+    if (const CEngineMachine* m = state.EngineMachine("monitor"))
+        return Fail(
+            Text(Msg::EngineAlreadyPrepared,
+                 {m->Name, state.EngineMachine("standby") ? state.EngineMachine("standby")->Name
+                                                          : std::string()}));
+    // Two machines cannot decide alone which of them is the server.
+    std::vector<std::string> seen = state.Served;
+    for (const std::string& a : {monitorAddress, standbyAddress}) {
+        if (std::find(seen.begin(), seen.end(), a) != seen.end() || monitor == standby)
+            return Fail(Text(Msg::EngineNeedsThree, {a}));
+        seen.push_back(a);
+    }
+    const std::string monitorFile = JoinFilePathFor(monitor);
+    for (const std::string& f : {monitorFile, JoinFilePathFor(standby)})
+        if (Exists(f)) return Fail(Text(Msg::JoinFileExists, {f}));
+    CKeyAndCertificate ca, monitorCert, standbyCert, serverCert;
+    if (!ReadCa(at, ca, error)) return Fail(error);
+    std::string crl;
+    if (!ReadSmallFile(at.Tls() + "/crl.pem", crl, error)) return Fail(error);
+    CDbLink su = SuperuserLink(at);
+    if (!su.Ok()) return Fail(Text(Msg::ServerNotReached, {su.ConnError()}));
+    const std::string port = ClusterPort(at);
+    // Each machine's own roles: its role on the monitor; the copy's role, which both data nodes
+    // use (the engine has one).
+    const std::string monitorOwn = RandomSecret(24), serverOnMonitor = RandomSecret(24),
+                      standbyOnMonitor = RandomSecret(24), replication = RandomSecret(24);
+    const std::string vMonitor = Verifier(su, monitorOwn, "autoctl_node"),
+                      vServer = Verifier(su, serverOnMonitor, platform::MonitorRoleOf(kServerNode)),
+                      vStandby = Verifier(su, standbyOnMonitor, platform::MonitorRoleOf(standby)),
+                      vReplication = Verifier(su, replication, "pgautofailover_replicator");
+    if (vMonitor.empty() || vServer.empty() || vStandby.empty() || vReplication.empty())
+        return Fail(Text(Msg::StatementFailed, {su.ConnError()}));
+    std::vector<std::string> serverNames = state.Served;
+    if (!IssueNodeCertificate(ca, state, monitor, {monitorAddress}, monitorCert) ||
+        !IssueNodeCertificate(ca, state, standby, {standbyAddress}, standbyCert) ||
+        !IssueNodeCertificate(ca, state, "engine-" + std::string(kServerNode), serverNames,
+                              serverCert))
+        return Fail(Text(Msg::TlsNotMade));
+    state.Engine = {{"monitor", monitor, monitorAddress},
+                    {"server", kServerNode, state.Served[0]},
+                    {"standby", standby, standbyAddress}};
+    // The copy's role exists before the engine would make it without a password.
+    std::vector<std::vector<std::string>> rows;
+    const std::string rep = su.Ident("pgautofailover_replicator");
+    if (!su.Exec("SELECT 1 FROM pg_roles WHERE rolname = 'pgautofailover_replicator'", {}, &rows) ||
+        (rows.empty() && !su.Exec("CREATE ROLE " + rep + " LOGIN REPLICATION")) ||
+        !su.Exec("ALTER ROLE " + rep + " LOGIN REPLICATION PASSWORD " + su.Literal(vReplication)) ||
+        !su.Exec("COMMENT ON ROLE " + rep + " IS " + su.Literal("solvane engine: " + standby)))
+        return Fail(Text(Msg::StatementFailed, {su.Error()}));
+    // A former server is rewound by that role, no superuser (the functions pg_rewind reads the
+    // server's files with), where pg_rewind and the engine connect.
+    for (const std::string& db : {std::string("postgres"), at.Database()}) {
+        CDbLink in = db == "postgres" ? SuperuserLink(at) : SuperuserLink(at, db);
+        for (const char* fn :
+             {"pg_ls_dir(text, boolean, boolean)", "pg_stat_file(text, boolean)",
+              "pg_read_binary_file(text)", "pg_read_binary_file(text, bigint, bigint, boolean)"})
+            if (!in.Exec(std::string("GRANT EXECUTE ON FUNCTION pg_catalog.") + fn + " TO " + rep))
+                return Fail(Text(Msg::StatementFailed, {in.Error()}));
+    }
+
+    const char* keep = std::getenv("SOLVANE_STANDBY_KEEP");
+    if (!WriteKeepLimit(at, keep && ValidSize(keep) ? keep : "4GB", error)) return Fail(error);
+    platform::EngineNode own;
+    own.var = at.Var;
+    if (!WriteEngineFiles(own, ca.CertificatePem, crl, serverCert.KeyPem, serverCert.CertificatePem,
+                          PgpassLines({monitorAddress}, "5432",
+                                      platform::MonitorRoleOf(kServerNode), serverOnMonitor) +
+                              PgpassLines({"*"}, port, "pgautofailover_replicator", replication),
+                          error) ||
+        !state.Save(at, error))
+        return Fail(error);
+
+    // The standby's: a machine of the network too (its own programs), with the engine's part.
+    CJoinSpec spec;
+    spec.Name = standby;
+    spec.File = JoinFilePathFor(standby);
+    spec.From = {standbyAddress};
+    spec.Use = "scripts/standby make このファイル";
+    // Its copy asks the server for a fast checkpoint.
+    spec.Grants = {"pg_checkpoint"};
+    spec.Extra = "kind=standby\naddress=" + standbyAddress + "\nmonitor=" + monitorAddress +
+                 "\nmonitor_user=" + platform::MonitorRoleOf(standby) +
+                 "\nmonitor_password=" + standbyOnMonitor +
+                 "\nreplication_password=" + replication + "\n";
+    spec.ExtraBlocks = standbyCert.KeyPem + standbyCert.CertificatePem;
+    if (const int rc = MakeMachineJoin(at, spec); rc != 0) return rc;
+
+    // The monitor's: no role on the server at all; the verifiers of the data nodes' roles there.
+    platform::WholeFile out(monitorFile, platform::FileMode::Private);
+    if (!OpenNewJoinFile(out, error)) return Fail(error);
+    const std::string text = JoinFileHead(monitor, "scripts/standby make このファイル") +
+                             "kind=monitor\nmachine=" + monitor + "\naddress=" + monitorAddress +
+                             "\nmonitor_password=" + monitorOwn + "\nmonitor_verifier=" + vMonitor +
+                             "\nnode_server=" + kServerNode + ";" + state.Served[0] + ";" +
+                             vServer + "\nnode_standby=" + standby + ";" + standbyAddress + ";" +
+                             vStandby + "\n" + ca.CertificatePem + crl + monitorCert.KeyPem +
+                             monitorCert.CertificatePem;
+    if (!out.Write(text) || !out.Commit())
+        return Fail(Text(Msg::FileNotWritten, {monitorFile, out.Error()}));
+    Say(Text(Msg::EnginePrepared, {monitor, out.FinalPath(), standby, spec.File}));
+    return 0;
+}
+
+// On the server machine: the installation's own cluster (var/pg) registered as the engine's
+// first data node; from then on the engine's keeper runs it.
+int Register(const CInstallation& at, const Args& args) {
+    if (!args.empty()) return WrongUse("standby");
+    CInstallState state;
+    std::string error;
+    if (!state.Load(at, error)) return Fail(error);
+    const CEngineMachine* monitor = state.EngineMachine("monitor");
+    const CEngineMachine* server = state.EngineMachine("server");
+    platform::EngineNode node;
+    node.var = at.Var;
+    if (!monitor || !server || !Exists(platform::EnginePassFile(node)))
+        return Fail(Text(Msg::EngineNotPrepared));
+    if (EngineNodeHere(at, node) && Exists(platform::EngineHome(node) + "/config"))
+        return Fail(Text(Msg::EngineAlreadyHere, {at.Var}));
+    node.name = server->Name;
+    node.address = server->Address;
+    node.port = std::stoi(ClusterPort(at).empty() ? "5432" : ClusterPort(at));
+    node.monitorAddress = monitor->Address;
+    node.monitorUser = platform::MonitorRoleOf(server->Name);
+    Say(Text(Msg::EngineRegistering));
+    if (!WriteTlsConf(at, error)) return Fail(error);
+    // The engine starts the database itself, with its socket in the machine's own folder.
+    if (!StopDatabase(node))
+        return Fail(Text(Msg::ToolFailed, {"pg_ctl stop", platform::EnginePgData(node)}));
+    const CToolResult r = RunEngine(node, platform::CreateDataNodeArguments(node));
+    StopDatabase(node);
+    if (!r.Ok()) return Fail(Text(Msg::EngineToolFailed, {"create postgres", r.Err}));
+    InstallService(at);
+    Say(Text(Msg::EngineRegistered));
+    return 0;
+}
+
+std::string Value(const CJoinFile& j, const char* key) {
+    auto it = j.Values.find(key);
+    return it == j.Values.end() ? std::string() : it->second;
+}
+
+// The key and the machine's own certificate among the file's blocks (the CA is the first).
+void NodeBlocks(const CJoinFile& j, std::string& key, std::string& cert) {
+    bool first = true;
+    for (const std::string& b : j.Blocks) {
+        if (b.find("PRIVATE KEY-----") != std::string::npos) key = b;
+        if (b.rfind("-----BEGIN CERTIFICATE-----", 0) == 0) {
+            if (!first) cert = b;
+            first = false;
+        }
+    }
+}
+
+std::string SqlLiteral(const std::string& v) {
+    std::string out = "'";
+    for (char c : v) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+}
+
+int MakeMonitor(const CInstallation& at, const std::string& file, const CJoinFile& j) {
+    platform::EngineNode node;
+    node.var = at.Var;
+    node.name = Value(j, "machine");
+    node.address = Value(j, "address");
+    std::string key, cert, error;
+    NodeBlocks(j, key, cert);
+    struct Peer {
+        std::string name, address, verifier;
+    };
+    std::vector<Peer> peers;
+    for (const char* k : {"node_server", "node_standby"}) {
+        const std::string v = Value(j, k);
+        const size_t a = v.find(';'), b = v.find(';', a + 1);
+        if (a == std::string::npos || b == std::string::npos)
+            return Fail(Text(Msg::EngineWrongFile, {file}));
+        peers.push_back({v.substr(0, a), v.substr(a + 1, b - a - 1), v.substr(b + 1)});
+    }
+    const std::string verifier = Value(j, "monitor_verifier");
+    for (const Peer& p : peers)
+        if (!ValidMachineName(p.name) || !IsAddress(p.address) ||
+            p.verifier.rfind("SCRAM-SHA-256$", 0) != 0)
+            return Fail(Text(Msg::EngineWrongFile, {file}));
+    if (!ValidMachineName(node.name) || !IsAddress(node.address) || key.empty() || cert.empty() ||
+        verifier.rfind("SCRAM-SHA-256$", 0) != 0 || Value(j, "monitor_password").empty())
+        return Fail(Text(Msg::EngineWrongFile, {file}));
+    if (!MakePrivateFolder(at.Var, error) ||
+        !WriteEngineFiles(node, j.Ca, j.Crl, key, cert,
+                          PgpassLines({node.address, platform::EngineSocket(node)}, "5432",
+                                      "autoctl_node", Value(j, "monitor_password")),
+                          error))
+        return Fail(error);
+    const CToolResult r = RunEngine(node, platform::CreateMonitorArguments(node));
+    if (!r.Ok()) return Fail(Text(Msg::EngineToolFailed, {"create monitor", r.Err}));
+    StopDatabase(node);
+    // Who may come in: this machine's account through its own socket, and each data node's
+    // role from its own address over TLS; nothing by `trust`.
+    std::string hba =
+        "# solvane-admin が書きます。\n"
+        "local pg_auto_failover autoctl_node scram-sha-256\nlocal all all peer\n"
+        "hostssl pg_auto_failover autoctl_node " +
+        node.address + (node.address.find(':') == std::string::npos ? "/32" : "/128") +
+        " scram-sha-256\n";
+    std::string sql = "ALTER ROLE autoctl_node PASSWORD " + SqlLiteral(verifier) + ";\n";
+    for (const Peer& p : peers) {
+        const std::string role = platform::MonitorRoleOf(p.name);
+        hba += "hostssl pg_auto_failover " + role + " " + p.address +
+               (p.address.find(':') == std::string::npos ? "/32" : "/128") + " scram-sha-256\n";
+        sql += "CREATE ROLE " + role + " LOGIN IN ROLE autoctl_node PASSWORD " +
+               SqlLiteral(p.verifier) + ";\n";
+    }
+    {
+        CAsServerAccount as;
+        if (!WritePrivateFile(platform::EnginePgData(node) + "/pg_hba.conf", hba, error))
+            return Fail(error);
+    }
+    // The roles go in with the server stopped: one statement a line, no connection at all.
+    const CToolResult roles = RunAsServerAccount(
+        {PgBin("postgres"), "--single", "-D", platform::EnginePgData(node), "pg_auto_failover"},
+        sql);
+    if (!roles.Ok() || roles.Out.find("ERROR") != std::string::npos ||
+        roles.Err.find("ERROR") != std::string::npos)
+        return Fail(Text(Msg::EngineToolFailed, {"roles", roles.Out}));
+    if (!platform::RemoveFileName(file)) Complain(Text(Msg::JoinFileNotRemoved, {file}));
+    InstallService(at);
+    Say(Text(Msg::EngineMonitorMade, {node.address}));
+    return 0;
+}
+
+// What pg_basebackup says through the engine, for a person: the checkpoint it waits for (asked
+// to be done at once) and how far the copy is.
+class CCopyWatch {
+public:
+    explicit CCopyWatch(std::function<void()> fastCheckpoint)
+        : fastCheckpoint_(std::move(fastCheckpoint)) {}
+    ~CCopyWatch() {
+        if (checkpoint_.joinable()) checkpoint_.join();
+    }
+    void Line(const std::string& line) {
+        if (line.find("waiting for checkpoint") != std::string::npos && !asked_) {
+            asked_ = true;
+            Say(Text(Msg::CopyWaitingCheckpoint));
+            checkpoint_ = std::thread(fastCheckpoint_);
+            return;
+        }
+        const size_t kb = line.find(" kB (");
+        if (kb != std::string::npos) {
+            const size_t slash = line.rfind('/', kb), start = line.find_last_of(" \t", slash);
+            long done = 0, total = 0;
+            int percent = 0;
+            if (slash != std::string::npos &&
+                std::sscanf(line.c_str() + (start == std::string::npos ? 0 : start + 1),
+                            "%ld/%ld kB (%d%%)", &done, &total, &percent) == 3 &&
+                percent != shown_) {
+                shown_ = percent;
+                Say(Text(Msg::CopyProgress, {std::to_string(percent), std::to_string(done / 1024),
+                                             std::to_string(total / 1024)}));
+            }
+            return;
+        }
+        if (line.find("base backup completed") != std::string::npos) Say(Text(Msg::CopyDone));
+    }
+
+private:
+    std::function<void()> fastCheckpoint_;
+    std::thread checkpoint_;
+    bool asked_ = false;
+    int shown_ = -1;
+};
+
+int MakeStandby(const CInstallation& at, const std::string& file, const CJoinFile& j) {
+    platform::EngineNode node;
+    node.var = at.Var;
+    node.name = Value(j, "machine");
+    node.address = Value(j, "address");
+    node.monitorAddress = Value(j, "monitor");
+    node.monitorUser = Value(j, "monitor_user");
+    const std::string port = Value(j, "port");
+    std::string key, cert, error;
+    NodeBlocks(j, key, cert);
+    if (!ValidMachineName(node.name) || !IsAddress(node.address) ||
+        !IsAddress(node.monitorAddress) || node.monitorUser != platform::MonitorRoleOf(node.name) ||
+        key.empty() || cert.empty() || port.empty() ||
+        port.find_first_not_of("0123456789") != std::string::npos ||
+        Value(j, "monitor_password").empty() || Value(j, "replication_password").empty())
+        return Fail(Text(Msg::EngineWrongFile, {file}));
+    node.port = std::stoi(port);
+    // Its programs first: what they read, and its role on the server (the file's password
+    // changed there, so that a second use is refused).
+    if (const int rc = ApplyJoinFile(at, file, false, false); rc != 0) return rc;
+    // Then its role on the monitor, with a password of its own from now on.
+    const std::string fresh = RandomSecret(24);
+    {
+        if (!WriteEngineFiles(node, j.Ca, j.Crl, key, cert,
+                              PgpassLines({node.monitorAddress}, "5432", node.monitorUser,
+                                          Value(j, "monitor_password")),
+                              error))
+            return Fail(error);
+        ::setenv("PGPASSFILE", platform::EnginePassFile(node).c_str(), 1);
+        ::setenv("PGSSLROOTCERT", platform::EngineCa(node).c_str(), 1);
+        platform::ServerTarget t;
+        t.hosts = node.monitorAddress;
+        t.port = "5432";
+        t.database = "pg_auto_failover";
+        t.user = node.monitorUser;
+        t.application = "solvane-admin";
+        t.connectTimeout = platform::kEngineCommandConnectSeconds;
+        CDbLink mon(platform::ConnectServer(t));
+        if (!mon.Ok()) {
+            if (platform::ClassifyServerError(mon.ConnError()) == platform::ServerFault::Refused)
+                return Fail(Text(Msg::JoinFileUsed, {file}));
+            return Fail(Text(Msg::MonitorNotReached, {node.monitorAddress, mon.ConnError()}));
+        }
+        char* v = PQencryptPasswordConn(mon.Conn(), fresh.c_str(), node.monitorUser.c_str(),
+                                        "scram-sha-256");
+        if (!v) return Fail(Text(Msg::StatementFailed, {mon.ConnError()}));
+        const std::string verifier = mon.Literal(v);
+        PQfreemem(v);
+        if (!mon.Exec("ALTER ROLE SESSION_USER PASSWORD " + verifier))
+            return Fail(Text(Msg::StatementFailed, {mon.Error()}));
+    }
+    if (!WriteEngineFiles(node, j.Ca, j.Crl, key, cert,
+                          PgpassLines({node.monitorAddress}, "5432", node.monitorUser, fresh) +
+                              PgpassLines({"*"}, port, "pgautofailover_replicator",
+                                          Value(j, "replication_password")),
+                          error))
+        return Fail(error);
+    // The copy: the engine runs pg_basebackup from the server; the server's checkpoint it waits
+    // for is asked to be done at once (the machine's role may ask for one).
+    const std::string hosts = Value(j, "hosts"), database = Value(j, "database"),
+                      user = Value(j, "user");
+    const std::string passfile = at.Var + "/pgpass", rootcert = at.Tls() + "/ca.crt";
+    // Set before any thread starts: the environment is the process's.
+    ::setenv("PGPASSFILE", passfile.c_str(), 1);
+    ::setenv("PGSSLROOTCERT", rootcert.c_str(), 1);
+    CCopyWatch watch([=] {
+        platform::ServerTarget t;
+        t.hosts = hosts;
+        t.port = port;
+        t.database = database;
+        t.user = user;
+        t.application = "solvane-admin";
+        CDbLink link(platform::ConnectServer(t));
+        if (link.Ok() && link.Exec("SET ROLE NONE")) link.Exec("CHECKPOINT");
+    });
+    const CToolResult r = RunAsServerAccountWatching(
+        [&] {
+            std::vector<std::string> all = {"env", "-i"};
+            for (const std::string& e : platform::EngineCommandEnvironment(node)) all.push_back(e);
+            for (const std::string& a : platform::CreateDataNodeArguments(node)) all.push_back(a);
+            return all;
+        }(),
+        [&](const std::string& line) { watch.Line(line); });
+    StopDatabase(node);
+    if (!r.Ok()) return Fail(Text(Msg::EngineToolFailed, {"create postgres", r.Err}));
+    if (!platform::RemoveFileName(file)) Complain(Text(Msg::JoinFileNotRemoved, {file}));
+    InstallService(at);
+    Say(Text(Msg::StandbyMade, {node.name, node.address}));
+    return 0;
+}
+
+// On the monitor's machine and on the standby's: the machine made from its joining file.
+int Make(const CInstallation& at, const Args& args) {
+    if (args.size() != 1) return WrongUse("standby");
+    const std::string file = args[0];
+    if (!Exists(file)) return Fail(Text(Msg::NoJoinFile, {file}));
+    std::string text, error;
+    if (!ReadJoinFile(file, text, error)) return Fail(error);
+    CJoinFile j;
+    if (!ParseJoinFile(text, j) || FirstCertificate(j.Ca).empty())
+        return Fail(Text(Msg::NotAJoinFile, {file}));
+    if (Exists(at.Var + "/engine")) return Fail(Text(Msg::EngineAlreadyHere, {at.Var}));
+    const std::string kind = Value(j, "kind");
+    if (kind == "monitor") return MakeMonitor(at, file, j);
+    if (kind == "standby") return MakeStandby(at, file, j);
+    return Fail(Text(Msg::EngineWrongFile, {file}));
+}
+
 std::atomic<pid_t> gKeeper{-1};
 std::atomic<bool> gStopping{false};
 
@@ -91,6 +589,11 @@ int Keeper(const CInstallation& at, const Args& args) {
     if (!args.empty()) return WrongUse("standby");
     platform::EngineNode node;
     if (!EngineNodeHere(at, node)) return Fail(Text(Msg::NoEngineHere, {at.Var}));
+    // One keeper a machine: a second start (scripts/run again) leaves the first one be.
+    if (RunEngine(node, {"pg_autoctl", "status", "--pgdata", platform::EnginePgData(node)}).Ok()) {
+        Say(Text(Msg::KeeperAlreadyRunning));
+        return 0;
+    }
     std::vector<std::string> argv = {"env", "-i"};
     for (const std::string& e : platform::EngineEnvironment(node)) argv.push_back(e);
     for (const std::string& a : platform::RunArguments(node)) argv.push_back(a);
@@ -137,6 +640,10 @@ int Keeper(const CInstallation& at, const Args& args) {
 }
 
 const CCommand kCommands[] = {
+    {"prepare", "MONITOR_NAME MONITOR_ADDRESS STANDBY_NAME STANDBY_ADDRESS", Prepare},
+    {"register", "", Register},
+    {"make", "FILE", Make},
+    {"keep", "SIZE", Keep},
     {"status", "", Status},
     {"switchover", "", Switchover},
     {"keeper", "", Keeper},

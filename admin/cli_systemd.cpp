@@ -96,6 +96,40 @@ std::string UnitText(const CInstallation& at, const std::string& dir, const std:
     const std::string pid = UnitPathValue(dir + "/data/postmaster.pid");
     if (admin.empty() || root.empty() || cluster.empty() || pid.empty() || account.empty())
         return "";
+    // A node of the live copy's engine: its keeper runs the database (and follows the monitor).
+    const std::string var = UnitWord(std::filesystem::path(dir).parent_path().string());
+    if (Exists(std::filesystem::path(dir).parent_path().string() + "/engine")) {
+        if (var.empty()) return "";
+        return "# solvane-admin が書きます(systemd install)。\n"
+               "[Unit]\n"
+               "Description=Solvane standby engine keeper (" +
+               dir +
+               ")\n"
+               "After=network-online.target\n"
+               "Wants=network-online.target\n"
+               "\n"
+               "[Service]\n"
+               "Type=simple\n"
+               "User=" +
+               account +
+               "\n"
+               "Environment=SOLVANE_ROOT=" +
+               root +
+               "\n"
+               "Environment=SOLVANE_VAR=" +
+               var +
+               "\n"
+               "ExecStart=" +
+               admin +
+               " standby keeper\n"
+               "KillMode=mixed\n"
+               "TimeoutStopSec=180\n"
+               "Restart=on-failure\n"
+               "RestartSec=5\n"
+               "\n"
+               "[Install]\n"
+               "WantedBy=multi-user.target\n";
+    }
     return "# solvane-admin が書きます(systemd install)。\n"
            "[Unit]\n"
            "Description=Solvane database (" +

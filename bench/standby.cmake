@@ -1,4 +1,4 @@
 # How far the standby is behind while 32 simulated clients save continuously. Needs a server with
-# a standby attached (bench/run_standby_lag.sh makes the pair); built, never run by the tests.
+# a standby attached (the failover engine's pair, made by the administration program); built, never run by the tests.
   add_executable(bench_standby_lag ${CMAKE_CURRENT_LIST_DIR}/standby_lag.cpp)
   target_link_libraries(bench_standby_lag PRIVATE serverlink benchmark::benchmark PkgConfig::LIBPQ)

@@ -13,9 +13,11 @@ std::string EngineHome(const EngineNode& node) { return node.var + "/engine"; }
 std::string EnginePgData(const EngineNode& node) { return node.var + "/pg/data"; }
 std::string EngineSocket(const EngineNode& node) { return node.var + "/pg"; }
 std::string EnginePassFile(const EngineNode& node) { return EngineHome(node) + "/pgpass"; }
-std::string EngineCa(const EngineNode& node) { return node.var + "/tls/ca.crt"; }
-std::string EngineCert(const EngineNode& node) { return node.var + "/tls/server.crt"; }
-std::string EngineKey(const EngineNode& node) { return node.var + "/tls/server.key"; }
+std::string EngineCa(const EngineNode& node) { return EngineHome(node) + "/ca.crt"; }
+std::string EngineCrl(const EngineNode& node) { return EngineHome(node) + "/crl.pem"; }
+std::string EngineCert(const EngineNode& node) { return EngineHome(node) + "/node.crt"; }
+std::string EngineKey(const EngineNode& node) { return EngineHome(node) + "/node.key"; }
+std::string MonitorRoleOf(const std::string& nodeName) { return "autoctl_" + nodeName; }
 std::string EngineReportFile(const std::string& var) { return var + "/engine.state"; }
 
 std::vector<std::string> EngineEnvironment(const EngineNode& node) {
@@ -36,18 +38,21 @@ std::vector<std::string> EngineCommandEnvironment(const EngineNode& node) {
 }
 
 std::string MonitorUri(const EngineNode& node) {
-    return "postgres://autoctl_node@" + node.monitorAddress + ":" +
+    return "postgres://" + node.monitorUser + "@" + node.monitorAddress + ":" +
            std::to_string(node.monitorPort) +
-           "/pg_auto_failover?sslmode=verify-full&sslrootcert=" + EngineCa(node);
+           "/pg_auto_failover?sslmode=verify-full&sslrootcert=" + EngineCa(node) +
+           "&sslcrl=" + EngineCrl(node);
 }
 
 namespace {
 
-// What both kinds of node are made with: scram over TLS, the installation's CA and the machine's
-// own certificate, every peer's certificate checked against its address.
+// What both kinds of node are made with: TLS, the installation's CA and its revocation list,
+// the machine's own certificate, every peer's certificate checked against its address; the
+// access rules (scram-sha-256 only) are the installation's.
 std::vector<std::string> Secured(const EngineNode& node) {
-    return {"--auth",       "scram-sha-256", "--ssl-mode",     "verify-full",  "--ssl-ca-file",
-            EngineCa(node), "--server-cert", EngineCert(node), "--server-key", EngineKey(node)};
+    return {"--skip-pg-hba",  "--ssl-mode",     "verify-full",   "--ssl-ca-file",
+            EngineCa(node),   "--ssl-crl-file", EngineCrl(node), "--server-cert",
+            EngineCert(node), "--server-key",   EngineKey(node)};
 }
 
 std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -87,12 +92,14 @@ std::vector<std::string> SwitchoverArguments(const EngineNode& node) {
     return {"pg_autoctl", "perform", "switchover", "--pgdata", EnginePgData(node)};
 }
 
-std::string EnginePeerRules(const std::vector<std::string>& dataNodeAddresses) {
+std::string EnginePeerRules(const std::vector<std::string>& dataNodeAddresses,
+                            const std::string& database) {
     std::string rules;
     for (const std::string& a : dataNodeAddresses) {
         const std::string host = a.find(':') == std::string::npos ? a + "/32" : a + "/128";
-        rules += "hostssl replication pgautofailover_replicator " + host + " scram-sha-256\n";
-        rules += "hostssl postgres pgautofailover_replicator " + host + " scram-sha-256\n";
+        for (const std::string& db :
+             {std::string("replication"), std::string("postgres"), "\"" + database + "\""})
+            rules += "hostssl " + db + " pgautofailover_replicator " + host + " scram-sha-256\n";
     }
     return rules;
 }

@@ -16,6 +16,8 @@ struct EngineNode {
     int port = 5432;
     std::string monitorAddress;  // the monitor's address (data nodes)
     int monitorPort = 5432;
+    // The data node's own role on the monitor (a member of the engine's autoctl_node).
+    std::string monitorUser = "autoctl_node";
     // Whether a save on the server waits until the standby has it (the engine's replication
     // quorum).
     bool synchronous = true;
@@ -26,9 +28,10 @@ std::string EngineHome(const EngineNode& node);      // var/engine: pg_autoctl's
 std::string EnginePgData(const EngineNode& node);    // var/pg/data
 std::string EngineSocket(const EngineNode& node);    // var/pg: the database's local socket
 std::string EnginePassFile(const EngineNode& node);  // var/engine/pgpass (0600)
-std::string EngineCa(const EngineNode& node);        // var/tls/ca.crt
-std::string EngineCert(const EngineNode& node);      // var/tls/server.crt
-std::string EngineKey(const EngineNode& node);       // var/tls/server.key
+std::string EngineCa(const EngineNode& node);        // var/engine/ca.crt
+std::string EngineCrl(const EngineNode& node);       // var/engine/crl.pem
+std::string EngineCert(const EngineNode& node);      // var/engine/node.crt
+std::string EngineKey(const EngineNode& node);       // var/engine/node.key (0600)
 
 // The environment pg_autoctl runs in ("NAME=value"): its home and configuration under var/, the
 // password file that holds the engine's passwords, the socket folder.
@@ -42,7 +45,12 @@ std::vector<std::string> EngineCommandEnvironment(const EngineNode& node);
 // password from the password file (never in the address).
 std::string MonitorUri(const EngineNode& node);
 
-// pg_autoctl's argument vectors (argv[0] is "pg_autoctl").
+// The role a data node of that name has on the monitor.
+std::string MonitorRoleOf(const std::string& nodeName);
+
+// pg_autoctl's argument vectors (argv[0] is "pg_autoctl"). The access rules of every node are
+// the installation's own (the administration program writes them whole): the engine never
+// edits them, so it never opens `trust`.
 std::vector<std::string> CreateMonitorArguments(const EngineNode& node);
 std::vector<std::string> CreateDataNodeArguments(const EngineNode& node);
 std::vector<std::string> RunArguments(const EngineNode& node);
@@ -51,9 +59,10 @@ std::vector<std::string> ShowStateArguments(const EngineNode& node);
 std::vector<std::string> SwitchoverArguments(const EngineNode& node);
 
 // The access rules every data node holds for the others (pg_hba.conf lines): the copy and the
-// engine's rewind of an old server come from whichever node is the server then, and the engine
-// adds its own rules only for the nodes it has met as standbys.
-std::string EnginePeerRules(const std::vector<std::string>& dataNodeAddresses);
+// engine's rewind of an old server come from whichever node is the server then, and a new
+// standby asks the server's database (`database`) whether its slot is there.
+std::string EnginePeerRules(const std::vector<std::string>& dataNodeAddresses,
+                            const std::string& database);
 
 // A node as the engine's monitor reports it.
 struct EngineNodeState {

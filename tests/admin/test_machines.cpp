@@ -475,24 +475,37 @@ TEST_F(AdminNetwork, TheRestoreCodeIsKeptOnlyAsItsHash) {
 }
 
 // The unit that starts the server with its machine is one systemd takes: checked by systemd's
-// own verifier where the machine has it.
+// own verifier where the machine has it. On a node of the failover engine it starts the
+// engine's keeper, which runs the database, never pg_ctl.
 TEST_F(AdminNetwork, TheBootUnitIsOneSystemdTakes) {
-    const std::string unit = root_ + "/solvane-database.service";
-    const admin::CToolResult r = Admin({"systemd", "unit", var_ + "/pg", unit});
-    ASSERT_EQ(r.Status, 0) << r.Err;
-    const std::string text = ReadText(unit);
-    EXPECT_NE(text.find("cluster start \"" + var_ + "/pg\""), std::string::npos) << text;
-    EXPECT_NE(text.find("cluster stop \"" + var_ + "/pg\""), std::string::npos) << text;
-    EXPECT_NE(text.find(::geteuid() == 0 ? "User=postgres" : "User="), std::string::npos);
-    // The server's own pid file, as an absolute path: systemd takes a quoted one as relative
-    // (under /run), waits for a file that never comes and stops the server it started.
-    EXPECT_NE(text.find("\nPIDFile=" + var_ + "/pg/data/postmaster.pid\n"), std::string::npos)
-        << text;
-    if (admin::RunTool({"sh", "-c", "command -v systemd-analyze"}).Status != 0)
-        GTEST_SKIP() << "no systemd-analyze on this machine";
-    const admin::CToolResult verify = admin::RunTool({"systemd-analyze", "verify", unit});
-    EXPECT_EQ(verify.Status, 0) << verify.Out << verify.Err;
-    EXPECT_EQ(verify.Err.find(unit), std::string::npos) << verify.Err;
+    const bool verifier = admin::RunTool({"sh", "-c", "command -v systemd-analyze"}).Status == 0;
+    for (const bool engine : {false, true}) {
+        if (engine) ::mkdir((var_ + "/engine").c_str(), 0700);
+        const std::string unit =
+            root_ + (engine ? "/solvane-keeper.service" : "/solvane-database.service");
+        const admin::CToolResult r = Admin({"systemd", "unit", var_ + "/pg", unit});
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const std::string text = ReadText(unit);
+        for (const std::string& want :
+             engine ? std::vector<std::string>{"standby keeper", "SOLVANE_VAR=\"" + var_ + "\""}
+                    : std::vector<std::string>{"cluster start \"" + var_ + "/pg\"",
+                                               "cluster stop \"" + var_ + "/pg\""})
+            EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+        EXPECT_EQ(text.find("cluster start") == std::string::npos, engine) << text;
+        EXPECT_NE(text.find(::geteuid() == 0 ? "User=postgres" : "User="), std::string::npos);
+        // The server's own pid file, as an absolute path: systemd takes a quoted one as relative
+        // (under /run), waits for a file that never comes and stops the server it started.
+        if (!engine)
+            EXPECT_NE(text.find("\nPIDFile=" + var_ + "/pg/data/postmaster.pid\n"),
+                      std::string::npos)
+                << text;
+        if (!verifier) continue;
+        const admin::CToolResult verify = admin::RunTool({"systemd-analyze", "verify", unit});
+        EXPECT_EQ(verify.Status, 0) << verify.Out << verify.Err;
+        EXPECT_EQ(verify.Err.find(unit), std::string::npos) << verify.Err;
+    }
+    ::rmdir((var_ + "/engine").c_str());
+    if (!verifier) GTEST_SKIP() << "no systemd-analyze on this machine";
 }
 
 }  // namespace

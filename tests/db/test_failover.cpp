@@ -161,8 +161,13 @@ protected:
                 In(made, {"ip", "addr", "add", std::string(p.address) + "/24", "dev", "eth0"}), 0);
             ASSERT_EQ(In(made, {"ip", "link", "set", "eth0", "up"}), 0);
         }
-        MakeCertificates();
-        if (HasFatalFailure()) return;
+        for (Machine& m : machines_) {
+            const std::string folder = root_ + "/" + m.node.name;
+            std::filesystem::create_directories(m.node.var);
+            ASSERT_EQ(RunProgram({"chown", "-R", "postgres", folder}), 0);
+            ::chmod(folder.c_str(), 0755);
+            ::chmod(m.node.var.c_str(), 0700);
+        }
         const auto formed = Clock::now();
         Form();
         if (HasFatalFailure()) return;
@@ -180,6 +185,8 @@ protected:
             ::dup2(savedStderr_, 2);
             ::close(savedStderr_);
         }
+        if (HasFailure() && !lastRefusal_.empty())
+            std::cout << "a writer's last refused connection: " << lastRefusal_ << "\n";
         if (HasFailure())
             for (const char* log :
                  {"output.log", "server.keeper.log", "office.keeper.log", "monitor.keeper.log"})
@@ -225,21 +232,27 @@ protected:
                       std::string* out = nullptr, const std::string* input = nullptr) {
         return RunProgram(AsEngine(m, argv), out, input);
     }
-    // The administration program on the machine; what it says (both streams) in *out.
-    static int Admin(const Machine& m, const std::vector<std::string>& args, std::string* out) {
+    // The administration program on the machine, as the installation's account there, from the
+    // machine's own folder (where a joining file is made); what it says (both streams) in *out.
+    int Admin(const Machine& m, const std::vector<std::string>& args, std::string* out,
+              const std::vector<std::string>& env = {}, const std::string* input = nullptr) {
         std::vector<std::string> argv = {"ip",
                                          "netns",
                                          "exec",
                                          m.ns,
+                                         "runuser",
+                                         "-u",
+                                         "postgres",
+                                         "--",
                                          "env",
+                                         "--chdir=" + root_ + "/" + m.node.name,
                                          "SOLVANE_VAR=" + m.node.var,
                                          "SOLVANE_ROOT=" + kRoot,
-                                         "sh",
-                                         "-c",
-                                         "exec \"$0\" \"$@\" 2>&1",
-                                         SOLVANE_ADMIN};
+                                         "PG_FSYNC=off"};
+        argv.insert(argv.end(), env.begin(), env.end());
+        argv.insert(argv.end(), {"sh", "-c", "exec \"$0\" \"$@\" 2>&1", SOLVANE_ADMIN});
         argv.insert(argv.end(), args.begin(), args.end());
-        return RunProgram(argv, out);
+        return RunProgram(argv, out, input);
     }
     // SQL through the machine's own socket as the database superuser.
     static int Sql(const Machine& m, const std::string& db, const std::string& sql,
@@ -249,75 +262,16 @@ protected:
             out, &sql);
     }
 
-    void MakeCertificates() {
-        const std::string ca = root_ + "/ca";
-        std::filesystem::create_directories(ca);
-        ASSERT_EQ(RunProgram({"openssl",
-                              "req",
-                              "-x509",
-                              "-newkey",
-                              "ec",
-                              "-pkeyopt",
-                              "ec_paramgen_curve:P-256",
-                              "-nodes",
-                              "-days",
-                              "30",
-                              "-subj",
-                              "/CN=Solvane test CA",
-                              "-addext",
-                              "basicConstraints=critical,CA:TRUE,pathlen:0",
-                              "-addext",
-                              "keyUsage=critical,keyCertSign,cRLSign",
-                              "-keyout",
-                              ca + "/ca.key",
-                              "-out",
-                              ca + "/ca.crt"}),
-                  0);
-        monitorPassword_ = "Mon" + std::to_string(::getpid()) + "x7Q";
-        replicationPassword_ = "Rep" + std::to_string(::getpid()) + "k2W";
-        for (Machine& m : machines_) {
-            const std::string tls = m.node.var + "/tls", eng = platform::EngineHome(m.node);
-            std::filesystem::create_directories(tls);
-            std::filesystem::create_directories(eng);
-            std::filesystem::create_directories(m.node.var + "/pg");
-            std::ofstream(tls + "/ext")
-                << "subjectAltName=IP:" << m.node.address
-                << "\nbasicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\n"
-                   "extendedKeyUsage=serverAuth,clientAuth\n";
-            ASSERT_EQ(
-                RunProgram({"openssl", "req", "-newkey", "ec", "-pkeyopt",
-                            "ec_paramgen_curve:P-256", "-nodes", "-subj", "/CN=" + m.node.name,
-                            "-keyout", tls + "/server.key", "-out", tls + "/server.csr"}),
-                0);
-            ASSERT_EQ(
-                RunProgram({"openssl", "x509", "-req", "-in", tls + "/server.csr", "-CA",
-                            ca + "/ca.crt", "-CAkey", ca + "/ca.key", "-CAcreateserial", "-days",
-                            "30", "-extfile", tls + "/ext", "-out", tls + "/server.crt"}),
-                0);
-            std::filesystem::copy_file(ca + "/ca.crt", tls + "/ca.crt");
-            std::ofstream(platform::EnginePassFile(m.node))
-                << m.node.monitorAddress
-                << ":5432:pg_auto_failover:autoctl_node:" << monitorPassword_
-                << "\n*:5432:*:pgautofailover_replicator:" << replicationPassword_ << "\n";
-            ::chmod(platform::EnginePassFile(m.node).c_str(), 0600);
-            ::chmod((tls + "/server.key").c_str(), 0600);
-            ASSERT_EQ(RunProgram({"chown", "-R", "postgres", root_ + "/" + m.node.name}), 0);
-            ::chmod((root_ + "/" + m.node.name).c_str(), 0755);
-            ::chmod(m.node.var.c_str(), 0700);
-        }
-        // The training room's machines: the application role's password and the CA.
-        std::ofstream(root_ + "/app.pgpass") << "*:5432:velmora:velmora:" << appPassword_ << "\n";
-        ::chmod((root_ + "/app.pgpass").c_str(), 0600);
-        ::setenv("PGPASSFILE", (root_ + "/app.pgpass").c_str(), 1);
-        ::setenv("PGSSLROOTCERT", (ca + "/ca.crt").c_str(), 1);
-    }
-
     // The keeper of the machine, started as the machine's service starts it.
     void StartKeeper(Machine& m) {
         const std::vector<std::string> argv = {"ip",
                                                "netns",
                                                "exec",
                                                m.ns,
+                                               "runuser",
+                                               "-u",
+                                               "postgres",
+                                               "--",
                                                "env",
                                                "SOLVANE_VAR=" + m.node.var,
                                                "SOLVANE_ROOT=" + kRoot,
@@ -372,40 +326,117 @@ protected:
         return false;
     }
 
+    // A joining file carried to the machine that uses it, as a person carries it: its own
+    // account's file there, readable by that account alone.
+    static void Carry(const std::string& from, const std::string& to, const std::string& owner) {
+        ASSERT_TRUE(std::filesystem::exists(from)) << from;
+        std::filesystem::copy_file(from, to);
+        std::filesystem::remove(from);
+        ::chmod(to.c_str(), 0600);
+        ASSERT_EQ(RunProgram({"chown", owner, to}), 0);
+    }
+
+    // The three machines made as the README makes them: the server's installation, its joining
+    // files for the monitor and the standby, each machine made from its own; then a machine of
+    // the training room joined, whose password file and host list the writers use.
     void Form() {
-        Machine& mon = Monitor();
+        Machine &srv = Server(), &mon = Monitor(), &off = Office();
+        const std::string var = srv.node.var;
         std::string out;
-        ASSERT_EQ(Engine(mon, platform::CreateMonitorArguments(mon.node), &out), 0) << out;
+        ASSERT_EQ(Admin(srv, {"cluster", "passwords", var, "5432"}, &out), 0) << out;
+        const std::string super = "PGSUPERPASSFILE=" + var + "/pgpass.postgres";
+        ASSERT_EQ(Admin(srv, {"cluster", "init", var + "/pg", "5432"}, &out, {super}), 0) << out;
+        ASSERT_EQ(Admin(srv, {"cluster", "start", var + "/pg"}, &out), 0) << out;
+        std::string hash;
+        const std::string adminPassword = "admin1";
+        ASSERT_EQ(RunProgram({SOLVANE_HASHPW}, &hash, &adminPassword), 0);
+        ASSERT_EQ(Admin(srv, {"cluster", "load", var + "/pg", "velmora"}, &out,
+                        {super, "PGPASSFILE=" + var + "/pgpass"}, &hash),
+                  0)
+            << out;
+        ASSERT_EQ(Admin(srv, {"network", "serve", srv.node.address}, &out), 0) << out;
+        ASSERT_EQ(
+            Admin(srv,
+                  {"standby", "prepare", "monitor", mon.node.address, "office", off.node.address},
+                  &out),
+            0)
+            << out;
+        std::cout << out;
+        for (const Machine* m : {&mon, &off})
+            Carry(root_ + "/server/" + m->node.name + ".solvane-join",
+                  root_ + "/" + m->node.name + "/" + m->node.name + ".solvane-join", "postgres");
+        if (HasFatalFailure()) return;
+        // No file carries the database superuser's password.
+        const std::string superPassword = SuperuserPassword();
+        ASSERT_FALSE(superPassword.empty());
+        for (const Machine* m : {&mon, &off})
+            EXPECT_EQ(solvane::test::Slurp(root_ + "/" + m->node.name + "/" + m->node.name +
+                                           ".solvane-join")
+                          .find(superPassword),
+                      std::string::npos)
+                << m->node.name;
+
+        ASSERT_EQ(Admin(mon, {"standby", "make", "monitor.solvane-join"}, &out), 0) << out;
+        std::cout << out;
         StartKeeper(mon);
-        const std::string setMonitor =
-            "ALTER USER autoctl_node PASSWORD '" + monitorPassword_ + "'";
-        ASSERT_TRUE(WaitFor([&] { return Sql(mon, "pg_auto_failover", setMonitor) == 0; }, 60));
-        Machine& srv = Server();
-        ASSERT_EQ(Engine(srv, platform::CreateDataNodeArguments(srv.node), &out), 0) << out;
+        ASSERT_EQ(Admin(srv, {"standby", "register"}, &out), 0) << out;
+        std::cout << out;
         StartKeeper(srv);
-        ASSERT_TRUE(WaitFor([&] { return NodeIs("server", "single"); }, 180));
+        ASSERT_TRUE(WaitFor([&] { return NodeIs("server", "single"); }, 180))
+            << platform::EngineStateText(State());
         ASSERT_TRUE(WaitFor([&] { return Sql(srv, "velmora", "SELECT 1") == 0; }, 60));
-        // The database of the programs, its role and its tables, and the training room let in.
-        const std::string setup =
-            "ALTER USER pgautofailover_replicator PASSWORD '" + replicationPassword_ +
-            "';\nCREATE ROLE velmora LOGIN PASSWORD '" + appPassword_ +
-            "';\nALTER DATABASE velmora OWNER TO velmora;\nALTER SCHEMA public OWNER TO velmora;\n"
-            "CREATE TABLE IF NOT EXISTS probe (at timestamptz);\n";
-        ASSERT_EQ(Sql(srv, "velmora", setup, &out), 0) << out;
-        std::string schema = solvane::test::Slurp(kRoot + "/db/schema.sql");
-        ASSERT_FALSE(schema.empty());
-        schema = "SET ROLE velmora;\n" + schema;
-        ASSERT_EQ(Sql(srv, "velmora", schema, &out), 0) << out;
-        std::ofstream(platform::EnginePgData(srv.node) + "/pg_hba.conf", std::ios::app)
-            << "hostssl velmora velmora 10.58.0.0/24 scram-sha-256\n"
-            << platform::EnginePeerRules({Server().node.address, Office().node.address});
-        ASSERT_EQ(Sql(srv, "postgres", "SELECT pg_reload_conf()"), 0);
-        Machine& off = Office();
-        ASSERT_EQ(Engine(off, platform::CreateDataNodeArguments(off.node), &out), 0) << out;
+        // The sampler's own table, where a write that would be acknowledged is tried.
+        ASSERT_EQ(Sql(srv, "velmora", "CREATE TABLE probe (at timestamptz)", &out), 0) << out;
+        out.clear();
+        ASSERT_EQ(Admin(off, {"standby", "make", "office.solvane-join"}, &out), 0) << out;
+        std::cout << out;
+        // The copy's progress, told in Japanese, and the checkpoint it waits for asked for at once.
+        EXPECT_NE(out.find("コピー中: 100%"), std::string::npos) << out;
+        EXPECT_NE(out.find("すぐに済ませるよう頼みました"), std::string::npos) << out;
         StartKeeper(off);
         ASSERT_TRUE(WaitFor(
             [&] { return NodeIs("server", "primary") && NodeIs("office", "secondary"); }, 300))
             << platform::EngineStateText(State());
+        // Neither engine's node lets anyone in by `trust`.
+        for (const Machine* m : {&srv, &off, &mon}) {
+            const std::string hba =
+                solvane::test::Slurp(platform::EnginePgData(m->node) + "/pg_hba.conf");
+            EXPECT_FALSE(hba.empty()) << m->node.name;
+            EXPECT_EQ(hba.find("trust"), std::string::npos) << m->node.name << ":\n" << hba;
+        }
+
+        // A machine of the training room, joined after the standby was made.
+        ASSERT_EQ(Admin(srv, {"network", "join", "room"}, &out), 0) << out;
+        const std::string roomVar = root_ + "/room/var";
+        std::filesystem::create_directories(roomVar);
+        Carry(root_ + "/server/room.solvane-join", root_ + "/room/room.solvane-join", "root");
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(RunProgram({"env", "SOLVANE_VAR=" + roomVar, "SOLVANE_ROOT=" + kRoot, "sh", "-c",
+                              "exec \"$0\" \"$@\" 2>&1", SOLVANE_ADMIN, "network", "apply-join",
+                              root_ + "/room/room.solvane-join"},
+                             &out),
+                  0)
+            << out;
+        const std::string joined = solvane::test::Slurp(roomVar + "/joined.conf");
+        // Its programs name both data nodes (and take the one that takes writes).
+        EXPECT_NE(joined.find("hosts=" + srv.node.address + "," + off.node.address),
+                  std::string::npos)
+            << joined;
+        for (const std::string& line : {std::string("hosts="), std::string("user=")}) {
+            const size_t at = joined.find(line);
+            ASSERT_NE(at, std::string::npos) << joined;
+            (line == "hosts=" ? roomHosts_ : roomUser_) =
+                joined.substr(at + line.size(), joined.find('\n', at) - at - line.size());
+        }
+        ::setenv("PGPASSFILE", (roomVar + "/pgpass").c_str(), 1);
+        ::setenv("PGSSLROOTCERT", (roomVar + "/tls/ca.crt").c_str(), 1);
+    }
+
+    // The superuser's password of the server's installation (its own file on the server).
+    std::string SuperuserPassword() {
+        const std::string text = solvane::test::Slurp(Server().node.var + "/pgpass.postgres");
+        const size_t at = text.rfind(':');
+        return at == std::string::npos ? "" : text.substr(at + 1, text.find('\n', at) - at - 1);
     }
 
     // --- the sampler and the writers -----------------------------------------------------
@@ -413,16 +444,23 @@ protected:
     // Whether a save on the node would be acknowledged now: a write there commits, and its
     // wait for the standby (when the engine asks for one) ends. One connection per node through
     // its own socket, made again when it is lost.
-    static bool TakesWrites(const Machine& m, PGconn*& c) {
+    static bool TakesWrites(const Machine& m, const std::string& password, PGconn*& c) {
         if (c && PQstatus(c) != CONNECTION_OK) {
             PQfinish(c);
             c = nullptr;
         }
         if (!c) {
-            const std::string info = "host=" + platform::EngineSocket(m.node) +
-                                     " port=5432 user=postgres dbname=velmora connect_timeout=2 "
-                                     "options='-c statement_timeout=90'";
-            c = PQconnectdb(info.c_str());
+            // The node's own loopback, in its namespace (this thread only).
+            const int fd = ::open(("/var/run/netns/" + m.ns).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0) return false;
+            ::close(fd);
+            const char* keys[] = {"host",     "port",    "user",
+                                  "password", "dbname",  "connect_timeout",
+                                  "sslmode",  "options", nullptr};
+            const char* values[] = {"127.0.0.1", "5432", "postgres", password.c_str(),
+                                    "velmora",   "2",    "disable",  "-c statement_timeout=90",
+                                    nullptr};
+            c = PQconnectdbParams(keys, values, 0);
             if (PQstatus(c) != CONNECTION_OK) return false;
         }
         std::string warning;
@@ -437,15 +475,16 @@ protected:
 
     void StartSampler() {
         sampling_ = true;
-        sampler_ = std::thread([this] {
+        const std::string password = SuperuserPassword();
+        sampler_ = std::thread([this, password] {
             PGconn* server = nullptr;
             PGconn* office = nullptr;
             while (sampling_) {
                 const auto tick = Clock::now();
-                auto a =
-                    std::async(std::launch::async, [&] { return TakesWrites(Server(), server); });
-                auto b =
-                    std::async(std::launch::async, [&] { return TakesWrites(Office(), office); });
+                auto a = std::async(std::launch::async,
+                                    [&] { return TakesWrites(Server(), password, server); });
+                auto b = std::async(std::launch::async,
+                                    [&] { return TakesWrites(Office(), password, office); });
                 const bool sa = a.get(), sb = b.get();
                 {
                     std::lock_guard<std::mutex> hold(mutex_);
@@ -479,11 +518,12 @@ protected:
             if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0) return;
             ::close(fd);
         }
+        // A machine of the training room's own settings: its role, the host list it was given.
         platform::ServerTarget t;
-        t.hosts = Server().node.address + "," + Office().node.address;
+        t.hosts = roomHosts_;
         t.port = "5432";
         t.database = "velmora";
-        t.user = "velmora";
+        t.user = roomUser_;
         t.application = "writer" + std::to_string(w);
         t.connectTimeout = 5;
         PGconn* conn = nullptr;
@@ -493,6 +533,10 @@ protected:
                 if (conn) PQfinish(conn);
                 conn = platform::ConnectServer(t);
                 if (PQstatus(conn) != CONNECTION_OK) {
+                    {
+                        std::lock_guard<std::mutex> hold(mutex_);
+                        lastRefusal_ = PQerrorMessage(conn);
+                    }
                     std::this_thread::sleep_for(kTick);
                     continue;
                 }
@@ -615,8 +659,8 @@ protected:
     std::string root_, bridge_;
     int savedStderr_ = -1;
     std::vector<Machine> machines_;
-    std::string monitorPassword_, replicationPassword_;
-    const std::string appPassword_ = "App" + std::to_string(::getpid()) + "z9R";
+    std::string roomHosts_, roomUser_;
+    std::string lastRefusal_;  // what a writer's last failed connection was told
 
     std::atomic<bool> sampling_{false}, writing_{false};
     std::thread sampler_;
@@ -889,6 +933,72 @@ TEST(EngineOutside, AMachineOutsideTheEngineIsToldWhatAStandbyNeeds) {
             << command;
         EXPECT_NE(out.find("三台目の機械(監視役)が要ります"), std::string::npos) << out;
     }
+}
+
+// A care home that names only two machines (the monitor on the server's address, or the monitor
+// and the standby on one) is told what it has instead, and no joining file is made.
+TEST(EngineOutside, TwoMachinesAreToldWhatTheyGetInsteadAndNothingIsMade) {
+    char dir[] = "/tmp/solvane-two-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string var = std::string(dir) + "/var";
+    std::filesystem::create_directories(var + "/pg/data");
+    std::filesystem::create_directories(var + "/tls");
+    std::ofstream(var + "/tls/ca.key") << "the CA's key stands here\n";
+    std::ofstream(var + "/admin.state") << "served=10.0.0.1\ncrl_number=1\n";
+    for (const auto& [monitor, standby] :
+         {std::pair<std::string, std::string>{"10.0.0.1", "10.0.0.2"}, {"10.0.0.2", "10.0.0.2"}}) {
+        std::string out;
+        EXPECT_EQ(RunProgram({"env", std::string("--chdir=") + dir, "SOLVANE_VAR=" + var, "sh",
+                              "-c", "exec \"$0\" \"$@\" 2>&1", SOLVANE_ADMIN, "standby", "prepare",
+                              "office-pc", monitor, "spare", standby},
+                             &out),
+                  1)
+            << out;
+        EXPECT_NE(out.find("二台だけの施設ではスタンバイは作れません"), std::string::npos) << out;
+        EXPECT_NE(out.find("ZENTBackup"), std::string::npos) << out;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            EXPECT_NE(entry.path().extension(), ".solvane-join") << entry.path();
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The keep-limit of a data node changes its one setting: no password file, role or copy is
+// touched (before, the limit changed only by joining the standby again, with new passwords).
+TEST(EngineOutside, TheKeepLimitChangesOnlyItsSetting) {
+    char dir[] = "/tmp/solvane-keep-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string var = std::string(dir) + "/var";
+    std::filesystem::create_directories(var + "/pg/data");
+    std::filesystem::create_directories(var + "/engine/config");
+    const std::string pgpass = "10.0.0.3:5432:pg_auto_failover:autoctl_server:Kept1\n";
+    std::ofstream(var + "/engine/pgpass") << pgpass;
+    // The database's folders are the server account's, as on a node.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(RunProgram({"chown", "-R", "postgres", var + "/pg"}), 0);
+        ::chmod(dir, 0755);
+        ::chmod(var.c_str(), 0755);
+    }
+    struct Case {
+        const char* size;
+        int status;
+        const char* says;
+    };
+    for (const Case& c : {Case{"8GB", 0, "上限を 8GB にしました"},
+                          Case{"8 GB", 1, "「8 GB」は大きさではありません"},
+                          Case{"GB", 1, "「GB」は大きさではありません"}}) {
+        std::string out;
+        EXPECT_EQ(RunProgram({"env", "SOLVANE_VAR=" + var, "sh", "-c", "exec \"$0\" \"$@\" 2>&1",
+                              SOLVANE_ADMIN, "standby", "keep", c.size},
+                             &out),
+                  c.status)
+            << c.size << ": " << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.size << ": " << out;
+    }
+    EXPECT_NE(
+        solvane::test::Slurp(var + "/pg/data/standby.conf").find("max_slot_wal_keep_size = 8GB"),
+        std::string::npos);
+    EXPECT_EQ(solvane::test::Slurp(var + "/engine/pgpass"), pgpass);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
