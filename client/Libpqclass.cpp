@@ -42,6 +42,7 @@ std::string ToConnection(const std::string& utf8) {
 CLibpqDatabase::~CLibpqDatabase() { Disconnect(); }
 
 std::string CLibpqDatabase::ErrorText() const {
+    if (givenUp_) return "timeout expired";
     return conn_ ? FromConnection(PQerrorMessage(conn_)) : std::string("out of memory");
 }
 
@@ -56,8 +57,10 @@ void CLibpqDatabase::Open() {
     target.user = User;
     target.application = "ZENTClient";
     target.connectTimeout = ConnectTimeout;
+    target.connectBoundMs = ConnectBoundMs;
     target.options = Options;
     conn_ = platform::ConnectServer(target);
+    givenUp_ = platform::ConnectGivenUp(conn_);
 }
 
 std::string CLibpqDatabase::ConnectFailure() const {
@@ -102,6 +105,7 @@ void CLibpqDatabase::Disconnect() {
         PQfinish(conn_);
         conn_ = nullptr;
     }
+    givenUp_ = false;
     inTransaction_ = false;
 }
 

@@ -47,6 +47,8 @@ public:
     std::string Options;
     int32_t Port = 0;
     int32_t ConnectTimeout = 0;
+    // Above 0: a connect is given up after this many milliseconds (a try nobody waits for).
+    int32_t ConnectBoundMs = 0;
 
 private:
     void Open();               // steps 1-3 of Connect: a fresh handle, kept even when it failed
@@ -62,6 +64,7 @@ private:
     void Renew(bool begin);
 
     PGconn* conn_ = nullptr;
+    bool givenUp_ = false;  // the last connect outlasted ConnectBoundMs
     bool inTransaction_ = false;
     int statements_ = 0;  // statements run since BEGIN
 };

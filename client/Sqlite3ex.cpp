@@ -66,7 +66,8 @@ std::string EngineMessage(sqlite3* db) {
 std::function<void()> g_lostHandler;
 int g_lostTold = 0;
 void NoteFileLost(int kind) {
-    if (g_lostTold == kind) return;
+    // A try in the background leaves the telling to the next one a person makes.
+    if (g_lostTold == kind || BusyWait().Quick) return;
     g_lostTold = kind;
     if (g_lostHandler && !BusyWait().Saving) g_lostHandler();
 }
@@ -327,6 +328,7 @@ int64_t g_busySince = 0;
 // screen drawn, until the bound.
 int OnBusy(void*, int count) {
     TabletBusyWait& w = BusyWait();
+    if (w.Quick) return 0;
     const int64_t now = w.NowMs();
     if (count == 0) g_busySince = now;
     if (now - g_busySince >= (w.Saving ? w.SaveBoundMs : w.ReadBoundMs)) return 0;

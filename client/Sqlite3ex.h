@@ -39,6 +39,9 @@ struct TabletBusyWait {
     std::function<void(bool saving)> Notice;
     bool Saving = false;       // a save's statements are running
     bool NoticeShown = false;  // Notice(true) was given for this save
+    // A try nobody waits for (the kept runs' timer): a held file is given up
+    // at once and nothing is shown; the next try comes later.
+    bool Quick = false;
 };
 // The one the driver and the data module's saves use.
 TabletBusyWait& BusyWait();

@@ -65,7 +65,7 @@ public:
     bool Again(const EDatabaseError& e) {
         last_ = e;
         if (e.IsUniqueViolation()) return ++clashes_ < kNumberAttempts;
-        if (!e.IsBusy()) return false;
+        if (!e.IsBusy() || BusyWait().Quick) return false;
         TabletBusyWait& wait = BusyWait();
         if (wait.NowMs() >= deadline_) return false;
         wait.Pause(wait.StepMs);
@@ -318,7 +318,7 @@ void TDataModuleDB::WndProc(platform::WindowMessage& msg) {
     sendKeptTimer_ = 0;
     // Not inside another operation: a box that asks runs an event loop of its own in the middle
     // of one.
-    if (!sending_ && QThread::currentThread()->loopLevel() <= 1) SendUnsent();
+    if (!sending_ && QThread::currentThread()->loopLevel() <= 1) SendUnsent(true);
     ArmSendKept();
 }
 
@@ -910,13 +910,30 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
     return saved;
 }
 
-bool TDataModuleDB::SendUnsent() {
+bool TDataModuleDB::SendUnsent(bool background) {
     if (Unsent.Empty() || sending_) return Unsent.Empty();
+    // In the background the window's thread is held for a moment at most: a held tablet file is
+    // given up at once, a server that does not answer its connect after a short bound.
     struct Sending {
         bool& flag;
-        explicit Sending(bool& f) : flag(f) { flag = true; }
-        ~Sending() { flag = false; }
-    } sending(sending_);
+        bool& quick;
+        const bool wasQuick;
+        CLibpqDatabase* pg;
+        Sending(bool& f, bool& q, bool background, ILibDatabase* db)
+            : flag(f), quick(q), wasQuick(q), pg(dynamic_cast<CLibpqDatabase*>(db)) {
+            flag = true;
+            quick = quick || background;
+            if (pg && background)
+                pg->ConnectBoundMs = SendKeptConnectMs;
+            else
+                pg = nullptr;
+        }
+        ~Sending() {
+            flag = false;
+            quick = wasQuick;
+            if (pg) pg->ConnectBoundMs = 0;
+        }
+    } sending(sending_, BusyWait().Quick, background, Database.get());
     bool changed = false;
     bool reached = true;
     // Runs first, so a session's row is never completed before its runs are stored.

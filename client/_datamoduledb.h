@@ -43,6 +43,8 @@ public:
     // While something is kept, it is sent again this long after the last try, also when
     // nobody uses the client.
     static constexpr unsigned SendKeptDelayMs = 30000;
+    // How long such a try waits for the server's answer to its connect.
+    static constexpr int SendKeptConnectMs = 500;
     static constexpr unsigned WM_SEND_KEPT = platform::WM_USER_BASE + 71;
     void WndProc(platform::WindowMessage& msg) override;
     // Installation settings of the shared database: the database name and
@@ -100,8 +102,9 @@ public:
     bool SaveHistory(int32_t userId, int32_t trainingSeconds, PlayResult& result);
     bool LastRunKept = false;
     // Stores what was kept, oldest first (each run once, whatever was sent before); false while
-    // the server cannot take it. Every operation that reaches the server calls it first.
-    bool SendUnsent();
+    // the server cannot take it. Every operation that reaches the server calls it first. In the
+    // background (the kept runs' timer) a held tablet file is given up at once, nothing shown.
+    bool SendUnsent(bool background = false);
     // Runs waiting for the server.
     int32_t UnsentRunCount() const { return static_cast<int32_t>(Unsent.Runs.size()); }
     // What the last failed operation said of the server (None: a fault of the statement, or

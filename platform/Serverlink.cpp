@@ -1,9 +1,12 @@
 #include "platform/Serverlink.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 namespace platform {
@@ -114,7 +117,30 @@ PGconn* ConnectServer(const ServerTarget& t) {
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    return PQconnectdbParams(keys.data(), values.data(), 0);
+    if (t.connectBoundMs <= 0) return PQconnectdbParams(keys.data(), values.data(), 0);
+    // libpq's own steps, each waited for no longer than what is left of the bound.
+    using Steady = std::chrono::steady_clock;
+    const Steady::time_point end = Steady::now() + std::chrono::milliseconds(t.connectBoundMs);
+    PGconn* conn = PQconnectStartParams(keys.data(), values.data(), 0);
+    if (!conn || PQstatus(conn) == CONNECTION_BAD) return conn;
+    PostgresPollingStatusType step = PGRES_POLLING_WRITING;
+    while (step != PGRES_POLLING_OK && step != PGRES_POLLING_FAILED) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now()).count();
+        if (left <= 0) return conn;
+        pollfd fd{PQsocket(conn),
+                  static_cast<short>(step == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int ready = ::poll(&fd, 1, static_cast<int>(left));
+        if (ready < 0 && errno != EINTR) return conn;
+        if (ready > 0) step = PQconnectPoll(conn);
+    }
+    return conn;
+}
+
+bool ConnectGivenUp(const PGconn* conn) {
+    if (!conn) return false;
+    const ConnStatusType s = PQstatus(conn);
+    return s != CONNECTION_OK && s != CONNECTION_BAD;
 }
 
 std::string ConninfoText(const ServerKeywords& keywords) {

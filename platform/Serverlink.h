@@ -19,7 +19,10 @@ struct ServerTarget {
     std::string user;      // empty: ApplicationUser()
     std::string application;
     int connectTimeout = 10;  // seconds; 0 leaves libpq's default
-    std::string options;      // libpq's "options" (server settings for the session); empty: none
+    // Above 0: the whole connect is given up after this many milliseconds (libpq's own timeout
+    // counts whole seconds, 2 at least), for a try nobody waits for.
+    int connectBoundMs = 0;
+    std::string options;  // libpq's "options" (server settings for the session); empty: none
 };
 
 using ServerKeywords = std::vector<std::pair<std::string, std::string>>;
@@ -41,8 +44,10 @@ bool AllLoopback(const std::string& hosts);
 // The keyword/value pairs of a connection to the target. The server's certificate is checked
 // (verify-full) whenever the installation has a CA, and always when a host is not loopback.
 ServerKeywords MakeServerKeywords(const ServerTarget& target);
-// Opens the connection (the caller PQfinishes it, whatever its status).
+// Opens the connection (the caller PQfinishes it, whatever its status). Given up at the target's
+// bound, it is left neither good nor bad (ConnectGivenUp).
 PGconn* ConnectServer(const ServerTarget& target);
+bool ConnectGivenUp(const PGconn* conn);
 
 // The pairs as one connection string, every value quoted, for what takes only a string: the
 // tools' --dbname and the ODBC driver's pqopt.

@@ -290,6 +290,14 @@ public:
         if (held_) sqlite3_exec(other_, "COMMIT;", nullptr, nullptr, nullptr);
         held_ = false;
     }
+    // Held so that not even a read gets in (a program writing it).
+    bool HoldExclusive() {
+        LetGo();
+        held_ = sqlite3_exec(other_, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) == SQLITE_OK;
+        return held_;
+    }
+    // The clock the file's wait reads.
+    int64_t Now() const { return now_; }
     std::function<void()> OnPause;
 
 private:
@@ -399,13 +407,38 @@ TEST(TabletSaveAgain, ARunTheFileWouldNotTakeStaysOnTheScreenAndIsOfferedAgain) 
                          t.DelayMs == client::TDataModuleDB::SendKeptDelayMs;
                 return n;
             };
+            // Nobody waits for this try: it gives up at once on the held file (read or write)
+            // and shows nothing on the patient's screen.
             ASSERT_EQ(timers.pending().size(), 1u);
             ASSERT_EQ(keptTimers(), 1);
-            ASSERT_TRUE(timers.fireNext());
-            Settle();
-            EXPECT_EQ(session.Count("tbl_TrainingHistory"), 0);
-            ASSERT_EQ(keptTimers(), 1) << "armed again";
+            for (const bool exclusive : {false, true}) {
+                SCOPED_TRACE(exclusive ? "BEGIN EXCLUSIVE" : "a reader");
+                if (exclusive) ASSERT_TRUE(holder.HoldExclusive());
+                bool noticeShown = false;
+                holder.OnPause = [&] {
+                    noticeShown = noticeShown || session.Main()->PanelSaving->isVisible();
+                };
+                QStringList shown;
+                const int64_t before = holder.Now();
+                {
+                    clienttest::ScopedBoxAnswers answers(
+                        [&](const QString& text, platform::MsgButtons) {
+                            shown << text;
+                            return platform::MsgResult::Ok;
+                        });
+                    ASSERT_TRUE(timers.fireNext());
+                    Settle();
+                }
+                holder.OnPause = nullptr;
+                EXPECT_LE(holder.Now() - before, 100) << "waited for the held file";
+                EXPECT_FALSE(noticeShown);
+                EXPECT_FALSE(session.Main()->PanelSaving->isVisible());
+                EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+                EXPECT_EQ(client::DataModuleDB->UnsentRunCount(), 1) << "still kept";
+                ASSERT_EQ(keptTimers(), 1) << "armed again";
+            }
             holder.LetGo();
+            EXPECT_EQ(session.Count("tbl_TrainingHistory"), 0);
             ASSERT_TRUE(timers.fireNext());
             Settle();
             EXPECT_EQ(session.Count("tbl_TrainingHistory"), 1);

@@ -975,6 +975,65 @@ TEST_F(DataModulePg, KeptRunsGoOutWithNobodyAtTheClientAfterTheirPatientLoggedOu
     }
 }
 
+// The kept runs' timer with a server whose packets go nowhere (a listener that never answers):
+// the try holds the window's thread for a moment only, shows nothing and keeps the runs for the
+// next try, which stores them once the server answers. libpq's own connect timeout is 2 s at
+// least.
+TEST_F(DataModulePg, AKeptRunsTryAtASilentServerHoldsTheWindowForAMomentOnly) {
+    std::ofstream(ClientIniFile) << "[ServerInfo]\r\nServerName=127.0.0.1\r\n";
+    solvane::test::ScopedProxyServer server(dir_.path().toStdString());
+    const std::string proxyPort = std::getenv("PGPORT");
+    // Takes connections into its backlog and never reads them.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
+    ASSERT_EQ(::listen(silent, 16), 0);
+    static char name[] = "client_data_tests";
+    static char* argv[] = {name, nullptr};
+    static int argc = 1;
+    const int32_t user = 803;
+    platform::ScopedManualOneShots timers;
+    platform::ScopedMessageBoxRecorder boxes;
+    TDataModuleDB dm;
+    CDBMain::Instance()->SetPatient(user, 0, "p", "", "", "", "");
+    PlayResult r = MakeRun(10, 100);
+    EXPECT_FALSE(dm.SaveHistory(user, 0, r));
+    CDBMain::Instance()->ClearPatient();
+    ASSERT_EQ(dm.UnsentRunCount(), 1);
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+    auto fire = [&] {
+        ASSERT_EQ(timers.pending().size(), 1u);
+        ASSERT_EQ(timers.pending()[0].DelayMs, TDataModuleDB::SendKeptDelayMs);
+        ASSERT_TRUE(timers.fireNext());
+        QCoreApplication::processEvents();
+    };
+    ::setenv("PGPORT", std::to_string(ntohs(a.sin_port)).c_str(), 1);
+    const size_t shown = boxes.Count();
+    const uint32_t before = platform::TickCount();
+    fire();
+    const uint32_t held = platform::TickCount() - before;
+    EXPECT_LT(held, 1000u) << "the window's thread held for " << held << " ms";
+    EXPECT_EQ(boxes.Count(), shown) << "nothing shown";
+    EXPECT_EQ(dm.UnsentRunCount(), 1) << "still kept";
+    ::setenv("PGPORT", proxyPort.c_str(), 1);
+    ::close(silent);
+    server.proxy.Start();
+    fire();
+    EXPECT_EQ(dm.UnsentRunCount(), 0);
+    EXPECT_TRUE(timers.pending().empty());
+    PGconn* conn = db_->appConnect();
+    EXPECT_EQ(solvane::test::QueryScalar(
+                  conn, "SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = " +
+                            std::to_string(user)),
+              "1");
+    PQfinish(conn);
+}
+
 // A run whose answer never came back is sent again; the database keeps it once, whatever the
 // number of copies sent.
 TEST_F(DataModulePg, TheSameRunSentTwiceIsStoredOnce) {
