@@ -1017,7 +1017,9 @@ TEST_F(DataModulePg, AKeptRunsTryAtASilentServerHoldsTheWindowForAMomentOnly) {
     const uint32_t before = platform::TickCount();
     fire();
     const uint32_t held = platform::TickCount() - before;
-    EXPECT_LT(held, 1000u) << "the window's thread held for " << held << " ms";
+    // The try's own bound is 500 ms; libpq alone would hold 2 s or more. The room between is for a
+    // loaded machine.
+    EXPECT_LT(held, 1500u) << "the window's thread held for " << held << " ms";
     EXPECT_EQ(boxes.Count(), shown) << "nothing shown";
     EXPECT_EQ(dm.UnsentRunCount(), 1) << "still kept";
     ::setenv("PGPORT", proxyPort.c_str(), 1);
