@@ -46,10 +46,12 @@ std::vector<ChartPoint> CReportData::LastTenWriteTests(const std::string& userId
         "WriteTestID = CAST(? AS integer)",
         {userId, testId});
     const long long n = q_.FieldByName("Cnt").AsInt64();
-    Run("SELECT " + GraphDateSql("WriteTestDate") + " AS WriteTestDate, "
-        "WriteTestID, No, ResultMark FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer) "
-        "AND WriteTestID = CAST(? AS integer) ORDER BY tbl_WriteTestHistory.WriteTestDate, No "
-        "OFFSET CAST(? AS bigint) LIMIT 10",
+    Run("SELECT " + GraphDateSql("WriteTestDate") +
+            " AS WriteTestDate, "
+            "WriteTestID, No, ResultMark FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS "
+            "integer) "
+            "AND WriteTestID = CAST(? AS integer) ORDER BY tbl_WriteTestHistory.WriteTestDate, No "
+            "OFFSET CAST(? AS bigint) LIMIT 10",
         {userId, testId, std::to_string(n > 10 ? n - 10 : 0)});
     return Points(q_, "WriteTestDate", "ResultMark");
 }
@@ -57,10 +59,12 @@ std::vector<ChartPoint> CReportData::LastTenWriteTests(const std::string& userId
 std::vector<ChartPoint> CReportData::WriteTestTotalsUpTo(const std::string& userId,
                                                          const std::string& testId,
                                                          const std::string& countDate) {
-    Run("SELECT " + GraphDateSql("WriteTestDate") + " AS DispDate, "
-        "WriteTestID, No, ResultMark FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer) "
-        "AND WriteTestID = CAST(? AS integer) AND WriteTestDate <= ? "
-        "ORDER BY tbl_WriteTestHistory.WriteTestDate DESC, No DESC LIMIT 10",
+    Run("SELECT " + GraphDateSql("WriteTestDate") +
+            " AS DispDate, "
+            "WriteTestID, No, ResultMark FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS "
+            "integer) "
+            "AND WriteTestID = CAST(? AS integer) AND WriteTestDate <= ? "
+            "ORDER BY tbl_WriteTestHistory.WriteTestDate DESC, No DESC LIMIT 10",
         {userId, testId, countDate});
     return Points(q_, "DispDate", "ResultMark");
 }
@@ -295,8 +299,9 @@ std::vector<ChartPoint> CReportData::DailyBestScores(const ChartFilter& f,
     std::vector<std::optional<std::string>> p;
     const std::string w = Where(f, p);
     p.push_back(start);
-    Run("SELECT " + GraphDateSql("TrainingDate") + " AS DispDate, "
-        "CAST(FLOOR(MAX(ResultMark)) AS integer) AS MaxResult" +
+    Run("SELECT " + GraphDateSql("TrainingDate") +
+            " AS DispDate, "
+            "CAST(FLOOR(MAX(ResultMark)) AS integer) AS MaxResult" +
             w + " AND TrainingDate >= ? GROUP BY TrainingDate ORDER BY TrainingDate DESC",
         p);
     return Points(q_, "DispDate", "MaxResult");
@@ -307,8 +312,9 @@ std::vector<ChartPoint> CReportData::DailyBestTimes(const ChartFilter& f,
     std::vector<std::optional<std::string>> p;
     const std::string w = Where(f, p);
     p.push_back(start);
-    Run("SELECT " + GraphDateSql("TrainingDate") + " AS DispDate, "
-        "MIN(ROUND(ResultTime / 1000.0, 1)) AS MIN" +
+    Run("SELECT " + GraphDateSql("TrainingDate") +
+            " AS DispDate, "
+            "MIN(ROUND(ResultTime / 1000.0, 1)) AS MIN" +
             w + " AND TrainingDate >= ? GROUP BY TrainingDate ORDER BY TrainingDate DESC",
         p);
     return Points(q_, "DispDate", "MIN");
