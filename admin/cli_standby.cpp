@@ -401,7 +401,9 @@ int MakeMonitor(const CInstallation& at, const std::string& file, const CJoinFil
         const std::string role = platform::MonitorRoleOf(p.name);
         hba += "hostssl pg_auto_failover " + role + " " + p.address +
                (p.address.find(':') == std::string::npos ? "/32" : "/128") + " scram-sha-256\n";
-        sql += "CREATE ROLE " + role + " LOGIN IN ROLE autoctl_node PASSWORD " +
+        // Quoted: a machine's name may hold '-' (its letters are checked above, no quote among
+        // them), and the single-user server has no connection to quote it for us.
+        sql += "CREATE ROLE \"" + role + "\" LOGIN IN ROLE autoctl_node PASSWORD " +
                SqlLiteral(p.verifier) + ";\n";
     }
     {
