@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "manager/shell/Commonfunc.h"
 #include "platform/CommaText.h"
 
 namespace manager {
@@ -130,12 +131,11 @@ std::string DateRangeSql(const std::string& c) {
 }
 
 std::string GraphDateSql(const std::string& c) {
-    // A text that is no date (another program's) labels its day as stored, never read as one.
-    return "CASE WHEN " + c + " !~ '^[0-9]{8}$' THEN regexp_replace(regexp_replace(" + c +
-           ", '[\\r\\n]+$', ''), '[\\r\\n]+', ' ', 'g') || '（登録値）' WHEN substr(" + c +
-           ", 1, 4) BETWEEN '1950' AND '2049' THEN to_char(to_date(" + c +
-           ", 'YYYYMMDD'), 'YY/MM/DD') ELSE to_char(to_date(" + c +
-           ", 'YYYYMMDD'), 'YYYY/MM/DD') END";
+    // A text that is no real day (another program's) labels its day as stored, never read as one.
+    return "CASE WHEN NOT " + CCommonFunc::RealDaySql(c) + " THEN regexp_replace(regexp_replace(" +
+           c + ", '[\\r\\n]+$', ''), '[\\r\\n]+', ' ', 'g') || '（登録値）' WHEN substr(" + c +
+           ", 1, 4) BETWEEN '1950' AND '2049' THEN " + CCommonFunc::SlashDaySql(c, true) +
+           " ELSE " + CCommonFunc::SlashDaySql(c) + " END";
 }
 
 double TimeAxisMaximum(double t) {

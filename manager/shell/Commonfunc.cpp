@@ -270,8 +270,8 @@ TrainingHistorySql CCommonFunc::BuildTrainingHistorySql(const std::string& userI
     TrainingHistorySql s;
     s.Select =
         // A text another program stored that is no date is shown as stored, never read as one.
-        "SELECT CASE WHEN a.TrainingDate ~ '^[0-9]{8}$' THEN to_char(to_date(a.TrainingDate, "
-        "'YYYYMMDD'), 'YYYY/MM/DD') ELSE a.TrainingDate END AS TrainingDate, "
+        "SELECT COALESCE(" + SlashDaySql("a.TrainingDate") +
+        ", a.TrainingDate) AS TrainingDate, "
         "a.TrainingID, "
         "b.TrainingName, a.TrainingSecond || '秒' AS TrainingSecond, "
         "CAST(FLOOR(a.ResultMark) AS integer) AS ResultMark, "
@@ -357,6 +357,23 @@ bool CCommonFunc::IsStoredDate(const std::string& s) {
     static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+std::string CCommonFunc::RealDaySql(const std::string& c) {
+    // CASE keeps the order: the digits are read as numbers only once they are eight digits.
+    const std::string y = "substr(" + c + ", 1, 4)::int", m = "substr(" + c + ", 5, 2)::int",
+                      d = "substr(" + c + ", 7, 2)::int";
+    return "(CASE WHEN " + c + " IS NULL OR " + c + " !~ '^[0-9]{8}$' THEN false ELSE " + y +
+           " >= 1 AND " + m + " BETWEEN 1 AND 12 AND " + d + " BETWEEN 1 AND CASE " + m +
+           " WHEN 2 THEN CASE WHEN (" + y + " % 4 = 0 AND " + y + " % 100 <> 0) OR " + y +
+           " % 400 = 0 THEN 29 ELSE 28 END WHEN 4 THEN 30 WHEN 6 THEN 30 WHEN 9 THEN 30 WHEN 11 "
+           "THEN 30 ELSE 31 END END)";
+}
+
+std::string CCommonFunc::SlashDaySql(const std::string& c, bool shortYear) {
+    return "CASE WHEN " + RealDaySql(c) + " THEN substr(" + c + ", " +
+           (shortYear ? "3, 2" : "1, 4") + ") || '/' || substr(" + c + ", 5, 2) || '/' || substr(" +
+           c + ", 7, 2) END";
 }
 
 bool CCommonFunc::IsStoredTime(const std::string& s) {

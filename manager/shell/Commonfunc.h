@@ -106,6 +106,11 @@ public:
     // 'YYYYMMDD' of a real day in the years the user screen accepts; 'HHMMSS' of a clock,
     // six digits with the leading zero, as the client writes it.
     static bool IsStoredDate(const std::string& s);
+    // SQL, true where the text column holds 'YYYYMMDD' of a real day (any year from 1): a query
+    // reads such a value as a date only then, since one stored 20241301 would fail it whole.
+    static std::string RealDaySql(const std::string& column);
+    // SQL, the column's real day as 'YYYY/MM/DD' (short: 'YY/MM/DD'), NULL for any other text.
+    static std::string SlashDaySql(const std::string& column, bool shortYear = false);
     static bool IsStoredTime(const std::string& s);
     // A photo is one whole JPEG: the user screen and the exchange file take no other.
     static bool IsWholeJpeg(const std::vector<uint8_t>& bytes);

@@ -27,6 +27,7 @@
 #include <QTreeWidget>
 #include <optional>
 
+#include "manager/people/Historytext.h"
 #include "manager/people/Peoplehooks.h"
 #include "manager/people/_dlgrehahistdetail.h"
 #include "manager/people/_dlgtraininggraph.h"
@@ -35,6 +36,7 @@
 #include "manager/people/_formhomesetup.h"
 #include "manager/people/_formusersetup.h"
 #include "manager/people/chart/Chartpainter.h"
+#include "manager/shell/Commonfunc.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/MessageBoxLook.h"
@@ -1214,23 +1216,49 @@ TEST_F(KarteTest, AWrittenTestDateOutsideThePickersRangeOpensAsStoredWithANote) 
 
 // A day whose runs hold no score is drawn as not known: its date is on the axis and no bar (nor
 // a mark "0") stands there.
-// A run whose stored date is a text that is no date (another program's) is drawn on a day of
-// its own labelled as stored; the other days and the graph stay.
+// A run whose stored date is a text that is no real day (another program's) is drawn on a day of
+// its own labelled as stored; the other days and the graph stay. Eight digits that name no day
+// are such a text too: read as a date they would fail the whole query.
 TEST_F(KarteTest, ARunDatedWithATextThatIsNoDateIsDrawnAsStored) {
-    AddRuns(3, 2);
-    env->Exec("UPDATE tbl_TrainingHistory SET TrainingDate = E'よい\\r\\n' WHERE HistoryNo = 2");
-    rec.Clear();
-    TDlgTrainingGraph g(nullptr);
-    g.SetupGraph("10", "山田　花子", 2);
-    g.show();
-    EXPECT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
-    const chart::Chart& c = g.DBChartTrainingHist->GetChart();
-    ASSERT_TRUE(c.SeriesList[0].Active);
-    ASSERT_EQ(c.SeriesList[0].Labels.size(), 3u);
-    const auto& labels = c.SeriesList[0].Labels;
-    EXPECT_NE(std::find(labels.begin(), labels.end(), QStringLiteral("よい（登録値）")),
-              labels.end())
-        << QStringList(labels.begin(), labels.end()).join('|').toStdString();
+    struct Case {
+        const char* stored;  // an SQL literal
+        const char* label;
+    };
+    for (const Case& k :
+         {Case{"E'よい\\r\\n'", "よい（登録値）"}, Case{"'20241301'", "20241301（登録値）"},
+          Case{"'20230229'", "20230229（登録値）"}, Case{"'20240000'", "20240000（登録値）"}}) {
+        SCOPED_TRACE(k.stored);
+        env->Exec("DELETE FROM tbl_TrainingHistory");
+        AddRuns(3, 2);
+        env->Exec(std::string("UPDATE tbl_TrainingHistory SET TrainingDate = ") + k.stored +
+                  " WHERE HistoryNo = 2");
+        rec.Clear();
+        TDlgTrainingGraph g(nullptr);
+        g.SetupGraph("10", "山田　花子", 2);
+        g.show();
+        EXPECT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
+        const chart::Chart& c = g.DBChartTrainingHist->GetChart();
+        ASSERT_TRUE(c.SeriesList[0].Active);
+        ASSERT_EQ(c.SeriesList[0].Labels.size(), 3u);
+        const auto& labels = c.SeriesList[0].Labels;
+        EXPECT_NE(std::find(labels.begin(), labels.end(), QString::fromUtf8(k.label)), labels.end())
+            << QStringList(labels.begin(), labels.end()).join('|').toStdString();
+    }
+}
+
+// The query's test of a real day says what the program's says, for every kind of text.
+TEST_F(KarteTest, TheQuerysRealDayIsTheProgramsRealDay) {
+    for (const char* text :
+         {"20240229", "20230229", "19000229", "20000229", "20241301", "20240431", "20240430",
+          "20241231", "00000101", "00010101", "2024010", "202401011", "2024-1-1", "abcdefgh", ""}) {
+        SCOPED_TRACE(text);
+        const std::string sql = "SELECT " + CCommonFunc::RealDaySql("x") + " FROM (SELECT '" +
+                                std::string(text) + "'::text AS x) t";
+        EXPECT_EQ(env->Scalar(sql), IsStoredDate(text) ? "t" : "f");
+    }
+    EXPECT_EQ(
+        env->Scalar("SELECT " + CCommonFunc::RealDaySql("x") + " FROM (SELECT NULL::text AS x) t"),
+        "f");
 }
 
 TEST_F(KarteTest, ADayWithoutAScoreIsDrawnWithoutABar) {
