@@ -45,10 +45,11 @@ std::vector<CTrainingMenuListRow> CDBTrainingMenu::ListMenus(int attribute) {
     query_.Open();
     std::vector<CTrainingMenuListRow> rows;
     for (query_.First(); !query_.Eof(); query_.Next())
-        rows.push_back(
-            {query_.FieldByName("TrainingGroupID").AsInteger(),
-             query_.FieldByName("SortNo").AsInteger(), query_.FieldByName("Name").AsString(),
-             query_.FieldByName("Note").AsString(), query_.FieldByName("UsedName").AsString()});
+        rows.push_back({query_.FieldByName("TrainingGroupID").AsInteger(),
+                        query_.FieldByName("SortNo").AsInteger(),
+                        query_.FieldByName("Name").AsString(),
+                        query_.FieldByName("Note").AsString(),
+                        query_.FieldByName("UsedName").AsString(), "", ""});
     query_.Close();
     return rows;
 }
@@ -68,10 +69,13 @@ std::vector<CTrainingMenuListRow> CDBTrainingMenu::ListPatientMenus() {
     query_.Open();
     std::vector<CTrainingMenuListRow> rows;
     for (query_.First(); !query_.Eof(); query_.Next()) {
-        CTrainingMenuListRow r{
-            query_.FieldByName("TrainingGroupID").AsInteger(),
-            query_.FieldByName("SortNo").AsInteger(), query_.FieldByName("Name").AsString(),
-            query_.FieldByName("Note").AsString(), query_.FieldByName("UsedName").AsString()};
+        CTrainingMenuListRow r{query_.FieldByName("TrainingGroupID").AsInteger(),
+                               query_.FieldByName("SortNo").AsInteger(),
+                               query_.FieldByName("Name").AsString(),
+                               query_.FieldByName("Note").AsString(),
+                               query_.FieldByName("UsedName").AsString(),
+                               "",
+                               ""};
         r.PatientID = query_.FieldByName("PatientUserID").AsString();
         r.PatientName = query_.FieldByName("PatientName").AsString() + "（" +
                         query_.FieldByName("LoginID").AsString() + "）";

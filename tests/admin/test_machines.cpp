@@ -495,10 +495,11 @@ TEST_F(AdminNetwork, TheBootUnitIsOneSystemdTakes) {
         EXPECT_NE(text.find(::geteuid() == 0 ? "User=postgres" : "User="), std::string::npos);
         // The server's own pid file, as an absolute path: systemd takes a quoted one as relative
         // (under /run), waits for a file that never comes and stops the server it started.
-        if (!engine)
+        if (!engine) {
             EXPECT_NE(text.find("\nPIDFile=" + var_ + "/pg/data/postmaster.pid\n"),
                       std::string::npos)
                 << text;
+        }
         if (!verifier) continue;
         const admin::CToolResult verify = admin::RunTool({"systemd-analyze", "verify", unit});
         EXPECT_EQ(verify.Status, 0) << verify.Out << verify.Err;

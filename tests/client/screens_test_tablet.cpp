@@ -413,7 +413,9 @@ TEST(TabletSaveAgain, ARunTheFileWouldNotTakeStaysOnTheScreenAndIsOfferedAgain) 
             ASSERT_EQ(keptTimers(), 1);
             for (const bool exclusive : {false, true}) {
                 SCOPED_TRACE(exclusive ? "BEGIN EXCLUSIVE" : "a reader");
-                if (exclusive) ASSERT_TRUE(holder.HoldExclusive());
+                if (exclusive) {
+                    ASSERT_TRUE(holder.HoldExclusive());
+                }
                 bool noticeShown = false;
                 holder.OnPause = [&] {
                     noticeShown = noticeShown || session.Main()->PanelSaving->isVisible();
