@@ -509,19 +509,19 @@ std::string VerifierSalt(const std::string& verifier) {
 }
 
 int Join(const CInstallation& at, const Args& args) {
-    CJoinSpec spec;
+    CJoinPlan plan;
     std::vector<std::string> plain;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--from" && i + 1 < args.size())
-            spec.From = SplitList(args[++i], ", ");
+            plan.From = SplitList(args[++i], ", ");
         else
             plain.push_back(args[i]);
     }
     if (plain.empty() || plain.size() > 2) return WrongUse("network");
-    spec.Name = plain[0];
-    spec.File = plain.size() > 1 ? plain[1] : JoinFilePathFor(spec.Name);
-    spec.Use = "scripts/run --join このファイル";
-    return MakeMachineJoin(at, spec);
+    plan.Name = plain[0];
+    plan.File = plain.size() > 1 ? plain[1] : JoinFilePathFor(plan.Name);
+    plan.Use = "scripts/run --join このファイル";
+    return MakeMachineJoin(at, plan);
 }
 
 }  // namespace
@@ -546,10 +546,10 @@ std::string JoinFileHead(const std::string& name, const std::string& use) {
            use + "\n# 一度使うと使えなくなります。\n";
 }
 
-int MakeMachineJoin(const CInstallation& at, const CJoinSpec& spec) {
-    const std::string& name = spec.Name;
-    const std::string& file = spec.File;
-    const std::vector<std::string>& from = spec.From;
+int MakeMachineJoin(const CInstallation& at, const CJoinPlan& plan) {
+    const std::string& name = plan.Name;
+    const std::string& file = plan.File;
+    const std::vector<std::string>& from = plan.From;
     if (!ValidMachineName(name)) return Fail(Text(Msg::BadMachineName, {name}));
     for (const auto& a : from) {
         CAddress parsed;
@@ -606,7 +606,7 @@ int MakeMachineJoin(const CInstallation& at, const CJoinSpec& spec) {
         !su.Exec("ALTER ROLE " + r + " SET role TO " + su.Literal(kAppRole)) ||
         !su.Exec("COMMENT ON ROLE " + r + " IS " + su.Literal(kMachineComment + name)))
         granted = false;
-    for (const auto& g : spec.Grants)
+    for (const auto& g : plan.Grants)
         if (granted && !su.Exec("GRANT " + su.Ident(g) + " TO " + r)) granted = false;
     if (!granted || !su.Exec("COMMIT")) {
         const std::string why = su.Error();
@@ -634,19 +634,19 @@ int MakeMachineJoin(const CInstallation& at, const CJoinSpec& spec) {
     if (!ReadSmallFile(at.Tls() + "/ca.crt", ca, error)) return Fail(error);
     if (Exists(at.Tls() + "/crl.pem") && !ReadSmallFile(at.Tls() + "/crl.pem", crl, error))
         return Fail(error);
-    const std::string text = JoinFileHead(name, spec.Use) + "machine=" + name +
+    const std::string text = JoinFileHead(name, plan.Use) + "machine=" + name +
                              "\njoin_id=" + m->JoinId + "\nhosts=" + JoinList(hosts, ",") +
                              "\nport=" + ClusterPort(at) + "\ndatabase=" + at.Database() +
                              "\nuser=" + role + "\npassword=" + password +
-                             "\nrestore_code_hash=" + RestoreCodeHash(at) + "\n" + spec.Extra + ca +
-                             crl + spec.ExtraBlocks;
+                             "\nrestore_code_hash=" + RestoreCodeHash(at) + "\n" + plan.Extra + ca +
+                             crl + plan.ExtraBlocks;
     if (!out.Write(text) || !out.Commit()) {
         // Nobody can log in with a password nobody holds.
         su.Exec("ALTER ROLE " + r + " NOLOGIN PASSWORD NULL");
         return Fail(Text(Msg::FileNotWritten, {file, out.Error()}));
     }
     if (!state.Save(at, error) || !WriteHba(at, state, error)) return Fail(error);
-    Say(Text(Msg::JoinFileMade, {name, out.FinalPath(), spec.Use}));
+    Say(Text(Msg::JoinFileMade, {name, out.FinalPath(), plan.Use}));
     return 0;
 }
 

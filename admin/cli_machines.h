@@ -26,14 +26,14 @@ inline constexpr size_t kJoinFileMaxBytes = 64 * 1024;
 // A machine's joining file, as `network join` makes it: a login role of the machine's own, the
 // server's addresses (and the standby's), the CA; Extra lines and ExtraBlocks (PEM) after its own
 // for what else that machine needs.
-struct CJoinSpec {
+struct CJoinPlan {
     std::string Name, File;
     std::vector<std::string> From;  // the machine's addresses; empty: any
     std::string Use;                // the command that uses it, for its reader
     std::string Extra, ExtraBlocks;
     std::vector<std::string> Grants;  // roles the machine's role is given besides the programs'
 };
-int MakeMachineJoin(const CInstallation& at, const CJoinSpec& spec);
+int MakeMachineJoin(const CInstallation& at, const CJoinPlan& plan);
 // FOLDER/NAME.solvane-join in the current folder.
 std::string JoinFilePathFor(const std::string& name);
 // A joining file made new under its name (no link followed, mode 0600, never replacing what is

@@ -267,19 +267,19 @@ int Prepare(const CInstallation& at, const Args& args) {
         return Fail(error);
 
     // The standby's: a machine of the network too (its own programs), with the engine's part.
-    CJoinSpec spec;
-    spec.Name = standby;
-    spec.File = JoinFilePathFor(standby);
-    spec.From = {standbyAddress};
-    spec.Use = "scripts/standby make このファイル";
+    CJoinPlan plan;
+    plan.Name = standby;
+    plan.File = JoinFilePathFor(standby);
+    plan.From = {standbyAddress};
+    plan.Use = "scripts/standby make このファイル";
     // Its copy asks the server for a fast checkpoint.
-    spec.Grants = {"pg_checkpoint"};
-    spec.Extra = "kind=standby\naddress=" + standbyAddress + "\nmonitor=" + monitorAddress +
+    plan.Grants = {"pg_checkpoint"};
+    plan.Extra = "kind=standby\naddress=" + standbyAddress + "\nmonitor=" + monitorAddress +
                  "\nmonitor_user=" + platform::MonitorRoleOf(standby) +
                  "\nmonitor_password=" + standbyOnMonitor +
                  "\nreplication_password=" + replication + "\n";
-    spec.ExtraBlocks = standbyCert.KeyPem + standbyCert.CertificatePem;
-    if (const int rc = MakeMachineJoin(at, spec); rc != 0) return rc;
+    plan.ExtraBlocks = standbyCert.KeyPem + standbyCert.CertificatePem;
+    if (const int rc = MakeMachineJoin(at, plan); rc != 0) return rc;
 
     // The monitor's: no role on the server at all; the verifiers of the data nodes' roles there.
     platform::WholeFile out(monitorFile, platform::FileMode::Private);
@@ -293,7 +293,7 @@ int Prepare(const CInstallation& at, const Args& args) {
                              monitorCert.CertificatePem;
     if (!out.Write(text) || !out.Commit())
         return Fail(Text(Msg::FileNotWritten, {monitorFile, out.Error()}));
-    Say(Text(Msg::EnginePrepared, {monitor, out.FinalPath(), standby, spec.File}));
+    Say(Text(Msg::EnginePrepared, {monitor, out.FinalPath(), standby, plan.File}));
     return 0;
 }
 

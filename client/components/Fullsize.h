@@ -1,6 +1,6 @@
 #pragma once
-// Parts a patient reads or presses at no less than their landscape size when the window stands
-// upright: the keyboards' keys and the ranking's figures. Such a part knows its controls' places
+// Controls a patient reads or presses at no less than their landscape size when the window stands
+// upright: the keyboards' keys and the ranking's figures. Such a control knows its controls' places
 // in both arrangements; the form gives it room (see TFormBase).
 #include <QPointer>
 #include <QRect>
