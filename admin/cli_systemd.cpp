@@ -90,6 +90,22 @@ const CCommand kCommands[] = {
 
 std::span<const CCommand> SystemdCommands() { return kCommands; }
 
+namespace {
+
+// What both units begin with, up to the service's own lines, and end with.
+std::string Head(const std::string& what, const std::string& dir, const std::string& type,
+                 const std::string& account, const std::string& root) {
+    return "# solvane-admin が書きます(systemd install)。\n[Unit]\nDescription=" + what + " (" +
+           dir + ")\nAfter=network-online.target\nWants=network-online.target\n\n[Service]\nType=" +
+           type + "\nUser=" + account + "\nEnvironment=SOLVANE_ROOT=" + root + "\n";
+}
+
+std::string Tail() {
+    return "Restart=on-failure\nRestartSec=5\n\n[Install]\nWantedBy=multi-user.target\n";
+}
+
+}  // namespace
+
 std::string UnitText(const CInstallation& at, const std::string& dir, const std::string& account) {
     const std::string admin = UnitWord(at.Root + "/build/bin/solvane-admin");
     const std::string root = UnitWord(at.Root), cluster = UnitWord(dir);
@@ -100,67 +116,13 @@ std::string UnitText(const CInstallation& at, const std::string& dir, const std:
     const std::string var = UnitWord(std::filesystem::path(dir).parent_path().string());
     if (Exists(std::filesystem::path(dir).parent_path().string() + "/engine")) {
         if (var.empty()) return "";
-        return "# solvane-admin が書きます(systemd install)。\n"
-               "[Unit]\n"
-               "Description=Solvane standby engine keeper (" +
-               dir +
-               ")\n"
-               "After=network-online.target\n"
-               "Wants=network-online.target\n"
-               "\n"
-               "[Service]\n"
-               "Type=simple\n"
-               "User=" +
-               account +
-               "\n"
-               "Environment=SOLVANE_ROOT=" +
-               root +
-               "\n"
-               "Environment=SOLVANE_VAR=" +
-               var +
-               "\n"
-               "ExecStart=" +
-               admin +
-               " standby keeper\n"
-               "KillMode=mixed\n"
-               "TimeoutStopSec=180\n"
-               "Restart=on-failure\n"
-               "RestartSec=5\n"
-               "\n"
-               "[Install]\n"
-               "WantedBy=multi-user.target\n";
+        return Head("Solvane standby engine keeper", dir, "simple", account, root) +
+               "Environment=SOLVANE_VAR=" + var + "\nExecStart=" + admin +
+               " standby keeper\nKillMode=mixed\nTimeoutStopSec=180\n" + Tail();
     }
-    return "# solvane-admin が書きます(systemd install)。\n"
-           "[Unit]\n"
-           "Description=Solvane database (" +
-           dir +
-           ")\n"
-           "After=network-online.target\n"
-           "Wants=network-online.target\n"
-           "\n"
-           "[Service]\n"
-           "Type=forking\n"
-           "User=" +
-           account +
-           "\n"
-           "Environment=SOLVANE_ROOT=" +
-           root +
-           "\n"
-           "PIDFile=" +
-           pid +
-           "\n"
-           "ExecStart=" +
-           admin + " cluster start " + cluster +
-           "\n"
-           "ExecStop=" +
-           admin + " cluster stop " + cluster +
-           "\n"
-           "TimeoutSec=180\n"
-           "Restart=on-failure\n"
-           "RestartSec=5\n"
-           "\n"
-           "[Install]\n"
-           "WantedBy=multi-user.target\n";
+    return Head("Solvane database", dir, "forking", account, root) + "PIDFile=" + pid +
+           "\nExecStart=" + admin + " cluster start " + cluster + "\nExecStop=" + admin +
+           " cluster stop " + cluster + "\nTimeoutSec=180\n" + Tail();
 }
 
 }  // namespace admin
