@@ -86,10 +86,16 @@ bool AskToClose(const QString& display, uint32_t window) {
     ev.type = Atom(c, "WM_PROTOCOLS");
     ev.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
     ev.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
-    xcb_flush(c);
+    // Checked: the reply is a round trip, so the server has handled the request before the
+    // connection goes. A flush and an at-once disconnect lost it under load (the child never
+    // saw the message).
+    xcb_generic_error_t* error = xcb_request_check(
+        c, xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                  reinterpret_cast<const char*>(&ev)));
+    const bool sent = error == nullptr;
+    free(error);
     xcb_disconnect(c);
-    return true;
+    return sent;
 }
 
 // The value after "key " on the child's output (its last such line).
@@ -131,13 +137,6 @@ TEST_P(GuidedSessionEnding, AtEveryStageLeavesTheRowItsRunsCommentEndAndMark) {
     for (size_t stage = 0; stage < stages.size(); ++stage) {
         const std::string& name = stages[stage];
         SCOPED_TRACE(std::string(Name(ending)) + " at " + name);
-        // An open fault: a close request sent to the window back on the patient menu, or after
-        // 閉じる, sometimes goes unanswered (the child never ends; seen on a fresh build at 8
-        // jobs). Said here, not hidden in a flaky run, until it is found.
-        if (ending == Ending::WindowClosed && (name == "between" || name == "ended")) {
-            std::fprintf(stderr, "alt+F4 at %s: not tried (an open fault)\n", name.c_str());
-            continue;
-        }
         ClientSession data(Mode::Server);  // the database; the child is the client
         data.LinkStaffToInstitution(1);
         data.AddPatient(200, "k1", "", "加藤", "一郎", "カトウ");
@@ -224,13 +223,8 @@ TEST_P(GuidedSessionEnding, AtEveryStageLeavesTheRowItsRunsCommentEndAndMark) {
                 ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
                 break;
         }
-        if (ending == Ending::WindowClosed && child.state() != QProcess::NotRunning &&
-            !child.waitForFinished(30000) && child.state() != QProcess::NotRunning) {
-            // Seen once under heavy load at "ended": the first request went unanswered.
-            std::fprintf(stderr, "alt+F4 at %s: no end after 30 s, asked again\n", name.c_str());
-            AskToClose(display, static_cast<uint32_t>(std::stoul(Said(out, "window"))));
-        }
-        ASSERT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(60000));
+        ASSERT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(60000))
+            << out.toStdString() << child.readAllStandardError().toStdString();
         out += child.readAllStandardOutput();
         const std::string why = out.toStdString() + child.readAllStandardError().toStdString();
         if (closeRequest) {
