@@ -89,9 +89,9 @@ bool AskToClose(const QString& display, uint32_t window) {
     // Checked: the reply is a round trip, so the server has handled the request before the
     // connection goes. A flush and an at-once disconnect lost it under load (the child never
     // saw the message).
-    xcb_generic_error_t* error = xcb_request_check(
-        c, xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                                  reinterpret_cast<const char*>(&ev)));
+    xcb_generic_error_t* error =
+        xcb_request_check(c, xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                                    reinterpret_cast<const char*>(&ev)));
     const bool sent = error == nullptr;
     free(error);
     xcb_disconnect(c);
