@@ -111,14 +111,29 @@ TEST_F(NewServerMachine, IsMadeFromTheLastBackupAndTheMachinesFindTheirRunsAgain
                        &said),
               0)
         << said;
+    // A run on it, saved by the client in tablet mode (its settings and its file in its working
+    // directory, as on the tablet).
+    std::ofstream(tablet + "/ZENTClient.ini") << "[ClientInfo]\r\nTabletMode=1\r\n";
+    {
+        const QString before = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(tablet)));
+        platform::ScopedMessageBoxRecorder boxes;
+        bool saved = false;
+        {
+            client::TDataModuleDB dm;
+            client::PlayResult run = Run1(90);
+            saved = dm.SaveHistory(1000, 0, run);
+        }
+        QDir::setCurrent(before);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
+    std::string onTablet;
     ASSERT_EQ(Exec({"sqlite3", tablet + "/velmora.db",
-                    "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, "
-                    "HistoryNo, TrainingID, GroupHistoryNo, TrainingGroupID, TrainerUserID, "
-                    "TrainingSecond, Kind1, Kind2, Level, Speed, Count, Loop, LoopCondition, "
-                    "LevelupLevel, LevelupSpeed, ResultMark, ResultTime, ResultAnswer, "
-                    "ResultUnAnswer, ResultNotAnswer) VALUES (1000, '20251210', '091000', 3, 4, "
-                    "0, 0, 0, 60, 2, 0, 3, 0, 10, 0, 0, 0, 0, 90, 20000, 8, 0, 2)"}),
+                    "SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 1000"},
+                   &onTablet),
               0);
+    EXPECT_EQ(onTablet, "3\n") << "the server's two runs the file was made with, and its own";
 
     // 1. The nightly backup, made in the office (as its ZENTBackup runs pg_dump), copied off.
     Become("office");
