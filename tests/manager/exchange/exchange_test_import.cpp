@@ -1586,3 +1586,69 @@ TEST_F(ExchangeImport, CancelWhileStoringLeavesTheServerAsItWasAndTheFileInHand)
     EXPECT_EQ(RunsOf(UserOf("yamada")), runs_);
     EXPECT_EQ(TestsOf(UserOf("yamada")), tests_);
 }
+
+// Closing the window while the import stores (held at its last written test) asks what 中止
+// asks, いいえ the default: はい stops the work, the window stays, saying so, until the work has
+// ended with nothing stored, then closes; いいえ lets the import go on to its end, the window open.
+TEST_F(ExchangeImport, ClosingTheWindowMidImportAsksAndWaitsForTheWork) {
+    if (!env) return;
+    MakeFile(300);
+    env->Exec(
+        "CREATE FUNCTION hold_import() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
+        "NEW.ResultMark = 40 THEN PERFORM pg_advisory_xact_lock(42); END IF; RETURN NEW; END $$");
+    env->Exec(
+        "CREATE TRIGGER hold_import BEFORE INSERT ON tbl_WriteTestHistory FOR EACH ROW EXECUTE "
+        "FUNCTION hold_import()");
+    const std::string before = Everything();
+    struct Case {
+        MsgResult answer;
+        bool stored, closed;
+        std::string button;  // 中止 while the work goes on
+    };
+    for (const Case& c : {Case{MsgResult::Yes, false, true, "中止しています…"},
+                          Case{MsgResult::No, true, false, "中止"}}) {
+        SCOPED_TRACE(c.answer == MsgResult::Yes ? "はい" : "いいえ");
+        screen.reset();
+        rec.Clear();
+        Open(Path());
+        ASSERT_EQ(rec.Count(), 0u) << LastBox();
+        PGconn* gate = env->Db().adminConnect();
+        solvane::test::QueryScalar(gate, "SELECT pg_advisory_lock(42)::text");
+        bool asked = false, stayed = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (asked || !Screen().ButtonCancel2->isVisible()) return;
+            if (S("SELECT COUNT(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                  "WHERE NOT l.granted AND l.locktype = 'advisory' AND a.datname = "
+                  "current_database()") != "1")
+                return;
+            asked = true;
+            rec.QueueAnswer(c.answer);
+            // As the window manager's close (alt+F4) arrives: through the window's own events.
+            Screen().windowHandle()->close();
+            stayed = Screen().isVisible();
+            EXPECT_EQ(Screen().ButtonCancel2->text().toStdString(), c.button);
+            solvane::test::QueryScalar(gate, "SELECT pg_advisory_unlock(42)::text");
+        });
+        poll.start();
+        ImportNoDialog("yamada");
+        poll.stop();
+        PQfinish(gate);
+        ASSERT_TRUE(asked);
+        EXPECT_TRUE(stayed) << "the window stays while the work runs";
+        ASSERT_GE(rec.Count(), 2u) << BoxLog();
+        const platform::RecordedMessageBox& question = rec.Boxes()[0];
+        EXPECT_NE(question.text.toStdString().find("中止してウィンドウを閉じますか"),
+                  std::string::npos)
+            << BoxLog();
+        EXPECT_EQ(platform::DefaultAnswer(question.buttons, question.defaultButton), MsgResult::No);
+        EXPECT_EQ(Everything() != before, c.stored) << LastBox();
+        EXPECT_EQ(
+            LastBox().find("インポートを中止しました。何も登録していません。") != std::string::npos,
+            !c.stored)
+            << LastBox();
+        QTRY_COMPARE_WITH_TIMEOUT(Screen().isHidden(), c.closed, 5000);
+        EXPECT_TRUE(Screen().BitBtnOpen->isEnabled()) << "the controls take input again";
+    }
+}
