@@ -13,6 +13,7 @@
 #include "manager/exchange/Userdataexchange.h"
 #include "manager/shell/Commonfunc.h"
 #include "manager/shell/Dbaccess.h"
+#include "manager/tablet/Datedrows.h"
 
 namespace manager {
 
@@ -305,11 +306,14 @@ public:
     static void CheckRest(const CImportRest& rest, const CExchangeMasters& masters,
                           CExchangeCheck& check, std::vector<size_t>* retired = nullptr,
                           const CExchangeCheck* checkedRuns = nullptr);
-    // The runs and written tests dated after today, each named with its
-    // record and date, as the carer is asked about them.
-    static std::vector<std::string> FutureRows(const CImportRest& rest);
-    // The records without those dated after today; how many left out.
-    static CImportRest WithoutFutureRows(const CImportRest& rest, int* leftOut = nullptr);
+    // The runs and written tests dated after today ("run", "test"; No the
+    // record's place from 1), each named with its record and date, as the
+    // carer decides them.
+    static std::vector<CDatedRow> FutureRows(const CImportRest& rest);
+    // The records as the carer chose for each dated one: left out (named in
+    // leftOut), kept as dated, or dated today.
+    static CImportRest WithDatedChoices(const CImportRest& rest, const CDatedChoices& choices,
+                                        std::vector<std::string>* leftOut = nullptr);
 
     // Stores the person in one transaction (run again when a new key was
     // taken meanwhile): as a new user when existingUserId is "", else under

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "client/Fingerholder.h"
@@ -855,39 +856,94 @@ void CDBExchange::CheckRest(const CImportRest& rest, const CExchangeMasters& m, 
     }
 }
 
-std::vector<std::string> CDBExchange::FutureRows(const CImportRest& rest) {
+std::vector<CDatedRow> CDBExchange::FutureRows(const CImportRest& rest) {
     const std::string today = Today();
-    std::vector<std::string> rows;
+    std::vector<CDatedRow> rows;
     for (size_t i = 0; i < rest.Runs.size(); ++i) {
         const CImportRun& r = rest.Runs[i];
         if (CCommonFunc::IsStoredDate(r.TrainingDate) && r.TrainingDate > today)
             rows.push_back(
-                EExchangeFile::Record(udkTrainingHistory, static_cast<int>(i + 1)) + "（" +
-                RunDetail(r.TrainingDate,
-                          CCommonFunc::IsStoredTime(r.TrainingTime) ? r.TrainingTime : "") +
-                "）");
+                {"run",
+                 0,
+                 static_cast<int32_t>(i + 1),
+                 EExchangeFile::Record(udkTrainingHistory, static_cast<int>(i + 1)) + "（" +
+                     RunDetail(r.TrainingDate,
+                               CCommonFunc::IsStoredTime(r.TrainingTime) ? r.TrainingTime : "") +
+                     "）",
+                 {}});
     }
     for (size_t i = 0; i < rest.WriteTests.size(); ++i) {
         const CImportWriteTest& w = rest.WriteTests[i];
         if (CCommonFunc::IsStoredDate(w.WriteTestDate) && w.WriteTestDate > today)
-            rows.push_back(EExchangeFile::Record(udkWriteTestHistory, static_cast<int>(i + 1)) +
-                           "（" + SlashDate(w.WriteTestDate) + "）");
+            rows.push_back({"test",
+                            0,
+                            static_cast<int32_t>(i + 1),
+                            EExchangeFile::Record(udkWriteTestHistory, static_cast<int>(i + 1)) +
+                                "（" + SlashDate(w.WriteTestDate) + "）",
+                            {}});
     }
     return rows;
 }
 
-CImportRest CDBExchange::WithoutFutureRows(const CImportRest& rest, int* leftOut) {
-    const std::string today = Today();
+namespace {
+
+// A record dated anew may now repeat another one: identical records are
+// counted again, as reading counts them, so each is stored as often as the
+// file holds it and a second import adds nothing.
+void CountRepeats(CImportRest& rest) {
+    std::map<std::string, int> runs;
+    for (CImportRun& r : rest.Runs) {
+        std::string key = r.TrainingDate + '\0' + r.TrainingTime;
+        for (int v : r.Values) key += '\0' + std::to_string(v);
+        char mark[32];
+        std::snprintf(mark, sizeof mark, "%.17g", r.ResultMark);
+        r.Occurrence = ++runs[key + '\0' + mark];
+    }
+    std::map<std::tuple<std::string, int, int, std::string>, int> tests;
+    for (CImportWriteTest& w : rest.WriteTests)
+        w.Occurrence = ++tests[{w.WriteTestDate, w.WriteTestID, w.ResultMark, w.Comment}];
+}
+
+// Keeps the records the carer did not leave out, in their order; i from 1.
+template <class Record, class Choice>
+void KeepChosen(std::vector<Record>& records, std::string Record::*date, const Choice& choice,
+                const std::string& today) {
+    size_t to = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const CDatedChoice c = choice(static_cast<int32_t>(i + 1));
+        if (c == CDatedChoice::LeaveOut) continue;
+        if (to != i) records[to] = std::move(records[i]);
+        if (c == CDatedChoice::Today) records[to].*date = today;
+        ++to;
+    }
+    records.resize(to);
+}
+
+}  // namespace
+
+CImportRest CDBExchange::WithDatedChoices(const CImportRest& rest, const CDatedChoices& choices,
+                                          std::vector<std::string>* leftOut) {
+    // Each dated record's choice, by kind and place; every other record is kept.
+    std::map<std::pair<std::string, int32_t>, CDatedChoice> dated;
+    bool moved = false;
+    for (const CDatedRow& row : FutureRows(rest)) {
+        const CDatedChoice c = ChoiceFor(choices, row);
+        dated[{row.Kind, row.No}] = c;
+        if (c == CDatedChoice::LeaveOut && leftOut) leftOut->push_back(row.Label);
+        moved = moved || c == CDatedChoice::Today;
+    }
+    auto choice = [&](const char* kind) {
+        return [&dated, kind](int32_t no) {
+            const auto c = dated.find({kind, no});
+            return c != dated.end() ? c->second : CDatedChoice::Keep;
+        };
+    };
     CImportRest kept = rest;
-    const size_t before = kept.Runs.size() + kept.WriteTests.size();
-    // Identical records share their date, so the counts of the rest stay right.
-    std::erase_if(kept.Runs, [&](const CImportRun& r) {
-        return CCommonFunc::IsStoredDate(r.TrainingDate) && r.TrainingDate > today;
-    });
-    std::erase_if(kept.WriteTests, [&](const CImportWriteTest& w) {
-        return CCommonFunc::IsStoredDate(w.WriteTestDate) && w.WriteTestDate > today;
-    });
-    if (leftOut) *leftOut = static_cast<int>(before - kept.Runs.size() - kept.WriteTests.size());
+    if (dated.empty()) return kept;
+    const std::string today = Today();
+    KeepChosen(kept.Runs, &CImportRun::TrainingDate, choice("run"), today);
+    KeepChosen(kept.WriteTests, &CImportWriteTest::WriteTestDate, choice("test"), today);
+    if (moved) CountRepeats(kept);
     return kept;
 }
 

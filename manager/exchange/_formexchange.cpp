@@ -24,6 +24,7 @@
 #include "manager/shell/Editfilter.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
+#include "manager/tablet/Datedlist.h"
 #include "platform/Application.h"
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
@@ -170,6 +171,7 @@ void TFormExchange::resizeEvent(QResizeEvent* e) {
     BitBtnExport->move(524, 67 + h + 10);
     ProgressBar1->move(4, 67 + h + 14);
     ButtonCancel1->move(418, 67 + h + 10);
+    ListDated->setGeometry(4, 372, 620, std::max(48, TabSheetImport->height() - 376));
 }
 
 void TFormExchange::BuildExportPage() {
@@ -254,6 +256,8 @@ void TFormExchange::BuildImportPage() {
     BitBtnImport = Button(p, "BitBtnImport", QStringLiteral("インポート"), 526, 334, 98, 30);
     ProgressBar2 = Make<QProgressBar>(p, "ProgressBar2", 372, 262, 252, 22);
     ButtonCancel2 = Button(p, "ButtonCancel2", QStringLiteral("中止"), 526, 292, 98, 30);
+    // Below the page's fields, in the height the main window gives.
+    ListDated = MakeDatedList(p, 4, 372, 620, 100, false);
     connect(BitBtnOpen, &QPushButton::clicked, this, [this] { BitBtnOpenClick(); });
     connect(BitBtnImport, &QPushButton::clicked, this, [this] { BitBtnImportClick(); });
 }
@@ -400,12 +404,14 @@ void TFormExchange::ClearImportPage() {
     textFontSize_ = 0;
     ImagePhoto->clear();
     ImagePhoto->hide();
+    ShowDatedRows(ListDated, {});
     BitBtnImport->setEnabled(false);
 }
 
 bool TFormExchange::ReadFile(const QString& path) {
     std::vector<std::string> v;
     rest_.reset();
+    ShowDatedRows(ListDated, {});
     // A file held elsewhere or not Shift_JIS is no fault of its sender.
     auto unread = [&](std::string line) {
         EExchangeFile e(std::move(line));
@@ -547,6 +553,17 @@ bool TFormExchange::CheckFileRest() {
 void TFormExchange::BitBtnImportClick() {
     if (!BitBtnImport->isEnabled()) return;
     if (!CheckFileRest()) return;
+    // Records dated after today are decided one by one before anything else is asked.
+    if (!futureRows_.empty() && ListDated->topLevelItemCount() == 0) {
+        ShowDatedRows(ListDated, futureRows_);
+        Info(this, "このファイルには、今日より後の日付の記録が " +
+                       std::to_string(futureRows_.size()) +
+                       " 件あります（記録したコンピューターの時計が違っていたかもしれません）。"
+                       "\n下の一覧で 1 件ずつ取り込み方（取り込まない・この日付のまま・今日の日付"
+                       "に直す）を選んでから、もう一度「インポート」を押してください。選ばない記録"
+                       "は取り込みません。");
+        return;
+    }
     // The login ID typed or pasted (the key filter does not see a paste)
     // must be one the clients can read; the same step as the file's checks.
     const std::string loginFailure = LoginIdFailure(S(EditLoginID->text()));
@@ -571,25 +588,12 @@ void TFormExchange::BitBtnImportClick() {
     }
     if (existing.empty() && !ValidateImport()) return;
 
-    // A run or test dated after today (a machine whose clock was wrong) comes
-    // in only when the carer says so.
-    int future = 0;
-    const std::vector<std::string>& futureRows = futureRows_;
-    if (!futureRows.empty()) {
-        std::string text =
-            "次の記録は今日より後の日付です（記録したコンピューターの時計が違っていたかもしれませ"
-            "ん）。\n";
-        for (size_t i = 0; i < futureRows.size() && i < 10; ++i) text += "\n　" + futureRows[i];
-        if (futureRows.size() > 10)
-            text += "\n　ほか " + std::to_string(futureRows.size() - 10) + " 件";
-        text +=
-            "\n\nこの日付のまま取り込みますか？（「いいえ」ではこれらの記録を除いて取り込みま"
-            "す）";
-        if (platform::ShowMessageBox(this, QString::fromStdString(text),
-                                     QStringLiteral("ソルヴァーネ"), platform::MsgIcon::Question,
-                                     platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
-            future = static_cast<int>(futureRows.size());
-    }
+    // Each record dated after today (a machine whose clock was wrong) as the carer chose for it
+    // in the list; not chosen, it is left out.
+    std::vector<std::string> leftDated;
+    const CDatedChoices dated = DatedChoices(ListDated, &leftDated);
+    int today = 0;
+    for (const auto& [row, choice] : dated) today += choice == CDatedChoice::Today;
 
     const bool cut = rest_->Cut;
     const size_t cutRuns = rest_->Runs.size(), cutTests = rest_->WriteTests.size();
@@ -603,8 +607,8 @@ void TFormExchange::BitBtnImportClick() {
     BitBtnImport->setEnabled(false);
     // A long history is copied and freed by the worker too, never by the window.
     std::exception_ptr error = OffThread(*importWork_, [&](CDBExchange& data) {
-        if (future) {
-            CImportRest rest = CDBExchange::WithoutFutureRows(*rest_);
+        if (!dated.empty()) {
+            const CImportRest rest = CDBExchange::WithDatedChoices(*rest_, dated);
             result = data.Import(p, existing, rest);
         } else {
             result = data.Import(p, existing, *rest_);
@@ -653,8 +657,16 @@ void TFormExchange::BitBtnImportClick() {
                  "）がどのホームの施設か分からないため、施設を「" + kUnknownInstitution +
                  "」として登録しました。";
     }
-    if (future > 0)
-        notes += "\n\n今日より後の日付の " + std::to_string(future) + " 件は取り込みませんでした。";
+    if (today > 0)
+        notes += "\n\n今日より後の日付の " + std::to_string(today) +
+                 " 件は、日付を今日に直して取り込みました。";
+    if (!leftDated.empty()) {
+        notes += "\n\n今日より後の日付の次の " + std::to_string(leftDated.size()) +
+                 " 件は取り込みませんでした（ファイルにはそのまま残っています）。";
+        for (size_t i = 0; i < leftDated.size() && i < 10; ++i) notes += "\n　" + leftDated[i];
+        if (leftDated.size() > 10)
+            notes += "\n　ほか " + std::to_string(leftDated.size() - 10) + " 件";
+    }
     if (cut)
         notes += "\n\nファイルが途中で切れていたため、読み込めた記録だけを取り込みました（" +
                  EExchangeFile::Record(udkTrainingHistory) + " " + std::to_string(cutRuns) +

@@ -74,6 +74,7 @@ public:
     QPushButton* BitBtnImport;
     QProgressBar* ProgressBar2;  // shown while a long reading or import runs
     QPushButton* ButtonCancel2;
+    QTreeWidget* ListDated;  // records dated after today, a choice each; shown when there are some
 
     // How long the work runs before a progress bar shows.
     int progressAfterMs = 300;
@@ -111,8 +112,8 @@ private:
     CUserDataExchange UserDataExchange;
     CDBExchange data_;
     CImportPerson person_;  // as read: names, birthday, codes, stored password value, photo
-    std::optional<CImportRest> rest_;      // the rest of the file, once read and checked
-    std::vector<std::string> futureRows_;  // its records dated after today, named
+    std::optional<CImportRest> rest_;    // the rest of the file, once read and checked
+    std::vector<CDatedRow> futureRows_;  // its records dated after today, named
     int textFontSize_ = 0;
     std::string photoText_;
     std::unique_ptr<COffThread> exportWork_, importWork_;

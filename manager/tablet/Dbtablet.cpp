@@ -139,7 +139,7 @@ struct CDBTablet::PersonPass {
     bool LeftForItsDate(const char* kind, int32_t no, const std::string& label, std::string& date) {
         if (date <= pass.today) return false;
         plan.Future.push_back(label);
-        plan.FutureRows.push_back({kind, person.UserID, no, label});
+        plan.FutureRows.push_back({kind, person.UserID, no, label, {}});
         switch (pass.consent.DatedChoice(kind, person.UserID, no)) {
             case CDatedChoice::Keep:
                 return false;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "manager/shell/Dbaccess.h"
+#include "manager/tablet/Datedrows.h"
 #include "manager/tablet/Tabletfile.h"
 
 namespace manager {
@@ -22,14 +23,6 @@ struct CTabletCount {
     int Runs = 0, Sessions = 0, Positions = 0, Fingers = 0;
     int Sum() const { return Runs + Sessions + Positions + Fingers; }
 };
-
-// A row dated after today, as the carer chooses for it.
-struct CTabletDated {
-    std::string Kind;  // "run" or "session"
-    int32_t UserID = 0, No = 0;
-    std::string Label;  // "結果 2027/01/05 09:10 計算"
-};
-enum class CDatedChoice { LeaveOut, Keep, Today };
 
 struct CTabletPersonPlan {
     int32_t UserID = 0;
@@ -45,8 +38,8 @@ struct CTabletPersonPlan {
     // Rows dated after today, each named with its date: stored only as the
     // carer chose for that row.
     std::vector<std::string> Future;
-    std::vector<CTabletDated> FutureRows;  // the same rows, for the choice
-    bool Deleted = false;  // the server deleted the person; rows go under that record
+    std::vector<CDatedRow> FutureRows;  // the same rows, for the choice ("run", "session")
+    bool Deleted = false;               // the server deleted the person; rows go under that record
 };
 
 // What the carer answered to the import's questions.
@@ -59,7 +52,7 @@ struct CTabletConsent {
     std::set<int32_t> SamePeople;
     // Each dated row's own choice, by kind, person and the file's number;
     // a row not chosen for is left out.
-    std::map<std::tuple<std::string, int32_t, int32_t>, CDatedChoice> Dated;
+    CDatedChoices Dated;
     // As if the carer said yes to every question (what the preview counts).
     static CTabletConsent Everyone() {
         CTabletConsent c;
@@ -69,8 +62,7 @@ struct CTabletConsent {
     bool Same(int32_t uid) const { return ChangedPeople || SamePeople.count(uid) > 0; }
     CDatedChoice DatedChoice(const std::string& kind, int32_t uid, int32_t no) const {
         if (FutureDates) return CDatedChoice::Keep;
-        const auto c = Dated.find({kind, uid, no});
-        return c != Dated.end() ? c->second : CDatedChoice::LeaveOut;
+        return ChoiceFor(Dated, {kind, uid, no, {}, {}});
     }
 };
 

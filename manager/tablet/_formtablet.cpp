@@ -1,6 +1,5 @@
 #include "manager/tablet/_formtablet.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -15,6 +14,7 @@
 #include "manager/people/Peopleui.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
+#include "manager/tablet/Datedlist.h"
 #include "platform/MessageBox.h"
 
 namespace manager {
@@ -87,12 +87,7 @@ TFormTablet::TFormTablet(QWidget* owner) : TFormBase(owner) {
     MemoRefused = Make<QPlainTextEdit>(this, "MemoRefused", 12, 288, 614, 80);
     MemoRefused->setReadOnly(true);
     // Rows dated after today, each with its own choice; shown only when there are some.
-    ListDated = Make<QTreeWidget>(this, "ListDated", 12, 328, 614, 40);
-    SetupReportList(ListDated);
-    SetColumns(ListDated, {{"利用者", 150, Qt::AlignLeft},
-                           {"今日より後の日付の記録", 290, Qt::AlignLeft},
-                           {"取り込み方", 150, Qt::AlignLeft}});
-    ListDated->hide();
+    ListDated = MakeDatedList(this, 12, 328, 614, 40, true);
     ProgressBar1 = Make<QProgressBar>(this, "ProgressBar1", 12, 380, 400, 22);
     ProgressBar1->setFormat(QStringLiteral("%v / %m 件"));
     ProgressBar1->hide();
@@ -164,30 +159,20 @@ void TFormTablet::ShowPlan(const CTabletPlan& plan) {
             if (!p.Changed.empty())
                 refused += QStringLiteral("　ユーザーID %1 ").arg(p.UserID) + Q(p.Changed) + "\n";
     }
-    ListDated->clear();
+    std::vector<CDatedRow> dated;
     if (plan.HasFutureRows()) {
         refused += QStringLiteral(
             "今日より後の日付の記録（下の一覧で 1 件ずつ、取り込み方を選んでください。選ばない記録"
             "は取り込まず、ファイルに残します）:\n");
         for (const CTabletPersonPlan& p : plan.People)
-            for (const CTabletDated& d : p.FutureRows) {
+            for (CDatedRow d : p.FutureRows) {
                 refused += QStringLiteral("　") + Q(p.Name) +
                            QStringLiteral("（ユーザーID %1） ").arg(p.UserID) + Q(d.Label) + "\n";
-                QTreeWidgetItem* item = AddRow(ListDated, {Q(p.Name), Q(d.Label), {}}, p.UserID);
-                item->setData(0, Qt::UserRole + 1, Q(d.Kind));
-                item->setData(1, Qt::UserRole, d.No);
-                auto* choice = new QComboBox(ListDated);
-                choice->setObjectName(QStringLiteral("ComboDated"));
-                choice->addItem(QStringLiteral("取り込まない"),
-                                static_cast<int>(CDatedChoice::LeaveOut));
-                choice->addItem(QStringLiteral("この日付のまま"),
-                                static_cast<int>(CDatedChoice::Keep));
-                choice->addItem(QStringLiteral("今日の日付に直す"),
-                                static_cast<int>(CDatedChoice::Today));
-                ListDated->setItemWidget(item, 2, choice);
+                d.Person = p.Name;
+                dated.push_back(std::move(d));
             }
     }
-    ListDated->setVisible(ListDated->topLevelItemCount() > 0);
+    ShowDatedRows(ListDated, dated);
     LayOut();
     for (const CTabletPersonPlan& p : plan.People) {
         auto n = [](int v) { return v ? QString::number(v) : QStringLiteral("－"); };
@@ -295,24 +280,15 @@ void TFormTablet::BitBtnImportClick() {
             consent.SamePeople.insert(p.UserID);
     }
     // Each dated row as the carer chose it in the list (取り込まない unless chosen).
-    int leftDated = 0;
-    for (int i = 0; i < ListDated->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = ListDated->topLevelItem(i);
-        const auto* choice = qobject_cast<QComboBox*>(ListDated->itemWidget(item, 2));
-        const CDatedChoice c = choice ? static_cast<CDatedChoice>(choice->currentData().toInt())
-                                      : CDatedChoice::LeaveOut;
-        consent.Dated[{item->data(0, Qt::UserRole + 1).toString().toStdString(),
-                       item->data(0, Qt::UserRole).toInt(), item->data(1, Qt::UserRole).toInt()}] =
-            c;
-        if (c == CDatedChoice::LeaveOut) ++leftDated;
-    }
+    std::vector<std::string> leftDated;
+    consent.Dated = DatedChoices(ListDated, &leftDated);
     // The bar counts what will be added, as the questions were answered.
     int expected = 0;
     for (const CTabletPersonPlan& p : shown.People) {
         if (!p.Changed.empty() && !consent.Same(p.UserID)) continue;
         expected += p.Add.Sum();
     }
-    expected = std::max(0, expected - leftDated);
+    expected = std::max(0, expected - static_cast<int>(leftDated.size()));
     BitBtnImport->setEnabled(false);
     BitBtnOpen->setEnabled(false);
     const std::string installation = file_.Installation();

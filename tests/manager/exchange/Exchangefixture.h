@@ -186,12 +186,19 @@ protected:
             "WHERE UserID = " +
             std::to_string(id));
     }
+    // The tables an import writes.
+    static constexpr const char* kWrittenTables[] = {"mst_User",
+                                                     "mst_UserStatus",
+                                                     "mst_FingerPrint",
+                                                     "mst_Patient",
+                                                     "mst_TrainingGroup",
+                                                     "mst_TrainingGroupDetail",
+                                                     "tbl_TrainingHistory",
+                                                     "tbl_WriteTestHistory"};
     // Every row of the tables an import writes, as one text.
     std::string Everything() {
         std::string all;
-        for (const char* t :
-             {"mst_User", "mst_UserStatus", "mst_FingerPrint", "mst_Patient", "mst_TrainingGroup",
-              "mst_TrainingGroupDetail", "tbl_TrainingHistory", "tbl_WriteTestHistory"})
+        for (const char* t : kWrittenTables)
             all += S(std::string("SELECT COALESCE(string_agg(x::text, '|' ORDER BY x::text), '') "
                                  "FROM ") +
                      t + " x") +

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "manager/content/_formtraining.h"
@@ -18,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/CommaText.h"
 #include "platform/Cp932.h"
+#include "tests/manager/Datedchoice.h"
 #include "tests/manager/exchange/Exchangefixture.h"
 #include "tests/support/PersonInput.h"
 #include "tests/support/ServerProxy.h"
@@ -1270,6 +1272,102 @@ TEST_F(ExchangeImport, ThereAndBackAgainAddsNothing) {
     }
 }
 
+// A patient carried A → B → C → A between three installations, each with an identity of its own
+// and an institution 1 of its own. In B and in C every row the import writes holds A's values on
+// every column the schema has, found from the schema, apart from the numbers each installation
+// gives itself (key and unique columns, users' numbers); no written test goes under the matching
+// institution 1; back at A (made again the same way, with its identity) nothing is added or
+// changed, no menu either.
+TEST_F(ExchangeImport, ThreeInstallationsRoundTripKeepsEveryField) {
+    if (!env) return;
+    const std::string idA = S("SELECT gen_random_uuid()::text");
+    auto makeA = [&] {
+        env->Exec("UPDATE mst_Installation SET InstallationID = '" + idA + "'");
+        AddPatient(10, "yamada");
+        // As the user screen registers a person.
+        env->Exec("INSERT INTO mst_UserStatus (UserID) VALUES (10)");
+        AddPhoto(10);
+        AddFinger(10, xtest::FingerHex(1));
+        env->Exec(std::string("UPDATE mst_User SET Passwd = '") + kHash +
+                  "', TextFontSize = 3, SchoolEducation = 3, DominantHand = 2 WHERE UserID = 10");
+        AddOwnMenu(10, 50,
+                   {"1, 0, 0, 1, 0, 0, 0, 1", "2, 0, 0, 2, 1, 15, 0, 1", "6, 1, 0, 3, 2, 0, 0, 1"});
+        AddRuns(10, 60);
+        AddWriteTest(1, 10, "20240301", 1, 25,
+                     "E'一行目\\r\\n[--MMSEDetailScore--],5,6,6,5\\r\\n'");
+        AddWriteTest(2, 10, "20240401", 2, 40, "''");
+        AddWriteTest(3, 10, "20240402", 2, 41, "E'よし\\r\\n次も'");
+    };
+    // Each written table's rows on the columns an installation does not number itself.
+    auto carried = [&] {
+        std::vector<std::pair<std::string, std::string>> tables;
+        for (const char* t : kWrittenTables) {
+            // The file carries real values to six decimals.
+            std::string columns =
+                S("SELECT string_agg('quote_nullable(' || CASE WHEN data_type IN ('double "
+                  "precision', 'real') THEN 'round(' || column_name || '::numeric, 6)' ELSE "
+                  "column_name END || ')', ', ' ORDER BY ordinal_position) FROM "
+                  "information_schema.columns WHERE table_schema = "
+                  "current_schema() AND table_name = lower('" +
+                  std::string(t) +
+                  "') AND column_name NOT LIKE '%userid' AND column_name NOT IN (SELECT "
+                  "k.column_name FROM information_schema.table_constraints p JOIN "
+                  "information_schema.key_column_usage k ON k.constraint_schema = "
+                  "p.constraint_schema AND k.constraint_name = p.constraint_name WHERE "
+                  "p.table_schema = current_schema() AND p.constraint_type IN ('PRIMARY KEY', "
+                  "'UNIQUE'))");
+            // A table of numbers only (a patient's menu link): its rows are counted.
+            if (columns.empty()) columns = "'a row'";
+            tables.emplace_back(t + (" (" + columns + ")"),
+                                S("SELECT COALESCE(string_agg(r, E'\\n' ORDER BY r), '') FROM "
+                                  "(SELECT concat_ws(E'\\t', " +
+                                  columns + ") AS r FROM " + t + ") x"));
+        }
+        return tables;
+    };
+    makeA();
+    const auto inA = carried();
+    const std::string everything = Everything();
+    Export(10, Path("a.dat"));
+    ASSERT_EQ(LastBox(), kDone) << BoxLog();
+    std::set<std::string> identities{idA};
+    std::string from = Path("a.dat");
+    for (const char* there : {"B", "C"}) {
+        SCOPED_TRACE(there);
+        SwitchDatabase();
+        AddInstitution(1, "A01", "あおば苑");
+        env->Exec("UPDATE mst_Installation SET InstallationID = gen_random_uuid()::text");
+        identities.insert(S("SELECT InstallationID FROM mst_Installation"));
+        rec.Clear();
+        Open(from);
+        ImportNoDialog("yamada");
+        ASSERT_EQ(LastBox().rfind(kDone, 0), 0u) << BoxLog();
+        const auto here = carried();
+        ASSERT_EQ(here.size(), inA.size());
+        for (size_t i = 0; i < here.size(); ++i) {
+            SCOPED_TRACE(here[i].first);
+            EXPECT_TRUE(here[i].second == inA[i].second)
+                << here[i].second.substr(0, 2000) << "\n--- in A ---\n"
+                << inA[i].second.substr(0, 2000);
+        }
+        EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_WriteTestHistory WHERE InstitutionID <> 0"), "0")
+            << "never under the institution that merely has the same number";
+        from = Path(std::string(there) + ".dat");
+        Export(UserOf("yamada"), from);
+        ASSERT_EQ(LastBox(), kDone) << BoxLog();
+    }
+    EXPECT_EQ(identities.size(), 3u);
+    SwitchDatabase();  // A again
+    AddInstitution(1, "A01", "あおば苑");
+    makeA();
+    ASSERT_EQ(Everything(), everything) << "A made the same way";
+    rec.Clear();
+    Open(from);
+    ImportNoDialog("ignored", 0, {MsgResult::Yes});
+    ASSERT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
+    EXPECT_EQ(Everything(), everything) << "nothing added or changed, no menu";
+}
+
 // A patient brought home twice keeps the menu they follow when it has the
 // file's items: no copy, no menu retired. Once the items differ a copy of
 // their own is made, and a menu others follow stays theirs.
@@ -1429,45 +1527,81 @@ TEST_F(ExchangeImport, ACutCopyOffersTheRecordsReadWholeAndStoresThemOnlyWhenTol
     }
 }
 
-// Runs and written tests dated after today (a machine whose clock was wrong)
-// are named with their date before anything is stored; "いいえ" stores the
-// rest and says how many were left out, "はい" brings them in as dated.
-TEST_F(ExchangeImport, RecordsDatedAfterTodayAreOfferedAndStoredOnlyWhenChosen) {
+// Runs and written tests dated after today (a machine whose clock was wrong) are listed with
+// their date before anything is stored, each with its own choice as the tablet import offers
+// it: kept as dated, dated today, or left out (the default), which stores it not and names it
+// in the completion. Brought again, the file's dated records are offered again and nothing
+// stored doubles.
+TEST_F(ExchangeImport, RecordsDatedAfterTodayAreDecidedOneByOne) {
     if (!env) return;
     platform::ScopedFakeClock clock(0, QDateTime(QDate(2024, 4, 1), QTime(9, 0)));
-    WriteFile(Path(), {0, 0, 0, 0, 2, 2},
+    WriteFile(Path(), {0, 0, 0, 0, 4, 3},
               {UserRecord(),
                RunRecord("20240331", "1", "50"),
                RunRecord("20240402", "2", "60"),
+               RunRecord("20240403", "3", "70"),
+               RunRecord("20240404", "4", "80"),
                {"20240401", "9", "2", "0", "10", ""},
-               {"20240501", "10", "2", "0", "12", ""}});
+               {"20240501", "10", "2", "0", "12", ""},
+               {"20240502", "11", "2", "0", "14", ""}});
+    struct Case {
+        const char* label;
+        int choice;  // steps down the choices: 0 取り込まない, 1 この日付のまま, 2 今日の日付に直す
+    };
+    const Case first[] = {
+        {"トレーニング履歴の2件目（2024/04/02 09:30:00）", 2},
+        {"トレーニング履歴の3件目（2024/04/03 09:30:00）", 1},
+        {"トレーニング履歴の4件目（2024/04/04 09:30:00）", 0},
+        {"筆記試験履歴の2件目（2024/05/01）", 1},
+        {"筆記試験履歴の3件目（2024/05/02）", 0},
+    };
+    QTreeWidget* dated = Screen().ListDated;
     Open(Path());
     ASSERT_TRUE(rec.Boxes().empty()) << BoxLog();
-    ImportNoDialog("yamada", 1, {MsgResult::No});
-    ASSERT_EQ(rec.Count(), 2u) << BoxLog();
-    const std::string question = rec.Boxes()[0].text.toStdString();
-    EXPECT_NE(question.find("トレーニング履歴の2件目（2024/04/02 09:30:00）"), std::string::npos)
-        << question;
-    EXPECT_NE(question.find("筆記試験履歴の2件目（2024/05/01）"), std::string::npos) << question;
-    EXPECT_EQ(question.find("2024/03/31"), std::string::npos) << question;
-    EXPECT_EQ(question.find("2024/04/01"), std::string::npos) << "today is not after today";
-    EXPECT_NE(LastBox().find("今日より後の日付の 2 件は取り込みませんでした。"), std::string::npos)
+    EXPECT_FALSE(dated->isVisible());
+    ImportNoDialog("yamada");
+    ASSERT_EQ(rec.Count(), 1u) << BoxLog();
+    EXPECT_NE(LastBox().find("今日より後の日付の記録が 5 件あります"), std::string::npos)
         << LastBox();
+    EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE LoginID = 'yamada'"), "0")
+        << "nothing stored before the choices";
+    ASSERT_TRUE(dated->isVisible());
+    ASSERT_EQ(dated->topLevelItemCount(), 5) << "yesterday and today are not listed";
+    for (const Case& c : first) {
+        SCOPED_TRACE(c.label);
+        mtest::ChooseDated(dated, QString::fromUtf8(c.label), c.choice);
+    }
+    if (const QString grab = qEnvironmentVariable("SOLVANE_GRAB_DIR"); !grab.isEmpty())
+        Screen().grab().save(grab + "/exchange-import-dated.png");
+    rec.Clear();
+    ImportNoDialog("yamada");
+    ASSERT_EQ(rec.Count(), 1u) << BoxLog();
+    EXPECT_EQ(LastBox(),
+              xtest::ImportDone(
+                  "\n\n今日より後の日付の 1 件は、日付を今日に直して取り込みました。\n\n今日より"
+                  "後の日付の次の 2 件は取り込みませんでした（ファイルにはそのまま残っていま"
+                  "す）。\n　トレーニング履歴の4件目（2024/04/04 09:30:00）\n　筆記試験履歴の3件"
+                  "目（2024/05/02）"));
+    EXPECT_FALSE(dated->isVisible());
     const int uid = UserOf("yamada");
-    EXPECT_EQ(S("SELECT string_agg(TrainingDate, ',' ORDER BY HistoryNo) FROM tbl_TrainingHistory "
-                "WHERE UserID = " +
-                std::to_string(uid)),
-              "20240331");
-    EXPECT_EQ(TestsOf(uid), "20240401 2 0 10 ");
+    const std::string runs =
+        "SELECT string_agg(TrainingDate || ' ' || round(ResultMark::numeric), ',' ORDER BY "
+        "HistoryNo) FROM tbl_TrainingHistory WHERE UserID = " +
+        std::to_string(uid);
+    EXPECT_EQ(S(runs), "20240331 50,20240401 60,20240403 70");
+    EXPECT_EQ(TestsOf(uid), "20240401 2 0 10 ;20240501 2 0 12 ");
 
+    // Again: the records left out are offered again; the one kept as dated is there already.
     Open(Path());
     rec.Clear();
-    ImportNoDialog("ignored", 0, {MsgResult::Yes, MsgResult::Yes});
-    ASSERT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
-    EXPECT_EQ(S("SELECT string_agg(TrainingDate, ',' ORDER BY HistoryNo) FROM tbl_TrainingHistory "
-                "WHERE UserID = " +
-                std::to_string(uid)),
-              "20240331,20240402");
+    ImportNoDialog("ignored", 0);
+    ASSERT_EQ(dated->topLevelItemCount(), 5) << BoxLog();
+    mtest::ChooseDated(dated, QStringLiteral("トレーニング履歴の3件目"), 1);
+    mtest::ChooseDated(dated, QStringLiteral("トレーニング履歴の4件目"), 1);
+    rec.Clear();
+    ImportNoDialog("ignored", 0, {MsgResult::Yes});
+    EXPECT_NE(LastBox().find(kDone), std::string::npos) << BoxLog();
+    EXPECT_EQ(S(runs), "20240331 50,20240401 60,20240403 70,20240404 80");
     EXPECT_EQ(TestsOf(uid), "20240401 2 0 10 ;20240501 2 0 12 ");
 }
 
@@ -1585,4 +1719,70 @@ TEST_F(ExchangeImport, CancelWhileStoringLeavesTheServerAsItWasAndTheFileInHand)
     EXPECT_EQ(LastBox(), Done());
     EXPECT_EQ(RunsOf(UserOf("yamada")), runs_);
     EXPECT_EQ(TestsOf(UserOf("yamada")), tests_);
+}
+
+// Closing the window while the import stores (held at its last written test) asks what 中止
+// asks, いいえ the default: はい stops the work, the window stays, saying so, until the work has
+// ended with nothing stored, then closes; いいえ lets the import go on to its end, the window open.
+TEST_F(ExchangeImport, ClosingTheWindowMidImportAsksAndWaitsForTheWork) {
+    if (!env) return;
+    MakeFile(300);
+    env->Exec(
+        "CREATE FUNCTION hold_import() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
+        "NEW.ResultMark = 40 THEN PERFORM pg_advisory_xact_lock(42); END IF; RETURN NEW; END $$");
+    env->Exec(
+        "CREATE TRIGGER hold_import BEFORE INSERT ON tbl_WriteTestHistory FOR EACH ROW EXECUTE "
+        "FUNCTION hold_import()");
+    const std::string before = Everything();
+    struct Case {
+        MsgResult answer;
+        bool stored, closed;
+        std::string button;  // 中止 while the work goes on
+    };
+    for (const Case& c : {Case{MsgResult::Yes, false, true, "中止しています…"},
+                          Case{MsgResult::No, true, false, "中止"}}) {
+        SCOPED_TRACE(c.answer == MsgResult::Yes ? "はい" : "いいえ");
+        screen.reset();
+        rec.Clear();
+        Open(Path());
+        ASSERT_EQ(rec.Count(), 0u) << LastBox();
+        PGconn* gate = env->Db().adminConnect();
+        solvane::test::QueryScalar(gate, "SELECT pg_advisory_lock(42)::text");
+        bool asked = false, stayed = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (asked || !Screen().ButtonCancel2->isVisible()) return;
+            if (S("SELECT COUNT(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                  "WHERE NOT l.granted AND l.locktype = 'advisory' AND a.datname = "
+                  "current_database()") != "1")
+                return;
+            asked = true;
+            rec.QueueAnswer(c.answer);
+            // As the window manager's close (alt+F4) arrives: through the window's own events.
+            Screen().windowHandle()->close();
+            stayed = Screen().isVisible();
+            EXPECT_EQ(Screen().ButtonCancel2->text().toStdString(), c.button);
+            solvane::test::QueryScalar(gate, "SELECT pg_advisory_unlock(42)::text");
+        });
+        poll.start();
+        ImportNoDialog("yamada");
+        poll.stop();
+        PQfinish(gate);
+        ASSERT_TRUE(asked);
+        EXPECT_TRUE(stayed) << "the window stays while the work runs";
+        ASSERT_GE(rec.Count(), 2u) << BoxLog();
+        const platform::RecordedMessageBox& question = rec.Boxes()[0];
+        EXPECT_NE(question.text.toStdString().find("中止してウィンドウを閉じますか"),
+                  std::string::npos)
+            << BoxLog();
+        EXPECT_EQ(platform::DefaultAnswer(question.buttons, question.defaultButton), MsgResult::No);
+        EXPECT_EQ(Everything() != before, c.stored) << LastBox();
+        EXPECT_EQ(
+            LastBox().find("インポートを中止しました。何も登録していません。") != std::string::npos,
+            !c.stored)
+            << LastBox();
+        QTRY_COMPARE_WITH_TIMEOUT(Screen().isHidden(), c.closed, 5000);
+        EXPECT_TRUE(Screen().BitBtnOpen->isEnabled()) << "the controls take input again";
+    }
 }

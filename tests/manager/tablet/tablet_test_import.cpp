@@ -38,6 +38,7 @@
 #include "manager/tablet/_formtablet.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxLook.h"
+#include "tests/manager/Datedchoice.h"
 #include "tests/manager/content/Contentfixture.h"
 #include "tests/support/OtherAccounts.h"
 #include "tests/support/PersonInput.h"
@@ -1071,25 +1072,8 @@ TEST_F(TabletImport, RowsDatedAfterTodayAreDecidedOneByOne) {
     ASSERT_EQ(dated->topLevelItemCount(), 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        QTreeWidgetItem* item = nullptr;
-        for (int i = 0; i < dated->topLevelItemCount(); ++i)
-            if (dated->topLevelItem(i)->text(1).startsWith(QString::fromUtf8(c.label)))
-                item = dated->topLevelItem(i);
-        ASSERT_NE(item, nullptr);
         EXPECT_NE(memo.find(c.label), std::string::npos) << memo;
-        auto* choice = qobject_cast<QComboBox*>(dated->itemWidget(item, 2));
-        ASSERT_NE(choice, nullptr);
-        EXPECT_EQ(choice->currentIndex(), 0) << "left out unless chosen";
-        // As a person chooses: the list opened at its place, then the keys.
-        dated->scrollToItem(item);
-        // A combo box's list takes the release once the press opened it, so the press alone is
-        // checked to arrive through the window.
-        ASSERT_TRUE(solvane::test::ClickThroughWindow(choice));
-        QWidget* popup = QApplication::activePopupWidget();
-        ASSERT_NE(popup, nullptr);
-        for (int i = 0; i < c.choice; ++i) QTest::keyClick(popup->windowHandle(), Qt::Key_Down);
-        QTest::keyClick(popup->windowHandle(), Qt::Key_Return);
-        EXPECT_EQ(choice->currentIndex(), c.choice);
+        mtest::ChooseDated(dated, QString::fromUtf8(c.label), c.choice);
     }
     ImportNow();
     ASSERT_EQ(rec.Count(), 2u) << BoxLog();
