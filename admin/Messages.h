@@ -120,6 +120,20 @@ enum class Msg {
     TabletSqliteCantOpen,
     TabletSqliteIo,
     TabletSqliteOther,
+    KitPassphrase,
+    KitPassphraseAgain,
+    KitPassphraseShort,
+    KitPassphraseDiffers,
+    KitNoCa,
+    KitWritten,
+    KitNotYet,
+    KitWrongPassphrase,
+    KitDamaged,
+    KitCut,
+    KitNotKit,
+    KitOtherCa,
+    KitRestored,
+    KitRestoredNext,
     kCount  // the number of texts; not a text
 };
 
