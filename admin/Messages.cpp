@@ -263,6 +263,24 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
     {Msg::KitRestored, "回復キットから戻しました: {1}"},
     {Msg::KitRestoredNext,
      "回復キットはこの機械にはもう要りません。USB メモリに戻してしまってください。"},
+    {Msg::EngineReplaceNotServer,
+     "この機械は今、書き込みを受けるサーバーではありません。standby replace "
+     "は、今サーバーになっている機械で実行してください(scripts/standby status で分かります)。"},
+    {Msg::EngineReplaceNoKit,
+     "この機械には設置の認証局の鍵がありません。先に回復キットを戻してください: scripts/network "
+     "restore-kit 回復キットのファイル"},
+    {Msg::EngineReplaceAlive,
+     "機械「{1}"
+     "」はまだエンジンから見えています。動いている機械は置き換えません。その機械が本当に壊れたとき"
+     "だけ実行してください。"},
+    {Msg::EngineReplaced,
+     "エンジンから壊れた機械「{1}」を外しました。\n監視役の機械の参加ファイル: {2}\n  "
+     "監視役の機械で実行: scripts/standby make "
+     "このファイル\n新しいスタンバイの機械「{3}」の参加ファイル: {4}\n  "
+     "監視役の機械で済ませてから、新しい機械で実行: scripts/standby make このファイル"},
+    {Msg::EngineNodeAdded,
+     "監視役の機械に、スタンバイの機械「{1}」({2})を入れました。次に、その機械で scripts/standby "
+     "make を実行してください。"},
 };
 static_assert(std::size(kTexts) == static_cast<size_t>(Msg::kCount), "every text once");
 

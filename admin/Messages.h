@@ -134,6 +134,11 @@ enum class Msg {
     KitOtherCa,
     KitRestored,
     KitRestoredNext,
+    EngineReplaceNotServer,
+    EngineReplaceNoKit,
+    EngineReplaceAlive,
+    EngineReplaced,
+    EngineNodeAdded,
     kCount  // the number of texts; not a text
 };
 
