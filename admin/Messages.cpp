@@ -281,6 +281,9 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
     {Msg::EngineNodeAdded,
      "監視役の機械に、スタンバイの機械「{1}」({2})を入れました。次に、その機械で scripts/standby "
      "make を実行してください。"},
+    {Msg::KitAgain,
+     "スタンバイの組み方が変わりました。回復キットを書き直して、古いキットと取り替えてください: "
+     "scripts/network kit ファイル名"},
 };
 static_assert(std::size(kTexts) == static_cast<size_t>(Msg::kCount), "every text once");
 

@@ -139,6 +139,7 @@ enum class Msg {
     EngineReplaceAlive,
     EngineReplaced,
     EngineNodeAdded,
+    KitAgain,
     kCount  // the number of texts; not a text
 };
 

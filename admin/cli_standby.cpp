@@ -294,6 +294,8 @@ int Prepare(const CInstallation& at, const Args& args) {
     if (!out.Write(text) || !out.Commit())
         return Fail(Text(Msg::FileNotWritten, {monitorFile, out.Error()}));
     Say(Text(Msg::EnginePrepared, {monitor, out.FinalPath(), standby, plan.File}));
+    // The kit of before knows no engine: a new standby after the server's disk needs this one.
+    Say(Text(Msg::KitAgain));
     return 0;
 }
 
@@ -576,10 +578,13 @@ int Replace(const CInstallation& at, const Args& args) {
     const platform::EngineState st = AskEngine(node);
     const platform::EngineNodeState* self = nullptr;
     const platform::EngineNodeState* lost = nullptr;
+    // This machine is the node that takes writes by the monitor's own word (assigned as well as
+    // reported, and reached); every other node is the lost one.
+    auto takes = [](const std::string& state) {
+        return state == "primary" || state == "wait_primary" || state == "single";
+    };
     for (const auto& n : st.nodes) {
-        const bool writes =
-            n.reported == "primary" || n.reported == "wait_primary" || n.reported == "single";
-        if (writes && platform::WritableNodes(st) == 1)
+        if (!self && n.healthy && takes(n.reported) && takes(n.assigned))
             self = &n;
         else
             lost = &n;
@@ -597,9 +602,19 @@ int Replace(const CInstallation& at, const Args& args) {
     node.monitorAddress = monitor->Address;
     node.monitorUser = platform::MonitorRoleOf(own.Name);
     if (lost && lost->healthy) return Fail(Text(Msg::EngineReplaceAlive, {lost->name}));
+    const std::string lostName = lost ? lost->name : name;
     if (lost) {
-        const CToolResult r = RunEngine(node, platform::DropLostNodeArguments(node, lost->name));
+        const CToolResult r = RunEngine(node, platform::DropLostNodeArguments(node, lostName));
         if (!r.Ok()) return Fail(Text(Msg::EngineToolFailed, {"drop node", r.Err}));
+        // The monitor removes it in its own time; the fresh machine may take its name after.
+        bool gone = false;
+        for (int i = 0; i < 120 && !gone; ++i) {
+            const platform::EngineState now = AskEngine(node);
+            gone = now.read && std::none_of(now.nodes.begin(), now.nodes.end(),
+                                            [&](const auto& n) { return n.name == lostName; });
+            if (!gone) std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        if (!gone) return Fail(Text(Msg::EngineToolFailed, {"drop node", r.Err + r.Out}));
     }
     const std::string monitorFile = JoinFilePathFor(monitor->Name);
     for (const std::string& f : {monitorFile, JoinFilePathFor(name)})
@@ -652,7 +667,8 @@ int Replace(const CInstallation& at, const Args& args) {
                              address + ";" + verifier + "\n" + ca.CertificatePem + crl;
     if (!out.Write(text) || !out.Commit())
         return Fail(Text(Msg::FileNotWritten, {monitorFile, out.Error()}));
-    Say(Text(Msg::EngineReplaced, {lost ? lost->name : name, out.FinalPath(), name, plan.File}));
+    Say(Text(Msg::EngineReplaced, {lostName, out.FinalPath(), name, plan.File}));
+    Say(Text(Msg::KitAgain));
     return 0;
 }
 
