@@ -284,6 +284,10 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
     {Msg::KitAgain,
      "スタンバイの組み方が変わりました。回復キットを書き直して、古いキットと取り替えてください: "
      "scripts/network kit ファイル名"},
+    {Msg::KitExists,
+     "「{1}"
+     "」はもうあります。回復キットはほかのファイルの上には書きません。別のファイル名を指定してくだ"
+     "さい。"},
 };
 static_assert(std::size(kTexts) == static_cast<size_t>(Msg::kCount), "every text once");
 

@@ -140,6 +140,7 @@ enum class Msg {
     EngineReplaced,
     EngineNodeAdded,
     KitAgain,
+    KitExists,
     kCount  // the number of texts; not a text
 };
 

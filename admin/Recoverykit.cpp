@@ -110,7 +110,7 @@ int WriteKit(const CInstallation& at, const Args& args) {
     }
     if (!Exists(PathOf(at, Where::CaKey)))
         return Fail(Text(Msg::KitNoCa, {PathOf(at, Where::CaKey)}));
-    if (Exists(file)) return Fail(Text(Msg::JoinFileExists, {file}));
+    if (Exists(file)) return Fail(Text(Msg::KitExists, {file}));
     std::map<std::string, std::string> files;
     for (const CKitEntry& e : kEntries) {
         const std::string path = PathOf(at, e.Place);

@@ -553,6 +553,7 @@ TEST_F(AdminNetwork, TheRecoveryKitIsWrittenSealedAndOnlyAsANewFile) {
 
     const admin::CToolResult again = Admin({"network", "kit", kit}, pass + "\n" + pass + "\n");
     EXPECT_NE(again.Status, 0);
+    EXPECT_NE(again.Err.find("上には書きません"), std::string::npos) << again.Err;
     EXPECT_EQ(ReadText(kit), bytes);
 
     const std::string victim = dir + "/theirs";
@@ -561,6 +562,7 @@ TEST_F(AdminNetwork, TheRecoveryKitIsWrittenSealedAndOnlyAsANewFile) {
     ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
     const admin::CToolResult link = Admin({"network", "kit", planted}, pass + "\n" + pass + "\n");
     EXPECT_NE(link.Status, 0);
+    EXPECT_NE(link.Err.find("上には書きません"), std::string::npos) << link.Err;
     EXPECT_EQ(ReadText(victim), "their own\n");
     ASSERT_EQ(::lstat(planted.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "left as it was";
