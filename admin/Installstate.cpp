@@ -45,6 +45,7 @@ std::string CInstallState::Format() const {
             << (c.Revoked ? "revoked" : "valid") << '\n';
     for (const auto& e : Engine)
         out << "engine=" << e.Kind << ';' << e.Name << ';' << e.Address << '\n';
+    if (KitWritten) out << "kit=written\n";
     return out.str();
 }
 
@@ -74,6 +75,8 @@ bool CInstallState::Parse(const std::string& text) {
             Machines.push_back(std::move(m));
         } else if (key == "engine" && f.size() == 3) {
             Engine.push_back({f[0], f[1], f[2]});
+        } else if (key == "kit" && value == "written") {
+            KitWritten = true;
         } else if (key == "certificate" && f.size() == 3) {
             Certificates.push_back({f[0], f[1], f[2] == "revoked"});
         } else {

@@ -38,6 +38,7 @@ public:
     std::vector<CIssuedCertificate> Certificates;
     uint64_t CrlNumber = 0;
     std::vector<CEngineMachine> Engine;  // empty: no standby
+    bool KitWritten = false;             // the recovery kit has been written once
 
     static std::string PathIn(const CInstallation& at) { return at.Var + "/admin.state"; }
     // A missing file is an installation that has none yet (its served addresses are taken once

@@ -231,6 +231,63 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
     {Msg::TabletSqliteCantOpen, "ファイルを開けません"},
     {Msg::TabletSqliteIo, "ファイルの読み書きに失敗しました"},
     {Msg::TabletSqliteOther, "SQLite のエラー"},
+    {Msg::KitPassphrase, "回復キットの合言葉: "},
+    {Msg::KitPassphraseAgain, "確認のため、同じ合言葉をもう一度: "},
+    {Msg::KitPassphraseShort, "合言葉は {1} 文字以上にしてください。回復キットは書いていません。"},
+    {Msg::KitPassphraseDiffers, "二度入力した合言葉が違います。回復キットは書いていません。"},
+    {Msg::KitNoCa,
+     "この機械には設置の認証局の鍵({1})"
+     "がありません。回復キットは、認証局を持つサーバーの機械で書くか、回復キットから戻してください("
+     "scripts/network restore-kit ファイル)。"},
+    {Msg::KitWritten,
+     "回復キットを「{1}」に書きました(合言葉で暗号化してあります)"
+     "。\n中身は設置の認証局の鍵、取り消した証明書の一覧、管理の状態、データベース管理者のパスワー"
+     "ドです。このファイルを USB "
+     "メモリなどに移し、この機械からは消してください。どの機械にも置かず、鍵のかかる場所にしまいま"
+     "す。合言葉は別の紙に控えてください。\nサーバーのディスクが壊れたとき、これがないと新しいスタ"
+     "ンバイも新しいサーバーの証明書も作れません。"},
+    {Msg::KitNotYet,
+     "回復キットはまだ書かれていません。サーバーのディスクが壊れたときのために、合言葉を決めて書い"
+     "てください: scripts/network kit ファイル名(USB メモリに書いてもかまいません)"},
+    {Msg::KitWrongPassphrase, "回復キット「{1}」の合言葉が違います。何も変えていません。"},
+    {Msg::KitDamaged,
+     "回復キット「{1}」は壊れています(中身が変わっています)"
+     "。何も変えていません。ほかの控えを使ってください。"},
+    {Msg::KitCut,
+     "回復キット「{1}」は途中で切れています(コピーの途中で USB "
+     "メモリを抜いたなど)。何も変えていません。ほかの控えを使ってください。"},
+    {Msg::KitNotKit, "「{1}」は回復キットではありません。何も変えていません。"},
+    {Msg::KitOtherCa,
+     "この機械には別の設置の認証局があります(回復キット「{1}」とは違う設置です)"
+     "。何も変えていません。"},
+    {Msg::KitRestored, "回復キットから戻しました: {1}"},
+    {Msg::KitRestoredNext,
+     "回復キットはこの機械にはもう要りません。USB メモリに戻してしまってください。"},
+    {Msg::EngineReplaceNotServer,
+     "この機械は今、書き込みを受けるサーバーではありません。standby replace "
+     "は、今サーバーになっている機械で実行してください(scripts/standby status で分かります)。"},
+    {Msg::EngineReplaceNoKit,
+     "この機械には設置の認証局の鍵がありません。先に回復キットを戻してください: scripts/network "
+     "restore-kit 回復キットのファイル"},
+    {Msg::EngineReplaceAlive,
+     "機械「{1}"
+     "」はまだエンジンから見えています。動いている機械は置き換えません。その機械が本当に壊れたとき"
+     "だけ実行してください。"},
+    {Msg::EngineReplaced,
+     "エンジンから壊れた機械「{1}」を外しました。\n監視役の機械の参加ファイル: {2}\n  "
+     "監視役の機械で実行: scripts/standby make "
+     "このファイル\n新しいスタンバイの機械「{3}」の参加ファイル: {4}\n  "
+     "監視役の機械で済ませてから、新しい機械で実行: scripts/standby make このファイル"},
+    {Msg::EngineNodeAdded,
+     "監視役の機械に、スタンバイの機械「{1}」({2})を入れました。次に、その機械で scripts/standby "
+     "make を実行してください。"},
+    {Msg::KitAgain,
+     "スタンバイの組み方が変わりました。回復キットを書き直して、古いキットと取り替えてください: "
+     "scripts/network kit ファイル名"},
+    {Msg::KitExists,
+     "「{1}"
+     "」はもうあります。回復キットはほかのファイルの上には書きません。別のファイル名を指定してくだ"
+     "さい。"},
 };
 static_assert(std::size(kTexts) == static_cast<size_t>(Msg::kCount), "every text once");
 

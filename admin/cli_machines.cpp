@@ -17,6 +17,7 @@
 
 #include "admin/Installstate.h"
 #include "admin/Messages.h"
+#include "admin/Recoverykit.h"
 #include "admin/Tlsfiles.h"
 #include "admin/cli_setup.h"
 #include "platform/Failoverengine.h"
@@ -1066,6 +1067,8 @@ const CCommand kCommands[] = {
     {"revoke", "NAME", Revoke},
     {"certificate", "NAME KEYFILE ADDRESS...", Certificate},
     {"apply-join", "FILE [--beside-copy]", ApplyJoin},
+    {"kit", "FILE [--first]", WriteKit},
+    {"restore-kit", "FILE", RestoreKit},
 };
 
 }  // namespace

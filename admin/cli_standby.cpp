@@ -294,6 +294,8 @@ int Prepare(const CInstallation& at, const Args& args) {
     if (!out.Write(text) || !out.Commit())
         return Fail(Text(Msg::FileNotWritten, {monitorFile, out.Error()}));
     Say(Text(Msg::EnginePrepared, {monitor, out.FinalPath(), standby, plan.File}));
+    // The kit of before knows no engine: a new standby after the server's disk needs this one.
+    Say(Text(Msg::KitAgain));
     return 0;
 }
 
@@ -556,6 +558,179 @@ int MakeStandby(const CInstallation& at, const std::string& file, const CJoinFil
     return 0;
 }
 
+// On the machine that is the server now, after the other data node's machine is gone (its disk
+// with it) and the installation's CA came back from the recovery kit: the lost node taken off the
+// monitor by the engine, and the joining files that make a fresh machine the new standby (one
+// for the monitor's machine, which lets that machine's role in, one for the fresh machine).
+int Replace(const CInstallation& at, const Args& args) {
+    if (args.size() != 2) return WrongUse("standby");
+    const std::string name = args[0], address = args[1];
+    if (!ValidMachineName(name)) return Fail(Text(Msg::EngineBadName, {name}));
+    if (!IsAddress(address)) return Fail(Text(Msg::NotAnAddress, {address}));
+    platform::EngineNode node;
+    if (!EngineNodeHere(at, node)) return Fail(Text(Msg::NoEngineHere, {at.Var}));
+    if (!Exists(at.Tls() + "/ca.key")) return Fail(Text(Msg::EngineReplaceNoKit));
+    CInstallState state;
+    std::string error;
+    if (!state.Load(at, error)) return Fail(error);
+    const CEngineMachine* monitor = state.EngineMachine("monitor");
+    if (!monitor) return Fail(Text(Msg::EngineNotPrepared));
+    const platform::EngineState st = AskEngine(node);
+    const platform::EngineNodeState* self = nullptr;
+    const platform::EngineNodeState* lost = nullptr;
+    // This machine is the node that takes writes by the monitor's own word (assigned as well as
+    // reported, and reached); every other node is the lost one.
+    auto takes = [](const std::string& state) {
+        return state == "primary" || state == "wait_primary" || state == "single";
+    };
+    for (const auto& n : st.nodes) {
+        if (!self && n.healthy && takes(n.reported) && takes(n.assigned))
+            self = &n;
+        else
+            lost = &n;
+    }
+    // Only on the one node that takes writes; its own name and address are the engine's.
+    CEngineMachine own;
+    for (const auto& e : state.Engine)
+        if (self && e.Name == self->name) own = e;
+    if (!self || own.Name.empty() || !IsAddress(own.Address)) {
+        Complain(platform::EngineStateText(st));
+        return Fail(Text(Msg::EngineReplaceNotServer));
+    }
+    node.name = own.Name;
+    node.address = own.Address;
+    node.monitorAddress = monitor->Address;
+    node.monitorUser = platform::MonitorRoleOf(own.Name);
+    if (lost && lost->healthy) return Fail(Text(Msg::EngineReplaceAlive, {lost->name}));
+    const std::string lostName = lost ? lost->name : name;
+    if (lost) {
+        const CToolResult r = RunEngine(node, platform::DropLostNodeArguments(node, lostName));
+        if (!r.Ok()) return Fail(Text(Msg::EngineToolFailed, {"drop node", r.Err}));
+        // The monitor removes it in its own time; the fresh machine may take its name after.
+        bool gone = false;
+        for (int i = 0; i < 120 && !gone; ++i) {
+            const platform::EngineState now = AskEngine(node);
+            gone = now.read && std::none_of(now.nodes.begin(), now.nodes.end(),
+                                            [&](const auto& n) { return n.name == lostName; });
+            if (!gone) std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        if (!gone) return Fail(Text(Msg::EngineToolFailed, {"drop node", r.Err + r.Out}));
+    }
+    const std::string monitorFile = JoinFilePathFor(monitor->Name);
+    for (const std::string& f : {monitorFile, JoinFilePathFor(name)})
+        if (Exists(f)) return Fail(Text(Msg::JoinFileExists, {f}));
+    // The copy's role is the engine's one role on both nodes: its password is this node's.
+    const std::string replication =
+        PasswordInFile(platform::EnginePassFile(node), "pgautofailover_replicator");
+    if (replication.empty()) return Fail(Text(Msg::EngineNotPrepared));
+    // The database's port where the installation's tools look for it (a copy made by the engine
+    // has the engine's).
+    if (ClusterPort(at).empty()) {
+        CAsServerAccount as;
+        if (!WritePrivateFile(at.Pg() + "/port", std::to_string(node.port) + "\n", error))
+            return Fail(error);
+    }
+    CKeyAndCertificate ca, cert;
+    if (!ReadCa(at, ca, error)) return Fail(error);
+    if (!IssueNodeCertificate(ca, state, name, {address}, cert)) return Fail(Text(Msg::TlsNotMade));
+    CDbLink su = SuperuserLink(at);
+    if (!su.Ok()) return Fail(Text(Msg::ServerNotReached, {su.ConnError()}));
+    const std::string onMonitor = RandomSecret(24);
+    const std::string verifier = Verifier(su, onMonitor, platform::MonitorRoleOf(name));
+    if (verifier.empty()) return Fail(Text(Msg::StatementFailed, {su.ConnError()}));
+    // This machine is the server now; the fresh one is its standby.
+    std::vector<CEngineMachine> engine = {
+        *monitor, {"server", own.Name, own.Address}, {"standby", name, address}};
+    state.Engine = engine;
+    state.Served = {own.Address};
+    if (!state.Save(at, error)) return Fail(error);
+
+    CJoinPlan plan;
+    plan.Name = name;
+    plan.File = JoinFilePathFor(name);
+    plan.From = {address};
+    plan.Use = "scripts/standby make このファイル";
+    plan.Grants = {"pg_checkpoint"};
+    plan.Extra = "kind=standby\naddress=" + address + "\nmonitor=" + monitor->Address +
+                 "\nmonitor_user=" + platform::MonitorRoleOf(name) +
+                 "\nmonitor_password=" + onMonitor + "\nreplication_password=" + replication + "\n";
+    plan.ExtraBlocks = cert.KeyPem + cert.CertificatePem;
+    if (const int rc = MakeMachineJoin(at, plan); rc != 0) return rc;
+
+    std::string crl;
+    if (Exists(at.Tls() + "/crl.pem") && !ReadSmallFile(at.Tls() + "/crl.pem", crl, error))
+        return Fail(error);
+    platform::WholeFile out(monitorFile, platform::FileMode::Private);
+    if (!OpenNewJoinFile(out, error)) return Fail(error);
+    const std::string text = JoinFileHead(monitor->Name, "scripts/standby make このファイル") +
+                             "kind=node\nmachine=" + monitor->Name + "\nnode=" + name + ";" +
+                             address + ";" + verifier + "\n" + ca.CertificatePem + crl;
+    if (!out.Write(text) || !out.Commit())
+        return Fail(Text(Msg::FileNotWritten, {monitorFile, out.Error()}));
+    Say(Text(Msg::EngineReplaced, {lostName, out.FinalPath(), name, plan.File}));
+    Say(Text(Msg::KitAgain));
+    return 0;
+}
+
+// On the monitor's machine: a data node's role let in (made, or given its new password) and its
+// address in the monitor's access rules, while the monitor runs.
+int AddMonitorNode(const CInstallation& at, const std::string& file, const CJoinFile& j) {
+    platform::EngineNode node;
+    if (!EngineNodeHere(at, node) || Exists(at.Var + "/pgpass.postgres"))
+        return Fail(Text(Msg::EngineWrongFile, {file}));
+    node.name = Value(j, "machine");
+    const std::string v = Value(j, "node");
+    const size_t a = v.find(';'), b = v.find(';', a + 1);
+    if (a == std::string::npos || b == std::string::npos)
+        return Fail(Text(Msg::EngineWrongFile, {file}));
+    const std::string name = v.substr(0, a), address = v.substr(a + 1, b - a - 1),
+                      verifier = v.substr(b + 1);
+    if (!ValidMachineName(name) || !IsAddress(address) ||
+        verifier.rfind("SCRAM-SHA-256$", 0) != 0 ||
+        verifier.find_first_of("'\\\n") != std::string::npos)
+        return Fail(Text(Msg::EngineWrongFile, {file}));
+    const std::string role = platform::MonitorRoleOf(name);
+    const std::string hbaPath = platform::EnginePgData(node) + "/pg_hba.conf";
+    std::string hba, error;
+    {
+        CAsServerAccount as;
+        if (!ReadSmallFile(hbaPath, hba, error)) return Fail(error);
+    }
+    const std::string line = "hostssl pg_auto_failover " + role + " " + address +
+                             (address.find(':') == std::string::npos ? "/32" : "/128") +
+                             " scram-sha-256\n";
+    // The role's earlier line (the lost machine's address) goes; its own comes in.
+    std::string kept;
+    for (size_t at0 = 0; at0 < hba.size();) {
+        size_t eol = hba.find('\n', at0);
+        if (eol == std::string::npos) eol = hba.size() - 1;
+        const std::string l = hba.substr(at0, eol - at0 + 1);
+        if (l.rfind("hostssl pg_auto_failover " + role + " ", 0) != 0) kept += l;
+        at0 = eol + 1;
+    }
+    if (!kept.empty() && kept.back() != '\n') kept += '\n';
+    {
+        CAsServerAccount as;
+        if (!WritePrivateFile(hbaPath, kept + line, error)) return Fail(error);
+    }
+    const std::string sql =
+        "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = " + SqlLiteral(role) +
+        ") THEN CREATE ROLE \"" + role +
+        "\" LOGIN IN ROLE autoctl_node; END IF; END $$;\n"
+        "ALTER ROLE \"" +
+        role + "\" LOGIN PASSWORD " + SqlLiteral(verifier) +
+        ";\n"
+        "SELECT pg_reload_conf();\n";
+    const CToolResult r =
+        RunAsServerAccount({PgBin("psql"), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h",
+                            platform::EngineSocket(node), "-p", "5432", "-d", "pg_auto_failover"},
+                           sql);
+    if (!r.Ok()) return Fail(Text(Msg::EngineToolFailed, {"roles", r.Err}));
+    if (!platform::RemoveFileName(file)) Complain(Text(Msg::JoinFileNotRemoved, {file}));
+    Say(Text(Msg::EngineNodeAdded, {name, address}));
+    return 0;
+}
+
 // On the monitor's machine and on the standby's: the machine made from its joining file.
 int Make(const CInstallation& at, const Args& args) {
     if (args.size() != 1) return WrongUse("standby");
@@ -566,8 +741,9 @@ int Make(const CInstallation& at, const Args& args) {
     CJoinFile j;
     if (!ParseJoinFile(text, j) || FirstCertificate(j.Ca).empty())
         return Fail(Text(Msg::NotAJoinFile, {file}));
-    if (Exists(at.Var + "/engine")) return Fail(Text(Msg::EngineAlreadyHere, {at.Var}));
     const std::string kind = Value(j, "kind");
+    if (kind == "node") return AddMonitorNode(at, file, j);
+    if (Exists(at.Var + "/engine")) return Fail(Text(Msg::EngineAlreadyHere, {at.Var}));
     if (kind == "monitor") return MakeMonitor(at, file, j);
     if (kind == "standby") return MakeStandby(at, file, j);
     return Fail(Text(Msg::EngineWrongFile, {file}));
@@ -644,6 +820,7 @@ int Keeper(const CInstallation& at, const Args& args) {
 const CCommand kCommands[] = {
     {"prepare", "MONITOR_NAME MONITOR_ADDRESS STANDBY_NAME STANDBY_ADDRESS", Prepare},
     {"register", "", Register},
+    {"replace", "NAME ADDRESS", Replace},
     {"make", "FILE", Make},
     {"keep", "SIZE", Keep},
     {"status", "", Status},

@@ -84,6 +84,12 @@ std::vector<std::string> StopArguments(const EngineNode& node) {
     return {"pg_autoctl", "stop", "--pgdata", EnginePgData(node)};
 }
 
+std::vector<std::string> DropLostNodeArguments(const EngineNode& node, const std::string& name) {
+    // Forced: a machine that is gone never answers the monitor's request to leave.
+    return {"pg_autoctl",     "drop",        "node",    "--force", "--monitor",
+            MonitorUri(node), "--formation", "default", "--name",  name};
+}
+
 std::vector<std::string> ShowStateArguments(const EngineNode& node) {
     return {"pg_autoctl", "show", "state", "--pgdata", EnginePgData(node), "--json"};
 }

@@ -57,6 +57,8 @@ std::vector<std::string> RunArguments(const EngineNode& node);
 std::vector<std::string> StopArguments(const EngineNode& node);
 std::vector<std::string> ShowStateArguments(const EngineNode& node);
 std::vector<std::string> SwitchoverArguments(const EngineNode& node);
+// The data node `name`, whose machine is gone, taken off the monitor from this node.
+std::vector<std::string> DropLostNodeArguments(const EngineNode& node, const std::string& name);
 
 // The access rules every data node holds for the others (pg_hba.conf lines): the copy and the
 // engine's rewind of an old server come from whichever node is the server then, and a new

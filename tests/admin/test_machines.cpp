@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "admin/Adminrun.h"
+#include "admin/Tlsfiles.h"
 #include "platform/Password.h"
 #include "tests/admin/AdminCluster.h"
 
@@ -507,6 +508,130 @@ TEST_F(AdminNetwork, TheBootUnitIsOneSystemdTakes) {
     }
     ::rmdir((var_ + "/engine").c_str());
     if (!verifier) GTEST_SKIP() << "no systemd-analyze on this machine";
+}
+
+// The recovery kit: sealed with the passphrase typed twice, made new under its name only (never
+// over a link or a file that is there), 0600, nothing of it in the clear.
+TEST_F(AdminNetwork, TheRecoveryKitIsWrittenSealedAndOnlyAsANewFile) {
+    const std::string dir = root_ + "/usb-" + std::to_string(++made_);
+    fs::create_directories(dir);
+    const std::string kit = dir + "/solvane.kit";
+    struct Refused {
+        const char* what;
+        const char* typed;
+        const char* said;
+    } refused[] = {
+        {"too short", "short\nshort\n", "文字以上"},
+        {"typed differently", "a long passphrase\na long passphrase!\n", "違います"},
+        {"nothing typed", "", "文字以上"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.what);
+        const admin::CToolResult r = Admin({"network", "kit", kit}, c.typed);
+        EXPECT_NE(r.Status, 0);
+        EXPECT_NE(r.Err.find(c.said), std::string::npos) << r.Err;
+        EXPECT_FALSE(fs::exists(kit));
+    }
+    // At set-up without a person at a terminal it only says what to run.
+    const admin::CToolResult first = Admin({"network", "kit", kit, "--first"}, "");
+    EXPECT_EQ(first.Status, 0) << first.Err;
+    EXPECT_NE(first.Out.find("scripts/network kit"), std::string::npos) << first.Out;
+    EXPECT_FALSE(fs::exists(kit));
+
+    const std::string pass = "tsuru to kame 1234";
+    const admin::CToolResult made = Admin({"network", "kit", kit}, pass + "\n" + pass + "\n");
+    ASSERT_EQ(made.Status, 0) << made.Err;
+    EXPECT_NE(made.Out.find("この機械からは消して"), std::string::npos) << made.Out;
+    struct stat st {};
+    ASSERT_EQ(::lstat(kit.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string bytes = ReadText(kit);
+    for (const char* clear : {"PRIVATE KEY", "BEGIN", "Sup3rSecret9", "certificate="})
+        EXPECT_EQ(bytes.find(clear), std::string::npos) << clear;
+    EXPECT_NE(ReadText(var_ + "/admin.state").find("kit=written"), std::string::npos);
+
+    const admin::CToolResult again = Admin({"network", "kit", kit}, pass + "\n" + pass + "\n");
+    EXPECT_NE(again.Status, 0);
+    EXPECT_NE(again.Err.find("上には書きません"), std::string::npos) << again.Err;
+    EXPECT_EQ(ReadText(kit), bytes);
+
+    const std::string victim = dir + "/theirs";
+    WriteText(victim, "their own\n", 0644);
+    const std::string planted = dir + "/planted.kit";
+    ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+    const admin::CToolResult link = Admin({"network", "kit", planted}, pass + "\n" + pass + "\n");
+    EXPECT_NE(link.Status, 0);
+    EXPECT_NE(link.Err.find("上には書きません"), std::string::npos) << link.Err;
+    EXPECT_EQ(ReadText(victim), "their own\n");
+    ASSERT_EQ(::lstat(planted.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "left as it was";
+}
+
+// A kit brought to a machine whose disk was new: only the right passphrase on a whole kit of this
+// installation brings the CA back; anything else is told in words and leaves var/ untouched.
+TEST_F(AdminNetwork, ARecoveryKitBringsTheCaBackOnlyWholeAndWithItsPassphrase) {
+    const std::string dir = root_ + "/usb-" + std::to_string(++made_);
+    fs::create_directories(dir);
+    const std::string kit = dir + "/solvane.kit", pass = "ume no hana 2026";
+    ASSERT_EQ(Admin({"network", "kit", kit}, pass + "\n" + pass + "\n").Status, 0);
+    const std::string bytes = ReadText(kit);
+    const std::string joining = root_ + "/kitjoin.solvane-join";
+    ASSERT_EQ(Admin({"network", "join", "kitjoin", joining}).Status, 0);
+    std::string flipped = bytes;
+    flipped[bytes.size() / 2] ^= 0x20;
+    std::string headFlipped = bytes;
+    headFlipped[20] ^= 0x01;
+    admin::CKeyAndCertificate other;
+    ASSERT_TRUE(admin::MakeCa(other));
+
+    struct Case {
+        const char* what;
+        std::string file, typed;
+        bool otherCa;
+        const char* said;
+    } cases[] = {
+        {"a wrong passphrase", bytes, "ume no hana 2025", false, "合言葉が違います"},
+        {"a changed byte", flipped, pass, false, "壊れています"},
+        {"a changed byte of its head", headFlipped, pass, false, "壊れています"},
+        {"cut at half", bytes.substr(0, bytes.size() / 2), pass, false, "途中で切れています"},
+        {"cut inside its first line", bytes.substr(0, 6), pass, false, "途中で切れています"},
+        {"a joining file", ReadText(joining), pass, false, "回復キットではありません"},
+        {"another installation's machine", bytes, pass, true, "別の設置"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = dir + "/case-" + std::to_string(++made_) + ".kit";
+        WriteText(file, c.file);
+        const std::string var = MachineVar("newdisk");
+        fs::create_directories(var);
+        if (c.otherCa) {
+            fs::create_directories(var + "/tls");
+            WriteText(var + "/tls/ca.crt", other.CertificatePem, 0644);
+        }
+        const admin::CToolResult r = Admin({"network", "restore-kit", file}, c.typed + "\n", var);
+        EXPECT_NE(r.Status, 0);
+        EXPECT_NE(r.Err.find(c.said), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Err.find(pass), std::string::npos);
+        EXPECT_FALSE(fs::exists(var + "/tls/ca.key"));
+        EXPECT_FALSE(fs::exists(var + "/admin.state"));
+        if (c.otherCa) {
+            EXPECT_EQ(ReadText(var + "/tls/ca.crt"), other.CertificatePem);
+        }
+    }
+
+    const std::string var = MachineVar("newdisk");
+    fs::create_directories(var);
+    const admin::CToolResult r = Admin({"network", "restore-kit", kit}, pass + "\n", var);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(ReadText(var + "/tls/ca.key"), ReadText(var_ + "/tls/ca.key"));
+    EXPECT_EQ(ReadText(var + "/tls/ca.crt"), ReadText(var_ + "/tls/ca.crt"));
+    struct stat st {};
+    ASSERT_EQ(::lstat((var + "/tls/ca.key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A new server machine makes its own database: the superuser's password is not put there.
+    EXPECT_FALSE(fs::exists(var + "/pgpass.postgres"));
+    EXPECT_EQ(bytes, ReadText(kit)) << "the kit is read, never changed";
 }
 
 }  // namespace

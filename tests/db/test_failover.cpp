@@ -867,6 +867,56 @@ std::string NodeJson(const char* name, const char* host, const char* reported, c
            reported + "\", \"assigned_group_state\": \"" + assigned + "\"}";
 }
 
+// The first server's disk dies: its whole var/ gone while the programs save. The engine fails
+// over; then, on the machine that is the server now, the CA comes back from the recovery kit
+// written on request before, the lost node is taken off the monitor and the fresh machine in
+// its place becomes the new standby, each step the README's command on its own machine.
+TEST_F(EngineMachines, TheFirstServersDiskDiesAndAFreshMachineBecomesTheStandbyFromTheKit) {
+    Machine &srv = Server(), &off = Office(), &mon = Monitor();
+    std::string out;
+    const std::string usb = root_ + "/usb";
+    std::filesystem::create_directories(usb);
+    ASSERT_EQ(RunProgram({"chown", "postgres", usb}), 0);
+    const std::string pass = "sakura no ki 2026\n", twice = pass + pass;
+    ASSERT_EQ(Admin(srv, {"network", "kit", usb + "/solvane.kit"}, &out, {}, &twice), 0) << out;
+
+    StartSampler();
+    StartWriters();
+    ASSERT_TRUE(
+        WaitFor([&] { return SavesOn(srv, Clock::now() - std::chrono::hours(1)) > 50; }, 30));
+    const auto lost = Clock::now();
+    PowerCut(srv);
+    std::filesystem::remove_all(srv.node.var);
+    ASSERT_TRUE(WaitFor([&] { return FirstSaveOn(off, lost) >= 0; }, 400))
+        << platform::EngineStateText(State());
+    std::cout << "the server's disk gone: the first save stored on the standby "
+              << FirstSaveOn(off, lost) << " s later\n";
+
+    // The kit to the server of now; the engine drops the lost node, the two files are made.
+    Carry(usb + "/solvane.kit", root_ + "/office/solvane.kit", "postgres");
+    ASSERT_EQ(Admin(off, {"network", "restore-kit", "solvane.kit"}, &out, {}, &pass), 0) << out;
+    std::cout << out;
+    ASSERT_EQ(Admin(off, {"standby", "replace", "server", srv.node.address}, &out), 0) << out;
+    std::cout << out;
+    Carry(root_ + "/office/monitor.solvane-join", root_ + "/monitor/monitor.solvane-join",
+          "postgres");
+    ASSERT_EQ(Admin(mon, {"standby", "make", "monitor.solvane-join"}, &out), 0) << out;
+    std::cout << out;
+    // The fresh machine: an empty var/ of its own.
+    std::filesystem::create_directories(srv.node.var);
+    ASSERT_EQ(RunProgram({"chown", "postgres", srv.node.var}), 0);
+    ::chmod(srv.node.var.c_str(), 0700);
+    Carry(root_ + "/office/server.solvane-join", root_ + "/server/server.solvane-join", "postgres");
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Admin(srv, {"standby", "make", "server.solvane-join"}, &out), 0) << out;
+    std::cout << out;
+    StartKeeper(srv);
+    EXPECT_TRUE(
+        WaitFor([&] { return NodeIs("office", "primary") && NodeIs("server", "secondary"); }, 400))
+        << platform::EngineStateText(State());
+    CheckNothingLostAndNeverTwo("the first server's disk gone, a fresh machine made the standby");
+}
+
 // What the monitor reports, as status and ZENTBackup's line say it.
 TEST(EngineStates, TheMonitorsReportIsToldInJapaneseWithItsTrouble) {
     struct Case {
