@@ -36,6 +36,8 @@ QHeaderView* ColumnsOf(QAbstractItemView* list) {
 
 // Widens the columns to the cells of rows first..last (of the top level).
 void WidenTo(QAbstractItemView* list, QHeaderView* columns, int first, int last) {
+    // A list that wraps its cells shows them whole on more lines: its columns keep their widths.
+    if (auto* t = qobject_cast<QTreeView*>(list); t && t->wordWrap()) return;
     QAbstractItemModel* m = list->model();
     for (int c = 0; c < m->columnCount(); ++c) {
         if (columns->isSectionHidden(c) || columns->sectionSize(c) == 0) continue;
