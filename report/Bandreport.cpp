@@ -101,7 +101,34 @@ FittedText TQRLabel::Fitted() const {
         if (!wide && lines.size() <= std::max(1, FitLines) && height <= Rect.height() + 0.01)
             return out;
     }
-    return out;  // the least type, in as many lines as it takes
+    if (FitMostLines <= 0 || out.Lines.size() <= FitMostLines) return out;
+    // Cut: the longest head that fits the lines with the mark, found by halving (more
+    // characters never take fewer lines).
+    const QFontMetricsF fm(out.Font);
+    const QString end = QStringLiteral("…") + (Text.endsWith(FitKeepEnd) ? FitKeepEnd : QString());
+    const QString body = Text.endsWith(FitKeepEnd) ? Text.chopped(FitKeepEnd.size()) : Text;
+    auto fits = [&](qsizetype n, QStringList* lines) {
+        *lines = WrapName(body.left(n) + end, fm, Rect.width());
+        bool wide = false;
+        for (const QString& l : *lines) wide = wide || fm.horizontalAdvance(l) > Rect.width();
+        return !wide && lines->size() <= FitMostLines;
+    };
+    qsizetype lo = 0, hi = body.size();
+    QStringList best;
+    fits(0, &best);
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        QStringList lines;
+        if (fits(mid, &lines))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    // Never half of a pair of surrogates.
+    if (lo > 0 && body[lo - 1].isHighSurrogate()) --lo;
+    fits(lo, &best);
+    out.Lines = best;
+    return out;
 }
 
 QRectF TQRLabel::FittedRect() const {

@@ -97,6 +97,10 @@ public:
     int FitLines = 1;
     int MinFontPx = 8;
     bool FitGrow = false;
+    // With FitMostLines, a text that needs more lines even in the least type is cut to that
+    // many, whole characters, its end marked 「…」; a trailing FitKeepEnd stays after the mark.
+    int FitMostLines = 0;
+    QString FitKeepEnd{};
     FittedText Fitted() const;
     QRectF FittedRect() const;  // where the fitted block prints, in band coordinates
 

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "manager/content/Contentui.h"
+#include "manager/shell/Liststyle.h"
 #include "manager/shell/Storequestion.h"
 #include "manager/shell/_datamoduledb.h"
 #include "manager/shell/_datamodulemsg.h"
@@ -30,6 +31,7 @@ QComboBox* MakeCombo(QWidget* parent, const char* name, const QString& label, in
     auto* c = new QComboBox(parent);
     c->setObjectName(QString::fromLatin1(name));
     c->setGeometry(110, y, 240, 24);
+    KeepChoicesWhole(c);
     return c;
 }
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
+#include <type_traits>
 
 #include "manager/shell/Dbaccess.h"
 #include "manager/shell/Liststyle.h"
@@ -21,6 +22,8 @@ W* Make(QWidget* parent, const char* name, int x, int y, int w, int h) {
     auto* widget = new W(parent);
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(x, y, w, h);
+    if constexpr (std::is_base_of_v<QComboBox, W>) KeepChoicesWhole(widget);
+    if constexpr (std::is_base_of_v<QAbstractItemView, W>) KeepCellsWhole(widget);
     return widget;
 }
 

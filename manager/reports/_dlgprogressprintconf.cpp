@@ -47,8 +47,6 @@ TDlgProgressPrintConf::TDlgProgressPrintConf(QWidget* owner) : QDialog(owner) {
     DateTimePickerSyukei->setAttribute(Qt::WA_InputMethodEnabled, false);
     Label(this, QStringLiteral("担当者"), 216, 20);
     ComboBoxTrainer = Make<QComboBox>(this, "ComboBoxTrainer", 264, 14, 200, 24);
-    connect(ComboBoxTrainer, &QComboBox::currentIndexChanged, this,
-            [this] { ComboBoxTrainer->setToolTip(ComboBoxTrainer->currentText()); });
     GroupBoxPeriod = Make<QGroupBox>(this, "GroupBoxPeriod", 16, 48, 330, 100);
     GroupBoxPeriod->setTitle(QStringLiteral("課題処理経過のデータ出力"));
     RadioButton30Day = Make<QRadioButton>(GroupBoxPeriod, "RadioButton30Day", 16, 22, 280, 22);
@@ -103,15 +101,6 @@ void TDlgProgressPrintConf::FormShow() {
             ComboBoxTrainer->addItem(QString::fromStdString(name), id);
         ComboBoxTrainer->setCurrentIndex(
             ComboBoxTrainer->findData(std::atoi(DataModuleDB->UserID.c_str())));
-        // The list opens as wide as the longest name; the closed box keeps its 200 pixels and
-        // a longer name, cut there with "…", is whole in its tooltip.
-        int widest = 0;
-        for (int i = 0; i < ComboBoxTrainer->count(); ++i)
-            widest = std::max(widest, ComboBoxTrainer->fontMetrics().horizontalAdvance(
-                                          ComboBoxTrainer->itemText(i)));
-        ComboBoxTrainer->view()->setMinimumWidth(
-            widest + 2 * ComboBoxTrainer->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-        ComboBoxTrainer->setToolTip(ComboBoxTrainer->currentText());
     } catch (...) {
         ShowErrorFor(std::current_exception());
     }

@@ -135,10 +135,13 @@ TDlgRehaHistPrint::TDlgRehaHistPrint(QWidget* owner)
     };
     QRDBTextDate = dbText("QRDBTextDate", 48, &RehaEntry::TrainingDate);
     // A date another program stored as a text that is no date prints as stored, before the
-    // start time's caption, on more lines where it must.
+    // start time's caption, on two lines where it must; a longer one is cut to them, marked
+    // (the screens show it whole).
     rep::FitName(QRDBTextDate, 48, 8, 120, 31, 2, 9);
     QRDBTextDate->FitTop = true;
     QRDBTextDate->FitGrow = true;
+    QRDBTextDate->FitMostLines = 2;
+    QRDBTextDate->FitKeepEnd = QStringLiteral("（登録値）");
     QRDBTextDetail = dbText("QRDBTextDetail", 632, &RehaEntry::HistNo);
     QRDBTextDetail->OnPrint = [this](QString& s) { QRDBTextDetailPrint(s); };
     QRDBTextTime = dbText("QRDBTextTime", 440, &RehaEntry::TrainingMin);

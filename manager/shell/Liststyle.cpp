@@ -1,6 +1,13 @@
 #include "manager/shell/Liststyle.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTableView>
+#include <QTreeView>
+#include <algorithm>
 
 namespace manager {
 
@@ -16,6 +23,93 @@ void StyleListSelection(QAbstractItemView* list) {
                         QStringLiteral(" QAbstractItemView::item:selected { background: %1; "
                                        "color: %2; }")
                             .arg(kSelectionBackground.name(), kSelectionText.name()));
+    KeepCellsWhole(list);
+}
+
+namespace {
+
+QHeaderView* ColumnsOf(QAbstractItemView* list) {
+    if (auto* t = qobject_cast<QTreeView*>(list)) return t->header();
+    if (auto* t = qobject_cast<QTableView*>(list)) return t->horizontalHeader();
+    return nullptr;
+}
+
+// Widens the columns to the cells of rows first..last (of the top level).
+void WidenTo(QAbstractItemView* list, QHeaderView* columns, int first, int last) {
+    // A list that wraps its cells shows them whole on more lines: its columns keep their widths.
+    if (auto* t = qobject_cast<QTreeView*>(list); t && t->wordWrap()) return;
+    QAbstractItemModel* m = list->model();
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (columns->isSectionHidden(c) || columns->sectionSize(c) == 0) continue;
+        int widest = columns->sectionSize(c);
+        for (int r = first; r <= last; ++r)
+            widest = std::max(widest, list->sizeHintForIndex(m->index(r, c)).width());
+        if (widest > columns->sectionSize(c)) columns->resizeSection(c, widest);
+    }
+}
+
+const char kOwnTip[] = "solvaneWholeTip";
+
+void TipIfCut(QComboBox* box) {
+    QStyleOptionComboBox o;
+    o.initFrom(box);
+    o.editable = box->isEditable();
+    const QRect field =
+        box->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, box);
+    const QString text = box->currentText();
+    const bool cut = box->fontMetrics().horizontalAdvance(text) > field.width();
+    if (cut) {
+        box->setToolTip(text);
+        box->setProperty(kOwnTip, true);
+    } else if (box->property(kOwnTip).toBool()) {
+        box->setToolTip(QString());
+        box->setProperty(kOwnTip, false);
+    }
+}
+
+// Widens the box's list to the choices first..last; it never narrows (a list cleared and filled
+// again keeps its width).
+void WidenChoices(QComboBox* box, int first, int last) {
+    QAbstractItemView* view = box->view();
+    int widest = 0;
+    for (int i = first; i <= last && i < box->count(); ++i)
+        widest = std::max(widest, view->sizeHintForIndex(box->model()->index(i, box->modelColumn(),
+                                                                             box->rootModelIndex()))
+                                      .width());
+    const int frame = 2 * view->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, view);
+    const int need = widest + frame + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (need > view->minimumWidth()) view->setMinimumWidth(need);
+    TipIfCut(box);
+}
+
+}  // namespace
+
+void KeepCellsWhole(QAbstractItemView* list) {
+    QHeaderView* columns = ColumnsOf(list);
+    QAbstractItemModel* m = list->model();
+    if (!columns || !m || list->property("solvaneCellsWhole").toBool()) return;
+    list->setProperty("solvaneCellsWhole", true);
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, list,
+                     [list, columns](const QModelIndex& parent, int first, int last) {
+                         if (!parent.isValid()) WidenTo(list, columns, first, last);
+                     });
+    QObject::connect(m, &QAbstractItemModel::dataChanged, list,
+                     [list, columns](const QModelIndex& a, const QModelIndex& b) {
+                         if (!a.parent().isValid()) WidenTo(list, columns, a.row(), b.row());
+                     });
+    if (m->rowCount() > 0) WidenTo(list, columns, 0, m->rowCount() - 1);
+}
+
+void KeepChoicesWhole(QComboBox* box) {
+    QAbstractItemModel* m = box->model();
+    QObject::connect(
+        m, &QAbstractItemModel::rowsInserted, box,
+        [box](const QModelIndex&, int first, int last) { WidenChoices(box, first, last); });
+    QObject::connect(
+        m, &QAbstractItemModel::dataChanged, box,
+        [box](const QModelIndex& a, const QModelIndex& b) { WidenChoices(box, a.row(), b.row()); });
+    QObject::connect(box, &QComboBox::currentIndexChanged, box, [box] { TipIfCut(box); });
+    WidenChoices(box, 0, box->count() - 1);
 }
 
 }  // namespace manager

@@ -2,10 +2,12 @@
 // text, is found by walking the widgets: none cuts what the program puts in, each editable one
 // follows the one rule of a limited field, and a value one unit past its limit, saved without
 // an edit, is stored byte for byte or refused by a message that names the field.
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,9 +18,12 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <algorithm>
 #include <fstream>
@@ -1159,6 +1164,173 @@ TEST_F(FieldWalkTest, TheServerNameDialogKeepsAStoredNameByteForByte) {
         EXPECT_EQ(shown.toStdString(), name) << "shown whole";
         EXPECT_EQ(StoredServerName(env->Dir()), name);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A text of the limit's size in one wide character.
+QString LongestOf(const TextLimit& l, QChar c) {
+    QString s;
+    while (platform::MeasureText(s + c, l) <= l.Max) s += c;
+    return s;
+}
+
+// Where the whole of a text in a list's cell or a choice does not show.
+struct NameFaults {
+    std::vector<std::string> List;
+    int Seen = 0;
+};
+
+// The cell's text needs no more than its place: the delegate's own measure (margins, icon,
+// check) against the cell's rectangle in the view.
+bool CellWhole(QAbstractItemView* view, const QModelIndex& i, int width) {
+    QStyleOptionViewItem o;
+    o.initFrom(view);
+    o.font = view->font();
+    o.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+    return view->itemDelegateForIndex(i)->sizeHint(o, i).width() <= width;
+}
+
+// Every cell of every item view of holder, and every choice and closed text of every combo
+// box, that shows one of names: the name is in it whole, and it is shown whole. A list scrolls,
+// so its cells always have room; a closed box has the place the screen gives it, so a text
+// longer than that may end in 「…」 when its tooltip holds it whole.
+void CheckNames(QWidget* holder, const QStringList& names, NameFaults& out) {
+    auto shows = [&](const QString& text) {
+        for (const QString& n : names)
+            if (text.contains(n.left(8))) return n;
+        return QString();
+    };
+    auto fault = [&](QWidget* w, const QString& what) {
+        out.List.push_back(Path(w).toStdString() + ": " + what.toStdString());
+    };
+    for (QAbstractItemView* view : holder->findChildren<QAbstractItemView*>()) {
+        if (qobject_cast<QHeaderView*>(view) || qobject_cast<QComboBox*>(view->parentWidget()) ||
+            view->window() != holder->window())
+            continue;  // a combo box's list is looked at opened, below
+        QAbstractItemModel* m = view->model();
+        if (!m) continue;
+        auto* tree = qobject_cast<QTreeView*>(view);
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c) {
+                if (tree && tree->isColumnHidden(c)) continue;
+                const QModelIndex i = m->index(r, c);
+                const QString text = i.data(Qt::DisplayRole).toString();
+                const QString name = shows(text);
+                if (name.isEmpty()) continue;
+                ++out.Seen;
+                if (!text.contains(name)) fault(view, "cut in its text 「" + text + "」");
+                const int width = tree ? tree->columnWidth(c) : view->visualRect(i).width();
+                if (!CellWhole(view, i, width))
+                    fault(view, QStringLiteral("column %1 narrower than 「%2」").arg(c).arg(text));
+            }
+    }
+    for (QComboBox* box : holder->findChildren<QComboBox*>()) {
+        bool any = false;
+        for (int i = 0; i < box->count(); ++i) any = any || !shows(box->itemText(i)).isEmpty();
+        if (!any) continue;
+        // Its list as it opens (what opens it is not looked at here, and a box on a tab not
+        // shown cannot be pressed): as wide as its longest name.
+        const bool enabled = box->isEnabled();
+        box->setEnabled(true);
+        QCoreApplication::processEvents();  // what the window does before a person can press
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        for (int i = 0; i < box->count(); ++i) {
+            const QString text = box->itemText(i), name = shows(text);
+            if (name.isEmpty()) continue;
+            ++out.Seen;
+            if (!text.contains(name)) fault(box, "cut in its text 「" + text + "」");
+            // The popup's rows are menu items, which measure the row they are given: the text
+            // itself against the open list.
+            const int need = list->fontMetrics().horizontalAdvance(text);
+            const QRect cell = list->visualRect(list->model()->index(i, box->modelColumn()));
+            if (list->viewport()->width() < need || cell.width() < need)
+                fault(box, QStringLiteral("its list (%1 pixels) narrower than 「%2」")
+                               .arg(list->viewport()->width())
+                               .arg(text));
+        }
+        box->hidePopup();
+        box->setEnabled(enabled);
+        const QString current = box->currentText();
+        if (shows(current).isEmpty()) continue;
+        QStyleOptionComboBox o;
+        o.initFrom(box);
+        o.editable = box->isEditable();
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &o,
+                                                         QStyle::SC_ComboBoxEditField, box);
+        if (box->fontMetrics().horizontalAdvance(current) > field.width() &&
+            box->toolTip() != current)
+            fault(box, "closed on 「" + current + "」, cut and without it as its tooltip");
+    }
+}
+
+// Every list, table and combo box of every screen of the main window's factory, of each record
+// a person opens and the dialogs opened on it, filled with the longest names the screens take
+// (a person's, an institution's, a menu's and a training's): each shows each name whole.
+TEST_F(FieldWalkTest, EveryNameInAListOrAChoiceIsShownWhole) {
+    if (!env) return;
+    QStringList names;
+    {
+        ptest::FakeMain m;
+        TFormUserSetup user(nullptr, &m);
+        TFormHomeSetup home(nullptr);
+        TFormTrainingDetail menu(nullptr);
+        const QString family = LongestOf(*platform::FieldLimit(user.EditName1), QChar(0x9577));
+        const QString given = LongestOf(*platform::FieldLimit(user.EditName2), QChar(0x540D));
+        const QString kana = LongestOf(*platform::FieldLimit(user.EditKana1), QChar(0x30F4));
+        const QString institution = LongestOf(*platform::FieldLimit(home.EditName), QChar(0x82D1));
+        const QString menuName = LongestOf(*platform::FieldLimit(menu.EditName), QChar(0x671D));
+        // A training named by another installation as long as a menu may be.
+        const QString training = LongestOf(*platform::FieldLimit(menu.EditName), QChar(0x7B97));
+        ASSERT_EQ(family.size(), 20);
+        ASSERT_EQ(institution.size(), 50);
+        for (int id : {10, 20})
+            env->Exec("UPDATE mst_User SET FamilyName = '" + family.toStdString() + "', Name = '" +
+                      given.toStdString() + "', FamilyNameKana = '" + kana.toStdString() +
+                      "', NameKana = '" + kana.toStdString() +
+                      "' WHERE UserID = " + std::to_string(id));
+        env->Exec("UPDATE mst_Institution SET Name = '" + institution.toStdString() + "'");
+        env->Exec("UPDATE mst_TrainingGroup SET Name = '" + menuName.toStdString() + "'");
+        env->Exec("UPDATE mst_Training SET TrainingName = '" + training.toStdString() + "'");
+        names = {family, given, institution, menuName, training};
+    }
+    NameFaults faults;
+    std::set<std::string> where;
+    auto check = [&](QWidget* holder, const char* what) {
+        NameFaults here;
+        CheckNames(holder, names, here);
+        faults.Seen += here.Seen;
+        for (const std::string& f : here.List)
+            if (where.insert(f).second) faults.List.push_back(std::string(what) + " " + f);
+    };
+    for (int kind : ChildFormKinds())
+        if (TFormBase* f = Screen(kind)) check(f, "screen");
+    for (const Target& t : Targets())
+        t.Run([&](QWidget* holder) {
+            check(holder, t.What);
+            if (auto* pages = holder->findChild<QTabWidget*>())
+                for (int i = 0; i < pages->count(); ++i) {
+                    pages->setCurrentIndex(i);
+                    check(holder, t.What);
+                }
+            return false;
+        });
+    EXPECT_GE(faults.Seen, 10) << "the names were not found";
+    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR")) {
+        auto* users = static_cast<TFormUserSetup*>(Screen(cfkUserSetup));
+        users->grab().save(QString::fromLocal8Bit(dir) + "/names-whole-list.png");
+        QCoreApplication::processEvents();
+        users->ComboListInstitution->showPopup();
+        users->ComboListInstitution->view()->window()->grab().save(QString::fromLocal8Bit(dir) +
+                                                                   "/names-whole-choices.png");
+        users->ComboListInstitution->hidePopup();
+    }
+    std::string all;
+    for (const std::string& f : faults.List) all += "\n  " + f;
+    EXPECT_TRUE(faults.List.empty()) << all;
 }
 
 }  // namespace

@@ -41,6 +41,7 @@
 #include "manager/shell/Commonfunc.h"
 #include "manager/shell/Dbmain.h"
 #include "platform/Clock.h"
+#include "platform/Cp932.h"
 #include "platform/IniFile.h"
 #include "report/Qrpreview.h"
 #include "tests/manager/Peoplefixture.h"
@@ -1189,6 +1190,55 @@ TEST_F(ReportTest, RehabilitationHistoryPrintsEveryRunAndCommentLineOnceInsideTh
         printer.setOutputFileName(QString(dir) + "/rehahist-long-landscape.pdf");
         EXPECT_TRUE(r.QuickRep.Print());
     }
+}
+
+// A date another program stored as a text of 600 characters prints cut to the row an entry of
+// a real date takes, whole characters, marked as cut and as stored: the entry's row keeps the
+// ordinary row's height on the page, and the date's ink, painted, stays inside it.
+TEST_F(ReportTest, ADateStoredAsALongTextPrintsCutToItsRowAndSaysSo) {
+    QString stored;
+    while (stored.size() < 600) stored += QStringLiteral("令和六年三月一日金曜日午前の部、");
+    stored.truncate(600);
+    env->Exec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
+        "GroupHistoryNo, TrainerUserID, TrainingSecond, Comment) VALUES "
+        "(10, '20240301', '100533', 1, 2, 725, 'よくできました'), (10, '" +
+        stored.toStdString() + "', '100533', 2, 2, 725, 'ふつう')");
+    TDlgRehaHistPrint history(nullptr);
+    history.PrintRehaHist("10", "20240101", "20241231");
+    ASSERT_TRUE(history.Preview->isVisible());
+    SavePages(history, "history-long-date");
+    const auto& q = history.QuickRep;
+    const report::PlacedBand* ordinary = nullptr;
+    const report::PlacedBand* cut = nullptr;
+    const report::TQRLabel* date = nullptr;
+    for (const auto& band : q.Pages().front().Bands)
+        for (const auto& item : band.Items)
+            if (auto* l = dynamic_cast<const report::TQRLabel*>(item.get());
+                l && l->Name == "QRDBTextDate") {
+                if (l->Text == QStringLiteral("2024/03/01")) ordinary = &band;
+                if (l->Text.startsWith(stored.left(20))) cut = &band, date = l;
+            }
+    ASSERT_TRUE(ordinary && cut && date) << "both entries on the first page";
+    EXPECT_LE(cut->Rect.height(), ordinary->Rect.height() + 0.01) << "the row grew";
+    const report::FittedText t = date->Fitted();
+    const QString shown = t.Lines.join(QString());
+    const QString mark = QStringLiteral("…（登録値）");
+    ASSERT_TRUE(shown.endsWith(mark)) << shown.toStdString();
+    EXPECT_TRUE(stored.startsWith(shown.chopped(mark.size()))) << shown.toStdString();
+    EXPECT_GE(shown.size(), 8);
+    EXPECT_EQ(platform::FromCp932(platform::ToCp932(shown.toStdString())), shown.toStdString());
+    const QImage ink =
+        reportink::Alone(*date, cut->Rect.topLeft(), (q.PagePx() * reportink::kScale).toSize());
+    int lowest = -1;
+    for (int y = 0; y < ink.height(); ++y)
+        for (int x = 0; x < ink.width() && lowest < y; ++x)
+            if (qAlpha(ink.pixel(x, y)) > 0) lowest = y;
+    ASSERT_GE(lowest, 0) << "the date printed nothing";
+    EXPECT_LE(lowest / reportink::kScale, cut->Rect.top() + ordinary->Rect.height())
+        << "the date's ink leaves its row";
+    const reportink::Faults faults = reportink::ReportFaults(q);
+    EXPECT_TRUE(faults.List.empty()) << reportink::Joined(faults.List);
 }
 
 TEST_F(ReportTest, AWrittenTestWithoutItsTestRowStillPrintsItsMarkAndComment) {
