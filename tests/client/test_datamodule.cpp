@@ -1130,6 +1130,60 @@ TEST_F(DataModulePg, AKeptRunsTryReachesTheSecondHostWhenTheFirstIsSilent) {
     ::close(silent);
 }
 
+// The comment's own save (its timer, a moment after the trainer's last key) with the server's
+// packets going nowhere: it holds the window's thread for a moment only and keeps the comment,
+// which the next save stores.
+TEST_F(DataModulePg, ACommentSaveAtASilentServerHoldsTheWindowForAMomentOnly) {
+    std::ofstream(ClientIniFile) << "[ServerInfo]\r\nServerName=127.0.0.1\r\n";
+    solvane::test::ScopedProxyServer server(dir_.path().toStdString());
+    const std::string proxyPort = std::getenv("PGPORT");
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
+    ASSERT_EQ(::listen(silent, 16), 0);
+    server.proxy.Start();
+    platform::ScopedManualOneShots timers;
+    platform::ScopedMessageBoxRecorder boxes;
+    TDataModuleDB dm;
+    CDBMain& m = *CDBMain::Instance();
+    m.SetStaff(900, 0, "t", "指導", "員", "", "");
+    m.SetPatient(804, 0, "p", "", "", "", "");
+    ASSERT_TRUE(dm.GetNextGroupHistoryNo());
+    server.proxy.Stop();  // the connection cut, and the server's packets go nowhere
+    ::setenv("PGPORT", std::to_string(ntohs(a.sin_port)).c_str(), 1);
+    // The first save finds the connection gone, the next one connects again.
+    for (const char* comment : {"よく", "よく話された"}) {
+        m.Teach.Comment = comment;
+        const uint32_t before = platform::TickCount();
+        EXPECT_TRUE(dm.UpdateGroupHistory(true));
+        const uint32_t held = platform::TickCount() - before;
+        // The try's own bound is 500 ms; libpq alone would hold 2 s or more.
+        EXPECT_LT(held, 1500u) << "the window's thread held for " << held << " ms";
+        EXPECT_TRUE(dm.LastSessionKept);
+    }
+    EXPECT_EQ(boxes.Count(), 0u) << "nothing shown";
+    ::setenv("PGPORT", proxyPort.c_str(), 1);
+    ::close(silent);
+    server.proxy.Start();
+    m.Teach.Comment = "よく話された。";
+    EXPECT_TRUE(dm.UpdateGroupHistory(true));
+    EXPECT_FALSE(dm.LastSessionKept);
+    PGconn* conn = db_->appConnect();
+    EXPECT_EQ(solvane::test::QueryScalar(
+                  conn,
+                  "SELECT split_part(Comment, E'\\r\\n', 1) FROM tbl_TrainingGroupHistory "
+                  "WHERE UserID = 804"),
+              "よく話された。");
+    PQfinish(conn);
+    m.Teach.Reset();
+    m.ClearPatient();
+    m.ClearStaff();
+}
+
 // A run whose answer never came back is sent again; the database keeps it once, whatever the
 // number of copies sent.
 TEST_F(DataModulePg, TheSameRunSentTwiceIsStoredOnce) {
