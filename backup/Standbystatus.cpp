@@ -127,6 +127,9 @@ TStandbyLabel::TStandbyLabel(QWidget* parent, platform::ServerTarget target)
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setText(QStringLiteral("スタンバイ: 確かめています…"));
     target_.connectTimeout = 5;
+    // Its names and every host within those seconds together: a silent server never holds the
+    // standby's answer, nor a closing window that waits for the question out.
+    target_.connectBoundMs = 5000;
     RefreshTimer.setInterval(kRefreshMs);
     connect(&RefreshTimer, &QTimer::timeout, this, &TStandbyLabel::Refresh);
     RefreshTimer.start();

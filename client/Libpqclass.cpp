@@ -60,7 +60,8 @@ void CLibpqDatabase::Open() {
     target.connectBoundMs = ConnectBoundMs;
     target.options = Options;
     conn_ = platform::ConnectServer(target);
-    givenUp_ = platform::ConnectGivenUp(conn_);
+    // Null only from a bounded connect whose names were not found in time.
+    givenUp_ = platform::ConnectGivenUp(conn_) || (ConnectBoundMs > 0 && !conn_);
 }
 
 std::string CLibpqDatabase::ConnectFailure() const {

@@ -910,30 +910,30 @@ bool TDataModuleDB::SaveHistory(int32_t userId, int32_t trainingSeconds, PlayRes
     return saved;
 }
 
+// In the background the window's thread is held for a moment at most: a held tablet file is
+// given up at once, a server that does not answer its connect after a short bound.
+TDataModuleDB::BackgroundTry::BackgroundTry(bool background, ILibDatabase* db)
+    : wasQuick_(BusyWait().Quick), pg_(background ? dynamic_cast<CLibpqDatabase*>(db) : nullptr) {
+    BusyWait().Quick = wasQuick_ || background;
+    if (pg_) {
+        wasBound_ = pg_->ConnectBoundMs;
+        pg_->ConnectBoundMs = SendKeptConnectMs;
+    }
+}
+
+TDataModuleDB::BackgroundTry::~BackgroundTry() {
+    BusyWait().Quick = wasQuick_;
+    if (pg_) pg_->ConnectBoundMs = wasBound_;
+}
+
 bool TDataModuleDB::SendUnsent(bool background) {
     if (Unsent.Empty() || sending_) return Unsent.Empty();
-    // In the background the window's thread is held for a moment at most: a held tablet file is
-    // given up at once, a server that does not answer its connect after a short bound.
     struct Sending {
         bool& flag;
-        bool& quick;
-        const bool wasQuick;
-        CLibpqDatabase* pg;
-        Sending(bool& f, bool& q, bool background, ILibDatabase* db)
-            : flag(f), quick(q), wasQuick(q), pg(dynamic_cast<CLibpqDatabase*>(db)) {
-            flag = true;
-            quick = quick || background;
-            if (pg && background)
-                pg->ConnectBoundMs = SendKeptConnectMs;
-            else
-                pg = nullptr;
-        }
-        ~Sending() {
-            flag = false;
-            quick = wasQuick;
-            if (pg) pg->ConnectBoundMs = 0;
-        }
-    } sending(sending_, BusyWait().Quick, background, Database.get());
+        explicit Sending(bool& f) : flag(f) { flag = true; }
+        ~Sending() { flag = false; }
+    } sending(sending_);
+    const BackgroundTry quiet(background, Database.get());
     bool changed = false;
     bool reached = true;
     // Runs first, so a session's row is never completed before its runs are stored.
@@ -1607,9 +1607,10 @@ void TDataModuleDB::KeepGroupHistory() {
                      Unsent.LastError.c_str());
 }
 
-bool TDataModuleDB::UpdateGroupHistory() {
+bool TDataModuleDB::UpdateGroupHistory(bool background) {
     CDBTeach& teach = Main().Teach;
     if (!teach.Running || !Main().IsPatientSet()) return false;
+    const BackgroundTry quiet(background, Database.get());
     return StoreSession(false);
 }
 

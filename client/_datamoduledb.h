@@ -21,6 +21,7 @@ class QIODevice;
 namespace client {
 
 class CDBTeach;
+class CLibpqDatabase;
 
 // Where the fingerprint load puts the templates (the program's template
 // database; tests give their own).
@@ -149,8 +150,9 @@ public:
     bool GetNextGroupHistoryNo();
     bool SaveGroupHistory();
     // Stores the running session's seconds, stop time and comment now; kept for later when the
-    // server cannot take it (true then, with LastSessionKept).
-    bool UpdateGroupHistory();
+    // server cannot take it (true then, with LastSessionKept). In the background (the comment's
+    // own timer) it holds the window as briefly as the kept runs' timer does.
+    bool UpdateGroupHistory(bool background = false);
     bool LastSessionKept = false;
     // Keeps the running session's state as it stands on this machine only (the comment as it
     // is typed, its end now); the next store, or the next start, sends it.
@@ -196,6 +198,20 @@ private:
     // The timer that sends what is kept; armed while something is.
     uint32_t sendKeptTimer_ = 0;
     bool sending_ = false;
+    // While it lives, a try nobody waits for: the tablet file's busy wait quick, the server's
+    // connect bounded by SendKeptConnectMs.
+    class BackgroundTry {
+    public:
+        BackgroundTry(bool background, ILibDatabase* db);
+        ~BackgroundTry();
+        BackgroundTry(const BackgroundTry&) = delete;
+        BackgroundTry& operator=(const BackgroundTry&) = delete;
+
+    private:
+        const bool wasQuick_;
+        CLibpqDatabase* const pg_;
+        int32_t wasBound_ = 0;
+    };
     void ArmSendKept();
     void LockPatientHistory(int32_t userId);
     void RollbackQuietly();

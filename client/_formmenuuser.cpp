@@ -209,7 +209,8 @@ void TFormMenuUser::TimerCommentSaveTimer() {
     if (!m->Teach.Running) return;
     // Text the database cannot hold waits for the trainer to mend it.
     if (!TypedComment(m->Teach.Comment)) return;
-    if (DataModuleDB) DataModuleDB->UpdateGroupHistory();
+    // Nobody waits for this save: it holds the window a moment at most.
+    if (DataModuleDB) DataModuleDB->UpdateGroupHistory(true);
 }
 
 void TFormMenuUser::BeforeOpenChild() {

@@ -1,13 +1,23 @@
 #include "platform/Serverlink.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -108,8 +118,195 @@ ServerKeywords MakeServerKeywords(const ServerTarget& t) {
     return k;
 }
 
+namespace {
+
+std::vector<std::string> SystemLookup(const std::string& name) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    std::vector<std::string> out;
+    if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) return out;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        char text[INET6_ADDRSTRLEN] = {};
+        if (::getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0,
+                          NI_NUMERICHOST) != 0)
+            continue;
+        if (std::find(out.begin(), out.end(), text) == out.end()) out.emplace_back(text);
+    }
+    ::freeaddrinfo(found);
+    return out;
+}
+
+std::atomic<NameLookup> g_lookup{&SystemLookup};
+
+bool NumericHost(const std::string& h) {
+    in6_addr a{};
+    return ::inet_pton(AF_INET, h.c_str(), &a) == 1 || ::inet_pton(AF_INET6, h.c_str(), &a) == 1;
+}
+
+// A name looked up on a thread of its own: the caller waits only as long as it chooses, and the
+// lookup may outlive it (the state is shared, its descriptor closed by whoever leaves last).
+struct Lookup {
+    std::mutex m;
+    bool done = false;
+    std::vector<std::string> addresses;
+    const int ready = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ~Lookup() {
+        if (ready >= 0) ::close(ready);
+    }
+};
+
+std::shared_ptr<Lookup> StartLookup(const std::string& name) {
+    auto state = std::make_shared<Lookup>();
+    if (state->ready < 0) return nullptr;
+    const NameLookup lookup = g_lookup.load();
+    try {
+        std::thread([state, name, lookup] {
+            std::vector<std::string> found = lookup(name);
+            std::lock_guard<std::mutex> lock(state->m);
+            state->addresses = std::move(found);
+            state->done = true;
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = ::write(state->ready, &one, sizeof one);
+        }).detach();
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+    return state;
+}
+
+// One host of the list on its way: its name looked up, then its own connection.
+struct HostTry {
+    std::string host, port;
+    std::shared_ptr<Lookup> lookup;  // while the name is being looked up
+    bool failed = false;             // unknown name, or its connection refused
+    PGconn* conn = nullptr;
+    PostgresPollingStatusType step = PGRES_POLLING_WRITING;
+};
+
+PGconn* StartHost(const ServerKeywords& base, const HostTry& h,
+                  const std::vector<std::string>& addresses) {
+    std::string hosts, hostaddrs;
+    for (const std::string& a : addresses) {
+        if (!hosts.empty()) hosts += ',', hostaddrs += ',';
+        hosts += h.host;
+        hostaddrs += a;
+    }
+    std::vector<const char*> keys, values;
+    for (const auto& [key, value] : base) {
+        if (key == "host" || key == "port") continue;
+        keys.push_back(key.c_str());
+        values.push_back(value.c_str());
+    }
+    // The name stays the host, so verify-full still checks the certificate against it.
+    keys.push_back("host");
+    values.push_back(hosts.c_str());
+    if (!addresses.empty()) {
+        keys.push_back("hostaddr");
+        values.push_back(hostaddrs.c_str());
+    }
+    if (!h.port.empty()) {
+        keys.push_back("port");
+        values.push_back(h.port.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    return PQconnectStartParams(keys.data(), values.data(), 0);
+}
+
+// Every host at once, each with the whole bound: a silent server never uses up its standby's
+// time, and a name is never looked up on the caller's thread.
+PGconn* ConnectBounded(const ServerTarget& t, const ServerKeywords& k) {
+    using Steady = std::chrono::steady_clock;
+    const Steady::time_point end = Steady::now() + std::chrono::milliseconds(t.connectBoundMs);
+    std::string hostList, portList;
+    for (const auto& [key, value] : k) {
+        if (key == "host") hostList = value;
+        if (key == "port") portList = value;
+    }
+    const std::vector<std::string> names = SplitHosts(hostList);
+    const std::vector<std::string> ports = SplitHosts(portList);
+    std::vector<HostTry> tries(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        HostTry& h = tries[i];
+        h.host = names[i];
+        h.port = ports.size() == names.size() ? ports[i] : ports.front();
+        // libpq's own default, a socket folder or an address: nothing to look up.
+        if (h.host.empty() || h.host[0] == '/' || h.host[0] == '@' || NumericHost(h.host)) {
+            h.conn = StartHost(
+                k, h, NumericHost(h.host) ? std::vector{h.host} : std::vector<std::string>{});
+        } else {
+            h.lookup = StartLookup(h.host);
+            h.failed = !h.lookup;
+        }
+    }
+    PGconn* won = nullptr;
+    for (;;) {
+        std::vector<pollfd> fds;
+        std::vector<size_t> owner;
+        for (size_t i = 0; i < tries.size(); ++i) {
+            HostTry& h = tries[i];
+            if (h.lookup) {
+                std::unique_lock<std::mutex> lock(h.lookup->m);
+                if (h.lookup->done) {
+                    const std::vector<std::string> found = h.lookup->addresses;
+                    lock.unlock();
+                    h.lookup.reset();
+                    if (found.empty())
+                        h.failed = true;
+                    else
+                        h.conn = StartHost(k, h, found);
+                } else {
+                    fds.push_back({h.lookup->ready, POLLIN, 0});
+                    owner.push_back(i);
+                    continue;
+                }
+            }
+            if (h.failed || !h.conn) continue;
+            if (PQstatus(h.conn) == CONNECTION_BAD) h.step = PGRES_POLLING_FAILED;
+            if (h.step == PGRES_POLLING_OK) {
+                won = h.conn;
+                break;
+            }
+            if (h.step == PGRES_POLLING_FAILED) continue;
+            fds.push_back({PQsocket(h.conn),
+                           static_cast<short>(h.step == PGRES_POLLING_READING ? POLLIN : POLLOUT),
+                           0});
+            owner.push_back(i);
+        }
+        if (won || fds.empty()) break;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now()).count();
+        if (left <= 0) break;
+        const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(left));
+        if (ready < 0 && errno != EINTR) break;
+        for (size_t f = 0; ready > 0 && f < fds.size(); ++f) {
+            HostTry& h = tries[owner[f]];
+            if (fds[f].revents == 0 || h.lookup) continue;
+            h.step = PQconnectPoll(h.conn);
+        }
+    }
+    // The one that connected; else one still on its way (given up), else the first refusal.
+    PGconn* kept = won;
+    for (HostTry& h : tries)
+        if (!kept && h.conn && PQstatus(h.conn) != CONNECTION_BAD) kept = h.conn;
+    for (HostTry& h : tries)
+        if (!kept && h.conn) kept = h.conn;
+    for (HostTry& h : tries)
+        if (h.conn && h.conn != kept) PQfinish(h.conn);
+    return kept;
+}
+
+}  // namespace
+
+NameLookup SetNameLookup(NameLookup lookup) {
+    return g_lookup.exchange(lookup ? lookup : &SystemLookup);
+}
+
 PGconn* ConnectServer(const ServerTarget& t) {
     const ServerKeywords k = MakeServerKeywords(t);
+    if (t.connectBoundMs > 0) return ConnectBounded(t, k);
     std::vector<const char*> keys, values;
     for (const auto& [key, value] : k) {
         keys.push_back(key.c_str());
@@ -117,24 +314,7 @@ PGconn* ConnectServer(const ServerTarget& t) {
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    if (t.connectBoundMs <= 0) return PQconnectdbParams(keys.data(), values.data(), 0);
-    // libpq's own steps, each waited for no longer than what is left of the bound.
-    using Steady = std::chrono::steady_clock;
-    const Steady::time_point end = Steady::now() + std::chrono::milliseconds(t.connectBoundMs);
-    PGconn* conn = PQconnectStartParams(keys.data(), values.data(), 0);
-    if (!conn || PQstatus(conn) == CONNECTION_BAD) return conn;
-    PostgresPollingStatusType step = PGRES_POLLING_WRITING;
-    while (step != PGRES_POLLING_OK && step != PGRES_POLLING_FAILED) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now()).count();
-        if (left <= 0) return conn;
-        pollfd fd{PQsocket(conn),
-                  static_cast<short>(step == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-        const int ready = ::poll(&fd, 1, static_cast<int>(left));
-        if (ready < 0 && errno != EINTR) return conn;
-        if (ready > 0) step = PQconnectPoll(conn);
-    }
-    return conn;
+    return PQconnectdbParams(keys.data(), values.data(), 0);
 }
 
 bool ConnectGivenUp(const PGconn* conn) {

@@ -19,8 +19,9 @@ struct ServerTarget {
     std::string user;      // empty: ApplicationUser()
     std::string application;
     int connectTimeout = 10;  // seconds; 0 leaves libpq's default
-    // Above 0: the whole connect is given up after this many milliseconds (libpq's own timeout
-    // counts whole seconds, 2 at least), for a try nobody waits for.
+    // Above 0: the whole connect, names looked up included, is given up after this many
+    // milliseconds (libpq's own timeout counts whole seconds, 2 at least, per host), for a try
+    // nobody waits for. Every host is tried at once, each with the whole bound.
     int connectBoundMs = 0;
     std::string options;  // libpq's "options" (server settings for the session); empty: none
 };
@@ -45,9 +46,16 @@ bool AllLoopback(const std::string& hosts);
 // (verify-full) whenever the installation has a CA, and always when a host is not loopback.
 ServerKeywords MakeServerKeywords(const ServerTarget& target);
 // Opens the connection (the caller PQfinishes it, whatever its status). Given up at the target's
-// bound, it is left neither good nor bad (ConnectGivenUp).
+// bound, it is left neither good nor bad (ConnectGivenUp), or null when no host's name was found
+// in time.
 PGconn* ConnectServer(const ServerTarget& target);
 bool ConnectGivenUp(const PGconn* conn);
+
+// The numeric addresses of a host name (getaddrinfo); empty when it has none. A bounded connect
+// calls it on a thread of its own. Tests replace it (null puts the system's back); the one
+// before is returned.
+using NameLookup = std::vector<std::string> (*)(const std::string& name);
+NameLookup SetNameLookup(NameLookup lookup);
 
 // The pairs as one connection string, every value quoted, for what takes only a string: the
 // tools' --dbname and the ODBC driver's pqopt.

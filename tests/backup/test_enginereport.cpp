@@ -1,15 +1,23 @@
 // ZENTBackup's line on a machine of the failover engine: its keeper's last report, and a keeper
 // that stopped writing it.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <QTemporaryDir>
+#include <QTest>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "backup/Standbystatus.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -48,6 +56,35 @@ TEST(EngineReportLine, TheKeepersReportIsShownAndAStoppedKeeperIsSaid) {
         const std::string line = backup::EngineReportText(r);
         EXPECT_NE(line.find(c.says), std::string::npos) << c.what << ": " << line;
     }
+}
+
+// ZENTBackup's standby line asks the server and its standby (two hosts): a first host whose
+// packets go nowhere never keeps the answer of the one that answers for its own 5 s timeout.
+TEST(StandbyLine, AFirstHostThatIsSilentNeverHoldsTheAnswer) {
+    const char* port = std::getenv("PGPORT");
+    if (!port) GTEST_SKIP() << "no test server";
+    // Takes connections into its backlog and never reads them.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
+    ASSERT_EQ(::listen(silent, 16), 0);
+    platform::ServerTarget t;
+    t.hosts = "127.0.0.1,127.0.0.1";
+    t.port = std::to_string(ntohs(a.sin_port)) + "," + port;
+    t.database = "postgres";
+    const QString asking = QStringLiteral("スタンバイ: 確かめています…");
+    const uint32_t before = platform::TickCount();
+    auto label = std::make_unique<backup::TStandbyLabel>(nullptr, t);
+    QTRY_VERIFY_WITH_TIMEOUT(label->text() != asking, 30000);
+    const uint32_t took = platform::TickCount() - before;
+    EXPECT_LT(took, 4000u) << "the answer waited " << took << " ms";
+    EXPECT_NE(label->text().toStdString(), backup::StandbyStatusText({})) << "the server answered";
+    label.reset();
+    ::close(silent);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -38,6 +39,7 @@
 #include "platform/MessageBox.h"
 #include "platform/OneShotTimer.h"
 #include "platform/Password.h"
+#include "platform/Serverlink.h"
 #include "tests/client/box_answers.h"
 #include "tests/support/ServerProxy.h"
 #include "tests/support/TestDb.h"
@@ -1034,6 +1036,152 @@ TEST_F(DataModulePg, AKeptRunsTryAtASilentServerHoldsTheWindowForAMomentOnly) {
                             std::to_string(user)),
               "1");
     PQfinish(conn);
+}
+
+// A name lookup that never answers until the test ends, as a resolver behind a dead network.
+namespace hanging {
+std::mutex m;
+std::condition_variable cv;
+bool released = false;
+std::vector<std::string> Lookup(const std::string&) {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [] { return released; });
+    return {};
+}
+}  // namespace hanging
+
+// The kept runs' timer with a server and its standby (two hosts, as a joined machine's setting
+// holds them): whatever the first host does (its packets go nowhere, its name is never found),
+// the try holds the window for its bound at most and stores the runs on the one that answers.
+TEST_F(DataModulePg, AKeptRunsTryReachesTheSecondHostWhenTheFirstIsSilent) {
+    solvane::test::ScopedProxyServer server(dir_.path().toStdString());
+    const std::string proxyPort = std::getenv("PGPORT");
+    // Takes connections into its backlog and never reads them.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
+    ASSERT_EQ(::listen(silent, 16), 0);
+    const std::string silentPort = std::to_string(ntohs(a.sin_port));
+    const platform::NameLookup system = platform::SetNameLookup(&hanging::Lookup);
+    struct Case {
+        const char* name;
+        std::string hosts;
+        std::string ports;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"a silent server, then a live one", "127.0.0.1,127.0.0.1", silentPort + "," + proxyPort,
+         true},
+        {"a name never found, then a live server", "localhost,127.0.0.1", proxyPort, true},
+        {"only a name never found", "localhost", proxyPort, false},
+    };
+    static char name[] = "client_data_tests";
+    static char* argv[] = {name, nullptr};
+    static int argc = 1;
+    int32_t user = 810;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++user;
+        std::ofstream(ClientIniFile) << "[ServerInfo]\r\nServerName=" << c.hosts << "\r\n";
+        ::setenv("PGPORT", c.ports.c_str(), 1);
+        server.proxy.Stop();
+        platform::ScopedManualOneShots timers;
+        platform::ScopedMessageBoxRecorder boxes;
+        TDataModuleDB dm;
+        CDBMain::Instance()->SetPatient(user, 0, "p", "", "", "", "");
+        PlayResult r = MakeRun(10, 100);
+        EXPECT_FALSE(dm.SaveHistory(user, 0, r));
+        CDBMain::Instance()->ClearPatient();
+        const int waiting = dm.UnsentRunCount();  // a case before may have left its own
+        ASSERT_GE(waiting, 1);
+        // The timers' messages need an event loop (after the box, which wants no core-only one).
+        std::unique_ptr<QCoreApplication> app;
+        if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+        server.proxy.Start();
+        ASSERT_EQ(timers.pending().size(), 1u);
+        ASSERT_EQ(timers.pending()[0].DelayMs, TDataModuleDB::SendKeptDelayMs);
+        const size_t shown = boxes.Count();
+        const uint32_t before = platform::TickCount();
+        ASSERT_TRUE(timers.fireNext());
+        QCoreApplication::processEvents();
+        const uint32_t held = platform::TickCount() - before;
+        ::setenv("PGPORT", proxyPort.c_str(), 1);
+        // The try's own bound is 500 ms; the room above it is for a loaded machine.
+        EXPECT_LT(held, 1500u) << "the window's thread held for " << held << " ms";
+        EXPECT_EQ(boxes.Count(), shown) << "nothing shown";
+        EXPECT_EQ(dm.UnsentRunCount(), c.stored ? 0 : waiting);
+        PGconn* conn = db_->appConnect();
+        EXPECT_EQ(solvane::test::QueryScalar(
+                      conn, "SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = " +
+                                std::to_string(user)),
+                  c.stored ? "1" : "0");
+        PQfinish(conn);
+    }
+    platform::SetNameLookup(system);
+    {
+        std::lock_guard<std::mutex> lock(hanging::m);
+        hanging::released = true;
+    }
+    hanging::cv.notify_all();
+    ::close(silent);
+}
+
+// The comment's own save (its timer, a moment after the trainer's last key) with the server's
+// packets going nowhere: it holds the window's thread for a moment only and keeps the comment,
+// which the next save stores.
+TEST_F(DataModulePg, ACommentSaveAtASilentServerHoldsTheWindowForAMomentOnly) {
+    std::ofstream(ClientIniFile) << "[ServerInfo]\r\nServerName=127.0.0.1\r\n";
+    solvane::test::ScopedProxyServer server(dir_.path().toStdString());
+    const std::string proxyPort = std::getenv("PGPORT");
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
+    ASSERT_EQ(::listen(silent, 16), 0);
+    server.proxy.Start();
+    platform::ScopedManualOneShots timers;
+    platform::ScopedMessageBoxRecorder boxes;
+    TDataModuleDB dm;
+    CDBMain& m = *CDBMain::Instance();
+    m.SetStaff(900, 0, "t", "指導", "員", "", "");
+    m.SetPatient(804, 0, "p", "", "", "", "");
+    ASSERT_TRUE(dm.GetNextGroupHistoryNo());
+    server.proxy.Stop();  // the connection cut, and the server's packets go nowhere
+    ::setenv("PGPORT", std::to_string(ntohs(a.sin_port)).c_str(), 1);
+    // The first save finds the connection gone, the next one connects again.
+    for (const char* comment : {"よく", "よく話された"}) {
+        m.Teach.Comment = comment;
+        const uint32_t before = platform::TickCount();
+        EXPECT_TRUE(dm.UpdateGroupHistory(true));
+        const uint32_t held = platform::TickCount() - before;
+        // The try's own bound is 500 ms; libpq alone would hold 2 s or more.
+        EXPECT_LT(held, 1500u) << "the window's thread held for " << held << " ms";
+        EXPECT_TRUE(dm.LastSessionKept);
+    }
+    EXPECT_EQ(boxes.Count(), 0u) << "nothing shown";
+    ::setenv("PGPORT", proxyPort.c_str(), 1);
+    ::close(silent);
+    server.proxy.Start();
+    m.Teach.Comment = "よく話された。";
+    EXPECT_TRUE(dm.UpdateGroupHistory(true));
+    EXPECT_FALSE(dm.LastSessionKept);
+    PGconn* conn = db_->appConnect();
+    EXPECT_EQ(solvane::test::QueryScalar(
+                  conn,
+                  "SELECT split_part(Comment, E'\\r\\n', 1) FROM tbl_TrainingGroupHistory "
+                  "WHERE UserID = 804"),
+              "よく話された。");
+    PQfinish(conn);
+    m.Teach.Reset();
+    m.ClearPatient();
+    m.ClearStaff();
 }
 
 // A run whose answer never came back is sent again; the database keeps it once, whatever the
