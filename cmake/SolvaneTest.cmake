@@ -1,14 +1,16 @@
 # solvane_add_test(<name> SOURCES <files...> LIBRARIES <targets...> [DEFINITIONS <defs...>]
-#                  [PROCESSORS <n>] [TIMEOUT <seconds>] [RESOURCE_LOCK <name>])
+#                  [PROCESSORS <n>] [TIMEOUT <seconds>] [RESOURCE_LOCK <name>]
+#                  [NOT_LISTED <patterns...>])
 # A GoogleTest program whose cases CTest runs one by one, GUI cases offscreen.
 # The sources bring their own main (a Q(Gui)Application where Qt needs one)
 # unless GTest::gtest_main is among the libraries. PROCESSORS: how many of ctest's slots each
 # case takes (cases that run whole machines in namespaces leave the rest of the suite room);
 # TIMEOUT: each case's own limit, for those that wait on whole machines (ctest's default else);
 # RESOURCE_LOCK: cases that hold it run one at a time (whole machines that must not starve each
-# other of the processor).
+# other of the processor); NOT_LISTED: cases (gtest filter patterns) that other cases or entries of
+# their own run, or a developer by hand; left out of ctest's list so they never show as skips.
 function(solvane_add_test name)
-  cmake_parse_arguments(TEST "" "PROCESSORS;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBRARIES;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(TEST "" "PROCESSORS;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBRARIES;DEFINITIONS;NOT_LISTED" ${ARGN})
   if(NOT TEST_PROCESSORS)
     set(TEST_PROCESSORS 1)
   endif()
@@ -27,7 +29,12 @@ function(solvane_add_test name)
   if(TEST_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${TEST_DEFINITIONS})
   endif()
+  set(filter)
+  if(TEST_NOT_LISTED)
+    list(JOIN TEST_NOT_LISTED ":" left_out)
+    set(filter TEST_FILTER "-${left_out}")
+  endif()
   # Each case carries its program's name as a label: ctest -L exercises_ runs those programs.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${filter}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name} PROCESSORS ${TEST_PROCESSORS} ${extra})
 endfunction()

@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "BackupFixture.h"
 #include "backup/_dlgprogress.h"
@@ -14,6 +16,7 @@
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
+#include "tests/support/PersonInput.h"
 
 namespace backuptest {
 
@@ -33,9 +36,27 @@ inline void AnswerAccessCode(QWidget* owner, const QString& code) {
         if (!d || !d->isVisible()) return;
         poll->deleteLater();
         poll->stop();
-        d->EditPassword->setText(code);
-        QTest::mouseClick(d->BitBtnOk, Qt::LeftButton);
-        if (d->isVisible()) QTest::mouseClick(d->BitBtnCancel, Qt::LeftButton);
+        EXPECT_TRUE(solvane::test::Type(d->EditPassword, code));
+        QPointer<QWidget> open(d);
+        EXPECT_TRUE(solvane::test::Press(d->BitBtnOk));
+        if (open && open->isVisible()) {
+            EXPECT_TRUE(solvane::test::Press(d->BitBtnCancel));
+        }
+    });
+    poll->start();
+}
+
+// Runs `act` once the window named `name` under owner is up (a dialog the next press opens runs
+// its own event loop, so the answer waits for it there).
+inline void WhenShown(QWidget* owner, const char* name, std::function<void(QWidget*)> act) {
+    auto* poll = new QTimer(owner);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, owner, [owner, name, act, poll] {
+        auto* d = owner->findChild<QWidget*>(QString::fromLatin1(name));
+        if (!d || !d->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        act(d);
     });
     poll->start();
 }

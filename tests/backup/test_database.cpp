@@ -25,6 +25,8 @@ using solvane::test::QueryScalar;
 
 namespace backuptest {
 
+using solvane::test::Press;
+
 class BackupDatabase : public ToolFixture {
 protected:
     void SetUp() override {
@@ -74,7 +76,7 @@ protected:
         const size_t before = boxes.Count();
         AnswerAccessCode(&form, "dorlune");
         fileAnswers = {file};
-        QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+        EXPECT_TRUE(Press(form.BitBtnDBRestore));
         ASSERT_TRUE(WaitFor([&] { return boxes.Count() == before + 2; }));
     }
 
@@ -82,7 +84,7 @@ protected:
     void dump(TMainForm& form, platform::ScopedMessageBoxRecorder& boxes, const QString& file) {
         const size_t before = boxes.Count();
         fileAnswers = {file};
-        QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+        EXPECT_TRUE(Press(form.BitBtnDBDump));
         ASSERT_TRUE(WaitFor([&] { return boxes.Count() == before + 2; }));
     }
 };
@@ -95,6 +97,7 @@ TEST_F(BackupDatabase, DumpThenRestoreBringsTheRowsBack) {
     useDatabase(source);
     platform::ScopedMessageBoxRecorder boxes;
     TMainForm form;
+    form.show();
 
     dump(form, boxes, outDir() + "/nightly dump.backup");
     ASSERT_EQ(boxes.Last().text, "正常に終了しました。");
@@ -115,7 +118,7 @@ TEST_F(BackupDatabase, DumpThenRestoreBringsTheRowsBack) {
     useDatabase(target);
     AnswerAccessCode(&form, "dorlune");
     fileAnswers = {file.absoluteFilePath()};
-    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBRestore));
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 4; }));
     EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
     EXPECT_EQ(Scalar(target, "SELECT Name FROM mst_Institution WHERE InstitutionID = 4242"),
@@ -141,6 +144,7 @@ TEST_F(BackupDatabase, AnotherInstallationsDumpAsksTwiceAndTakesItsIdentityAsSai
     useDatabase(other);
     platform::ScopedMessageBoxRecorder boxes;
     TMainForm form;
+    form.show();
     dump(form, boxes, outDir() + "/other.backup");
     ASSERT_EQ(boxes.Last().text, "正常に終了しました。");
     dump(form, boxes, outDir() + "/same.backup");
@@ -151,7 +155,7 @@ TEST_F(BackupDatabase, AnotherInstallationsDumpAsksTwiceAndTakesItsIdentityAsSai
     useDatabase(ours);
     fileAnswers = {outDir() + "/other.backup"};
     size_t before = boxes.Count();
-    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBRestore));
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == before + 2; }))
         << "two questions, the second left at its default";
     const platform::RecordedMessageBox& first = boxes.Boxes()[before];
@@ -176,7 +180,7 @@ TEST_F(BackupDatabase, AnotherInstallationsDumpAsksTwiceAndTakesItsIdentityAsSai
     AnswerAccessCode(&form, "dorlune");
     fileAnswers = {outDir() + "/other.backup"};
     before = boxes.Count();
-    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBRestore));
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == before + 3; }));
     EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
     EXPECT_EQ(Scalar(ours, "SELECT InstallationID FROM mst_Installation"), "another-home");
@@ -187,7 +191,7 @@ TEST_F(BackupDatabase, AnotherInstallationsDumpAsksTwiceAndTakesItsIdentityAsSai
     AnswerAccessCode(&form, "dorlune");
     fileAnswers = {outDir() + "/same.backup"};
     before = boxes.Count();
-    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBRestore));
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == before + 2; }));
     EXPECT_TRUE(boxes.Boxes()[before].text.contains("インストール: このインストールのダンプです"))
         << boxes.Boxes()[before].text.toStdString();
@@ -389,6 +393,7 @@ TEST_F(BackupDatabase, WrongAccessCodeRestoresNothing) {
     useDatabase(db);
     platform::ScopedMessageBoxRecorder boxes;
     TMainForm form;
+    form.show();
     dump(form, boxes, outDir() + "/a.backup");
     ASSERT_EQ(boxes.Last().text, "正常に終了しました。");
     ASSERT_TRUE(db.exec("INSERT INTO mst_Institution (InstitutionID, Name) VALUES (99, 'after')"));
@@ -396,7 +401,7 @@ TEST_F(BackupDatabase, WrongAccessCodeRestoresNothing) {
     AnswerAccessCode(&form, "dorlunE");
     fileAnswers = {outDir() + "/a.backup"};
     const size_t before = boxes.Count();
-    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBRestore));
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == before + 2 && !form.Worker.IsRunning(); }));
     EXPECT_EQ(boxes.Last().text, "パスワードを確認してください。");
     EXPECT_FALSE(form.Worker.IsRunning());
@@ -409,6 +414,7 @@ TEST_F(BackupDatabase, WithoutAnInstallerKeyTheToolsOfTheServersVersionAreUsed) 
     useDatabase(db);
     platform::ScopedMessageBoxRecorder boxes;
     TMainForm form;
+    form.show();
     const int version = std::stoi(Scalar(db, "SHOW server_version_num"));
     EXPECT_EQ(form.FindPgBinDir(),
               QStringLiteral("/usr/lib/postgresql/%1/bin/").arg(version / 10000));
@@ -416,7 +422,7 @@ TEST_F(BackupDatabase, WithoutAnInstallerKeyTheToolsOfTheServersVersionAreUsed) 
     // A server newer than every installed client: said plainly, nothing runs.
     form.ServerVersion = [](const InstallSettings&, platform::ServerFault*) { return 990001; };
     fileAnswers = {outDir() + "/new.backup"};
-    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBDump));
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2; }));
     EXPECT_TRUE(boxes.Last().text.contains("PostgreSQL 99")) << boxes.Last().text.toStdString();
     EXPECT_TRUE(boxes.Last().text.contains("postgresql-client-99"));
@@ -429,7 +435,7 @@ TEST_F(BackupDatabase, WithoutAnInstallerKeyTheToolsOfTheServersVersionAreUsed) 
     form.ServerVersion = AskServerVersion;
     setSetting("Database", "no_such_database_here");
     fileAnswers = {outDir() + "/none.backup"};
-    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBDump));
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 4; }));
     EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("接続できない")));
     EXPECT_TRUE(form.Log.empty());
@@ -445,6 +451,7 @@ TEST_F(BackupDatabase, FailingToolIsLoggedAsFailure) {
     setSetting("ApplicationRole", locked.appUser());
     platform::ScopedMessageBoxRecorder boxes;
     TMainForm form;
+    form.show();
     dump(form, boxes, outDir() + "/bad.backup");
     // Why, in Japanese, and pg_dump's own words beneath.
     EXPECT_TRUE(boxes.Last().text.startsWith(
@@ -469,7 +476,7 @@ TEST_F(BackupDatabase, FailingToolIsLoggedAsFailure) {
     junk.close();
     AnswerAccessCode(&form, "dorlune");
     fileAnswers = {junk.fileName()};
-    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBRestore));
     ASSERT_TRUE(WaitFor([&] { return boxes.Last().text.startsWith("リストアに失敗しました。"); }));
     // pg_restore's reason, in the message and in the log.
     const QStringList parts = boxes.Last().text.split("\n\n");
@@ -582,6 +589,7 @@ TEST_F(BackupDatabase, ADumpKilledAtAnyMomentLeavesTheWholeDumpOrNoFile) {
 
     platform::ScopedMessageBoxRecorder boxes;
     TMainForm form;
+    form.show();
     dump(form, boxes, outDir() + "/after.backup");
     ASSERT_EQ(boxes.Last().text, "正常に終了しました。");
     for (const QString& f : outFiles())
@@ -606,6 +614,7 @@ TEST_F(BackupDatabase, RestoreRunsPlantedCodeWithTheOwnersRightsOnly) {
     useDatabase(db);
     platform::ScopedMessageBoxRecorder boxes;
     TMainForm form;
+    form.show();
     dump(form, boxes, outDir() + "/planted.backup");
     ASSERT_EQ(boxes.Last().text, "正常に終了しました。");
 
@@ -632,6 +641,7 @@ TEST_F(BackupDatabase, RoundTripRestoresEveryTableExactly) {
     useDatabase(db);
     platform::ScopedMessageBoxRecorder boxes;
     TMainForm form;
+    form.show();
     dump(form, boxes, outDir() + "/trip.backup");
     ASSERT_EQ(boxes.Last().text, "正常に終了しました。");
 

@@ -13,10 +13,15 @@
 #include "platform/CommaText.h"
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
+#include "tests/support/PersonInput.h"
 
 using namespace backup;
 
 namespace backuptest {
+
+using solvane::test::Key;
+using solvane::test::Press;
+using solvane::test::Type;
 
 namespace {
 
@@ -58,6 +63,8 @@ TEST(DlgProgress, CountsSecondsOnlyWhileShown) {
     EXPECT_EQ(dlg.PanelTime->text(), "2 秒");
     Grab(&dlg, "DlgProgress");
 
+    // Nothing in the progress window takes the focus, so a person's Escape goes to the window
+    // itself; the helper's Key wants a focused control.
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_TRUE(dlg.isVisible()) << "only the tool's outcome closes it";
     dlg.close();
@@ -79,8 +86,8 @@ TEST(DlgRestorePass, OnlyTheExactCodeIsAccepted) {
     dlg.show();
     for (const char* wrong : {"Dorlune", "dorlun", "dorlunee", ""}) {
         SCOPED_TRACE(wrong);
-        dlg.EditPassword->setText(wrong);
-        QTest::mouseClick(dlg.BitBtnOk, Qt::LeftButton);
+        EXPECT_TRUE(Type(dlg.EditPassword, QString::fromUtf8(wrong)));
+        EXPECT_TRUE(Press(dlg.BitBtnOk));
         ASSERT_FALSE(boxes.Boxes().empty());
         EXPECT_EQ(boxes.Last().text, "パスワードを確認してください。");
         EXPECT_EQ(boxes.Last().caption, "ソルヴァーネ");
@@ -91,8 +98,8 @@ TEST(DlgRestorePass, OnlyTheExactCodeIsAccepted) {
     }
     Grab(&dlg, "DlgRestorePass");
     boxes.Clear();
-    QTest::keyClicks(dlg.EditPassword, "dorlune");
-    QTest::keyClick(dlg.EditPassword, Qt::Key_Return);  // the default button
+    EXPECT_TRUE(Type(dlg.EditPassword, "dorlune"));
+    EXPECT_TRUE(Key(dlg.EditPassword, Qt::Key_Return));  // the default button
     EXPECT_EQ(dlg.Accepted, 1);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(boxes.Count(), 0u);
@@ -103,15 +110,16 @@ TEST(DlgRestorePass, CancelOrEscapeOrNoStoredHashAcceptsNothing) {
     {
         TDlgRestorePass dlg(nullptr, CodeHash());
         dlg.show();
-        dlg.EditPassword->setText("dorlune");
-        QTest::mouseClick(dlg.BitBtnCancel, Qt::LeftButton);
+        EXPECT_TRUE(Type(dlg.EditPassword, "dorlune"));
+        EXPECT_TRUE(Press(dlg.BitBtnCancel));
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_EQ(dlg.Accepted, 0);
     }
     {
         TDlgRestorePass dlg(nullptr, CodeHash());
         dlg.show();
-        QTest::keyClick(dlg.EditPassword, Qt::Key_Escape);
+        EXPECT_TRUE(Type(dlg.EditPassword, ""));  // the field taken, as a person clicks into it
+        EXPECT_TRUE(Key(dlg.EditPassword, Qt::Key_Escape));
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_EQ(dlg.Accepted, 0);
     }
@@ -119,8 +127,8 @@ TEST(DlgRestorePass, CancelOrEscapeOrNoStoredHashAcceptsNothing) {
     for (const std::string& stored : {std::string("dorlune"), std::string()}) {
         TDlgRestorePass dlg(nullptr, stored);
         dlg.show();
-        dlg.EditPassword->setText(QString::fromStdString(stored));
-        QTest::mouseClick(dlg.BitBtnOk, Qt::LeftButton);
+        EXPECT_TRUE(Type(dlg.EditPassword, QString::fromStdString(stored)));
+        EXPECT_TRUE(Press(dlg.BitBtnOk));
         EXPECT_EQ(dlg.Accepted, 0);
     }
     EXPECT_EQ(boxes.Count(), 2u);
@@ -146,7 +154,7 @@ TEST(DlgDumpLog, RowsFollowTheLogOldestFirst) {
     EXPECT_EQ(Row(dlg.ListDumpLog, 2), QStringList({"2024/04/03 08:00:00", "", ""}));
     dlg.show();
     Grab(&dlg, "DlgDumpLog");
-    QTest::mouseClick(dlg.BitBtnClose, Qt::LeftButton);
+    EXPECT_TRUE(Press(dlg.BitBtnClose));
     EXPECT_FALSE(dlg.isVisible());
 
     TDlgDumpLog empty(nullptr, {});
@@ -190,9 +198,9 @@ TEST(DlgDumpLog, TheChosenFailuresReasonIsShownInTheWindow) {
         {0, ""},
     };
     for (const auto& r : rows) {
-        QTest::mouseClick(
-            dlg.ListDumpLog->viewport(), Qt::LeftButton, {},
-            dlg.ListDumpLog->visualItemRect(dlg.ListDumpLog->item(r.row, 0)).center());
+        EXPECT_TRUE(
+            Press(dlg.ListDumpLog->viewport(),
+                  dlg.ListDumpLog->visualItemRect(dlg.ListDumpLog->item(r.row, 0)).center()));
         EXPECT_EQ(dlg.ListDumpLog->currentRow(), r.row);
         EXPECT_EQ(dlg.MemoReason->toPlainText(), QString::fromUtf8(r.shown)) << r.row;
     }
@@ -220,7 +228,7 @@ TEST_F(MainFormLayout, ComponentsAsDesigned) {
     }
     form.show();
     Grab(&form, "MainForm");
-    QTest::mouseClick(form.BitBtnExit, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnExit));
     EXPECT_FALSE(form.isVisible());
 }
 

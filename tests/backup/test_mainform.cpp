@@ -15,12 +15,15 @@
 #include "platform/MessageBoxLook.h"
 #include "platform/Registry.h"
 #include "tests/support/JapaneseTexts.h"
+#include "tests/support/PersonInput.h"
 
 using namespace backup;
 using platform::MsgIcon;
 using platform::MsgResult;
 
 namespace backuptest {
+
+using solvane::test::Press;
 
 using MainFormTool = ToolFixture;
 
@@ -34,7 +37,7 @@ TEST_F(MainFormTool, BackupRunsOnTheWorkerAndItsOutcomeArrivesPosted) {
     TMainForm form;
     form.show();
     fileAnswers = {outDir() + "/x.dump"};
-    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBDump));
 
     ASSERT_EQ(dialogKinds.size(), 1u);
     EXPECT_EQ(dialogKinds[0], platform::FileDialogKind::Save);
@@ -79,8 +82,9 @@ TEST_F(MainFormTool, FailedBackupIsLoggedAndShownInTheHistory) {
     platform::ScopedFakeClock clock(0, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
     setenv("FAKE_EXIT", "3", 1);
     TMainForm form;
+    form.show();
     fileAnswers = {outDir() + "/name with spaces.backup"};
-    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBDump));
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2; }));
     EXPECT_EQ(boxes.Last().text, "バックアップに失敗しました。\n\nCode 3");
     EXPECT_EQ(boxes.Last().icon, MsgIcon::Error);
@@ -89,13 +93,13 @@ TEST_F(MainFormTool, FailedBackupIsLoggedAndShownInTheHistory) {
     EXPECT_EQ(logText(), "\"2024/05/06 07:08:09\",0," + platform::ToCp932("失敗") + "\r\n");
 
     QStringList row;
-    QTimer::singleShot(0, &form, [&] {
-        auto* d = form.findChild<TDlgDumpLog*>("DlgDumpLog");
+    WhenShown(&form, "DlgDumpLog", [&](QWidget* shownLog) {
+        auto* d = qobject_cast<TDlgDumpLog*>(shownLog);
         ASSERT_NE(d, nullptr);
         for (int c = 0; c < 3; ++c) row << d->ListDumpLog->item(0, c)->text();
-        QTest::mouseClick(d->BitBtnClose, Qt::LeftButton);
+        EXPECT_TRUE(Press(d->BitBtnClose));
     });
-    QTest::mouseClick(form.BitBtnLog, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnLog));
     EXPECT_EQ(row, QStringList({"2024/05/06 07:08:09", "0 秒", "失敗"}));
     EXPECT_EQ(form.findChild<TDlgDumpLog*>(), nullptr) << "destroyed after its one use";
 }
@@ -104,27 +108,28 @@ TEST_F(MainFormTool, CancellingAnyStepStartsNothing) {
     setUpRestore();
     platform::ScopedMessageBoxRecorder boxes;
     TMainForm form;
+    form.show();
 
-    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);  // save dialog cancelled
+    EXPECT_TRUE(Press(form.BitBtnDBDump));  // save dialog cancelled
     EXPECT_EQ(boxes.Count(), 0u);
     fileAnswers = {outDir() + "/a.backup"};
     boxes.QueueAnswer(MsgResult::No);
-    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);  // confirmation declined
+    EXPECT_TRUE(Press(form.BitBtnDBDump));  // confirmation declined
     EXPECT_EQ(boxes.Count(), 1u);
 
-    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);  // open dialog cancelled
+    EXPECT_TRUE(Press(form.BitBtnDBRestore));  // open dialog cancelled
     EXPECT_EQ(dialogKinds.size(), 3u);
     EXPECT_EQ(boxes.Count(), 1u);
     fileAnswers = {outDir() + "/a.backup"};
     boxes.QueueAnswer(MsgResult::No);
-    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);  // confirmation declined
+    EXPECT_TRUE(Press(form.BitBtnDBRestore));  // confirmation declined
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2u; }));
     EXPECT_TRUE(
         boxes.Last().text.startsWith("データベースのリストアを開始します。よろしいですか？"));
     EXPECT_EQ(form.findChild<TDlgRestorePass*>(), nullptr) << "no code asked for";
     AnswerAccessCode(&form, "");  // access-code dialog: wrong code, then cancel
     fileAnswers = {outDir() + "/a.backup"};
-    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBRestore));
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 4u && !form.Worker.IsRunning(); }));
     EXPECT_EQ(boxes.Last().text, "パスワードを確認してください。");
 
@@ -155,6 +160,7 @@ TEST_F(MainFormTool, APlantedDumpIsRefusedAndTheQuestionShowsWhichFile) {
     setUpRestore();
     platform::ScopedMessageBoxRecorder boxes;
     TMainForm form;
+    form.show();
     const QString mine = outDir() + "/mine.backup";
     {
         QFile f(mine);
@@ -196,7 +202,7 @@ TEST_F(MainFormTool, APlantedDumpIsRefusedAndTheQuestionShowsWhichFile) {
         if (c.needsRoot && geteuid() != 0) continue;
         const size_t before = boxes.Count();
         fileAnswers = {c.file};
-        QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+        EXPECT_TRUE(Press(form.BitBtnDBRestore));
         ASSERT_EQ(boxes.Count(), before + 1);
         EXPECT_EQ(boxes.Last().icon, MsgIcon::Error);
         EXPECT_TRUE(boxes.Last().text.contains("「" + c.file + "」はリストアできません"))
@@ -210,7 +216,7 @@ TEST_F(MainFormTool, APlantedDumpIsRefusedAndTheQuestionShowsWhichFile) {
     fileAnswers = {mine};
     boxes.QueueAnswer(MsgResult::No);
     const size_t asked = boxes.Count();
-    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBRestore));
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == asked + 1; }));
     const QString question = boxes.Last().text;
     GrabBox(&form, boxes.Last(), "restore-question");
@@ -230,6 +236,7 @@ TEST_F(MainFormTool, ADumpAnotherAccountMayWriteIsRefusedBeforeTheQuestion) {
     setUpRestore();
     platform::ScopedMessageBoxRecorder boxes;
     TMainForm form;
+    form.show();
     const struct {
         const char* what;
         const char* reason;
@@ -261,7 +268,7 @@ TEST_F(MainFormTool, ADumpAnotherAccountMayWriteIsRefusedBeforeTheQuestion) {
         c.make(QFile::encodeName(dump));
         const size_t before = boxes.Count();
         fileAnswers = {dump};
-        QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+        EXPECT_TRUE(Press(form.BitBtnDBRestore));
         ASSERT_EQ(boxes.Count(), before + 1) << "nothing asked before";
         EXPECT_EQ(boxes.Last().icon, MsgIcon::Error);
         EXPECT_TRUE(boxes.Last().text.contains("「" + dump + "」はリストアできません"))
@@ -279,12 +286,13 @@ TEST_F(MainFormTool, RestoreNeedsTheCodeRunsTheChosenFileAndIsLogged) {
     setUpRestore();
     platform::ScopedMessageBoxRecorder boxes;
     TMainForm form;
+    form.show();
     AnswerAccessCode(&form, "dorlune");
     fileAnswers = {outDir() + "/my file.backup"};
     // The restore itself held until it has been looked at.
     const QString go = path("go");
     setenv("FAKE_GO", go.toUtf8().constData(), 1);
-    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBRestore));
     ASSERT_EQ(dialogKinds.size(), 1u);
     EXPECT_EQ(dialogKinds[0], platform::FileDialogKind::Open);
     ASSERT_TRUE(WaitFor([&] { return toolCalls().size() == 1; }));
@@ -306,7 +314,7 @@ TEST_F(MainFormTool, RestoreNeedsTheCodeRunsTheChosenFileAndIsLogged) {
     setenv("FAKE_EXIT", "2", 1);
     AnswerAccessCode(&form, "dorlune");
     fileAnswers = {outDir() + "/my file.backup"};
-    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBRestore));
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 4; }));
     EXPECT_EQ(boxes.Last().text,
               "リストアに失敗しました。\n\nCode 2\n\nデータベースはリストアを始める前のままです。"
@@ -323,6 +331,7 @@ TEST_F(MainFormTool, AFileSwappedInAfterTheCheckIsNeverRestored) {
     setUpRestore();
     platform::ScopedMessageBoxRecorder boxes;
     TMainForm form;
+    form.show();
     const QString mine = outDir() + "/mine.backup", planted = outDir() + "/planted.backup";
     for (const auto& [file, bytes] : {std::pair{mine, QByteArray("the carer's dump")},
                                       std::pair{planted, QByteArray("planted dump")}}) {
@@ -331,14 +340,14 @@ TEST_F(MainFormTool, AFileSwappedInAfterTheCheckIsNeverRestored) {
         f.write(bytes);
     }
     // Swapped once the question is answered, while the code is asked.
-    QTimer::singleShot(0, &form, [&] {
+    WhenShown(&form, "DlgRestorePass", [&](QWidget*) {
         ASSERT_EQ(
             ::rename(QFile::encodeName(planted).constData(), QFile::encodeName(mine).constData()),
             0);
     });
     AnswerAccessCode(&form, "dorlune");
     fileAnswers = {mine};
-    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBRestore));
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2; }));
     EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
     ASSERT_EQ(toolCalls(), QStringList{"pg_restore"});
@@ -355,6 +364,7 @@ TEST_F(MainFormTool, AFailedToolsReasonIsShownAndLogged) {
     platform::ScopedMessageBoxRecorder boxes;
     platform::ScopedFakeClock clock(0, QDateTime(QDate(2024, 4, 1), QTime(9, 0, 0)));
     TMainForm form;
+    form.show();
     const struct {
         const char* what;
         bool restore;
@@ -382,7 +392,7 @@ TEST_F(MainFormTool, AFailedToolsReasonIsShownAndLogged) {
         const size_t before = boxes.Count();
         if (c.restore) AnswerAccessCode(&form, "dorlune");
         fileAnswers = {outDir() + "/a.backup"};
-        QTest::mouseClick(c.restore ? form.BitBtnDBRestore : form.BitBtnDBDump, Qt::LeftButton);
+        EXPECT_TRUE(Press(c.restore ? form.BitBtnDBRestore : form.BitBtnDBDump));
         ASSERT_TRUE(WaitFor([&] { return boxes.Count() == before + 2; }));
         const QString head = c.restore ? QStringLiteral("リストアに失敗しました。")
                                        : QStringLiteral("バックアップに失敗しました。");
@@ -403,25 +413,26 @@ TEST_F(MainFormTool, AFailedToolsReasonIsShownAndLogged) {
     }
     // The history window: the kind beside the result, the reason at hand.
     bool shown = false;
-    QTimer::singleShot(0, &form, [&] {
-        auto* d = form.findChild<TDlgDumpLog*>("DlgDumpLog");
+    WhenShown(&form, "DlgDumpLog", [&](QWidget* shownLog) {
+        auto* d = qobject_cast<TDlgDumpLog*>(shownLog);
         ASSERT_NE(d, nullptr);
         ASSERT_EQ(d->ListDumpLog->rowCount(), 3);
         EXPECT_EQ(d->ListDumpLog->item(0, 2)->text(), "リストア 失敗");
         EXPECT_EQ(d->ListDumpLog->item(1, 2)->text(), "失敗");
         EXPECT_EQ(d->ListDumpLog->item(0, 2)->toolTip(), cases[0].reason);
         shown = true;
-        d->close();
+        EXPECT_TRUE(Press(d->BitBtnClose));
     });
-    QTest::mouseClick(form.BitBtnLog, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnLog));
     EXPECT_TRUE(shown);
 }
 
 TEST_F(MainFormTool, MissingSetUpIsReportedAndNothingStarts) {
     platform::ScopedMessageBoxRecorder boxes;
     TMainForm form;
+    form.show();
     // Restores need the superuser role and the access code of the installation.
-    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBRestore));
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text, "リストアの設定がされていません。");
     EXPECT_TRUE(dialogKinds.empty());
@@ -429,7 +440,7 @@ TEST_F(MainFormTool, MissingSetUpIsReportedAndNothingStarts) {
     const std::string ours = AccessCodeHash();
     setSetting("RestoreCodeHash",
                "$argon2id$v=19$m=4194304,t=4000,p=1" + ours.substr(ours.find("p=1$") + 3));
-    QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBRestore));
     ASSERT_EQ(boxes.Count(), 2u);
     EXPECT_EQ(boxes.Last().text, "リストアの設定がされていません。");
     EXPECT_TRUE(dialogKinds.empty()) << "no code is asked for";
@@ -438,7 +449,7 @@ TEST_F(MainFormTool, MissingSetUpIsReportedAndNothingStarts) {
     // A registered installation that cannot be found.
     setRegistry("SOFTWARE\\PostgreSQL\\Installations\\{TEST-1}", "Base Directory", "");
     fileAnswers = {outDir() + "/a.backup"};
-    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBDump));
     ASSERT_EQ(boxes.Count(), 4u);
     EXPECT_EQ(boxes.Last().text, "レジストリオープンに失敗しました。");
     EXPECT_EQ(boxes.Last().icon, MsgIcon::Error);
@@ -451,8 +462,9 @@ TEST_F(MainFormTool, ToolThatCannotStartIsAFailure) {
     platform::ScopedFakeClock clock;
     registerPg(path("nowhere"));
     TMainForm form;
+    form.show();
     fileAnswers = {outDir() + "/a.backup"};
-    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBDump));
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2; }));
     EXPECT_TRUE(boxes.Last().text.startsWith(
         QStringLiteral("バックアップに失敗しました。\n\nCode -1\n\npg_dump を起動できません")))
@@ -472,8 +484,9 @@ TEST_F(MainFormTool, SecondStartWaitsForTheFirstAndEachOutcomeIsHandledOnce) {
     const QString go = path("go");
     setenv("FAKE_GO", go.toUtf8().constData(), 1);
     TMainForm form;
+    form.show();
     fileAnswers = {outDir() + "/first.backup"};
-    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBDump));
     ASSERT_TRUE(WaitFor([&] { return toolCalls().size() == 1; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(form.Worker.IsRunning());
@@ -483,7 +496,7 @@ TEST_F(MainFormTool, SecondStartWaitsForTheFirstAndEachOutcomeIsHandledOnce) {
     // its outcome before the second tool starts.
     QFile(go).open(QIODevice::WriteOnly);
     fileAnswers = {outDir() + "/second.backup"};
-    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBDump));
     ASSERT_EQ(boxes.Count(), 3u);
     EXPECT_EQ(boxes.Boxes()[2].text, "正常に終了しました。");
     EXPECT_EQ(form.Log.size(), 1u);
@@ -504,11 +517,12 @@ TEST_F(MainFormTool, ClosingWhileAToolRunsStillLogsItsBackup) {
     setenv("FAKE_GO", go.toUtf8().constData(), 1);
     {
         TMainForm form;
+        form.show();
         fileAnswers = {outDir() + "/a.backup"};
-        QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+        EXPECT_TRUE(Press(form.BitBtnDBDump));
         ASSERT_TRUE(WaitFor([&] { return toolCalls().size() == 1; }));
         QFile(go).open(QIODevice::WriteOnly);
-        QTest::mouseClick(form.BitBtnExit, Qt::LeftButton);
+        EXPECT_TRUE(Press(form.BitBtnExit));
     }  // destroyed without the event loop seeing the outcome
     EXPECT_EQ(boxes.Last().text, "正常に終了しました。");
     EXPECT_NE(logText().find(platform::ToCp932("成功")), std::string::npos);
@@ -527,26 +541,28 @@ TEST_F(MainFormTool, TheDialogsStartInTheDocumentsFolder) {
     platform::ScopedFakeClock clock(0, QDateTime(QDate(2024, 4, 1), QTime(9, 0, 0)));
     {
         TMainForm form;
-        QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+        form.show();
+        EXPECT_TRUE(Press(form.BitBtnDBDump));
         ASSERT_EQ(dialogDirs.size(), 1u);
         EXPECT_EQ(dialogDirs[0], home + "/Documents/ZENT20240401090000.backup");
         setUpRestore();
         AnswerAccessCode(&form, "dorlune");
-        QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+        EXPECT_TRUE(Press(form.BitBtnDBRestore));
         ASSERT_EQ(dialogDirs.size(), 2u);
         EXPECT_EQ(dialogDirs[1], home + "/Documents");
         // Once a folder was chosen, the next dialog opens there.
         fileAnswers = {outDir() + "/a.backup"};
-        QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+        EXPECT_TRUE(Press(form.BitBtnDBDump));
         ASSERT_TRUE(WaitFor([&] { return boxes.Last().text == "正常に終了しました。"; }));
-        QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+        EXPECT_TRUE(Press(form.BitBtnDBDump));
         ASSERT_EQ(dialogDirs.size(), 4u);
         EXPECT_EQ(dialogDirs[3], outDir() + "/ZENT20240401090000.backup");
     }
     // Across restarts: the folder last chosen, for the restore's dialog as the backup's.
     {
         TMainForm form;
-        QTest::mouseClick(form.BitBtnDBRestore, Qt::LeftButton);
+        form.show();
+        EXPECT_TRUE(Press(form.BitBtnDBRestore));
         ASSERT_EQ(dialogDirs.size(), 5u);
         EXPECT_EQ(dialogDirs[4], outDir());
     }
@@ -556,7 +572,8 @@ TEST_F(MainFormTool, TheDialogsStartInTheDocumentsFolder) {
     ASSERT_TRUE(QDir(home + "/Documents").removeRecursively());
     {
         TMainForm form;
-        QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+        form.show();
+        EXPECT_TRUE(Press(form.BitBtnDBDump));
         ASSERT_EQ(dialogDirs.size(), 6u);
         EXPECT_EQ(dialogDirs[5], home + "/ZENT20240401090000.backup");
     }
@@ -581,9 +598,10 @@ TEST_F(MainFormTool, ALinkPutInPlaceOfTheDumpsFileGetsNothing) {
         t.write("theirs");
     }
     TMainForm form;
+    form.show();
     const QString dump = outDir() + "/ZENT20260101090000.backup";
     fileAnswers = {dump};
-    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBDump));
     ASSERT_TRUE(WaitFor([&] { return toolCalls().size() == 1; }));
     const QStringList temps = outFiles();
     ASSERT_EQ(temps.size(), 1);
@@ -615,6 +633,7 @@ TEST_F(MainFormTool, ALinkPutInPlaceOfTheDumpsFileGetsNothing) {
 TEST_F(MainFormTool, AFolderOthersMayWriteIsRefusedByName) {
     platform::ScopedMessageBoxRecorder boxes;
     TMainForm form;
+    form.show();
     const QByteArray out = QFile::encodeName(outDir());
     for (const mode_t mode : {0777, 0770, 0733}) {
         SCOPED_TRACE(mode);
@@ -627,7 +646,7 @@ TEST_F(MainFormTool, AFolderOthersMayWriteIsRefusedByName) {
         ASSERT_EQ(::chmod(out.constData(), mode), 0);
         fileAnswers = {outDir() + "/ZENT20260101090000.backup"};
         const size_t before = boxes.Count();
-        QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+        EXPECT_TRUE(Press(form.BitBtnDBDump));
         ASSERT_EQ(boxes.Count(), before + 1) << "nothing asked before";
         EXPECT_EQ(boxes.Last().icon, MsgIcon::Error);
         EXPECT_TRUE(boxes.Last().text.contains("「" + outDir() + "」"))
@@ -641,7 +660,7 @@ TEST_F(MainFormTool, AFolderOthersMayWriteIsRefusedByName) {
     ASSERT_EQ(::chown(out.constData(), geteuid(), getegid()), 0);
     ASSERT_EQ(::chmod(out.constData(), 01777), 0);
     fileAnswers = {outDir() + "/ZENT20260101090000.backup"};
-    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBDump));
     ASSERT_TRUE(WaitFor([&] { return boxes.Last().text == "正常に終了しました。"; }));
     EXPECT_EQ(outFiles(), QStringList{"ZENT20260101090000.backup"});
     ::chmod(out.constData(), 0700);
@@ -657,8 +676,7 @@ TEST_F(MainFormTool, ItsDialogsHaveNoEnglishText) {
     platform::SetMessageBoxHandler({});
     int shown = 0;
     QStringList english = solvane::test::EnglishTextsOfModal(
-        [&form] { QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton); },
-        [&shown](QWidget*) { ++shown; });
+        [&form] { EXPECT_TRUE(Press(form.BitBtnDBDump)); }, [&shown](QWidget*) { ++shown; });
     EXPECT_EQ(shown, 1) << "the save dialog, cancelled";
     EXPECT_TRUE(english.isEmpty()) << english.join(" | ").toStdString();
     english = solvane::test::EnglishTextsOfModal([&form] {
@@ -697,11 +715,12 @@ TEST_F(MainFormTool, NamesAnotherAccountTookNeverFailABackup) {
                              "ZENT20260101090002.backup", "mine.backup"})
         theirs(name);
     TMainForm form;
+    form.show();
 
     // The name chosen was held: the next free number after its time (never a later time, which
     // a later backup would take), and the carer is told the name written.
     fileAnswers = {outDir() + "/ZENT20260101090000.backup"};
-    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBDump));
     ASSERT_TRUE(WaitFor([&] { return boxes.Count() == 2; }));
     EXPECT_TRUE(boxes.Last().text.startsWith("正常に終了しました。"));
     EXPECT_TRUE(
@@ -716,7 +735,7 @@ TEST_F(MainFormTool, NamesAnotherAccountTookNeverFailABackup) {
     const QString go = path("go");
     setenv("FAKE_GO", go.toUtf8().constData(), 1);
     fileAnswers = {outDir() + "/ZENT20260101090000-3.backup"};
-    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBDump));
     EXPECT_TRUE(dialogDirs.back().endsWith("/ZENT20260101090000-3.backup"))
         << "the name offered is free: " << dialogDirs.back().toStdString();
     ASSERT_TRUE(WaitFor([&] { return toolCalls().size() == 2; }));
@@ -732,7 +751,7 @@ TEST_F(MainFormTool, NamesAnotherAccountTookNeverFailABackup) {
 
     // A name of one's own: refused at once, by the holder's name; nothing asked or started.
     fileAnswers = {outDir() + "/mine.backup"};
-    QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+    EXPECT_TRUE(Press(form.BitBtnDBDump));
     ASSERT_EQ(boxes.Count(), 5u);
     EXPECT_EQ(boxes.Last().icon, MsgIcon::Error);
     EXPECT_TRUE(boxes.Last().text.contains("「" + outDir() + "/mine.backup」"))
@@ -764,10 +783,11 @@ TEST_F(MainFormTool, FortyBackupsWithAnotherAccountTakingNamesAreAllKept) {
             return offered;
         });
     TMainForm form;
+    form.show();
     for (int i = 0; i < kBackups; ++i) {
         SCOPED_TRACE(i);
         QFile::remove(go);
-        QTest::mouseClick(form.BitBtnDBDump, Qt::LeftButton);
+        EXPECT_TRUE(Press(form.BitBtnDBDump));
         ASSERT_TRUE(WaitFor([&] { return toolCalls().size() == i + 1; }));
         QFile f(offered);
         ASSERT_TRUE(f.open(QIODevice::NewOnly | QIODevice::WriteOnly)) << offered.toStdString();

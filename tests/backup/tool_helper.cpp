@@ -5,11 +5,27 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "backup/_dlgrestorepass.h"
 #include "backup/_formmain.h"
 #include "platform/MessageBox.h"
+#include "tests/support/PersonInput.h"
+
+namespace {
+
+// Pressed through the window as a person does; a press that does not arrive ends the helper,
+// so the test that runs it sees no tool start.
+void PressOrEnd(QWidget* control) {
+    if (const auto r = solvane::test::Press(control); !r) {
+        std::fprintf(stderr, "%s\n", r.message());
+        std::_Exit(3);
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
@@ -20,9 +36,10 @@ int main(int argc, char** argv) {
     files.QueueAnswer(QString::fromLocal8Bit(argv[2]));
     backup::TMainForm form;
     backup::TMainForm::EndOnSignals(&form);
+    form.show();
     QTimer::singleShot(0, &form, [&form, backup] {
         if (backup) {
-            form.BitBtnDBDump->click();
+            PressOrEnd(form.BitBtnDBDump);
             return;
         }
         // The code is asked once the dump has been looked at, off the window's thread.
@@ -32,11 +49,11 @@ int main(int argc, char** argv) {
             auto* d = form.findChild<backup::TDlgRestorePass*>("DlgRestorePass");
             if (!d || !d->isVisible()) return;
             poll->stop();
-            d->EditPassword->setText("dorlune");
-            d->BitBtnOk->click();
+            if (!solvane::test::Type(d->EditPassword, "dorlune")) std::_Exit(3);
+            PressOrEnd(d->BitBtnOk);
         });
         poll->start();
-        form.BitBtnDBRestore->click();
+        PressOrEnd(form.BitBtnDBRestore);
     });
     app.exec();
     return 0;

@@ -18,7 +18,8 @@ target_compile_definitions(client_core_tests PRIVATE
   HOLM_PATH="$<TARGET_FILE:HOLM>"
   SOLVANE_RESOURCES_DIR="${SOLVANE_RESOURCES_DIR}")
 add_dependencies(client_core_tests ZENTClient HOLM)
-gtest_discover_tests(client_core_tests DISCOVERY_TIMEOUT 60
+# The picture runs only on the sized screens of its own entries below.
+gtest_discover_tests(client_core_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-MainWindowPicture.*"
   PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
 # The main window maximised on screens of the two sizes it is made for.

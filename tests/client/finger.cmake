@@ -20,7 +20,8 @@
   target_link_libraries(client_finger_login_tests PRIVATE client_screens client_finger exercises_client
     client_dbfinger FingerSdk testsupport personinput Qt6::Test GTest::gtest PkgConfig::SQLITE3)
   target_compile_definitions(client_finger_login_tests PRIVATE SOLVANE_RESOURCES_DIR="${SOLVANE_RESOURCES_DIR}")
-  gtest_discover_tests(client_finger_login_tests DISCOVERY_TIMEOUT 60
+  # FingerFolder runs only in its own entry below, which names the folder.
+  gtest_discover_tests(client_finger_login_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-FingerFolder.*"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SOLVANE_FINGER_READER_DIR=")
 # The reader driven through its folder alone, named as scripts/run names it.
   add_test(NAME FingerFolder.ThroughTheReaderFolder

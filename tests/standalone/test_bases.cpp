@@ -10,6 +10,12 @@
 #include "standalone/_formbase.h"
 #include "standalone/_formbaseplay.h"
 #include "standalone/_framenextlevel.h"
+#include "tests/support/PersonInput.h"
+
+using solvane::test::Press;
+#include "tests/support/PersonInput.h"
+
+using solvane::test::Press;
 
 namespace {
 
@@ -102,7 +108,7 @@ TEST(PlayBase, StartShowsThePlayPage) {
     EXPECT_TRUE(play.PanelInput->isVisible());
     EXPECT_FALSE(play.PanelPlay->isVisible());
     EXPECT_FALSE(play.PanelOutput->isVisible());
-    QTest::mouseClick(play.LabelButtonStart, Qt::LeftButton);
+    EXPECT_TRUE(Press(play.LabelButtonStart));
     EXPECT_FALSE(play.PanelInput->isVisible());
     EXPECT_TRUE(play.PanelPlay->isVisible());
 }
@@ -113,7 +119,7 @@ TEST(LevelFrame, ReportsTagsAndGuardsTheLevel) {
     frame.SetFrameEvent(&listener);
     frame.show();
     for (auto* b : {frame.LabelButton1, frame.LabelButton2, frame.LabelButton3, frame.LabelButton4})
-        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_TRUE(Press(b));
     EXPECT_EQ(listener.tags, (std::vector<int>{1, 2, 3, 4}));
 
     frame.SetMaxLevel(5);

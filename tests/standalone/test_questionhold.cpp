@@ -35,7 +35,7 @@ std::string RunState(const holm::TFormBasePlay* p, platform::ScopedManualOneShot
     return s;
 }
 
-class HolmQuestionHold : public HostTest, public ::testing::WithParamInterface<int> {
+class HoldFixture : public HostTest {
 protected:
     // The reading screens open a text of their lists.
     void SetUp() override {
@@ -87,17 +87,36 @@ protected:
     platform::ScopedManualOneShots shots;
 };
 
-std::vector<int> EveryRow() {
+// The exercises are the screens the training menu opens, whose back button returns to it.
+bool IsExerciseRow(int row) { return holm::ScreenTable[row].Parent == holm::SK_MENU_PLAY; }
+
+std::vector<int> ExerciseRows() {
     std::vector<int> rows;
-    for (int row = 0; row < holm::ScreenRowCount; ++row) rows.push_back(row);
+    for (int row = 0; row < holm::ScreenRowCount; ++row)
+        if (IsExerciseRow(row)) rows.push_back(row);
     return rows;
 }
 
+class HolmQuestionHold : public HoldFixture, public ::testing::WithParamInterface<int> {};
+using HolmQuestionHoldRows = HoldFixture;
+
 }  // namespace
+
+// The rows the table leaves out are no exercise, so none goes unchecked.
+TEST_F(HolmQuestionHoldRows, EveryRowLeftOutIsNoExercise) {
+    int leftOut = 0;
+    for (int row = 0; row < holm::ScreenRowCount; ++row) {
+        if (IsExerciseRow(row)) continue;
+        ++leftOut;
+        EXPECT_EQ(Play(row), nullptr) << holm::ScreenTable[row].Title << " is an exercise";
+        host.reset();
+    }
+    EXPECT_GT(leftOut, 0);
+}
 
 TEST_P(HolmQuestionHold, EveryQuestionOnAnExerciseHoldsEveryClock) {
     holm::TFormBasePlay* p = Play(GetParam());
-    if (!p) GTEST_SKIP() << holm::ScreenTable[GetParam()].Title << " is no exercise";
+    ASSERT_NE(p, nullptr) << holm::ScreenTable[GetParam()].Title << " opens no play screen";
     ASSERT_TRUE(p->PanelPlay->isVisible()) << "the run has begun";
     Clocks clocks(host.get(), shots, clock);
     for (int i = 0; i < 3; ++i) clocks.Advance(400, 20);
@@ -134,7 +153,7 @@ TEST_P(HolmQuestionHold, EveryQuestionOnAnExerciseHoldsEveryClock) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HolmQuestionHold, ::testing::ValuesIn(EveryRow()),
+INSTANTIATE_TEST_SUITE_P(Table, HolmQuestionHold, ::testing::ValuesIn(ExerciseRows()),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Row" + std::to_string(info.param);
                          });

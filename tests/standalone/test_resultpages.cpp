@@ -1,6 +1,8 @@
 // Every exercise's result page on the stand-alone trainer, played to its end
 // through the host at 1024 x 768: nothing visible is drawn over another
 // component it does not contain and nothing leaves the screen.
+#include <vector>
+
 #include "HostFixture.h"
 #include "client/components/Labelbutton.h"
 #include "client/components/Panel.h"
@@ -76,15 +78,24 @@ const Exercise Exercises[] = {
     {"MojiHigh", SK_MOJI_HIGH, Finished<TFormPlayMojiNarabikae>},
 };
 
-class HolmResultPages : public HostTest, public ::testing::WithParamInterface<Exercise> {
+// The rows that reach a result page; the reading screens are checked to have none below.
+std::vector<Exercise> WithResultPage() {
+    std::vector<Exercise> rows;
+    for (const Exercise& e : Exercises)
+        if (e.End) rows.push_back(e);
+    return rows;
+}
+
+class ResultFixture : public HostTest {
 protected:
     platform::ScopedFakeClock clock{1000};
 };
+class HolmResultPages : public ResultFixture, public ::testing::WithParamInterface<Exercise> {};
+using HolmReadingScreens = ResultFixture;
 
 }  // namespace
 
 TEST_P(HolmResultPages, NothingOverlaps) {
-    if (!GetParam().End) GTEST_SKIP() << "a reading screen: no result page";
     Start();
     host->ShowScreen(GetParam().Kind);
     QCoreApplication::sendPostedEvents();
@@ -106,7 +117,6 @@ TEST_P(HolmResultPages, NothingOverlaps) {
 // A double tap on a button of the result page (the level frame's) reaches
 // that button alone, never what its first tap brought under the finger.
 TEST_P(HolmResultPages, ADoubleTapChangesOnePageOnly) {
-    if (!GetParam().End) GTEST_SKIP() << "a reading screen: no result page";
     Start();
     auto toResult = [this] {
         host->ShowScreen(GetParam().Kind);
@@ -120,11 +130,11 @@ TEST_P(HolmResultPages, ADoubleTapChangesOnePageOnly) {
         }
         return p->PanelOutput->isVisible() ? p : nullptr;
     };
-    // The buttons a person can touch there; names repeat across pages, so
-    // they are told apart by their place in the tree.
+    // The buttons a person can touch there, the window's function button among them; names
+    // repeat across pages, so they are told apart by their place in the tree.
     auto touchable = [](TFormBasePlay* p) {
         std::vector<client::TLabelButton*> out;
-        for (auto* b : p->findChildren<client::TLabelButton*>())
+        for (auto* b : p->window()->findChildren<client::TLabelButton*>())
             if (b->isVisible() && b->isEnabled()) out.push_back(b);
         return out;
     };
@@ -134,7 +144,7 @@ TEST_P(HolmResultPages, ADoubleTapChangesOnePageOnly) {
         ASSERT_NE(p, nullptr);
         count = touchable(p).size();
     }
-    if (count == 0) GTEST_SKIP() << "its result page has no button";
+    ASSERT_GT(count, 0u) << "the window's function button at least";
     for (size_t i = 0; i < count; ++i) {
         TFormBasePlay* p = toResult();
         ASSERT_NE(p, nullptr);
@@ -155,10 +165,32 @@ TEST_P(HolmResultPages, ADoubleTapChangesOnePageOnly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Every, HolmResultPages, ::testing::ValuesIn(Exercises),
+INSTANTIATE_TEST_SUITE_P(Every, HolmResultPages, ::testing::ValuesIn(WithResultPage()),
                          [](const ::testing::TestParamInfo<Exercise>& info) {
                              return std::string(info.param.Name);
                          });
+
+// The rows left out of the result pages' cases: each opens a play screen that builds nothing on
+// its result page, so no result page goes unchecked.
+TEST_F(HolmReadingScreens, BuildNothingOnTheirResultPage) {
+    int reading = 0;
+    for (const Exercise& e : Exercises) {
+        if (e.End) continue;
+        SCOPED_TRACE(e.Name);
+        ++reading;
+        Start();
+        host->ShowScreen(e.Kind);
+        QCoreApplication::sendPostedEvents();
+        auto* p = qobject_cast<TFormBasePlay*>(host->CurrentScreen);
+        ASSERT_NE(p, nullptr);
+        for (QObject* o : p->PanelOutput->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (!w) continue;
+            EXPECT_EQ(w, p->PanelKekkaLabel) << "built there: " << w->objectName().toStdString();
+        }
+    }
+    EXPECT_GT(reading, 0);
+}
 
 // A new exercise gets its row here, and so its result page checked.
 TEST(HolmResultPagesTable, CoversEveryPlayScreen) {
