@@ -165,6 +165,12 @@ std::string HostName() {
 
 }  // namespace
 
+bool IsThisMachine(const std::string& address, std::string& own) {
+    const std::vector<std::string> list = OwnAddresses();
+    own = list.empty() ? Text(Msg::NoOwnAddress) : JoinList(list, ", ");
+    return IsOwnAddress(address, list);
+}
+
 bool WriteTlsConf(const CInstallation& at, std::string& error) {
     // On a node of the failover engine the engine names each node's own certificate, key and
     // revocation list (this file is copied with the database to the other node).

@@ -54,6 +54,9 @@ bool ParseJoinFile(const std::string& text, CJoinFile& out);
 // file removed after when removeFile.
 int ApplyJoinFile(const CInstallation& at, const std::string& file, bool besideCopy,
                   bool removeFile);
+// Whether an address (or a name) is this machine's own; `own` the machine's addresses, for a
+// person ("" beside loopback: a note that it has none).
+bool IsThisMachine(const std::string& address, std::string& own);
 // The server's TLS settings (tls.conf in its data folder).
 bool WriteTlsConf(const CInstallation& at, std::string& error);
 // The installation's CA (key and certificate) on the server machine.

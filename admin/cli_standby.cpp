@@ -308,6 +308,10 @@ int Register(const CInstallation& at, const Args& args) {
     const CEngineMachine* server = state.EngineMachine("server");
     platform::EngineNode node;
     node.var = at.Var;
+    // The monitor's machine and the standby's have an engine of their own but no standby
+    // prepared: the command is for the server.
+    if ((!monitor || !server) && Exists(platform::EngineHome(node)))
+        return Fail(Text(Msg::RegisterNotHere));
     if (!monitor || !server || !Exists(platform::EnginePassFile(node)))
         return Fail(Text(Msg::EngineNotPrepared));
     if (EngineNodeHere(at, node) && Exists(platform::EngineHome(node) + "/config"))
@@ -566,8 +570,15 @@ int Make(const CInstallation& at, const Args& args) {
     CJoinFile j;
     if (!ParseJoinFile(text, j) || FirstCertificate(j.Ca).empty())
         return Fail(Text(Msg::NotAJoinFile, {file}));
-    if (Exists(at.Var + "/engine")) return Fail(Text(Msg::EngineAlreadyHere, {at.Var}));
     const std::string kind = Value(j, "kind");
+    if (kind != "monitor" && kind != "standby") return Fail(Text(Msg::EngineWrongFile, {file}));
+    // Each file makes one machine, the one at its address: carried to another, it is refused
+    // before anything is written.
+    std::string own;
+    if (!IsThisMachine(Value(j, "address"), own))
+        return Fail(
+            Text(Msg::EngineFileForOther, {file, Value(j, "machine"), Value(j, "address"), own}));
+    if (Exists(at.Var + "/engine")) return Fail(Text(Msg::EngineAlreadyHere, {at.Var}));
     if (kind == "monitor") return MakeMonitor(at, file, j);
     if (kind == "standby") return MakeStandby(at, file, j);
     return Fail(Text(Msg::EngineWrongFile, {file}));

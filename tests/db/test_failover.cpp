@@ -962,6 +962,103 @@ TEST(EngineOutside, TwoMachinesAreToldWhatTheyGetInsteadAndNothingIsMade) {
     std::filesystem::remove_all(dir);
 }
 
+// Every file under a folder with its bytes: what a refused command must leave as it was.
+std::map<std::string, std::string> Tree(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        out[e.path().string()] = e.is_regular_file() ? solvane::test::Slurp(e.path()) : "(folder)";
+    return out;
+}
+
+// The carer's wrong moves: each command of the standby's steps run on a machine it is not for,
+// or twice. Every one is refused in Japanese, saying what to do, and changes nothing there.
+TEST(EngineOutside, EachStepOnTheWrongMachineIsRefusedAndChangesNothing) {
+    char dir[] = "/tmp/solvane-wrong-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string root = dir;
+    std::string ca;
+    ASSERT_EQ(RunProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                          "ec_paramgen_curve:P-256", "-nodes", "-keyout", root + "/ca.key", "-subj",
+                          "/CN=test CA", "-days", "1", "-out", root + "/ca.crt"}),
+              0);
+    ca = solvane::test::Slurp(root + "/ca.crt");
+    ASSERT_FALSE(ca.empty());
+    auto write = [](const std::string& path, const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << text;
+        ::chmod(path.c_str(), 0600);
+    };
+    // The machines as their steps leave them. The monitor and the standby are at loopback
+    // addresses (this machine's own) for a second make there; the others at addresses this
+    // test's network does not have.
+    const std::string engineFiles[] = {"engine/ca.crt", "engine/pgpass", "pg/data/PG_VERSION"};
+    auto machine = [&](const std::string& name, std::vector<std::string> files) {
+        for (const std::string& f : engineFiles) files.push_back(f);
+        for (const std::string& f : files) write(root + "/" + name + "/var/" + f, "kept\n");
+    };
+    machine("server", {"tls/ca.key", "engine/config/pg_autoctl.cfg"});
+    write(root + "/server/var/admin.state",
+          "served=10.0.0.1\ncrl_number=1\nengine=monitor;monitor;127.0.0.3\n"
+          "engine=server;server;10.0.0.1\nengine=standby;office;127.0.0.2\n");
+    machine("monitor", {});
+    machine("office", {"joined.conf", "tls/ca.crt"});
+    std::filesystem::create_directories(root + "/fresh/var");
+    auto joinFile = [&](const std::string& where, const std::string& values) {
+        write(root + "/" + where, "# a joining file\nmachine=x\n" + values + ca);
+    };
+    // The files of the monitor and the standby, and copies of them kept on the machines made.
+    for (const std::string at : {"server", "monitor", "office", "fresh"}) {
+        joinFile(at + "/monitor.solvane-join", "kind=monitor\naddress=127.0.0.3\n");
+        joinFile(at + "/office.solvane-join", "kind=standby\naddress=127.0.0.2\n");
+        joinFile(at + "/elsewhere.solvane-join", "kind=monitor\naddress=10.0.0.9\n");
+        joinFile(at + "/room.solvane-join", "hosts=10.0.0.1\nuser=machine_room\n");
+    }
+    const std::string prepare[] = {"prepare", "monitor", "10.0.0.3", "office", "10.0.0.2"};
+    struct Case {
+        const char* machine;
+        std::vector<std::string> command;
+        const char* says;
+    };
+    const std::string onServer = "サーバーの機械で行います",
+                      registerOnServer = "register はサーバーの機械で実行します";
+    const Case cases[] = {
+        {"office", {std::begin(prepare), std::end(prepare)}, onServer.c_str()},
+        {"monitor", {std::begin(prepare), std::end(prepare)}, onServer.c_str()},
+        {"fresh", {std::begin(prepare), std::end(prepare)}, onServer.c_str()},
+        {"monitor", {"register"}, registerOnServer.c_str()},
+        {"office", {"register"}, registerOnServer.c_str()},
+        {"server", {"register"}, "もうスタンバイのエンジンに加わっています"},
+        {"fresh", {"make", "elsewhere.solvane-join"}, "のための参加ファイルです"},
+        {"server", {"make", "elsewhere.solvane-join"}, "のための参加ファイルです"},
+        {"fresh", {"make", "room.solvane-join"}, "監視役かスタンバイの参加ファイルではありません"},
+        {"server", {"make", "office.solvane-join"}, "もうスタンバイのエンジンに加わっています"},
+        {"monitor", {"make", "monitor.solvane-join"}, "もうスタンバイのエンジンに加わっています"},
+        {"monitor", {"make", "office.solvane-join"}, "もうスタンバイのエンジンに加わっています"},
+        {"office", {"make", "office.solvane-join"}, "もうスタンバイのエンジンに加わっています"},
+        {"office", {"make", "monitor.solvane-join"}, "もうスタンバイのエンジンに加わっています"},
+    };
+    for (const Case& c : cases) {
+        const std::string at = root + "/" + c.machine;
+        std::string what = c.machine;
+        for (const std::string& a : c.command) what += " " + a;
+        const auto before = Tree(at);
+        std::vector<std::string> argv = {"env",
+                                         "--chdir=" + at,
+                                         "SOLVANE_VAR=" + at + "/var",
+                                         "sh",
+                                         "-c",
+                                         "exec \"$0\" \"$@\" 2>&1",
+                                         SOLVANE_ADMIN,
+                                         "standby"};
+        argv.insert(argv.end(), c.command.begin(), c.command.end());
+        std::string out;
+        EXPECT_EQ(RunProgram(argv, &out), 1) << what << ": " << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << what << ": " << out;
+        EXPECT_EQ(Tree(at), before) << what << ": " << out;
+    }
+    std::filesystem::remove_all(root);
+}
+
 // The keep-limit of a data node changes its one setting: no password file, role or copy is
 // touched (before, the limit changed only by joining the standby again, with new passwords).
 TEST(EngineOutside, TheKeepLimitChangesOnlyItsSetting) {
