@@ -166,6 +166,8 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
      "もう一度 revoke してください。\n{3}"},
     {Msg::EngineCertificateRenewed,
      "スタンバイのエンジンでのこの機械の証明書も、新しいアドレスで作り直しました。"},
+    {Msg::AccessRulesKept,
+     "この機械の接続の決まり(pg_hba.conf)を、データベースに記録されたものに合わせました。"},
     {Msg::EngineMonitorMade,
      "監視役を作りました(アドレス {1})。番人が動いている間、監視役を務めます"
      "(scripts/run、または機械の起動時)。\n次に、サーバーの機械で: scripts/standby register"},

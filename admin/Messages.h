@@ -83,6 +83,7 @@ enum class Msg {
     MonitorShutOut,
     MonitorShutOutNotDone,
     EngineCertificateRenewed,
+    AccessRulesKept,
     EngineMonitorMade,
     MonitorNotReached,
     CopyWaitingCheckpoint,

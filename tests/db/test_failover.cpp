@@ -376,8 +376,21 @@ protected:
                       std::string::npos)
                 << m->node.name;
 
+        // A copy of the monitor's file, as one left on a memory stick.
+        std::filesystem::copy_file(root_ + "/monitor/monitor.solvane-join",
+                                   root_ + "/monitor/copy.solvane-join");
+        ASSERT_EQ(RunProgram({"chown", "postgres", root_ + "/monitor/copy.solvane-join"}), 0);
         ASSERT_EQ(Admin(mon, {"standby", "make", "monitor.solvane-join"}, &out), 0) << out;
         std::cout << out;
+        // Once the file was used, its copy makes no second monitor, wherever it is used.
+        const std::string again = root_ + "/monitor/again/var";
+        std::filesystem::create_directories(again);
+        ASSERT_EQ(RunProgram({"chown", "-R", "postgres", root_ + "/monitor/again"}), 0);
+        EXPECT_EQ(
+            Admin(mon, {"standby", "make", "copy.solvane-join"}, &out, {"SOLVANE_VAR=" + again}), 1)
+            << out;
+        EXPECT_NE(out.find("もう使われたか"), std::string::npos) << out;
+        EXPECT_FALSE(std::filesystem::exists(again + "/engine")) << out;
         StartKeeper(mon);
         ASSERT_EQ(Admin(srv, {"standby", "register"}, &out), 0) << out;
         std::cout << out;
@@ -405,8 +418,14 @@ protected:
             EXPECT_EQ(hba.find("trust"), std::string::npos) << m->node.name << ":\n" << hba;
         }
 
-        // A machine of the training room, joined after the standby was made.
-        ASSERT_EQ(Admin(srv, {"network", "join", "room"}, &out), 0) << out;
+        // A machine of the training room, joined after the standby was made, let in from its own
+        // addresses only (its writers run there and on the two data nodes' machines).
+        ASSERT_EQ(Admin(srv,
+                        {"network", "join", "room", "--from",
+                         kTrainingRoom + "," + srv.node.address + "," + off.node.address},
+                        &out),
+                  0)
+            << out;
         const std::string roomVar = root_ + "/room/var";
         std::filesystem::create_directories(roomVar);
         Carry(root_ + "/server/room.solvane-join", root_ + "/room/room.solvane-join", "root");
@@ -428,6 +447,14 @@ protected:
             (line == "hosts=" ? roomHosts_ : roomUser_) =
                 joined.substr(at + line.size(), joined.find('\n', at) - at - line.size());
         }
+        // Its way in holds on the standby too, so after a failover as well.
+        const std::string serverHba = platform::EnginePgData(srv.node) + "/pg_hba.conf",
+                          officeHba = platform::EnginePgData(off.node) + "/pg_hba.conf";
+        EXPECT_NE(solvane::test::Slurp(serverHba).find(kTrainingRoom), std::string::npos);
+        ASSERT_TRUE(WaitFor(
+            [&] { return solvane::test::Slurp(officeHba) == solvane::test::Slurp(serverHba); }, 60))
+            << "the standby's access rules:\n"
+            << solvane::test::Slurp(officeHba);
         ::setenv("PGPASSFILE", (roomVar + "/pgpass").c_str(), 1);
         ::setenv("PGSSLROOTCERT", (roomVar + "/tls/ca.crt").c_str(), 1);
     }
@@ -856,6 +883,66 @@ TEST_F(EngineMachines, TheTwoNodesTradePlacesThroughTheAdministrationProgram) {
                   << FirstSaveOn(now, began) << " s after the command\n";
     }
     CheckNothingLostAndNeverTwo("switchover and back");
+}
+
+// The standby shut out: its roles on the server and on the monitor end, the engine no longer
+// counts it, and the server goes on alone.
+TEST_F(EngineMachines, TheStandbyShutOutLosesItsRolesOnTheServerAndTheMonitor) {
+    std::string out;
+    ASSERT_EQ(Admin(Server(), {"network", "revoke", "office"}, &out), 0) << out;
+    EXPECT_NE(out.find("監視役での「autoctl_office」"), std::string::npos) << out;
+    ASSERT_EQ(Sql(Monitor(), "pg_auto_failover",
+                  "SELECT rolcanlogin FROM pg_roles WHERE rolname = 'autoctl_office'", &out),
+              0);
+    EXPECT_EQ(out, "f\n");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const platform::EngineState st = State();
+            return st.read && st.nodes.size() == 1 && st.nodes[0].name == "server";
+        },
+        120))
+        << platform::EngineStateText(State());
+    StartSampler();
+    StartWriters();
+    EXPECT_TRUE(
+        WaitFor([&] { return SavesOn(Server(), Clock::now() - std::chrono::hours(1)) > 20; }, 60));
+    CheckNothingLostAndNeverTwo("the standby shut out");
+}
+
+// The server served at an address of its own added later: the engine's certificate of the server
+// names it too, so a machine reaches it there with the certificate checked, and saves.
+TEST_F(EngineMachines, AServerServedAtANewAddressIsReachedThereWithItsCertificateChecked) {
+    const std::string added = "10.58.0.11";
+    ASSERT_EQ(In(Server(), {"ip", "addr", "add", added + "/24", "dev", "eth0"}), 0);
+    std::string out;
+    ASSERT_EQ(Admin(Server(), {"network", "serve", Server().node.address + "," + added}, &out), 0)
+        << out;
+    EXPECT_NE(out.find("新しいアドレスで作り直しました"), std::string::npos) << out;
+    // The training room's machine, its password given for that host too.
+    const std::string pass = solvane::test::Slurp(root_ + "/room/var/pgpass");
+    const std::string line = pass.substr(0, pass.find('\n'));
+    const std::string newPass = root_ + "/room/var/pgpass.new";
+    std::ofstream(newPass) << added << line.substr(line.find(':')) << "\n";
+    ::chmod(newPass.c_str(), 0600);
+    const char* was = std::getenv("PGPASSFILE");
+    const std::string kept = was ? was : "";
+    ::setenv("PGPASSFILE", newPass.c_str(), 1);
+    platform::ServerTarget t;
+    t.hosts = added;
+    t.port = "5432";
+    t.database = "velmora";
+    t.user = roomUser_;
+    t.connectTimeout = 5;
+    PGconn* c = platform::ConnectServer(t);
+    EXPECT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+    int no = 0;
+    std::string warning;
+    if (PQstatus(c) == CONNECTION_OK) {
+        PQsetNoticeReceiver(c, KeepWarning, &warning);
+        EXPECT_TRUE(SaveRun(c, 4999, 1, &no, &warning)) << PQerrorMessage(c) << warning;
+    }
+    PQfinish(c);
+    ::setenv("PGPASSFILE", kept.c_str(), 1);
 }
 
 std::string NodeJson(const char* name, const char* host, const char* reported, const char* assigned,
