@@ -316,10 +316,11 @@ bool WriteHba(const CInstallation& at, CInstallState& state, std::string& error)
     // machine's own socket (the account the system says it is, no password), and the copy and
     // the rewind of a former server between the two data nodes.
     const std::vector<std::string> dataNodes = state.DataNodeAddresses();
+    std::string ident;
     if (!dataNodes.empty()) {
         hba << "local all postgres peer map=solvane\n"
             << platform::EnginePeerRules(dataNodes, at.Database());
-        std::string ident = "# solvane-admin が書きます。\nsolvane postgres postgres\n";
+        ident = "# solvane-admin が書きます。\nsolvane postgres postgres\n";
         if (const std::string account = ServerAccountName();
             !account.empty() && account != "postgres")
             ident += "solvane " + account + " postgres\n";
@@ -329,8 +330,6 @@ bool WriteHba(const CInstallation& at, CInstallState& state, std::string& error)
     // The same rules kept in the database, which the standby's copy holds too: each data node's
     // keeper writes them into its own files, so they hold on whichever node is the server.
     if (su.Ok() && !dataNodes.empty()) {
-        std::string ident;
-        if (!ReadSmallFile(at.Data() + "/pg_ident.conf", ident, error)) return false;
         if (!StoreAccessRules(su, {{"pg_hba.conf", hba.str()}, {"pg_ident.conf", ident}})) {
             error = Text(Msg::StatementFailed, {su.Error()});
             return false;
