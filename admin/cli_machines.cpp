@@ -857,8 +857,15 @@ int Revoke(const CInstallation& at, const Args& args) {
     if (mine.empty())
         return Fail(Text(Msg::NoSuchMachine, {name, known.empty() ? Text(Msg::NoMachinesShort)
                                                                   : JoinList(known, ", ")}));
-    // First no new login and no new copy, then whatever is open ends.
+    // The engine's standby leaves the engine first: while the engine counts it, every save on
+    // the server waits for it, so a server whose standby is cut off would wait for ever.
     std::vector<std::string> done;
+    if (const CEngineMachine* standby = state.EngineMachine("standby");
+        standby && standby->Name == name) {
+        if (!ShutOutOfMonitor(at, state, name, error)) return Fail(error);
+        done.push_back(Text(Msg::MonitorShutOut, {platform::MonitorRoleOf(name)}));
+    }
+    // First no new login and no new copy, then whatever is open ends.
     for (const auto& r : mine) {
         const std::string id = su.Ident(r.Role);
         if (!su.Exec("ALTER ROLE " + id + " NOLOGIN NOREPLICATION PASSWORD NULL") ||
@@ -914,11 +921,6 @@ int Revoke(const CInstallation& at, const Args& args) {
         !state.Save(at, error))
         return Fail(error);
     if (!su.Exec("SELECT pg_reload_conf()")) return Fail(Text(Msg::StatementFailed, {su.Error()}));
-    if (const CEngineMachine* standby = state.EngineMachine("standby");
-        standby && standby->Name == name) {
-        if (!ShutOutOfMonitor(at, state, name, error)) return Fail(error);
-        done.push_back(Text(Msg::MonitorShutOut, {platform::MonitorRoleOf(name)}));
-    }
     Say(Text(Msg::MachineShutOut, {name, JoinList(done, "\n  ")}));
     return 0;
 }
