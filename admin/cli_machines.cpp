@@ -252,10 +252,13 @@ bool KnownRoles(CDbLink& su, std::vector<CKnownRole>& out) {
 const char* const kRulesTable = "public.solvane_access_rules";
 
 bool StoreAccessRules(CDbLink& su, const std::vector<std::pair<std::string, std::string>>& files) {
-    if (!su.Exec("BEGIN") ||
-        !su.Exec(std::string("CREATE TABLE IF NOT EXISTS ") + kRulesTable +
-                 " (file text PRIMARY KEY, rules text NOT NULL)") ||
-        !su.Exec(std::string("REVOKE ALL ON ") + kRulesTable + " FROM PUBLIC")) {
+    std::vector<std::vector<std::string>> rows;
+    if (!su.Exec("BEGIN") || !su.Exec("SELECT to_regclass($1) IS NULL", {kRulesTable}, &rows) ||
+        rows.empty() ||
+        (rows[0][0] == "t" &&
+         (!su.Exec(std::string("CREATE TABLE ") + kRulesTable +
+                   " (file text PRIMARY KEY, rules text NOT NULL)") ||
+          !su.Exec(std::string("REVOKE ALL ON ") + kRulesTable + " FROM PUBLIC")))) {
         su.Exec("ROLLBACK");
         return false;
     }

@@ -891,6 +891,7 @@ TEST_F(EngineMachines, TheStandbyShutOutLosesItsRolesOnTheServerAndTheMonitor) {
     std::string out;
     ASSERT_EQ(Admin(Server(), {"network", "revoke", "office"}, &out), 0) << out;
     EXPECT_NE(out.find("監視役での「autoctl_office」"), std::string::npos) << out;
+    out.clear();
     ASSERT_EQ(Sql(Monitor(), "pg_auto_failover",
                   "SELECT rolcanlogin FROM pg_roles WHERE rolname = 'autoctl_office'", &out),
               0);
