@@ -154,6 +154,20 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
     {Msg::EngineWrongFile,
      "「{1}」は監視役かスタンバイの参加ファイルではありません(scripts/standby prepare "
      "で作ったファイルを使ってください)。"},
+    {Msg::EngineFileForOther,
+     "「{1}」は機械「{2}」(アドレス {3})のための参加ファイルです。この機械のアドレスは {4} "
+     "です。何も変えていません。ファイルをその機械へ持って行き、そこで実行してください。"},
+    {Msg::RegisterNotHere,
+     "この機械はサーバーではありません(スタンバイのエンジンの監視役かスタンバイです)。"
+     "何も変えていません。scripts/standby register はサーバーの機械で実行します。"},
+    {Msg::MonitorShutOut, "監視役での「{1}」: エンジンから外し、ログインできなくしました"},
+    {Msg::MonitorShutOutNotDone,
+     "監視役({1})で「{2}」を締め出せませんでした。監視役の機械が動いているか確かめてから、"
+     "もう一度 revoke してください。\n{3}"},
+    {Msg::EngineCertificateRenewed,
+     "スタンバイのエンジンでのこの機械の証明書も、新しいアドレスで作り直しました。"},
+    {Msg::AccessRulesKept,
+     "この機械の接続の決まり(pg_hba.conf)を、データベースに記録されたものに合わせました。"},
     {Msg::EngineMonitorMade,
      "監視役を作りました(アドレス {1})。番人が動いている間、監視役を務めます"
      "(scripts/run、または機械の起動時)。\n次に、サーバーの機械で: scripts/standby register"},

@@ -166,6 +166,12 @@ std::string HostName() {
 
 }  // namespace
 
+bool IsThisMachine(const std::string& address, std::string& own) {
+    const std::vector<std::string> list = OwnAddresses();
+    own = list.empty() ? Text(Msg::NoOwnAddress) : JoinList(list, ", ");
+    return IsOwnAddress(address, list);
+}
+
 bool WriteTlsConf(const CInstallation& at, std::string& error) {
     // On a node of the failover engine the engine names each node's own certificate, key and
     // revocation list (this file is copied with the database to the other node).
@@ -242,6 +248,31 @@ bool KnownRoles(CDbLink& su, std::vector<CKnownRole>& out) {
     return true;
 }
 
+// Where the access rules are kept in the database: in its `postgres` database, readable by the
+// superuser alone.
+const char* const kRulesTable = "public.solvane_access_rules";
+
+bool StoreAccessRules(CDbLink& su, const std::vector<std::pair<std::string, std::string>>& files) {
+    std::vector<std::vector<std::string>> rows;
+    if (!su.Exec("BEGIN") || !su.Exec("SELECT to_regclass($1) IS NULL", {kRulesTable}, &rows) ||
+        rows.empty() ||
+        (rows[0][0] == "t" &&
+         (!su.Exec(std::string("CREATE TABLE ") + kRulesTable +
+                   " (file text PRIMARY KEY, rules text NOT NULL)") ||
+          !su.Exec(std::string("REVOKE ALL ON ") + kRulesTable + " FROM PUBLIC")))) {
+        su.Exec("ROLLBACK");
+        return false;
+    }
+    for (const auto& [file, rules] : files)
+        if (!su.Exec(std::string("INSERT INTO ") + kRulesTable +
+                         " VALUES ($1, $2) ON CONFLICT (file) DO UPDATE SET rules = $2",
+                     {file, rules})) {
+            su.Exec("ROLLBACK");
+            return false;
+        }
+    return su.Exec("COMMIT");
+}
+
 // The access rules: on loopback every role; from the network only each machine's login role,
 // from its own addresses where it has them, to the installation's database; the standbys'
 // replication roles for their copies. Nothing else is let in.
@@ -289,16 +320,25 @@ bool WriteHba(const CInstallation& at, CInstallState& state, std::string& error)
     // machine's own socket (the account the system says it is, no password), and the copy and
     // the rewind of a former server between the two data nodes.
     const std::vector<std::string> dataNodes = state.DataNodeAddresses();
+    std::string ident;
     if (!dataNodes.empty()) {
         hba << "local all postgres peer map=solvane\n"
             << platform::EnginePeerRules(dataNodes, at.Database());
-        std::string ident = "# solvane-admin が書きます。\nsolvane postgres postgres\n";
+        ident = "# solvane-admin が書きます。\nsolvane postgres postgres\n";
         if (const std::string account = ServerAccountName();
             !account.empty() && account != "postgres")
             ident += "solvane " + account + " postgres\n";
         if (!WriteDataFile(at, "pg_ident.conf", ident, error)) return false;
     }
     if (!WriteDataFile(at, "pg_hba.conf", hba.str(), error)) return false;
+    // The same rules kept in the database, which the standby's copy holds too: each data node's
+    // keeper writes them into its own files, so they hold on whichever node is the server.
+    if (su.Ok() && !dataNodes.empty()) {
+        if (!StoreAccessRules(su, {{"pg_hba.conf", hba.str()}, {"pg_ident.conf", ident}})) {
+            error = Text(Msg::StatementFailed, {su.Error()});
+            return false;
+        }
+    }
     if (su.Ok() && !su.Exec("SELECT pg_reload_conf()")) {
         error = Text(Msg::StatementFailed, {su.Error()});
         return false;
@@ -324,6 +364,13 @@ bool IncludeConfs(const CInstallation& at, std::string& error) {
 
 bool Restart(const CInstallation& at, std::string& error) {
     if (!Running(at)) return true;
+    // On a node of the engine its keeper runs the database, which listens on every address
+    // already: the new certificates and rules take effect on a reload, never around the keeper.
+    if (Exists(at.Var + "/engine")) {
+        if (RunAsServerAccount({PgBin("pg_ctl"), "-D", at.Data(), "reload"}).Ok()) return true;
+        error = Text(Msg::ToolFailed, {"pg_ctl reload", at.Data()});
+        return false;
+    }
     const CToolResult r = RunAsServerAccount({PgBin("pg_ctl"), "-D", at.Data(), "-m", "fast", "-w",
                                               "restart", "-l", at.Data() + "/server.log"});
     if (r.Ok()) return true;
@@ -333,7 +380,8 @@ bool Restart(const CInstallation& at, std::string& error) {
 
 // The CA (made once), this server's certificate for its names and served addresses, the
 // revocation list, TLS on and the access rules.
-bool MakeTls(const CInstallation& at, CInstallState& state, std::string& error) {
+bool MakeTls(const CInstallation& at, CInstallState& state, std::string& error,
+             bool* renewedEngine = nullptr) {
     if (!Exists(at.Data())) {
         error = Text(Msg::NoCluster, {at.Pg()});
         return false;
@@ -370,6 +418,24 @@ bool MakeTls(const CInstallation& at, CInstallState& state, std::string& error) 
     for (auto& c : state.Certificates)
         if (c.Machine.empty()) c.Revoked = true;
     state.Certificates.push_back({server.Serial, "", false});
+    // The server's node of the engine presents a certificate of its own (the engine names it):
+    // renewed for the same names, the one it replaces taken back.
+    if (const std::string engineCert = at.Var + "/engine/node.crt";
+        Exists(engineCert) && state.EngineMachine("server")) {
+        CKeyAndCertificate node;
+        if (!IssueServerCertificate(ca, kEngineServerCertificate, names, node)) {
+            error = Text(Msg::TlsNotMade);
+            return false;
+        }
+        for (auto& c : state.Certificates)
+            if (c.Machine == kEngineServerCertificate) c.Revoked = true;
+        state.Certificates.push_back({node.Serial, kEngineServerCertificate, false});
+        CAsServerAccount as;
+        if (!WritePrivateFile(at.Var + "/engine/node.key", node.KeyPem, error) ||
+            !WriteSharedFile(engineCert, node.CertificatePem, error))
+            return false;
+        if (renewedEngine) *renewedEngine = true;
+    }
     return WriteDataFile(at, "server.key", server.KeyPem, error) &&
            WriteDataFile(at, "server.crt", server.CertificatePem, error) &&
            WriteCrl(at, state, ca, error) && WriteTlsConf(at, error) && IncludeConfs(at, error) &&
@@ -468,13 +534,13 @@ int Serve(const CInstallation& at, const Args& args) {
     // which holds them since.
     const std::string conf = "# served: " + JoinList(wanted, " ") + "\nlisten_addresses = '" +
                              listen + "'\nport = " + port + "\nmax_connections = 300\n";
-    bool copied = false;
+    bool copied = false, renewedEngine = false;
     {
         CAsServerAccount as;
         copied = WritePrivateFile(at.Pg() + "/network.conf", conf, error);
     }
     if (!copied || !WriteDataFile(at, "network.conf", conf, error) || !state.Save(at, error) ||
-        !IncludeConfs(at, error) || !MakeTls(at, state, error))
+        !IncludeConfs(at, error) || !MakeTls(at, state, error, &renewedEngine))
         return Fail(error);
     if (!Running(at)) {
         if (const int rc = StartCluster(at, at.Pg()); rc != 0) return rc;
@@ -484,7 +550,11 @@ int Serve(const CInstallation& at, const Args& args) {
     std::vector<std::vector<std::string>> rows;
     if (!su.Exec("SELECT current_setting('listen_addresses')", {}, &rows) || rows.empty())
         return Fail(Text(Msg::ServerNotReached, {su.ConnError()}));
-    if (rows[0][0] != listen) return Fail(Text(Msg::NotListening, {listen, rows[0][0]}));
+    // The engine's node listens on every address (its own setting, read after ours).
+    const bool everywhere = rows[0][0] == "*" && Exists(at.Var + "/engine");
+    if (rows[0][0] != listen && !everywhere)
+        return Fail(Text(Msg::NotListening, {listen, rows[0][0]}));
+    if (renewedEngine) Say(Text(Msg::EngineCertificateRenewed));
     Say(wanted.empty() ? Text(Msg::ServesLoopback, {port})
                        : Text(Msg::ServesNetwork, {JoinList(wanted, ", "), port}));
     return 0;
@@ -526,6 +596,41 @@ int Join(const CInstallation& at, const Args& args) {
 }
 
 }  // namespace
+
+int KeepAccessRules(const CInstallation& at, const std::string& socketFolder,
+                    const std::string& port) {
+    ::unsetenv("PGSSLROOTCERT");  // the machine's own socket: nothing leaves it
+    platform::ServerTarget t;
+    t.hosts = socketFolder;
+    t.port = port;
+    t.database = "postgres";
+    t.user = "postgres";
+    t.application = "solvane-admin";
+    t.connectTimeout = 5;
+    CDbLink su(platform::ConnectServer(t));
+    std::vector<std::vector<std::string>> rows;
+    // A node whose database is not up, or that keeps no rules (the monitor), is left as it is.
+    if (!su.Ok() || !su.Exec("SELECT to_regclass($1) IS NOT NULL", {kRulesTable}, &rows) ||
+        rows.empty() || rows[0][0] != "t")
+        return 0;
+    if (!su.Exec(std::string("SELECT file, rules FROM ") + kRulesTable, {}, &rows))
+        return Fail(Text(Msg::StatementFailed, {su.Error()}));
+    bool changed = false;
+    std::string error;
+    for (const auto& r : rows) {
+        if (r[0] != "pg_hba.conf" && r[0] != "pg_ident.conf") continue;
+        std::string held;
+        if (Exists(at.Data() + "/" + r[0]) && ReadSmallFile(at.Data() + "/" + r[0], held, error) &&
+            held == r[1])
+            continue;
+        if (!WriteDataFile(at, r[0], r[1], error)) return Fail(error);
+        changed = true;
+    }
+    if (!changed) return 0;
+    if (!su.Exec("SELECT pg_reload_conf()")) return Fail(Text(Msg::StatementFailed, {su.Error()}));
+    Say(Text(Msg::AccessRulesKept));
+    return 0;
+}
 
 std::string JoinFilePathFor(const std::string& name) {
     char cwd[4096] = {};
@@ -705,6 +810,39 @@ int Machines(const CInstallation& at, const Args& args) {
     return 0;
 }
 
+// A data node of the engine shut out of its monitor too: taken out of the engine by the
+// engine's own function, its role there ended (the monitor's function for it), through the
+// server's own role on the monitor.
+bool ShutOutOfMonitor(const CInstallation& at, const CInstallState& state, const std::string& name,
+                      std::string& error) {
+    const CEngineMachine* monitor = state.EngineMachine("monitor");
+    const CEngineMachine* server = state.EngineMachine("server");
+    platform::EngineNode node;
+    node.var = at.Var;
+    if (!monitor || !server || !Exists(platform::EnginePassFile(node))) return true;
+    ::setenv("PGPASSFILE", platform::EnginePassFile(node).c_str(), 1);
+    ::setenv("PGSSLROOTCERT", platform::EngineCa(node).c_str(), 1);
+    platform::ServerTarget t;
+    t.hosts = monitor->Address;
+    t.port = "5432";
+    t.database = "pg_auto_failover";
+    t.user = platform::MonitorRoleOf(server->Name);
+    t.application = "solvane-admin";
+    t.connectTimeout = platform::kEngineCommandConnectSeconds;
+    CDbLink mon(platform::ConnectServer(t));
+    const std::string role = platform::MonitorRoleOf(name);
+    if (!mon.Ok() ||
+        !mon.Exec("SELECT pgautofailover.remove_node(nodeid, true) FROM pgautofailover.node "
+                  "WHERE nodename = $1",
+                  {name}) ||
+        !mon.Exec("SELECT public.solvane_shut_out($1)", {name})) {
+        error = Text(Msg::MonitorShutOutNotDone,
+                     {monitor->Address, role, mon.Ok() ? mon.Error() : mon.ConnError()});
+        return false;
+    }
+    return true;
+}
+
 int Revoke(const CInstallation& at, const Args& args) {
     if (args.size() != 1) return WrongUse("network");
     const std::string name = args[0];
@@ -723,8 +861,15 @@ int Revoke(const CInstallation& at, const Args& args) {
     if (mine.empty())
         return Fail(Text(Msg::NoSuchMachine, {name, known.empty() ? Text(Msg::NoMachinesShort)
                                                                   : JoinList(known, ", ")}));
-    // First no new login and no new copy, then whatever is open ends.
+    // The engine's standby leaves the engine first: while the engine counts it, every save on
+    // the server waits for it, so a server whose standby is cut off would wait for ever.
     std::vector<std::string> done;
+    if (const CEngineMachine* standby = state.EngineMachine("standby");
+        standby && standby->Name == name) {
+        if (!ShutOutOfMonitor(at, state, name, error)) return Fail(error);
+        done.push_back(Text(Msg::MonitorShutOut, {platform::MonitorRoleOf(name)}));
+    }
+    // First no new login and no new copy, then whatever is open ends.
     for (const auto& r : mine) {
         const std::string id = su.Ident(r.Role);
         if (!su.Exec("ALTER ROLE " + id + " NOLOGIN NOREPLICATION PASSWORD NULL") ||

@@ -54,6 +54,16 @@ bool ParseJoinFile(const std::string& text, CJoinFile& out);
 // file removed after when removeFile.
 int ApplyJoinFile(const CInstallation& at, const std::string& file, bool besideCopy,
                   bool removeFile);
+// On a data node of the engine: its access rules (pg_hba.conf, pg_ident.conf) written from the
+// ones the database keeps, and reloaded when they changed. Through the database's own socket,
+// as the server's account.
+int KeepAccessRules(const CInstallation& at, const std::string& socketFolder,
+                    const std::string& port);
+// What the server's node of the engine presents is recorded under this name.
+inline constexpr const char* kEngineServerCertificate = "engine-server";
+// Whether an address (or a name) is this machine's own; `own` the machine's addresses, for a
+// person ("" beside loopback: a note that it has none).
+bool IsThisMachine(const std::string& address, std::string& own);
 // The server's TLS settings (tls.conf in its data folder).
 bool WriteTlsConf(const CInstallation& at, std::string& error);
 // The installation's CA (key and certificate) on the server machine.

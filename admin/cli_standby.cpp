@@ -229,8 +229,7 @@ int Prepare(const CInstallation& at, const Args& args) {
     std::vector<std::string> serverNames = state.Served;
     if (!IssueNodeCertificate(ca, state, monitor, {monitorAddress}, monitorCert) ||
         !IssueNodeCertificate(ca, state, standby, {standbyAddress}, standbyCert) ||
-        !IssueNodeCertificate(ca, state, "engine-" + std::string(kServerNode), serverNames,
-                              serverCert))
+        !IssueNodeCertificate(ca, state, kEngineServerCertificate, serverNames, serverCert))
         return Fail(Text(Msg::TlsNotMade));
     state.Engine = {{"monitor", monitor, monitorAddress},
                     {"server", kServerNode, state.Served[0]},
@@ -281,19 +280,21 @@ int Prepare(const CInstallation& at, const Args& args) {
     plan.ExtraBlocks = standbyCert.KeyPem + standbyCert.CertificatePem;
     if (const int rc = MakeMachineJoin(at, plan); rc != 0) return rc;
 
-    // The monitor's: no role on the server at all; the verifiers of the data nodes' roles there.
-    platform::WholeFile out(monitorFile, platform::FileMode::Private);
-    if (!OpenNewJoinFile(out, error)) return Fail(error);
-    const std::string text = JoinFileHead(monitor, "scripts/standby make このファイル") +
-                             "kind=monitor\nmachine=" + monitor + "\naddress=" + monitorAddress +
-                             "\nmonitor_password=" + monitorOwn + "\nmonitor_verifier=" + vMonitor +
-                             "\nnode_server=" + kServerNode + ";" + state.Served[0] + ";" +
-                             vServer + "\nnode_standby=" + standby + ";" + standbyAddress + ";" +
-                             vStandby + "\n" + ca.CertificatePem + crl + monitorCert.KeyPem +
-                             monitorCert.CertificatePem;
-    if (!out.Write(text) || !out.Commit())
-        return Fail(Text(Msg::FileNotWritten, {monitorFile, out.Error()}));
-    Say(Text(Msg::EnginePrepared, {monitor, out.FinalPath(), standby, plan.File}));
+    // The monitor's: a machine of the network as every machine is, whose role's password is
+    // changed at its first use (so a copy of the file is refused); the verifiers of the data
+    // nodes' roles there, and no password of theirs.
+    CJoinPlan monitorPlan;
+    monitorPlan.Name = monitor;
+    monitorPlan.File = monitorFile;
+    monitorPlan.From = {monitorAddress};
+    monitorPlan.Use = plan.Use;
+    monitorPlan.Extra = "kind=monitor\naddress=" + monitorAddress +
+                        "\nmonitor_password=" + monitorOwn + "\nmonitor_verifier=" + vMonitor +
+                        "\nnode_server=" + kServerNode + ";" + state.Served[0] + ";" + vServer +
+                        "\nnode_standby=" + standby + ";" + standbyAddress + ";" + vStandby + "\n";
+    monitorPlan.ExtraBlocks = monitorCert.KeyPem + monitorCert.CertificatePem;
+    if (const int rc = MakeMachineJoin(at, monitorPlan); rc != 0) return rc;
+    Say(Text(Msg::EnginePrepared, {monitor, monitorFile, standby, plan.File}));
     // The kit of before knows no engine: a new standby after the server's disk needs this one.
     Say(Text(Msg::KitAgain));
     return 0;
@@ -310,6 +311,10 @@ int Register(const CInstallation& at, const Args& args) {
     const CEngineMachine* server = state.EngineMachine("server");
     platform::EngineNode node;
     node.var = at.Var;
+    // The monitor's machine and the standby's have an engine of their own but no standby
+    // prepared: the command is for the server.
+    if ((!monitor || !server) && Exists(platform::EngineHome(node)))
+        return Fail(Text(Msg::RegisterNotHere));
     if (!monitor || !server || !Exists(platform::EnginePassFile(node)))
         return Fail(Text(Msg::EngineNotPrepared));
     if (EngineNodeHere(at, node) && Exists(platform::EngineHome(node) + "/config"))
@@ -381,6 +386,9 @@ int MakeMonitor(const CInstallation& at, const std::string& file, const CJoinFil
     if (!ValidMachineName(node.name) || !IsAddress(node.address) || key.empty() || cert.empty() ||
         verifier.rfind("SCRAM-SHA-256$", 0) != 0 || Value(j, "monitor_password").empty())
         return Fail(Text(Msg::EngineWrongFile, {file}));
+    // Its role on the server first: the file's password is changed there, so that a copy of the
+    // file is refused before any monitor is made from it.
+    if (const int rc = ApplyJoinFile(at, file, false, false); rc != 0) return rc;
     if (!MakePrivateFolder(at.Var, error) ||
         !WriteEngineFiles(node, j.Ca, j.Crl, key, cert,
                           PgpassLines({node.address, platform::EngineSocket(node)}, "5432",
@@ -399,6 +407,20 @@ int MakeMonitor(const CInstallation& at, const std::string& file, const CJoinFil
         node.address + (node.address.find(':') == std::string::npos ? "/32" : "/128") +
         " scram-sha-256\n";
     std::string sql = "ALTER ROLE autoctl_node PASSWORD " + SqlLiteral(verifier) + ";\n";
+    // How the server shuts a data node out (`network revoke`): its role here ends, only a data
+    // node's role, never the caller's own. One line: the single-user server ends a statement at
+    // the line's end.
+    sql += std::string(
+               "CREATE FUNCTION public.solvane_shut_out(node text) RETURNS void LANGUAGE plpgsql "
+               "SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$ DECLARE r text := "
+               "'") +
+           platform::MonitorRoleOf("") +
+           "' || node; BEGIN IF r = session_user OR NOT EXISTS (SELECT 1 FROM pg_auth_members m "
+           "JOIN pg_roles a ON a.oid = m.roleid JOIN pg_roles u ON u.oid = m.member WHERE "
+           "a.rolname = 'autoctl_node' AND u.rolname = r) THEN RAISE EXCEPTION 'no data node: %', "
+           "node; END IF; EXECUTE format('ALTER ROLE %I NOLOGIN PASSWORD NULL', r); PERFORM "
+           "pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = r; END $f$;\n"
+           "REVOKE ALL ON FUNCTION public.solvane_shut_out(text) FROM PUBLIC;\n";
     for (const Peer& p : peers) {
         const std::string role = platform::MonitorRoleOf(p.name);
         hba += "hostssl pg_auto_failover " + role + " " + p.address +
@@ -408,6 +430,9 @@ int MakeMonitor(const CInstallation& at, const std::string& file, const CJoinFil
         sql += "CREATE ROLE \"" + role + "\" LOGIN IN ROLE autoctl_node PASSWORD " +
                SqlLiteral(p.verifier) + ";\n";
     }
+    // Only the server's node (where the installation's state is kept) may shut the other out.
+    sql += "GRANT EXECUTE ON FUNCTION public.solvane_shut_out(text) TO \"" +
+           platform::MonitorRoleOf(peers[0].name) + "\";\n";
     {
         CAsServerAccount as;
         if (!WritePrivateFile(platform::EnginePgData(node) + "/pg_hba.conf", hba, error))
@@ -743,10 +768,33 @@ int Make(const CInstallation& at, const Args& args) {
         return Fail(Text(Msg::NotAJoinFile, {file}));
     const std::string kind = Value(j, "kind");
     if (kind == "node") return AddMonitorNode(at, file, j);
+    if (kind != "monitor" && kind != "standby") return Fail(Text(Msg::EngineWrongFile, {file}));
+    // Each file makes one machine, the one at its address: carried to another, it is refused
+    // before anything is written.
+    std::string own;
+    if (!IsThisMachine(Value(j, "address"), own))
+        return Fail(
+            Text(Msg::EngineFileForOther, {file, Value(j, "machine"), Value(j, "address"), own}));
     if (Exists(at.Var + "/engine")) return Fail(Text(Msg::EngineAlreadyHere, {at.Var}));
     if (kind == "monitor") return MakeMonitor(at, file, j);
     if (kind == "standby") return MakeStandby(at, file, j);
     return Fail(Text(Msg::EngineWrongFile, {file}));
+}
+
+// This data node's access rules as the database keeps them: the keeper runs it as the server's
+// account, so a machine let in on the server is let in here too, before and after a promotion.
+int Access(const CInstallation& at, const Args& args) {
+    if (!args.empty()) return WrongUse("standby");
+    platform::EngineNode node;
+    if (!EngineNodeHere(at, node)) return Fail(Text(Msg::NoEngineHere, {at.Var}));
+    const std::string port = ClusterPort(at);
+    return KeepAccessRules(at, platform::EngineSocket(node), port.empty() ? "5432" : port);
+}
+
+std::string ThisProgram() {
+    char path[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
 std::atomic<pid_t> gKeeper{-1};
@@ -788,11 +836,18 @@ int Keeper(const CInstallation& at, const Args& args) {
     a.push_back(nullptr);
     // What the monitor says, for the machine's programs (ZENTBackup's line).
     std::atomic<bool> reporting{true};
+    const std::string self = ThisProgram();
     std::thread reporter([&] {
         while (reporting) {
             const CToolResult r = RunEngine(node, platform::ShowStateArguments(node));
             std::string error;
             WriteSharedFile(platform::EngineReportFile(at.Var), r.Ok() ? r.Out : "", error);
+            if (!self.empty()) {
+                const CToolResult kept =
+                    RunAsServerAccount({"env", "SOLVANE_VAR=" + at.Var, self, "standby", "access"});
+                if (!kept.Out.empty()) Say(kept.Out);
+                if (!kept.Ok() && !kept.Err.empty()) Complain(kept.Err);
+            }
             for (int i = 0; i < platform::kEngineReportSeconds * 10 && reporting; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -826,6 +881,7 @@ const CCommand kCommands[] = {
     {"status", "", Status},
     {"switchover", "", Switchover},
     {"keeper", "", Keeper},
+    {"access", "", Access},
 };
 
 }  // namespace

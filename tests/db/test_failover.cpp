@@ -376,8 +376,21 @@ protected:
                       std::string::npos)
                 << m->node.name;
 
+        // A copy of the monitor's file, as one left on a memory stick.
+        std::filesystem::copy_file(root_ + "/monitor/monitor.solvane-join",
+                                   root_ + "/monitor/copy.solvane-join");
+        ASSERT_EQ(RunProgram({"chown", "postgres", root_ + "/monitor/copy.solvane-join"}), 0);
         ASSERT_EQ(Admin(mon, {"standby", "make", "monitor.solvane-join"}, &out), 0) << out;
         std::cout << out;
+        // Once the file was used, its copy makes no second monitor, wherever it is used.
+        const std::string again = root_ + "/monitor/again/var";
+        std::filesystem::create_directories(again);
+        ASSERT_EQ(RunProgram({"chown", "-R", "postgres", root_ + "/monitor/again"}), 0);
+        EXPECT_EQ(
+            Admin(mon, {"standby", "make", "copy.solvane-join"}, &out, {"SOLVANE_VAR=" + again}), 1)
+            << out;
+        EXPECT_NE(out.find("もう使われたか"), std::string::npos) << out;
+        EXPECT_FALSE(std::filesystem::exists(again + "/engine")) << out;
         StartKeeper(mon);
         ASSERT_EQ(Admin(srv, {"standby", "register"}, &out), 0) << out;
         std::cout << out;
@@ -405,8 +418,14 @@ protected:
             EXPECT_EQ(hba.find("trust"), std::string::npos) << m->node.name << ":\n" << hba;
         }
 
-        // A machine of the training room, joined after the standby was made.
-        ASSERT_EQ(Admin(srv, {"network", "join", "room"}, &out), 0) << out;
+        // A machine of the training room, joined after the standby was made, let in from its own
+        // addresses only (its writers run there and on the two data nodes' machines).
+        ASSERT_EQ(Admin(srv,
+                        {"network", "join", "room", "--from",
+                         kTrainingRoom + "," + srv.node.address + "," + off.node.address},
+                        &out),
+                  0)
+            << out;
         const std::string roomVar = root_ + "/room/var";
         std::filesystem::create_directories(roomVar);
         Carry(root_ + "/server/room.solvane-join", root_ + "/room/room.solvane-join", "root");
@@ -428,6 +447,14 @@ protected:
             (line == "hosts=" ? roomHosts_ : roomUser_) =
                 joined.substr(at + line.size(), joined.find('\n', at) - at - line.size());
         }
+        // Its way in holds on the standby too, so after a failover as well.
+        const std::string serverHba = platform::EnginePgData(srv.node) + "/pg_hba.conf",
+                          officeHba = platform::EnginePgData(off.node) + "/pg_hba.conf";
+        EXPECT_NE(solvane::test::Slurp(serverHba).find(kTrainingRoom), std::string::npos);
+        ASSERT_TRUE(WaitFor(
+            [&] { return solvane::test::Slurp(officeHba) == solvane::test::Slurp(serverHba); }, 60))
+            << "the standby's access rules:\n"
+            << solvane::test::Slurp(officeHba);
         ::setenv("PGPASSFILE", (roomVar + "/pgpass").c_str(), 1);
         ::setenv("PGSSLROOTCERT", (roomVar + "/tls/ca.crt").c_str(), 1);
     }
@@ -858,6 +885,67 @@ TEST_F(EngineMachines, TheTwoNodesTradePlacesThroughTheAdministrationProgram) {
     CheckNothingLostAndNeverTwo("switchover and back");
 }
 
+// The standby shut out: its roles on the server and on the monitor end, the engine no longer
+// counts it, and the server goes on alone.
+TEST_F(EngineMachines, TheStandbyShutOutLosesItsRolesOnTheServerAndTheMonitor) {
+    std::string out;
+    ASSERT_EQ(Admin(Server(), {"network", "revoke", "office"}, &out), 0) << out;
+    EXPECT_NE(out.find("監視役での「autoctl_office」"), std::string::npos) << out;
+    out.clear();
+    ASSERT_EQ(Sql(Monitor(), "pg_auto_failover",
+                  "SELECT rolcanlogin FROM pg_roles WHERE rolname = 'autoctl_office'", &out),
+              0);
+    EXPECT_EQ(out, "f\n");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const platform::EngineState st = State();
+            return st.read && st.nodes.size() == 1 && st.nodes[0].name == "server";
+        },
+        120))
+        << platform::EngineStateText(State());
+    StartSampler();
+    StartWriters();
+    EXPECT_TRUE(
+        WaitFor([&] { return SavesOn(Server(), Clock::now() - std::chrono::hours(1)) > 20; }, 60));
+    CheckNothingLostAndNeverTwo("the standby shut out");
+}
+
+// The server served at an address of its own added later: the engine's certificate of the server
+// names it too, so a machine reaches it there with the certificate checked, and saves.
+TEST_F(EngineMachines, AServerServedAtANewAddressIsReachedThereWithItsCertificateChecked) {
+    const std::string added = "10.58.0.11";
+    ASSERT_EQ(In(Server(), {"ip", "addr", "add", added + "/24", "dev", "eth0"}), 0);
+    std::string out;
+    ASSERT_EQ(Admin(Server(), {"network", "serve", Server().node.address + "," + added}, &out), 0)
+        << out;
+    EXPECT_NE(out.find("新しいアドレスで作り直しました"), std::string::npos) << out;
+    // The training room's machine, its password given for that host too.
+    const std::string pass = solvane::test::Slurp(root_ + "/room/var/pgpass");
+    const std::string line = pass.substr(0, pass.find('\n'));
+    const std::string newPass = root_ + "/room/var/pgpass.new";
+    std::ofstream(newPass) << added << line.substr(line.find(':')) << "\n";
+    ::chmod(newPass.c_str(), 0600);
+    const char* was = std::getenv("PGPASSFILE");
+    const std::string kept = was ? was : "";
+    ::setenv("PGPASSFILE", newPass.c_str(), 1);
+    platform::ServerTarget t;
+    t.hosts = added;
+    t.port = "5432";
+    t.database = "velmora";
+    t.user = roomUser_;
+    t.connectTimeout = 5;
+    PGconn* c = platform::ConnectServer(t);
+    EXPECT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+    int no = 0;
+    std::string warning;
+    if (PQstatus(c) == CONNECTION_OK) {
+        PQsetNoticeReceiver(c, KeepWarning, &warning);
+        EXPECT_TRUE(SaveRun(c, 4999, 1, &no, &warning)) << PQerrorMessage(c) << warning;
+    }
+    PQfinish(c);
+    ::setenv("PGPASSFILE", kept.c_str(), 1);
+}
+
 std::string NodeJson(const char* name, const char* host, const char* reported, const char* assigned,
                      int health) {
     return std::string("{\"health\": ") + std::to_string(health) + ", \"nodename\": \"" + name +
@@ -1010,6 +1098,103 @@ TEST(EngineOutside, TwoMachinesAreToldWhatTheyGetInsteadAndNothingIsMade) {
             EXPECT_NE(entry.path().extension(), ".solvane-join") << entry.path();
     }
     std::filesystem::remove_all(dir);
+}
+
+// Every file under a folder with its bytes: what a refused command must leave as it was.
+std::map<std::string, std::string> Tree(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        out[e.path().string()] = e.is_regular_file() ? solvane::test::Slurp(e.path()) : "(folder)";
+    return out;
+}
+
+// The carer's wrong moves: each command of the standby's steps run on a machine it is not for,
+// or twice. Every one is refused in Japanese, saying what to do, and changes nothing there.
+TEST(EngineOutside, EachStepOnTheWrongMachineIsRefusedAndChangesNothing) {
+    char dir[] = "/tmp/solvane-wrong-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string root = dir;
+    std::string ca;
+    ASSERT_EQ(RunProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                          "ec_paramgen_curve:P-256", "-nodes", "-keyout", root + "/ca.key", "-subj",
+                          "/CN=test CA", "-days", "1", "-out", root + "/ca.crt"}),
+              0);
+    ca = solvane::test::Slurp(root + "/ca.crt");
+    ASSERT_FALSE(ca.empty());
+    auto write = [](const std::string& path, const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << text;
+        ::chmod(path.c_str(), 0600);
+    };
+    // The machines as their steps leave them. The monitor and the standby are at loopback
+    // addresses (this machine's own) for a second make there; the others at addresses this
+    // test's network does not have.
+    const std::string engineFiles[] = {"engine/ca.crt", "engine/pgpass", "pg/data/PG_VERSION"};
+    auto machine = [&](const std::string& name, std::vector<std::string> files) {
+        for (const std::string& f : engineFiles) files.push_back(f);
+        for (const std::string& f : files) write(root + "/" + name + "/var/" + f, "kept\n");
+    };
+    machine("server", {"tls/ca.key", "engine/config/pg_autoctl.cfg"});
+    write(root + "/server/var/admin.state",
+          "served=10.0.0.1\ncrl_number=1\nengine=monitor;monitor;127.0.0.3\n"
+          "engine=server;server;10.0.0.1\nengine=standby;office;127.0.0.2\n");
+    machine("monitor", {});
+    machine("office", {"joined.conf", "tls/ca.crt"});
+    std::filesystem::create_directories(root + "/fresh/var");
+    auto joinFile = [&](const std::string& where, const std::string& values) {
+        write(root + "/" + where, "# a joining file\nmachine=x\n" + values + ca);
+    };
+    // The files of the monitor and the standby, and copies of them kept on the machines made.
+    for (const std::string at : {"server", "monitor", "office", "fresh"}) {
+        joinFile(at + "/monitor.solvane-join", "kind=monitor\naddress=127.0.0.3\n");
+        joinFile(at + "/office.solvane-join", "kind=standby\naddress=127.0.0.2\n");
+        joinFile(at + "/elsewhere.solvane-join", "kind=monitor\naddress=10.0.0.9\n");
+        joinFile(at + "/room.solvane-join", "hosts=10.0.0.1\nuser=machine_room\n");
+    }
+    const std::string prepare[] = {"prepare", "monitor", "10.0.0.3", "office", "10.0.0.2"};
+    struct Case {
+        const char* machine;
+        std::vector<std::string> command;
+        const char* says;
+    };
+    const std::string onServer = "サーバーの機械で行います",
+                      registerOnServer = "register はサーバーの機械で実行します";
+    const Case cases[] = {
+        {"office", {std::begin(prepare), std::end(prepare)}, onServer.c_str()},
+        {"monitor", {std::begin(prepare), std::end(prepare)}, onServer.c_str()},
+        {"fresh", {std::begin(prepare), std::end(prepare)}, onServer.c_str()},
+        {"monitor", {"register"}, registerOnServer.c_str()},
+        {"office", {"register"}, registerOnServer.c_str()},
+        {"server", {"register"}, "もうスタンバイのエンジンに加わっています"},
+        {"fresh", {"make", "elsewhere.solvane-join"}, "のための参加ファイルです"},
+        {"server", {"make", "elsewhere.solvane-join"}, "のための参加ファイルです"},
+        {"fresh", {"make", "room.solvane-join"}, "監視役かスタンバイの参加ファイルではありません"},
+        {"server", {"make", "office.solvane-join"}, "もうスタンバイのエンジンに加わっています"},
+        {"monitor", {"make", "monitor.solvane-join"}, "もうスタンバイのエンジンに加わっています"},
+        {"monitor", {"make", "office.solvane-join"}, "もうスタンバイのエンジンに加わっています"},
+        {"office", {"make", "office.solvane-join"}, "もうスタンバイのエンジンに加わっています"},
+        {"office", {"make", "monitor.solvane-join"}, "もうスタンバイのエンジンに加わっています"},
+    };
+    for (const Case& c : cases) {
+        const std::string at = root + "/" + c.machine;
+        std::string what = c.machine;
+        for (const std::string& a : c.command) what += " " + a;
+        const auto before = Tree(at);
+        std::vector<std::string> argv = {"env",
+                                         "--chdir=" + at,
+                                         "SOLVANE_VAR=" + at + "/var",
+                                         "sh",
+                                         "-c",
+                                         "exec \"$0\" \"$@\" 2>&1",
+                                         SOLVANE_ADMIN,
+                                         "standby"};
+        argv.insert(argv.end(), c.command.begin(), c.command.end());
+        std::string out;
+        EXPECT_EQ(RunProgram(argv, &out), 1) << what << ": " << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << what << ": " << out;
+        EXPECT_EQ(Tree(at), before) << what << ": " << out;
+    }
+    std::filesystem::remove_all(root);
 }
 
 // The keep-limit of a data node changes its one setting: no password file, role or copy is
