@@ -177,6 +177,30 @@ int Keep(const CInstallation& at, const Args& args) {
     return 0;
 }
 
+// Whether a save waits until the standby has it. Set for both data nodes, so that it holds
+// whichever of them is the standby after a failover; the engine rewrites the server's
+// synchronous_standby_names itself.
+int Synchronous(const CInstallation& at, const Args& args) {
+    if (args.size() != 1 || (args[0] != "on" && args[0] != "off")) return WrongUse("standby");
+    const bool wait = args[0] == "on";
+    platform::EngineNode node;
+    if (!EngineNodeHere(at, node) || !Exists(platform::EngineHome(node) + "/config"))
+        return Fail(Text(Msg::NoEngineHere, {at.Var}));
+    const platform::EngineState st = AskEngine(node);
+    if (!st.read || st.nodes.empty()) {
+        Complain(platform::EngineStateText(st));
+        return Fail(Text(Msg::SynchronousNotNow));
+    }
+    for (const platform::EngineNodeState& n : st.nodes) {
+        const CToolResult r =
+            RunEngine(node, platform::ReplicationQuorumArguments(node, n.name, wait));
+        if (!r.Ok())
+            return Fail(Text(Msg::EngineToolFailed, {"set node replication-quorum", r.Err}));
+    }
+    Say(Text(wait ? Msg::SynchronousOn : Msg::SynchronousOff));
+    return 0;
+}
+
 // On the server machine: the two joining files of the engine's other machines, each with only
 // what that machine needs (its certificate and key, the CA, the monitor's address, the
 // passwords of its own roles), and this machine's own engine files.
@@ -646,6 +670,7 @@ const CCommand kCommands[] = {
     {"register", "", Register},
     {"make", "FILE", Make},
     {"keep", "SIZE", Keep},
+    {"synchronous", "on|off", Synchronous},
     {"status", "", Status},
     {"switchover", "", Switchover},
     {"keeper", "", Keeper},

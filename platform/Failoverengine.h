@@ -57,6 +57,9 @@ std::vector<std::string> RunArguments(const EngineNode& node);
 std::vector<std::string> StopArguments(const EngineNode& node);
 std::vector<std::string> ShowStateArguments(const EngineNode& node);
 std::vector<std::string> SwitchoverArguments(const EngineNode& node);
+// Whether a save waits for the node named when it is the standby (its replication quorum).
+std::vector<std::string> ReplicationQuorumArguments(const EngineNode& node,
+                                                    const std::string& nodeName, bool wait);
 
 // The access rules every data node holds for the others (pg_hba.conf lines): the copy and the
 // engine's rewind of an old server come from whichever node is the server then, and a new

@@ -859,10 +859,11 @@ TEST_F(EngineMachines, TheTwoNodesTradePlacesThroughTheAdministrationProgram) {
 }
 
 std::string NodeJson(const char* name, const char* host, const char* reported, const char* assigned,
-                     int health) {
+                     int health, bool quorum = true) {
     return std::string("{\"health\": ") + std::to_string(health) + ", \"nodename\": \"" + name +
            "\", \"nodehost\": \"" + host +
-           "\", \"nodeport\": 5432, \"replication_quorum\": true, "
+           "\", \"nodeport\": 5432, \"replication_quorum\": " + (quorum ? "true" : "false") +
+           ", "
            "\"current_group_state\": \"" +
            reported + "\", \"assigned_group_state\": \"" + assigned + "\"}";
 }
@@ -881,7 +882,13 @@ TEST(EngineStates, TheMonitorsReportIsToldInJapaneseWithItsTrouble) {
              NodeJson("office", "10.0.0.2", "secondary", "secondary", 1) + "]",
          1,
          {"「server」（10.0.0.1）: サーバーです（スタンバイが追従しています）",
-          "「office」（10.0.0.2）: スタンバイです（追従しています）"}},
+          "「office」（10.0.0.2）: スタンバイです（追従しています）",
+          "保存はスタンバイが受け取るまで待ちます（同期）"}},
+        {"a standby that saves do not wait for",
+         "[" + NodeJson("server", "10.0.0.1", "primary", "primary", 1, false) + "," +
+             NodeJson("office", "10.0.0.2", "secondary", "secondary", 1, false) + "]",
+         1,
+         {"保存はスタンバイを待ちません（非同期）", "直前の保存を失うことがあります"}},
         {"log lines before the document",
          "12:00:00 1 WARN something\n[" + NodeJson("server", "10.0.0.1", "single", "single", 1) +
              "]",
@@ -924,14 +931,30 @@ TEST(EngineStates, TheMonitorsReportIsToldInJapaneseWithItsTrouble) {
 
 // A machine that is no node of the engine says what a care home of two machines has instead.
 TEST(EngineOutside, AMachineOutsideTheEngineIsToldWhatAStandbyNeeds) {
-    for (const char* command : {"status", "switchover", "keeper"}) {
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+             {"status"}, {"switchover"}, {"keeper"}, {"synchronous", "off"}}) {
+        std::vector<std::string> argv = {"sh",
+                                         "-c",
+                                         "exec \"$0\" \"$@\" 2>&1",
+                                         "env",
+                                         "SOLVANE_VAR=/nonexistent/var",
+                                         SOLVANE_ADMIN,
+                                         "standby"};
+        argv.insert(argv.end(), command.begin(), command.end());
         std::string out;
-        EXPECT_EQ(RunProgram({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", "env",
-                              "SOLVANE_VAR=/nonexistent/var", SOLVANE_ADMIN, "standby", command},
-                             &out),
-                  1)
-            << command;
+        EXPECT_EQ(RunProgram(argv, &out), 1) << command[0];
         EXPECT_NE(out.find("三台目の機械(監視役)が要ります"), std::string::npos) << out;
+    }
+    // Only the two words choose whether a save waits for the standby.
+    for (const char* word : {"yes", "ON", ""}) {
+        std::string out;
+        EXPECT_EQ(RunProgram(
+                      {"sh", "-c", "exec \"$0\" \"$@\" 2>&1", "env", "SOLVANE_VAR=/nonexistent/var",
+                       SOLVANE_ADMIN, "standby", "synchronous", word},
+                      &out),
+                  2)
+            << word;
+        EXPECT_NE(out.find("solvane-admin standby synchronous on|off"), std::string::npos) << out;
     }
 }
 
