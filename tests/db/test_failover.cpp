@@ -78,33 +78,10 @@ protected:
             if (n.reported == "primary" || n.reported == "wait_primary" || n.reported == "single")
                 primary = n.name == "server" ? &Server() : &Office();
         ASSERT_NE(primary, nullptr);
-        long acknowledged = 0, present = 0;
-        for (int w = 0; w < kWriters; ++w) {
-            std::string out;
-            ASSERT_EQ(Sql(*primary, "velmora",
-                          "SELECT HistoryNo || ':' || ResultTime FROM tbl_TrainingHistory WHERE "
-                          "UserID = " +
-                              std::to_string(5000 + w),
-                          &out),
-                      0);
-            std::istringstream in(out);
-            std::map<int, int> stored;
-            for (std::string line; std::getline(in, line);) {
-                const size_t colon = line.find(':');
-                if (colon != std::string::npos)
-                    stored[std::stoi(line.substr(0, colon))] = std::stoi(line.substr(colon + 1));
-            }
-            for (const Ack& a : acks_[w]) {
-                ++acknowledged;
-                const auto it = stored.find(a.historyNo);
-                if (it != stored.end() && it->second == a.seq)
-                    ++present;
-                else
-                    ADD_FAILURE() << sequence << ": writer " << w << "'s save " << a.seq
-                                  << " (HistoryNo " << a.historyNo << ", acknowledged by " << a.host
-                                  << ") is not stored";
-            }
-        }
+        const Stored stored = CountStored(*primary);
+        ASSERT_TRUE(stored.read) << sequence;
+        for (const std::string& lost : stored.missing) ADD_FAILURE() << sequence << ": " << lost;
+        const long acknowledged = stored.acknowledged, present = stored.present;
         std::cout << sequence << ": " << present << " of " << acknowledged
                   << " acknowledged saves stored; " << samples_ << " samples, server writable in "
                   << writableSamples_["server"] << ", office in " << writableSamples_["office"]

@@ -579,4 +579,35 @@ long EngineHost::SavesOn(const EngineMachine& m, EngineClock::time_point since) 
     return n;
 }
 
+EngineHost::Stored EngineHost::CountStored(const EngineMachine& node) {
+    Stored s;
+    for (int w = 0; w < kWriters; ++w) {
+        std::string out;
+        if (Sql(node, "velmora",
+                "SELECT HistoryNo || ':' || ResultTime FROM tbl_TrainingHistory WHERE UserID = " +
+                    std::to_string(5000 + w),
+                &out) != 0)
+            s.read = false;
+        std::istringstream in(out);
+        std::map<int, int> stored;
+        for (std::string line; std::getline(in, line);) {
+            const size_t colon = line.find(':');
+            if (colon != std::string::npos)
+                stored[std::stoi(line.substr(0, colon))] = std::stoi(line.substr(colon + 1));
+        }
+        for (const EngineAck& a : acks_[w]) {
+            ++s.acknowledged;
+            const auto it = stored.find(a.historyNo);
+            if (it != stored.end() && it->second == a.seq)
+                ++s.present;
+            else
+                s.missing.push_back("writer " + std::to_string(w) + "'s save " +
+                                    std::to_string(a.seq) + " (HistoryNo " +
+                                    std::to_string(a.historyNo) + ", acknowledged by " + a.host +
+                                    ") is not stored");
+        }
+    }
+    return s;
+}
+
 }  // namespace solvane::test

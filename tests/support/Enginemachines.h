@@ -122,6 +122,13 @@ public:
     // when none was.
     double FirstSaveOn(const EngineMachine& m, EngineClock::time_point since);
     long SavesOn(const EngineMachine& m, EngineClock::time_point since);
+    // The writers' acknowledged saves against what the node holds (once they are stopped).
+    struct Stored {
+        long acknowledged = 0, present = 0;
+        std::vector<std::string> missing;  // each save not stored, said for a person
+        bool read = true;                  // the node answered for every writer
+    };
+    Stored CountStored(const EngineMachine& node);
 
     std::string root_, bridge_;
     int savedStderr_ = -1;
