@@ -207,6 +207,62 @@ TEST_F(EngineMachines, TheMonitorsMachineOffChangesNothingForTheSaves) {
     CheckNothingLostAndNeverTwo("the monitor's machine off and on again");
 }
 
+// The standby machine switched off while the saves go on past the keep-limit (small here), then
+// switched on again: the server stops waiting for it once the engine knows it is off, gives up
+// what it kept for it at the limit, and what the standby then needs is done or said.
+TEST_F(EngineMachines, TheStandbyOffLongerThanTheKeepLimit) {
+    std::string out;
+    ASSERT_EQ(Admin(Server(), {"standby", "keep", "1MB"}, &out), 0) << out;
+    StartSampler();
+    StartWriters();
+    ASSERT_TRUE(
+        WaitFor([&] { return SavesOn(Server(), Clock::now() - std::chrono::hours(1)) > 50; }, 30));
+    CleanStop(Office());
+    const auto off = Clock::now();
+    ASSERT_TRUE(WaitFor([&] { return NodeIs("server", "wait_primary"); }, 240))
+        << platform::EngineStateText(State());
+    std::cout << "the standby off: the engine stopped waiting for it after " << Since(off)
+              << " s\n";
+    // From then on a save does not wait for it: the server names no standby to wait for.
+    ASSERT_EQ(Sql(Server(), "velmora", "SHOW synchronous_standby_names", &out), 0);
+    EXPECT_EQ(out.find_first_not_of(" \n"), std::string::npos) << out;
+    // The saves' changes pass the limit; the server's checkpoints give up what it kept (asked
+    // for here at once, where the server would wait minutes for its own).
+    const auto given = Clock::now();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::string lost;
+            Sql(Server(), "velmora", "SELECT pg_switch_wal()");
+            Sql(Server(), "velmora", "CHECKPOINT");
+            Sql(Server(), "velmora",
+                "SELECT count(*) FROM pg_replication_slots WHERE wal_status = 'lost'", &lost);
+            return lost.find('1') == 0;
+        },
+        240));
+    ASSERT_TRUE(WaitFor([&] { return SavesOn(Server(), given) > 100; }, 60));
+    StartKeeper(Office());
+    const auto on = Clock::now();
+    // The standby cannot follow from what the server kept: the engine makes it follow again, or
+    // status says what it needs and the command that mends it.
+    bool followed = false, told = false;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            followed = NodeIs("office", "secondary") && NodeIs("server", "primary");
+            Admin(Server(), {"standby", "status"}, &out);
+            told = out.find("scripts/standby copy-again") != std::string::npos;
+            return followed || told;
+        },
+        300))
+        << out << platform::EngineStateText(State());
+    std::cout << "the standby on again after the keep-limit: "
+              << (followed ? "following again"
+                  : told   ? "told"
+                           : "neither")
+              << " after " << Since(on) << " s\n"
+              << out;
+    CheckNothingLostAndNeverTwo("the standby off past the keep-limit");
+}
+
 // Planned work: the server and the standby trade places through the administration program,
 // and back, while the programs save; its status says who is the server in Japanese.
 TEST_F(EngineMachines, TheTwoNodesTradePlacesThroughTheAdministrationProgram) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -256,6 +257,9 @@ void EngineHost::StartKeeper(EngineMachine& m) {
                                            "standby",
                                            "keeper"};
     const std::string log = root_ + "/" + m.node.name + ".keeper.log";
+    // What this process has still to write is not written twice by the child.
+    std::cout.flush();
+    std::fflush(stdout);
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
