@@ -184,6 +184,15 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
     {Msg::SynchronousNotNow,
      "いまは切り替えられません。エンジンの状態が上のとおりです。監視役のマシンが動いているときに"
      "もう一度実行してください。"},
+    {Msg::StandbyCannotCatchUp,
+     "スタンバイ「{1}」は追いつけません: 止まっている間の変更が、取っておく上限(standby keep)を"
+     "超えたため、サーバーに残っていません。保存はスタンバイを待たずに続いています。スタンバイの"
+     "機械で scripts/standby copy-again を実行すると、サーバーからコピーし直します。"},
+    {Msg::CopyAgainNotHere,
+     "この機械ではコピーし直せません。コピーし直すのは、もう一台がサーバーとして保存を受けている"
+     "ときのスタンバイの機械だけです(エンジンの状態は上のとおりです)。"},
+    {Msg::CopyAgainStarted,
+     "この機械のコピーを消して、サーバーからコピーし直します。保存はその間も続きます。"},
     {Msg::PathNotForUnit,
      "「{1}」は systemd のユニットに書けない文字を含むので、起動時の自動起動は設定できません。"},
     {Msg::UnitNeedsRoot,

@@ -224,6 +224,7 @@ TEST_F(EngineMachines, TheStandbyOffLongerThanTheKeepLimit) {
     std::cout << "the standby off: the engine stopped waiting for it after " << Since(off)
               << " s\n";
     // From then on a save does not wait for it: the server names no standby to wait for.
+    out.clear();
     ASSERT_EQ(Sql(Server(), "velmora", "SHOW synchronous_standby_names", &out), 0);
     EXPECT_EQ(out.find_first_not_of(" \n"), std::string::npos) << out;
     // The saves' changes pass the limit; the server's checkpoints give up what it kept (asked
@@ -231,9 +232,9 @@ TEST_F(EngineMachines, TheStandbyOffLongerThanTheKeepLimit) {
     const auto given = Clock::now();
     ASSERT_TRUE(WaitFor(
         [&] {
-            std::string lost;
-            Sql(Server(), "velmora", "SELECT pg_switch_wal()");
-            Sql(Server(), "velmora", "CHECKPOINT");
+            std::string lost, said;
+            Sql(Server(), "velmora", "SELECT pg_switch_wal()", &said);
+            Sql(Server(), "velmora", "CHECKPOINT", &said);
             Sql(Server(), "velmora",
                 "SELECT count(*) FROM pg_replication_slots WHERE wal_status = 'lost'", &lost);
             return lost.find('1') == 0;
@@ -248,6 +249,7 @@ TEST_F(EngineMachines, TheStandbyOffLongerThanTheKeepLimit) {
     EXPECT_TRUE(WaitFor(
         [&] {
             followed = NodeIs("office", "secondary") && NodeIs("server", "primary");
+            out.clear();
             Admin(Server(), {"standby", "status"}, &out);
             told = out.find("scripts/standby copy-again") != std::string::npos;
             return followed || told;
@@ -260,6 +262,25 @@ TEST_F(EngineMachines, TheStandbyOffLongerThanTheKeepLimit) {
                            : "neither")
               << " after " << Since(on) << " s\n"
               << out;
+    if (told && !followed) {
+        // The README's mend, on the standby's machine; then its service started again.
+        EXPECT_NE(out.find("追いつけません"), std::string::npos) << out;
+        out.clear();
+        ASSERT_EQ(Admin(Office(), {"standby", "copy-again"}, &out), 0) << out;
+        std::cout << out;
+        EXPECT_NE(out.find("コピー中: 100%"), std::string::npos) << out;
+        EXPECT_TRUE(WaitFor(
+            [&] { return ::waitpid(Office().keeper, nullptr, WNOHANG) == Office().keeper; }, 60))
+            << "the standby's old keeper went on after its node was dropped";
+        Office().keeper = -1;
+        StartKeeper(Office());
+        EXPECT_TRUE(WaitFor(
+            [&] { return NodeIs("office", "secondary") && NodeIs("server", "primary"); }, 300))
+            << platform::EngineStateText(State());
+        out.clear();
+        EXPECT_EQ(Admin(Server(), {"standby", "status"}, &out), 0) << out;
+        EXPECT_EQ(out.find("追いつけません"), std::string::npos) << out;
+    }
     CheckNothingLostAndNeverTwo("the standby off past the keep-limit");
 }
 
@@ -492,9 +513,10 @@ TEST(EngineOutside, TheKeepLimitChangesOnlyItsSetting) {
             << c.size << ": " << out;
         EXPECT_NE(out.find(c.says), std::string::npos) << c.size << ": " << out;
     }
-    EXPECT_NE(
-        solvane::test::Slurp(var + "/pg/data/standby.conf").find("max_slot_wal_keep_size = 8GB"),
-        std::string::npos);
+    const std::string conf = solvane::test::Slurp(var + "/pg/data/standby.conf");
+    EXPECT_NE(conf.find("max_slot_wal_keep_size = 8GB"), std::string::npos) << conf;
+    // Also what the server keeps whatever the standby needs, which the engine sets larger.
+    EXPECT_NE(conf.find("\nwal_keep_size = 8GB"), std::string::npos) << conf;
     EXPECT_EQ(solvane::test::Slurp(var + "/engine/pgpass"), pgpass);
     std::filesystem::remove_all(dir);
 }
