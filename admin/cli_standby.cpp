@@ -60,6 +60,19 @@ int Status(const CInstallation& at, const Args& args) {
     if (!EngineNodeHere(at, node)) return Fail(Text(Msg::NoEngineHere, {at.Var}));
     const platform::EngineState st = AskEngine(node);
     Say(platform::EngineStateText(st));
+    // What the engine does not report: on the server, a standby whose changes it gave up at the
+    // keep-limit can never catch up from them.
+    const CToolResult lost = RunEngine(
+        node, {"psql", "-X", "-A", "-t", "-q", "-p",
+               ClusterPort(at).empty() ? "5432" : ClusterPort(at), "-d", "postgres", "-c",
+               "SELECT count(*) FROM pg_replication_slots WHERE wal_status = 'lost' AND NOT "
+               "pg_is_in_recovery()"});
+    if (lost.Ok() && !lost.Out.empty() && lost.Out[0] != '0') {
+        for (const platform::EngineNodeState& n : st.nodes)
+            if (platform::WritableNodes({true, {n}}) == 0)
+                Say(Text(Msg::StandbyCannotCatchUp, {n.name}));
+        return 3;
+    }
     return Trouble(st) ? 3 : 0;
 }
 
@@ -148,10 +161,12 @@ void InstallService(const CInstallation& at) {
 // the limit, so that a standby off for weeks cannot fill the server's disk.
 bool WriteKeepLimit(const CInstallation& at, const std::string& size, std::string& error) {
     CAsServerAccount as;
+    // The engine keeps wal_keep_size (8 GB) of changes whatever a slot needs; read after its
+    // settings, ours holds that to the limit too, or the limit would never be reached.
     return WritePrivateFile(at.Data() + "/standby.conf",
                             "# solvane-admin が書きます(standby keep)。\n"
                             "max_slot_wal_keep_size = " +
-                                size + "\n",
+                                size + "\nwal_keep_size = " + size + "\n",
                             error);
 }
 
@@ -174,6 +189,30 @@ int Keep(const CInstallation& at, const Args& args) {
     if (Exists(at.Data() + "/postmaster.pid"))
         RunAsServerAccount({PgBin("pg_ctl"), "-D", at.Data(), "reload"});
     Say(Text(Msg::KeepSet, {args[0]}));
+    return 0;
+}
+
+// Whether a save waits until the standby has it. Set for both data nodes, so that it holds
+// whichever of them is the standby after a failover; the engine rewrites the server's
+// synchronous_standby_names itself.
+int Synchronous(const CInstallation& at, const Args& args) {
+    if (args.size() != 1 || (args[0] != "on" && args[0] != "off")) return WrongUse("standby");
+    const bool wait = args[0] == "on";
+    platform::EngineNode node;
+    if (!EngineNodeHere(at, node) || !Exists(platform::EngineHome(node) + "/config"))
+        return Fail(Text(Msg::NoEngineHere, {at.Var}));
+    const platform::EngineState st = AskEngine(node);
+    if (!st.read || st.nodes.empty()) {
+        Complain(platform::EngineStateText(st));
+        return Fail(Text(Msg::SynchronousNotNow));
+    }
+    for (const platform::EngineNodeState& n : st.nodes) {
+        const CToolResult r =
+            RunEngine(node, platform::ReplicationQuorumArguments(node, n.name, wait));
+        if (!r.Ok())
+            return Fail(Text(Msg::EngineToolFailed, {"set node replication-quorum", r.Err}));
+    }
+    Say(Text(wait ? Msg::SynchronousOn : Msg::SynchronousOff));
     return 0;
 }
 
@@ -492,6 +531,40 @@ private:
     int shown_ = -1;
 };
 
+// The standby's node made by the engine, its database copied from the server (hosts, port,
+// database and user as the machine's joining file gave them).
+bool CopyFromServer(const CInstallation& at, const platform::EngineNode& node,
+                    const std::string& hosts, const std::string& port, const std::string& database,
+                    const std::string& user, std::string& error) {
+    // The copy: the engine runs pg_basebackup from the server; the server's checkpoint it waits
+    // for is asked to be done at once (the machine's role may ask for one).
+    const std::string passfile = at.Var + "/pgpass", rootcert = at.Tls() + "/ca.crt";
+    // Set before any thread starts: the environment is the process's.
+    ::setenv("PGPASSFILE", passfile.c_str(), 1);
+    ::setenv("PGSSLROOTCERT", rootcert.c_str(), 1);
+    CCopyWatch watch([=] {
+        platform::ServerTarget t;
+        t.hosts = hosts;
+        t.port = port;
+        t.database = database;
+        t.user = user;
+        t.application = "solvane-admin";
+        CDbLink link(platform::ConnectServer(t));
+        if (link.Ok() && link.Exec("SET ROLE NONE")) link.Exec("CHECKPOINT");
+    });
+    const CToolResult r = RunAsServerAccountWatching(
+        [&] {
+            std::vector<std::string> all = {"env", "-i"};
+            for (const std::string& e : platform::EngineCommandEnvironment(node)) all.push_back(e);
+            for (const std::string& a : platform::CreateDataNodeArguments(node)) all.push_back(a);
+            return all;
+        }(),
+        [&](const std::string& line) { watch.Line(line); });
+    StopDatabase(node);
+    if (!r.Ok()) error = Text(Msg::EngineToolFailed, {"create postgres", r.Err});
+    return r.Ok();
+}
+
 int MakeStandby(const CInstallation& at, const std::string& file, const CJoinFile& j) {
     platform::EngineNode node;
     node.var = at.Var;
@@ -549,34 +622,9 @@ int MakeStandby(const CInstallation& at, const std::string& file, const CJoinFil
                                           Value(j, "replication_password")),
                           error))
         return Fail(error);
-    // The copy: the engine runs pg_basebackup from the server; the server's checkpoint it waits
-    // for is asked to be done at once (the machine's role may ask for one).
-    const std::string hosts = Value(j, "hosts"), database = Value(j, "database"),
-                      user = Value(j, "user");
-    const std::string passfile = at.Var + "/pgpass", rootcert = at.Tls() + "/ca.crt";
-    // Set before any thread starts: the environment is the process's.
-    ::setenv("PGPASSFILE", passfile.c_str(), 1);
-    ::setenv("PGSSLROOTCERT", rootcert.c_str(), 1);
-    CCopyWatch watch([=] {
-        platform::ServerTarget t;
-        t.hosts = hosts;
-        t.port = port;
-        t.database = database;
-        t.user = user;
-        t.application = "solvane-admin";
-        CDbLink link(platform::ConnectServer(t));
-        if (link.Ok() && link.Exec("SET ROLE NONE")) link.Exec("CHECKPOINT");
-    });
-    const CToolResult r = RunAsServerAccountWatching(
-        [&] {
-            std::vector<std::string> all = {"env", "-i"};
-            for (const std::string& e : platform::EngineCommandEnvironment(node)) all.push_back(e);
-            for (const std::string& a : platform::CreateDataNodeArguments(node)) all.push_back(a);
-            return all;
-        }(),
-        [&](const std::string& line) { watch.Line(line); });
-    StopDatabase(node);
-    if (!r.Ok()) return Fail(Text(Msg::EngineToolFailed, {"create postgres", r.Err}));
+    if (!CopyFromServer(at, node, Value(j, "hosts"), port, Value(j, "database"), Value(j, "user"),
+                        error))
+        return Fail(error);
     if (!platform::RemoveFileName(file)) Complain(Text(Msg::JoinFileNotRemoved, {file}));
     InstallService(at);
     Say(Text(Msg::StandbyMade, {node.name, node.address}));
@@ -756,6 +804,66 @@ int AddMonitorNode(const CInstallation& at, const std::string& file, const CJoin
     return 0;
 }
 
+// One setting of this machine's node as the engine keeps it ("" when it has none).
+std::string EngineSetting(const platform::EngineNode& node, const std::string& key) {
+    CToolResult r = RunEngine(
+        node, {"pg_autoctl", "config", "get", "--pgdata", platform::EnginePgData(node), key});
+    while (!r.Out.empty() && (r.Out.back() == '\n' || r.Out.back() == ' ')) r.Out.pop_back();
+    return r.Ok() ? r.Out : "";
+}
+
+// On the standby's machine: its copy given up and made again from the server through the engine
+// (the node dropped with its database, then made anew), for a standby that cannot catch up from
+// what the server kept. Never on the machine that takes the saves.
+int CopyAgain(const CInstallation& at, const Args& args) {
+    if (!args.empty()) return WrongUse("standby");
+    platform::EngineNode node;
+    if (!EngineNodeHere(at, node) || !Exists(platform::EngineHome(node) + "/config"))
+        return Fail(Text(Msg::NoEngineHere, {at.Var}));
+    node.name = EngineSetting(node, "pg_autoctl.name");
+    node.address = EngineSetting(node, "pg_autoctl.hostname");
+    const std::string port = EngineSetting(node, "postgresql.port");
+    const std::string monitor = EngineSetting(node, "pg_autoctl.monitor");
+    // postgres://ROLE@ADDRESS:PORT/...
+    const size_t at1 = monitor.find('@'), colon = monitor.find(':', at1 + 1),
+                 scheme = monitor.find("://");
+    if (at1 == std::string::npos || colon == std::string::npos || scheme == std::string::npos ||
+        port.empty() || port.find_first_not_of("0123456789") != std::string::npos)
+        return Fail(Text(Msg::NoEngineHere, {at.Var}));
+    node.monitorUser = monitor.substr(scheme + 3, at1 - scheme - 3);
+    node.monitorAddress = monitor.substr(at1 + 1, colon - at1 - 1);
+    node.port = std::stoi(port);
+    std::string joined, error;
+    if (!ReadSmallFile(at.Var + "/joined.conf", joined, error)) return Fail(error);
+    auto line = [&](const std::string& key) {
+        const size_t from = joined.find(key + "=");
+        if (from == std::string::npos) return std::string();
+        const size_t start = from + key.size() + 1;
+        return joined.substr(start, joined.find('\n', start) - start);
+    };
+    const platform::EngineState st = AskEngine(node);
+    bool here = false, otherWrites = false;
+    for (const platform::EngineNodeState& n : st.nodes) {
+        const bool writes = platform::WritableNodes({true, {n}}) == 1;
+        if (n.name == node.name) here = !writes;
+        if (n.name != node.name && writes) otherWrites = true;
+    }
+    if (!st.read || !here || !otherWrites) {
+        Complain(platform::EngineStateText(st));
+        return Fail(Text(Msg::CopyAgainNotHere));
+    }
+    Say(Text(Msg::CopyAgainStarted));
+    // The engine drops the node (its keeper ends) and removes the old copy.
+    const CToolResult dropped = RunEngine(node, {"pg_autoctl", "drop", "node", "--destroy",
+                                                 "--pgdata", platform::EnginePgData(node)});
+    if (!dropped.Ok()) return Fail(Text(Msg::EngineToolFailed, {"drop node", dropped.Err}));
+    if (!CopyFromServer(at, node, line("hosts"), line("port"), line("database"), line("user"),
+                        error))
+        return Fail(error);
+    Say(Text(Msg::StandbyMade, {node.name, node.address}));
+    return 0;
+}
+
 // On the monitor's machine and on the standby's: the machine made from its joining file.
 int Make(const CInstallation& at, const Args& args) {
     if (args.size() != 1) return WrongUse("standby");
@@ -878,6 +986,8 @@ const CCommand kCommands[] = {
     {"replace", "NAME ADDRESS", Replace},
     {"make", "FILE", Make},
     {"keep", "SIZE", Keep},
+    {"synchronous", "on|off", Synchronous},
+    {"copy-again", "", CopyAgain},
     {"status", "", Status},
     {"switchover", "", Switchover},
     {"keeper", "", Keeper},

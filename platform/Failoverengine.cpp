@@ -98,6 +98,12 @@ std::vector<std::string> SwitchoverArguments(const EngineNode& node) {
     return {"pg_autoctl", "perform", "switchover", "--pgdata", EnginePgData(node)};
 }
 
+std::vector<std::string> ReplicationQuorumArguments(const EngineNode& node,
+                                                    const std::string& nodeName, bool wait) {
+    return {"pg_autoctl",       "set",    "node",   "replication-quorum",   "--pgdata",
+            EnginePgData(node), "--name", nodeName, wait ? "true" : "false"};
+}
+
 std::string EnginePeerRules(const std::vector<std::string>& dataNodeAddresses,
                             const std::string& database) {
     std::string rules;
@@ -219,6 +225,11 @@ std::string EngineStateText(const EngineState& state) {
         text += "書き込みを受け付けるサーバーがありません。保存は切り替えが済むまで待ちます。\n";
     else if (writable > 1)
         text += "二台がサーバーとされています。どちらにも保存しないでください。\n";
+    for (const EngineNodeState& node : state.nodes)
+        if (node.reported == "secondary" && writable == 1)
+            text += node.quorum ? "保存はスタンバイが受け取るまで待ちます（同期）。\n"
+                                : "保存はスタンバイを待ちません（非同期）。サーバー機が壊れると、"
+                                  "その直前の保存を失うことがあります。\n";
     if (state.nodes.size() == 1)
         text += "スタンバイがありません: サーバーの故障で失うものはダンプの後の保存すべてです。\n";
     return text;

@@ -59,6 +59,9 @@ std::vector<std::string> ShowStateArguments(const EngineNode& node);
 std::vector<std::string> SwitchoverArguments(const EngineNode& node);
 // The data node `name`, whose machine is gone, taken off the monitor from this node.
 std::vector<std::string> DropLostNodeArguments(const EngineNode& node, const std::string& name);
+// Whether a save waits for the node named when it is the standby (its replication quorum).
+std::vector<std::string> ReplicationQuorumArguments(const EngineNode& node,
+                                                    const std::string& nodeName, bool wait);
 
 // The access rules every data node holds for the others (pg_hba.conf lines): the copy and the
 // engine's rewind of an old server come from whichever node is the server then, and a new
