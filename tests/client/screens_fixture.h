@@ -28,6 +28,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
+#include "tests/support/PersonInput.h"
 #include "tests/support/TestDb.h"
 
 namespace screenstest {
@@ -255,7 +256,9 @@ public:
         for (int i = 0; i < n; ++i) {
             if (i == n - 1) clock.advance(ms);
             const auto& c = circles[i];
-            Click(f->ImagePlay, QPoint(c.Left + c.Radius, c.Top + c.Radius));
+            ASSERT_TRUE(
+                solvane::test::Press(f->ImagePlay, QPoint(c.Left + c.Radius, c.Top + c.Radius)))
+                << "circle " << i + 1;
         }
         Settle();
     }

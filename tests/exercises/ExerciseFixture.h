@@ -5,10 +5,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QTest>
 
+#include "PersonPress.h"
 #include "client/Dbforminfo.h"
 #include "client/Dbmain.h"
 #include "client/Dbplayparam.h"
@@ -20,30 +19,6 @@
 namespace exercisetest {
 
 using namespace client;
-
-inline void Press(QWidget* w, QPoint pos) {
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), w->mapToGlobal(QPointF(pos)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-}
-
-inline void Click(QWidget* w) {
-    const QPoint pos = w->rect().center();
-    Press(w, pos);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), w->mapToGlobal(QPointF(pos)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
-
-inline void Key(QWidget* w, int key, const QString& text = QString(),
-                Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QKeyEvent e(QEvent::KeyPress, key, mods, text);
-    QApplication::sendEvent(w, &e);
-}
-
-inline void Type(QWidget* w, const QString& digits) {
-    for (QChar c : digits) Key(w, Qt::Key_0 + (c.unicode() - '0'), QString(c));
-}
 
 inline void Settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -70,6 +45,8 @@ template <class T>
 T* DockInMainWindow(TFormMain& main) {
     main.resize(1024, 768);
     main.show();
+    // The window's own size as the screen gives it, before anything is pressed on it.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&main));
     auto* p = new T(&main);
     main.ChildScreen.AttachScreen(main.PanelMainClient, p, false);
     return p;

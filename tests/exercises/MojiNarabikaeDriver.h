@@ -6,6 +6,7 @@
 #include "client/components/Labelbutton.h"
 #include "client/components/_frameinputaiueo.h"
 #include "exercises/pages/MojiNarabikaepages.h"
+#include "tests/exercises/PersonPress.h"
 
 namespace mojitest {
 
@@ -19,7 +20,7 @@ inline void ClickWord(TMojiNarabikaePages* p, const CMojiNarabikaeRun& run, int 
     for (int i = 0; i < g.Count && i < letters; ++i)
         for (int s = g.First; s < g.First + g.Count; ++s)
             if (!run.SlotTaken(s) && g.ShuffledLetter(s) == g.Word[i]) {
-                QTest::mouseClick(p->LabelButtonMoji[s], Qt::LeftButton);
+                exercisetest::Click(p->LabelButtonMoji[s]);
                 break;
             }
 }
@@ -29,7 +30,7 @@ inline void TypeKana(client::TFrameInputAiueo* keyboard, const QString& text) {
     for (QChar c : text)
         for (client::TLabelButton* key : keyboard->KanaKeys)
             if (key->Caption() == QString(c)) {
-                QTest::mouseClick(key, Qt::LeftButton);
+                exercisetest::Click(key);
                 break;
             }
 }

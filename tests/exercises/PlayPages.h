@@ -15,6 +15,7 @@
 #include "exercises/Registercounting.h"
 #include "exercises/_formbaseplay.h"
 #include "platform/MessageBox.h"
+#include "tests/exercises/PersonPress.h"
 
 // A patient logged in on a tablet; the window, the random source and the
 // tablet mode are put back after each test.
@@ -43,7 +44,6 @@ protected:
 inline void WalkPlayPages(client::TFormBasePlay* p, const std::string& name,
                           const std::function<void()>& before,
                           const std::function<void(const std::string&)>& look) {
-    using screenstest::Click;
     using screenstest::Settle;
     std::set<int> seen;
     for (int i = 0; i < 6 && !seen.count(p->Page); ++i) {
@@ -51,11 +51,11 @@ inline void WalkPlayPages(client::TFormBasePlay* p, const std::string& name,
         if (before) before();
         look(name + " page " + std::to_string(p->Page));
         if (p->Page == client::PAGE_EXPLAIN)
-            Click(p->LabelButtonExplainNext);
+            exercisetest::Click(p->LabelButtonExplainNext);
         else if (p->Page == client::PAGE_LEVEL)
-            Click(p->LabelButtonPlayStart2);
+            exercisetest::Click(p->LabelButtonPlayStart2);
         else if (p->Page == client::PAGE_INPUT && p->LabelButtonPlayStart->isVisible())
-            Click(p->LabelButtonPlayStart);
+            exercisetest::Click(p->LabelButtonPlayStart);
         else if (p->Page == client::PAGE_PLAY)
             p->RunFinished();  // the result page as the run's own end shows it
         Settle();

@@ -118,7 +118,13 @@ protected:
 inline void DoubleTap(QWidget* w) {
     QWidget* top = w->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(top->windowHandle()));
-    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
+    // The first tap lands on w; the second goes to whatever the page it changed has there.
+    const QPoint at = w->mapTo(top, w->rect().center());
+    QWidget* hit = top->childAt(at);
+    ASSERT_TRUE(hit == w || w->isAncestorOf(hit))
+        << w->objectName().toStdString() << " is covered by "
+        << (hit ? hit->objectName().toStdString() : std::string("nothing"));
+    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, at);
 }
 
 }  // namespace resultlayout

@@ -10,6 +10,7 @@
 #include "client/components/Panel.h"
 #include "exercises/_formgroupplay.h"
 #include "exercises/_formplaykanahiroi.h"
+#include "tests/exercises/PersonPress.h"
 
 using namespace screenstest;
 using exercises::CKanaHiroiGame;
@@ -73,10 +74,10 @@ protected:
                 const bool target = g.Mark(g.PageStart + k) & CKanaHiroiGame::Target;
                 if (target ? h-- <= 0 : m-- <= 0) continue;
                 const int w = p->ImageBun->width(), ht = p->ImageBun->height();
-                Click(p->ImageBun,
-                      QPoint(w - (k / 7) * (w / 8) - w / 16, (k % 7) * (ht / 7) + ht / 14));
+                exercisetest::Click(p->ImageBun, QPoint(w - (k / 7) * (w / 8) - w / 16,
+                                                        (k % 7) * (ht / 7) + ht / 14));
             }
-            Click(p->LabelButtonNext);
+            exercisetest::Click(p->LabelButtonNext);
         }
         Settle();
     }
@@ -159,8 +160,8 @@ TEST_F(KanaHiroiDb, TrainingMenuItemConditionsChoiceOpensTheConditions) {
 
     session->ClickButton(QStringLiteral("LabelButtonNextActionSelect"));
     ASSERT_EQ(p->Page, client::PAGE_INPUT);
-    Click(p->LabelButtonBun[2]);   // 例文3
-    Click(p->LabelButtonMoji[0]);  // あ行
+    exercisetest::Click(p->LabelButtonBun[2]);   // 例文3
+    exercisetest::Click(p->LabelButtonMoji[0]);  // あ行
     session->ClickButton(QStringLiteral("LabelButtonPlayStart"));
     ASSERT_EQ(p->Page, client::PAGE_PLAY);
     Play(p, 1, 0);

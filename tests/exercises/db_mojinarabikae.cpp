@@ -13,6 +13,7 @@
 #include "exercises/_formgroupplay.h"
 #include "exercises/_formplaymojinarabikaehigh.h"
 #include "exercises/_formplaymojinarabikaelow.h"
+#include "tests/exercises/PersonPress.h"
 
 using namespace screenstest;
 using namespace mojitest;
@@ -67,13 +68,13 @@ TEST_F(MojiNarabikaeDb, FreeMenuBeginnerRunSavesItsRow) {
     auto* p = Visible<client::TFormPlayMojiNarabikaeLow>();
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->Page, client::PAGE_INPUT);
-    QTest::mousePress(p->LabelButtonLevel[1], Qt::LeftButton, {}, QPoint(5, 5));
+    exercisetest::Click(p->LabelButtonLevel[1], QPoint(5, 5));
     session->ClickButton(QStringLiteral("LabelButtonPlayStart"));
     for (int q = 0; q < 10; ++q) {
         if (q < 7)
             ClickWord(p, p->Run);
         else
-            QTest::mouseClick(p->LabelButtonPass, Qt::LeftButton);
+            exercisetest::Click(p->LabelButtonPass);
         NextQuestion(p, p->Run);
     }
     ASSERT_EQ(p->Page, client::PAGE_OUTPUT);
@@ -101,7 +102,7 @@ TEST_F(MojiNarabikaeDb, TrainingMenuItemOfTheAdvancedFormSavesItsRow) {
         UntilAnswer(p, p->Run);
         TypeKana(p->FrameInputAiueo1,
                  q < 3 ? p->Run.Game().Word.join(QString()) : QStringLiteral("あ"));
-        QTest::mouseClick(p->FrameInputAiueo1->BtnEnter, Qt::LeftButton);
+        exercisetest::Click(p->FrameInputAiueo1->BtnEnter);
         NextQuestion(p, p->Run);
     }
     ASSERT_EQ(p->Page, client::PAGE_OUTPUT);

@@ -22,7 +22,7 @@ using Counting = ExerciseTest;
 TEST_F(Counting, Kazoe100CountsToAHundredAtTheChosenPace) {
     auto* p = Open<TFormPlay100Kazoe>();
     p->StartTraining(nullptr, false);
-    Press(p->LabelButtonLevel[2], QPoint(5, 5));
+    Click(p->LabelButtonLevel[2], QPoint(5, 5));
     EXPECT_EQ(p->LevelSelect.Selected, 3);
     Grab(p, QStringLiteral("100kazoe-input"));
     Click(p->LabelButtonPlayStart);
@@ -54,8 +54,8 @@ TEST_F(Counting, Kazoe100MenuItemPausesAndStartsOver) {
     auto* p = Open<TFormPlay100Kazoe>();
     PlayConditions c = Conditions(3, 0, 1, 2, 100);
     p->StartTraining(&c, true);
-    p->LabelButtonExplainNextClick();
-    p->LabelButtonPlayStartClick();
+    Click(p->LabelButtonExplainNext);
+    Click(p->LabelButtonPlayStart2);
     ASSERT_EQ(p->Page, PAGE_PLAY);
     ASSERT_EQ(p->Progress, 1);
     std::vector<int> pauses;

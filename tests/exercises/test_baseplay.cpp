@@ -22,19 +22,12 @@
 #include "exercises/_formplayclick123.h"
 #include "exercises/kit/Playimage.h"
 #include "platform/Clock.h"
+#include "tests/exercises/PersonPress.h"
 
 using namespace client;
+using exercisetest::Click;
 
 namespace {
-
-void Click(QWidget* w, QPoint pos) {
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), w->mapToGlobal(QPointF(pos)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), w->mapToGlobal(QPointF(pos)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
 
 void Settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -147,7 +140,7 @@ TEST_F(PlayBase, ScoreShownTruncatedAndTimeWithOneDecimal) {
     PlayConditions c = Item(2, 3, 3, 0);
     p->StartTraining(&c, false);
     EXPECT_EQ(p->Page, PAGE_INPUT);
-    p->LabelButtonPlayStartClick();
+    Click(p->LabelButtonPlayStart);
     p->Answer(true);
     p->TimerMondaiWaitTimer();
     p->Answer(true);
@@ -168,7 +161,7 @@ TEST_F(PlayBase, QuestionWaitBlanksThePageAndNeverReachesTheResultPage) {
     p->show();
     PlayConditions c = Item(2, 1, 2, 0);
     p->StartTraining(&c, false);
-    p->LabelButtonPlayStartClick();
+    Click(p->LabelButtonPlayStart);
     p->Answer(true);
     EXPECT_FALSE(p->PanelPagePlay->isVisible());
     EXPECT_TRUE(p->TimerMondaiWait->isActive());
@@ -201,7 +194,7 @@ TEST_F(PlayBase, LevelButtonsFollowTheAxes) {
         p->Conditions.Speed = c.speed;
         p->Conditions.Count = 1;
         p->StartTraining(nullptr, false);
-        p->LabelButtonPlayStartClick();
+        Click(p->LabelButtonPlayStart);
         p->Answer(true);
         ASSERT_EQ(p->Page, PAGE_OUTPUT) << c.key;
         EXPECT_EQ(p->LabelButtonNextActionUp->isVisible(), c.upVisible) << c.key;
@@ -220,13 +213,13 @@ TEST_F(PlayBase, LoopCountOnlyForAnExerciseThatPlaysLoops) {
     single->show();
     PlayConditions c = Item(2, 9, 10, 3, 1);
     single->StartTraining(&c, true);
-    single->LabelButtonExplainNextClick();
-    single->LabelButtonPlayStartClick();
+    Click(single->LabelButtonExplainNext);
+    Click(single->LabelButtonPlayStart2);
     for (int i = 0; i < 10; ++i) single->Answer(true);
     ASSERT_EQ(single->Page, PAGE_OUTPUT);
     EXPECT_EQ(single->PanelOutTensuu->Caption(), QStringLiteral("100点"));
     EXPECT_EQ(single->Result.Conditions.Count, 10);
-    single->LabelButtonNextActionClick(single->LabelButtonNextActionRetry);
+    Click(single->LabelButtonNextActionRetry);
     for (int i = 0; i < 10; ++i) single->Answer(true);
     EXPECT_EQ(single->PanelOutTensuu->Caption(), QStringLiteral("100点"));
     EXPECT_EQ(single->Conditions.Count, 10);
@@ -236,8 +229,8 @@ TEST_F(PlayBase, LoopCountOnlyForAnExerciseThatPlaysLoops) {
     auto* looped = new TTestPlay(root, true);
     looped->show();
     looped->StartTraining(&c, true);
-    looped->LabelButtonExplainNextClick();
-    looped->LabelButtonPlayStartClick();
+    Click(looped->LabelButtonExplainNext);
+    Click(looped->LabelButtonPlayStart2);
     for (int i = 0; i < 30 && looped->Page != PAGE_OUTPUT; ++i) looped->Answer(i % 2 == 0);
     ASSERT_EQ(looped->Page, PAGE_OUTPUT);
     EXPECT_EQ(looped->LevelsPlayed, (std::vector<int>{9, 10, 10}));
@@ -252,15 +245,15 @@ TEST_F(PlayBase, ShowingTheSavedResultEndsTheAbandonedPass) {
     p->show();
     PlayConditions c = Item(2, 2, 2, 1);
     p->StartTraining(&c, true);
-    p->LabelButtonExplainNextClick();
-    p->LabelButtonPlayStartClick();
+    Click(p->LabelButtonExplainNext);
+    Click(p->LabelButtonPlayStart2);
     p->Answer(true);
     p->TimerMondaiWaitTimer();
     clock.advance(4000);
     p->Answer(false);
     ASSERT_EQ(p->Finished, 1);
     const QString score = p->PanelOutTensuu->Caption();
-    p->LabelButtonNextActionClick(p->LabelButtonNextActionRetry);
+    Click(p->LabelButtonNextActionRetry);
     p->Answer(true);      // a question of the new pass is waiting...
     p->ShowResult(true);  // ..."結果へ"
     EXPECT_EQ(p->Page, PAGE_OUTPUT);
@@ -278,7 +271,7 @@ TEST_F(PlayBase, Click123WrongTouchChangesNothingAndLevelTenHasFiftyCircles) {
     p->show();
     PlayConditions c = Item(1, 1, 0, 0);
     p->StartTraining(&c, false);
-    p->LabelButtonPlayStartClick();
+    Click(p->LabelButtonPlayStart);
     const auto& circles = p->Game().Circles;
     ASSERT_EQ(circles.size(), 5u);
     const QImage before = p->ImagePlay->Picture();
@@ -312,7 +305,7 @@ TEST_F(PlayBase, MenuRunRestartsBeforeResultAndEmptyMenuEndsAtOnce) {
     CPlayParamGroup empty(1, 1, "空", "", "");
     auto* run0 = new TFormGroupPlay(root, &empty);
     run0->show();
-    run0->LabelButtonNextClick();
+    Click(run0->LabelButtonNext);
     EXPECT_TRUE(run0->PanelPageOutput->isVisible());
     EXPECT_EQ(run0->ListViewOutput->topLevelItemCount(), 0);
     delete run0;
@@ -322,20 +315,20 @@ TEST_F(PlayBase, MenuRunRestartsBeforeResultAndEmptyMenuEndsAtOnce) {
     g.AddItem(Item(1, 1, 0, 1));
     auto* run = new TFormGroupPlay(root, &g);
     run->show();
-    run->LabelButtonNextClick();
+    Click(run->LabelButtonNext);
     auto* first = dynamic_cast<TTestPlay*>(run->CurrentPlay());
     ASSERT_NE(first, nullptr);
-    first->LabelButtonExplainNextClick();
-    first->LabelButtonPlayStartClick();
+    Click(first->LabelButtonExplainNext);
+    Click(first->LabelButtonPlayStart2);
     run->Command(
         CMD_RETRY_OR_RESULT);  // やり直し before any result: a new screen, explanation page
     auto* again = dynamic_cast<TTestPlay*>(run->CurrentPlay());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->Page, PAGE_EXPLAIN);
-    again->LabelButtonExplainNextClick();
-    again->LabelButtonPlayStartClick();
+    Click(again->LabelButtonExplainNext);
+    Click(again->LabelButtonPlayStart2);
     again->Answer(true);
-    again->LabelButtonNextActionClick(again->LabelButtonNextActionExit);
+    Click(again->LabelButtonNextActionExit);
     Settle();
     ASSERT_EQ(run->CurrentIndex(), 1);
     ASSERT_NE(qobject_cast<TFormPlayClick123*>(run->CurrentPlay()), nullptr);
@@ -356,9 +349,9 @@ TEST_F(PlayBase, Click123MenuLevelOutsideOneToTenPlaysTheNearestAndFinishes) {
         p->show();
         PlayConditions item = Item(1, c.level, 0, 0);
         p->StartTraining(&item, true);  // as a training menu runs its item
-        p->LabelButtonExplainNextClick();
+        Click(p->LabelButtonExplainNext);
         EXPECT_EQ(p->Conditions.Level, c.played) << c.level;  // the level page shows it
-        p->LabelButtonPlayStartClick();
+        Click(p->LabelButtonPlayStart2);
         ASSERT_EQ(p->Page, PAGE_PLAY) << c.level;
         const auto circles = p->Game().Circles;
         ASSERT_EQ(static_cast<int>(circles.size()), c.circles) << c.level;

@@ -27,12 +27,12 @@ int RightButton(TFormPlayCalc100Masu* p) {
 TEST_F(Calc100Masu, FiftyCellsFortyRightFiveWrongFiveTimedOut) {
     auto* p = Open<TFormPlayCalc100Masu>();
     p->StartTraining(nullptr, false);
-    QTest::mousePress(p->LabelButtonKind[3], Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mousePress(p->FrameSpeedSelect->Select.Button(5), Qt::LeftButton, {}, QPoint(5, 5));
+    Click(p->LabelButtonKind[3], QPoint(5, 5));
+    Click(p->FrameSpeedSelect->Select.Button(5), QPoint(5, 5));
     EXPECT_EQ(p->FrameSpeedSelect->Select.Button(1)->Caption(), QStringLiteral("15秒"));
     EXPECT_EQ(p->MasuSelect.Selected, 1);
     Grab(p, QStringLiteral("calc100masu-input"));
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
     ASSERT_EQ(p->Page, PAGE_PLAY);
     EXPECT_EQ(p->Conditions.Count, 50);
     for (int col = 0; col < 10; ++col) EXPECT_EQ(p->Run.Game().Operators[col], col % 3);
@@ -54,11 +54,11 @@ TEST_F(Calc100Masu, FiftyCellsFortyRightFiveWrongFiveTimedOut) {
         if (k == 12) Grab(p, QStringLiteral("calc100masu-play"));
         if (k < 40) {
             if (k == 3)
-                QTest::keyClick(p, static_cast<Qt::Key>(Qt::Key_1 + right));
+                Key(p, static_cast<Qt::Key>(Qt::Key_1 + right));
             else
-                QTest::mouseClick(p->LabelButtonAns[right], Qt::LeftButton);
+                Click(p->LabelButtonAns[right]);
         } else if (k < 45) {
-            QTest::mouseClick(p->LabelButtonAns[(right + 1) % 3], Qt::LeftButton);
+            Click(p->LabelButtonAns[(right + 1) % 3]);
         } else {
             p->TimerWaitTimer();  // the time limit
             EXPECT_FALSE(p->Panel3Taku->isVisible());
@@ -68,9 +68,9 @@ TEST_F(Calc100Masu, FiftyCellsFortyRightFiveWrongFiveTimedOut) {
         EXPECT_TRUE(p->Run.Game().Cells[static_cast<size_t>(k)].Answered);
         EXPECT_FALSE(p->LabelButtonAns[0]->isEnabled());
         EXPECT_EQ(p->Run.Phase(), Phase::Holding);
-        QTest::mouseClick(p->LabelButtonAns[right], Qt::LeftButton);  // counts nothing
-        p->TimerWaitTimer();                                          // the choice stays for 250 ms
-        p->TimerWaitTimer();                                          // 250 ms blank
+        Click(p->LabelButtonAns[right]);  // counts nothing
+        p->TimerWaitTimer();              // the choice stays for 250 ms
+        p->TimerWaitTimer();              // 250 ms blank
     }
     ASSERT_EQ(p->Page, PAGE_OUTPUT);
     EXPECT_EQ(p->PanelSeikaiSuu->Caption(), QStringLiteral("40 / 50"));
@@ -86,11 +86,11 @@ TEST_F(Calc100Masu, MenuRunHasFiftyCellsAndHundredOnChoice) {
     auto* p = Open<TFormPlayCalc100Masu>();
     PlayConditions c = Conditions(6, 2, 1, 3, 100);
     p->StartTraining(&c, true);
-    QTest::mouseClick(p->LabelButtonExplainNext, Qt::LeftButton);
+    Click(p->LabelButtonExplainNext);
     EXPECT_EQ(p->PanelDispLevelItem[0]->Caption(), QStringLiteral("種類１"));
     EXPECT_EQ(p->LabelDispLevel[0]->text(), QStringLiteral("引き算"));
     Grab(p, QStringLiteral("calc100masu-level"));
-    QTest::mouseClick(p->LabelButtonPlayStart2, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart2);
     EXPECT_EQ(p->Conditions.Count, 50);
     EXPECT_EQ(p->Run.Game().Count(), 50);
     for (int k = 0; k < 50; ++k) EXPECT_GE(p->Run.Game().Cells[static_cast<size_t>(k)].Answer, 1);
@@ -101,15 +101,15 @@ TEST_F(Calc100Masu, MenuRunHasFiftyCellsAndHundredOnChoice) {
     while (p->Page == PAGE_PLAY) p->TimerWaitTimer();
     EXPECT_EQ(p->PanelSeikaiSuu->Caption(), QStringLiteral("0 / 50"));
     EXPECT_TRUE(p->PanelOutputNextRank->isVisible());
-    QTest::mouseClick(p->LabelButtonNextActionRank, Qt::LeftButton);
+    Click(p->LabelButtonNextActionRank);
     EXPECT_FALSE(p->ImageMasuKekka->isVisible());
     EXPECT_TRUE(p->FrameRanking->isVisible());
     delete p;
 
     p = Open<TFormPlayCalc100Masu>();
     p->StartTraining(nullptr, false);
-    QTest::mousePress(p->LabelButtonMasu2, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonMasu2, QPoint(5, 5));
+    Click(p->LabelButtonPlayStart);
     EXPECT_EQ(p->Conditions.Count, 100);
     EXPECT_EQ(p->Run.Game().Count(), 100);
 }

@@ -27,8 +27,8 @@ using Counting = ExerciseTest;
 TEST_F(Counting, Calc3TakuFirstPassReviseAndResultList) {
     auto* p = Open<TFormPlayCalc3Taku>();
     p->StartTraining(nullptr, false);
-    Press(p->LabelButtonKind[5], QPoint(5, 5));  // 混合（＋－×）
-    Press(p->FrameLevelSelect->Select.Button(3), QPoint(5, 5));
+    Click(p->LabelButtonKind[5], QPoint(5, 5));  // 混合（＋－×）
+    Click(p->FrameLevelSelect->Select.Button(3), QPoint(5, 5));
     Grab(p, QStringLiteral("calc3taku-input"));
     Click(p->LabelButtonPlayStart);
     ASSERT_EQ(p->Page, PAGE_PLAY);
@@ -50,9 +50,9 @@ TEST_F(Counting, Calc3TakuFirstPassReviseAndResultList) {
         const int button = wrong ? (right + 1) % 3 : right;
         if (q == 2) {
             // The numeric pad does not answer; the main keyboard's keys do.
-            Key(p, Qt::Key_1 + button, QString::number(button + 1), Qt::KeypadModifier);
+            Key(p, Qt::Key_1 + button, Qt::KeypadModifier);
             EXPECT_TRUE(p->Run.Accepting());
-            Key(p, Qt::Key_1 + button, QString::number(button + 1));
+            Key(p, Qt::Key_1 + button);
         } else {
             Click(p->LabelButtonAns[button]);
         }
@@ -111,7 +111,7 @@ TEST_F(Counting, Calc3TakuSecondPassRepeatsWrongQuestionsWithoutScoring) {
     auto* p = Open<TFormPlayCalc3Taku>();
     PlayConditions c = Conditions(4, 1, 1, 0, 4);
     p->StartTraining(&c, false);
-    p->LabelButtonPlayStartClick();
+    Click(p->LabelButtonPlayStart);
     auto answer = [&](bool right) {
         const int r = exercises::CCalcDrill::RightButton(p->Run.Layout());
         Click(p->LabelButtonAns[right ? r : (r + 1) % 3]);
@@ -158,7 +158,7 @@ TEST_F(Counting, Calc3TakuAllRightAsksNoSecondPassAndDivisionLevelOne) {
     auto* p = Open<TFormPlayCalc3Taku>();
     PlayConditions c = Conditions(4, 4, 1, 0, 10);
     p->StartTraining(&c, false);
-    p->LabelButtonPlayStartClick();
+    Click(p->LabelButtonPlayStart);
     for (int q = 0; q < 10; ++q) {
         const auto& question = p->Run.Questions()[static_cast<size_t>(q)];
         EXPECT_EQ(question.Operator, exercises::OP_DIV);
@@ -190,7 +190,7 @@ TEST_F(Counting, Calc3TakuResultListShowsTenRowsWithoutScrolling) {
         }
         PlayConditions c = Conditions(4, 7, 20, 0, 10);  // mixed, the largest numbers
         p->StartTraining(&c, false);
-        p->LabelButtonPlayStartClick();
+        Click(p->LabelButtonPlayStart);
         for (int q = 0; q < 10; ++q) {
             const int right = exercises::CCalcDrill::RightButton(p->Run.Layout());
             Click(p->LabelButtonAns[(right + 1) % 3]);

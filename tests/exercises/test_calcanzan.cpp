@@ -24,7 +24,7 @@ TEST_F(Counting, CalcAnzanTypedAnswersAndQuestionPlacement) {
     PlayConditions c = Conditions(5, 3, 5, 0, 2);
     p->StartTraining(&c, false);
     Grab(p, QStringLiteral("calcanzan-input"));
-    p->LabelButtonPlayStartClick();
+    Click(p->LabelButtonPlayStart);
     const auto& q = p->Run.Questions()[0];
     EXPECT_EQ(p->LabelMondai->text(), exercises::CCalcDrill::QuestionText(q));
     // A short question ends at the page's centre, the edit right after it.
@@ -33,16 +33,16 @@ TEST_F(Counting, CalcAnzanTypedAnswersAndQuestionPlacement) {
     EXPECT_TRUE(p->FrameInputDigit1->isVisible());
 
     clock.advance(1500);
-    Key(p->EditKotae, Qt::Key_Return, QStringLiteral("\r"));  // empty: still open
-    Key(p->EditKotae, Qt::Key_X, QStringLiteral("x"));
+    Key(p->EditKotae, Qt::Key_Return);  // empty: still open
+    Key(p->EditKotae, Qt::Key_X);
     EXPECT_TRUE(p->Run.Accepting());
     EXPECT_TRUE(p->EditKotae->text().isEmpty());
     clock.advance(500);
     Type(p->EditKotae, QString::number(q.Answer) + QStringLiteral("9"));
-    Key(p->EditKotae, Qt::Key_Backspace, QStringLiteral("\b"));
+    Key(p->EditKotae, Qt::Key_Backspace);
     EXPECT_EQ(p->EditKotae->text(), QString::number(q.Answer));
     Grab(p, QStringLiteral("calcanzan-play"));
-    Key(p->EditKotae, Qt::Key_Enter, QStringLiteral("\r"));
+    Key(p->EditKotae, Qt::Key_Enter);
     EXPECT_FALSE(p->Run.Accepting());
     EXPECT_FALSE(p->EditKotae->isVisible());
     EXPECT_EQ(p->LabelKotae->text(), QString::number(q.Answer));
@@ -53,7 +53,7 @@ TEST_F(Counting, CalcAnzanTypedAnswersAndQuestionPlacement) {
     EXPECT_TRUE(p->EditKotae->isVisible());
     EXPECT_TRUE(p->EditKotae->text().isEmpty());
     Type(p->EditKotae, QString::number(p->Run.Questions()[1].Answer + 1));
-    Key(p->EditKotae, Qt::Key_Return, QStringLiteral("\r"));
+    Key(p->EditKotae, Qt::Key_Return);
     EXPECT_EQ(p->LabelHanteiA->text(),
               QStringLiteral("正解は %1").arg(p->Run.Questions()[1].Answer));
     p->TimerWaitTimer();

@@ -29,8 +29,7 @@ void PlayCourse(client::TFormPlayClickAiueo* p, platform::ScopedFakeClock& clock
         if (beforeRow) beforeRow(p->Run.Row());
         clock.advance(msPerRow);
         const auto items = p->Run.Game().Items;
-        for (const AiueoItem& it : items)
-            QTest::mouseClick(p->ImageDraw, Qt::LeftButton, {}, Centre(it));
+        for (const AiueoItem& it : items) exercisetest::Click(p->ImageDraw, Centre(it));
     }
 }
 
@@ -47,7 +46,7 @@ TEST_F(ClickAiueo, BeginnerCourseFromTheConditionsToTheTime) {
     EXPECT_EQ(p->LabelButtonLevel2->Caption(), QStringLiteral("【上級】　が～ぴょ"));
     EXPECT_EQ(p->LevelSelect.Selected, 1);
     exercisetest::Grab(p, QStringLiteral("clickaiueo-input"));
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    exercisetest::Click(p->LabelButtonPlayStart);
     ASSERT_EQ(p->Page, client::PAGE_PLAY);
     EXPECT_TRUE(p->Playing);
     EXPECT_EQ(p->Run.Row(), 0);
@@ -58,13 +57,12 @@ TEST_F(ClickAiueo, BeginnerCourseFromTheConditionsToTheTime) {
 
     // Out of order: nothing is erased.
     const auto items = p->Run.Game().Items;
-    QTest::mouseClick(p->ImageDraw, Qt::LeftButton, {}, Centre(items[2]));
+    exercisetest::Click(p->ImageDraw, Centre(items[2]));
     EXPECT_EQ(p->Run.Game().Next, 0);
-    QTest::mouseClick(p->ImageDraw, Qt::LeftButton, {}, Centre(items[0]));
+    exercisetest::Click(p->ImageDraw, Centre(items[0]));
     EXPECT_EQ(p->Run.Game().Next, 1);
     exercisetest::Grab(p, QStringLiteral("clickaiueo-play-erased"));
-    for (size_t i = 1; i < items.size(); ++i)
-        QTest::mouseClick(p->ImageDraw, Qt::LeftButton, {}, Centre(items[i]));
+    for (size_t i = 1; i < items.size(); ++i) exercisetest::Click(p->ImageDraw, Centre(items[i]));
     ASSERT_EQ(p->Run.Row(), 1);
 
     std::vector<int> rows;
@@ -84,10 +82,10 @@ TEST_F(ClickAiueo, AdvancedCourseOfAMenuItemWithAStrayLevel) {
     auto* p = Open<client::TFormPlayClickAiueo>();
     client::PlayConditions c = Conditions(16, 0, 7, 0, 0);
     p->StartTraining(&c, true);
-    QTest::mouseClick(p->LabelButtonExplainNext, Qt::LeftButton);
+    exercisetest::Click(p->LabelButtonExplainNext);
     ASSERT_EQ(p->Page, client::PAGE_LEVEL);
     EXPECT_EQ(p->Conditions.Level, 2);
-    QTest::mouseClick(p->LabelButtonPlayStart2, Qt::LeftButton);
+    exercisetest::Click(p->LabelButtonPlayStart2);
     ASSERT_EQ(p->Run.Row(), 10);
     std::vector<int> rows;
     PlayCourse(p, clock, 1000, [&](int row) {
@@ -109,7 +107,7 @@ TEST_F(ClickAiueo, AScreenTooSmallSaysSoAndReturnsToTheConditions) {
     auto* p = Open<client::TFormPlayClickAiueo>();
     p->StartTraining(nullptr, false);
     p->ImageDraw->resize(300, 300);
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    exercisetest::Click(p->LabelButtonPlayStart);
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().caption, QStringLiteral("エラー"));
     EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("画面が小さすぎる")));

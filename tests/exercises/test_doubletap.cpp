@@ -20,15 +20,6 @@ using exercises::kit::TPlayImage;
 
 namespace {
 
-// Two taps at pos on w as the window system sends them: the second press
-// comes within the double-click interval.
-void DoubleTap(QWidget* w, QPoint pos) {
-    QWidget* top = w->window();
-    ASSERT_NE(top->windowHandle(), nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(top->windowHandle()));
-    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, pos));
-}
-
 // Counts the left presses an exercise's filter would see on its picture.
 class PressCounter : public QObject {
 public:
@@ -82,7 +73,7 @@ TEST_F(DoubleTapTest, EveryKindOfTouchComponentCountsBothTaps) {
                                                       onRelease, onPress}) {
         count = 0;
         presses->presses = 0;
-        DoubleTap(w, QPoint(30, 30));
+        DoubleClick(w, QPoint(30, 30));
         const int taps = w == watched ? presses->presses : count;
         EXPECT_EQ(taps, 2) << w->objectName().toStdString();
     }
@@ -101,22 +92,22 @@ TEST_F(DoubleTapTest, KanaPickingTakesACharacterBackWithAQuickSecondTouch) {
              "たたみ"};
     auto* p = Open<TFormPlayKanaHiroi>();
     p->StartTraining(nullptr, false);
-    QTest::mousePress(p->LabelButtonBun[0], Qt::LeftButton, {}, QPoint(5, 5));   // 例文1
-    QTest::mousePress(p->LabelButtonMoji[3], Qt::LeftButton, {}, QPoint(5, 5));  // た行
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonBun[0], QPoint(5, 5));   // 例文1
+    Click(p->LabelButtonMoji[3], QPoint(5, 5));  // た行
+    Click(p->LabelButtonPlayStart);
     for (int i = 0; i < 5; ++i) p->TimerCntDownTimer();
     ASSERT_FALSE(p->PanelStartComment->isVisible());
     const auto& g = p->Run.Game();
     // The middle of the first character's cell (right column, top row).
     const int cw = p->ImageBun->width() / 8, ch = p->ImageBun->height() / 7;
     const QPoint first(p->ImageBun->width() - cw / 2, ch / 2);
-    QTest::mouseClick(p->ImageBun, Qt::LeftButton, {}, first);
+    Click(p->ImageBun, first);
     ASSERT_EQ(g.Mark(0), CKanaHiroiGame::Target | CKanaHiroiGame::Touched);
-    QTest::mouseClick(p->ImageBun, Qt::LeftButton, {}, first);  // a slow second touch
+    Click(p->ImageBun, first);  // a slow second touch
     ASSERT_EQ(g.Mark(0), CKanaHiroiGame::Target);
-    DoubleTap(p->ImageBun, first);  // touched and taken back at once
+    DoubleClick(p->ImageBun, first);  // touched and taken back at once
     EXPECT_EQ(g.Mark(0), CKanaHiroiGame::Target);
-    DoubleTap(p->ImageBun, QPoint(first.x(), first.y() + ch));  // け: touched, taken back
+    DoubleClick(p->ImageBun, QPoint(first.x(), first.y() + ch));  // け: touched, taken back
     EXPECT_EQ(g.Mark(1), 0);
     texts = saved;
 }

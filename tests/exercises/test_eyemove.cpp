@@ -48,8 +48,8 @@ TEST_F(EyeMove, FourPatternsThenTheClosingWords) {
     EXPECT_EQ(p->SpeedSelect.Selected, 2);  // the catalogue's default
     exercisetest::Grab(p, QStringLiteral("eyemove-input"));
 
-    QTest::mousePress(p->LabelButtonLevel[0], Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    exercisetest::Click(p->LabelButtonLevel[0], QPoint(5, 5));
+    exercisetest::Click(p->LabelButtonPlayStart);
     ASSERT_EQ(p->Page, client::PAGE_PLAY);
     EXPECT_EQ(p->Conditions.Speed, 1);
     EXPECT_TRUE(p->ImageMaru->isVisible());
@@ -74,7 +74,7 @@ TEST_F(EyeMove, AMenuItemsStraySpeedReadsAsTheFastest) {
     auto* p = Open<client::TFormPlayEyeMove>();
     client::PlayConditions c = Conditions(20, 0, 0, 7, 0);
     p->StartTraining(&c, true);
-    QTest::mouseClick(p->LabelButtonExplainNext, Qt::LeftButton);
+    exercisetest::Click(p->LabelButtonExplainNext);
     ASSERT_EQ(p->Page, client::PAGE_LEVEL);
     EXPECT_EQ(p->Conditions.Speed, 3);
     // The level page shows the number, as for every exercise.
@@ -87,7 +87,7 @@ TEST_F(EyeMove, AMenuItemsStraySpeedReadsAsTheFastest) {
     EXPECT_FALSE(p->MemoLevel->geometry().intersects(p->PanelDispLevel[0]->geometry()));
     EXPECT_FALSE(p->MemoLevel->geometry().intersects(p->LabelButtonPlayStart2->geometry()));
     exercisetest::Grab(p, QStringLiteral("eyemove-level"));
-    QTest::mouseClick(p->LabelButtonPlayStart2, Qt::LeftButton);
+    exercisetest::Click(p->LabelButtonPlayStart2);
     EXPECT_EQ(p->TimerWait->interval(), 250);
     EXPECT_EQ(TickToEnd(p), 123);
     EXPECT_EQ(p->Page, client::PAGE_OUTPUT);
@@ -97,7 +97,7 @@ TEST_F(EyeMove, AMenuItemsStraySpeedReadsAsTheFastest) {
 TEST_F(EyeMove, LeavingDuringTheRunStopsTheTimer) {
     auto* p = Open<client::TFormPlayEyeMove>();
     p->StartTraining(nullptr, false);
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    exercisetest::Click(p->LabelButtonPlayStart);
     p->TimerWaitTimer();
     ASSERT_TRUE(p->TimerWait->isActive());
     p->ShowInputPage();   // the play page is left
@@ -106,7 +106,7 @@ TEST_F(EyeMove, LeavingDuringTheRunStopsTheTimer) {
     EXPECT_FALSE(p->ImageMaru->isVisible());
     EXPECT_FALSE(p->GetHasResult());
     // The form goes with its timer.
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    exercisetest::Click(p->LabelButtonPlayStart);
     ASSERT_TRUE(p->TimerWait->isActive());
     delete p;
     exercisetest::Settle();
@@ -152,7 +152,7 @@ TEST_F(EyeMoveRoad, FreeMenuAndTrainingMenuRunsAreSaved) {
     client::TFormPlayEyeMove* p = Form();
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->Page, client::PAGE_INPUT);
-    QTest::mousePress(p->LabelButtonLevel[2], Qt::LeftButton, {}, QPoint(5, 5));
+    exercisetest::Click(p->LabelButtonLevel[2], QPoint(5, 5));
     session->ClickButton(QStringLiteral("LabelButtonPlayStart"));
     EXPECT_EQ(TickToEnd(p), 123);
     ASSERT_EQ(p->Page, client::PAGE_OUTPUT);

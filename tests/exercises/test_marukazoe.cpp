@@ -25,8 +25,8 @@ TEST_F(Counting, MaruKazoeRunOfTenWithSevenRight) {
     auto* p = Open<TFormPlayMaruKazoe>();
     p->StartTraining(nullptr, false);
     ASSERT_EQ(p->Page, PAGE_INPUT);
-    Press(p->FrameLevelSelect->Select.Button(1), QPoint(5, 5));
-    Press(p->FrameSpeedSelect->Select.Button(1), QPoint(5, 5));
+    Click(p->FrameLevelSelect->Select.Button(1), QPoint(5, 5));
+    Click(p->FrameSpeedSelect->Select.Button(1), QPoint(5, 5));
     EXPECT_EQ(p->FrameSpeedSelect->Select.Button(10)->Caption(), QStringLiteral("速度10"));
     Grab(p, QStringLiteral("marukazoe-input"));
     Click(p->LabelButtonPlayStart);
@@ -50,8 +50,8 @@ TEST_F(Counting, MaruKazoeRunOfTenWithSevenRight) {
 
         if (q == 1) {
             // Letters and Enter on an empty edit change nothing.
-            Key(p->EditKotae, Qt::Key_A, QStringLiteral("a"));
-            Key(p->EditKotae, Qt::Key_Return, QStringLiteral("\r"));
+            Key(p->EditKotae, Qt::Key_A);
+            Key(p->EditKotae, Qt::Key_Return);
             EXPECT_TRUE(p->EditKotae->text().isEmpty());
             EXPECT_EQ(p->Phase(), 0);
             EXPECT_FALSE(p->LabelHantei->isVisible());
@@ -61,7 +61,7 @@ TEST_F(Counting, MaruKazoeRunOfTenWithSevenRight) {
         Type(p->EditKotae,
              (right ? QStringLiteral("0") : QString()) + QString::number(right ? n : n + 1));
         if (q == 2) Grab(p, QStringLiteral("marukazoe-answer"));
-        Key(p->EditKotae, Qt::Key_Return, QStringLiteral("\r"));
+        Key(p->EditKotae, Qt::Key_Return);
         EXPECT_FALSE(p->EditKotae->isEnabled());
         EXPECT_FALSE(p->FrameInputDigit1->isVisible());
         if (right) {
@@ -90,7 +90,7 @@ TEST_F(Counting, MaruKazoeDigitPadTypesIntoTheAnswer) {
     QApplication::setActiveWindow(root);
     PlayConditions c = Conditions(2, 0, 10, 10, 1);
     p->StartTraining(&c, false);
-    p->LabelButtonPlayStartClick();
+    Click(p->LabelButtonPlayStart);
     EXPECT_EQ(p->TimerWait->interval(), 3200);
     EXPECT_GE(p->Game().Number, 55);
     EXPECT_LE(p->Game().Number, 65);

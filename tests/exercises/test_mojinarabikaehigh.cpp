@@ -35,9 +35,9 @@ TEST_F(MojiNarabikaeHigh, LettersOneByOneThenTheKeyboard) {
     p->StartTraining(nullptr, false);
     ASSERT_TRUE(p->FrameSpeedSelect->isVisible());
     EXPECT_EQ(p->FrameSpeedSelect->Select.Button(10)->Caption(), QStringLiteral("速度10"));
-    QTest::mousePress(p->FrameSpeedSelect->Select.Button(10), Qt::LeftButton, {}, QPoint(5, 5));
+    Click(p->FrameSpeedSelect->Select.Button(10), QPoint(5, 5));
     Grab(p, QStringLiteral("mojinarabikaehigh-input"));
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
     ASSERT_EQ(p->Page, PAGE_PLAY);
     EXPECT_EQ(p->Conditions.Speed, 10);
     EXPECT_EQ(p->LabelComment->text(), QStringLiteral("表示される文字を覚えてください。"));
@@ -62,10 +62,10 @@ TEST_F(MojiNarabikaeHigh, LettersOneByOneThenTheKeyboard) {
     // The keyboard takes no more than the word's length.
     TypeKana(p->FrameInputAiueo1, QStringLiteral("あいうえ"));
     EXPECT_EQ(p->FrameInputAiueo1->GetText(), QStringLiteral("あいう"));
-    QTest::mouseClick(p->FrameInputAiueo1->BtnBS, Qt::LeftButton);
-    QTest::mouseClick(p->FrameInputAiueo1->BtnBS, Qt::LeftButton);
+    Click(p->FrameInputAiueo1->BtnBS);
+    Click(p->FrameInputAiueo1->BtnBS);
     Grab(p, QStringLiteral("mojinarabikaehigh-keyboard"));
-    QTest::mouseClick(p->FrameInputAiueo1->BtnEnter, Qt::LeftButton);
+    Click(p->FrameInputAiueo1->BtnEnter);
     // One letter typed: the other two panels stay empty and red.
     EXPECT_FALSE(p->FrameInputAiueo1->isVisible());
     EXPECT_EQ(p->PanelAns[2]->Caption(), QStringLiteral("あ"));
@@ -84,7 +84,7 @@ TEST_F(MojiNarabikaeHigh, LettersOneByOneThenTheKeyboard) {
         ASSERT_EQ(p->PanelMondaiNo->Caption(), QStringLiteral("第%1問").arg(q + 1));
         UntilAnswer(p, p->Run);
         TypeKana(p->FrameInputAiueo1, g.Word.join(QString()));
-        QTest::mouseClick(p->FrameInputAiueo1->BtnEnter, Qt::LeftButton);
+        Click(p->FrameInputAiueo1->BtnEnter);
         ASSERT_EQ(p->LabelHantei->text(), QStringLiteral("○ 正解です"));
         EXPECT_EQ(p->TimerWait->interval(), 2000);
         EXPECT_EQ(p->PanelAns[3]->Color(), TMojiNarabikaePages::RightColor);
@@ -99,7 +99,7 @@ TEST_F(MojiNarabikaeHigh, LettersOneByOneThenTheKeyboard) {
 TEST_F(MojiNarabikaeHigh, TheBigLetterIsFourHundredPixelsAndShownWholeDakutenIncluded) {
     auto* p = Open<TFormPlayMojiNarabikaeHigh>();
     p->StartTraining(nullptr, false);
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
     p->TimerWaitTimer();
     ASSERT_TRUE(p->PanelBigMoji->isVisible());
     EXPECT_EQ(p->PanelBigMoji->size(), QSize(400, 400));

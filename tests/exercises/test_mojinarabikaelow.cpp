@@ -6,6 +6,7 @@
 #include "client/components/Panel.h"
 #include "client/components/_frame10select.h"
 #include "exercises/_formplaymojinarabikaelow.h"
+#include "tests/support/Windowclick.h"
 
 using namespace exercisetest;
 using namespace mojitest;
@@ -36,10 +37,10 @@ TEST_F(MojiNarabikaeLow, RightWordsWrongWordsPassAndTheScore) {
     p->StartTraining(nullptr, false);
     EXPECT_FALSE(p->FrameSpeedSelect->isVisible());
     EXPECT_EQ(p->LabelButtonLevel[0]->Caption(), QStringLiteral("３文字"));
-    QTest::mousePress(p->LabelButtonLevel[2], Qt::LeftButton, {}, QPoint(5, 5));
+    Click(p->LabelButtonLevel[2], QPoint(5, 5));
     Grab(p, QStringLiteral("mojinarabikaelow-input"));
     clock.advance(100);
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
     ASSERT_EQ(p->Page, PAGE_PLAY);
     EXPECT_EQ(p->Conditions.Level, 3);
     EXPECT_EQ(p->PanelMondaiNo->Caption(), QStringLiteral("第1問"));
@@ -56,7 +57,7 @@ TEST_F(MojiNarabikaeLow, RightWordsWrongWordsPassAndTheScore) {
         if (q < 6) {
             if (q == 1) {
                 ClickWord(p, p->Run, 2);
-                QTest::mouseClick(p->LabelButtonAgain, Qt::LeftButton);
+                Click(p->LabelButtonAgain);
                 EXPECT_EQ(p->PanelAns[1]->Caption(), QString());
                 EXPECT_TRUE(p->LabelButtonMoji[1]->isEnabled());
             }
@@ -70,7 +71,7 @@ TEST_F(MojiNarabikaeLow, RightWordsWrongWordsPassAndTheScore) {
             // Two of five placed, then "パス": the three empty panels are red.
             ClickWord(p, p->Run, 2);
             EXPECT_EQ(p->PanelAns[1]->Caption(), p->Run.Game().Word[0]);
-            QTest::mouseClick(p->LabelButtonPass, Qt::LeftButton);
+            Click(p->LabelButtonPass);
             EXPECT_EQ(p->LabelHantei->text(), QStringLiteral("× 間違いです"));
             EXPECT_EQ(p->TimerWait->interval(), 3000);
             EXPECT_EQ(p->PanelAns[1]->Color(), TMojiNarabikaePages::RightColor);
@@ -83,7 +84,8 @@ TEST_F(MojiNarabikaeLow, RightWordsWrongWordsPassAndTheScore) {
         // The word in its order on the letter buttons.
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(p->LabelButtonMoji[1 + i]->Caption(), p->Run.Game().Word[i]);
-        QTest::mouseClick(p->LabelButtonPass, Qt::LeftButton);  // counts nothing now
+        // A press where パス stood counts nothing now.
+        ASSERT_TRUE(solvane::test::ClickThroughWindow(p->LabelButtonPass));
         clock.advance(3000);
         NextQuestion(p, p->Run);
     }
@@ -99,18 +101,18 @@ TEST_F(MojiNarabikaeLow, ThreeLettersUseTheMiddleSlotsAndLevelsOutsideReadAsNear
     auto* p = Open<TFormPlayMojiNarabikaeLow>();
     PlayConditions c = Conditions(17, 0, 9, 0, 2);
     p->StartTraining(&c, true);
-    QTest::mouseClick(p->LabelButtonExplainNext, Qt::LeftButton);
+    Click(p->LabelButtonExplainNext);
     EXPECT_EQ(p->PanelDispLevelItem[0]->Caption(), QStringLiteral("文字数"));
-    QTest::mouseClick(p->LabelButtonPlayStart2, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart2);
     EXPECT_EQ(p->Conditions.Level, 5);
     delete p;
 
     p = Open<TFormPlayMojiNarabikaeLow>();
     c = Conditions(17, 0, 1, 0, 2);
     p->StartTraining(&c, true);
-    QTest::mouseClick(p->LabelButtonExplainNext, Qt::LeftButton);
+    Click(p->LabelButtonExplainNext);
     EXPECT_EQ(p->LabelDispLevel[0]->text(), QStringLiteral("３文字"));
-    QTest::mouseClick(p->LabelButtonPlayStart2, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart2);
     for (int s = 0; s < 7; ++s) EXPECT_EQ(p->LabelButtonMoji[s]->isVisible(), s >= 2 && s <= 4);
     EXPECT_EQ(p->LabelButtonMoji[2]->x() + p->LabelButtonMoji[4]->geometry().right() + 1, 924);
     ClickWord(p, p->Run);

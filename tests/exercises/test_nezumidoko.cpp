@@ -45,15 +45,15 @@ void Answer(TFormPlayNezumiDoko* p, bool right, bool byKeys = false) {
     if (!right)
         while (pick == mouse || pick == CardOf(p->Run, 2)) pick = (pick + 1) % 4;
     if (byKeys)
-        QTest::keyClick(p, static_cast<Qt::Key>(Qt::Key_1 + pick));
+        Key(p, static_cast<Qt::Key>(Qt::Key_1 + pick));
     else
-        QTest::mouseClick(p->ImageCard[static_cast<size_t>(pick)], Qt::LeftButton);
+        Click(p->ImageCard[static_cast<size_t>(pick)]);
     if (p->Run.Game().Kind() == 2) {
         EXPECT_EQ(p->TimerWait->interval(), 250);
         p->TimerWaitTimer();
         EXPECT_EQ(p->LabelComment2->text(),
                   QStringLiteral("「ねこ」のいるカードを選択してください"));
-        QTest::mouseClick(p->PanelAnserNo[static_cast<size_t>(CardOf(p->Run, 2))], Qt::LeftButton);
+        Click(p->PanelAnserNo[static_cast<size_t>(CardOf(p->Run, 2))]);
     }
 }
 
@@ -66,10 +66,10 @@ TEST_F(NezumiDoko, MouseAndCatTenQuestionsSevenRightScoreSeventy) {
     auto* p = Open<TFormPlayNezumiDoko>();
     p->StartTraining(nullptr, false);
     ASSERT_EQ(p->Page, PAGE_INPUT);
-    QTest::mousePress(p->LabelButtonKind2, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mousePress(p->FrameLevelSelect->Select.Button(10), Qt::LeftButton, {}, QPoint(5, 5));
+    Click(p->LabelButtonKind2, QPoint(5, 5));
+    Click(p->FrameLevelSelect->Select.Button(10), QPoint(5, 5));
     Grab(p, QStringLiteral("nezumidoko-input"));
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
     ASSERT_EQ(p->Page, PAGE_PLAY);
     EXPECT_EQ(p->PanelMondaiNo->Caption(), QStringLiteral("第1問"));
     EXPECT_EQ(p->LabelComment->text(),
@@ -80,14 +80,14 @@ TEST_F(NezumiDoko, MouseAndCatTenQuestionsSevenRightScoreSeventy) {
             Grab(p, QStringLiteral("nezumidoko-play-start"));
             Animate(timers, 150);
             Grab(p, QStringLiteral("nezumidoko-play-shuffle"));
-            QTest::mouseClick(p->ImageCard[0], Qt::LeftButton);  // moving: nothing
-            QTest::keyClick(p, Qt::Key_1);
+            Click(p->ImageCard[0]);  // moving: nothing
+            Key(p, Qt::Key_1);
             EXPECT_EQ(p->Run.Game().CardAt(0).Answer, 0);
         }
         Animate(timers);
         ASSERT_EQ(p->Page, PAGE_PLAY);
         ASSERT_TRUE(p->PanelAnserNo[0]->isVisible());
-        QTest::keyClick(p, Qt::Key_5);  // no card: nothing
+        Key(p, Qt::Key_5);  // no card: nothing
         if (q == 0) {
             p->TimerWaitTimer();
             Grab(p, QStringLiteral("nezumidoko-play-prompt"));
@@ -115,8 +115,8 @@ TEST_F(NezumiDoko, TheAskedAnimalStaysOnScreenUntilTheNextQuestion) {
     platform::ScopedManualOneShots timers;
     auto* p = Open<TFormPlayNezumiDoko>();
     p->StartTraining(nullptr, false);
-    QTest::mousePress(p->LabelButtonKind2, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonKind2, QPoint(5, 5));
+    Click(p->LabelButtonPlayStart);
     Animate(timers);
     Answer(p, true);  // the cat's card is the last choice
     const QString asked = QStringLiteral("「ねこ」のいるカードを選択してください");
@@ -142,11 +142,13 @@ TEST_F(NezumiDoko, ResizeKeepsTheQuestionAndALateStepNeverRestartsTheAnimation) 
     platform::ScopedManualOneShots timers;
     auto* p = Open<TFormPlayNezumiDoko>();
     p->StartTraining(nullptr, false);
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
     Animate(timers, 60);  // in the shuffle
     ASSERT_EQ(p->Run.Game().Phase(), 4);
     const int mouse = CardOf(p->Run, 1);
-    p->resize(1386, 942);  // one and a half times the design size
+    // One and a half times the design size, in a window as large, where a person can press it.
+    p->window()->resize(1386, 942);
+    p->resize(1386, 942);
     Settle();
     EXPECT_EQ(p->Run.Game().CardAt(1).Home, QRect(879, 216, 240, 165));
     EXPECT_EQ(CardOf(p->Run, 1), mouse);
@@ -175,9 +177,9 @@ TEST_F(NezumiDoko, MenuItemPlaysItsLoopsAndSavesCountTimesLoop) {
     PlayConditions c = Conditions(7, 3, 12, 0, 2);  // kind and level above their ranges
     c.Loop = 2;
     p->StartTraining(&c, true);
-    QTest::mouseClick(p->LabelButtonExplainNext, Qt::LeftButton);
+    Click(p->LabelButtonExplainNext);
     EXPECT_EQ(p->LabelDispLevel[0]->text(), QStringLiteral("ねずみ・ねこ"));
-    QTest::mouseClick(p->LabelButtonPlayStart2, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart2);
     EXPECT_EQ(p->Run.Level(), 10);
     EXPECT_EQ(p->Run.Kind(), 2);
     for (int q = 0; q < 4; ++q) {

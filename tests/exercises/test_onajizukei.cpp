@@ -25,10 +25,10 @@ void Answer(TFormPlayOnajiZukei* p, bool right) {
     const COnajiZukeiGame& g = p->Run.Game();
     ASSERT_TRUE(p->Run.Accepting());
     if (right) {
-        QTest::mouseClick(p->ImageAns[static_cast<size_t>(g.RightSlot)], Qt::LeftButton);
+        Click(p->ImageAns[static_cast<size_t>(g.RightSlot)]);
     } else {
         const int wrong = g.RightSlot == g.FirstSlot ? g.FirstSlot + 1 : g.FirstSlot;
-        QTest::keyClick(p, static_cast<Qt::Key>(Qt::Key_1 + wrong - g.FirstSlot));
+        Key(p, static_cast<Qt::Key>(Qt::Key_1 + wrong - g.FirstSlot));
     }
     ASSERT_FALSE(p->Run.Accepting());
     const int sweeps = (g.EndSlot - g.FirstSlot) * COnajiZukeiGame::SweepFrames;
@@ -46,7 +46,7 @@ TEST_F(OnajiZukei, TenQuestionsSevenRightScoreSeventyAndTheWaitsAfterEachAnswer)
     auto* p = Open<TFormPlayOnajiZukei>();
     p->StartTraining(nullptr, false);
     Grab(p, QStringLiteral("onajizukei-input"));
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
     ASSERT_EQ(p->Page, PAGE_PLAY);
     COnajiZukeiGame::Figure previous{};
     for (int q = 0; q < 10; ++q) {
@@ -59,8 +59,8 @@ TEST_F(OnajiZukei, TenQuestionsSevenRightScoreSeventyAndTheWaitsAfterEachAnswer)
             EXPECT_FALSE(p->ImageAns[0]->isVisible());
             EXPECT_FALSE(p->ImageAns[4]->isVisible());
             EXPECT_EQ(p->LabelSel[1]->text(), QStringLiteral("１"));
-            QTest::keyClick(p, Qt::Key_4);
-            QTest::keyClick(p, Qt::Key_5);
+            Key(p, Qt::Key_4);
+            Key(p, Qt::Key_5);
             EXPECT_TRUE(p->Run.Accepting());
             Grab(p, QStringLiteral("onajizukei-play"));
         }
@@ -80,7 +80,7 @@ TEST_F(OnajiZukei, TenQuestionsSevenRightScoreSeventyAndTheWaitsAfterEachAnswer)
             if (q % 2 == 0)
                 p->TimerWait2Timer();
             else
-                QTest::keyClick(p, Qt::Key_Space);
+                Key(p, Qt::Key_Space);
             ASSERT_TRUE(p->TimerMondaiWait->isActive());
             p->TimerMondaiWaitTimer();
         }
@@ -89,7 +89,7 @@ TEST_F(OnajiZukei, TenQuestionsSevenRightScoreSeventyAndTheWaitsAfterEachAnswer)
     EXPECT_TRUE(p->LabelButtonKekka->isVisible());
     p->TimerWait2Timer();
     EXPECT_EQ(p->Page, PAGE_PLAY);
-    QTest::mouseClick(p->LabelButtonKekka, Qt::LeftButton);
+    Click(p->LabelButtonKekka);
     ASSERT_EQ(p->Page, PAGE_OUTPUT);
     EXPECT_EQ(p->GetResult().ResultAnswer, 7);
     EXPECT_EQ(p->PanelOutTensuu->Caption(), QStringLiteral("70点"));
@@ -102,13 +102,13 @@ TEST_F(OnajiZukei, MenuItemPlaysNoLoopsAndALevelAboveTwentyPlaysTwenty) {
     PlayConditions c = Conditions(10, 0, 25, 0, 2);
     c.Loop = 2;
     p->StartTraining(&c, true);
-    QTest::mouseClick(p->LabelButtonExplainNext, Qt::LeftButton);
-    QTest::mouseClick(p->LabelButtonPlayStart2, Qt::LeftButton);
+    Click(p->LabelButtonExplainNext);
+    Click(p->LabelButtonPlayStart2);
     EXPECT_EQ(p->Run.Level(), 20);
     EXPECT_TRUE(p->ImageAns[0]->isVisible());  // five candidates
     for (int q = 0; q < 2; ++q) {
         Answer(p, true);
-        QTest::keyClick(p, Qt::Key_Space);
+        Key(p, Qt::Key_Space);
         if (p->TimerMondaiWait->isActive()) p->TimerMondaiWaitTimer();
     }
     ASSERT_EQ(p->Page, PAGE_OUTPUT);
@@ -135,7 +135,7 @@ TEST(OnajiZukeiMenus, FreeTrainingSavesItsHistoryRow) {
     session.ClickButton(QStringLiteral("LabelButtonPlayStart"));
     for (int q = 0; q < 10; ++q) {
         Answer(p, q < 7);
-        QTest::keyClick(p, Qt::Key_Space);
+        Key(p, Qt::Key_Space);
         if (p->TimerMondaiWait->isActive()) p->TimerMondaiWaitTimer();
     }
     ASSERT_EQ(p->Page, PAGE_OUTPUT);

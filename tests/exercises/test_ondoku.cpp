@@ -59,10 +59,7 @@ protected:
         FillItems(m->Yojijyukugo.Texts, m->Yojijyukugo.Meanings, 1000, "熟語");
         FillPoems(m->Hyaku.Texts, m->Hyaku.Meanings);
     }
-    static void PressDown(TLabelButton* b) {
-        QTest::mousePress(b, Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(5, 5));
-    }
+    static void PressDown(TLabelButton* b) { Click(b, QPoint(5, 5)); }
 };
 
 }  // namespace
@@ -78,7 +75,7 @@ TEST_F(OndokuTest, ProverbBlockFortyOneCountsDistinctItemsAndWrapsOverAll) {
     PressDown(Find<TLabelButton>(p, "LabelButtonNo3"));
     EXPECT_EQ(Find<TLabelButton>(p, "LabelButtonNo3")->Caption(), QStringLiteral("41～"));
     Grab(p, QStringLiteral("kotowaza-input"));
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
     ASSERT_EQ(p->Page, PAGE_PLAY);
 
     auto* no = Find<TPanel>(p, "PanelMondaiNo");
@@ -93,27 +90,27 @@ TEST_F(OndokuTest, ProverbBlockFortyOneCountsDistinctItemsAndWrapsOverAll) {
 
     auto* next = Find<TLabelButton>(p, "LabelButtonPageNext");
     auto* prev = Find<TLabelButton>(p, "LabelButtonPagePrev");
-    QTest::mouseClick(next, Qt::LeftButton);
+    Click(next);
     EXPECT_EQ(no->Caption(), QStringLiteral("№42"));
-    QTest::mouseClick(prev, Qt::LeftButton);
+    Click(prev);
     EXPECT_EQ(no->Caption(), QStringLiteral("№41"));
     EXPECT_EQ(count->Caption(), QStringLiteral("2題目"));
 
     // Readings stay on from item to item; the meaning replaces the text.
     auto* yomi = Find<TLabelButton>(p, "LabelButtonYomi");
     auto* yaku = Find<TLabelButton>(p, "LabelButtonYaku");
-    QTest::mouseClick(yomi, Qt::LeftButton);
+    Click(yomi);
     EXPECT_EQ(yomi->Caption(), QStringLiteral("ルビ消去"));
     EXPECT_TRUE(Find<TLabelTate>(p, "LabelTateYomi2")->isVisible());
     EXPECT_EQ(Find<TLabelTate>(p, "LabelTateYomi2")->Caption(), QStringLiteral("した"));
     Grab(p, QStringLiteral("kotowaza-play"));
-    QTest::mouseClick(yaku, Qt::LeftButton);
+    Click(yaku);
     EXPECT_EQ(yaku->Caption(), QStringLiteral("ことわざ"));
     EXPECT_FALSE(Find<TLabelTate>(p, "LabelTateBun1")->isVisible());
     EXPECT_FALSE(yomi->isVisible());
     EXPECT_TRUE(Find<TLabelTate>(p, "LabelTateYaku")->isVisible());
     EXPECT_EQ(Find<TLabelTate>(p, "LabelTateYaku")->Caption(), QStringLiteral("意味41"));
-    QTest::mouseClick(next, Qt::LeftButton);
+    Click(next);
     EXPECT_FALSE(Find<TLabelTate>(p, "LabelTateYaku")->isVisible());
     EXPECT_TRUE(Find<TLabelTate>(p, "LabelTateYomi1")->isVisible());
 
@@ -121,11 +118,11 @@ TEST_F(OndokuTest, ProverbBlockFortyOneCountsDistinctItemsAndWrapsOverAll) {
     p->Command(CMD_READING_BACK);
     EXPECT_EQ(p->Page, PAGE_INPUT);
     PressDown(p->LabelButtonNo[0]);
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
     EXPECT_EQ(no->Caption(), QStringLiteral("№1"));
-    QTest::mouseClick(prev, Qt::LeftButton);
+    Click(prev);
     EXPECT_EQ(no->Caption(), QStringLiteral("№500"));
-    QTest::mouseClick(next, Qt::LeftButton);
+    Click(next);
     EXPECT_EQ(no->Caption(), QStringLiteral("№1"));
     EXPECT_EQ(count->Caption(), QStringLiteral("4題目"));  // 41, 42, 1 and 500
 }
@@ -135,14 +132,14 @@ TEST_F(OndokuTest, InATrainingMenuTheCountNamesTheMenusCount) {
     const PlayConditions c = Conditions(13, 0, 0, 0, 50);
     p->StartTraining(&c, true);
     ASSERT_EQ(p->Page, PAGE_EXPLAIN);
-    QTest::mouseClick(p->LabelButtonExplainNext, Qt::LeftButton);
+    Click(p->LabelButtonExplainNext);
     ASSERT_EQ(p->Page, PAGE_INPUT);  // straight to the blocks
     PressDown(p->LabelButtonNo[2]);
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
     auto* next = Find<TLabelButton>(p, "LabelButtonPageNext");
     auto* prev = Find<TLabelButton>(p, "LabelButtonPagePrev");
-    QTest::mouseClick(next, Qt::LeftButton);
-    QTest::mouseClick(prev, Qt::LeftButton);
+    Click(next);
+    Click(prev);
     EXPECT_EQ(Find<TPanel>(p, "PanelMondaiCount")->Caption(), QStringLiteral("2題目/50題中"));
     EXPECT_EQ(Find<TPanel>(p, "PanelMondaiCount")->width(), 310);
 }
@@ -157,7 +154,7 @@ TEST_F(OndokuTest, IdiomsGoInBlocksOfFiftyWithTheReadingChosenOnTheConditions) {
     PressDown(p->LabelButtonNo[1]);
     PressDown(Find<TLabelButton>(p, "LabelButtonDisp2"));
     Grab(p, QStringLiteral("yojijyukugo-input"));
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
     EXPECT_EQ(Find<TPanel>(p, "PanelMondaiNo")->Caption(), QStringLiteral("№51"));
     EXPECT_EQ(Find<TLabelTate>(p, "LabelTateBun1")->Caption(), QStringLiteral("熟語51"));
     auto* yomi = Find<TLabelTate>(p, "LabelTateYomi1");
@@ -166,7 +163,7 @@ TEST_F(OndokuTest, IdiomsGoInBlocksOfFiftyWithTheReadingChosenOnTheConditions) {
     EXPECT_EQ(yomi->ComputeGrid().rows, 15);  // "15.1" is no hint: the size gives the grid
     EXPECT_EQ(p->findChild<TLabelTate*>(QStringLiteral("LabelTateBun2")), nullptr);
     Grab(p, QStringLiteral("yojijyukugo-play"));
-    QTest::mouseClick(Find<TLabelButton>(p, "LabelButtonYaku"), Qt::LeftButton);
+    Click(Find<TLabelButton>(p, "LabelButtonYaku"));
     EXPECT_EQ(Find<TLabelButton>(p, "LabelButtonYaku")->Caption(), QStringLiteral("熟語"));
 }
 
@@ -192,8 +189,8 @@ TEST_F(OndokuTest, TheFifteenthReadingCellOfAnIdiomIsNotUnderTheButtonBar) {
     auto* p = Open<TFormPlayOndokuYojijyukugo>();
     p->StartTraining(nullptr, false);
     PressDown(Find<TLabelButton>(p, "LabelButtonDisp2"));  // 漢字とルビ
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
-    for (int i = 0; i < item; ++i) QTest::mouseClick(p->LabelButtonPageNext, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
+    for (int i = 0; i < item; ++i) Click(p->LabelButtonPageNext);
     auto* yomi = Find<TLabelTate>(p, "LabelTateYomi1");
     ASSERT_TRUE(yomi->isVisible());
     ASSERT_EQ(yomi->Caption().size(), 15);  // あ, ゆ, つい, しょう: four cells each, しょう last
@@ -260,7 +257,7 @@ TEST_F(OndokuTest, PoemsWrapRoundAndShowTheUpperVerseOrTheTranslation) {
     PressDown(frame->Select.Button(5));
     EXPECT_EQ(frame->Select.Button(5)->Caption(), QStringLiteral("41～"));
     Grab(p, QStringLiteral("hyaku-input"));
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
     auto* no = Find<TPanel>(p, "PanelMondaiNo");
     EXPECT_EQ(no->Caption(), QStringLiteral("№41"));
     EXPECT_EQ(Find<TLabelTate>(p, "LabelTateName")->Caption(), QStringLiteral("歌41の0"));
@@ -272,29 +269,29 @@ TEST_F(OndokuTest, PoemsWrapRoundAndShowTheUpperVerseOrTheTranslation) {
     auto* next = Find<TLabelButton>(p, "LabelButtonPageNext");
     auto* prev = Find<TLabelButton>(p, "LabelButtonPagePrev");
     p->Poem = 99;
-    QTest::mouseClick(next, Qt::LeftButton);
+    Click(next);
     EXPECT_EQ(no->Caption(), QStringLiteral("№1"));
-    QTest::mouseClick(prev, Qt::LeftButton);
+    Click(prev);
     EXPECT_EQ(no->Caption(), QStringLiteral("№100"));
     EXPECT_EQ(p->Poem, 99);
 
     // Upper verse only until the next page; readings; the translation keeps the poet.
     auto* upper = Find<TLabelButton>(p, "LabelButtonUpper");
-    QTest::mouseClick(upper, Qt::LeftButton);
+    Click(upper);
     EXPECT_EQ(upper->Caption(), QStringLiteral("上下句"));
     EXPECT_TRUE(Find<TLabelTate>(p, "LabelTateLine3")->isVisible());
     EXPECT_FALSE(Find<TLabelTate>(p, "LabelTateLine4")->isVisible());
-    QTest::mouseClick(Find<TLabelButton>(p, "LabelButtonYomi"), Qt::LeftButton);
+    Click(Find<TLabelButton>(p, "LabelButtonYomi"));
     EXPECT_TRUE(Find<TLabelTate>(p, "LabelTateKana3")->isVisible());
     EXPECT_FALSE(Find<TLabelTate>(p, "LabelTateKana4")->isVisible());
-    QTest::mouseClick(Find<TLabelButton>(p, "LabelButtonGendai"), Qt::LeftButton);
+    Click(Find<TLabelButton>(p, "LabelButtonGendai"));
     EXPECT_TRUE(Find<TLabelTate>(p, "LabelTateName")->isVisible());
     EXPECT_TRUE(Find<TLabelTate>(p, "LabelTateNameKana")->isVisible());
     EXPECT_FALSE(Find<TLabelTate>(p, "LabelTateLine1")->isVisible());
     EXPECT_TRUE(Find<TLabelTate>(p, "LabelTateGendai")->isVisible());
     EXPECT_EQ(Find<TLabelTate>(p, "LabelTateGendai")->Caption(), QStringLiteral("訳100"));
     EXPECT_EQ(Find<TLabelButton>(p, "LabelButtonGendai")->Caption(), QStringLiteral("句表示"));
-    QTest::mouseClick(next, Qt::LeftButton);
+    Click(next);
     EXPECT_FALSE(Find<TLabelTate>(p, "LabelTateGendai")->isVisible());
     EXPECT_TRUE(Find<TLabelTate>(p, "LabelTateLine5")->isVisible());
     EXPECT_TRUE(Find<TLabelTate>(p, "LabelTateKana5")->isVisible());  // the reading state stays
@@ -304,10 +301,10 @@ TEST_F(OndokuTest, AMenusLevelTwoStartsWithTheUpperVerse) {
     auto* p = Open<TFormPlayOndokuHyaku>();
     const PlayConditions c = Conditions(15, 0, 2, 0, 10);
     p->StartTraining(&c, true);
-    QTest::mouseClick(p->LabelButtonExplainNext, Qt::LeftButton);
+    Click(p->LabelButtonExplainNext);
     ASSERT_EQ(p->Page, PAGE_INPUT);
     EXPECT_EQ(p->DisplaySelect.Selected, 2);
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
     EXPECT_EQ(p->VisibleRows, 4);
     EXPECT_EQ(p->Conditions.Count, 100);
     EXPECT_FALSE(Find<TLabelTate>(p, "LabelTateLine4")->isVisible());
@@ -316,7 +313,7 @@ TEST_F(OndokuTest, AMenusLevelTwoStartsWithTheUpperVerse) {
 TEST_F(OndokuTest, TheKanaChartHasSixPagesOfFiveColumnsRightToLeft) {
     auto* p = Open<TFormPlayOndokuAiueo>();
     p->StartTraining(nullptr, false);
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
     ASSERT_EQ(p->Page, PAGE_PLAY);
     for (int k = 0; k < 5; ++k) {
         QLabel* top =
@@ -336,11 +333,11 @@ TEST_F(OndokuTest, TheKanaChartHasSixPagesOfFiveColumnsRightToLeft) {
     EXPECT_FALSE(prev->isVisible());
     EXPECT_FALSE(stop->isVisible());
     Grab(p, QStringLiteral("aiueo-page1"));
-    QTest::mouseClick(next, Qt::LeftButton);
+    Click(next);
     EXPECT_EQ(text(21) + text(22) + text(23), QStringLiteral("や　ゆ"));  // や column, blanks shown
     EXPECT_TRUE(shown(22));
     EXPECT_EQ(text(42) + text(44), QStringLiteral("　　"));  // わ column
-    for (int i = 0; i < 4; ++i) QTest::mouseClick(next, Qt::LeftButton);
+    for (int i = 0; i < 4; ++i) Click(next);
     EXPECT_EQ(p->PageIndex, 5);
     EXPECT_EQ(text(1) + text(6) + text(7), QStringLiteral("びゃび"));
     EXPECT_EQ(text(11) + text(20), QStringLiteral("ぴょ"));
@@ -405,14 +402,14 @@ TEST_F(OndokuDbTest, TheProverbShownLastIsContinuedAndClosingSavesTheCountRead) 
     p->StartTraining(nullptr, false);
     EXPECT_FALSE(p->LabelButtonContinue->isVisible());
     PressDown(p->LabelButtonNo[2]);
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
-    QTest::mouseClick(Find<TLabelButton>(p, "LabelButtonPageNext"), Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
+    Click(Find<TLabelButton>(p, "LabelButtonPageNext"));
     EXPECT_EQ(
         Scalar("SELECT Position FROM tbl_ReadingTextPos WHERE UserID = 7 AND TrainingID = 13"),
         "41");
     p->Command(CMD_READING_BACK);
     EXPECT_TRUE(p->LabelButtonContinue->isVisible());
-    QTest::mouseClick(p->LabelButtonContinue, Qt::LeftButton);
+    Click(p->LabelButtonContinue);
     EXPECT_EQ(Find<TPanel>(p, "PanelMondaiNo")->Caption(), QStringLiteral("№42"));
     p->close();
     EXPECT_EQ(History(13), "1:2:0:0");
@@ -424,7 +421,7 @@ TEST_F(OndokuDbTest, TheProverbShownLastIsContinuedAndClosingSavesTheCountRead) 
     auto* q = Open<TFormPlayOndokuKotowaza>();
     q->StartTraining(nullptr, false);
     ASSERT_TRUE(q->LabelButtonContinue->isVisible());
-    QTest::mouseClick(q->LabelButtonContinue, Qt::LeftButton);
+    Click(q->LabelButtonContinue);
     EXPECT_EQ(Find<TPanel>(q, "PanelMondaiNo")->Caption(), QStringLiteral("№1"));
 }
 
@@ -435,14 +432,14 @@ TEST_F(OndokuDbTest, PoemsAndTheKanaChartSaveOneRowWhenTheScreenCloses) {
     p->StartTraining(nullptr, false);
     PressDown(p->LabelButtonLevel2);
     PressDown(p->FrameNoSelect->Select.Button(6));
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
     EXPECT_EQ(Find<TPanel>(p, "PanelMondaiNo")->Caption(), QStringLiteral("№51"));
     p->close();
     EXPECT_EQ(History(15), "1:1:2:0");  // one poem shown, not the hundred
     auto* q = Open<TFormPlayOndokuHyaku>();
     q->StartTraining(nullptr, false);
     ASSERT_TRUE(q->LabelButtonContinue->isVisible());
-    QTest::mouseClick(q->LabelButtonContinue, Qt::LeftButton);
+    Click(q->LabelButtonContinue);
     EXPECT_EQ(Find<TPanel>(q, "PanelMondaiNo")->Caption(), QStringLiteral("№51"));
 
     auto* a = Open<TFormPlayOndokuAiueo>();
@@ -451,7 +448,7 @@ TEST_F(OndokuDbTest, PoemsAndTheKanaChartSaveOneRowWhenTheScreenCloses) {
     EXPECT_EQ(History(12), "0:-1:-1:-1");
     auto* b = Open<TFormPlayOndokuAiueo>();
     b->StartTraining(nullptr, false);
-    QTest::mouseClick(b->LabelButtonPlayStart, Qt::LeftButton);
+    Click(b->LabelButtonPlayStart);
     b->close();
     EXPECT_EQ(History(12), "1:0:0:0");
 }
@@ -478,13 +475,11 @@ TEST_F(OndokuDbTest, AReadingRunCountsWhatWasShownHoweverTheMenuItemIsLeft) {
             const PlayConditions item = Conditions(c.trainingId, 0, c.trainingId == 15 ? 1 : 0, 0,
                                                    c.trainingId == 15 ? 0 : 50);
             p->StartTraining(&item, true);
-            QTest::mouseClick(p->LabelButtonExplainNext, Qt::LeftButton);
-            QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+            Click(p->LabelButtonExplainNext);
+            Click(p->LabelButtonPlayStart);
             EXPECT_EQ(p->Page, PAGE_PLAY);
-            for (int i = 0; i < nexts; ++i)
-                QTest::mouseClick(Find<TLabelButton>(p, "LabelButtonPageNext"), Qt::LeftButton);
-            if (back)
-                QTest::mouseClick(Find<TLabelButton>(p, "LabelButtonPagePrev"), Qt::LeftButton);
+            for (int i = 0; i < nexts; ++i) Click(Find<TLabelButton>(p, "LabelButtonPageNext"));
+            if (back) Click(Find<TLabelButton>(p, "LabelButtonPagePrev"));
             return p;
         };
         TFormBasePlay* p = read(1, true);
@@ -507,7 +502,7 @@ TEST_F(OndokuDbTest, AGuestKeepsNoPositionAndNoHistory) {
     SOLVANE_REQUIRE_PG_OR_SKIP();
     auto* p = Open<TFormPlayOndokuKotowaza>();
     p->StartTraining(nullptr, false);
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
     p->close();
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM tbl_ReadingTextPos"), "0");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM tbl_TrainingHistory"), "0");

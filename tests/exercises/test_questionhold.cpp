@@ -26,6 +26,8 @@
 #include "exercises/_formbaseplay.h"
 #include "platform/Cp932.h"
 #include "platform/OneShotTimer.h"
+#include "tests/exercises/PersonPress.h"
+#include "tests/support/Windowclick.h"
 
 using namespace screenstest;
 using client::TFormBasePlay;
@@ -151,17 +153,17 @@ protected:
         }
         Settle();
         for (int i = 0; i < 4 && p->Page != client::PAGE_PLAY; ++i) {
-            if (p->Page == client::PAGE_EXPLAIN) Click(p->LabelButtonExplainNext);
-            if (p->Page == client::PAGE_LEVEL) Click(p->LabelButtonPlayStart2);
+            if (p->Page == client::PAGE_EXPLAIN) exercisetest::Click(p->LabelButtonExplainNext);
+            if (p->Page == client::PAGE_LEVEL) exercisetest::Click(p->LabelButtonPlayStart2);
             if (p->Page == client::PAGE_INPUT) {
                 // A reading list starts with its first text.
                 TLabelButton* first = nullptr;
                 for (auto* b : p->findChildren<TLabelButton*>(QStringLiteral("LabelButton1")))
                     if (!first && b->isVisible()) first = b;
                 if (p->LabelButtonPlayStart->isVisible())
-                    Click(p->LabelButtonPlayStart);
+                    exercisetest::Click(p->LabelButtonPlayStart);
                 else if (first)
-                    Click(first);
+                    exercisetest::Click(first);
             }
             Settle();
         }
@@ -172,7 +174,7 @@ protected:
     void Ask() {
         for (TLabelButton* b : {main->LabelButtonFunc, main->LabelButtonFuncEx}) {
             if (b->isVisible() && Asks(b->Tag)) {
-                Click(b);
+                exercisetest::Click(b);
                 Settle();
                 return;
             }
@@ -248,7 +250,7 @@ TEST_P(EveryClockWaits, WhileTheConfirmationIsUpAndGoesOnAfterNo) {
     }
     EXPECT_EQ(clocks.HeldShots(), static_cast<int>(shotsBefore));
 
-    Click(main->FrameCheck1->LabelButtonNo);
+    exercisetest::Click(main->FrameCheck1->LabelButtonNo);
     Settle();
     EXPECT_FALSE(main->FrameCheck1->isVisible());
     EXPECT_FALSE(client::IsWindowHeld(main.get()));
@@ -342,7 +344,7 @@ TEST_P(EveryQuestionHolds, EveryPanelThatAsksIsAQuestionOfTheHold) {
         EXPECT_EQ(RunState(p, shots), state);
         // The function buttons beside it ask nothing ("やり直し" over "間違い直し").
         for (TLabelButton* b : {main->LabelButtonFunc, main->LabelButtonFuncEx})
-            if (b->isVisible()) Click(b);
+            if (b->isVisible()) ASSERT_TRUE(solvane::test::ClickThroughWindow(b));
         Settle();
         EXPECT_FALSE(main->FrameCheck1->isVisible());
         question->hide();

@@ -24,6 +24,7 @@
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/Windowclick.h"
 
 using namespace exercisetest;
 
@@ -100,13 +101,13 @@ TEST_F(ReibunTest, TwentyFiveTextsGiveThreeListPages) {
     EXPECT_EQ(Row(p, 1)->y(), Row(p, 11)->y() + 4);
     EXPECT_EQ(Row(p, 2)->y(), Row(p, 1)->y() + 54);
     Grab(p, QStringLiteral("reibun-list"));
-    QTest::mouseClick(Find<TLabelButton>(p, "LabelButtonPage3"), Qt::LeftButton);
+    Click(Find<TLabelButton>(p, "LabelButtonPage3"));
     for (int j = 1; j <= 10; ++j) EXPECT_EQ(Row(p, j)->isVisible(), j <= 5) << j;
     EXPECT_EQ(Find<TPanel>(p, "PanelNo5")->Caption(), QStringLiteral("25"));
     EXPECT_FALSE(Find<TPanel>(p, "PanelNo6")->isVisible());
 
     // A guest reads at the middle size; the page jump is the reading screen's.
-    QTest::mouseClick(Row(p, 5), Qt::LeftButton);
+    Click(Row(p, 5));
     ASSERT_EQ(p->Page, PAGE_PLAY);
     EXPECT_EQ(p->CurrentText, 24);
     EXPECT_EQ(p->OndokuBun->CharSize, 38);
@@ -117,7 +118,7 @@ TEST_F(ReibunTest, TwentyFiveTextsGiveThreeListPages) {
     ASSERT_GT(pages, 3);
     EXPECT_EQ(label->Caption(), QStringLiteral("1 / %1 頁").arg(pages));
     EXPECT_FALSE(p->LabelButtonPagePrev->isVisible());
-    QTest::mouseClick(p->LabelButtonPageNext, Qt::LeftButton);
+    Click(p->LabelButtonPageNext);
     EXPECT_EQ(label->Caption(), QStringLiteral("2 / %1 頁").arg(pages));
     EXPECT_TRUE(p->LabelButtonPagePrev->isVisible());
     Grab(p, QStringLiteral("reibun-page"));
@@ -149,24 +150,24 @@ TEST_F(ReibunTest, TheReadingScreenJumpsToAPage) {
     auto* p = Open<TFormPlayDokusyo>();
     p->StartTraining(nullptr, false);
     EXPECT_EQ(p->Mode, 1);
-    EXPECT_TRUE(Row(p, 11)->isHidden());                       // a guest has no bookmark
-    QTest::mouseClick(p->LabelButtonSize[0], Qt::LeftButton);  // 大
-    QTest::mouseClick(Row(p, 2), Qt::LeftButton);
+    EXPECT_TRUE(Row(p, 11)->isHidden());  // a guest has no bookmark
+    Click(p->LabelButtonSize[0]);         // 大
+    Click(Row(p, 2));
     ASSERT_EQ(p->Page, PAGE_PLAY);
     EXPECT_EQ(p->OndokuBun->CharSize, 56);
     EXPECT_FALSE(p->LabelButtonSave->isVisible());
     Grab(p, QStringLiteral("dokusyo-page"));
     const int pages = p->OndokuBun->PageCount;
     ASSERT_TRUE(p->LabelButtonPageSet->isVisible());
-    QTest::mouseClick(p->LabelButtonPageSet, Qt::LeftButton);
+    Click(p->LabelButtonPageSet);
     EXPECT_TRUE(p->FramePageSelect1->isVisible());
     EXPECT_FALSE(p->PanelFunction->isVisible());
-    QTest::mouseClick(p->FramePageSelect1->LabelButtonLastPage, Qt::LeftButton);
+    Click(p->FramePageSelect1->LabelButtonLastPage);
     EXPECT_EQ(p->OndokuBun->PageNo, pages - 1);
     EXPECT_FALSE(p->LabelButtonPageNext->isVisible());
-    QTest::mouseClick(p->LabelButtonPageSet, Qt::LeftButton);
-    QTest::mouseClick(p->FramePageSelect1->LabelButtonNum[3], Qt::LeftButton);
-    QTest::mouseClick(p->FramePageSelect1->LabelButtonOK, Qt::LeftButton);
+    Click(p->LabelButtonPageSet);
+    Click(p->FramePageSelect1->LabelButtonNum[3]);
+    Click(p->FramePageSelect1->LabelButtonOK);
     EXPECT_EQ(p->OndokuBun->PageNo, 2);
     EXPECT_EQ(Find<TPanel>(p, "LabelPageNo")->Caption(), QStringLiteral("3 / %1 頁").arg(pages));
 }
@@ -177,13 +178,13 @@ TEST_F(ReibunTest, ADamagedCopyTellsTheUserAndKeepsTheListAnEmptyTextOpensEmpty)
     CDBMain::Instance()->Reibun.Open("./reibun/", 14);
     auto* p = Open<TFormPlayOndokuReibun>();
     p->StartTraining(nullptr, false);
-    QTest::mouseClick(Row(p, 2), Qt::LeftButton);
+    Click(Row(p, 2));
     EXPECT_EQ(p->Page, PAGE_INPUT);
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("読み込めませんでした")));
     EXPECT_FALSE(p->Started);
 
-    QTest::mouseClick(Row(p, 3), Qt::LeftButton);
+    Click(Row(p, 3));
     ASSERT_EQ(p->Page, PAGE_PLAY);
     EXPECT_EQ(Find<TPanel>(p, "LabelPageNo")->Caption(), QStringLiteral("1 / 0 頁"));
     EXPECT_FALSE(p->LabelButtonPageNext->isVisible());
@@ -225,18 +226,18 @@ TEST_F(ReibunTest, InATrainingMenuACopyWithNothingToOpenLeavesTheItemAndTheMenuG
         auto* run = new TFormGroupPlay(root, &menu);
         run->setGeometry(0, 0, 924, 628);
         run->show();
-        run->LabelButtonNextClick();
+        Click(run->LabelButtonNext);
         auto* item = qobject_cast<TFormPlayDokusyo*>(run->CurrentPlay());
         ASSERT_NE(item, nullptr);
-        QTest::mouseClick(item->LabelButtonExplainNext, Qt::LeftButton);
+        Click(item->LabelButtonExplainNext);
         if (c.afterList) {
             ASSERT_EQ(item->Page, PAGE_INPUT);
             std::filesystem::remove(folder + std::to_string(c.texts) + ".txt");
         }
         if (c.afterList)
-            QTest::mouseClick(Row(item, c.texts), Qt::LeftButton);
+            Click(Row(item, c.texts));
         else if (!c.left)
-            QTest::mouseClick(Row(item, 1), Qt::LeftButton);  // the unreadable one
+            Click(Row(item, 1));  // the unreadable one
         Settle();
         ASSERT_EQ(boxes.Count(), 1u) << c.texts << "/" << c.unreadable;
         EXPECT_TRUE(boxes.Last().text.contains(QString::fromUtf8(c.message)));
@@ -248,7 +249,7 @@ TEST_F(ReibunTest, InATrainingMenuACopyWithNothingToOpenLeavesTheItemAndTheMenuG
         } else {
             EXPECT_EQ(run->CurrentIndex(), 0);
             EXPECT_EQ(item->Page, PAGE_INPUT);
-            QTest::mouseClick(Row(item, 2), Qt::LeftButton);
+            Click(Row(item, 2));
             EXPECT_EQ(item->Page, PAGE_PLAY);
         }
         delete run;
@@ -260,11 +261,11 @@ TEST_F(ReibunTest, TheOlderPositionsFileChoosesSizeAndPageOnlyWithinRange) {
     std::ofstream("reibun.ini", std::ios::binary) << "[Reibun]\r\n1.txt=3,2\r\n2.txt=7,2\r\n";
     auto* p = Open<TFormPlayOndokuReibun>();
     p->StartTraining(nullptr, false);
-    QTest::mouseClick(Row(p, 1), Qt::LeftButton);
+    Click(Row(p, 1));
     EXPECT_EQ(p->OndokuBun->CharSize, 28);
     EXPECT_EQ(p->OndokuBun->PageNo, 2);
     p->Command(CMD_READING_BACK);
-    QTest::mouseClick(Row(p, 2), Qt::LeftButton);  // size 7 does not exist
+    Click(Row(p, 2));  // size 7 does not exist
     EXPECT_EQ(p->OndokuBun->CharSize, 38);
     EXPECT_EQ(p->OndokuBun->PageNo, 0);
 }
@@ -318,17 +319,17 @@ TEST_F(ReibunDbTest, TheBookmarkBringsBackTheTextAndPageAndTheSizeIsThePatients)
     p->StartTraining(nullptr, false);
     EXPECT_EQ(p->SizeSelect.Selected, 3);
     EXPECT_FALSE(Row(p, 11)->isVisible());
-    QTest::mouseClick(Row(p, 3), Qt::LeftButton);
+    Click(Row(p, 3));
     EXPECT_EQ(p->OndokuBun->CharSize, 28);
     ASSERT_TRUE(p->LabelButtonSave->isVisible());
-    for (int i = 0; i < 4; ++i) QTest::mouseClick(p->LabelButtonPageNext, Qt::LeftButton);
+    for (int i = 0; i < 4; ++i) Click(p->LabelButtonPageNext);
     ASSERT_EQ(p->OndokuBun->PageNo, 4);
     int first = 0;
     ASSERT_TRUE(p->OndokuBun->GetMojiPos(first));
-    QTest::mouseClick(p->LabelButtonSave, Qt::LeftButton);
+    Click(p->LabelButtonSave);
     EXPECT_TRUE(p->PanelRecCheck->isVisible());
     Grab(p, QStringLiteral("dokusyo-bookmark"));
-    QTest::mouseClick(p->LabelButtonYes, Qt::LeftButton);
+    Click(p->LabelButtonYes);
     EXPECT_FALSE(p->PanelRecCheck->isVisible());
     EXPECT_EQ(Scalar("SELECT ReadingTextID || ':' || Position FROM tbl_ReadingTextPos WHERE "
                      "UserID = 7 AND TrainingID = 26"),
@@ -339,7 +340,7 @@ TEST_F(ReibunDbTest, TheBookmarkBringsBackTheTextAndPageAndTheSizeIsThePatients)
 
     // "大" for the next text: stored for the patient; the bookmark continues
     // in the column after the stored character's.
-    QTest::mouseClick(p->LabelButtonSize[0], Qt::LeftButton);
+    Click(p->LabelButtonSize[0]);
     EXPECT_EQ(Scalar("SELECT TextFontSize FROM mst_User WHERE UserID = 7"), "1");
     p->close();
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM tbl_TrainingHistory"), "0");  // reading saves nothing
@@ -348,7 +349,7 @@ TEST_F(ReibunDbTest, TheBookmarkBringsBackTheTextAndPageAndTheSizeIsThePatients)
     q->StartTraining(nullptr, false);
     EXPECT_EQ(q->SizeSelect.Selected, 1);
     ASSERT_TRUE(Row(q, 11)->isVisible());
-    QTest::mouseClick(Row(q, 11), Qt::LeftButton);
+    Click(Row(q, 11));
     ASSERT_EQ(q->Page, PAGE_PLAY);
     EXPECT_EQ(q->CurrentText, 2);
     EXPECT_EQ(q->OndokuBun->CharSize, 56);
@@ -370,10 +371,10 @@ TEST_F(ReibunDbTest, ABookmarkPastTheCopyIsNoneAndOnlyReadingAloudSaves) {
 
     // A text of empty lines has no first character: "はい" keeps the old bookmark.
     std::ofstream("./dokusyo/1.txt", std::ios::binary | std::ios::trunc) << "\r\n\r\n";
-    QTest::mouseClick(Row(p, 1), Qt::LeftButton);
+    Click(Row(p, 1));
     ASSERT_EQ(p->Page, PAGE_PLAY);
-    QTest::mouseClick(p->LabelButtonSave, Qt::LeftButton);
-    QTest::mouseClick(p->LabelButtonYes, Qt::LeftButton);
+    Click(p->LabelButtonSave);
+    Click(p->LabelButtonYes);
     EXPECT_EQ(Scalar("SELECT ReadingTextID || ':' || Position FROM tbl_ReadingTextPos WHERE "
                      "UserID = 7 AND TrainingID = 26"),
               "3:10");
@@ -385,7 +386,7 @@ TEST_F(ReibunDbTest, ABookmarkPastTheCopyIsNoneAndOnlyReadingAloudSaves) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM tbl_TrainingHistory"), "0");
     auto* s = Open<TFormPlayOndokuReibun>();
     s->StartTraining(nullptr, false);
-    QTest::mouseClick(Row(s, 1), Qt::LeftButton);
+    Click(Row(s, 1));
     s->close();
     EXPECT_EQ(Scalar("SELECT COUNT(*) || ':' || MAX(TrainingID) || ':' || MAX(Count) || ':' || "
                      "MAX(ResultMark) FROM tbl_TrainingHistory WHERE UserID = 7"),
@@ -400,9 +401,9 @@ TEST_F(ReibunDbTest, InATrainingMenuReadingAloudIsSavedAtTheNextTraining) {
         const PlayConditions c = Conditions(aloud ? 14 : 26, 0, 0, 0, 0);
         p->StartTraining(&c, true);
         ASSERT_EQ(p->Page, PAGE_EXPLAIN);
-        QTest::mouseClick(p->LabelButtonExplainNext, Qt::LeftButton);
+        Click(p->LabelButtonExplainNext);
         ASSERT_EQ(p->Page, PAGE_INPUT);  // straight to the list
-        QTest::mouseClick(Row(p, 1), Qt::LeftButton);
+        Click(Row(p, 1));
         ASSERT_EQ(p->Page, PAGE_PLAY);
         p->Command(CMD_READING_BACK);
         EXPECT_EQ(p->Page, PAGE_INPUT);
@@ -419,22 +420,24 @@ TEST_F(ReibunDbTest, TheBookmarkQuestionHoldsTheWindowBeneathIt) {
     TFormMain main;
     auto* p = DockInMainWindow<TFormPlayDokusyo>(main);
     p->StartTraining(nullptr, false);
+    // Still pressed straight at the row: in the main window a press through the window opens no
+    // text; an open fault, not yet found.
     QTest::mouseClick(Row(p, 2), Qt::LeftButton);
     ASSERT_EQ(p->Page, PAGE_PLAY);
-    QTest::mouseClick(p->LabelButtonPageNext, Qt::LeftButton);
+    Click(p->LabelButtonPageNext);
     ASSERT_EQ(p->OndokuBun->PageNo, 1);
     ASSERT_EQ(main.LabelButtonFunc->Tag, CMD_READING_BACK);
     int first = 0;
     ASSERT_TRUE(p->OndokuBun->GetMojiPos(first));
 
-    QTest::mouseClick(p->LabelButtonSave, Qt::LeftButton);
+    Click(p->LabelButtonSave);
     ASSERT_TRUE(p->PanelRecCheck->isVisible());
     Grab(&main, QStringLiteral("dokusyo-bookmark-holds"));
-    QTest::mouseClick(main.LabelButtonFunc, Qt::LeftButton);  // 戻る
-    QTest::mouseClick(p->LabelButtonPageNext, Qt::LeftButton);
-    QTest::mouseClick(p->LabelButtonPageSet, Qt::LeftButton);
-    QTest::mouseClick(p->OndokuBun, Qt::LeftButton);
-    QTest::keyClick(p, Qt::Key_Escape);
+    // 戻る, the page buttons and the text: presses the question's hold refuses, through the window.
+    for (QWidget* w : std::initializer_list<QWidget*>{main.LabelButtonFunc, p->LabelButtonPageNext,
+                                                      p->LabelButtonPageSet, p->OndokuBun})
+        ASSERT_TRUE(solvane::test::ClickThroughWindow(w)) << w->objectName().toStdString();
+    Key(p, Qt::Key_Escape);
     Settle();
     EXPECT_EQ(p->Page, PAGE_PLAY) << "the reading stays open behind the question";
     EXPECT_TRUE(p->OnTextPage);
@@ -442,13 +445,13 @@ TEST_F(ReibunDbTest, TheBookmarkQuestionHoldsTheWindowBeneathIt) {
     EXPECT_FALSE(p->FramePageSelect1->isVisible());
     EXPECT_TRUE(p->PanelRecCheck->isVisible());
 
-    QTest::mouseClick(p->LabelButtonYes, Qt::LeftButton);
+    Click(p->LabelButtonYes);
     EXPECT_FALSE(p->PanelRecCheck->isVisible());
     EXPECT_EQ(Scalar("SELECT ReadingTextID || ':' || Position FROM tbl_ReadingTextPos WHERE "
                      "UserID = 7 AND TrainingID = 26"),
               "1:" + std::to_string(first));
     // Answered, the window takes touches again: 戻る leads back to the list.
-    QTest::mouseClick(main.LabelButtonFunc, Qt::LeftButton);
+    Click(main.LabelButtonFunc);
     EXPECT_EQ(p->Page, PAGE_INPUT);
     EXPECT_TRUE(Row(p, 11)->isVisible());
 }

@@ -29,6 +29,7 @@
 #include "exercises/_formplayzukeijun.h"
 #include "exercises/_formplayzukeinext.h"
 #include "exercises/_formplayzukeipos.h"
+#include "tests/exercises/PersonPress.h"
 
 using namespace screenstest;
 using client::TFormBasePlay;
@@ -111,9 +112,9 @@ protected:
     }
     // Plays from the page shown to the result page.
     void PlayToResult(TFormBasePlay* p) {
-        if (p->Page == client::PAGE_EXPLAIN) Click(p->LabelButtonExplainNext);
-        if (p->Page == client::PAGE_LEVEL) Click(p->LabelButtonPlayStart2);
-        if (p->Page == client::PAGE_INPUT) Click(p->LabelButtonPlayStart);
+        if (p->Page == client::PAGE_EXPLAIN) exercisetest::Click(p->LabelButtonExplainNext);
+        if (p->Page == client::PAGE_LEVEL) exercisetest::Click(p->LabelButtonPlayStart2);
+        if (p->Page == client::PAGE_INPUT) exercisetest::Click(p->LabelButtonPlayStart);
         Settle();
         ASSERT_EQ(p->Page, client::PAGE_PLAY);
         for (int step = 0; step < 200 && p->Page == client::PAGE_PLAY; ++step) {
@@ -171,14 +172,14 @@ TEST_P(ClientResultPages, NothingOverlapsBeforeAndAfterNext) {
     }
     ExpectApart(p, "result");
     if (TLabelButton* next = RankingButton(p)) {
-        Click(next);
+        exercisetest::Click(next);
         Settle();
         EXPECT_TRUE(p->FrameRanking->isVisible());
         ExpectApart(p, "ranking");
         // Where the answers and the ranking take turns, the answers come back.
         if (next->objectName() == QStringLiteral("LabelButtonShowRanking")) {
             EXPECT_EQ(next->Caption(), QStringLiteral("答えを見る"));
-            Click(next);
+            exercisetest::Click(next);
             Settle();
             EXPECT_FALSE(p->FrameRanking->isVisible());
             EXPECT_TRUE(p->findChild<QWidget*>(QStringLiteral("ImageKekka"))->isVisible());
@@ -200,6 +201,9 @@ TEST_P(ClientResultPages, EveryPageStaysReadableAsItsNumbersGrow) {
         QPointer<TFormBasePlay> p = Open(way > 0);
         ASSERT_NE(p, nullptr);
         if (way == 2) {
+            // The window as large as the screen on it: a screen outside its window is one no
+            // person could press.
+            p->window()->resize(924 * 5 / 4, 628 * 5 / 4);
             p->resize(924 * 5 / 4, 628 * 5 / 4);  // scales every control and face
             Settle();
         }
@@ -208,15 +212,16 @@ TEST_P(ClientResultPages, EveryPageStaysReadableAsItsNumbersGrow) {
             EXPECT_TRUE(faults.empty())
                 << GetParam().Name << " way " << way << " " << when << readable::Joined(faults);
         };
-        if (p->Page == client::PAGE_EXPLAIN) Click(p->LabelButtonExplainNext);
-        if (p->Page == client::PAGE_LEVEL) {
+        if (p->Page == client::PAGE_EXPLAIN) exercisetest::Click(p->LabelButtonExplainNext);
+        // A reading screen with nothing to read leaves at once, within the press that opens it.
+        if (p && p->Page == client::PAGE_LEVEL) {
             check("level");
-            Click(p->LabelButtonPlayStart2);
+            exercisetest::Click(p->LabelButtonPlayStart2);
         }
-        if (p->Page == client::PAGE_INPUT) {
+        if (p && p->Page == client::PAGE_INPUT) {
             check("conditions");
             // A reading-text screen without texts offers no start.
-            if (p->LabelButtonPlayStart->isVisible()) Click(p->LabelButtonPlayStart);
+            if (p->LabelButtonPlayStart->isVisible()) exercisetest::Click(p->LabelButtonPlayStart);
         }
         Settle();
         if (!p) continue;  // a reading screen with nothing to read leaves at once
@@ -240,7 +245,7 @@ TEST_P(ClientResultPages, MenuItemResultButtonsEachLeadOn) {
     const auto toActions = [&] {
         PlayToResult(p);
         if (TLabelButton* next = RankingButton(p)) {
-            Click(next);
+            exercisetest::Click(next);
             Settle();
         }
     };
@@ -252,7 +257,7 @@ TEST_P(ClientResultPages, MenuItemResultButtonsEachLeadOn) {
                             p->LabelButtonNextActionDown, p->LabelButtonNextActionSelect}) {
         if (!b->isVisible() || !b->isEnabled()) continue;
         SCOPED_TRACE(b->Caption().toStdString());
-        Click(b);
+        exercisetest::Click(b);
         Settle();
         const int expected =
             b == p->LabelButtonNextActionSelect ? client::PAGE_INPUT : client::PAGE_PLAY;
@@ -260,7 +265,7 @@ TEST_P(ClientResultPages, MenuItemResultButtonsEachLeadOn) {
         toActions();
         if (HasFatalFailure()) return;
     }
-    Click(p->LabelButtonNextActionExit);
+    exercisetest::Click(p->LabelButtonNextActionExit);
     Settle();
     EXPECT_TRUE(p.isNull()) << "次の訓練 closes the item";
 }
@@ -273,12 +278,12 @@ TEST_P(ClientResultPages, ADoubleTapChangesOnePageOnly) {
     using Reach = std::function<void(TFormBasePlay*)>;
     const std::pair<const char*, Reach> stops[] = {
         {"explanation", [](TFormBasePlay*) {}},
-        {"level", [](TFormBasePlay* p) { Click(p->LabelButtonExplainNext); }},
+        {"level", [](TFormBasePlay* p) { exercisetest::Click(p->LabelButtonExplainNext); }},
         {"result", [this](TFormBasePlay* p) { PlayToResult(p); }},
         {"ranking",
          [this](TFormBasePlay* p) {
              PlayToResult(p);
-             if (TLabelButton* next = RankingButton(p)) Click(next);
+             if (TLabelButton* next = RankingButton(p)) exercisetest::Click(next);
          }},
     };
     int pageChanging = 0;

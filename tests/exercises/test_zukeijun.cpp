@@ -26,9 +26,7 @@ QPoint CellCentre(TFormPlayZukeiJun* p, int cell) {
     return CZukeiJunGame::CellRect(p->ImageMasu->size(), cell).center();
 }
 
-void Touch(TFormPlayZukeiJun* p, int cell) {
-    QTest::mouseClick(p->ImageMasu, Qt::LeftButton, Qt::NoModifier, CellCentre(p, cell));
-}
+void Touch(TFormPlayZukeiJun* p, int cell) { Click(p->ImageMasu, CellCentre(p, cell)); }
 
 // Runs the presentation on TimerWait until the answers are taken; the waits.
 std::vector<int> Present(TFormPlayZukeiJun* p) {
@@ -55,11 +53,11 @@ void AnswerAll(TFormPlayZukeiJun* p, bool right) {
 TEST_F(ZukeiJun, TenQuestionsSevenRightScoreSeventyAndEachPositionColouredOnItsOwn) {
     auto* p = Open<TFormPlayZukeiJun>();
     p->StartTraining(nullptr, false);
-    QTest::mousePress(p->FrameLevelSelect->Select.Button(3), Qt::LeftButton);
-    QTest::mousePress(p->FrameSpeedSelect->Select.Button(2), Qt::LeftButton);
+    Click(p->FrameLevelSelect->Select.Button(3));
+    Click(p->FrameSpeedSelect->Select.Button(2));
     EXPECT_EQ(p->FrameSpeedSelect->Select.Button(2)->Caption(), QStringLiteral("速度2"));
     Grab(p, QStringLiteral("zukeijun-input"));
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
     ASSERT_EQ(p->Page, PAGE_PLAY);
 
     for (int q = 0; q < 10; ++q) {
@@ -87,15 +85,14 @@ TEST_F(ZukeiJun, TenQuestionsSevenRightScoreSeventyAndEachPositionColouredOnItsO
             EXPECT_EQ(p->PanelAns[3]->Color(), 0x333333u);
             // Pressed on one cell and released on another: no answer.
             const int a = p->Run.Game().Order(0);
-            QTest::mousePress(p->ImageMasu, Qt::LeftButton, Qt::NoModifier, CellCentre(p, a));
+            ASSERT_TRUE(solvane::test::PressDown(p->ImageMasu, CellCentre(p, a)));
             EXPECT_TRUE(p->ImageMaru2->isVisible());
-            QTest::mouseRelease(p->ImageMasu, Qt::LeftButton, Qt::NoModifier,
-                                CellCentre(p, (a + 4) % 9));
+            ASSERT_TRUE(solvane::test::Release(p->ImageMasu, CellCentre(p, (a + 4) % 9)));
             EXPECT_FALSE(p->ImageMaru2->isVisible());
             EXPECT_EQ(p->PanelAns[0]->Caption(), QString());
             Touch(p, a);
             EXPECT_EQ(p->PanelAns[0]->Caption(), QString::number(a + 1));
-            QTest::mouseClick(p->LabelButtonClear, Qt::LeftButton);  // やり直し
+            Click(p->LabelButtonClear);  // やり直し
             EXPECT_EQ(p->PanelAns[0]->Caption(), QString());
         }
         AnswerAll(p, q < 7);
@@ -128,7 +125,7 @@ TEST_F(ZukeiJun, TenQuestionsSevenRightScoreSeventyAndEachPositionColouredOnItsO
 TEST_F(ZukeiJun, EachCellNumberStandsTwoPixelsInFromTheCellsTopLeft) {
     auto* p = Open<TFormPlayZukeiJun>();
     p->StartTraining(nullptr, false);
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
     Present(p);
     ASSERT_TRUE(p->Run.TakingAnswers());
     Grab(p, QStringLiteral("zukeijun-numbers"));

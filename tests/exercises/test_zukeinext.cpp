@@ -29,9 +29,9 @@ void Answer(TFormPlayZukeiNext* p, bool right) {
     const int answer = p->Run.Generator()->AnswerSlot;
     ASSERT_TRUE(p->Run.Accepting());
     if (right)
-        QTest::mouseClick(p->ImageAns[static_cast<size_t>(answer)], Qt::LeftButton);
+        Click(p->ImageAns[static_cast<size_t>(answer)]);
     else
-        QTest::keyClick(p, static_cast<Qt::Key>(Qt::Key_1 + (answer + 1) % 5));
+        Key(p, static_cast<Qt::Key>(Qt::Key_1 + (answer + 1) % 5));
     ASSERT_FALSE(p->Run.Accepting());
 }
 
@@ -42,9 +42,9 @@ TEST_F(ZukeiNext, TenQuestionsSevenRightScoreSeventyAndTheWaitsAfterEachAnswer) 
     CRandomGenerator::SetSource([k = 1](int n) mutable { return n > 0 ? k++ % n : 0; });
     auto* p = Open<TFormPlayZukeiNext>();
     p->StartTraining(nullptr, false);
-    QTest::mousePress(p->LevelSelect.Button(3), Qt::LeftButton);
+    Click(p->LevelSelect.Button(3));
     Grab(p, QStringLiteral("zukeinext-input"));
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
     ASSERT_EQ(p->Page, PAGE_PLAY);
     EXPECT_EQ(p->Run.Level(), 3);
 
@@ -62,8 +62,7 @@ TEST_F(ZukeiNext, TenQuestionsSevenRightScoreSeventyAndTheWaitsAfterEachAnswer) 
     for (int q = 0; q < 10; ++q) {
         EXPECT_EQ(p->PanelMondaiNo->Caption(), QStringLiteral("第%1問").arg(q + 1));
         if (q == 0) {
-            for (Qt::Key k : {Qt::Key_0, Qt::Key_6, Qt::Key_Space, Qt::Key_A})
-                QTest::keyClick(p, k);
+            for (Qt::Key k : {Qt::Key_0, Qt::Key_6, Qt::Key_Space, Qt::Key_A}) Key(p, k);
             EXPECT_TRUE(p->Run.Accepting()) << "only 1-5 answer";
         }
         clock.advance(1000);
@@ -82,7 +81,7 @@ TEST_F(ZukeiNext, TenQuestionsSevenRightScoreSeventyAndTheWaitsAfterEachAnswer) 
             if (q % 2 == 0)
                 p->TimerWaitTimer();
             else
-                QTest::keyClick(p, Qt::Key_Space);
+                Key(p, Qt::Key_Space);
             ASSERT_TRUE(p->TimerMondaiWait->isActive());
             p->TimerMondaiWaitTimer();
         }
@@ -91,7 +90,7 @@ TEST_F(ZukeiNext, TenQuestionsSevenRightScoreSeventyAndTheWaitsAfterEachAnswer) 
     EXPECT_TRUE(p->LabelButtonKekka->isVisible());
     p->TimerWaitTimer();
     EXPECT_EQ(p->Page, PAGE_PLAY);
-    QTest::mouseClick(p->LabelButtonKekka, Qt::LeftButton);
+    Click(p->LabelButtonKekka);
     ASSERT_EQ(p->Page, PAGE_OUTPUT);
     EXPECT_EQ(p->GetResult().ResultAnswer, 7);
     EXPECT_EQ(p->PanelOutTensuu->Caption(), QStringLiteral("70点"));
@@ -126,7 +125,7 @@ TEST(ZukeiNextMenus, FreeTrainingAndMenuItemSaveTheirHistoryRows) {
     auto play = [](TFormPlayZukeiNext* p, int questions, int right) {
         for (int q = 0; q < questions; ++q) {
             Answer(p, q < right);
-            QTest::keyClick(p, Qt::Key_Space);
+            Key(p, Qt::Key_Space);
             if (p->TimerMondaiWait->isActive()) p->TimerMondaiWaitTimer();
         }
     };

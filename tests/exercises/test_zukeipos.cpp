@@ -29,8 +29,7 @@ void Answer(TFormPlayZukeiPos* p, bool right) {
     p->TimerWaitTimer();
     ASSERT_TRUE(p->Run.Accepting());
     const int cell = CellOf(p->Run, p->Run.Game().Asked());
-    QTest::mouseClick(p->PanelMasu[static_cast<size_t>(right ? cell : (cell + 1) % 9)],
-                      Qt::LeftButton);
+    Click(p->PanelMasu[static_cast<size_t>(right ? cell : (cell + 1) % 9)]);
     EXPECT_EQ(p->TimerWait->interval(), 2000);
 }
 
@@ -43,9 +42,9 @@ TEST_F(ZukeiPos, DisplayTimeOfLevelAndSpeed) {
     auto* p = Open<TFormPlayZukeiPos>();
     for (const auto& r : rows) {
         p->StartTraining(nullptr, false);
-        QTest::mousePress(p->LevelSelect.Button(r.level), Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::mousePress(p->SpeedSelect.Button(r.speed), Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+        Click(p->LevelSelect.Button(r.level), QPoint(5, 5));
+        Click(p->SpeedSelect.Button(r.speed), QPoint(5, 5));
+        Click(p->LabelButtonPlayStart);
         EXPECT_EQ(p->TimerWait->interval(), r.ms) << r.level << "/" << r.speed;
         p->Run.Stop();
     }
@@ -54,9 +53,9 @@ TEST_F(ZukeiPos, DisplayTimeOfLevelAndSpeed) {
 TEST_F(ZukeiPos, TenQuestionsSevenRightAndTheBoardNeverGrows) {
     auto* p = Open<TFormPlayZukeiPos>();
     p->StartTraining(nullptr, false);
-    QTest::mousePress(p->LevelSelect.Button(5), Qt::LeftButton, {}, QPoint(5, 5));
+    Click(p->LevelSelect.Button(5), QPoint(5, 5));
     Grab(p, QStringLiteral("zukeipos-input"));
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
     EXPECT_EQ(p->PanelWaku->width(), (160 + 2) * 3 + 2);
     for (int q = 0; q < 10; ++q) {
         ASSERT_EQ(p->Page, PAGE_PLAY);
@@ -66,27 +65,27 @@ TEST_F(ZukeiPos, TenQuestionsSevenRightAndTheBoardNeverGrows) {
         EXPECT_EQ(filled, 5);
         if (q == 0) {
             Grab(p, QStringLiteral("zukeipos-play"));
-            QTest::mouseClick(p->PanelMasu[0], Qt::LeftButton);  // too early: nothing
+            Click(p->PanelMasu[0]);  // too early: nothing
             EXPECT_FALSE(p->LabelHantei->isVisible());
         }
         Answer(p, q < 7);
         if (q == 0) Grab(p, QStringLiteral("zukeipos-verdict"));
-        QTest::mouseClick(p->PanelMasu[0], Qt::LeftButton);  // after the verdict: nothing
+        Click(p->PanelMasu[0]);  // after the verdict: nothing
         p->TimerWaitTimer();
         if (p->TimerMondaiWait->isActive()) p->TimerMondaiWaitTimer();
     }
     ASSERT_EQ(p->Page, PAGE_OUTPUT);
     EXPECT_EQ(p->PanelOutTensuu->Caption(), QStringLiteral("70点"));
     Grab(p, QStringLiteral("zukeipos-result"));
-    QTest::mouseClick(p->LabelButtonNextActionRetry, Qt::LeftButton);
+    Click(p->LabelButtonNextActionRetry);
     EXPECT_EQ(p->PanelWaku->width(), (160 + 2) * 3 + 2);
 }
 
 TEST_F(ZukeiPos, LevelTenHasAFourByFourBoardWithTenSymbols) {
     auto* p = Open<TFormPlayZukeiPos>();
     p->StartTraining(nullptr, false);
-    QTest::mousePress(p->LevelSelect.Button(10), Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LevelSelect.Button(10), QPoint(5, 5));
+    Click(p->LabelButtonPlayStart);
     int filled = 0;
     for (int i = 0; i < 16; ++i) {
         EXPECT_TRUE(p->PanelMasu[static_cast<size_t>(i)]->isVisible());
@@ -100,7 +99,7 @@ TEST_F(ZukeiPos, LevelTenHasAFourByFourBoardWithTenSymbols) {
 TEST_F(ZukeiPos, TheAskedSymbolIsEightyPixelsAndTheVerdictTwoHundredEachShownWhole) {
     auto* p = Open<TFormPlayZukeiPos>();
     p->StartTraining(nullptr, false);
-    QTest::mouseClick(p->LabelButtonPlayStart, Qt::LeftButton);
+    Click(p->LabelButtonPlayStart);
     Answer(p, true);
     Grab(p, QStringLiteral("zukeipos-sizes"));
     EXPECT_EQ(p->LabelSymbol->font().pixelSize(), 80);
