@@ -17,7 +17,7 @@
 
 # The client in a process of its own, ended from outside by the ending tests.
 add_executable(client_session_child ${CMAKE_CURRENT_LIST_DIR}/session_child.cpp)
-target_link_libraries(client_session_child PRIVATE client_screens exercises_client testsupport Qt6::Test
+target_link_libraries(client_session_child PRIVATE client_screens exercises_client testsupport personinput Qt6::Test
                       GTest::gtest PkgConfig::SQLITE3 Threads::Threads)
 target_compile_definitions(client_screens_tests PRIVATE
   SESSION_CHILD_PATH="$<TARGET_FILE:client_session_child>")

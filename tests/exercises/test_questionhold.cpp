@@ -343,8 +343,11 @@ TEST_P(EveryQuestionHolds, EveryPanelThatAsksIsAQuestionOfTheHold) {
         EXPECT_EQ(p->Stopwatch.Elapsed(), watch);
         EXPECT_EQ(RunState(p, shots), state);
         // The function buttons beside it ask nothing ("やり直し" over "間違い直し").
-        for (TLabelButton* b : {main->LabelButtonFunc, main->LabelButtonFuncEx})
-            if (b->isVisible()) ASSERT_TRUE(solvane::test::ClickThroughWindow(b));
+        for (TLabelButton* b : {main->LabelButtonFunc, main->LabelButtonFuncEx}) {
+            if (b->isVisible()) {
+                ASSERT_TRUE(solvane::test::ClickThroughWindow(b));
+            }
+        }
         Settle();
         EXPECT_FALSE(main->FrameCheck1->isVisible());
         question->hide();
