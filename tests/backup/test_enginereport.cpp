@@ -1,9 +1,6 @@
 // ZENTBackup's line on a machine of the failover engine: its keeper's last report, and a keeper
 // that stopped writing it.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -18,6 +15,7 @@
 
 #include "backup/Standbystatus.h"
 #include "platform/Clock.h"
+#include "tests/support/SilentListener.h"
 
 namespace {
 
@@ -63,18 +61,11 @@ TEST(EngineReportLine, TheKeepersReportIsShownAndAStoppedKeeperIsSaid) {
 TEST(StandbyLine, AFirstHostThatIsSilentNeverHoldsTheAnswer) {
     const char* port = std::getenv("PGPORT");
     if (!port) GTEST_SKIP() << "no test server";
-    // Takes connections into its backlog and never reads them.
-    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
-    ASSERT_EQ(::listen(silent, 16), 0);
+    const solvane::test::SilentListener silent;
+    ASSERT_TRUE(silent.Listening());
     platform::ServerTarget t;
     t.hosts = "127.0.0.1,127.0.0.1";
-    t.port = std::to_string(ntohs(a.sin_port)) + "," + port;
+    t.port = silent.Port() + "," + port;
     t.database = "postgres";
     const QString asking = QStringLiteral("スタンバイ: 確かめています…");
     const uint32_t before = platform::TickCount();
@@ -84,7 +75,6 @@ TEST(StandbyLine, AFirstHostThatIsSilentNeverHoldsTheAnswer) {
     EXPECT_LT(took, 4000u) << "the answer waited " << took << " ms";
     EXPECT_NE(label->text().toStdString(), backup::StandbyStatusText({})) << "the server answered";
     label.reset();
-    ::close(silent);
 }
 
 }  // namespace

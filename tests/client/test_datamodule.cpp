@@ -42,6 +42,7 @@
 #include "platform/Serverlink.h"
 #include "tests/client/box_answers.h"
 #include "tests/support/ServerProxy.h"
+#include "tests/support/SilentListener.h"
 #include "tests/support/TestDb.h"
 
 using namespace client;
@@ -985,15 +986,8 @@ TEST_F(DataModulePg, AKeptRunsTryAtASilentServerHoldsTheWindowForAMomentOnly) {
     std::ofstream(ClientIniFile) << "[ServerInfo]\r\nServerName=127.0.0.1\r\n";
     solvane::test::ScopedProxyServer server(dir_.path().toStdString());
     const std::string proxyPort = std::getenv("PGPORT");
-    // Takes connections into its backlog and never reads them.
-    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
-    ASSERT_EQ(::listen(silent, 16), 0);
+    const solvane::test::SilentListener silent;
+    ASSERT_TRUE(silent.Listening());
     static char name[] = "client_data_tests";
     static char* argv[] = {name, nullptr};
     static int argc = 1;
@@ -1014,7 +1008,7 @@ TEST_F(DataModulePg, AKeptRunsTryAtASilentServerHoldsTheWindowForAMomentOnly) {
         ASSERT_TRUE(timers.fireNext());
         QCoreApplication::processEvents();
     };
-    ::setenv("PGPORT", std::to_string(ntohs(a.sin_port)).c_str(), 1);
+    ::setenv("PGPORT", silent.Port().c_str(), 1);
     const size_t shown = boxes.Count();
     const uint32_t before = platform::TickCount();
     fire();
@@ -1025,7 +1019,6 @@ TEST_F(DataModulePg, AKeptRunsTryAtASilentServerHoldsTheWindowForAMomentOnly) {
     EXPECT_EQ(boxes.Count(), shown) << "nothing shown";
     EXPECT_EQ(dm.UnsentRunCount(), 1) << "still kept";
     ::setenv("PGPORT", proxyPort.c_str(), 1);
-    ::close(silent);
     server.proxy.Start();
     fire();
     EXPECT_EQ(dm.UnsentRunCount(), 0);
@@ -1056,16 +1049,9 @@ std::vector<std::string> Lookup(const std::string&) {
 TEST_F(DataModulePg, AKeptRunsTryReachesTheSecondHostWhenTheFirstIsSilent) {
     solvane::test::ScopedProxyServer server(dir_.path().toStdString());
     const std::string proxyPort = std::getenv("PGPORT");
-    // Takes connections into its backlog and never reads them.
-    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
-    ASSERT_EQ(::listen(silent, 16), 0);
-    const std::string silentPort = std::to_string(ntohs(a.sin_port));
+    const solvane::test::SilentListener silent;
+    ASSERT_TRUE(silent.Listening());
+    const std::string silentPort = silent.Port();
     const platform::NameLookup system = platform::SetNameLookup(&hanging::Lookup);
     struct Case {
         const char* name;
@@ -1127,7 +1113,6 @@ TEST_F(DataModulePg, AKeptRunsTryReachesTheSecondHostWhenTheFirstIsSilent) {
         hanging::released = true;
     }
     hanging::cv.notify_all();
-    ::close(silent);
 }
 
 // The comment's own save (its timer, a moment after the trainer's last key) with the server's
@@ -1137,14 +1122,8 @@ TEST_F(DataModulePg, ACommentSaveAtASilentServerHoldsTheWindowForAMomentOnly) {
     std::ofstream(ClientIniFile) << "[ServerInfo]\r\nServerName=127.0.0.1\r\n";
     solvane::test::ScopedProxyServer server(dir_.path().toStdString());
     const std::string proxyPort = std::getenv("PGPORT");
-    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
-    ASSERT_EQ(::listen(silent, 16), 0);
+    const solvane::test::SilentListener silent;
+    ASSERT_TRUE(silent.Listening());
     server.proxy.Start();
     platform::ScopedManualOneShots timers;
     platform::ScopedMessageBoxRecorder boxes;
@@ -1154,7 +1133,7 @@ TEST_F(DataModulePg, ACommentSaveAtASilentServerHoldsTheWindowForAMomentOnly) {
     m.SetPatient(804, 0, "p", "", "", "", "");
     ASSERT_TRUE(dm.GetNextGroupHistoryNo());
     server.proxy.Stop();  // the connection cut, and the server's packets go nowhere
-    ::setenv("PGPORT", std::to_string(ntohs(a.sin_port)).c_str(), 1);
+    ::setenv("PGPORT", silent.Port().c_str(), 1);
     // The first save finds the connection gone, the next one connects again.
     for (const char* comment : {"よく", "よく話された"}) {
         m.Teach.Comment = comment;
@@ -1167,7 +1146,6 @@ TEST_F(DataModulePg, ACommentSaveAtASilentServerHoldsTheWindowForAMomentOnly) {
     }
     EXPECT_EQ(boxes.Count(), 0u) << "nothing shown";
     ::setenv("PGPORT", proxyPort.c_str(), 1);
-    ::close(silent);
     server.proxy.Start();
     m.Teach.Comment = "よく話された。";
     EXPECT_TRUE(dm.UpdateGroupHistory(true));
