@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Benchrun.h"
 #include "client/Dbmain.h"
 #include "client/Libpqclass.h"
 #include "client/_datamoduledb.h"
@@ -44,19 +45,7 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-PlayResult Run(int i) {
-    PlayResult r;
-    r.Conditions.TrainingID = 4;
-    r.Conditions.Kind1 = 1 + i % 3;
-    r.Conditions.Kind2 = 1;
-    r.Conditions.Level = 1 + i % 10;
-    r.Conditions.Speed = 1 + i % 3;
-    r.Conditions.Count = 10;
-    r.ResultMark = (i * 37 % 10000) / 100.0;
-    r.ResultTime = 5000 + i % 1000;
-    r.ResultAnswer = 7;
-    return r;
-}
+using benchrun::Run;
 
 template <class F>
 void Timed(benchmark::State& state, const char* key, F op) {

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/Benchrun.h"
 #include "client/Dbmain.h"
 #include "client/Libpqclass.h"
 #include "client/_datamoduledb.h"
@@ -50,19 +51,7 @@ double Percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
 
-PlayResult Run(int i) {
-    PlayResult r;
-    r.Conditions.TrainingID = 4;
-    r.Conditions.Kind1 = 1 + i % 3;
-    r.Conditions.Kind2 = 1;
-    r.Conditions.Level = 1 + i % 10;
-    r.Conditions.Speed = 1 + i % 3;
-    r.Conditions.Count = 10;
-    r.ResultMark = (i * 37 % 10000) / 100.0;
-    r.ResultTime = 5000 + i % 1000;
-    r.ResultAnswer = 7;
-    return r;
-}
+using benchrun::Run;
 
 double Us(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Benchrun.h"
 #include "client/Dbmain.h"
 #include "client/Libpqclass.h"
 #include "client/_datamoduledb.h"
@@ -54,19 +55,7 @@ double Ms(EngineClock::time_point t0) {
     return std::chrono::duration<double, std::milli>(EngineClock::now() - t0).count();
 }
 
-PlayResult Run(int i) {
-    PlayResult r;
-    r.Conditions.TrainingID = 4;
-    r.Conditions.Kind1 = 1 + i % 3;
-    r.Conditions.Kind2 = 1;
-    r.Conditions.Level = 1 + i % 10;
-    r.Conditions.Speed = 1 + i % 3;
-    r.Conditions.Count = 10;
-    r.ResultMark = (i * 37 % 10000) / 100.0;
-    r.ResultTime = 5000 + i % 1000;
-    r.ResultAnswer = 7;
-    return r;
-}
+using benchrun::Run;
 
 // The training room's machine's programs are given what its joining file says, as scripts/run
 // gives them (verify-full against the installation's CA, both data nodes, its own role).
