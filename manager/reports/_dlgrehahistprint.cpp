@@ -157,11 +157,13 @@ TDlgRehaHistPrint::TDlgRehaHistPrint(QWidget* owner)
     QRLabelStartTime = Text(QRGroup, "QRLabelStartTime", "", 124, 8, f9, Qt::transparent);
     QRLabelStopTime = Text(QRGroup, "QRLabelStopTime", "", 248, 8, f9, Qt::transparent);
     // Times as another program stored them may be longer than the client's: each stays before
-    // the next caption, on more lines where it must, and the heading grows to hold them.
+    // the next caption, on two lines where it must, a longer one cut to them and marked (as the
+    // date), so the heading keeps its height.
     for (auto [label, right] : {std::pair{QRLabelStartTime, 244.0}, {QRLabelStopTime, 372.0}}) {
         rep::FitName(label, label->Rect.left(), 8, right, 31, 2, 10);
         label->FitTop = true;
         label->FitGrow = true;
+        label->FitMostLines = 2;
     }
 
     QRBand = QuickRep.AddBand(BandType::Detail, "QRBand", 40);

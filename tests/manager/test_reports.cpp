@@ -24,6 +24,7 @@
 #include <QTextCursor>
 #include <QTreeWidget>
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "manager/content/_formoption.h"
@@ -1195,7 +1196,9 @@ TEST_F(ReportTest, RehabilitationHistoryPrintsEveryRunAndCommentLineOnceInsideTh
 // A date another program stored as a text of 600 characters prints cut to the row an entry of
 // a real date takes, whole characters, marked as cut and as stored: the entry's row keeps the
 // ordinary row's height on the page, and the date's ink, painted, stays inside it.
-TEST_F(ReportTest, ADateStoredAsALongTextPrintsCutToItsRowAndSaysSo) {
+// Another program's stored texts where a date and the session's times belong: each cut to its
+// two lines and marked, the row as tall as an ordinary one.
+TEST_F(ReportTest, ADateAndTimesStoredAsLongTextsPrintCutToTheirRowAndSaySo) {
     QString stored;
     while (stored.size() < 600) stored += QStringLiteral("令和六年三月一日金曜日午前の部、");
     stored.truncate(600);
@@ -1203,7 +1206,8 @@ TEST_F(ReportTest, ADateStoredAsALongTextPrintsCutToItsRowAndSaysSo) {
         "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "
         "GroupHistoryNo, TrainerUserID, TrainingSecond, Comment) VALUES "
         "(10, '20240301', '100533', 1, 2, 725, 'よくできました'), (10, '" +
-        stored.toStdString() + "', '100533', 2, 2, 725, 'ふつう')");
+        stored.toStdString() + "', '100533', 2, 2, 725, E'ふつう\\r\\n[--TeachStartStopTime--]," +
+        std::string(300, '1') + ",05,33," + std::string(300, '2') + ",41,02')");
     TDlgRehaHistPrint history(nullptr);
     history.PrintRehaHist("10", "20240101", "20241231");
     ASSERT_TRUE(history.Preview->isVisible());
@@ -1212,15 +1216,28 @@ TEST_F(ReportTest, ADateStoredAsALongTextPrintsCutToItsRowAndSaysSo) {
     const report::PlacedBand* ordinary = nullptr;
     const report::PlacedBand* cut = nullptr;
     const report::TQRLabel* date = nullptr;
-    for (const auto& band : q.Pages().front().Bands)
+    std::map<std::string, const report::TQRLabel*> times;
+    for (const auto& band : q.Pages().front().Bands) {
         for (const auto& item : band.Items)
             if (auto* l = dynamic_cast<const report::TQRLabel*>(item.get());
                 l && l->Name == "QRDBTextDate") {
                 if (l->Text == QStringLiteral("2024/03/01")) ordinary = &band;
                 if (l->Text.startsWith(stored.left(20))) cut = &band, date = l;
             }
+        if (cut == &band)
+            for (const auto& item : band.Items)
+                if (auto* l = dynamic_cast<const report::TQRLabel*>(item.get());
+                    l && (l->Name == "QRLabelStartTime" || l->Name == "QRLabelStopTime"))
+                    times[l->Name.toStdString()] = l;
+    }
     ASSERT_TRUE(ordinary && cut && date) << "both entries on the first page";
     EXPECT_LE(cut->Rect.height(), ordinary->Rect.height() + 0.01) << "the row grew";
+    ASSERT_EQ(times.size(), 2u) << "the long entry's start and end";
+    for (const auto& [name, label] : times) {
+        const report::FittedText f = label->Fitted();
+        EXPECT_LE(f.Lines.size(), 2) << name;
+        EXPECT_TRUE(f.Lines.join(QString()).endsWith(QStringLiteral("…"))) << name;
+    }
     const report::FittedText t = date->Fitted();
     const QString shown = t.Lines.join(QString());
     const QString mark = QStringLiteral("…（登録値）");
