@@ -1,6 +1,6 @@
 # solvane_add_test(<name> SOURCES <files...> LIBRARIES <targets...> [DEFINITIONS <defs...>]
 #                  [PROCESSORS <n>] [TIMEOUT <seconds>] [RESOURCE_LOCK <name>]
-#                  [NOT_LISTED <patterns...>])
+#                  [NOT_LISTED <patterns...>] [SCREEN <offscreen configuration file>])
 # A GoogleTest program whose cases CTest runs one by one, GUI cases offscreen.
 # The sources bring their own main (a Q(Gui)Application where Qt needs one)
 # unless GTest::gtest_main is among the libraries. PROCESSORS: how many of ctest's slots each
@@ -8,9 +8,10 @@
 # TIMEOUT: each case's own limit, for those that wait on whole machines (ctest's default else);
 # RESOURCE_LOCK: cases that hold it run one at a time (whole machines that must not starve each
 # other of the processor); NOT_LISTED: cases (gtest filter patterns) that other cases or entries of
-# their own run, or a developer by hand; left out of ctest's list so they never show as skips.
+# their own run, or a developer by hand; left out of ctest's list so they never show as skips;
+# SCREEN: the offscreen screen the cases run on, for windows larger than its default 800×800.
 function(solvane_add_test name)
-  cmake_parse_arguments(TEST "" "PROCESSORS;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBRARIES;DEFINITIONS;NOT_LISTED" ${ARGN})
+  cmake_parse_arguments(TEST "" "PROCESSORS;TIMEOUT;RESOURCE_LOCK;SCREEN" "SOURCES;LIBRARIES;DEFINITIONS;NOT_LISTED" ${ARGN})
   if(NOT TEST_PROCESSORS)
     set(TEST_PROCESSORS 1)
   endif()
@@ -34,7 +35,11 @@ function(solvane_add_test name)
     list(JOIN TEST_NOT_LISTED ":" left_out)
     set(filter TEST_FILTER "-${left_out}")
   endif()
+  set(platform offscreen)
+  if(TEST_SCREEN)
+    set(platform "offscreen:configfile=${TEST_SCREEN}")
+  endif()
   # Each case carries its program's name as a label: ctest -L exercises_ runs those programs.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${filter}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name} PROCESSORS ${TEST_PROCESSORS} ${extra})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform}" LABELS ${name} PROCESSORS ${TEST_PROCESSORS} ${extra})
 endfunction()
