@@ -598,7 +598,8 @@ int Join(const CInstallation& at, const Args& args) {
 }  // namespace
 
 int KeepAccessRules(const CInstallation& at, const std::string& socketFolder,
-                    const std::string& port) {
+                    const std::string& port,
+                    const std::vector<std::pair<std::string, std::string>>& ownFiles) {
     ::unsetenv("PGSSLROOTCERT");  // the machine's own socket: nothing leaves it
     platform::ServerTarget t;
     t.hosts = socketFolder;
@@ -609,14 +610,41 @@ int KeepAccessRules(const CInstallation& at, const std::string& socketFolder,
     t.connectTimeout = 5;
     CDbLink su(platform::ConnectServer(t));
     std::vector<std::vector<std::string>> rows;
-    // A node whose database is not up, or that keeps no rules (the monitor), is left as it is.
-    if (!su.Ok() || !su.Exec("SELECT to_regclass($1) IS NOT NULL", {kRulesTable}, &rows) ||
-        rows.empty() || rows[0][0] != "t")
-        return 0;
-    if (!su.Exec(std::string("SELECT file, rules FROM ") + kRulesTable, {}, &rows))
-        return Fail(Text(Msg::StatementFailed, {su.Error()}));
+    // A node whose database is not up is left as it is.
+    if (!su.Ok()) return 0;
     bool changed = false;
     std::string error;
+    // A copy made from the other node (its rewind or base backup) brings the engine's settings
+    // naming that node's certificate and key, which this node would then present to the other:
+    // each node names its own files.
+    const std::string engineConf = "postgresql-auto-failover.conf";
+    if (std::string conf; !ownFiles.empty() && Exists(at.Data() + "/" + engineConf) &&
+                          ReadSmallFile(at.Data() + "/" + engineConf, conf, error)) {
+        std::string own;
+        std::istringstream lines(conf);
+        for (std::string line; std::getline(lines, line);) {
+            for (const auto& [key, path] : ownFiles)
+                if (line.rfind(key + " = ", 0) == 0) {
+                    std::string quoted = "'";
+                    for (const char c : path)
+                        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+                    line = key + " = " + quoted + "'";
+                }
+            own += line + "\n";
+        }
+        if (own != conf) {
+            if (!WriteDataFile(at, engineConf, own, error)) return Fail(error);
+            changed = true;
+        }
+    }
+    // A node that keeps no rules (the monitor) keeps its own.
+    if (su.Exec("SELECT to_regclass($1) IS NOT NULL", {kRulesTable}, &rows) && !rows.empty() &&
+        rows[0][0] == "t") {
+        if (!su.Exec(std::string("SELECT file, rules FROM ") + kRulesTable, {}, &rows))
+            return Fail(Text(Msg::StatementFailed, {su.Error()}));
+    } else {
+        rows.clear();
+    }
     for (const auto& r : rows) {
         if (r[0] != "pg_hba.conf" && r[0] != "pg_ident.conf") continue;
         std::string held;

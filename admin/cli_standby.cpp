@@ -896,7 +896,11 @@ int Access(const CInstallation& at, const Args& args) {
     platform::EngineNode node;
     if (!EngineNodeHere(at, node)) return Fail(Text(Msg::NoEngineHere, {at.Var}));
     const std::string port = ClusterPort(at);
-    return KeepAccessRules(at, platform::EngineSocket(node), port.empty() ? "5432" : port);
+    return KeepAccessRules(at, platform::EngineSocket(node), port.empty() ? "5432" : port,
+                           {{"ssl_ca_file", platform::EngineCa(node)},
+                            {"ssl_crl_file", platform::EngineCrl(node)},
+                            {"ssl_cert_file", platform::EngineCert(node)},
+                            {"ssl_key_file", platform::EngineKey(node)}});
 }
 
 std::string ThisProgram() {
