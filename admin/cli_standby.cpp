@@ -216,6 +216,24 @@ int Synchronous(const CInstallation& at, const Args& args) {
     return 0;
 }
 
+// A standby's joining file: a machine of the network (its own programs) with the engine's part;
+// its copy asks the server for a fast checkpoint.
+CJoinPlan StandbyJoinPlan(const std::string& name, const std::string& address,
+                          const std::string& monitorAddress, const std::string& passwordOnMonitor,
+                          const std::string& replication) {
+    CJoinPlan plan;
+    plan.Name = name;
+    plan.File = JoinFilePathFor(name);
+    plan.From = {address};
+    plan.Use = "scripts/standby make このファイル";
+    plan.Grants = {"pg_checkpoint"};
+    plan.Extra = "kind=standby\naddress=" + address + "\nmonitor=" + monitorAddress +
+                 "\nmonitor_user=" + platform::MonitorRoleOf(name) +
+                 "\nmonitor_password=" + passwordOnMonitor +
+                 "\nreplication_password=" + replication + "\n";
+    return plan;
+}
+
 // On the server machine: the two joining files of the engine's other machines, each with only
 // what that machine needs (its certificate and key, the CA, the monitor's address, the
 // passwords of its own roles), and this machine's own engine files.
@@ -305,17 +323,8 @@ int Prepare(const CInstallation& at, const Args& args) {
         return Fail(error);
 
     // The standby's: a machine of the network too (its own programs), with the engine's part.
-    CJoinPlan plan;
-    plan.Name = standby;
-    plan.File = JoinFilePathFor(standby);
-    plan.From = {standbyAddress};
-    plan.Use = "scripts/standby make このファイル";
-    // Its copy asks the server for a fast checkpoint.
-    plan.Grants = {"pg_checkpoint"};
-    plan.Extra = "kind=standby\naddress=" + standbyAddress + "\nmonitor=" + monitorAddress +
-                 "\nmonitor_user=" + platform::MonitorRoleOf(standby) +
-                 "\nmonitor_password=" + standbyOnMonitor +
-                 "\nreplication_password=" + replication + "\n";
+    CJoinPlan plan =
+        StandbyJoinPlan(standby, standbyAddress, monitorAddress, standbyOnMonitor, replication);
     plan.ExtraBlocks = standbyCert.KeyPem + standbyCert.CertificatePem;
     if (const int rc = MakeMachineJoin(at, plan); rc != 0) return rc;
 
@@ -718,15 +727,7 @@ int Replace(const CInstallation& at, const Args& args) {
     state.Served = {own.Address};
     if (!state.Save(at, error)) return Fail(error);
 
-    CJoinPlan plan;
-    plan.Name = name;
-    plan.File = JoinFilePathFor(name);
-    plan.From = {address};
-    plan.Use = "scripts/standby make このファイル";
-    plan.Grants = {"pg_checkpoint"};
-    plan.Extra = "kind=standby\naddress=" + address + "\nmonitor=" + monitor->Address +
-                 "\nmonitor_user=" + platform::MonitorRoleOf(name) +
-                 "\nmonitor_password=" + onMonitor + "\nreplication_password=" + replication + "\n";
+    CJoinPlan plan = StandbyJoinPlan(name, address, monitor->Address, onMonitor, replication);
     plan.ExtraBlocks = cert.KeyPem + cert.CertificatePem;
     if (const int rc = MakeMachineJoin(at, plan); rc != 0) return rc;
 
