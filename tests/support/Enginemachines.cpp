@@ -197,13 +197,25 @@ int EngineHost::In(const EngineMachine& m, std::vector<std::string> argv, std::s
 }
 // argv as the database's account on the machine, in the environment of a command a person
 // gives there.
-std::vector<std::string> EngineHost::AsEngine(const EngineMachine& m,
-                                              const std::vector<std::string>& argv) {
-    std::vector<std::string> all = {"ip",       "netns", "exec", m.ns, "runuser",  "-u",
-                                    "postgres", "--",    "env",  "-i", "--chdir=/"};
-    for (const std::string& e : platform::EngineCommandEnvironment(m.node)) all.push_back(e);
+namespace {
+
+// argv run by `env` on the machine as the installation's account there.
+std::vector<std::string> AsServerAccount(const EngineMachine& m,
+                                         const std::vector<std::string>& argv) {
+    std::vector<std::string> all = {"ip", "netns",    "exec", m.ns, "runuser",
+                                    "-u", "postgres", "--",   "env"};
     all.insert(all.end(), argv.begin(), argv.end());
     return all;
+}
+
+}  // namespace
+
+std::vector<std::string> EngineHost::AsEngine(const EngineMachine& m,
+                                              const std::vector<std::string>& argv) {
+    std::vector<std::string> all = {"-i", "--chdir=/"};
+    for (const std::string& e : platform::EngineCommandEnvironment(m.node)) all.push_back(e);
+    all.insert(all.end(), argv.begin(), argv.end());
+    return AsServerAccount(m, all);
 }
 int EngineHost::Engine(const EngineMachine& m, const std::vector<std::string>& argv,
                        std::string* out, const std::string* input) {
@@ -214,23 +226,13 @@ int EngineHost::Engine(const EngineMachine& m, const std::vector<std::string>& a
 int EngineHost::Admin(const EngineMachine& m, const std::vector<std::string>& args,
                       std::string* out, const std::vector<std::string>& env,
                       const std::string* input) {
-    std::vector<std::string> argv = {"ip",
-                                     "netns",
-                                     "exec",
-                                     m.ns,
-                                     "runuser",
-                                     "-u",
-                                     "postgres",
-                                     "--",
-                                     "env",
-                                     "--chdir=" + root_ + "/" + m.node.name,
-                                     "SOLVANE_VAR=" + m.node.var,
-                                     "SOLVANE_ROOT=" + kRoot,
+    std::vector<std::string> argv = {"--chdir=" + root_ + "/" + m.node.name,
+                                     "SOLVANE_VAR=" + m.node.var, "SOLVANE_ROOT=" + kRoot,
                                      "PG_FSYNC=off"};
     argv.insert(argv.end(), env.begin(), env.end());
     argv.insert(argv.end(), {"sh", "-c", "exec \"$0\" \"$@\" 2>&1", SOLVANE_ADMIN});
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(argv, out, input);
+    return RunProgram(AsServerAccount(m, argv), out, input);
 }
 // SQL through the machine's own socket as the database superuser.
 int EngineHost::Sql(const EngineMachine& m, const std::string& db, const std::string& sql,
@@ -242,20 +244,9 @@ int EngineHost::Sql(const EngineMachine& m, const std::string& db, const std::st
 
 // The keeper of the machine, started as the machine's service starts it.
 void EngineHost::StartKeeper(EngineMachine& m) {
-    const std::vector<std::string> argv = {"ip",
-                                           "netns",
-                                           "exec",
-                                           m.ns,
-                                           "runuser",
-                                           "-u",
-                                           "postgres",
-                                           "--",
-                                           "env",
-                                           "SOLVANE_VAR=" + m.node.var,
-                                           "SOLVANE_ROOT=" + kRoot,
-                                           SOLVANE_ADMIN,
-                                           "standby",
-                                           "keeper"};
+    const std::vector<std::string> argv = AsServerAccount(
+        m,
+        {"SOLVANE_VAR=" + m.node.var, "SOLVANE_ROOT=" + kRoot, SOLVANE_ADMIN, "standby", "keeper"});
     const std::string log = root_ + "/" + m.node.name + ".keeper.log";
     // What this process has still to write is not written twice by the child.
     std::cout.flush();
