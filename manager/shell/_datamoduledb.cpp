@@ -436,28 +436,49 @@ void TDataModuleDB::LoadFingerprints() {
 bool TDataModuleDB::TryLoadFingerprints() {
     // The local templates are replaced only once the rows have been read.
     try {
-        Query1.Close();
-        Query1.SQL =
-            "SELECT a.UserID, b.No, b.FingerPrintData FROM mst_User a INNER JOIN mst_FingerPrint b "
-            "ON a.UserID = b.UserID WHERE a.Deleted = false AND b.No = 1";
-        Query1.Params.clear();
-        Query1.Open();
-        CDBMain* main = CDBMain::Instance();
-        main->Recreate();
-        for (Query1.First(); !Query1.Eof(); Query1.Next()) {
-            std::string name = std::to_string(Query1.FieldByName("UserID").AsInteger());
-            uint32_t userNo = 0;
-            if (!main->AddUser(name.c_str(), &userNo)) continue;
-            std::string hex = Query1.FieldByName("FingerPrintData").AsString();
-            std::vector<unsigned char> bytes;
-            if (hex.size() > 2 && HexToBin(hex, bytes)) main->AddFinger(userNo, bytes);
-        }
-        Query1.Close();
+        UseFingerprints(ReadFingerprints(Database));
         return true;
     } catch (...) {
         lastFingerError_ = std::current_exception();
         return false;
     }
+}
+
+std::vector<TDataModuleDB::StoredFinger> TDataModuleDB::ReadFingerprints(CDatabase& db) {
+    CQuery q(&db);
+    q.SQL =
+        "SELECT a.UserID, b.No, b.FingerPrintData FROM mst_User a INNER JOIN mst_FingerPrint b "
+        "ON a.UserID = b.UserID WHERE a.Deleted = false AND b.No = 1";
+    q.Open();
+    std::vector<StoredFinger> out;
+    for (q.First(); !q.Eof(); q.Next()) {
+        StoredFinger f;
+        f.UserID = q.FieldByName("UserID").AsInteger();
+        const std::string hex = q.FieldByName("FingerPrintData").AsString();
+        if (hex.size() > 2 && HexToBin(hex, f.Template))
+            out.push_back(std::move(f));
+        else
+            out.push_back({f.UserID, {}});
+    }
+    q.Close();
+    return out;
+}
+
+void TDataModuleDB::UseFingerprints(const std::vector<StoredFinger>& fingers) {
+    CDBMain* main = CDBMain::Instance();
+    main->Recreate();
+    for (const StoredFinger& f : fingers) {
+        const std::string name = std::to_string(f.UserID);
+        uint32_t userNo = 0;
+        if (!main->AddUser(name.c_str(), &userNo)) continue;
+        if (!f.Template.empty()) main->AddFinger(userNo, f.Template);
+    }
+}
+
+void TDataModuleDB::CopySettingsTo(CDatabase& db) const {
+    db.DatabaseName = Database.DatabaseName;
+    db.UserName = Database.UserName;
+    db.ServerHosts = Database.ServerHosts;
 }
 
 }  // namespace manager

@@ -108,6 +108,17 @@ public:
     // The same without a message: false when it failed (the local templates
     // stay as they were). For the reload after a logout, which always works.
     bool TryLoadFingerprints();
+    // The stored templates of the live people, read on db (any thread's own connection);
+    // throws EDatabaseError.
+    struct StoredFinger {
+        int UserID = 0;
+        std::vector<unsigned char> Template;
+    };
+    static std::vector<StoredFinger> ReadFingerprints(CDatabase& db);
+    // The local templates replaced by these (the window's thread).
+    static void UseFingerprints(const std::vector<StoredFinger>& fingers);
+    // A connection of its own to the same server, for work off the window's thread.
+    void CopySettingsTo(CDatabase& db) const;
 
 private:
     std::exception_ptr lastFingerError_;

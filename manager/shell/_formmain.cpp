@@ -312,6 +312,7 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
 
 TFormMain::~TFormMain() {
     FormClose();
+    if (fingerReload_.joinable()) fingerReload_.join();
     delete hosted_.data();
 }
 
@@ -531,6 +532,8 @@ void TFormMain::FormClose() {
     if (closed_) return;
     closed_ = true;
     TimerFinger->stop();
+    // At most the connection's own bound (a server that does not answer).
+    if (fingerReload_.joinable()) fingerReload_.join();
     TimerReaderLook->stop();
     reader_->StopCapture();
     if (reports_) {
@@ -669,15 +672,56 @@ void TFormMain::UpdateLoginButton() {
 
 void TFormMain::TimerFingerTimer() {
     TimerFinger->stop();
-    if (DataModuleDB) {
+    if (DataModuleDB && quietFingerReload_) {
         // After a logout the reload is part of the logout, which always
         // works: a server away is told by the next action that needs it.
-        if (quietFingerReload_)
-            DataModuleDB->TryLoadFingerprints();
-        else
-            DataModuleDB->LoadFingerprints();
+        quietFingerReload_ = false;
+        StartQuietFingerReload();
+        return;
     }
+    if (DataModuleDB) DataModuleDB->LoadFingerprints();
     quietFingerReload_ = false;
+    StartFingerCapture();
+}
+
+void TFormMain::StartQuietFingerReload() {
+    if (fingerReload_.joinable()) {
+        fingerReloadAgain_ = true;
+        return;
+    }
+    auto db = std::make_shared<CDatabase>();
+    DataModuleDB->CopySettingsTo(*db);
+    fingerReload_ = std::thread([this, db] {
+        auto read = std::make_shared<std::optional<std::vector<TDataModuleDB::StoredFinger>>>();
+        try {
+            db->Open();
+            *read = TDataModuleDB::ReadFingerprints(*db);
+        } catch (...) {
+            // The templates stay as they were.
+        }
+        try {
+            db->Close();
+        } catch (...) {
+        }
+        // The window joins this thread before it goes, so it is there to take the rows.
+        QMetaObject::invokeMethod(
+            this,
+            [this, read] {
+                if (fingerReload_.joinable()) fingerReload_.join();
+                if (*read) TDataModuleDB::UseFingerprints(**read);
+                EndQuietFingerReload();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TFormMain::EndQuietFingerReload() {
+    if (closed_) return;
+    if (fingerReloadAgain_) {
+        fingerReloadAgain_ = false;
+        StartQuietFingerReload();
+        return;
+    }
     StartFingerCapture();
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "manager/shell/_formbase.h"
@@ -139,6 +140,8 @@ public:
     void UpdateLoginButton();
     void TimerFingerTimer();
     void StartFingerCapture();
+    // The reload after a logout is under way on its own thread.
+    bool FingerReloadRunning() const { return fingerReload_.joinable(); }
     void ShowFingerImage();
     void IdentifyFingerUser(const std::vector<unsigned char>& features);
 
@@ -207,6 +210,8 @@ private:
     void ShowLoggedOut();
     void CloseHosted();
     void FormClose();
+    void StartQuietFingerReload();
+    void EndQuietFingerReload();
 
     int screenKind_ = 1;
     QPointer<TFormBase> hosted_;
@@ -214,6 +219,10 @@ private:
     bool shownOnce_ = false;
     bool closed_ = false;
     bool quietFingerReload_ = false;  // the next template reload follows a logout
+    // That reload reads on a connection of its own, off the window's thread: a silent server
+    // holds it, not the window. Another logout meanwhile reads again after it.
+    std::thread fingerReload_;
+    bool fingerReloadAgain_ = false;
     std::unique_ptr<IFingerReader> reader_;
     std::unique_ptr<IReportForms> reports_;
 

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "manager/shell/Childforminfo.h"
@@ -28,6 +30,8 @@
 #include "platform/NamedMutex.h"
 #include "platform/Password.h"
 #include "tests/manager/ManagerEnv.h"
+#include "tests/support/PersonInput.h"
+#include "tests/support/SilentListener.h"
 
 using namespace manager;
 using platform::MsgResult;
@@ -598,4 +602,62 @@ TEST_F(FormMainTest, FingerprintLogsStaffInOnlyWhileNobodyIsLoggedIn) {
     Pump();
     EXPECT_EQ(env->Dm().UserID, "1");
     EXPECT_EQ(form->ScreenKind(), 2);
+}
+
+// The templates' reload after a logout reads on a connection of its own: with the server silent
+// the window answers at once (typing into the login panel) while the reload waits, a reload that
+// fails keeps the templates and says nothing, and once the server answers the next logout's
+// reload replaces them and the capture starts again.
+TEST_F(FormMainTest, TheReloadAfterALogoutNeverHoldsTheWindowWhenTheServerIsSilent) {
+    if (!env) return;
+    auto store = std::make_unique<FakeStore>();
+    FakeStore* templates = store.get();
+    CDBMain::Instance()->SetFingerStore(std::move(store));
+    Start();
+    ASSERT_TRUE(form->TimerFinger->isActive());
+    form->TimerFingerTimer();  // the first reload, while the server answers
+    Login("admin", QString::fromStdString(adminPassword));
+    ASSERT_TRUE(form->LoggedIn());
+    const int recreated = templates->recreated;
+
+    std::optional<solvane::test::SilentListener> silent;
+    silent.emplace();
+    ASSERT_TRUE(silent->Listening());
+    // The server falls silent and the kept connection is gone with it.
+    mtest::WriteDataSource(env->Dir(), "127.0.0.1", silent->Port(), env->Db().name());
+    env->Dm().Database.Close();
+    rec.Clear();
+    rec.QueueAnswer(MsgResult::Yes);
+    ASSERT_TRUE(solvane::test::Press(form->BitBtnLogout));
+    ASSERT_FALSE(form->LoggedIn());
+    ASSERT_TRUE(form->TimerFinger->isActive());
+    const int startsBefore = Reader().starts;
+    QElapsedTimer held;
+    held.start();
+    form->TimerFingerTimer();  // its 10 ms, now
+    EXPECT_LT(held.elapsed(), 1000) << "the window's thread was held";
+    ASSERT_TRUE(form->FingerReloadRunning());
+    EXPECT_TRUE(solvane::test::Type(form->EditUserID, QStringLiteral("admin")));
+    Pump();
+    EXPECT_EQ(form->EditUserID->text(), QStringLiteral("admin"));
+    EXPECT_TRUE(form->FingerReloadRunning()) << "the silent server was not waited for";
+
+    // The server's port closes: the reload fails, the templates stay, nothing is shown.
+    silent.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->FingerReloadRunning(); }, 20000));
+    Pump();
+    EXPECT_EQ(templates->recreated, recreated);
+    EXPECT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();  // the logout's question alone
+    EXPECT_GT(Reader().starts, startsBefore);
+
+    // Back: the next logout's reload replaces them.
+    mtest::WriteDataSource(env->Dir(), env->Db().host(), env->Db().port(), env->Db().name());
+    Login("admin", QString::fromStdString(adminPassword));
+    ASSERT_TRUE(form->LoggedIn()) << (rec.Count() ? rec.Last().text.toStdString() : "");
+    rec.QueueAnswer(MsgResult::Yes);
+    ASSERT_TRUE(solvane::test::Press(form->BitBtnLogout));
+    form->TimerFingerTimer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->FingerReloadRunning(); }, 20000));
+    Pump();
+    EXPECT_EQ(templates->recreated, recreated + 1);
 }
