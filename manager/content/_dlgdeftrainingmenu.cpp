@@ -17,16 +17,15 @@ namespace manager {
 
 namespace {
 
-// Rows as tall as their note wrapped in its column: the view asks its rows' heights without the
-// column's width, so a wrapped note would be cut to one line.
+// Rows as tall as their name and note wrapped in their columns: the view asks its rows' heights
+// without the columns' widths, so a wrapped name or note would be cut to one line.
 class CWrappedNote : public QStyledItemDelegate {
 public:
     explicit CWrappedNote(QTreeWidget* list) : QStyledItemDelegate(list), list_(list) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        if (index.column() != 1) return size;
         // Less the cell's text margins on either side.
-        const int width = std::max(1, list_->header()->sectionSize(1) - 8);
+        const int width = std::max(1, list_->header()->sectionSize(index.column()) - 8);
         const QRect text = option.fontMetrics.boundingRect(
             QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, index.data().toString());
         size.setHeight(std::max(size.height(), text.height() + 4));

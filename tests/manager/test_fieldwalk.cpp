@@ -6,6 +6,7 @@
 #include <QAbstractSpinBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputMethodEvent>
@@ -23,6 +24,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <algorithm>
@@ -53,6 +55,7 @@
 #include "platform/TextLimit.h"
 #include "tests/manager/content/Contentfixture.h"
 #include "tests/support/Limitedfield.h"
+#include "tests/support/PersonInput.h"
 
 using namespace manager;
 using platform::TextLimit;
@@ -1185,11 +1188,20 @@ struct NameFaults {
 
 // The cell's text needs no more than its place: the delegate's own measure (margins, icon,
 // check) against the cell's rectangle in the view.
+// A list that wraps its cells shows a long text on more lines: its text wrapped in the cell's
+// width (less the cell's margins) within the row's height.
 bool CellWhole(QAbstractItemView* view, const QModelIndex& i, int width) {
     QStyleOptionViewItem o;
     o.initFrom(view);
     o.font = view->font();
     o.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+    if (auto* tree = qobject_cast<QTreeView*>(view); tree && tree->wordWrap()) {
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view);
+        const QRect text = view->fontMetrics().boundingRect(
+            QRect(0, 0, std::max(1, width - 2 * (margin + 1)), 1 << 20), Qt::TextWordWrap,
+            i.data(Qt::DisplayRole).toString());
+        return text.height() <= view->visualRect(i).height();
+    }
     return view->itemDelegateForIndex(i)->sizeHint(o, i).width() <= width;
 }
 
@@ -1267,6 +1279,42 @@ void CheckNames(QWidget* holder, const QStringList& names, NameFaults& out) {
     }
 }
 
+// Every dialog a press opens, handed to look at and then closed (cancelled): while alive, each
+// dialog window that shows is looked at once it has come up.
+class CDialogCatcher : public QObject {
+public:
+    explicit CDialogCatcher(std::function<void(QDialog*)> look) : look_(std::move(look)) {
+        qApp->installEventFilter(this);
+    }
+    ~CDialogCatcher() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* d = qobject_cast<QDialog*>(o);
+        if (e->type() != QEvent::Show || !d || !d->isWindow() || d->property(kLooked).toBool())
+            return false;
+        d->setProperty(kLooked, true);
+        QTimer::singleShot(0, d, [d, look = look_] {
+            look(d);
+            if (d->isVisible()) d->reject();
+        });
+        return false;
+    }
+
+private:
+    static constexpr const char* kLooked = "solvaneLookedAt";
+    std::function<void(QDialog*)> look_;
+};
+
+// The buttons a person can press on holder now, in the order the widgets hold them.
+std::vector<QPushButton*> Pressable(QWidget* holder) {
+    std::vector<QPushButton*> out;
+    for (QPushButton* b : holder->findChildren<QPushButton*>())
+        if (b->isVisibleTo(holder->window()) && b->isEnabled() && b->window() == holder->window())
+            out.push_back(b);
+    return out;
+}
+
 // Every list, table and combo box of every screen of the main window's factory, of each record
 // a person opens and the dialogs opened on it, filled with the longest names the screens take
 // (a person's, an institution's, a menu's and a training's): each shows each name whole.
@@ -1292,6 +1340,13 @@ TEST_F(FieldWalkTest, EveryNameInAListOrAChoiceIsShownWhole) {
                       given.toStdString() + "', FamilyNameKana = '" + kana.toStdString() +
                       "', NameKana = '" + kana.toStdString() +
                       "' WHERE UserID = " + std::to_string(id));
+        // The staff member a trainer of the institution (its dialog), and a default menu (the
+        // picker's).
+        env->Exec("UPDATE mst_User SET TrainerFlg = true WHERE UserID = 20");
+        env->Exec(
+            "INSERT INTO mst_TrainerInstitution (TrainerUserID, InstitutionID) VALUES (20, 1)");
+        AddMenu(103, 1, "既定", 4);
+        AddItem(103, 1, "900, 0, 0, 0, 0, 10, 0, 1");
         env->Exec("UPDATE mst_Institution SET Name = '" + institution.toStdString() + "'");
         env->Exec("UPDATE mst_TrainingGroup SET Name = '" + menuName.toStdString() + "'");
         env->Exec("UPDATE mst_Training SET TrainingName = '" + training.toStdString() + "'");
@@ -1318,6 +1373,56 @@ TEST_F(FieldWalkTest, EveryNameInAListOrAChoiceIsShownWhole) {
                 }
             return false;
         });
+    // The dialogs each screen and record opens, found by pressing each button a person can press
+    // there (every tab's, each press on a fresh opening, every question answered いいえ and every
+    // file dialog cancelled): each dialog shows each name whole.
+    std::set<QString> dialogs;
+    platform::ScopedFileDialogAnswers noFiles;
+    auto look = [&](QDialog* d) {
+        dialogs.insert(d->objectName());
+        check(d, qPrintable("dialog " + d->objectName()));
+        if (auto* pages = d->findChild<QTabWidget*>())
+            for (int i = 0; i < pages->count(); ++i) {
+                pages->setCurrentIndex(i);
+                check(d, qPrintable("dialog " + d->objectName()));
+            }
+    };
+    using Opening = std::function<void(std::function<bool(QWidget*)>)>;
+    std::vector<std::pair<std::string, Opening>> openings;
+    for (int kind : ChildFormKinds())
+        openings.emplace_back("screen " + std::to_string(kind),
+                              [this, kind](std::function<bool(QWidget*)> act) {
+                                  if (TFormBase* f = Screen(kind)) act(f);
+                              });
+    for (const Target& t : Targets()) openings.emplace_back(t.What, t.Run);
+    for (const auto& [what, open] : openings) {
+        SCOPED_TRACE(what);
+        // Each tab of the holder, and the buttons found on it.
+        std::vector<std::pair<int, size_t>> presses;
+        open([&](QWidget* holder) {
+            auto* pages = holder->findChild<QTabWidget*>();
+            for (int tab = pages ? 0 : -1; tab < (pages ? pages->count() : 0); ++tab) {
+                if (pages) pages->setCurrentIndex(tab);
+                for (size_t i = 0; i < Pressable(holder).size(); ++i) presses.emplace_back(tab, i);
+            }
+            return false;
+        });
+        for (const auto& [tab, index] : presses)
+            open([&](QWidget* holder) {
+                if (auto* pages = holder->findChild<QTabWidget*>(); pages && tab >= 0)
+                    pages->setCurrentIndex(tab);
+                const std::vector<QPushButton*> buttons = Pressable(holder);
+                if (index >= buttons.size()) return false;
+                for (int q = 0; q < 8; ++q) rec.QueueAnswer(ptest::No());
+                const CDialogCatcher catcher(look);
+                // A press another control takes opens nothing: the dialogs reached are asked below.
+                (void)solvane::test::Press(buttons[index]);
+                return false;
+            });
+    }
+    for (const char* reached :
+         {"DlgTrainingGraph", "DlgWriteTestGraph", "DlgDefTrainingMenu", "DlgInstitution"})
+        EXPECT_TRUE(dialogs.count(QString::fromLatin1(reached))) << reached << " never opened";
     EXPECT_GE(faults.Seen, 10) << "the names were not found";
     if (const char* dir = std::getenv("SOLVANE_GRAB_DIR")) {
         auto* users = static_cast<TFormUserSetup*>(Screen(cfkUserSetup));
