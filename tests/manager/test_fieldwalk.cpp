@@ -1379,6 +1379,10 @@ TEST_F(FieldWalkTest, EveryNameInAListOrAChoiceIsShownWhole) {
     std::set<QString> dialogs;
     platform::ScopedFileDialogAnswers noFiles;
     auto look = [&](QDialog* d) {
+        if (const char* dir = std::getenv("SOLVANE_GRAB_DIR");
+            dir && !dialogs.count(d->objectName()))
+            d->grab().save(QString::fromLocal8Bit(dir) + "/names-whole-" + d->objectName() +
+                           ".png");
         dialogs.insert(d->objectName());
         check(d, qPrintable("dialog " + d->objectName()));
         if (auto* pages = d->findChild<QTabWidget*>())
