@@ -1074,6 +1074,8 @@ TEST_F(FieldWalkTest, TheItemDialogNamesAStoredValueOutsideItsChoicesBeforeOk) {
             EXPECT_EQ(note->text(), platform::OverLimitNote(dlg.EditCount->text(),
                                                             *platform::FieldLimit(dlg.EditCount)));
             EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+            if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+                dlg.grab().save(QString::fromLocal8Bit(dir) + "/item-over-limit.png");
             const QRect at(note->mapTo(&dlg, QPoint(0, 0)), note->size());
             EXPECT_TRUE(dlg.rect().contains(at));
             for (QWidget* w : dlg.findChildren<QWidget*>()) {
