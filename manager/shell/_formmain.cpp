@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "manager/shell/Childforminfo.h"
@@ -685,6 +686,7 @@ void TFormMain::TimerFingerTimer() {
 }
 
 void TFormMain::StartQuietFingerReload() {
+    if (closed_) return;
     if (fingerReload_.joinable()) {
         fingerReloadAgain_ = true;
         return;
