@@ -448,6 +448,10 @@ void TFormUserSetup::LoadList() {
             sql +=
                 " AND a.UserID IN (SELECT TrainerUserID FROM mst_TrainerInstitution "
                 "WHERE InstitutionID = CAST(? AS integer))";
+        else if (mode_ == usmKarte)
+            // A patient of an institution no row names belongs to no staff member's list:
+            // every karte lists them, with the stored code in the institution column.
+            sql += " AND (a.InstitutionID = CAST(? AS integer) OR b.InstitutionID IS NULL)";
         else
             sql += " AND a.InstitutionID = CAST(? AS integer)";
         params.push_back(id);

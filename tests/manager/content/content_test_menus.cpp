@@ -96,6 +96,40 @@ TEST_F(MenuTest, ListShowsLiveRecommendedMenusAndMoveButtonsFollowTheSelection) 
     EXPECT_FALSE(f.BitBtnDown->isEnabled());
 }
 
+// A menu of a kind no list is for (the removed tab's 3, another program's 1000) is listed among
+// the recommended menus with its stored kind, and an unedited save keeps that kind; the default
+// menus have a list of their own. A patient's menu whose person no row names stays on the
+// patients' tab under the stored number.
+TEST_F(MenuTest, AMenuOfAKindOrAPersonNoListHoldsIsListedWithTheStoredValue) {
+    AddMenu(101, 1, "朝", 1);
+    AddMenu(102, 2, "他", 1000);
+    AddMenu(103, 3, "判定", 3);
+    AddMenu(105, 5, "だれか", 2);
+    AddItem(102, 1, "1, 0, 0, 1, 0, 0, 0, 1");
+    env->Exec("INSERT INTO mst_Patient (PatientUserID, TrainingGroupID) VALUES (5000, 105)");
+    TFormTraining f;
+    f.show();
+    EXPECT_EQ(Column(f.ListTraining, 0),
+              QStringList({QStringLiteral("朝"), QStringLiteral("他［種別 1000（登録値）］"),
+                           QStringLiteral("判定［種別 3（登録値）］")}));
+
+    ASSERT_TRUE(solvane::test::Press(
+        f.ListTraining->viewport(),
+        f.ListTraining->visualItemRect(f.ListTraining->topLevelItem(1)).center()));
+    Click(f.BitBtnSelect);
+    ASSERT_NE(f.Detail, nullptr);
+    Click(f.Detail->BitBtnUpd);
+    EXPECT_EQ(S("SELECT TrainingAttribute || '|' || Name FROM mst_TrainingGroup WHERE Deleted = "
+                "false AND TrainingGroupID > 105"),
+              "1000|他");
+    Click(f.BitBtnBack);
+    EXPECT_EQ(Column(f.ListTraining, 0).value(1), QStringLiteral("他［種別 1000（登録値）］"));
+
+    ASSERT_TRUE(solvane::test::Press(f.TabTraining, f.TabTraining->tabRect(1).center()));
+    EXPECT_EQ(Column(f.ListTraining, 0), QStringList({QStringLiteral("だれか")}));
+    EXPECT_EQ(Column(f.ListTraining, 1), QStringList({QStringLiteral("利用者 5000（登録値）")}));
+}
+
 TEST_F(MenuTest, MovingUpSwapsTheSortNumbersInOneTransactionAndKeepsTheMenuSelected) {
     AddMenu(101, 1, "朝", 1);
     AddMenu(102, 2, "昼", 1);
