@@ -8,11 +8,14 @@ namespace manager {
 namespace {
 
 // One menu row left-joined with its items, the training names and the five
-// named condition values, whatever their Deleted flag.
-const char* const kMenuSelect =
+// named condition values, whatever their Deleted flag. An item of a training no row names
+// shows the stored number.
+const std::string kMenuSelect =
     "SELECT g.TrainingGroupID, g.SortNo, g.Name, g.Note, g.Used, g.TrainingAttribute, "
     "d.DetailNo, d.TrainingID, d.Kind1, d.Kind2, d.Level, d.Speed, d.Count, "
-    "COALESCE(t.TrainingName, '') AS TrainingName, "
+    "COALESCE(" +
+    CodeNameSql("t.TrainingName", "d.TrainingID") +
+    ", '') AS TrainingName, "
     "COALESCE(p1.Name, '') AS Kind1Name, COALESCE(p2.Name, '') AS Kind2Name, "
     "COALESCE(p3.Name, '') AS LevelName, COALESCE(p4.Name, '') AS SpeedName, "
     "COALESCE(p5.Name || '問', '') AS CountName, d.Count || '問' AS CountName3, "

@@ -97,15 +97,16 @@ TEST_F(MenuTest, ListShowsLiveRecommendedMenusAndMoveButtonsFollowTheSelection) 
 }
 
 // A menu of a kind no list is for (the removed tab's 3, another program's 1000) is listed among
-// the recommended menus with its stored kind, and an unedited save keeps that kind; the default
-// menus have a list of their own. A patient's menu whose person no row names stays on the
-// patients' tab under the stored number.
+// the recommended menus with its stored kind, and an unedited save keeps that kind and its
+// items; the default menus have a list of their own. A patient's menu whose person no row names
+// stays on the patients' tab under the stored number.
 TEST_F(MenuTest, AMenuOfAKindOrAPersonNoListHoldsIsListedWithTheStoredValue) {
     AddMenu(101, 1, "朝", 1);
     AddMenu(102, 2, "他", 1000);
     AddMenu(103, 3, "判定", 3);
     AddMenu(105, 5, "だれか", 2);
     AddItem(102, 1, "1, 0, 0, 1, 0, 0, 0, 1");
+    AddItem(102, 2, "9999, 0, 0, 1, 0, 0, 0, 1");
     env->Exec("INSERT INTO mst_Patient (PatientUserID, TrainingGroupID) VALUES (5000, 105)");
     TFormTraining f;
     f.show();
@@ -118,10 +119,16 @@ TEST_F(MenuTest, AMenuOfAKindOrAPersonNoListHoldsIsListedWithTheStoredValue) {
         f.ListTraining->visualItemRect(f.ListTraining->topLevelItem(1)).center()));
     Click(f.BitBtnSelect);
     ASSERT_NE(f.Detail, nullptr);
+    // An item of a training no row names shows the stored number.
+    EXPECT_EQ(Column(f.Detail->ListTraining, 1),
+              QStringList({QStringLiteral("クリック１２３"), QStringLiteral("9999（登録値）")}));
     Click(f.Detail->BitBtnUpd);
     EXPECT_EQ(S("SELECT TrainingAttribute || '|' || Name FROM mst_TrainingGroup WHERE Deleted = "
                 "false AND TrainingGroupID > 105"),
               "1000|他");
+    EXPECT_EQ(S("SELECT string_agg(TrainingID::text, ',' ORDER BY DetailNo) FROM "
+                "mst_TrainingGroupDetail WHERE TrainingGroupID > 105"),
+              "1,9999");
     Click(f.BitBtnBack);
     EXPECT_EQ(Column(f.ListTraining, 0).value(1), QStringLiteral("他［種別 1000（登録値）］"));
 
