@@ -297,7 +297,11 @@ std::vector<std::string> TFormUserSetup::TrainingCells(const CQuery& q, bool for
     const int trainingId = q.FieldByName("TrainingID").AsInteger();
     std::map<std::string, bool> flags;
     std::string name;
-    TrainingFlags(trainingId, flags, name);
+    if (!TrainingFlags(trainingId, flags, name)) {
+        // What the run stored is shown: its score, time and count.
+        name = q.FieldByName("StoredTrainingName").AsString();
+        for (const char* f : {"ResultMarkFlg", "ResultTimeFlg", "CountFlg"}) flags[f] = true;
+    }
     std::vector<std::string> cells;
     const std::string date = q.FieldByName("TrainingDate").AsString();
     cells.push_back(forCsv ? SlashDate(date) : ShownDate(date));
@@ -347,12 +351,18 @@ std::vector<std::string> TFormUserSetup::TrainingCells(const CQuery& q, bool for
 }
 
 namespace {
-const char* const kTrainingSelect =
+// A run of a training the karte's list of trainings does not hold is named by its row, or by
+// the stored number when no row names it.
+const std::string kTrainingSelect =
     "SELECT TrainingDate, TrainingTime, TrainingID, Kind1, Kind2, Level, Speed, "
     "CAST(FLOOR(ResultMark) AS integer) AS ResultMark, ResultTime, Count, ResultAnswer, "
-    "ResultNotAnswer "
-    "FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer)";
-}
+    "ResultNotAnswer, " +
+    CodeNameSql(
+        "(SELECT t.TrainingName FROM mst_Training t WHERE t.TrainingID = "
+        "tbl_TrainingHistory.TrainingID)",
+        "TrainingID") +
+    " AS StoredTrainingName FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer)";
+}  // namespace
 
 void TFormUserSetup::ComboTrainingChange() {
     try {

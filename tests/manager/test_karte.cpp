@@ -190,6 +190,21 @@ TEST_F(KarteTest, TrainingHistoryPagesNineteenRowsAndNarrowsColumnsForOneTrainin
     EXPECT_EQ(f->ListTrainingHist->columnWidth(1), 150);
 }
 
+// A run of a training no row names is listed under the stored number, with the score, time
+// and count it stored.
+TEST_F(KarteTest, ARunOfATrainingNoRowNamesIsListedUnderItsNumber) {
+    AddRuns(1, 9999);
+    auto f = OpenKarte();
+    ASSERT_EQ(f->ListTrainingHist->topLevelItemCount(), 1);
+    QTreeWidgetItem* run = f->ListTrainingHist->topLevelItem(0);
+    const struct {
+        int column;
+        const char* shown;
+    } cells[] = {{1, "9999（登録値）"}, {6, "85"}, {7, "13.3 秒"}, {8, "10"}, {9, "9"}, {10, "1"}};
+    for (const auto& c : cells)
+        EXPECT_EQ(run->text(c.column), QString::fromUtf8(c.shown)) << c.column;
+}
+
 TEST_F(KarteTest, SavingFromTheKarteKeepsThePatientInTheInstitution) {
     auto f = OpenKarte();
     rec.QueueAnswer(Yes());
