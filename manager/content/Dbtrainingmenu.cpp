@@ -39,8 +39,9 @@ const std::string kMenuSelect =
 
 std::vector<CTrainingMenuListRow> CDBTrainingMenu::ListMenus(int attribute) {
     query_.Close();
-    // The recommended menus' list also holds the menus of a kind no list shows (another
-    // program's, an older installation's), each marked with its stored kind.
+    // The recommended menus' list also holds the menus no other list shows, each marked with
+    // its stored kind: a kind no list is for (another program's, an older installation's), and
+    // a patient's menu that no patient is linked to.
     query_.SQL =
         "SELECT TrainingGroupID, SortNo, Name, Note, "
         "CASE WHEN Used THEN '○' ELSE '×' END AS UsedName, " +
@@ -48,7 +49,9 @@ std::vector<CTrainingMenuListRow> CDBTrainingMenu::ListMenus(int attribute) {
                     "TrainingAttribute") +
         " AS AttributeName FROM mst_TrainingGroup "
         "WHERE (TrainingAttribute = CAST(? AS integer) OR (CAST(? AS integer) = 1 AND "
-        "TrainingAttribute NOT IN (1, 2, 4))) AND Deleted = false "
+        "(TrainingAttribute NOT IN (1, 2, 4) OR (TrainingAttribute = 2 AND NOT EXISTS (SELECT 1 "
+        "FROM mst_Patient p WHERE p.TrainingGroupID = mst_TrainingGroup.TrainingGroupID))))) "
+        "AND Deleted = false "
         "ORDER BY SortNo, TrainingGroupID";
     const std::string a = std::to_string(attribute);
     query_.SetParams({a, a});

@@ -65,7 +65,8 @@ public:
     explicit CDBTrainingMenu(CDatabase* db) : query_(db) {}
 
     // Menus of the attribute that are not deleted, by SortNo; for the recommended menus (1)
-    // also those of every kind no list shows (not 1, 2 or 4).
+    // also those no other list shows: of a kind other than 1, 2 and 4, or of kind 2 with no
+    // patient linked.
     std::vector<CTrainingMenuListRow> ListMenus(int attribute);
     // Each live patient's own menu (the copies a file's import made among
     // them), by the patients' readings.
