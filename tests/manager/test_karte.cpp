@@ -258,6 +258,7 @@ TEST_F(KarteTest, AWrittenTestNamingNoKnownPersonIsListedMarkedAndKeptByAnUnedit
     };
     ASSERT_EQ(f->ListWriteTestHist->topLevelItemCount(), 4);
     EXPECT_EQ(f->PanelWHPage->text(), "001/001");
+    Shot(f.get(), "karte-writetests-of-no-known-person");
     const std::string before =
         S("SELECT json_agg(t ORDER BY No)::text FROM tbl_WriteTestHistory t");
     for (int i = 0; i < 4; ++i) {
