@@ -8,11 +8,14 @@ namespace manager {
 namespace {
 
 // One menu row left-joined with its items, the training names and the five
-// named condition values, whatever their Deleted flag.
-const char* const kMenuSelect =
+// named condition values, whatever their Deleted flag. An item of a training no row names
+// shows the stored number.
+const std::string kMenuSelect =
     "SELECT g.TrainingGroupID, g.SortNo, g.Name, g.Note, g.Used, g.TrainingAttribute, "
     "d.DetailNo, d.TrainingID, d.Kind1, d.Kind2, d.Level, d.Speed, d.Count, "
-    "COALESCE(t.TrainingName, '') AS TrainingName, "
+    "COALESCE(" +
+    CodeNameSql("t.TrainingName", "d.TrainingID") +
+    ", '') AS TrainingName, "
     "COALESCE(p1.Name, '') AS Kind1Name, COALESCE(p2.Name, '') AS Kind2Name, "
     "COALESCE(p3.Name, '') AS LevelName, COALESCE(p4.Name, '') AS SpeedName, "
     "COALESCE(p5.Name || '問', '') AS CountName, d.Count || '問' AS CountName3, "
@@ -36,35 +39,55 @@ const char* const kMenuSelect =
 
 std::vector<CTrainingMenuListRow> CDBTrainingMenu::ListMenus(int attribute) {
     query_.Close();
+    // The recommended menus' list also holds the menus no other list shows, each marked with
+    // its stored kind: a kind no list is for (another program's, an older installation's), and
+    // a patient's menu that no patient is linked to.
     query_.SQL =
         "SELECT TrainingGroupID, SortNo, Name, Note, "
-        "CASE WHEN Used THEN '○' ELSE '×' END AS UsedName FROM mst_TrainingGroup "
-        "WHERE TrainingAttribute = CAST(? AS integer) AND Deleted = false "
+        "CASE WHEN Used THEN '○' ELSE '×' END AS UsedName, " +
+        CodeNameSql("CASE WHEN TrainingAttribute = " + std::to_string(attribute) + " THEN '' END",
+                    "TrainingAttribute") +
+        " AS AttributeName FROM mst_TrainingGroup "
+        "WHERE (TrainingAttribute = CAST(? AS integer) OR (CAST(? AS integer) = 1 AND "
+        "(TrainingAttribute NOT IN (1, 2, 4) OR (TrainingAttribute = 2 AND NOT EXISTS (SELECT 1 "
+        "FROM mst_Patient p WHERE p.TrainingGroupID = mst_TrainingGroup.TrainingGroupID))))) "
+        "AND Deleted = false "
         "ORDER BY SortNo, TrainingGroupID";
-    query_.SetParams({std::to_string(attribute)});
+    const std::string a = std::to_string(attribute);
+    query_.SetParams({a, a});
     query_.Open();
     std::vector<CTrainingMenuListRow> rows;
-    for (query_.First(); !query_.Eof(); query_.Next())
-        rows.push_back({query_.FieldByName("TrainingGroupID").AsInteger(),
-                        query_.FieldByName("SortNo").AsInteger(),
-                        query_.FieldByName("Name").AsString(),
-                        query_.FieldByName("Note").AsString(),
-                        query_.FieldByName("UsedName").AsString(), "", ""});
+    for (query_.First(); !query_.Eof(); query_.Next()) {
+        CTrainingMenuListRow r{query_.FieldByName("TrainingGroupID").AsInteger(),
+                               query_.FieldByName("SortNo").AsInteger(),
+                               query_.FieldByName("Name").AsString(),
+                               query_.FieldByName("Note").AsString(),
+                               query_.FieldByName("UsedName").AsString(),
+                               "",
+                               ""};
+        r.StoredAttribute = query_.FieldByName("AttributeName").AsString();
+        rows.push_back(std::move(r));
+    }
     query_.Close();
     return rows;
 }
 
 std::vector<CTrainingMenuListRow> CDBTrainingMenu::ListPatientMenus() {
     query_.Close();
+    // A menu linked to a person no row names stays listed, under the stored number.
     query_.SQL =
         "SELECT g.TrainingGroupID, g.SortNo, g.Name, g.Note, p.PatientUserID, "
         "CASE WHEN g.Used THEN '○' ELSE '×' END AS UsedName, "
         "concat_ws(' ', NULLIF(u.FamilyName, ''), NULLIF(u.Name, '')) AS PatientName, "
-        "COALESCE(u.LoginID, '') AS LoginID FROM mst_Patient p "
+        "COALESCE(u.LoginID, '') AS LoginID, "
+        "CASE WHEN u.UserID IS NULL THEN COALESCE(" +
+        CodeNameSql("NULL", "p.PatientUserID") +
+        ", '不明') END AS UnknownPatient FROM mst_Patient p "
         "JOIN mst_TrainingGroup g ON g.TrainingGroupID = p.TrainingGroupID "
-        "JOIN mst_User u ON u.UserID = p.PatientUserID "
-        "WHERE g.TrainingAttribute = 2 AND g.Deleted = false AND u.Deleted = false "
-        "ORDER BY u.FamilyNameKana, u.NameKana, u.UserID";
+        "LEFT OUTER JOIN mst_User u ON u.UserID = p.PatientUserID "
+        "WHERE g.TrainingAttribute = 2 AND g.Deleted = false "
+        "AND (u.UserID IS NULL OR u.Deleted = false) "
+        "ORDER BY u.FamilyNameKana, u.NameKana, p.PatientUserID";
     query_.Params.clear();
     query_.Open();
     std::vector<CTrainingMenuListRow> rows;
@@ -77,8 +100,10 @@ std::vector<CTrainingMenuListRow> CDBTrainingMenu::ListPatientMenus() {
                                "",
                                ""};
         r.PatientID = query_.FieldByName("PatientUserID").AsString();
-        r.PatientName = query_.FieldByName("PatientName").AsString() + "（" +
-                        query_.FieldByName("LoginID").AsString() + "）";
+        r.PatientName = query_.FieldByName("UnknownPatient").IsNull()
+                            ? query_.FieldByName("PatientName").AsString() + "（" +
+                                  query_.FieldByName("LoginID").AsString() + "）"
+                            : "利用者 " + query_.FieldByName("UnknownPatient").AsString();
         rows.push_back(std::move(r));
     }
     query_.Close();

@@ -56,13 +56,17 @@ struct CTrainingMenuListRow {
     // A patient's own menu (ListPatientMenus): whose it is, as the staff find them.
     std::string PatientID;
     std::string PatientName;  // "山田 花子（yamada）"
+    // A menu of a kind the list is not for: its stored kind, "1000（登録値）"; else "".
+    std::string StoredAttribute;
 };
 
 class CDBTrainingMenu {
 public:
     explicit CDBTrainingMenu(CDatabase* db) : query_(db) {}
 
-    // Menus of the attribute that are not deleted, by SortNo.
+    // Menus of the attribute that are not deleted, by SortNo; for the recommended menus (1)
+    // also those no other list shows: of a kind other than 1, 2 and 4, or of kind 2 with no
+    // patient linked.
     std::vector<CTrainingMenuListRow> ListMenus(int attribute);
     // Each live patient's own menu (the copies a file's import made among
     // them), by the patients' readings.

@@ -120,9 +120,12 @@ void TFormTraining::ShowTrainingMenus(int mode) {
         ListTraining->setColumnWidth(1, own ? 300 : 80);
         ListTraining->headerItem()->setTextAlignment(1, own ? Qt::AlignLeft : Qt::AlignCenter);
         for (const CTrainingMenuListRow& r : rows_) {
+            QString name = QString::fromStdString(r.Name);
+            if (!r.StoredAttribute.empty())
+                name +=
+                    QStringLiteral("［種別 %1］").arg(QString::fromStdString(r.StoredAttribute));
             auto* item = new QTreeWidgetItem(
-                ListTraining, {QString::fromStdString(r.Name),
-                               QString::fromStdString(own ? r.PatientName : r.UsedMark)});
+                ListTraining, {name, QString::fromStdString(own ? r.PatientName : r.UsedMark)});
             if (!own) item->setTextAlignment(1, Qt::AlignCenter);
             item->setData(0, Qt::UserRole, r.GroupID);
         }

@@ -432,8 +432,10 @@ void TFormUserSetup::LoadList() {
         s.Select +
         ", CASE WHEN EXISTS (SELECT 1 FROM mst_FingerPrint fp WHERE fp.UserID = a.UserID) "
         "THEN '○' ELSE '' END AS FingerMark, "
-        "(SELECT string_agg(ti.Name, ', ' ORDER BY ti.Name) FROM mst_TrainerInstitution tl "
-        "INNER JOIN mst_Institution ti ON ti.InstitutionID = tl.InstitutionID "
+        "(SELECT string_agg(" +
+        CodeNameSql("ti.Name", "tl.InstitutionID") +
+        ", ', ' ORDER BY ti.Name) FROM mst_TrainerInstitution tl "
+        "LEFT OUTER JOIN mst_Institution ti ON ti.InstitutionID = tl.InstitutionID "
         "WHERE tl.TrainerUserID = a.UserID) AS TrainerInstitutions" +
         s.FromWhere;
     std::vector<std::optional<std::string>> params;
@@ -448,6 +450,10 @@ void TFormUserSetup::LoadList() {
             sql +=
                 " AND a.UserID IN (SELECT TrainerUserID FROM mst_TrainerInstitution "
                 "WHERE InstitutionID = CAST(? AS integer))";
+        else if (mode_ == usmKarte)
+            // A patient of an institution no row names belongs to no staff member's list:
+            // every karte lists them, with the stored code in the institution column.
+            sql += " AND (a.InstitutionID = CAST(? AS integer) OR b.InstitutionID IS NULL)";
         else
             sql += " AND a.InstitutionID = CAST(? AS integer)";
         params.push_back(id);
@@ -594,12 +600,13 @@ void TFormUserSetup::OpenRecord() {
     if (mode_ == usmStaff) CheckTrainerClick();
     ListInstitution->clear();
     if (CheckTrainer->isChecked()) {
+        // A link to an institution no row names is listed under the stored number, so an
+        // unedited save, which writes the links again from this list, keeps it.
         Query1.Close();
-        Query1.SQL =
-            "SELECT a.InstitutionID, a.Name FROM mst_Institution a INNER JOIN "
-            "mst_TrainerInstitution b "
-            "ON a.InstitutionID = b.InstitutionID WHERE b.TrainerUserID = CAST(? AS integer) ORDER "
-            "BY a.Name";
+        Query1.SQL = "SELECT b.InstitutionID, " + CodeNameSql("a.Name", "b.InstitutionID") +
+                     " AS Name FROM mst_TrainerInstitution b LEFT OUTER JOIN mst_Institution a "
+                     "ON a.InstitutionID = b.InstitutionID WHERE b.TrainerUserID = CAST(? AS "
+                     "integer) ORDER BY a.Name, b.InstitutionID";
         Query1.SetParams({selectedUserId_});
         Query1.Open();
         for (Query1.First(); !Query1.Eof(); Query1.Next()) {

@@ -56,6 +56,13 @@ void WriteCsv(const std::string& path, const std::vector<std::string>& lines) {
         Msg().ShowFileNotWritten(path, error);
 }
 
+// The written tests a karte lists: the person's own and those that name no known person (NULL,
+// or a number no row holds), which no other karte would list; pu is the person's row.
+const char* const kWriteTestsFrom =
+    " FROM tbl_WriteTestHistory a LEFT OUTER JOIN mst_User pu ON pu.UserID = a.UserID";
+const char* const kWriteTestsOfKarte =
+    " WHERE (a.UserID = CAST(? AS integer) OR pu.UserID IS NULL)";
+
 // The key of the chosen row; invalid when none is chosen.
 QVariant ChosenKey(QTreeWidget* list) {
     const QList<QTreeWidgetItem*> sel = list->selectedItems();
@@ -290,7 +297,11 @@ std::vector<std::string> TFormUserSetup::TrainingCells(const CQuery& q, bool for
     const int trainingId = q.FieldByName("TrainingID").AsInteger();
     std::map<std::string, bool> flags;
     std::string name;
-    TrainingFlags(trainingId, flags, name);
+    if (!TrainingFlags(trainingId, flags, name)) {
+        // What the run stored is shown: its score, time and count.
+        name = q.FieldByName("StoredTrainingName").AsString();
+        for (const char* f : {"ResultMarkFlg", "ResultTimeFlg", "CountFlg"}) flags[f] = true;
+    }
     std::vector<std::string> cells;
     const std::string date = q.FieldByName("TrainingDate").AsString();
     cells.push_back(forCsv ? SlashDate(date) : ShownDate(date));
@@ -340,12 +351,18 @@ std::vector<std::string> TFormUserSetup::TrainingCells(const CQuery& q, bool for
 }
 
 namespace {
-const char* const kTrainingSelect =
+// A run of a training the karte's list of trainings does not hold is named by its row, or by
+// the stored number when no row names it.
+const std::string kTrainingSelect =
     "SELECT TrainingDate, TrainingTime, TrainingID, Kind1, Kind2, Level, Speed, "
     "CAST(FLOOR(ResultMark) AS integer) AS ResultMark, ResultTime, Count, ResultAnswer, "
-    "ResultNotAnswer "
-    "FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer)";
-}
+    "ResultNotAnswer, " +
+    CodeNameSql(
+        "(SELECT t.TrainingName FROM mst_Training t WHERE t.TrainingID = "
+        "tbl_TrainingHistory.TrainingID)",
+        "TrainingID") +
+    " AS StoredTrainingName FROM tbl_TrainingHistory WHERE UserID = CAST(? AS integer)";
+}  // namespace
 
 void TFormUserSetup::ComboTrainingChange() {
     try {
@@ -488,10 +505,10 @@ void TFormUserSetup::CountWriteTestHist(int choice) {
             ComboWriteTest->currentIndex() > 0 ? ComboWriteTest->currentData().toInt() : 0;
         QueryWriteTestHist.Close();
         QueryWriteTestHist.SQL =
-            "SELECT COUNT(*) AS Cnt FROM tbl_WriteTestHistory WHERE UserID = CAST(? AS integer)";
+            std::string("SELECT COUNT(*) AS Cnt") + kWriteTestsFrom + kWriteTestsOfKarte;
         QueryWriteTestHist.SetParams({selectedUserId_});
         if (testId) {
-            QueryWriteTestHist.SQL += " AND WriteTestID = CAST(? AS integer)";
+            QueryWriteTestHist.SQL += " AND a.WriteTestID = CAST(? AS integer)";
             QueryWriteTestHist.Params.push_back(std::to_string(testId));
         }
         QueryWriteTestHist.Open();
@@ -520,12 +537,20 @@ void TFormUserSetup::LoadWriteTestHistPage(int page) {
     try {
         const int testId =
             ComboWriteTest->currentIndex() > 0 ? ComboWriteTest->currentData().toInt() : 0;
+        // Another person's test is marked with the number it names, or as unknown.
         std::string sql =
             "SELECT a.WriteTestDate, a.WriteTestID, a.No, a.ResultMark, a.TrainerUserID, "
-            "a.Comment, "
-            "b.FamilyName || '　' || b.Name AS FullName FROM tbl_WriteTestHistory a "
-            "LEFT OUTER JOIN mst_User b ON a.TrainerUserID = b.UserID WHERE a.UserID = CAST(? AS "
-            "integer)";
+            "a.Comment, " +
+            CodeNameSql("c.WriteTestName", "a.WriteTestID") +
+            " AS WriteTestName, "
+            "CASE WHEN pu.UserID IS NULL THEN '利用者 ' || COALESCE(" +
+            CodeNameSql("NULL", "a.UserID") +
+            ", '不明') END AS OtherPerson, "
+            "b.FamilyName || '　' || b.Name AS FullName" +
+            kWriteTestsFrom +
+            " LEFT OUTER JOIN mst_User b ON a.TrainerUserID = b.UserID"
+            " LEFT OUTER JOIN mst_WriteTest c ON a.WriteTestID = c.WriteTestID" +
+            kWriteTestsOfKarte;
         std::vector<std::optional<std::string>> p = {selectedUserId_};
         if (testId) {
             sql += " AND a.WriteTestID = CAST(? AS integer)";
@@ -541,16 +566,11 @@ void TFormUserSetup::LoadWriteTestHistPage(int page) {
         ListWriteTestHist->clear();
         for (QueryWriteTestHist.First(); !QueryWriteTestHist.Eof(); QueryWriteTestHist.Next()) {
             const CQuery& q = QueryWriteTestHist;
-            QStringList row{Q(ShownDate(q.FieldByName("WriteTestDate").AsString()))};
-            if (allTests_) {
-                std::string name;
-                CQuery& t = DataModuleDB->QueryWriteTest;
-                for (t.First(); !t.Eof(); t.Next())
-                    if (t.FieldByName("WriteTestID").AsInteger() ==
-                        q.FieldByName("WriteTestID").AsInteger())
-                        name = t.FieldByName("WriteTestName").AsString();
-                row << Q(name);
-            }
+            QString date = Q(ShownDate(q.FieldByName("WriteTestDate").AsString()));
+            if (!q.FieldByName("OtherPerson").IsNull())
+                date += QStringLiteral("　") + Q(q.FieldByName("OtherPerson").AsString());
+            QStringList row{date};
+            if (allTests_) row << Q(q.FieldByName("WriteTestName").AsString());
             row << Q(q.FieldByName("ResultMark").AsString())
                 << Q(q.FieldByName("FullName").AsString())
                 << Q(OneLineComment(

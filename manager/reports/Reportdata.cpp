@@ -233,19 +233,22 @@ std::string CReportData::MenuGroupId(const std::string& userId) {
 std::vector<MenuItem> CReportData::MenuItems(const std::string& groupId) {
     std::vector<MenuItem> v;
     if (groupId.empty()) return v;  // no own menu: an empty table
-    Run("SELECT b.TrainingID, b.Kind1, b.Kind2, b.Level, COALESCE(c.TrainingName, '') AS "
-        "TrainingName, COALESCE(d.Name, '') AS Kind1Name, COALESCE(e.Name, '') AS LevelName, "
-        "COALESCE(f.Name || '問', '') AS CountName, b.Count || '問' AS CountName3 "
-        "FROM mst_TrainingGroup a INNER JOIN mst_TrainingGroupDetail b ON a.TrainingGroupID = "
-        "b.TrainingGroupID "
-        "LEFT OUTER JOIN mst_Training c ON b.TrainingID = c.TrainingID "
-        "LEFT OUTER JOIN mst_TrainingPara d ON d.TrainingID = b.TrainingID AND d.ParaAttribute = "
-        "1 AND d.No = b.Kind1 "
-        "LEFT OUTER JOIN mst_TrainingPara e ON e.TrainingID = b.TrainingID AND e.ParaAttribute = "
-        "3 AND e.No = b.Level "
-        "LEFT OUTER JOIN mst_TrainingPara f ON f.TrainingID = b.TrainingID AND f.ParaAttribute = "
-        "5 AND f.No = b.Count "
-        "WHERE a.TrainingGroupID = CAST(? AS integer) ORDER BY b.DetailNo",
+    // An item of a training no row names prints the stored number.
+    const std::string name =
+        "COALESCE(" + CodeNameSql("c.TrainingName", "b.TrainingID") + ", '') AS TrainingName, ";
+    Run("SELECT b.TrainingID, b.Kind1, b.Kind2, b.Level, " + name +
+            "COALESCE(d.Name, '') AS Kind1Name, COALESCE(e.Name, '') AS LevelName, "
+            "COALESCE(f.Name || '問', '') AS CountName, b.Count || '問' AS CountName3 "
+            "FROM mst_TrainingGroup a INNER JOIN mst_TrainingGroupDetail b "
+            "ON a.TrainingGroupID = b.TrainingGroupID "
+            "LEFT OUTER JOIN mst_Training c ON b.TrainingID = c.TrainingID "
+            "LEFT OUTER JOIN mst_TrainingPara d ON d.TrainingID = b.TrainingID "
+            "AND d.ParaAttribute = 1 AND d.No = b.Kind1 "
+            "LEFT OUTER JOIN mst_TrainingPara e ON e.TrainingID = b.TrainingID "
+            "AND e.ParaAttribute = 3 AND e.No = b.Level "
+            "LEFT OUTER JOIN mst_TrainingPara f ON f.TrainingID = b.TrainingID "
+            "AND f.ParaAttribute = 5 AND f.No = b.Count "
+            "WHERE a.TrainingGroupID = CAST(? AS integer) ORDER BY b.DetailNo",
         {groupId});
     for (q_.First(); !q_.Eof(); q_.Next()) {
         MenuItem m;

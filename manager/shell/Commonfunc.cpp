@@ -272,11 +272,15 @@ TrainingHistorySql CCommonFunc::BuildTrainingHistorySql(const std::string& userI
         // A text another program stored that is no date is shown as stored, never read as one.
         "SELECT COALESCE(" + SlashDaySql("a.TrainingDate") +
         ", a.TrainingDate) AS TrainingDate, "
-        "a.TrainingID, "
-        "b.TrainingName, a.TrainingSecond || '秒' AS TrainingSecond, "
+        "a.TrainingID, " +
+        // A run of a training no row names is listed under its stored number, with what it
+        // stored.
+        CodeNameSql("b.TrainingName", "a.TrainingID") +
+        " AS TrainingName, a.TrainingSecond || '秒' AS TrainingSecond, "
         "CAST(FLOOR(a.ResultMark) AS integer) AS ResultMark, "
-        "ROUND(a.ResultTime / 1000.0, 1) || '秒' AS ResultTime, b.CountFlg, b.ResultMarkFlg, "
-        "b.ResultTimeFlg, "
+        "ROUND(a.ResultTime / 1000.0, 1) || '秒' AS ResultTime, "
+        "COALESCE(b.CountFlg, true) AS CountFlg, COALESCE(b.ResultMarkFlg, true) AS "
+        "ResultMarkFlg, COALESCE(b.ResultTimeFlg, true) AS ResultTimeFlg, "
         "COALESCE(c.Name, '') AS Kind1Name, COALESCE(c.Name2, '') AS Kind1Name2, "
         "COALESCE(d.Name, '') AS Kind2Name, COALESCE(d.Name2, '') AS Kind2Name2, "
         "COALESCE(e.Name, '') AS LevelName, COALESCE(e.Name2, '') AS LevelName2, "
@@ -285,7 +289,7 @@ TrainingHistorySql CCommonFunc::BuildTrainingHistorySql(const std::string& userI
         "a.Count || '問' AS CountName3";
     s.FromOrder =
         " FROM tbl_TrainingHistory a"
-        " INNER JOIN mst_Training b ON a.TrainingID = b.TrainingID"
+        " LEFT OUTER JOIN mst_Training b ON a.TrainingID = b.TrainingID"
         " LEFT OUTER JOIN mst_TrainingPara c ON c.TrainingID = a.TrainingID AND c.ParaAttribute = "
         "1 AND c.No = a.Kind1"
         " LEFT OUTER JOIN mst_TrainingPara d ON d.TrainingID = a.TrainingID AND d.ParaAttribute = "

@@ -200,6 +200,31 @@ TEST_F(CommonFuncTest, PersonListFiltersByKanaRow) {
     EXPECT_EQ(q.FieldCount(), 33);
 }
 
+// A run of a training no row names (another program's, one removed since) stays in the
+// session's runs, under its stored number, with the score and time it stored.
+TEST_F(CommonFuncTest, AGuidedRunOfATrainingNoRowNamesIsListedUnderItsNumber) {
+    if (!env) return;
+    env->Exec(
+        "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
+        "TrainingID, GroupHistoryNo, TrainingSecond, Level, Count, ResultMark, ResultTime) VALUES "
+        "(1, '20240402', '101500', 1, 1, 3, 42, 2, 10, 85, 1549),"
+        "(1, '20240402', '102000', 2, 9999, 3, 30, 1, 7, 61.5, 2000)");
+    TrainingHistorySql s = CCommonFunc::BuildTrainingHistorySql("1", "3");
+    CQuery q(&env->Dm().Database);
+    q.SQL = s.Select + s.FromOrder;
+    for (auto& p : s.Params) q.Params.push_back(p);
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 2);
+    q.Next();
+    EXPECT_EQ(q.FieldByName("TrainingName").AsString(), "9999（登録値）");
+    EXPECT_EQ(q.FieldByName("ResultMark").AsString(), "61");
+    EXPECT_EQ(q.FieldByName("ResultTime").AsString(), "2.0秒");
+    EXPECT_EQ(q.FieldByName("CountName3").AsString(), "7問");
+    EXPECT_TRUE(q.FieldByName("ResultMarkFlg").AsBoolean());
+    EXPECT_TRUE(q.FieldByName("ResultTimeFlg").AsBoolean());
+    EXPECT_TRUE(q.FieldByName("CountFlg").AsBoolean());
+}
+
 TEST_F(CommonFuncTest, GuidedTrainingRunsShowWholeScoresByFloor) {
     if (!env) return;
     env->Exec(

@@ -222,8 +222,8 @@ protected:
         if (screen) opened.insert(kind);
         return screen.get();
     }
-    // Chooses the row of the list whose key is id (the first row for -1); false when there is
-    // none, a failure unless rows may be missing (a stored value that hides its row).
+    // Chooses the row of the list whose key is id (the first row for -1); false, and a
+    // failure, when there is none.
     bool Choose(QTreeWidget* list, int id) {
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             if (id < 0 || list->topLevelItem(i)->data(0, Qt::UserRole).toInt() == id) {
@@ -231,7 +231,7 @@ protected:
                 list->topLevelItem(i)->setSelected(true);
                 return true;
             }
-        if (!rowsMayBeMissing) ADD_FAILURE() << "no row " << id;
+        ADD_FAILURE() << "no row " << id;
         return false;
     }
     // A modal dialog opened by click: act on it, then OK or cancel.
@@ -388,7 +388,6 @@ protected:
 
     ptest::FakeMain main;
     std::unique_ptr<TFormBase> screen;
-    bool rowsMayBeMissing = false;
     std::set<int> opened;  // the factory's kinds the targets reached
 };
 
@@ -861,30 +860,6 @@ std::vector<StoredForm> StoredForms() {
     };
 }
 
-// The values that hide their row from the screen that saves it, so its save is never reached
-// there: the screen, the column and the form. Every other case must reach the save.
-struct HiddenRow {
-    const char* Target;
-    const char* Column;
-    const char* Form;
-};
-constexpr HiddenRow kHiddenRows[] = {
-    // An institution, a training attribute or a person no list holds: the row is not listed.
-    {"カルテ", "institutionid", "outside every list of choices"},
-    {"トレーニング管理", "trainingattribute", "outside every list of choices"},
-    {"トレーニング設定", "trainingattribute", "outside every list of choices"},
-    {"筆記試験結果", "userid", "NULL"},
-    {"筆記試験結果", "userid", "outside every list of choices"},
-    {"筆記試験結果（かなひろい）", "userid", "NULL"},
-    {"筆記試験結果（かなひろい）", "userid", "outside every list of choices"},
-};
-
-bool HidesItsRow(const std::string& target, const std::string& column, const std::string& form) {
-    return std::any_of(std::begin(kHiddenRows), std::end(kHiddenRows), [&](const HiddenRow& h) {
-        return target == h.Target && column == h.Column && form == h.Form;
-    });
-}
-
 class StoredValueTest : public FieldWalkTest, public ::testing::WithParamInterface<int> {
 protected:
     std::vector<Column> Columns(const std::string& table) {
@@ -936,7 +911,6 @@ TEST_P(StoredValueTest, AnUneditedSaveStoresEveryColumnAsItWas) {
     if (!env) return;
     const StoredForm form = StoredForms().at(static_cast<size_t>(GetParam()));
     SCOPED_TRACE(form.What);
-    rowsMayBeMissing = true;
     const std::vector<Target> targets = Targets();
     std::vector<std::string> tables;
     for (const Target& t : targets) {
@@ -970,12 +944,10 @@ TEST_P(StoredValueTest, AnUneditedSaveStoresEveryColumnAsItWas) {
             for (const auto& columns : cases) {
                 restore();
                 std::string what = form.What;
-                bool hidden = false;
                 for (const auto& [r, c] : columns) {
                     env->Exec("UPDATE " + r->Table + " SET " + c.Name + " = " + *form.Sql(c) +
                               " WHERE " + r->Where);
                     if (!form.WholeRow) what += " in " + c.Name;
-                    hidden = hidden || HidesItsRow(t.What, c.Name, form.What);
                 }
                 SCOPED_TRACE(what);
                 std::vector<std::vector<QJsonObject>> before;
@@ -988,12 +960,9 @@ TEST_P(StoredValueTest, AnUneditedSaveStoresEveryColumnAsItWas) {
                     for (int q = 0; q < 3; ++q) rec.QueueAnswer(ptest::Yes());
                     return true;
                 });
-                // A value that hides its row from the screen (an institution no list shows) is
-                // not saved there: those are listed, and every other case reaches the save.
-                EXPECT_EQ(reached, !hidden)
-                    << (hidden ? "listed as hiding its row, yet the save was reached: "
-                               : "the save was never reached: ")
-                    << t.What << ", " << what;
+                // No stored value hides its row: a code outside every list, a person no row
+                // names, still lists the row where it is saved.
+                EXPECT_TRUE(reached) << "the save was never reached: " << t.What << ", " << what;
                 if (!reached) continue;
                 bool asked = false;
                 QString refused;

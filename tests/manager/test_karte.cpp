@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <map>
 #include <optional>
 
 #include "manager/people/Historytext.h"
@@ -189,6 +190,21 @@ TEST_F(KarteTest, TrainingHistoryPagesNineteenRowsAndNarrowsColumnsForOneTrainin
     EXPECT_EQ(f->ListTrainingHist->columnWidth(1), 150);
 }
 
+// A run of a training no row names is listed under the stored number, with the score, time
+// and count it stored.
+TEST_F(KarteTest, ARunOfATrainingNoRowNamesIsListedUnderItsNumber) {
+    AddRuns(1, 9999);
+    auto f = OpenKarte();
+    ASSERT_EQ(f->ListTrainingHist->topLevelItemCount(), 1);
+    QTreeWidgetItem* run = f->ListTrainingHist->topLevelItem(0);
+    const struct {
+        int column;
+        const char* shown;
+    } cells[] = {{1, "9999（登録値）"}, {6, "85"}, {7, "13.3 秒"}, {8, "10"}, {9, "9"}, {10, "1"}};
+    for (const auto& c : cells)
+        EXPECT_EQ(run->text(c.column), QString::fromUtf8(c.shown)) << c.column;
+}
+
 TEST_F(KarteTest, SavingFromTheKarteKeepsThePatientInTheInstitution) {
     auto f = OpenKarte();
     rec.QueueAnswer(Yes());
@@ -197,6 +213,75 @@ TEST_F(KarteTest, SavingFromTheKarteKeepsThePatientInTheInstitution) {
     EXPECT_EQ(S("SELECT InstitutionID FROM mst_User WHERE UserID = 10"), "1");
     ASSERT_EQ(f->ListUser->topLevelItemCount(), 1);  // still in the trainer's list
     EXPECT_EQ(f->ListUser->topLevelItem(0)->text(3), "u1");
+}
+
+// A patient of an institution no row names is in no staff member's institutions: the karte of
+// a trainer with one institution still lists them, with the stored number; a patient of another
+// institution that exists is not the trainer's and stays out.
+TEST_F(KarteTest, APatientOfAnInstitutionNoRowNamesIsListedWithTheStoredNumber) {
+    AddInstitution(2, "B", "あさがお苑");
+    AddPerson(11, "u2", "ワダ", 2);
+    AddPerson(12, "u3", "ワタナベ", 1000);
+    TFormUserSetup f(nullptr, &main);
+    f.SetMode(usmKarte);
+    ASSERT_EQ(f.ComboListInstitution->count(), 1);  // the trainer's one institution
+    std::map<int, QString> listed;
+    for (int i = 0; i < f.ListUser->topLevelItemCount(); ++i)
+        listed[f.ListUser->topLevelItem(i)->data(0, Qt::UserRole).toInt()] =
+            f.ListUser->topLevelItem(i)->text(5);
+    EXPECT_EQ(listed, (std::map<int, QString>{{10, QStringLiteral("ひまわり苑")},
+                                              {12, QStringLiteral("1000（登録値）")}}));
+}
+
+// A written test that names no known person (NULL, 0, a number no row holds) belongs to no
+// karte, so every karte lists it, marked with what it names; another known person's test is
+// not listed. Opened and saved unedited, it is stored as it was.
+TEST_F(KarteTest, AWrittenTestNamingNoKnownPersonIsListedMarkedAndKeptByAnUneditedSave) {
+    AddPerson(11, "u2", "ワダ", 1);
+    env->Exec(
+        "INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, ResultMark, "
+        "TrainerUserID, Comment) VALUES (10, '20240301', 1, 2, 21, 1, 'a'), "
+        "(NULL, '20240302', 2, 2, 22, 1, 'b'), (1000, '20240303', 3, 2, 23, 1, 'c'), "
+        "(0, '20240304', 4, 77, 24, 1, 'd'), (11, '20240305', 5, 2, 25, 1, 'e')");
+    auto f = OpenKarte();
+    f->resize(640, 420);
+    f->show();
+    f->Page->setCurrentWidget(f->TabSheetWriteTestHist);
+    const struct {
+        int no;
+        QString date, test;
+    } cases[] = {
+        {4, QStringLiteral("2024/03/04　利用者 不明"), QStringLiteral("77（登録値）")},
+        {3, QStringLiteral("2024/03/03　利用者 1000（登録値）"), QStringLiteral("かなひろい")},
+        {2, QStringLiteral("2024/03/02　利用者 不明"), QStringLiteral("かなひろい")},
+        {1, QStringLiteral("2024/03/01"), QStringLiteral("かなひろい")},
+    };
+    ASSERT_EQ(f->ListWriteTestHist->topLevelItemCount(), 4);
+    EXPECT_EQ(f->PanelWHPage->text(), "001/001");
+    Shot(f.get(), "karte-writetests-of-no-known-person");
+    const std::string before =
+        S("SELECT json_agg(t ORDER BY No)::text FROM tbl_WriteTestHistory t");
+    for (int i = 0; i < 4; ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.no);
+        QTreeWidgetItem* row = f->ListWriteTestHist->topLevelItem(i);
+        EXPECT_EQ(row->data(0, Qt::UserRole).toInt(), c.no);
+        EXPECT_EQ(row->text(0), c.date);
+        EXPECT_EQ(row->text(1), c.test);
+        ASSERT_TRUE(solvane::test::Press(f->ListWriteTestHist->viewport(),
+                                         f->ListWriteTestHist->visualItemRect(row).center()));
+        bool opened = false;
+        OnNextModal([&](QWidget* w) {
+            auto* d = qobject_cast<TDlgPaperTestResultSet*>(w);
+            ASSERT_NE(d, nullptr);
+            opened = true;
+            EXPECT_TRUE(solvane::test::Press(d->BitBtnSet));
+        });
+        rec.QueueAnswer(Yes());
+        ASSERT_TRUE(solvane::test::Press(f->ButtonWriteTestHistMod));
+        EXPECT_TRUE(opened);
+    }
+    EXPECT_EQ(S("SELECT json_agg(t ORDER BY No)::text FROM tbl_WriteTestHistory t"), before);
 }
 
 TEST_F(KarteTest, TrainingCsvUsesTheDialogRangeAndCp932WithCrLf) {

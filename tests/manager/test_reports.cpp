@@ -33,6 +33,7 @@
 #include "manager/people/_formhomesetup.h"
 #include "manager/people/_formusersetup.h"
 #include "manager/reports/Registerreports.h"
+#include "manager/reports/Reportdata.h"
 #include "manager/reports/Reportparts.h"
 #include "manager/reports/_dlgkarteprint.h"
 #include "manager/reports/_dlgprogressprint.h"
@@ -201,6 +202,17 @@ protected:
 // name it holds: each prints whole inside its box by the font's own measure, clear of every other
 // text and picture of its band. A given name of nine characters, and names of the screens' limit
 // (20 + 20 characters, an institution of 100 bytes), on all three reports.
+// The progress report's menu prints an item of a training no row names under the stored
+// number, beside the named ones.
+TEST_F(ReportTest, AMenuItemOfATrainingNoRowNamesPrintsTheStoredNumber) {
+    GiveMenu({1, 9999});
+    CReportData data(&env->Dm().Database);
+    std::vector<std::string> names;
+    for (const MenuItem& m : data.MenuItems(data.MenuGroupId("10")))
+        names.push_back(m.TrainingName);
+    EXPECT_EQ(names, (std::vector<std::string>{"クリック１２３", "9999（登録値）"}));
+}
+
 TEST_F(ReportTest, NamesOfAnyLengthPrintWholeAndClearOfTheirNeighboursOnEveryReport) {
     env->Exec(
         "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, "

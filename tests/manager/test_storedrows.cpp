@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <set>
 
 #include "manager/content/Registercontent.h"
 #include "manager/people/Registerpeople.h"
@@ -146,31 +145,22 @@ TEST_F(StoredRowsTest, EveryStoredFormKeepsItsRowInEveryListAndTheStaffLogin) {
         const char* where;
         int id;
         std::vector<Place> places;
-        std::set<std::string> selects;  // columns that decide which list the row belongs to
         bool logsIn;
         bool byTrainer;  // the list is the trainer's (the karte): his institutions' patients
     } rows[] = {
-        {"mst_User", "UserID = 10", 10, {{"ButtonUserSetup", "ListUser"}}, {}, false, false},
-        {"mst_User",
-         "UserID = 10",
-         10,
-         {{"ButtonKarte", "ListUser"}},
-         {"institutionid"},
-         false,
-         true},
-        {"mst_User", "UserID = 20", 20, {{"ButtonAdminSetup", "ListUser"}}, {}, true, false},
+        {"mst_User", "UserID = 10", 10, {{"ButtonUserSetup", "ListUser"}}, false, false},
+        {"mst_User", "UserID = 10", 10, {{"ButtonKarte", "ListUser"}}, false, true},
+        {"mst_User", "UserID = 20", 20, {{"ButtonAdminSetup", "ListUser"}}, true, false},
         {"mst_Institution",
          "InstitutionID = 1",
          1,
          {{"ButtonHomeSetup", "ListHome"}},
-         {},
          false,
          false},
         {"mst_TrainingGroup",
          "TrainingGroupID = 900",
          900,
          {{"ButtonTrainingSetup", "ListTraining"}},
-         {"trainingattribute"},
          false,
          false},
     };
@@ -185,7 +175,6 @@ TEST_F(StoredRowsTest, EveryStoredFormKeepsItsRowInEveryListAndTheStaffLogin) {
     int walked = 0;
     for (const Row& r : rows) {
         for (const Column& c : Columns(r.table)) {
-            if (r.selects.count(c.name)) continue;
             std::vector<std::string> forms;
             if (c.nullable) forms.push_back("NULL");
             if (c.type == "integer") forms.push_back("1000");

@@ -19,6 +19,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
 #include "tests/manager/Peoplefixture.h"
+#include "tests/support/PersonInput.h"
 
 using namespace manager;
 using namespace ptest;
@@ -256,6 +257,40 @@ TEST_F(UserSetupTest, StaffNeedAPasswordAndRightsAndKeepTheirInstitutionLinks) {
     rec.QueueAnswer(Yes());
     f->BitBtnUserUpd->click();
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_TrainerInstitution"), "0");
+}
+
+// A staff member's link to an institution no row names (another program's, one taken out of the
+// table) is shown under the stored number, in the list and on the record, and an unedited save,
+// which writes the links again, keeps it.
+TEST_F(UserSetupTest, AStaffLinkToAnInstitutionNoRowNamesIsShownAndKept) {
+    AddInstitution(1, "A", "甲");
+    AddPerson(20, "t20", "スズキ", 1, false, true);
+    env->Exec(
+        "INSERT INTO mst_TrainerInstitution (TrainerUserID, InstitutionID) VALUES (20, 1), "
+        "(20, 1000)");
+    auto f = Open(usmStaff);
+    f->resize(1024, 700);
+    f->show();
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < f->ListUser->topLevelItemCount(); ++i)
+        if (f->ListUser->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 20)
+            row = f->ListUser->topLevelItem(i);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(5), QStringLiteral("甲, 1000（登録値）"));
+    ASSERT_TRUE(
+        solvane::test::Press(f->ListUser->viewport(), f->ListUser->visualItemRect(row).center()));
+    ASSERT_TRUE(solvane::test::Press(f->BitBtnUserSelect));
+    QStringList linked;
+    for (int i = 0; i < f->ListInstitution->count(); ++i)
+        linked << f->ListInstitution->item(i)->text();
+    EXPECT_EQ(linked, QStringList({QStringLiteral("甲"), QStringLiteral("1000（登録値）")}));
+    rec.Clear();
+    rec.QueueAnswer(Yes());
+    ASSERT_TRUE(solvane::test::Press(f->BitBtnUserUpd));
+    EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
+    EXPECT_EQ(S("SELECT string_agg(InstitutionID::text, ',' ORDER BY InstitutionID) FROM "
+                "mst_TrainerInstitution WHERE TrainerUserID = 20"),
+              "1,1000");
 }
 
 TEST_F(UserSetupTest, TheAdminAccountIsProtectedAndOnlyAdminChangesItsPassword) {

@@ -67,6 +67,7 @@ TEST_F(MenuTest, ListShowsLiveRecommendedMenusAndMoveButtonsFollowTheSelection) 
     AddMenu(103, 3, "夜", 1);
     AddMenu(104, 4, "消した", 1, true, true);
     AddMenu(105, 1, "本人", 2);
+    env->Exec("INSERT INTO mst_Patient (PatientUserID, TrainingGroupID) VALUES (10, 105)");
     TFormTraining f;
     f.show();
     EXPECT_EQ(f.TabTraining->count(), 2);  // 推奨トレーニング管理 and 個人メニュー
@@ -94,6 +95,49 @@ TEST_F(MenuTest, ListShowsLiveRecommendedMenusAndMoveButtonsFollowTheSelection) 
     Select(f.ListTraining, 0);
     EXPECT_FALSE(f.BitBtnUp->isEnabled());
     EXPECT_FALSE(f.BitBtnDown->isEnabled());
+}
+
+// A menu of a kind no list is for (the removed tab's 3, another program's 1000), or a patient's
+// menu no patient is linked to, is listed among the recommended menus with its stored kind, and
+// an unedited save keeps that kind and its items; the default menus have a list of their own. A
+// patient's menu whose person no row names stays on the patients' tab under the stored number.
+TEST_F(MenuTest, AMenuOfAKindOrAPersonNoListHoldsIsListedWithTheStoredValue) {
+    AddMenu(101, 1, "朝", 1);
+    AddMenu(102, 2, "他", 1000);
+    AddMenu(103, 3, "判定", 3);
+    AddMenu(104, 4, "だれのでも", 2);
+    AddMenu(105, 5, "だれか", 2);
+    AddItem(102, 1, "1, 0, 0, 1, 0, 0, 0, 1");
+    AddItem(102, 2, "9999, 0, 0, 1, 0, 0, 0, 1");
+    env->Exec("INSERT INTO mst_Patient (PatientUserID, TrainingGroupID) VALUES (5000, 105)");
+    TFormTraining f;
+    f.show();
+    EXPECT_EQ(Column(f.ListTraining, 0),
+              QStringList({QStringLiteral("朝"), QStringLiteral("他［種別 1000（登録値）］"),
+                           QStringLiteral("判定［種別 3（登録値）］"),
+                           QStringLiteral("だれのでも［種別 2（登録値）］")}));
+
+    ASSERT_TRUE(solvane::test::Press(
+        f.ListTraining->viewport(),
+        f.ListTraining->visualItemRect(f.ListTraining->topLevelItem(1)).center()));
+    Click(f.BitBtnSelect);
+    ASSERT_NE(f.Detail, nullptr);
+    // An item of a training no row names shows the stored number.
+    EXPECT_EQ(Column(f.Detail->ListTraining, 1),
+              QStringList({QStringLiteral("クリック１２３"), QStringLiteral("9999（登録値）")}));
+    Click(f.Detail->BitBtnUpd);
+    EXPECT_EQ(S("SELECT TrainingAttribute || '|' || Name FROM mst_TrainingGroup WHERE Deleted = "
+                "false AND TrainingGroupID > 105"),
+              "1000|他");
+    EXPECT_EQ(S("SELECT string_agg(TrainingID::text, ',' ORDER BY DetailNo) FROM "
+                "mst_TrainingGroupDetail WHERE TrainingGroupID > 105"),
+              "1,9999");
+    Click(f.BitBtnBack);
+    EXPECT_EQ(Column(f.ListTraining, 0).value(1), QStringLiteral("他［種別 1000（登録値）］"));
+
+    ASSERT_TRUE(solvane::test::Press(f.TabTraining, f.TabTraining->tabRect(1).center()));
+    EXPECT_EQ(Column(f.ListTraining, 0), QStringList({QStringLiteral("だれか")}));
+    EXPECT_EQ(Column(f.ListTraining, 1), QStringList({QStringLiteral("利用者 5000（登録値）")}));
 }
 
 TEST_F(MenuTest, MovingUpSwapsTheSortNumbersInOneTransactionAndKeepsTheMenuSelected) {
