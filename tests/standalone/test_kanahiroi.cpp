@@ -71,7 +71,9 @@ TEST_F(KanaHiroiTest, RunSavesItsRecordAndTheChoicesAreRemembered) {
     ASSERT_GE(other, 0);
     Touch(s, other);
     Grab(host.get(), "holm-kanahiroi-play");
-    while (s->Run.Playing()) Click(s->LabelButtonNext);
+    // Page by page to the end; a press that is not taken ends the loop too.
+    for (int page = 0; page < 50 && s->Run.Playing(); ++page) Click(s->LabelButtonNext);
+    ASSERT_FALSE(s->Run.Playing());
     ASSERT_TRUE(s->PanelOutput->isVisible());
     const int score = std::max(0, (g.Hits() - 1) * 100 / g.Count());
     EXPECT_EQ(s->PanelTensuu->Caption(), QStringLiteral("%1点").arg(score));
