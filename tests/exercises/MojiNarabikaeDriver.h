@@ -14,29 +14,23 @@ using exercises::CMojiNarabikaeGame;
 using exercises::CMojiNarabikaeRun;
 using exercises::TMojiNarabikaePages;
 
-// How a button is pressed: through its window as a person does, unless a test says otherwise.
-using Press = void (*)(QWidget*);
-inline void PressThroughWindow(QWidget* w) { exercisetest::Click(w); }
-
 // Clicks the first `letters` letters of the word (all of them by default).
-inline void ClickWord(TMojiNarabikaePages* p, const CMojiNarabikaeRun& run, int letters = 99,
-                      Press press = PressThroughWindow) {
+inline void ClickWord(TMojiNarabikaePages* p, const CMojiNarabikaeRun& run, int letters = 99) {
     const CMojiNarabikaeGame& g = run.Game();
     for (int i = 0; i < g.Count && i < letters; ++i)
         for (int s = g.First; s < g.First + g.Count; ++s)
             if (!run.SlotTaken(s) && g.ShuffledLetter(s) == g.Word[i]) {
-                press(p->LabelButtonMoji[s]);
+                exercisetest::Click(p->LabelButtonMoji[s]);
                 break;
             }
 }
 
 // Types a text on the kana keyboard, key by key.
-inline void TypeKana(client::TFrameInputAiueo* keyboard, const QString& text,
-                     Press press = PressThroughWindow) {
+inline void TypeKana(client::TFrameInputAiueo* keyboard, const QString& text) {
     for (QChar c : text)
         for (client::TLabelButton* key : keyboard->KanaKeys)
             if (key->Caption() == QString(c)) {
-                press(key);
+                exercisetest::Click(key);
                 break;
             }
 }

@@ -26,9 +26,21 @@ protected:
         return rec[0];
     }
 
-    static void Type(QWidget* edit, const QString& text) {
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
+    // The answer typed into its field and sent with Enter.
+    static void Type(QWidget* edit, const QString& text,
+                     std::source_location where = std::source_location::current()) {
+        exercisetest::Type(edit, text, where);
+        KeyOnWindow(edit, Qt::Key_Return);
+    }
+
+    // A key pressed on the field's window, as a person does, with no check that it reaches the
+    // field: a drill takes Return and the letters of its answer field in an application filter.
+    static void KeyOnWindow(QWidget* field, Qt::Key key,
+                            std::source_location where = std::source_location::current()) {
+        if (field->window()->focusWidget() != field)
+            ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+                << "the keys go elsewhere, not to " << field->objectName().toStdString();
+        QTest::keyClick(field->window()->windowHandle(), key);
     }
 
     // Runs the screen's one-shot timer through the judgement and, when one

@@ -15,7 +15,7 @@ TEST_F(CountingTest, Kazoe100CountsToTheEndAndSavesNothing) {
     auto* s = Open<TFormPlay100Kazoe>(3);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->LevelSelect.Selected, 2);  // 普通 by default
-    QTest::mousePress(s->LabelButtonLevel[2], Qt::LeftButton);
+    Click(s->LabelButtonLevel[2]);
     Click(s->LabelButtonStart);
     EXPECT_EQ(host->PanelMainTitle->Caption(),
               QStringLiteral("【１～１００数え】 トレーニング　　[速く]"));

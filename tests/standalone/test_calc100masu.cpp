@@ -44,8 +44,8 @@ TEST_F(Calc100MasuTest, RunCountsRightWrongAndTimedOut) {
     auto* s = Open();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->MasuSelect.Selected, 1);
-    QTest::mousePress(s->LabelButtonKind[3], Qt::LeftButton);  // 三則混合
-    QTest::mousePress(s->FrameSpeedSelect->Select.Button(5), Qt::LeftButton);
+    Click(s->LabelButtonKind[3]);  // 三則混合
+    Click(s->FrameSpeedSelect->Select.Button(5));
     Click(s->LabelButtonStart);
     EXPECT_EQ(host->PanelMainTitle->Caption(),
               QStringLiteral("【１００マス計算】 トレーニング　[三則混合レベル1, 制限1秒]"));
@@ -70,9 +70,9 @@ TEST_F(Calc100MasuTest, RunCountsRightWrongAndTimedOut) {
                 if ((s->LabelButtonAns[i]->Caption().toInt() == answer) == (k < 40)) pick = i;
             ASSERT_GE(pick, 0);
             if (k == 0)
-                QTest::keyClick(s, static_cast<Qt::Key>(Qt::Key_1 + pick));
+                exercisetest::Key(s, static_cast<Qt::Key>(Qt::Key_1 + pick));
             else
-                QTest::mouseClick(s->LabelButtonAns[pick], Qt::LeftButton);
+                Click(s->LabelButtonAns[pick]);
             ASSERT_EQ(s->Run.Phase(), Phase::Holding);  // showing the choice
             s->TimerWaitTimer();
         }
@@ -94,8 +94,8 @@ TEST_F(Calc100MasuTest, RunCountsRightWrongAndTimedOut) {
     // 100 cells are remembered and recorded in the kind byte.
     Click(s->FrameLevelNext->LabelButton3);  // レベル選択
     ASSERT_TRUE(s->PanelInput->isVisible());
-    QTest::mousePress(s->LabelButtonMasu2, Qt::LeftButton);
-    QTest::mousePress(s->LabelButtonKind[1], Qt::LeftButton);  // 引き算
+    Click(s->LabelButtonMasu2);
+    Click(s->LabelButtonKind[1]);  // 引き算
     Click(s->LabelButtonStart);
     ASSERT_EQ(s->Count, 100);
     for (int k = 0; k < 100; ++k) {

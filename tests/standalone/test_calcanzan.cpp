@@ -21,7 +21,7 @@ void Choose(TFormPlayCalcAnzan* s, bool right) {
     const int answer = s->Run.Current().Answer;
     for (client::TLabelButton* b : s->LabelButtonAns)
         if ((b->Caption().toInt() == answer) == right) {
-            QTest::mouseClick(b, Qt::LeftButton);
+            Click(b);
             return;
         }
     FAIL() << "no button to choose";
@@ -34,8 +34,8 @@ TEST_F(CountingTest, Calc3TakuRunWithSecondPassIsTimedAndSaved) {
     auto* s = Open<TFormPlayCalcAnzan>(11);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->ThreeChoice, 1);
-    QTest::mousePress(s->LabelButtonKind[5], Qt::LeftButton);  // 混合（＋－×）
-    QTest::mousePress(s->FrameLevelSelect->Select.Button(11), Qt::LeftButton);
+    Click(s->LabelButtonKind[5]);  // 混合（＋－×）
+    Click(s->FrameLevelSelect->Select.Button(11));
     Click(s->LabelButtonStart);
     EXPECT_EQ(host->PanelMainTitle->Caption(),
               QStringLiteral("【計算（暗算三択）】 トレーニング　　[混合３則, レベル11]"));
@@ -56,7 +56,7 @@ TEST_F(CountingTest, Calc3TakuRunWithSecondPassIsTimedAndSaved) {
             for (int i = 0; i < 3; ++i)
                 if (s->LabelButtonAns[i]->Caption().toInt() == s->Run.Current().Answer)
                     key = Qt::Key_1 + i;
-            QTest::keyClick(s, static_cast<Qt::Key>(key));
+            exercisetest::Key(s, static_cast<Qt::Key>(key));
         } else {
             Choose(s, q < 7);
         }
@@ -110,7 +110,7 @@ TEST_F(CountingTest, CalcAnzanTypedRunIsSavedWithoutSecondPass) {
     auto* s = Open<TFormPlayCalcAnzan>(12);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->ThreeChoice, 0);
-    QTest::mousePress(s->LabelButtonKind[3], Qt::LeftButton);  // 割り算（÷）
+    Click(s->LabelButtonKind[3]);  // 割り算（÷）
     Click(s->LabelButtonStart);
     EXPECT_EQ(host->PanelMainTitle->Caption(),
               QStringLiteral("【計算（暗算）】 トレーニング　　[割り算, レベル1]"));
@@ -127,8 +127,8 @@ TEST_F(CountingTest, CalcAnzanTypedRunIsSavedWithoutSecondPass) {
         EXPECT_EQ(c.Left, c.Right * c.Answer);
         clock.advance(300);
         // Enter on an empty edit is no answer; letters are not typed.
-        QTest::keyClick(s->EditKotae, Qt::Key_Return);
-        QTest::keyClicks(s->EditKotae, QStringLiteral("x"));
+        KeyOnWindow(s->EditKotae, Qt::Key_Return);
+        KeyOnWindow(s->EditKotae, Qt::Key_X);
         ASSERT_TRUE(s->Run.Accepting());
         Type(s->EditKotae, QString::number(c.Answer));
         EXPECT_EQ(s->LabelKotae->text(), QString::number(c.Answer));

@@ -33,7 +33,7 @@ protected:
         const auto circles = s->Game().Circles;
         for (size_t i = static_cast<size_t>(s->Game().Progress); i < circles.size(); ++i) {
             clock.advance(400);
-            QTest::mouseClick(s->ImagePlay, Qt::LeftButton, {}, Centre(circles[i]));
+            Click(s->ImagePlay, Centre(circles[i]));
         }
     }
 
@@ -46,7 +46,7 @@ TEST_F(Click123Test, ARunIsTimedAndSaved) {
     Start();
     TFormPlayClick123* s = Open();
     ASSERT_NE(s, nullptr);
-    QTest::mousePress(s->FrameLevel->Select.Button(2), Qt::LeftButton);
+    Click(s->FrameLevel->Select.Button(2));
     Click(s->LabelButtonStart);
     EXPECT_TRUE(s->PanelPlay->isVisible());
     EXPECT_EQ(host->PanelMainTitle->Caption(),
@@ -54,7 +54,7 @@ TEST_F(Click123Test, ARunIsTimedAndSaved) {
     ASSERT_EQ(s->Game().Count(), 10);
 
     // A later circle touched first counts for nothing.
-    QTest::mouseClick(s->ImagePlay, Qt::LeftButton, {}, Centre(s->Game().Circles[1]));
+    Click(s->ImagePlay, Centre(s->Game().Circles[1]));
     EXPECT_EQ(s->Game().Progress, 0);
 
     PlayThrough(s);
@@ -105,7 +105,7 @@ TEST_F(Click123Test, LevelFrameLeadsOn) {
 TEST_F(Click123Test, QuitGoesBackAndTheLevelIsRemembered) {
     Start();
     TFormPlayClick123* s = Open();
-    QTest::mousePress(s->FrameLevel->Select.Button(4), Qt::LeftButton);
+    Click(s->FrameLevel->Select.Button(4));
     Click(s->LabelButtonStart);
     PlayThrough(s);
     Click(s->FrameLevelNext->LabelButton4);  // やめる
@@ -119,7 +119,7 @@ TEST_F(Click123Test, QuitGoesBackAndTheLevelIsRemembered) {
 TEST_F(Click123Test, AtTheTopLevelThereIsNoLevelUp) {
     Start();
     TFormPlayClick123* s = Open();
-    QTest::mousePress(s->FrameLevel->Select.Button(10), Qt::LeftButton);
+    Click(s->FrameLevel->Select.Button(10));
     Click(s->LabelButtonStart);
     ASSERT_EQ(s->Game().Count(), 50);
     PlayThrough(s);

@@ -29,8 +29,7 @@ protected:
             clock.advance(ms);
             const auto items = s->Run.Game().Items;
             for (const exercises::AiueoItem& it : items)
-                QTest::mouseClick(s->ImageDraw, Qt::LeftButton, {},
-                                  QPoint(it.Left + it.Radius, it.Top + it.Radius));
+                Click(s->ImageDraw, QPoint(it.Left + it.Radius, it.Top + it.Radius));
         }
     }
 
@@ -78,7 +77,7 @@ TEST_F(ClickAiueoTest, BothCoursesAreTimedSavedAndListed) {
     // Back to the choices, the advanced course; it is remembered after leaving.
     Click(s->LabelButtonSelect);
     ASSERT_TRUE(s->PanelInput->isVisible());
-    QTest::mousePress(s->LabelButtonLevel2, Qt::LeftButton);
+    Click(s->LabelButtonLevel2);
     Click(s->LabelButtonStart);
     EXPECT_EQ(s->Run.Row(), 10);
     PlayCourse(s, 1000);

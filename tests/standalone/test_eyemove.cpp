@@ -30,7 +30,7 @@ TEST_F(EyeMoveTest, ASpeedIsRememberedAndNothingIsSaved) {
     TFormPlayEyeMove* s = Open();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->SpeedSelect.Selected, 1);  // 標準速 until chosen
-    QTest::mousePress(s->LabelButtonLevel[1], Qt::LeftButton);
+    Click(s->LabelButtonLevel[1]);
     Click(s->LabelButtonStart);
     EXPECT_EQ(host->PanelMainTitle->Caption(),
               QStringLiteral("【目の動きの練習】 トレーニング　　[２倍速]"));

@@ -36,8 +36,7 @@ protected:
     static void Touch(TFormPlayKanaHiroi* s, int k) {
         const int w = s->ImageBun->width(), h = s->ImageBun->height();
         const int cw = w / 8, ch = h / 7;
-        QTest::mouseClick(s->ImageBun, Qt::LeftButton, {},
-                          QPoint(w - (k / 7) * cw - cw / 2, (k % 7) * ch + ch / 2));
+        Click(s->ImageBun, QPoint(w - (k / 7) * cw - cw / 2, (k % 7) * ch + ch / 2));
     }
 };
 
@@ -50,10 +49,10 @@ TEST_F(KanaHiroiTest, RunSavesItsRecordAndTheChoicesAreRemembered) {
     EXPECT_EQ(host->PanelMainTitle->Caption(), QStringLiteral("【かなひろい】 トレーニング"));
     EXPECT_EQ(s->TextSelect.Selected, 1);
     EXPECT_EQ(s->RowSelect.Selected, 1);
-    QTest::mousePress(s->LabelButtonBun[0], Qt::LeftButton);
-    QTest::mousePress(s->LabelButtonMoji[0], Qt::LeftButton);                  // あ行
-    QTest::mousePress(s->FrameSpeedSelect->Select.Button(4), Qt::LeftButton);  // level 4
-    QTest::mouseClick(s->LabelButtonStart, Qt::LeftButton);
+    Click(s->LabelButtonBun[0]);
+    Click(s->LabelButtonMoji[0]);                  // あ行
+    Click(s->FrameSpeedSelect->Select.Button(4));  // level 4
+    Click(s->LabelButtonStart);
     EXPECT_EQ(host->PanelMainTitle->Caption(),
               QStringLiteral("【かなひろい】 トレーニング　　[例文1, あ行, レベル4]"));
     for (int i = 0; i < 5; ++i) s->TimerCntDownTimer();
@@ -72,7 +71,9 @@ TEST_F(KanaHiroiTest, RunSavesItsRecordAndTheChoicesAreRemembered) {
     ASSERT_GE(other, 0);
     Touch(s, other);
     Grab(host.get(), "holm-kanahiroi-play");
-    while (s->Run.Playing()) QTest::mouseClick(s->LabelButtonNext, Qt::LeftButton);
+    // Page by page to the end; a press that is not taken ends the loop too.
+    for (int page = 0; page < 50 && s->Run.Playing(); ++page) Click(s->LabelButtonNext);
+    ASSERT_FALSE(s->Run.Playing());
     ASSERT_TRUE(s->PanelOutput->isVisible());
     const int score = std::max(0, (g.Hits() - 1) * 100 / g.Count());
     EXPECT_EQ(s->PanelTensuu->Caption(), QStringLiteral("%1点").arg(score));
@@ -89,14 +90,14 @@ TEST_F(KanaHiroiTest, RunSavesItsRecordAndTheChoicesAreRemembered) {
     EXPECT_EQ(rec[0].Speed, 3);
 
     // The run in the results browser.
-    QTest::mouseClick(s->LabelButtonQuit, Qt::LeftButton);
+    Click(s->LabelButtonQuit);
     QCoreApplication::sendPostedEvents();
     host->Command(HC_BACK);
     host->Command(2);
     auto* seiseki = Current<TFormSeiseki>();
     ASSERT_NE(seiseki, nullptr);
-    QTest::mouseClick(seiseki->LabelButtonTrainingName, Qt::LeftButton);
-    QTest::mouseClick(seiseki->LabelButtonMenu[13], Qt::LeftButton);  // かなひろい
+    Click(seiseki->LabelButtonTrainingName);
+    Click(seiseki->LabelButtonMenu[13]);  // かなひろい
     ASSERT_EQ(seiseki->TrainingID, 19);
     ASSERT_EQ(seiseki->ListViewSeiseki->topLevelItemCount(), 1);
     EXPECT_EQ(seiseki->ListViewSeiseki->topLevelItem(0)->text(TFormSeiseki::ColScore),
@@ -110,8 +111,8 @@ TEST_F(KanaHiroiTest, RunSavesItsRecordAndTheChoicesAreRemembered) {
     // Another text and row, then away and back: the choices stay.
     ASSERT_TRUE(s->PanelInput->isVisible());
     EXPECT_EQ(s->TextSelect.Selected, 1);
-    QTest::mousePress(s->LabelButtonBun[4], Qt::LeftButton);
-    QTest::mousePress(s->LabelButtonMoji[2], Qt::LeftButton);
+    Click(s->LabelButtonBun[4]);
+    Click(s->LabelButtonMoji[2]);
     host->Command(HC_BACK);
     s = Open();
     ASSERT_NE(s, nullptr);

@@ -17,8 +17,8 @@ TEST_F(CountingTest, MaruKazoeRunIsScoredAndSaved) {
     Start();
     auto* s = Open<TFormPlayMaruKazoe>(2);
     ASSERT_NE(s, nullptr);
-    QTest::mousePress(s->FrameLevelSelect->Select.Button(3), Qt::LeftButton);
-    QTest::mousePress(s->FrameSpeedSelect->Select.Button(2), Qt::LeftButton);
+    Click(s->FrameLevelSelect->Select.Button(3));
+    Click(s->FrameSpeedSelect->Select.Button(2));
     Click(s->LabelButtonStart);
     EXPECT_EQ(host->PanelMainTitle->Caption(),
               QStringLiteral("【丸を数える】 トレーニング　　[レベル3, 速度2]"));
@@ -34,8 +34,8 @@ TEST_F(CountingTest, MaruKazoeRunIsScoredAndSaved) {
         s->TimerWaitTimer();  // the showing time is over
         ASSERT_TRUE(s->EditKotae->isEnabled());
         // Enter on an empty edit and letters do nothing.
-        QTest::keyClick(s->EditKotae, Qt::Key_Return);
-        QTest::keyClicks(s->EditKotae, QStringLiteral("ab"));
+        exercisetest::Key(s->EditKotae, Qt::Key_Return);
+        exercisetest::Type(s->EditKotae, QStringLiteral("ab"));
         ASSERT_EQ(s->Phase(), 0);
         // Seven right (the first with a leading zero), three wrong.
         Type(s->EditKotae, q == 1 ? QStringLiteral("0") + QString::number(n)

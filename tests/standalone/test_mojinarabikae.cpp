@@ -18,14 +18,6 @@ using namespace mojitest;
 
 namespace {
 
-// HOLM's tests still press its buttons straight on the widget: through HOLM's window a press
-// arrives but its buttons do not take it, which is not yet understood.
-void DirectPress(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
-
-}  // namespace
-
-namespace {
-
 // Saves a picture of the screen when SOLVANE_GRAB_DIR names a folder.
 void Grab(QWidget* w, const char* name) {
     const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
@@ -67,7 +59,7 @@ TEST_F(MojiNarabikaeTest, AdvancedModeMovesTheLevelAndShowsTheSpeedRow) {
               QStringLiteral("【文字並び替え（初級）】 トレーニング"));
     EXPECT_FALSE(s->FrameSpeedSelect->isVisible());
     EXPECT_EQ(s->LevelSelect.Selected, 1);
-    QTest::mousePress(s->LabelButtonLevel[2], Qt::LeftButton);  // level 3
+    Click(s->LabelButtonLevel[2]);  // level 3
     Back();
     EXPECT_EQ(PlayModeOf(TFormPlayMojiNarabikae::PlayModeKey).Level, 3);
 
@@ -87,9 +79,9 @@ TEST_F(MojiNarabikaeTest, LevelSevenSavesTrainingEighteenWithLevelOne) {
     Start();
     auto* s = Open(61);
     ASSERT_NE(s, nullptr);
-    QTest::mousePress(s->LabelButtonLevel[1], Qt::LeftButton);                 // level 7
-    QTest::mousePress(s->FrameSpeedSelect->Select.Button(3), Qt::LeftButton);  // speed 3
-    QTest::mouseClick(s->LabelButtonStart, Qt::LeftButton);
+    Click(s->LabelButtonLevel[1]);                 // level 7
+    Click(s->FrameSpeedSelect->Select.Button(3));  // speed 3
+    Click(s->LabelButtonStart);
     EXPECT_EQ(s->Level, 7);
     EXPECT_EQ(host->PanelMainTitle->Caption(),
               QStringLiteral("【文字並び替え（上級）】 トレーニング　　[４文字]"));
@@ -98,9 +90,8 @@ TEST_F(MojiNarabikaeTest, LevelSevenSavesTrainingEighteenWithLevelOne) {
         UntilAnswer(s, s->Run);
         ASSERT_TRUE(s->FrameInputAiueo1->isVisible());
         clock.advance(1500);
-        TypeKana(s->FrameInputAiueo1, q < 7 ? g.Word.join(QString()) : QStringLiteral("あ"),
-                 DirectPress);
-        QTest::mouseClick(s->FrameInputAiueo1->BtnEnter, Qt::LeftButton);
+        TypeKana(s->FrameInputAiueo1, q < 7 ? g.Word.join(QString()) : QStringLiteral("あ"));
+        Click(s->FrameInputAiueo1->BtnEnter);
         if (q == 0) Grab(host.get(), "holm-mojinarabikae-high");
         NextQuestion(s, s->Run);
     }
@@ -116,14 +107,14 @@ TEST_F(MojiNarabikaeTest, LevelSevenSavesTrainingEighteenWithLevelOne) {
     EXPECT_EQ(rec[0].Kind, 0);
     EXPECT_EQ(rec[0].ElapsedMs, 15000u);
     EXPECT_TRUE(Results(17).empty());
-    QTest::mouseClick(s->LabelButtonQuit, Qt::LeftButton);
+    Click(s->LabelButtonQuit);
     QCoreApplication::sendPostedEvents();
     host->Command(HC_BACK);
     host->Command(2);
     auto* seiseki = Current<TFormSeiseki>();
     ASSERT_NE(seiseki, nullptr);
-    QTest::mouseClick(seiseki->LabelButtonTrainingName, Qt::LeftButton);
-    QTest::mouseClick(seiseki->LabelButtonMenu[12], Qt::LeftButton);  // 文字ならびかえ（上級）
+    Click(seiseki->LabelButtonTrainingName);
+    Click(seiseki->LabelButtonMenu[12]);  // 文字ならびかえ（上級）
     ASSERT_EQ(seiseki->TrainingID, 18);
     ASSERT_EQ(seiseki->ListViewSeiseki->topLevelItemCount(), 1);
     EXPECT_EQ(seiseki->ListViewSeiseki->topLevelItem(0)->text(TFormSeiseki::ColScore),
@@ -146,15 +137,15 @@ TEST_F(MojiNarabikaeTest, BeginnerRunSavesTrainingSeventeen) {
     Start();
     auto* s = Open(52);
     ASSERT_NE(s, nullptr);
-    QTest::mousePress(s->LabelButtonLevel[3], Qt::LeftButton);  // six letters
-    QTest::mouseClick(s->LabelButtonStart, Qt::LeftButton);
+    Click(s->LabelButtonLevel[3]);  // six letters
+    Click(s->LabelButtonStart);
     for (int q = 0; q < 10; ++q) {
         ASSERT_TRUE(s->Run.Accepting());
         clock.advance(2000);
         if (q % 2 == 0)
-            ClickWord(s, s->Run, 99, DirectPress);
+            ClickWord(s, s->Run);
         else
-            QTest::mouseClick(s->LabelButtonPass, Qt::LeftButton);
+            Click(s->LabelButtonPass);
         if (q == 0) Grab(host.get(), "holm-mojinarabikae-low");
         NextQuestion(s, s->Run);
     }
@@ -166,17 +157,17 @@ TEST_F(MojiNarabikaeTest, BeginnerRunSavesTrainingSeventeen) {
     EXPECT_EQ(rec[0].Speed, 0);
     EXPECT_EQ(rec[0].ElapsedMs, 20000u);
     // Again: a new run of the same level.
-    QTest::mouseClick(s->LabelButtonRetry, Qt::LeftButton);
+    Click(s->LabelButtonRetry);
     ASSERT_TRUE(s->PanelPlay->isVisible());
     EXPECT_EQ(s->PanelMondaiNo->Caption(), QStringLiteral("第1問"));
-    ClickWord(s, s->Run, 99, DirectPress);
+    ClickWord(s, s->Run);
     for (int q = 0; q < 10; ++q) {
-        if (s->Run.Accepting()) QTest::mouseClick(s->LabelButtonPass, Qt::LeftButton);
+        if (s->Run.Accepting()) Click(s->LabelButtonPass);
         NextQuestion(s, s->Run);
     }
     ASSERT_TRUE(s->PanelOutput->isVisible());
     EXPECT_EQ(Results(17).size(), 2u);
-    QTest::mouseClick(s->LabelButtonQuit, Qt::LeftButton);
+    Click(s->LabelButtonQuit);
     QCoreApplication::sendPostedEvents();
     EXPECT_NE(Current<TFormMenuPlay>(), nullptr);
 }

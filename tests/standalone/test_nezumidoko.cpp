@@ -59,10 +59,10 @@ protected:
         int pick = mouse;
         if (!right)
             while (pick == mouse || pick == CardOf(s, 2)) pick = (pick + 1) % 4;
-        QTest::mouseClick(s->ImageCard[static_cast<size_t>(pick)], Qt::LeftButton);
+        Click(s->ImageCard[static_cast<size_t>(pick)]);
         if (s->Run.Kind() == 2) {
             s->TimerWaitTimer();
-            QTest::keyClick(s, static_cast<Qt::Key>(Qt::Key_1 + CardOf(s, 2)));
+            exercisetest::Key(s, static_cast<Qt::Key>(Qt::Key_1 + CardOf(s, 2)));
         }
         Animate();
         if (s->TimerWait->isActive()) s->TimerWaitTimer();  // the pause before the next
@@ -80,8 +80,8 @@ TEST_F(NezumiDokoTest, SevenOfTenRightSavesSeventyAndTheBrowserShowsIt) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->KindSelect.Selected, 1);
     EXPECT_EQ(s->FrameLevelSelect->Select.Selected, 1);
-    QTest::mousePress(s->LabelButtonKind2, Qt::LeftButton);
-    QTest::mousePress(s->FrameLevelSelect->Select.Button(4), Qt::LeftButton);
+    Click(s->LabelButtonKind2);
+    Click(s->FrameLevelSelect->Select.Button(4));
     Grab(s, "holm-nezumidoko-input");
     Click(s->LabelButtonStart);
     EXPECT_EQ(host->PanelMainTitle->Caption(),
@@ -134,7 +134,8 @@ TEST_F(NezumiDokoTest, SevenOfTenRightSavesSeventyAndTheBrowserShowsIt) {
     host->Command(2);
     auto* browser = Current<TFormSeiseki>();
     ASSERT_NE(browser, nullptr);
-    Click(browser->LabelButtonMenu[5]);  // ねずみはどこ
+    Click(browser->LabelButtonTrainingName);  // the list of trainings
+    Click(browser->LabelButtonMenu[5]);       // ねずみはどこ
     ASSERT_EQ(browser->ListViewSeiseki->topLevelItemCount(), 1);
     QTreeWidgetItem* row = browser->ListViewSeiseki->topLevelItem(0);
     EXPECT_EQ(row->text(TFormSeiseki::ColKind), QStringLiteral("②ネズミとネコ"));

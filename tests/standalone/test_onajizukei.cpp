@@ -44,7 +44,7 @@ TEST_F(OnajiZukeiTest, SevenRightScoresSeventyWithTheTimeAndTheBrowserShowsIt) {
     auto* s = Open();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->FrameLevelSelect->Select.Selected, 1);
-    QTest::mousePress(s->FrameLevelSelect->Select.Button(6), Qt::LeftButton);
+    Click(s->FrameLevelSelect->Select.Button(6));
     Click(s->LabelButtonStart);
     EXPECT_EQ(host->PanelMainTitle->Caption(),
               QStringLiteral("【同じ図形はどれ】 トレーニング　　[レベル6]"));
@@ -54,7 +54,7 @@ TEST_F(OnajiZukeiTest, SevenRightScoresSeventyWithTheTimeAndTheBrowserShowsIt) {
         clock.advance(1500);
         const int slot = q < 7 ? g.RightSlot : (g.RightSlot + 1) % 5;
         if (q == 0) Grab(s, "holm-onajizukei-play");
-        QTest::mouseClick(s->ImageAns[static_cast<size_t>(slot)], Qt::LeftButton);
+        Click(s->ImageAns[static_cast<size_t>(slot)]);
         clock.advance(5000);  // the sweep and the verdict are not counted
         while (s->TimerWait->isActive()) s->TimerWaitTimer();
         if (q < 9) s->TimerWait2Timer();
@@ -86,7 +86,8 @@ TEST_F(OnajiZukeiTest, SevenRightScoresSeventyWithTheTimeAndTheBrowserShowsIt) {
     host->Command(2);
     auto* browser = Current<TFormSeiseki>();
     ASSERT_NE(browser, nullptr);
-    Click(browser->LabelButtonMenu[8]);  // 同じ図形はどれ
+    Click(browser->LabelButtonTrainingName);  // the list of trainings
+    Click(browser->LabelButtonMenu[8]);       // 同じ図形はどれ
     ASSERT_EQ(browser->ListViewSeiseki->topLevelItemCount(), 1);
     EXPECT_EQ(browser->ListViewSeiseki->topLevelItem(0)->text(TFormSeiseki::ColScore),
               QStringLiteral("70"));

@@ -47,7 +47,7 @@ TEST_F(OndokuHolmTest, ProverbsAndIdiomsPageOverTheTrainersOwnStores) {
     EXPECT_EQ(k->ItemCount, 500);
     EXPECT_TRUE(k->LabelButtonNo[24]->isVisible());
     EXPECT_FALSE(k->LabelButtonContinue->isVisible());
-    QTest::mousePress(k->LabelButtonNo[2], Qt::LeftButton);
+    Click(k->LabelButtonNo[2]);
     Click(k->LabelButtonStart);
     EXPECT_EQ(k->PanelMondaiNo->Caption(), QStringLiteral("№41"));
     EXPECT_EQ(k->PanelMondaiCount->Caption(), QStringLiteral("1題目"));
@@ -66,8 +66,8 @@ TEST_F(OndokuHolmTest, ProverbsAndIdiomsPageOverTheTrainersOwnStores) {
     ASSERT_NE(y, nullptr);
     EXPECT_EQ(y->ItemCount, 1000);
     EXPECT_EQ(y->BlockCount(), 20);
-    QTest::mousePress(y->LabelButtonNo[19], Qt::LeftButton);
-    QTest::mousePress(y->LabelButtonDisp2, Qt::LeftButton);
+    Click(y->LabelButtonNo[19]);
+    Click(y->LabelButtonDisp2);
     Click(y->LabelButtonStart);
     EXPECT_EQ(y->PanelMondaiNo->Caption(), QStringLiteral("№951"));
     EXPECT_TRUE(y->ReadingLabels[0]->isVisible());
@@ -81,8 +81,8 @@ TEST_F(OndokuHolmTest, PoemsRememberTheDisplayModeAndWrap) {
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(CurrentKind(), SK_ONDOKU_HYAKU);
     EXPECT_TRUE(h->LabelButtonStart->isVisible());
-    QTest::mousePress(h->LabelButtonLevel2, Qt::LeftButton);
-    QTest::mousePress(h->FrameNoSelect->Select.Button(10), Qt::LeftButton);
+    Click(h->LabelButtonLevel2);
+    Click(h->FrameNoSelect->Select.Button(10));
     Click(h->LabelButtonStart);
     EXPECT_EQ(h->PanelMondaiNo->Caption(), QStringLiteral("№91"));
     EXPECT_EQ(h->VisibleRows, 4);

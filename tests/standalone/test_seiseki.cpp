@@ -260,12 +260,19 @@ TEST_F(SeisekiTest, DeletingAllTakesADeliberateYes) {
     EXPECT_EQ(s->ListViewSeiseki->topLevelItemCount(), 3);
 
     platform::SetMessageBoxHandler({});  // the real box, answered with Return
+    // Answered once it stands: the press's own turn of the loop comes before the release that
+    // asks.
     bool asked = false;
-    QTimer::singleShot(0, [&] {
+    QTimer answer;
+    answer.setInterval(0);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
         QWidget* box = QApplication::activeModalWidget();
-        asked = box != nullptr;
-        if (box) QTest::keyClick(box, Qt::Key_Return);
+        if (!box) return;
+        answer.stop();
+        asked = true;
+        exercisetest::Key(box, Qt::Key_Return);
     });
+    answer.start();
     Click(s->LabelButtonDelete);
     EXPECT_TRUE(asked);
     EXPECT_EQ(s->ListViewSeiseki->topLevelItemCount(), 3);

@@ -31,8 +31,8 @@ TEST_F(ProfileTest, LoadsAndSavesTheProfile) {
     EXPECT_EQ(s->EditDay->text(), QString()) << "0 is shown as an empty box";
     EXPECT_EQ(s->SexSelect.Selected, 2);
 
-    QTest::keyClicks(s->EditDay, QStringLiteral("29"));
-    QTest::mousePress(s->LabelButtonSex1, Qt::LeftButton);
+    exercisetest::Type(s->EditDay, QStringLiteral("29"));
+    Click(s->LabelButtonSex1);
     Click(s->LabelButtonOK);
     EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_NE(Current<TFormMenuMain>(), nullptr);
@@ -61,8 +61,8 @@ TEST_F(ProfileTest, BadDatesAreRefusedAndNothingIsStored) {
         for (auto [e, text] :
              {std::pair{s->EditYear, b.y}, {s->EditMonth, b.m}, {s->EditDay, b.d}}) {
             e->selectAll();
-            QTest::keyClick(e, Qt::Key_Delete);
-            QTest::keyClicks(e, QString::fromUtf8(text));
+            exercisetest::Key(e, Qt::Key_Delete);
+            exercisetest::Type(e, QString::fromUtf8(text));
         }
         boxes.Clear();
         Click(s->LabelButtonOK);
@@ -122,7 +122,7 @@ TEST_F(ProfileTest, StoredValuesPastWhatTheScreenOffersStayThroughAnUneditedSave
 
     // A sex chosen is stored; the date nobody edited stays.
     s = Open();
-    QTest::mousePress(s->LabelButtonSex2, Qt::LeftButton);
+    Click(s->LabelButtonSex2);
     Click(s->LabelButtonOK);
     CDBUser reread;
     ASSERT_EQ(reread.OpenUser(999999), 0);

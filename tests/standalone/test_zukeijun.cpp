@@ -35,8 +35,7 @@ protected:
         return Current<TFormPlayZukeiJun>();
     }
     void Touch(TFormPlayZukeiJun* s, int cell) {
-        QTest::mouseClick(s->ImageMasu, Qt::LeftButton, Qt::NoModifier,
-                          CZukeiJunGame::CellRect(s->ImageMasu->size(), cell).center());
+        Click(s->ImageMasu, CZukeiJunGame::CellRect(s->ImageMasu->size(), cell).center());
     }
 };
 
@@ -46,8 +45,8 @@ TEST_F(ZukeiJunTest, SevenOfTenRightSavesSeventyWithLevelAndSpeed) {
     Start();
     auto* s = Open();
     ASSERT_NE(s, nullptr);
-    QTest::mousePress(s->FrameLevelSelect->Select.Button(4), Qt::LeftButton);
-    QTest::mousePress(s->FrameSpeedSelect->Select.Button(4), Qt::LeftButton);
+    Click(s->FrameLevelSelect->Select.Button(4));
+    Click(s->FrameSpeedSelect->Select.Button(4));
     Grab(s, "holm-zukeijun-input");
     Click(s->LabelButtonStart);
     EXPECT_EQ(host->PanelMainTitle->Caption(),
@@ -92,7 +91,8 @@ TEST_F(ZukeiJunTest, SevenOfTenRightSavesSeventyWithLevelAndSpeed) {
     host->Command(2);
     auto* browser = Current<TFormSeiseki>();
     ASSERT_NE(browser, nullptr);
-    Click(browser->LabelButtonMenu[7]);  // 出現順序を覚える
+    Click(browser->LabelButtonTrainingName);  // the list of trainings
+    Click(browser->LabelButtonMenu[7]);       // 出現順序を覚える
     ASSERT_EQ(browser->ListViewSeiseki->topLevelItemCount(), 1);
     EXPECT_EQ(browser->ListViewSeiseki->topLevelItem(0)->text(TFormSeiseki::ColScore),
               QStringLiteral("70"));

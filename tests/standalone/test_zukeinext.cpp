@@ -42,7 +42,7 @@ TEST_F(ZukeiNextTest, SevenRightScoresSeventyWithTheTimeAndTheBrowserShowsIt) {
     auto* s = Open();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->LevelSelect.Selected, 1);
-    QTest::mousePress(s->LevelSelect.Button(6), Qt::LeftButton);
+    Click(s->LevelSelect.Button(6));
     Grab(s, "holm-zukeinext-input");
     Click(s->LabelButtonStart);
     EXPECT_EQ(host->PanelMainTitle->Caption(),
@@ -52,8 +52,7 @@ TEST_F(ZukeiNextTest, SevenRightScoresSeventyWithTheTimeAndTheBrowserShowsIt) {
         clock.advance(1500);
         const int answer = s->Run.Generator()->AnswerSlot;
         if (q == 0) Grab(s, "holm-zukeinext-play");
-        QTest::mouseClick(s->ImageAns[static_cast<size_t>(q < 7 ? answer : (answer + 1) % 5)],
-                          Qt::LeftButton);
+        Click(s->ImageAns[static_cast<size_t>(q < 7 ? answer : (answer + 1) % 5)]);
         clock.advance(5000);  // the verdict is not counted
         if (q < 9) s->TimerWaitTimer();
     }
@@ -85,7 +84,8 @@ TEST_F(ZukeiNextTest, SevenRightScoresSeventyWithTheTimeAndTheBrowserShowsIt) {
     host->Command(2);
     auto* browser = Current<TFormSeiseki>();
     ASSERT_NE(browser, nullptr);
-    Click(browser->LabelButtonMenu[9]);  // 次の図形はどれ
+    Click(browser->LabelButtonTrainingName);  // the list of trainings
+    Click(browser->LabelButtonMenu[9]);       // 次の図形はどれ
     ASSERT_EQ(browser->ListViewSeiseki->topLevelItemCount(), 1);
     EXPECT_EQ(browser->ListViewSeiseki->topLevelItem(0)->text(TFormSeiseki::ColScore),
               QStringLiteral("70"));

@@ -34,8 +34,8 @@ TEST_F(ZukeiPosTest, SevenOfTenRightSavesSeventyWithLevelAndSpeed) {
     Start();
     auto* s = Open();
     ASSERT_NE(s, nullptr);
-    QTest::mousePress(s->LevelSelect.Button(12), Qt::LeftButton);
-    QTest::mousePress(s->SpeedSelect.Button(3), Qt::LeftButton);
+    Click(s->LevelSelect.Button(12));
+    Click(s->SpeedSelect.Button(3));
     Click(s->LabelButtonStart);
     EXPECT_EQ(host->PanelMainTitle->Caption(),
               QStringLiteral("【出現場所を覚える】 トレーニング　　[レベル12, 速度3]"));
@@ -45,8 +45,7 @@ TEST_F(ZukeiPosTest, SevenOfTenRightSavesSeventyWithLevelAndSpeed) {
         s->TimerWaitTimer();
         int cell = 0;
         while (s->Run.Game().Tag(cell) != s->Run.Game().Asked()) ++cell;
-        QTest::mouseClick(s->PanelMasu[static_cast<size_t>(q < 7 ? cell : (cell + 1) % 16)],
-                          Qt::LeftButton);
+        Click(s->PanelMasu[static_cast<size_t>(q < 7 ? cell : (cell + 1) % 16)]);
         s->TimerWaitTimer();
     }
     ASSERT_TRUE(s->PanelOutput->isVisible());
