@@ -1100,7 +1100,8 @@ void TMainForm::ContinueRestore(const WorkerOutcome& look) {
                            "・このインストールで作ったタブレットファイルは取り込めなくなります"
                            "（別のインストールのファイルとして断られます）。タブレットは"
                            "リストアの後に作り直してください。\n"
-                           "・参加しているマシンはそのまま使えます。\n\n"
+                           "・このサーバーに参加しているマシンはそのまま使えます（壊れたサーバーの"
+                           "代わりにリストアするときは、マシンを参加させ直してください）。\n\n"
                            "本当に別のインストールのダンプでリストアしますか？"),
             kCaption, platform::MsgIcon::Warning, platform::MsgButtons::YesNo,
             platform::MsgDefault::Second) != platform::MsgResult::Yes)

@@ -293,4 +293,84 @@ TEST_F(NewServerMachine, IsMadeFromTheLastBackupAndTheMachinesFindTheirRunsAgain
     EXPECT_EQ(OnServer("SELECT COUNT(*) FROM tbl_TrainingHistory WHERE UserID = 1000"), "5");
 }
 
+// The backup guide's road with the recovery kit: the kit written on the server machine; the
+// machine and its tree gone; a fresh tree whose first command is scripts/network restore-kit
+// (its administration program not built yet: built then, nothing set up), then scripts/run
+// --serve, which keeps the installation's CA from the kit instead of making a new one.
+TEST_F(NewServerMachine, TheRecoveryKitIsTheFirstStepOfAFreshTree) {
+    const std::string kit = root_ + "/usb/solvane.kit";
+    fs::create_directories(root_ + "/usb");
+    const std::string passphrase = "kit-passphrase-1\n";
+    const std::string twice = passphrase + passphrase;
+    std::string said;
+    ASSERT_EQ(
+        solvane::test::RunProgram({"ip", "netns", "exec", ns_, "env", "SOLVANE_VAR=" + server_,
+                                   kRoot + "/scripts/network", "kit", kit},
+                                  &said, &twice),
+        0)
+        << said;
+    const std::string ca = Slurp(server_ + "/tls/ca.crt");
+    ASSERT_FALSE(ca.empty());
+
+    // The server machine dies, its disk with it.
+    ASSERT_EQ(InServer({kRoot + "/scripts/pgcluster", "stop", server_ + "/pg"}), 0);
+    clusterUp_ = false;
+    fs::remove_all(root_ + "/server");
+
+    // A fresh tree: the administration program is not there until something builds it.
+    const std::string fresh = MakeTree(root_ + "/newserver");
+    const std::string admin = fresh + "/build/bin/solvane-admin";
+    const std::string built = fs::read_symlink(admin).string();
+    fs::remove(admin);
+    {
+        std::ofstream ninja(fresh + "/stubs/ninja");
+        ninja << "#!/bin/sh\ndir=\nprev=\nfor a in \"$@\"; do\n"
+              << "  [ \"$prev\" = -C ] && dir=$a\n"
+              << "  [ \"$a\" = solvane-admin ] && ln -s '" << built
+              << "' \"$dir/bin/solvane-admin\"\n"
+              << "  prev=$a\ndone\nexit 0\n";
+    }
+    fs::permissions(fresh + "/stubs/ninja", fs::perms(0755));
+    const std::vector<std::string> onFresh = {
+        "ip",
+        "netns",
+        "exec",
+        ns_,
+        "env",
+        "-i",
+        "PATH=" + fresh + "/stubs:/usr/sbin:/usr/bin:/sbin:/bin",
+        "LANG=C.UTF-8",
+        "HOME=" + fresh + "/home",
+        "QT_QPA_PLATFORM=offscreen",
+        "SOLVANE_BOOT_UNIT=0",
+        "bash",
+        "-c",
+        "cd \"$0\" && exec \"$@\" 2>&1",
+        fresh};
+    auto run = [&](std::vector<std::string> command, std::string* out,
+                   const std::string* input = nullptr) {
+        std::vector<std::string> argv = onFresh;
+        argv.insert(argv.end(), command.begin(), command.end());
+        return solvane::test::RunProgram(argv, out, input);
+    };
+
+    std::string restored;
+    ASSERT_EQ(run({"scripts/network", "restore-kit", kit}, &restored, &passphrase), 0) << restored;
+    EXPECT_TRUE(fs::exists(admin)) << restored;
+    EXPECT_NE(restored.find("回復キットから戻しました"), std::string::npos) << restored;
+    EXPECT_FALSE(fs::exists(fresh + "/var/pg")) << "nothing set up by restore-kit";
+    EXPECT_EQ(Slurp(fresh + "/var/tls/ca.crt"), ca);
+
+    std::string out;
+    const int rc = run({"scripts/run", "--serve", kServerAddress, "ZENTBackup"}, &out);
+    server_ = fresh + "/var";
+    clusterUp_ = fs::exists(server_ + "/pg/data");
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("ZENTBackup-started"), std::string::npos) << out;
+    EXPECT_NE(out.find("ZENTBackup のリストア用のコード: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("設置の証明書を作ります"), std::string::npos) << out;
+    EXPECT_EQ(Slurp(server_ + "/tls/ca.crt"), ca) << "the installation's CA, from the kit";
+    EXPECT_EQ(Slurp(server_ + "/pg/port"), "5432\n") << "the old address and port";
+}
+
 }  // namespace
