@@ -129,13 +129,19 @@ struct Aim {
     QPoint inWindow;
 };
 
-// By the time a person's hand gets there, a window just shown, moved or resized has taken its
-// place and size, its layouts have placed their widgets and it shows on the screen; what the
-// program posted before has been handled.
+// By the time a person's hand gets there, a window just shown, moved or resized shows on the
+// screen and has laid out its widgets (a layout places and shows what was put in it by posted
+// events). Only those are let happen first: what else the program posted (a message, a reading
+// of the reader) may come after the press, as it may for a person.
 void Settle(QWidget* control) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QWidget* top = control->window();
+    for (int round = 0; round < 2; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(top, QEvent::MetaCall);
+        for (QWidget* w : top->findChildren<QWidget*>())
+            QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (top->isVisible() && top->windowHandle() && !top->windowHandle()->isExposed())
         (void)QTest::qWaitForWindowExposed(top);
 }
