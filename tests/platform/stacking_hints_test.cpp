@@ -108,7 +108,7 @@ std::string BoxFaults(const std::function<void()>& ask) {
         // Whatever it asks for, a box takes the keyboard as it comes up (Enter answers it).
         if (!QTest::qWaitFor([box] { return box->isActiveWindow(); }, 5000))
             faults += "the box did not get the keyboard; ";
-        QTest::keyClick(box, Qt::Key_Escape);
+        QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
         if (box->isVisible())
             if (auto* d = qobject_cast<QDialog*>(box)) d->reject();
     });

@@ -193,6 +193,7 @@ QPointingDevice* TouchScreen() {
         return ::testing::AssertionFailure()
                << "the window of " << Text(Name(control)) << " is not shown";
     focus = top->focusWidget();
+    if (!focus) focus = top;  // the window itself takes the keys, as Qt gives them
     if (focus != control && !control->isAncestorOf(focus))
         return ::testing::AssertionFailure()
                << "the keys go to " << Text(Name(focus)) << ", not to " << Text(Name(control));
@@ -296,6 +297,10 @@ QPointingDevice* TouchScreen() {
     const bool line = qobject_cast<QLineEdit*>(control) != nullptr;
     const QPoint into = line ? QPoint(control->width() - 3, control->height() / 2) : QPoint(-1, -1);
     if (auto r = Press(control, into); !r) return r;
+    return TypeKeys(control, text);
+}
+
+::testing::AssertionResult TypeKeys(QWidget* control, const QString& text) {
     QWidget* focus = nullptr;
     if (auto r = Focused(control, focus); !r) return r;
     QWindow* window = control->window()->windowHandle();

@@ -32,6 +32,9 @@ namespace solvane::test {
 // The control pressed (which gives it the focus, as a person clicks into a field; a line edit
 // after its text), then each character typed as a key of the keyboard.
 ::testing::AssertionResult Type(QWidget* control, const QString& text);
+// Each character typed as a key of the keyboard while the focus is in the control (it fails
+// otherwise), where its caret stands.
+::testing::AssertionResult TypeKeys(QWidget* control, const QString& text);
 // One key pressed and let go while the focus is in the control (it fails otherwise).
 ::testing::AssertionResult Key(QWidget* control, Qt::Key key,
                                Qt::KeyboardModifiers modifiers = Qt::NoModifier);
