@@ -83,6 +83,8 @@ protected:
         a->trigger();
     }
     QString Panel(const char* name) const { return form->findChild<QLabel*>(name)->text(); }
+    // Sent to the text area itself: a person's drop comes from the desktop's drag, which the
+    // offscreen platform cannot make.
     void Drop(const QStringList& paths) {
         QList<QUrl> urls;
         for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
