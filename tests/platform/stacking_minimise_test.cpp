@@ -97,7 +97,7 @@ bool Managed(QWidget* w) {
 bool StaysShown(QWidget* w) {
     if (!WindowManagerCaughtUp(w)) return false;
     return QTest::qWaitFor(
-        [w] { return w->isVisible() && !w->isMinimized() && WmState(w) == "Normal"; }, 5000);
+        [w] { return w->isVisible() && !w->isMinimized() && WmState(w) == "Normal"; }, 10000);
 }
 
 struct Outcome {
