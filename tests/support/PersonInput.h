@@ -3,8 +3,10 @@
 // control's position and travels the window's whole event path (application event filters, a
 // modal window that blocks this one, whatever widget stands above the control there), exactly as
 // a real mouse, finger or keyboard would. Each call fails, naming what took the input, when the
-// control it was meant for does not receive it. A test that sends an event straight to a widget
-// says why beside it.
+// control it was meant for does not receive it: a press or tap must reach the control's own
+// handling (an event filter of the program that eats it on the way took it), a key the focused
+// field's filters. It aims once the window has settled (shown on the screen, its layouts done).
+// A test that sends an event straight to a widget says why beside it.
 #include <gtest/gtest.h>
 
 #include <QPoint>
