@@ -64,8 +64,8 @@ TEST(DlgProgress, CountsSecondsOnlyWhileShown) {
     Grab(&dlg, "DlgProgress");
 
     // Nothing in the progress window takes the focus, so a person's Escape goes to the window
-    // itself; the helper's Key wants a focused control.
-    QTest::keyClick(&dlg, Qt::Key_Escape);
+    // itself (through the window system); the helper's Key wants a focused control.
+    QTest::keyClick(dlg.windowHandle(), Qt::Key_Escape);
     EXPECT_TRUE(dlg.isVisible()) << "only the tool's outcome closes it";
     dlg.close();
     EXPECT_FALSE(dlg.Timer1->isActive());

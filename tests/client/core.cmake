@@ -9,7 +9,8 @@ add_executable(client_core_tests
   ${CMAKE_CURRENT_LIST_DIR}/core_test_screens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core_test_main.cpp
 )
-target_link_libraries(client_core_tests PRIVATE client_core Qt6::Test GTest::gtest PkgConfig::SQLITE3)
+target_link_libraries(client_core_tests PRIVATE client_core personinput Qt6::Test GTest::gtest
+  PkgConfig::SQLITE3)
 # The platform tests build the helper that holds a lock from another process.
 set(CLIENT_CORE_LOCK_HELPER $<TARGET_FILE:platform_lock_helper>)
 target_compile_definitions(client_core_tests PRIVATE

@@ -1,37 +1,44 @@
 #pragma once
 // Small helpers for driving the painted touch controls in tests.
+#include <gtest/gtest.h>
+
 #include <QApplication>
-#include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 #include <cstdint>
+#include <source_location>
 
 #include "client/components/Labelbutton.h"
+#include "tests/support/PersonInput.h"
 
 namespace coretest {
 
-inline void Mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
-                  Qt::MouseButtons held) {
-    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
+// Input through the window the control stands on, as a person's arrives (tests/support
+// PersonInput); the test fails at the caller's line, naming what took it, when the control does
+// not get it.
+inline void Expect(const ::testing::AssertionResult& r, const std::source_location& where) {
+    if (!r) ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << r.message();
 }
 
-inline void Press(QWidget* w, QPoint pos) {
-    Mouse(w, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton);
+// The button held down at pos (w's coordinates).
+inline void Press(QWidget* w, QPoint pos,
+                  std::source_location where = std::source_location::current()) {
+    Expect(solvane::test::PressDown(w, pos), where);
 }
 
-inline void Release(QWidget* w, QPoint pos) {
-    Mouse(w, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton);
+inline void Release(QWidget* w, QPoint pos,
+                    std::source_location where = std::source_location::current()) {
+    Expect(solvane::test::Release(w, pos), where);
 }
 
+// The held button moved to pos (w's coordinates; outside w too).
 inline void Drag(QWidget* w, QPoint pos) {
-    Mouse(w, QEvent::MouseMove, pos, Qt::NoButton, Qt::LeftButton);
+    QWidget* top = w->window();
+    QTest::mouseMove(top->windowHandle(), w->mapTo(top, pos));
 }
 
-inline void Click(QWidget* w) {
-    const QPoint c = w->rect().center();
-    Press(w, c);
-    Release(w, c);
+inline void Click(QWidget* w, std::source_location where = std::source_location::current()) {
+    Expect(solvane::test::Press(w), where);
 }
 
 // The colour of a pixel as the forms write it (0x00BBGGRR).

@@ -62,6 +62,9 @@ protected:
         button.SetFontColor(0xFFFFFF);
         button.setFont(platform::MakeFont(QStringLiteral("ＭＳ Ｐゴシック"), -30));
         button.SetCaption(QStringLiteral("はい"));
+        // On the screen, where a person's press reaches it.
+        button.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&button));
     }
     TLabelButton button;
 };
@@ -259,6 +262,8 @@ TEST(FrameCheck, PromptsAndHiding) {
 
 TEST(SelectFrames, StartAtOneAndSelectOnPress) {
     TFrame10Select frame;
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     ASSERT_EQ(frame.Select.Count(), 10);
     EXPECT_EQ(frame.Select.Selected, 1);
     auto* seven = frame.findChild<TLabelButton*>(QStringLiteral("LabelButton7"));
@@ -354,6 +359,8 @@ TEST_F(Ranking, HiddenScoreAndTimeAndFewerRows) {
 
 TEST(PageSelect, TypingClearingAndShrinking) {
     TFramePageSelect pad;
+    pad.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pad));
     EXPECT_TRUE(pad.LabelButtonOK->isEnabled());  // no page count yet
     pad.SetMaxPage(35);
     EXPECT_FALSE(pad.LabelButtonOK->isEnabled());
@@ -379,6 +386,8 @@ TEST(PageSelect, TypingClearingAndShrinking) {
 
 TEST(Keyboards, KanaKeyboardStopsAtItsMaximum) {
     TFrameInputAiueo kana;
+    kana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&kana));
     kana.SetMaxLength(3);
     for (const char* k : {"あ", "い", "う", "え"})
         Click(coretest::ButtonWithCaption(&kana, QString::fromUtf8(k)));
@@ -398,6 +407,8 @@ TEST(Keyboards, KanaKeyboardStopsAtItsMaximum) {
 
 TEST(Keyboards, AlphaKeyboardPasswordModeAndLimit) {
     TFrameInputAlpha alpha;
+    alpha.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&alpha));
     alpha.SetPasswordMode(true);
     for (const char* k : {"a", "b", "1"})
         Click(coretest::ButtonWithCaption(&alpha, QString::fromLatin1(k)));

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QTest>
 
 #include "client/Cconfig.h"
 #include "client/Dbforminfo.h"
@@ -299,10 +300,11 @@ public:
 
 TEST(MenuBase, HintBarIsKeyedByTheButtonTag) {
     Menu menu;
-    auto move = [](QWidget* w) {
-        QMouseEvent e(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
-                      Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
+    menu.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    // The pointer moved over the button through the window, no button held.
+    auto move = [&menu](QWidget* w) {
+        QTest::mouseMove(menu.windowHandle(), w->mapTo(&menu, QPoint(5, 5)));
     };
     move(menu.Buttons[0]);
     EXPECT_EQ(menu.PanelMessage->Caption(), QStringLiteral("一つ目"));

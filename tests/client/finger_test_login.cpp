@@ -2,6 +2,8 @@
 // table logs its patient in at the login screen; another finger does not.
 #include <QLineEdit>
 #include <QPointer>
+#include <functional>
+#include <utility>
 
 #include "client/_formlogin.h"
 #include "finger_helpers.h"
@@ -11,6 +13,23 @@ using namespace screenstest;
 namespace sim = fingersdk::sim;
 
 namespace {
+
+// Runs `then` once, when a release reaches `w` and before w takes it.
+class OnRelease : public QObject {
+public:
+    OnRelease(QWidget* w, std::function<void()> then) : then_(std::move(then)) {
+        w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonRelease && then_) std::exchange(then_, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
 
 class FingerLogin : public ::testing::Test {
 protected:
@@ -93,18 +112,24 @@ TEST_F(FingerLogin, FingerEventsQueuedBeforeALoginAreDropped) {
         if (c.kind != Kind::Guest) {
             session->ClickButton(QStringLiteral("LabelButtonManual"));
             const bool staff = c.kind == Kind::Staff;
-            login->EditUserID->setText(staff ? QStringLiteral("admin") : QStringLiteral("p9301"));
-            login->EditPassword->setText(
+            ASSERT_TRUE(solvane::test::Type(
+                login->EditUserID, staff ? QStringLiteral("admin") : QStringLiteral("p9301")));
+            ASSERT_TRUE(solvane::test::Type(
+                login->EditPassword,
                 staff ? QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD"))
-                      : QStringLiteral("pw9301"));
+                      : QStringLiteral("pw9301")));
         }
-        // Already in the queue when the login hides the screen.
-        platform::PostMessageTo(login, client::WM_FINGER_FEATURES,
-                                reinterpret_cast<intptr_t>(new std::vector<uint8_t>(features)),
-                                static_cast<intptr_t>(features.size()));
-        platform::PostMessageTo(login, client::WM_FINGER_ATTACHED);
-        session->ClickButton(c.kind == Kind::Guest ? QStringLiteral("LabelButtonGuest")
-                                                   : QStringLiteral("LabelButtonLogin"));
+        const QString button = c.kind == Kind::Guest ? QStringLiteral("LabelButtonGuest")
+                                                     : QStringLiteral("LabelButtonLogin");
+        // Already in the queue when the login hides the screen: the reader's messages come as
+        // the button is let go, before it takes the release.
+        OnRelease post(session->Find(button), [login, features] {
+            platform::PostMessageTo(login, client::WM_FINGER_FEATURES,
+                                    reinterpret_cast<intptr_t>(new std::vector<uint8_t>(features)),
+                                    static_cast<intptr_t>(features.size()));
+            platform::PostMessageTo(login, client::WM_FINGER_ATTACHED);
+        });
+        session->ClickButton(button);
         QPointer<QWidget> menu = session->Find(QString::fromLatin1(c.menu));
         ASSERT_FALSE(menu.isNull());
         Settle();

@@ -33,16 +33,14 @@
 
 namespace screenstest {
 
+// Pressed as a person does, through the window (tests/support PersonInput); the test fails
+// naming what took the press when the control does not get it.
 inline void Click(QWidget* w, QPoint pos) {
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), w->mapToGlobal(QPointF(pos)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), w->mapToGlobal(QPointF(pos)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
+    const ::testing::AssertionResult pressed = solvane::test::Press(w, pos);
+    if (!pressed) ADD_FAILURE() << pressed.message();
 }
 
-inline void Click(QWidget* w) { Click(w, w->rect().center()); }
+inline void Click(QWidget* w) { Click(w, QPoint(-1, -1)); }
 
 // Lets posted window messages (screen closes) arrive.
 inline void Settle() {
@@ -212,8 +210,7 @@ public:
     void ClickButton(const QString& name) {
         QWidget* w = Find<QWidget>(name);
         ASSERT_NE(w, nullptr) << name.toStdString();
-        ASSERT_TRUE(w->isVisible()) << name.toStdString();
-        Click(w);
+        ASSERT_TRUE(solvane::test::Press(w)) << name.toStdString();
         Settle();
     }
 
@@ -222,20 +219,18 @@ public:
         ClickButton(QStringLiteral("LabelButtonManual"));
         QLineEdit* user = Find<QLineEdit>(QStringLiteral("EditUserID"));
         ASSERT_NE(user, nullptr);
-        user->setText(id);
-        Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(password);
+        ASSERT_TRUE(solvane::test::Type(user, id));
+        ASSERT_TRUE(solvane::test::Type(Find<QLineEdit>(QStringLiteral("EditPassword")), password));
         ClickButton(QStringLiteral("LabelButtonLogin"));
     }
 
     // The main window's function button 0 (and its confirmation, when asked).
     void FunctionButton(bool confirm = false, int index = 0) {
         client::TLabelButton* b = index == 0 ? main_->LabelButtonFunc : main_->LabelButtonFuncEx;
-        ASSERT_TRUE(b->isVisible());
-        Click(b);
+        ASSERT_TRUE(solvane::test::Press(b));
         Settle();
         if (confirm) {
-            ASSERT_TRUE(main_->FrameCheck1->isVisible());
-            Click(main_->FrameCheck1->LabelButtonYes);
+            ASSERT_TRUE(solvane::test::Press(main_->FrameCheck1->LabelButtonYes));
             Settle();
         }
     }

@@ -11,14 +11,22 @@ using namespace screenstest;
 
 namespace {
 
-// Keys go where the platform sends them: the focus object of the active window.
+// Keys go where the platform sends them: the focus object of the active window (the window
+// itself when none of its fields has the focus).
+QWidget* KeysGoTo() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? focus : QApplication::activeWindow();
+}
+
 void TypeKeys(const QString& text) {
-    for (QChar c : text) QTest::keyClick(static_cast<QWidget*>(nullptr), c.toLatin1());
+    ASSERT_NE(KeysGoTo(), nullptr) << "no window is active";
+    ASSERT_TRUE(solvane::test::TypeKeys(KeysGoTo(), text));
     Settle();
 }
 
 void TypeReturn() {
-    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+    ASSERT_NE(KeysGoTo(), nullptr) << "no window is active";
+    ASSERT_TRUE(solvane::test::Key(KeysGoTo(), Qt::Key_Return));
     Settle();
 }
 

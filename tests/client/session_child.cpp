@@ -87,12 +87,8 @@ TEST(SessionChild, TrainsTypesAndRunsUntilEnded) {
                 // The comment's save waits for the test to fire it.
                 timers = std::make_unique<platform::ScopedManualOneShots>();
                 // Key by key, as a touch keyboard or an input method hands in each character.
-                for (const QChar c : qEnvironmentVariable("SOLVANE_SESSION_COMMENT")) {
-                    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-                    QApplication::sendEvent(menu->MemoComment, &press);
-                    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-                    QApplication::sendEvent(menu->MemoComment, &release);
-                }
+                ASSERT_TRUE(solvane::test::Type(menu->MemoComment,
+                                                qEnvironmentVariable("SOLVANE_SESSION_COMMENT")));
                 break;
             }
             case 3:

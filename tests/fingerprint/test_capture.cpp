@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "fingerprint/sdk/FingerSdk.h"
 #include "fingerprint/sdk/SimReader.h"
 #include "tests/support/ReaderFolder.h"
+#include "tests/support/Waits.h"
 
 using namespace fingertest;
 namespace sim = fingersdk::sim;
@@ -271,11 +273,20 @@ TEST_F(Capture, TheFolderIsTheReaderAndAnImageInItIsOneTouch) {
         EXPECT_EQ(db.Impl->IdentifyUser(e.data.data(), &ignored, name), *finger == 'a') << finger;
     }
 
-    // A file that is not an image is a failed reading, and goes too.
+    // A file that is not an image is a failed reading, and goes too: once the wait for a file
+    // that may still be being written is over, on the reader's clock the test holds and moves.
     RecordingListener bad;
     ASSERT_TRUE(reader.Impl->StartCapture(false, &bad, 100));
     ASSERT_TRUE(bad.WaitFor("place"));
+    sim::HoldReaderClock(true);
+    struct Release {
+        ~Release() { sim::HoldReaderClock(false); }
+    } release;
     PlaceImage(folder, "photo.pgm", "not an image", true);
+    const uint64_t asks = sim::FingerAsks();
+    ASSERT_TRUE(solvane::test::WaitUntil(
+        [&] { return bad.Count("verify") > 0 || sim::FingerAsks() >= asks + 8; }));
+    sim::AdvanceReaderClock(std::chrono::milliseconds(2000));
     Event e;
     ASSERT_TRUE(bad.WaitFor("verify", &e));
     EXPECT_EQ(e.a, FT_CAPTURE_BAD_SAMPLE);

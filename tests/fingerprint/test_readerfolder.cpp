@@ -149,6 +149,19 @@ TEST_F(ReaderFolder, EntriesThatAreNoTouchNeitherHoldTheCaptureNorGetRemoved) {
          true},
     };
 
+    // A file written in place is waited for (it may still be being written): the reader's
+    // clock is held and moved past that wait once the reader has read or looked at the file.
+    sim::HoldReaderClock(true);
+    struct Release {
+        ~Release() { sim::HoldReaderClock(false); }
+    } release;
+    const auto waitPassed = [](RecordingListener& l) {
+        const uint64_t asks = sim::FingerAsks();
+        ASSERT_TRUE(solvane::test::WaitUntil(
+            [&] { return l.Count("verify") > 0 || sim::FingerAsks() >= asks + 8; }));
+        sim::AdvanceReaderClock(std::chrono::milliseconds(2000));
+    };
+
     const long before = PeakKb();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -161,6 +174,7 @@ TEST_F(ReaderFolder, EntriesThatAreNoTouchNeitherHoldTheCaptureNorGetRemoved) {
         ASSERT_TRUE(l.WaitFor("place"));
         row.make(path);
         if (row.touch) {
+            waitPassed(l);
             Event e;
             ASSERT_TRUE(l.WaitFor("verify", &e));
             EXPECT_EQ(e.a, FT_CAPTURE_BAD_SAMPLE);

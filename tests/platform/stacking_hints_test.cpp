@@ -2,14 +2,16 @@
 // own dialogs ask the window manager for no minimise and no maximise, and the window manager
 // offers neither (the actions it allows are what it draws buttons for).
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,13 +34,39 @@
 
 namespace {
 
+// A property of the window as xprop shows it ("NAME = values"): atoms by name, other values as
+// hexadecimal numbers. Read over a connection of its own, as another client sees it.
 QString Xprop(QWidget* w, const char* property) {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"),
-                {QStringLiteral("-display"), stacking::Display, QStringLiteral("-id"),
-                 QString::number(w->winId()), QString::fromLatin1(property)});
-    xprop.waitForFinished(10000);
-    return QString::fromLatin1(xprop.readAllStandardOutput()).trimmed();
+    xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
+    QStringList values;
+    if (!xcb_connection_has_error(c)) {
+        xcb_get_property_reply_t* r = xcb_get_property_reply(
+            c,
+            xcb_get_property(c, 0, static_cast<xcb_window_t>(w->winId()),
+                             stacking::AtomOf(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+            nullptr);
+        if (r && r->format == 32) {
+            const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+            const int n = xcb_get_property_value_length(r) / 4;
+            for (int i = 0; i < n; ++i) {
+                if (r->type != XCB_ATOM_ATOM) {
+                    values << QStringLiteral("0x") + QString::number(v[i], 16);
+                    continue;
+                }
+                xcb_get_atom_name_reply_t* a =
+                    xcb_get_atom_name_reply(c, xcb_get_atom_name(c, v[i]), nullptr);
+                values << (a ? QString::fromLatin1(xcb_get_atom_name_name(a),
+                                                   xcb_get_atom_name_name_length(a))
+                             : QString::number(v[i]));
+                free(a);
+            }
+        }
+        free(r);
+    }
+    xcb_disconnect(c);
+    if (values.isEmpty()) return QString::fromLatin1(property) + QStringLiteral(":  not found.");
+    return QString::fromLatin1(property) + QStringLiteral(" = ") +
+           values.join(QStringLiteral(", "));
 }
 
 // What a window asked for and what the window manager offers it.
@@ -79,8 +107,7 @@ std::string Faults(const Hints& h) {
 }
 
 bool Managed(QWidget* w) {
-    return QTest::qWaitFor([w] { return Xprop(w, "WM_STATE").contains(QStringLiteral("Normal")); },
-                           10000);
+    return QTest::qWaitFor([w] { return stacking::WmState(w) == QStringLiteral("Normal"); }, 10000);
 }
 
 // Runs `ask` (which opens a modal box), reads the box's hints once the window manager has it,
@@ -88,7 +115,7 @@ bool Managed(QWidget* w) {
 std::string BoxFaults(const std::function<void()>& ask) {
     std::string faults = "no box came up";
     QTimer poll;
-    poll.setInterval(50);
+    poll.setInterval(10);
     bool done = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* box = QApplication::activeModalWidget();
@@ -108,7 +135,7 @@ std::string BoxFaults(const std::function<void()>& ask) {
         // Whatever it asks for, a box takes the keyboard as it comes up (Enter answers it).
         if (!QTest::qWaitFor([box] { return box->isActiveWindow(); }, 5000))
             faults += "the box did not get the keyboard; ";
-        QTest::keyClick(box, Qt::Key_Escape);
+        QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
         if (box->isVisible())
             if (auto* d = qobject_cast<QDialog*>(box)) d->reject();
     });
@@ -139,92 +166,93 @@ public:
 
 }  // namespace
 
-TEST(WindowHints, EveryBoxOfEveryProgramAsksForNoMinimiseOrMaximise) {
+// One test per program, each over every kind of its boxes.
+TEST(WindowHints, TheClientAsksForNoMinimiseOrMaximise) {
     ASSERT_TRUE(stacking::WindowManagerRuns());
+    platform::SetMessageBoxLook(client::TouchMessageBoxLook(QSize(1024, 768)));
+    client::TFormMain main;
+    main.show();
+    main.TimerDBLoad->stop();
+    ExpectEveryBoxKind(&main);
+    // Asked without a window, as the data module's save-failure box is.
+    EXPECT_EQ(BoxFaults([] {
+                  platform::ShowMessageBox(nullptr, QStringLiteral("保存できませんでした。"),
+                                           QStringLiteral("エラー"));
+              }),
+              "");
+    platform::SetMessageBoxLook({});
+}
+
+TEST(WindowHints, TheTrainerAsksForNoMinimiseOrMaximise) {
+    ASSERT_TRUE(stacking::WindowManagerRuns());
+    stacking::HolmHost holm;
+    holm.host->show();
+    ASSERT_FALSE(holm.host->StartFailed());
+    ExpectEveryBoxKind(holm.host.get());
+}
+
+TEST(WindowHints, TheBackupToolAsksForNoMinimiseOrMaximise) {
+    ASSERT_TRUE(stacking::WindowManagerRuns());
+    QTemporaryDir dir;
+    qputenv("SOLVANE_REGISTRY_FILE", dir.filePath(QStringLiteral("registry.ini")).toLocal8Bit());
+    std::unique_ptr<backup::TMainForm> form;
     {
-        SCOPED_TRACE("the client");
-        platform::SetMessageBoxLook(client::TouchMessageBoxLook(QSize(1024, 768)));
-        client::TFormMain main;
-        main.show();
-        main.TimerDBLoad->stop();
-        ExpectEveryBoxKind(&main);
-        // Asked without a window, as the data module's save-failure box is.
-        EXPECT_EQ(BoxFaults([] {
-                      platform::ShowMessageBox(nullptr, QStringLiteral("保存できませんでした。"),
-                                               QStringLiteral("エラー"));
-                  }),
-                  "");
-        platform::SetMessageBoxLook({});
+        const platform::ScopedMessageBoxRecorder quiet;
+        form = std::make_unique<backup::TMainForm>();
     }
-    {
-        SCOPED_TRACE("the trainer");
-        stacking::HolmHost holm;
-        holm.host->show();
-        ASSERT_FALSE(holm.host->StartFailed());
-        ExpectEveryBoxKind(holm.host.get());
+    form->show();
+    ExpectEveryBoxKind(form.get());
+    EXPECT_EQ(BoxFaults([&] {
+                  backup::TDlgRestorePass dlg(form.get(), "");
+                  dlg.exec();
+              }),
+              "")
+        << "its own dialog";
+    qunsetenv("SOLVANE_REGISTRY_FILE");
+}
+
+TEST(WindowHints, TokeditAsksForNoMinimiseOrMaximise) {
+    ASSERT_TRUE(stacking::WindowManagerRuns());
+    tokedit::TForm1 editor(QStringList{});
+    editor.show();
+    ExpectEveryBoxKind(&editor);
+    EXPECT_EQ(BoxFaults([&] {
+                  tokedit::TAboutBox about(&editor);
+                  about.exec();
+              }),
+              "")
+        << "its own dialog";
+    // The find and replace dialogs hold no window, and are boxes all the same: neither
+    // minimised nor maximised, and they take the keyboard as they come up.
+    for (tokedit::TFindDialog* dialog : {editor.FindDialog1, editor.ReplaceDialog1}) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        if (dialog == editor.FindDialog1)
+            editor.N3Click();
+        else
+            editor.N14Click();
+        ASSERT_TRUE(Managed(dialog));
+        Hints h;
+        [[maybe_unused]] const bool listed = QTest::qWaitFor(
+            [&] {
+                h = Read(dialog);
+                return h.Allowed.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"));
+            },
+            5000);
+        EXPECT_EQ(Faults(h), "");
+        EXPECT_TRUE(QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }, 5000));
+        dialog->CloseDialog();
     }
-    {
-        SCOPED_TRACE("the backup tool");
-        QTemporaryDir dir;
-        qputenv("SOLVANE_REGISTRY_FILE",
-                dir.filePath(QStringLiteral("registry.ini")).toLocal8Bit());
-        std::unique_ptr<backup::TMainForm> form;
-        {
-            const platform::ScopedMessageBoxRecorder quiet;
-            form = std::make_unique<backup::TMainForm>();
-        }
-        form->show();
-        ExpectEveryBoxKind(form.get());
-        EXPECT_EQ(BoxFaults([&] {
-                      backup::TDlgRestorePass dlg(form.get(), "");
-                      dlg.exec();
-                  }),
-                  "")
-            << "its own dialog";
-        qunsetenv("SOLVANE_REGISTRY_FILE");
-    }
-    {
-        SCOPED_TRACE("Tokedit");
-        tokedit::TForm1 editor(QStringList{});
-        editor.show();
-        ExpectEveryBoxKind(&editor);
-        EXPECT_EQ(BoxFaults([&] {
-                      tokedit::TAboutBox about(&editor);
-                      about.exec();
-                  }),
-                  "")
-            << "its own dialog";
-        // The find and replace dialogs hold no window, and are boxes all the same: neither
-        // minimised nor maximised, and they take the keyboard as they come up.
-        for (tokedit::TFindDialog* dialog : {editor.FindDialog1, editor.ReplaceDialog1}) {
-            SCOPED_TRACE(dialog->objectName().toStdString());
-            if (dialog == editor.FindDialog1)
-                editor.N3Click();
-            else
-                editor.N14Click();
-            ASSERT_TRUE(Managed(dialog));
-            Hints h;
-            [[maybe_unused]] const bool listed = QTest::qWaitFor(
-                [&] {
-                    h = Read(dialog);
-                    return h.Allowed.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"));
-                },
-                5000);
-            EXPECT_EQ(Faults(h), "");
-            EXPECT_TRUE(QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }, 5000));
-            dialog->CloseDialog();
-        }
-    }
-    {
-        SCOPED_TRACE("the manager");
-        Report report;
-        report.QuickRepPreview();
-        ExpectEveryBoxKind(report.Preview);
-        EXPECT_EQ(BoxFaults([&] {
-                      manager::TDlgPassChange dlg(report.Preview);
-                      dlg.exec();
-                  }),
-                  "")
-            << "its own dialog";
-    }
+}
+
+TEST(WindowHints, TheManagerAsksForNoMinimiseOrMaximise) {
+    ASSERT_TRUE(stacking::WindowManagerRuns());
+    Report report;
+    report.QuickRepPreview();
+    ExpectEveryBoxKind(report.Preview);
+    EXPECT_EQ(BoxFaults([&] {
+                  manager::TDlgPassChange dlg(report.Preview);
+                  dlg.exec();
+              }),
+              "")
+        << "its own dialog";
 }

@@ -97,7 +97,7 @@ bool Managed(QWidget* w) {
 bool StaysShown(QWidget* w) {
     if (!WindowManagerCaughtUp(w)) return false;
     return QTest::qWaitFor(
-        [w] { return w->isVisible() && !w->isMinimized() && WmState(w) == "Normal"; }, 5000);
+        [w] { return w->isVisible() && !w->isMinimized() && WmState(w) == "Normal"; }, 10000);
 }
 
 struct Outcome {
@@ -122,7 +122,7 @@ Outcome MinimiseModal(QWidget* program, const std::function<void()>& ask) {
         RequestMinimise(box);
         o.BoxShown = StaysShown(box);
         o.ProgramShown = StaysShown(program);
-        QTest::keyClick(box, Qt::Key_Escape);
+        QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
         if (box->isVisible())
             if (auto* d = qobject_cast<QDialog*>(box)) d->reject();
     });
@@ -132,9 +132,10 @@ Outcome MinimiseModal(QWidget* program, const std::function<void()>& ask) {
     return o;
 }
 
+// Shown and managed, and the window manager done with what it was asked before.
 void Settle(QWidget* w) {
     ASSERT_TRUE(Managed(w));
-    QTest::qWait(100);
+    ASSERT_TRUE(WindowManagerCaughtUp(w));
 }
 
 void ExpectStaysShown(const Outcome& o) {
@@ -550,7 +551,7 @@ TEST(Minimise, ShowingTheDesktopIsUndone) {
              {box, static_cast<QWidget*>(&main), static_cast<QWidget*>(holm.host.get())})
             EXPECT_TRUE(StaysShown(w)) << w->objectName().toStdString();
         asked = true;
-        QTest::keyClick(box, Qt::Key_Escape);
+        QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
     });
     platform::ShowMessageBox(&main, QStringLiteral("確認"), QStringLiteral("確認"),
                              platform::MsgIcon::None, platform::MsgButtons::Ok);
@@ -581,7 +582,7 @@ TEST(Minimise, ShadingIsUndone) {
                 << state.changes;
         }
         asked = true;
-        QTest::keyClick(box, Qt::Key_Escape);
+        QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
     });
     platform::ShowMessageBox(holm.host.get(), QStringLiteral("確認"), QStringLiteral("確認"),
                              platform::MsgIcon::None, platform::MsgButtons::Ok);

@@ -74,7 +74,7 @@ Placed Look(const std::function<void()>& ask, const QString& picture) {
                 {QStringLiteral("-display"), stacking::Display, QStringLiteral("-window"),
                  QStringLiteral("root"), QDir(dir).filePath(picture + QStringLiteral(".png"))});
         }
-        QTest::keyClick(box, Qt::Key_Escape);
+        QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
         if (box->isVisible()) box->reject();
     });
     poll.start();

@@ -32,6 +32,7 @@
 #include "standalone/Screentable.h"
 #include "standalone/_formmain.h"
 #include "standalone/_formseiseki.h"
+#include "tests/support/PersonInput.h"
 #include "texteditor/Main.h"
 
 namespace stacking {
@@ -74,7 +75,7 @@ BoxSeen AskAndLook(QWidget* asking, const std::function<void()>& ask, const QStr
             QGuiApplication::primaryScreen()->grabWindow(0).save(
                 QDir(dir).filePath(picture + QStringLiteral(".png")));
         }
-        QTest::keyClick(box, Qt::Key_Escape);
+        QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
     });
     poll.start();
     ask();
@@ -111,7 +112,7 @@ TEST(Stacking, PrintQuestionIsAboveTheAlwaysOnTopPreview) {
     report.QuickRepPreview();
     Settle(report.Preview);
     const BoxSeen seen = AskAndLook(
-        report.Preview, [&] { report.Preview->BitBtnPrint->click(); },
+        report.Preview, [&] { EXPECT_TRUE(solvane::test::Press(report.Preview->BitBtnPrint)); },
         QStringLiteral("stacking-manager-preview"));
     ASSERT_TRUE(seen.Shown);
     EXPECT_EQ(seen.Parent, report.Preview);

@@ -36,7 +36,7 @@ TEST(MessageBoxDefault, ReturnTakesTheDefaultButton) {
         QTimer::singleShot(0, [] {
             QWidget* box = QApplication::activeModalWidget();
             ASSERT_NE(box, nullptr);
-            QTest::keyClick(box, Qt::Key_Return);
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
         });
         got = platform::ShowMessageBox(nullptr, QStringLiteral("削除しますか？"),
                                        QStringLiteral("確認"), platform::MsgIcon::Question,

@@ -7,14 +7,20 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "tests/support/PersonInput.h"
 
+using solvane::test::DoublePress;
 using solvane::test::Drag;
 using solvane::test::Key;
 using solvane::test::Press;
@@ -23,23 +29,41 @@ using solvane::test::Type;
 
 namespace {
 
-// Eats presses, touches and keys, as a filter of the application may: of every object, or only
-// of the windows (what the system hands the program first), which an event sent straight to a
-// widget never meets.
+// Eats presses (a double click is one), touches and keys, as a filter of the application may: of
+// every object, or only of the windows (what the system hands the program first), which an event
+// sent straight to a widget never meets.
 class EatPresses : public QObject {
 public:
-    explicit EatPresses(bool onlyWindows) : onlyWindows_(onlyWindows) {}
+    explicit EatPresses(bool onlyWindows,
+                        std::vector<QEvent::Type> kinds = {QEvent::MouseButtonPress,
+                                                           QEvent::MouseButtonDblClick,
+                                                           QEvent::TouchBegin, QEvent::KeyPress})
+        : onlyWindows_(onlyWindows), kinds_(std::move(kinds)) {}
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (onlyWindows_ && !o->isWindowType()) return false;
-        return e->type() == QEvent::MouseButtonPress || e->type() == QEvent::TouchBegin ||
-               e->type() == QEvent::KeyPress;
+        return std::find(kinds_.begin(), kinds_.end(), e->type()) != kinds_.end();
     }
 
 private:
     bool onlyWindows_;
+    std::vector<QEvent::Type> kinds_;
 };
+
+// A filter of the program on one of its widgets, put there before the test starts pressing.
+std::shared_ptr<void> FilterOn(std::initializer_list<QWidget*> widgets,
+                               std::vector<QEvent::Type> kinds = {
+                                   QEvent::MouseButtonPress, QEvent::MouseButtonDblClick,
+                                   QEvent::TouchBegin, QEvent::KeyPress}) {
+    auto filter = std::make_shared<EatPresses>(false, std::move(kinds));
+    std::vector<QPointer<QWidget>> on(widgets.begin(), widgets.end());
+    for (QWidget* w : on) w->installEventFilter(filter.get());
+    return std::shared_ptr<void>(filter.get(), [filter, on](void*) {
+        for (const QPointer<QWidget>& w : on)
+            if (w) w->removeEventFilter(filter.get());
+    });
+}
 
 std::shared_ptr<void> Filter(bool onlyWindows) {
     auto filter = std::make_shared<EatPresses>(onlyWindows);
@@ -75,6 +99,11 @@ TEST(PersonInput, ReachesAPlainControlAndFailsWhereSomethingTakesTheInput) {
         {"nothing in the way", [](Window&) { return std::shared_ptr<void>(); }, true},
         {"a filter of the application", [](Window&) { return Filter(false); }, false},
         {"a filter of the application on its windows", [](Window&) { return Filter(true); }, false},
+        {"a filter of the program on the controls",
+         [](Window& w) {
+             return FilterOn({w.button, w.edit});
+         },
+         false},
         {"an overlay over the window",
          [](Window& w) {
              auto* overlay = new QWidget(&w.top);
@@ -154,6 +183,67 @@ TEST(PersonInput, ADragMovesFromItsStartToItsEnd) {
     w.edit->setText(QStringLiteral("abcdef"));
     ASSERT_TRUE(Drag(w.edit, QPoint(3, 15), QPoint(190, 15)));
     EXPECT_EQ(w.edit->selectedText(), QStringLiteral("abcdef"));
+}
+
+// The press goes where the window stands once what was pending has happened: a window just
+// resized, a control just put in a shown window's layout.
+TEST(PersonInput, AimsWhereTheWindowHasSettled) {
+    const struct Case {
+        const char* what;
+        std::function<QPushButton*(Window&)> change;  // the control to press, just made or moved
+    } cases[] = {
+        {"the window just made larger",
+         [](Window& w) {
+             w.top.resize(600, 400);
+             w.button->move(450, 330);
+             return w.button;
+         }},
+        {"a control just put in the window's layout",
+         [](Window& w) {
+             auto* layout = new QVBoxLayout(&w.top);
+             auto* added = new QPushButton(QStringLiteral("追加"));
+             added->setObjectName(QStringLiteral("ButtonAdded"));
+             layout->addWidget(added);
+             return added;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        QPushButton* target = c.change(w);
+        QSignalSpy clicked(target, &QPushButton::clicked);
+        EXPECT_TRUE(Press(target));
+        EXPECT_EQ(clicked.count(), 1);
+    }
+}
+
+// Both presses of a double click must arrive: a filter that takes the first press, or the
+// second, leaves no double click a person made.
+TEST(PersonInput, ADoublePressFailsWhenAPressOfItIsTaken) {
+    const struct Case {
+        const char* what;
+        std::function<std::shared_ptr<void>(Window&)> inTheWay;
+        bool reaches;
+    } cases[] = {
+        {"nothing in the way", [](Window&) { return std::shared_ptr<void>(); }, true},
+        {"a filter of the program that takes the first press",
+         [](Window& w) { return FilterOn({w.edit}, {QEvent::MouseButtonPress}); }, false},
+        {"a filter of the program that takes the second press",
+         [](Window& w) { return FilterOn({w.edit}, {QEvent::MouseButtonDblClick}); }, false},
+        {"a filter of the application", [](Window&) { return Filter(false); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        w.edit->setText(QStringLiteral("abc def"));
+        const auto held = c.inTheWay(w);
+        EXPECT_EQ(bool(DoublePress(w.edit, QPoint(8, 15))), c.reaches);
+    }
+    // Through, the double click selects the word it lands on.
+    Window w;
+    w.edit->setText(QStringLiteral("abc def"));
+    ASSERT_TRUE(DoublePress(w.edit, QPoint(8, 15)));
+    EXPECT_EQ(w.edit->selectedText(), QStringLiteral("abc"));
 }
 
 }  // namespace

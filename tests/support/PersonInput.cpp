@@ -1,5 +1,6 @@
 #include "tests/support/PersonInput.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -7,6 +8,7 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <vector>
 
 namespace solvane::test {
@@ -21,21 +23,69 @@ QString Name(const QObject* o) {
 
 std::string Text(const QString& s) { return s.toStdString(); }
 
+class Arrival;
+
+// The last filter every widget has: put on each widget as it is made (before the program can put
+// a filter of its own on it, and filters run newest first), so what it sees has passed every
+// application and object filter and goes on to the widget's own handling.
+class LastLook : public QObject {
+public:
+    explicit LastLook(QObject* parent) : QObject(parent) {}
+    std::vector<Arrival*> armed;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+};
+
+QPointer<LastLook> theLastLook;
+
+class OnEveryNewWidget : public QObject {
+public:
+    explicit OnEveryNewWidget(QObject* parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Create && o->isWidgetType() && theLastLook)
+            o->installEventFilter(theLastLook);
+        return false;
+    }
+};
+
+void WatchEveryWidget() {
+    theLastLook = new LastLook(qApp);
+    qApp->installEventFilter(new OnEveryNewWidget(qApp));
+}
+Q_COREAPP_STARTUP_FUNCTION(WatchEveryWidget)
+
+// A scroll area takes its viewport's input through a filter of its own, so there the input has
+// arrived when it reaches the viewport's filters.
+bool IsViewport(const QWidget* w) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+    return area && area->viewport() == w;
+}
+
 // Counts the events of the kinds watched that reach any widget from `from` up to `upTo` (both
-// included), as the last step before that widget's own handling: an application filter or an
-// earlier object filter that eats the event leaves it uncounted.
+// included). A press or tap counts where it reaches the widget's own handling: an application
+// filter or an object filter that eats it leaves it uncounted. A key counts where it reaches the
+// widget's filters, as a field's own filter that refuses a character is the field's rule.
 class Arrival : public QObject {
 public:
-    Arrival(QWidget* from, QWidget* upTo, std::vector<QEvent::Type> kinds)
+    enum Where { kHandling, kFilters };
+    Arrival(QWidget* from, QWidget* upTo, std::vector<QEvent::Type> kinds, Where where = kHandling)
         : kinds_(std::move(kinds)) {
         for (QWidget* w = from; w; w = w->parentWidget()) {
-            watched_.emplace_back(w);
-            w->installEventFilter(this);
+            chain_.push_back(w);
+            if (where == kFilters || IsViewport(w)) {
+                early_.push_back(w);
+                w->installEventFilter(this);
+            }
             if (w == upTo) break;
         }
+        if (where == kHandling && theLastLook) theLastLook->armed.push_back(this);
     }
     ~Arrival() override {
-        for (const QPointer<QWidget>& w : watched_)
+        if (theLastLook) std::erase(theLastLook->armed, this);
+        for (const QPointer<QWidget>& w : early_)
             if (w) w->removeEventFilter(this);
     }
     int Count(QEvent::Type kind) const {
@@ -43,19 +93,33 @@ public:
         for (QEvent::Type k : seen_) n += k == kind;
         return n;
     }
+    // From the last look of every widget.
+    void Reached(QObject* o, QEvent* e) {
+        if (std::find(early_.begin(), early_.end(), o) == early_.end()) Saw(o, e);
+    }
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        for (QEvent::Type k : kinds_)
-            if (e->type() == k) seen_.push_back(k);
+    bool eventFilter(QObject* o, QEvent* e) override {
+        Saw(o, e);
         return false;
     }
 
 private:
+    void Saw(QObject* o, QEvent* e) {
+        if (std::find(chain_.begin(), chain_.end(), o) == chain_.end()) return;
+        for (QEvent::Type k : kinds_)
+            if (e->type() == k) seen_.push_back(k);
+    }
     std::vector<QEvent::Type> kinds_;
-    std::vector<QPointer<QWidget>> watched_;
+    std::vector<const QObject*> chain_;
+    std::vector<QPointer<QWidget>> early_;
     std::vector<QEvent::Type> seen_;
 };
+
+bool LastLook::eventFilter(QObject* o, QEvent* e) {
+    for (Arrival* a : armed) a->Reached(o, e);
+    return false;
+}
 
 struct Aim {
     QWidget* control = nullptr;
@@ -65,9 +129,27 @@ struct Aim {
     QPoint inWindow;
 };
 
+// By the time a person's hand gets there, a window just shown, moved or resized shows on the
+// screen and has laid out its widgets (a layout places and shows what was put in it by posted
+// events). Only those are let happen first: what else the program posted (a message, a reading
+// of the reader) may come after the press, as it may for a person.
+void Settle(QWidget* control) {
+    QWidget* top = control->window();
+    for (int round = 0; round < 2; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(top, QEvent::MetaCall);
+        for (QWidget* w : top->findChildren<QWidget*>())
+            QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (top->isVisible() && top->windowHandle() && !top->windowHandle()->isExposed())
+        (void)QTest::qWaitForWindowExposed(top);
+}
+
 // Where a person's pointer meets the control, judged as the window judges it.
 ::testing::AssertionResult Reach(QWidget* control, QPoint at, Aim& aim) {
     if (!control) return ::testing::AssertionFailure() << "no control to press";
+    Settle(control);
     if (!control->isVisible())
         return ::testing::AssertionFailure() << Text(Name(control)) << " is not shown";
     aim.control = control;
@@ -105,11 +187,13 @@ QPointingDevice* TouchScreen() {
 
 ::testing::AssertionResult Focused(QWidget* control, QWidget*& focus) {
     if (!control) return ::testing::AssertionFailure() << "no control to type into";
+    Settle(control);
     QWidget* top = control->window();
     if (!top->windowHandle() || !top->windowHandle()->isVisible())
         return ::testing::AssertionFailure()
                << "the window of " << Text(Name(control)) << " is not shown";
     focus = top->focusWidget();
+    if (!focus) focus = top;  // the window itself takes the keys, as Qt gives them
     if (focus != control && !control->isAncestorOf(focus))
         return ::testing::AssertionFailure()
                << "the keys go to " << Text(Name(focus)) << ", not to " << Text(Name(control));
@@ -138,9 +222,16 @@ QPointingDevice* TouchScreen() {
 ::testing::AssertionResult DoublePress(QWidget* control, QPoint at) {
     Aim aim;
     if (auto r = Reach(control, at, aim); !r) return r;
-    Arrival arrived(aim.hit, control, {QEvent::MouseButtonDblClick});
+    QPointer<QWidget> alive(control);
+    Arrival arrived(
+        aim.hit, control,
+        {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick});
     QTest::mouseDClick(aim.window, Qt::LeftButton, Qt::NoModifier, aim.inWindow);
-    if (arrived.Count(QEvent::MouseButtonDblClick) == 0) return Missed(aim, "double click");
+    if (arrived.Count(QEvent::MouseButtonPress) == 0) return Missed(aim, "first press");
+    if (!alive) return ::testing::AssertionSuccess();  // the first press closed it
+    // The second press comes to the widget as the double click it makes.
+    if (arrived.Count(QEvent::MouseButtonDblClick) == 0) return Missed(aim, "second press");
+    if (arrived.Count(QEvent::MouseButtonRelease) < 2) return Missed(aim, "release");
     return ::testing::AssertionSuccess();
 }
 
@@ -159,6 +250,7 @@ QPointingDevice* TouchScreen() {
 ::testing::AssertionResult Release(QWidget* control, QPoint at) {
     if (!control || !control->window()->windowHandle())
         return ::testing::AssertionFailure() << "no shown control to let go over";
+    Settle(control);
     QWidget* top = control->window();
     const QPoint local = at == QPoint(-1, -1) ? control->rect().center() : at;
     QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
@@ -205,10 +297,14 @@ QPointingDevice* TouchScreen() {
     const bool line = qobject_cast<QLineEdit*>(control) != nullptr;
     const QPoint into = line ? QPoint(control->width() - 3, control->height() / 2) : QPoint(-1, -1);
     if (auto r = Press(control, into); !r) return r;
+    return TypeKeys(control, text);
+}
+
+::testing::AssertionResult TypeKeys(QWidget* control, const QString& text) {
     QWidget* focus = nullptr;
     if (auto r = Focused(control, focus); !r) return r;
     QWindow* window = control->window()->windowHandle();
-    Arrival arrived(focus, control->window(), {QEvent::KeyPress});
+    Arrival arrived(focus, control->window(), {QEvent::KeyPress}, Arrival::kFilters);
     int sent = 0;
     for (char32_t c : text.toUcs4()) {
         const QString one = QString::fromUcs4(&c, 1);
@@ -231,7 +327,7 @@ QPointingDevice* TouchScreen() {
     QWidget* focus = nullptr;
     if (auto r = Focused(control, focus); !r) return r;
     QWidget* top = control->window();
-    Arrival arrived(focus, top, {QEvent::KeyPress, QEvent::Shortcut});
+    Arrival arrived(focus, top, {QEvent::KeyPress, QEvent::Shortcut}, Arrival::kFilters);
     QPointer<QWidget> alive(focus);
     QTest::keyClick(top->windowHandle(), key, modifiers);
     if (alive && arrived.Count(QEvent::KeyPress) == 0 && arrived.Count(QEvent::Shortcut) == 0)

@@ -3,8 +3,10 @@
 // control's position and travels the window's whole event path (application event filters, a
 // modal window that blocks this one, whatever widget stands above the control there), exactly as
 // a real mouse, finger or keyboard would. Each call fails, naming what took the input, when the
-// control it was meant for does not receive it. A test that sends an event straight to a widget
-// says why beside it.
+// control it was meant for does not receive it: a press or tap must reach the control's own
+// handling (an event filter of the program that eats it on the way took it), a key the focused
+// field's filters. It aims once the window has settled (shown on the screen, its layouts done).
+// A test that sends an event straight to a widget says why beside it.
 #include <gtest/gtest.h>
 
 #include <QPoint>
@@ -32,6 +34,9 @@ namespace solvane::test {
 // The control pressed (which gives it the focus, as a person clicks into a field; a line edit
 // after its text), then each character typed as a key of the keyboard.
 ::testing::AssertionResult Type(QWidget* control, const QString& text);
+// Each character typed as a key of the keyboard while the focus is in the control (it fails
+// otherwise), where its caret stands.
+::testing::AssertionResult TypeKeys(QWidget* control, const QString& text);
 // One key pressed and let go while the focus is in the control (it fails otherwise).
 ::testing::AssertionResult Key(QWidget* control, Qt::Key key,
                                Qt::KeyboardModifiers modifiers = Qt::NoModifier);

@@ -24,6 +24,7 @@
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
 #include "tests/support/JapaneseTexts.h"
+#include "tests/support/PersonInput.h"
 #include "tests/support/PrinterTexts.h"
 #include "tests/support/SaveDialogDriver.h"
 #include "tests/texteditor/Editorfiles.h"
@@ -67,20 +68,12 @@ protected:
         WriteBytes(p, platform::ToCp932(utf8));
         return p;
     }
+    // Typed at the end of the text, as a person clicks into it, goes to its end and types (the
+    // keys carry the text, as an input method delivers kana and kanji).
     void Type(const char* utf8) {
-        QTextCursor c = form->Memo1->textCursor();
-        c.movePosition(QTextCursor::End);
-        form->Memo1->setTextCursor(c);
-        // Key events that carry the text, as an input method delivers kana and kanji.
-        const QString text = U(utf8);
-        for (int i = 0; i < text.size(); ++i) {
-            const int n = text.at(i).isHighSurrogate() ? 2 : 1;
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text.mid(i, n));
-            QApplication::sendEvent(form->Memo1, &press);
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text.mid(i, n));
-            QApplication::sendEvent(form->Memo1, &release);
-            i += n - 1;
-        }
+        ASSERT_TRUE(solvane::test::Press(form->Memo1));
+        ASSERT_TRUE(solvane::test::Key(form->Memo1, Qt::Key_End, Qt::ControlModifier));
+        ASSERT_TRUE(solvane::test::TypeKeys(form->Memo1, U(utf8)));
     }
     QString Text() const { return form->Memo1->toPlainText(); }
     bool Modified() const { return form->Memo1->document()->isModified(); }
@@ -90,6 +83,8 @@ protected:
         a->trigger();
     }
     QString Panel(const char* name) const { return form->findChild<QLabel*>(name)->text(); }
+    // Sent to the text area itself: a person's drop comes from the desktop's drag, which the
+    // offscreen platform cannot make.
     void Drop(const QStringList& paths) {
         QList<QUrl> urls;
         for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
@@ -378,7 +373,7 @@ TEST_F(EditorTest, MenusNameTheUsualKeysAndCtrlSSaves) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     Type("追記");
     boxes.Clear();
-    QTest::keyClick(form->Memo1, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(solvane::test::Key(form->Memo1, Qt::Key_S, Qt::ControlModifier));
     EXPECT_EQ(LastBox(), U("上書き保存しました。"));
     EXPECT_EQ(ReadBytes(path), platform::ToCp932("元追記\r\n"));
 }
@@ -407,17 +402,18 @@ TEST_F(EditorTest, SevenDigitLineNumbersFitTheirPanel) {
 TEST_F(EditorTest, StatusBarShowsLineAndByteColumnOfTheCaret) {
     Start();
     form->Memo1->setPlainText(U("a\nbb\nあいう"));
-    QTest::keyClick(form->Memo1, Qt::Key_Down);
-    QTest::keyClick(form->Memo1, Qt::Key_Down);
+    ASSERT_TRUE(solvane::test::Press(form->Memo1->viewport(), QPoint(2, 2)));
+    ASSERT_TRUE(solvane::test::Key(form->Memo1, Qt::Key_Down));
+    ASSERT_TRUE(solvane::test::Key(form->Memo1, Qt::Key_Down));
     EXPECT_EQ(Panel("StatusPanel1"), "3");
     EXPECT_EQ(Panel("StatusPanel2"), U("行"));
     EXPECT_EQ(Panel("StatusPanel3"), "1");
     EXPECT_EQ(Panel("StatusPanel4"), U("桁"));
-    QTest::keyClick(form->Memo1, Qt::Key_Right);
+    ASSERT_TRUE(solvane::test::Key(form->Memo1, Qt::Key_Right));
     EXPECT_EQ(Panel("StatusPanel3"), "3");
 
     // A mouse press at the start of the text.
-    QTest::mouseClick(form->Memo1->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+    ASSERT_TRUE(solvane::test::Press(form->Memo1->viewport(), QPoint(2, 2)));
     EXPECT_EQ(Panel("StatusPanel1"), "1");
     EXPECT_EQ(Panel("StatusPanel3"), "1");
 }
@@ -545,7 +541,7 @@ TEST_F(EditorTest, VersionBoxShowsProductAndVersion) {
             title = box->windowTitle();
             product = box->ProductName->text();
             version = box->Version->text();
-            box->OKButton->click();
+            EXPECT_TRUE(solvane::test::Press(box->OKButton));
         }
     });
     Trigger("N9");

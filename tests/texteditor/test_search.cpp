@@ -13,6 +13,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
+#include "tests/support/PersonInput.h"
 #include "texteditor/Main.h"
 
 using namespace tokedit;
@@ -101,11 +102,23 @@ protected:
         ASSERT_NE(a, nullptr) << name;
         a->trigger();
     }
+    // What was in a field is selected and typed over, as a person does.
+    static void Retype(QLineEdit* edit, const char* utf8) {
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(solvane::test::Press(edit));
+        ASSERT_TRUE(solvane::test::Key(edit, Qt::Key_A, Qt::ControlModifier));
+        ASSERT_TRUE(solvane::test::Key(edit, Qt::Key_Delete));
+        ASSERT_TRUE(solvane::test::TypeKeys(edit, QString::fromUtf8(utf8)));
+    }
     void Fill(TFindDialog* dialog, const char* pattern, bool matchCase,
               const char* repl = nullptr) {
-        dialog->findChild<QLineEdit*>("EditFind")->setText(QString::fromUtf8(pattern));
-        dialog->findChild<QCheckBox*>("CheckMatchCase")->setChecked(matchCase);
-        if (repl) dialog->findChild<QLineEdit*>("EditReplace")->setText(QString::fromUtf8(repl));
+        if (!dialog->isVisible()) dialog->Execute();
+        Retype(dialog->findChild<QLineEdit*>("EditFind"), pattern);
+        auto* check = dialog->findChild<QCheckBox*>("CheckMatchCase");
+        ASSERT_NE(check, nullptr);
+        if (check->isChecked() != matchCase) ASSERT_TRUE(solvane::test::Press(check));
+        ASSERT_EQ(check->isChecked(), matchCase);
+        if (repl) Retype(dialog->findChild<QLineEdit*>("EditReplace"), repl);
     }
     // Shows the dialog again (as it stays on screen or is brought back) and clicks.
     void Click(TFindDialog* dialog, const char* button) {
@@ -113,7 +126,7 @@ protected:
         QPushButton* b = dialog->findChild<QPushButton*>(button);
         ASSERT_NE(b, nullptr) << button;
         ASSERT_TRUE(b->isEnabled()) << button;
-        b->click();
+        ASSERT_TRUE(solvane::test::Press(b)) << button;
     }
     void Find(const char* pattern, bool matchCase) {
         Trigger("N3");
@@ -311,10 +324,9 @@ TEST_F(SearchTest, EditingTheTextEndsTheSearchInsteadOfReplacingTheWrongBytes) {
     Click(form->ReplaceDialog1, "ButtonFindNext");
     ASSERT_EQ(SelStart(), 1);
     // The user types at the start; the stored positions no longer hold.
-    QTextCursor c = form->Memo1->textCursor();
-    c.setPosition(0);
-    form->Memo1->setTextCursor(c);
-    QTest::keyClicks(form->Memo1, "zz");
+    ASSERT_TRUE(solvane::test::Press(form->Memo1));
+    ASSERT_TRUE(solvane::test::Key(form->Memo1, Qt::Key_Home, Qt::ControlModifier));
+    ASSERT_TRUE(solvane::test::TypeKeys(form->Memo1, QStringLiteral("zz")));
     ASSERT_EQ(Text(), "zzab ab");
     boxes.Clear();
     Trigger("Action2");

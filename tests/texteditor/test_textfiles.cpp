@@ -21,6 +21,7 @@
 #include "platform/Fileproblem.h"
 #include "platform/MessageBox.h"
 #include "platform/WriteLimit.h"
+#include "tests/support/PersonInput.h"
 #include "tests/texteditor/Editorfiles.h"
 #include "texteditor/Main.h"
 
@@ -68,8 +69,7 @@ protected:
         ASSERT_NE(a, nullptr) << action;
         QWidget* button = form->ActionMainMenuBar1->widgetForAction(a);
         ASSERT_NE(button, nullptr) << action;
-        const QPoint at = button->mapTo(form.get(), button->rect().center());
-        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(solvane::test::Press(button)) << action;
         QApplication::processEvents();
     }
     QString Path(const char* name) const { return dir.filePath(U(name)); }
