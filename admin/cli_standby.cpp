@@ -350,8 +350,8 @@ int Prepare(const CInstallation& at, const Args& args) {
 
 // The role of the monitor's health checks on the server (what reaches the standby with its
 // copy): a check needs only the server's answer to a connection, not a session, so the role may
-// not log in and holds no right and no role, whatever the engine made it with. Nothing on a
-// standby, which takes it from the server.
+// not log in and holds no right and no role, whatever the engine made it with. Kept by each
+// keeper with the access rules; nothing on a standby, which takes it from the server.
 bool KeepHealthCheckRoleLeast(const platform::EngineNode& node, const std::string& port) {
     const std::string role = platform::kHealthCheckRole;
     const std::string sql =
@@ -401,10 +401,8 @@ int Register(const CInstallation& at, const Args& args) {
     if (!StopDatabase(node))
         return Fail(Text(Msg::ToolFailed, {"pg_ctl stop", platform::EnginePgData(node)}));
     const CToolResult r = RunEngine(node, platform::CreateDataNodeArguments(node));
-    const bool least = r.Ok() && KeepHealthCheckRoleLeast(node, std::to_string(node.port));
     StopDatabase(node);
     if (!r.Ok()) return Fail(Text(Msg::EngineToolFailed, {"create postgres", r.Err}));
-    if (!least) return 1;
     InstallService(at);
     Say(Text(Msg::EngineRegistered));
     return 0;
