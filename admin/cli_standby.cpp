@@ -836,6 +836,16 @@ std::string EngineSetting(const platform::EngineNode& node, const std::string& k
     return r.Ok() ? r.Out : "";
 }
 
+// The engine's tool waits until the node has reached the state it asked for: into maintenance
+// that is the moment the server no longer waits for it (a stop goes on regardless after the
+// bound); out of it, the asking is enough (the catching up can take minutes, or never end when
+// the server gave up what the standby needs, and the keeper's reports wait meanwhile).
+constexpr int kEnterMaintenanceSeconds = 60, kLeaveMaintenanceSeconds = 15;
+std::vector<std::string> Bounded(int seconds, std::vector<std::string> argv) {
+    argv.insert(argv.begin(), {"timeout", std::to_string(seconds)});
+    return argv;
+}
+
 // Every planned stop of a data node's keeper goes through here (the stop command, the service's
 // stop, a cluster stop): a standby the server waits for is first put in maintenance through the
 // engine, which makes the server stop waiting for it, so that no save waits while it is off. A
@@ -854,7 +864,9 @@ bool StopNode(const platform::EngineNode& at) {
         }
         if (waitedFor && otherWrites) {
             Say(Text(Msg::StandbyToMaintenance));
-            const CToolResult r = RunEngine(node, platform::MaintenanceArguments(node, true));
+            const CToolResult r = RunEngine(
+                node,
+                Bounded(kEnterMaintenanceSeconds, platform::MaintenanceArguments(node, true)));
             if (!r.Ok()) Complain(Text(Msg::MaintenanceNotEntered, {r.Err}));
         }
     }
@@ -880,8 +892,11 @@ bool LeftMaintenance(const platform::EngineNode& node, const std::string& name,
     for (const platform::EngineNodeState& n : st.nodes) {
         if (n.name != name) continue;
         if (n.reported == "maintenance" && n.assigned == "maintenance") {
-            const CToolResult r = RunEngine(node, platform::MaintenanceArguments(node, false));
-            if (r.Ok()) Say(Text(Msg::StandbyBackFromMaintenance));
+            const CToolResult r = RunEngine(
+                node,
+                Bounded(kLeaveMaintenanceSeconds, platform::MaintenanceArguments(node, false)));
+            // 124: asked, and still on its way when the bound ended.
+            if (r.Ok() || r.Status == 124) Say(Text(Msg::StandbyBackFromMaintenance));
             return r.Ok();
         }
         // On its way in or out: looked at again with the next report.

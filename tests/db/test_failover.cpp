@@ -795,6 +795,7 @@ TEST(EngineOutside, EachStepOnTheWrongMachineIsRefusedAndChangesNothing) {
         {"monitor", {"make", "office.solvane-join"}, "もうスタンバイのエンジンに加わっています"},
         {"office", {"make", "office.solvane-join"}, "もうスタンバイのエンジンに加わっています"},
         {"office", {"make", "monitor.solvane-join"}, "もうスタンバイのエンジンに加わっています"},
+        {"fresh", {"stop"}, "スタンバイのエンジンに加わっていません"},
     };
     for (const Case& c : cases) {
         const std::string at = root + "/" + c.machine;
