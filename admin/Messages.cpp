@@ -185,6 +185,17 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
      "この機械のデータベースはスタンバイのエンジンが動かします(pg_ctl では起動しません)。"
      "起動: scripts/run、または solvane-admin standby keeper"},
     {Msg::KeeperAlreadyRunning, "スタンバイのエンジンの番人はもう動いています。"},
+    {Msg::StandbyToMaintenance,
+     "スタンバイを保守に入れます。サーバーは、止めている間の保存でスタンバイを待ちません。"},
+    {Msg::MaintenanceNotEntered,
+     "スタンバイを保守に入れられませんでした(監視役に届かないときなど)。止めてから 20 "
+     "秒ほどは、サーバーの保存がスタンバイを待ちます。\n{1}"},
+    {Msg::StandbyBackFromMaintenance,
+     "スタンバイを保守から戻しました。サーバーに追いつくと、また追従します。"},
+    {Msg::EngineStopped,
+     "この機械のエンジンの番人を止めました(データベースも止まります)。もう一度動かすには: "
+     "scripts/run、または機械の起動時。"},
+    {Msg::EngineNotStopped, "この機械のエンジンの番人を止められませんでした。\n{1}"},
     {Msg::KeepSizeBad, "「{1}」は大きさではありません(例: 4GB、500MB)。"},
     {Msg::KeepSet,
      "スタンバイが追従していないときにこの機械が取っておく変更の上限を {1} にしました"

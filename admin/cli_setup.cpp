@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "admin/Messages.h"
+#include "admin/cli_standby.h"
 #include "platform/Password.h"
 #include "platform/Serverlink.h"
 
@@ -103,9 +104,17 @@ int Start(const CInstallation& at, const Args& args) {
     return StartCluster(at, AbsoluteDir(args[0]));
 }
 
-int Stop(const CInstallation&, const Args& args) {
+int Stop(const CInstallation& at, const Args& args) {
     if (args.size() != 1) return WrongUse("cluster");
     const std::string dir = AbsoluteDir(args[0]);
+    // A node of the live copy's engine: its keeper runs the database and would start it again;
+    // the keeper is stopped instead, the one way every planned stop of a node takes.
+    if (const std::string var = std::filesystem::path(dir).parent_path().string();
+        Exists(var + "/engine")) {
+        CInstallation node = at;
+        node.Var = var;
+        return StopEngineNode(node) ? 0 : 1;
+    }
     if (!Exists(dir + "/data/postmaster.pid")) return 0;
     const CToolResult r =
         RunAsServerAccount({PgBin("pg_ctl"), "-D", dir + "/data", "-m", "fast", "-w", "stop"});

@@ -348,6 +348,29 @@ int Prepare(const CInstallation& at, const Args& args) {
     return 0;
 }
 
+// The role of the monitor's health checks on the server (what reaches the standby with its
+// copy): a check needs only the server's answer to a connection, not a session, so the role may
+// not log in and holds no right and no role, whatever the engine made it with. Kept by each
+// keeper with the access rules; nothing on a standby, which takes it from the server.
+bool KeepHealthCheckRoleLeast(const platform::EngineNode& node, const std::string& port) {
+    const std::string role = platform::kHealthCheckRole;
+    const std::string sql =
+        "DO $$ DECLARE g text; BEGIN IF pg_is_in_recovery() THEN RETURN; END IF; "
+        "IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" +
+        role +
+        "' AND (rolcanlogin OR rolsuper OR rolcreatedb OR rolcreaterole OR rolreplication OR "
+        "rolbypassrls)) THEN ALTER ROLE " +
+        role +
+        " NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS; END IF; "
+        "FOR g IN SELECT a.rolname FROM pg_auth_members m JOIN pg_roles a ON a.oid = m.roleid "
+        "JOIN pg_roles u ON u.oid = m.member WHERE u.rolname = '" +
+        role + "' LOOP EXECUTE format('REVOKE %I FROM " + role + "', g); END LOOP; END $$";
+    const CToolResult r = RunEngine(node, {"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-p", port,
+                                           "-d", "postgres", "-c", sql});
+    if (!r.Ok()) Complain(Text(Msg::EngineToolFailed, {"roles", r.Err}));
+    return r.Ok();
+}
+
 // On the server machine: the installation's own cluster (var/pg) registered as the engine's
 // first data node; from then on the engine's keeper runs it.
 int Register(const CInstallation& at, const Args& args) {
@@ -813,6 +836,76 @@ std::string EngineSetting(const platform::EngineNode& node, const std::string& k
     return r.Ok() ? r.Out : "";
 }
 
+// The engine's tool waits until the node has reached the state it asked for: into maintenance
+// that is the moment the server no longer waits for it (a stop goes on regardless after the
+// bound); out of it, the asking is enough (the catching up can take minutes, or never end when
+// the server gave up what the standby needs, and the keeper's reports wait meanwhile).
+constexpr int kEnterMaintenanceSeconds = 60, kLeaveMaintenanceSeconds = 15;
+std::vector<std::string> Bounded(int seconds, std::vector<std::string> argv) {
+    argv.insert(argv.begin(), {"timeout", std::to_string(seconds)});
+    return argv;
+}
+
+// Every planned stop of a data node's keeper goes through here (the stop command, the service's
+// stop, a cluster stop): a standby the server waits for is first put in maintenance through the
+// engine, which makes the server stop waiting for it, so that no save waits while it is off. A
+// server is stopped as it is; the monitor has no node of its own.
+bool StopNode(const platform::EngineNode& at) {
+    platform::EngineNode node = at;
+    node.name = EngineSetting(node, "pg_autoctl.name");
+    if (!node.name.empty()) {
+        const platform::EngineState st = AskEngine(node);
+        bool waitedFor = false, otherWrites = false;
+        for (const platform::EngineNodeState& n : st.nodes) {
+            if (n.name == node.name)
+                waitedFor = n.reported == "secondary" && n.assigned == "secondary";
+            else if (platform::WritableNodes({true, {n}}) == 1)
+                otherWrites = true;
+        }
+        if (waitedFor && otherWrites) {
+            Say(Text(Msg::StandbyToMaintenance));
+            const CToolResult r = RunEngine(
+                node,
+                Bounded(kEnterMaintenanceSeconds, platform::MaintenanceArguments(node, true)));
+            if (!r.Ok()) Complain(Text(Msg::MaintenanceNotEntered, {r.Err}));
+        }
+    }
+    const CToolResult r = RunEngine(node, platform::StopArguments(node));
+    if (!r.Ok()) Complain(Text(Msg::EngineNotStopped, {r.Err}));
+    return r.Ok();
+}
+
+int Stop(const CInstallation& at, const Args& args) {
+    if (!args.empty()) return WrongUse("standby");
+    platform::EngineNode node;
+    if (!EngineNodeHere(at, node)) return Fail(Text(Msg::NoEngineHere, {at.Var}));
+    if (!StopNode(node)) return 1;
+    Say(Text(Msg::EngineStopped));
+    return 0;
+}
+
+// Back from the maintenance a planned stop put this node in, once its keeper runs again; false
+// while that is still to be done.
+bool LeftMaintenance(const platform::EngineNode& node, const std::string& name,
+                     const std::string& report) {
+    const platform::EngineState st = platform::ParseEngineState(report);
+    for (const platform::EngineNodeState& n : st.nodes) {
+        if (n.name != name) continue;
+        if (n.reported == "maintenance" && n.assigned == "maintenance") {
+            const CToolResult r = RunEngine(
+                node,
+                Bounded(kLeaveMaintenanceSeconds, platform::MaintenanceArguments(node, false)));
+            // 124: asked, and still on its way when the bound ended.
+            if (r.Ok() || r.Status == 124) Say(Text(Msg::StandbyBackFromMaintenance));
+            return r.Ok();
+        }
+        // On its way in or out: looked at again with the next report.
+        return n.reported.find("maintenance") == std::string::npos &&
+               n.assigned.find("maintenance") == std::string::npos;
+    }
+    return st.read;
+}
+
 // On the standby's machine: its copy given up and made again from the server through the engine
 // (the node dropped with its database, then made anew), for a standby that cannot catch up from
 // what the server kept. Never on the machine that takes the saves.
@@ -896,12 +989,15 @@ int Access(const CInstallation& at, const Args& args) {
     if (!args.empty()) return WrongUse("standby");
     platform::EngineNode node;
     if (!EngineNodeHere(at, node)) return Fail(Text(Msg::NoEngineHere, {at.Var}));
-    const std::string port = ClusterPort(at);
-    return KeepAccessRules(at, platform::EngineSocket(node), port.empty() ? "5432" : port,
-                           {{"ssl_ca_file", platform::EngineCa(node)},
-                            {"ssl_crl_file", platform::EngineCrl(node)},
-                            {"ssl_cert_file", platform::EngineCert(node)},
-                            {"ssl_key_file", platform::EngineKey(node)}});
+    const std::string port = ClusterPort(at).empty() ? "5432" : ClusterPort(at);
+    const int rc = KeepAccessRules(at, platform::EngineSocket(node), port,
+                                   {{"ssl_ca_file", platform::EngineCa(node)},
+                                    {"ssl_crl_file", platform::EngineCrl(node)},
+                                    {"ssl_cert_file", platform::EngineCert(node)},
+                                    {"ssl_key_file", platform::EngineKey(node)}});
+    // A database that is not up is left as it is, as its rules are.
+    if (rc != 0 || !ClusterRunning(at)) return rc;
+    return KeepHealthCheckRoleLeast(node, port) ? 0 : 1;
 }
 
 std::string ThisProgram() {
@@ -910,14 +1006,10 @@ std::string ThisProgram() {
     return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
-std::atomic<pid_t> gKeeper{-1};
 std::atomic<bool> gStopping{false};
 
-void PassOnStop(int) {
-    gStopping = true;
-    const pid_t p = gKeeper;
-    if (p > 0) ::kill(p, SIGTERM);
-}
+// The service's stop (SIGTERM) or a person's Ctrl-C: the keeper is stopped the planned way.
+void PassOnStop(int) { gStopping = true; }
 
 // The engine's keeper (`pg_autoctl run`) as this machine's service, in the foreground: what
 // scripts/run and the machine's service start on the server, the standby and the monitor
@@ -950,11 +1042,16 @@ int Keeper(const CInstallation& at, const Args& args) {
     // What the monitor says, for the machine's programs (ZENTBackup's line).
     std::atomic<bool> reporting{true};
     const std::string self = ThisProgram();
+    // A data node's name (the monitor has none): a standby a planned stop left in maintenance
+    // comes back from it.
+    const std::string name = EngineSetting(node, "pg_autoctl.name");
     std::thread reporter([&] {
+        bool back = name.empty();
         while (reporting) {
             const CToolResult r = RunEngine(node, platform::ShowStateArguments(node));
             std::string error;
             WriteSharedFile(platform::EngineReportFile(at.Var), r.Ok() ? r.Out : "", error);
+            if (!back && r.Ok() && !gStopping) back = LeftMaintenance(node, name, r.Out);
             if (!self.empty()) {
                 const CToolResult kept =
                     RunAsServerAccount({"env", "SOLVANE_VAR=" + at.Var, self, "standby", "access"});
@@ -969,12 +1066,17 @@ int Keeper(const CInstallation& at, const Args& args) {
         pid_t pid = -1;
         if (posix_spawnp(&pid, a[0], nullptr, nullptr, a.data(), environ) != 0)
             return Fail(Text(Msg::KeeperNotStarted, {argv[0]}));
-        gKeeper = pid;
-        if (gStopping) ::kill(pid, SIGTERM);
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        bool asked = false;
+        for (;;) {
+            const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+            if (ended == pid || (ended < 0 && errno != EINTR)) break;
+            if (gStopping && !asked) {
+                asked = true;
+                if (!StopNode(node)) ::kill(pid, SIGTERM);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        gKeeper = -1;
         if (gStopping || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) break;
         Complain(Text(Msg::KeeperRestarted));
         for (int i = 0; i < 50 && !gStopping; ++i)
@@ -995,6 +1097,7 @@ const CCommand kCommands[] = {
     {"copy-again", "", CopyAgain},
     {"status", "", Status},
     {"switchover", "", Switchover},
+    {"stop", "", Stop},
     {"keeper", "", Keeper},
     {"access", "", Access},
 };
@@ -1002,5 +1105,10 @@ const CCommand kCommands[] = {
 }  // namespace
 
 std::span<const CCommand> StandbyCommands() { return kCommands; }
+
+bool StopEngineNode(const CInstallation& at) {
+    platform::EngineNode node;
+    return EngineNodeHere(at, node) && StopNode(node);
+}
 
 }  // namespace admin

@@ -15,6 +15,9 @@ std::span<const CCommand> StandbyCommands();
 bool EngineNodeHere(const CInstallation& at, platform::EngineNode& node);
 // pg_autoctl's argument vector run as the database's account, in the engine's environment.
 CToolResult RunEngine(const platform::EngineNode& node, const std::vector<std::string>& argv);
+// The keeper of this machine's node stopped the planned way (a standby first put in maintenance,
+// so that the server does not wait for it); false when it was not stopped.
+bool StopEngineNode(const CInstallation& at);
 // What the engine's monitor reports, asked from this machine.
 platform::EngineState AskEngine(const platform::EngineNode& node);
 

@@ -113,6 +113,8 @@ std::string UnitText(const CInstallation& at, const std::string& dir, const std:
     if (admin.empty() || root.empty() || cluster.empty() || pid.empty() || account.empty())
         return "";
     // A node of the live copy's engine: its keeper runs the database (and follows the monitor).
+    // The service's stop reaches the keeper command alone (KillMode=mixed), which stops its node
+    // the planned way (a standby into maintenance first) before anything else is ended.
     const std::string var = UnitWord(std::filesystem::path(dir).parent_path().string());
     if (Exists(std::filesystem::path(dir).parent_path().string() + "/engine")) {
         if (var.empty()) return "";

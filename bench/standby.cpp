@@ -8,7 +8,8 @@
 //  - the server machine's power cut (kill -9 of every process of its namespace) while 16
 //    writers save as the client does (trying again through the host list, read-write): seconds
 //    until the first save is stored on the standby, and how many acknowledged saves the new
-//    server holds.
+//    server holds; once with saves waiting for the standby, once without (what a care home that
+//    turns the waiting off can lose), the machine cut first back as the standby in between.
 // SOLVANE_BENCH_SAVES: saves per round (100 unless told), four rounds of each.
 // bench/run_standby.sh builds nothing and runs this.
 #include <benchmark/benchmark.h>
@@ -28,6 +29,7 @@
 #include "client/Dbmain.h"
 #include "client/Libpqclass.h"
 #include "client/_datamoduledb.h"
+#include "platform/Failoverengine.h"
 #include "tests/support/Enginemachines.h"
 #include "tests/support/Machines.h"
 
@@ -77,20 +79,31 @@ void BecomeTheTrainingRoom(const EngineHost& host) {
     std::filesystem::current_path(host.roomVar_);
 }
 
-// Whether a save waits for the standby, chosen on the server as its administrator does, and
-// taken on by the server's database.
-bool Choose(bool wait) {
+// Whether a save waits for the standby, chosen on the machine that is the server as its
+// administrator does, and taken on by that machine's database.
+bool Choose(bool wait, solvane::test::EngineMachine& server) {
     std::string out;
-    if (g_host->Admin(g_host->Server(), {"standby", "synchronous", wait ? "on" : "off"}, &out) !=
-        0) {
+    if (g_host->Admin(server, {"standby", "synchronous", wait ? "on" : "off"}, &out) != 0) {
         std::fprintf(stderr, "standby synchronous: %s\n", out.c_str());
         return false;
     }
     return EngineWait([&] {
         std::string names;
-        EngineHost::Sql(g_host->Server(), "velmora", "SHOW synchronous_standby_names", &names);
+        EngineHost::Sql(server, "velmora", "SHOW synchronous_standby_names", &names);
         return (names.find_first_not_of(" \n") == std::string::npos) != wait;
     });
+}
+bool Choose(bool wait) { return Choose(wait, g_host->Server()); }
+
+// The machine that takes the saves now and the one that follows it, once the pair is whole.
+bool Pair(solvane::test::EngineMachine*& server, solvane::test::EngineMachine*& standby) {
+    server = standby = nullptr;
+    for (const platform::EngineNodeState& n : g_host->State().nodes) {
+        solvane::test::EngineMachine& m = n.name == "server" ? g_host->Server() : g_host->Office();
+        if (n.reported == "primary" && n.assigned == "primary") server = &m;
+        if (n.reported == "secondary" && n.assigned == "secondary") standby = &m;
+    }
+    return server && standby;
 }
 
 void BM_SaveWithAndWithoutWaitingForTheStandby(benchmark::State& state) {
@@ -147,39 +160,57 @@ void BM_ServerPowerCutUntilTheFirstSaveOnTheStandby(benchmark::State& state) {
         return;
     }
     EngineHost& h = *g_host;
+    const bool wait = state.range(0) != 0;
+    const char* how = wait ? "saves waiting for the standby" : "saves not waiting for the standby";
     for (auto _ : state) {
+        solvane::test::EngineMachine *server = nullptr, *standby = nullptr;
+        // The machine cut in the run before rejoins as the standby first (its rewind).
+        if (!EngineWait([&] { return Pair(server, standby); }, 600)) {
+            state.SkipWithError(platform::EngineStateText(h.State()).c_str());
+            return;
+        }
+        if (!Choose(wait, *server)) {
+            state.SkipWithError("the server did not take the choice");
+            return;
+        }
         h.StartWriters();
         if (!EngineWait([&] {
-                return h.SavesOn(h.Server(), EngineClock::now() - std::chrono::hours(1)) > 50;
+                return h.SavesOn(*server, EngineClock::now() - std::chrono::hours(1)) > 50;
             })) {
             state.SkipWithError("the writers do not save on the server");
             return;
         }
         const auto cut = EngineClock::now();
-        h.PowerCut(h.Server());
-        const bool followed = EngineWait([&] { return h.FirstSaveOn(h.Office(), cut) >= 0; }, 400);
-        const double seconds = h.FirstSaveOn(h.Office(), cut);
+        h.PowerCut(*server);
+        const bool followed = EngineWait([&] { return h.FirstSaveOn(*standby, cut) >= 0; }, 400);
+        const double seconds = h.FirstSaveOn(*standby, cut);
         // Saves go on a while on the new server before the writers stop.
-        EngineWait([&] { return h.SavesOn(h.Office(), cut) > 100; });
+        EngineWait([&] { return h.SavesOn(*standby, cut) > 100; });
         h.StopWriters();
-        const EngineHost::Stored stored = h.CountStored(h.Office());
+        const EngineHost::Stored stored = h.CountStored(*standby);
         for (const std::string& lost : stored.missing) std::printf("%s\n", lost.c_str());
         state.counters["seconds_to_first_save_on_standby"] = followed ? seconds : -1;
         state.counters["acknowledged"] = static_cast<double>(stored.acknowledged);
         state.counters["acknowledged_missing"] =
             static_cast<double>(stored.acknowledged - stored.present);
         std::printf(
-            "the server's power cut: the first save stored on the standby %.1f s later; %ld of "
-            "%ld acknowledged saves on the new server\n",
-            seconds, stored.present, stored.acknowledged);
+            "the server's power cut, %s: the first save stored on the standby %.1f s later; %ld "
+            "of %ld acknowledged saves on the new server\n",
+            how, seconds, stored.present, stored.acknowledged);
+        Choose(true, *standby);
+        h.StartKeeper(*server);
     }
-    state.SetLabel("saves waiting for the standby, kill -9 of the server machine");
+    state.SetLabel(std::string(how) + ", kill -9 of the server machine");
 }
 
 }  // namespace
 
 BENCHMARK(BM_SaveWithAndWithoutWaitingForTheStandby)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_ServerPowerCutUntilTheFirstSaveOnTheStandby)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ServerPowerCutUntilTheFirstSaveOnTheStandby)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
     // Before any thread: the bridge and the training room's address live in a network of ours.

@@ -98,6 +98,11 @@ std::vector<std::string> SwitchoverArguments(const EngineNode& node) {
     return {"pg_autoctl", "perform", "switchover", "--pgdata", EnginePgData(node)};
 }
 
+std::vector<std::string> MaintenanceArguments(const EngineNode& node, bool enter) {
+    return {"pg_autoctl", enter ? "enable" : "disable", "maintenance", "--pgdata",
+            EnginePgData(node)};
+}
+
 std::vector<std::string> ReplicationQuorumArguments(const EngineNode& node,
                                                     const std::string& nodeName, bool wait) {
     return {"pg_autoctl",       "set",    "node",   "replication-quorum",   "--pgdata",

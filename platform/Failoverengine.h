@@ -57,6 +57,12 @@ std::vector<std::string> RunArguments(const EngineNode& node);
 std::vector<std::string> StopArguments(const EngineNode& node);
 std::vector<std::string> ShowStateArguments(const EngineNode& node);
 std::vector<std::string> SwitchoverArguments(const EngineNode& node);
+// The standby's node put in maintenance (the server stops waiting for it before it goes) or
+// taken out of it again; the engine refuses it for the node that takes writes.
+std::vector<std::string> MaintenanceArguments(const EngineNode& node, bool enter);
+// The role the monitor's health checks name on the data nodes; a check only needs an answer,
+// not a session, so the role can log in nowhere.
+inline constexpr const char* kHealthCheckRole = "pgautofailover_monitor";
 // The data node `name`, whose machine is gone, taken off the monitor from this node.
 std::vector<std::string> DropLostNodeArguments(const EngineNode& node, const std::string& name);
 // Whether a save waits for the node named when it is the standby (its replication quorum).

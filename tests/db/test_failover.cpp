@@ -162,7 +162,8 @@ TEST_F(EngineMachines, APowerCutOfEitherNodeLosesNoAcknowledgedSave) {
         WaitFor([&] { return SavesOn(Server(), cut + std::chrono::milliseconds(1)) > 20; }, 240))
         << platform::EngineStateText(State());
     std::cout << "the standby's power cut: saves on the server again after "
-              << FirstSaveOn(Server(), cut) << " s\n";
+              << FirstSaveOn(Server(), cut) << " s; the longest save waited "
+              << LongestSave(cut - std::chrono::seconds(1)) << " s\n";
     StartKeeper(Office());
     // The pair whole again: until the server reports itself the server of a standby that has
     // every save, the engine rightly promotes nobody when the server dies (the standby may lack
@@ -284,6 +285,132 @@ TEST_F(EngineMachines, TheStandbyOffLongerThanTheKeepLimit) {
         EXPECT_EQ(out.find("追いつけません"), std::string::npos) << out;
     }
     CheckNothingLostAndNeverTwo("the standby off past the keep-limit");
+}
+
+// The standby stopped the planned ways while the programs save (the administration program's
+// stop, the machine's service stopped): the server stops waiting for it before it goes, so no
+// save waits, neither while it is off nor when it comes back; back, it holds every save.
+TEST_F(EngineMachines, TheStandbyStoppedThePlannedWayHoldsNoSaveUp) {
+    StartSampler();
+    StartWriters();
+    ASSERT_TRUE(
+        WaitFor([&] { return SavesOn(Server(), Clock::now() - std::chrono::hours(1)) > 50; }, 30));
+    struct Way {
+        const char* name;
+        bool (EngineHost::*stop)(Machine&);
+    };
+    for (const Way& way : {Way{"the administration program's stop", &EngineHost::CleanStop},
+                           Way{"the service stopped", &EngineHost::ServiceStop}}) {
+        ASSERT_TRUE(WaitFor(
+            [&] { return NodeIs("server", "primary") && NodeIs("office", "secondary"); }, 300))
+            << way.name << "\n"
+            << platform::EngineStateText(State());
+        const auto from = Clock::now();
+        ASSERT_TRUE((this->*way.stop)(Office())) << way.name;
+        const auto off = Clock::now();
+        EXPECT_TRUE(NodeIs("office", "maintenance")) << way.name << "\n"
+                                                     << platform::EngineStateText(State());
+        // Off for longer than the engine takes to call a standby lost.
+        ASSERT_TRUE(WaitFor([&] { return Since(off) > 30 && SavesOn(Server(), off) > 100; }, 120))
+            << way.name;
+        StartKeeper(Office());
+        ASSERT_TRUE(WaitFor(
+            [&] { return NodeIs("server", "primary") && NodeIs("office", "secondary"); }, 300))
+            << way.name << "\n"
+            << platform::EngineStateText(State());
+        ASSERT_TRUE(WaitFor(
+            [&] { return SavesOn(Server(), Clock::now() - std::chrono::seconds(3)) > 20; }, 60));
+        const double longest = LongestSave(from);
+        std::cout << way.name << ": the longest save, from the stop until the standby followed "
+                  << "again, took " << longest << " s\n";
+        EXPECT_LT(longest, 2.0) << way.name;
+    }
+    CheckNothingLostAndNeverTwo("the standby stopped the planned ways and started again");
+    // Every acknowledged save is on the standby too, once it has replayed what the server holds.
+    std::string lsn;
+    ASSERT_EQ(Sql(Server(), "postgres", "SELECT pg_current_wal_lsn()", &lsn), 0);
+    lsn = lsn.substr(0, lsn.find('\n'));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            std::string caught;
+            Sql(Office(), "postgres", "SELECT pg_last_wal_replay_lsn() >= '" + lsn + "'", &caught);
+            return caught == "t\n";
+        },
+        60));
+    const Stored onStandby = CountStored(Office());
+    EXPECT_TRUE(onStandby.read);
+    EXPECT_GT(onStandby.acknowledged, 0);
+    EXPECT_EQ(onStandby.present, onStandby.acknowledged);
+    for (const std::string& lost : onStandby.missing) ADD_FAILURE() << "on the standby: " << lost;
+}
+
+// The role the monitor's health checks name on the data nodes logs in nowhere and reads and
+// writes none of the programs' tables (each table of the database, a statement the programs'
+// own role may run), while the monitor's checks still reach both nodes.
+TEST_F(EngineMachines, TheMonitorsHealthCheckRoleTouchesNoTable) {
+    const std::string role = platform::kHealthCheckRole;
+    std::string tables;
+    ASSERT_EQ(Sql(Server(), "velmora",
+                  "SELECT quote_ident(schemaname) || '.' || quote_ident(tablename) FROM pg_tables "
+                  "WHERE tableowner = 'velmora'",
+                  &tables),
+              0);
+    ASSERT_NE(tables.find("tbl_traininghistory"), std::string::npos) << tables;
+    struct Statement {
+        const char* what;
+        std::string (*sql)(const std::string& table);
+        bool write;
+    };
+    const Statement statements[] = {
+        {"read", [](const std::string& t) { return "SELECT count(*) FROM " + t; }, false},
+        {"insert",
+         [](const std::string& t) {
+             return "INSERT INTO " + t + " SELECT * FROM " + t + " LIMIT 0";
+         },
+         true},
+        {"delete", [](const std::string& t) { return "DELETE FROM " + t + " WHERE false"; }, true},
+    };
+    for (Machine* m : {&Server(), &Office()}) {
+        std::string out;
+        ASSERT_EQ(Sql(*m, "postgres",
+                      "SELECT rolcanlogin, rolsuper, rolreplication, rolbypassrls, (SELECT "
+                      "count(*) FROM pg_auth_members WHERE member = r.oid) FROM pg_roles r WHERE "
+                      "rolname = '" +
+                          role + "'",
+                      &out),
+                  0);
+        EXPECT_EQ(out, "f|f|f|f|0\n") << m->node.name;
+        std::istringstream list(tables);
+        int tried = 0;
+        for (std::string table; std::getline(list, table);)
+            for (const Statement& s : statements) {
+                // The standby takes no write from anyone.
+                if (s.write && m == &Office()) continue;
+                auto as = [&](const std::string& who) {
+                    return Sql(*m, "velmora",
+                               "BEGIN; SET LOCAL ROLE " + who + "; " + s.sql(table) + "; ROLLBACK");
+                };
+                EXPECT_EQ(as("velmora"), 0)
+                    << m->node.name << ": the programs' role, " << s.what << " " << table;
+                EXPECT_NE(as(role), 0)
+                    << m->node.name << ": the monitor's role could " << s.what << " " << table;
+                ++tried;
+            }
+        EXPECT_GT(tried, 10) << m->node.name;
+    }
+    // The checks need no session: both nodes are reached, and the role stays as it is.
+    const auto since = Clock::now();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            std::string checked;
+            Sql(Monitor(), "pg_auto_failover",
+                "SELECT count(*) FROM pgautofailover.node WHERE health = 1 AND healthchecktime > "
+                "now() - interval '3 seconds'",
+                &checked);
+            return Since(since) > 12 && checked == "2\n";
+        },
+        60))
+        << platform::EngineStateText(State());
 }
 
 // Planned work: the server and the standby trade places through the administration program,
@@ -668,6 +795,7 @@ TEST(EngineOutside, EachStepOnTheWrongMachineIsRefusedAndChangesNothing) {
         {"monitor", {"make", "office.solvane-join"}, "もうスタンバイのエンジンに加わっています"},
         {"office", {"make", "office.solvane-join"}, "もうスタンバイのエンジンに加わっています"},
         {"office", {"make", "monitor.solvane-join"}, "もうスタンバイのエンジンに加わっています"},
+        {"fresh", {"stop"}, "スタンバイのエンジンに加わっていません"},
     };
     for (const Case& c : cases) {
         const std::string at = root + "/" + c.machine;

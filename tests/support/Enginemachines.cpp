@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -274,12 +275,33 @@ void EngineHost::PowerCut(EngineMachine& m) {
     if (m.keeper > 0) ::waitpid(m.keeper, nullptr, 0);
     m.keeper = -1;
 }
-bool EngineHost::CleanStop(EngineMachine& m) {
-    const bool asked = Engine(m, platform::StopArguments(m.node)) == 0;
+namespace {
+
+bool KeeperEnded(EngineMachine& m) {
     const bool ended =
         EngineWait([&] { return ::waitpid(m.keeper, nullptr, WNOHANG) == m.keeper; }, 60);
     m.keeper = -1;
-    return asked && ended;
+    return ended;
+}
+
+}  // namespace
+
+bool EngineHost::CleanStop(EngineMachine& m) {
+    std::string out;
+    const bool asked = Admin(m, {"standby", "stop"}, &out) == 0;
+    if (!asked) std::cout << out;
+    return KeeperEnded(m) && asked;
+}
+bool EngineHost::ServiceStop(EngineMachine& m) {
+    // systemd signals the keeper command itself; here it runs under runuser, whose child it is
+    // (runuser would end it by force two seconds after passing the signal on).
+    std::ifstream children("/proc/" + std::to_string(m.keeper) + "/task/" +
+                           std::to_string(m.keeper) + "/children");
+    pid_t command = -1;
+    children >> command;
+    const std::string line = Slurp("/proc/" + std::to_string(command) + "/cmdline");
+    if (command <= 0 || line.find("keeper") == std::string::npos) return false;
+    return ::kill(command, SIGTERM) == 0 && KeeperEnded(m);
 }
 bool EngineHost::Cable(EngineMachine& m, bool in) {
     return Ip({"link", "set", m.link, in ? "up" : "down"}) == 0;
@@ -539,9 +561,10 @@ void EngineHost::Write(int w, const std::string& ns) {
             cancels_[w] = PQgetCancel(conn);
         }
         int no = 0;
+        const auto began = EngineClock::now();
         if (SaveRun(conn, 5000 + w, seq, &no, &warning)) {
             std::lock_guard<std::mutex> hold(mutex_);
-            acks_[w].push_back({no, seq, PQhost(conn), EngineClock::now()});
+            acks_[w].push_back({no, seq, PQhost(conn), EngineClock::now(), began});
         } else if (PQstatus(conn) == CONNECTION_OK) {
             PGresult* r = PQexec(conn, "ROLLBACK");
             PQclear(r);
@@ -601,6 +624,17 @@ long EngineHost::SavesOn(const EngineMachine& m, EngineClock::time_point since) 
     for (const auto& list : acks_)
         for (const EngineAck& a : list) n += a.host == m.node.address && a.at > since;
     return n;
+}
+
+double EngineHost::LongestSave(EngineClock::time_point since) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    double longest = 0;
+    for (const auto& list : acks_)
+        for (const EngineAck& a : list)
+            if (a.started > since)
+                longest =
+                    std::max(longest, std::chrono::duration<double>(a.at - a.started).count());
+    return longest;
 }
 
 EngineHost::Stored EngineHost::CountStored(const EngineMachine& node) {

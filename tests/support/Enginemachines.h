@@ -49,7 +49,7 @@ struct EngineMachine {
 struct EngineAck {
     int historyNo = 0, seq = 0;
     std::string host;
-    EngineClock::time_point at;
+    EngineClock::time_point at, started;  // acknowledged; begun
 };
 
 // The client's save: the patient's next number and the run in one transaction; false when it
@@ -100,9 +100,11 @@ public:
     void StartKeeper(EngineMachine& m);
     // Every process of the machine killed at once, as a power cut ends them.
     void PowerCut(EngineMachine& m);
-    // The machine shut down as a person does: the keeper stops its database and ends; false
-    // when it did not.
+    // The machine shut down as a person does (the administration program's stop): the keeper
+    // stops its database and ends; false when it did not.
     bool CleanStop(EngineMachine& m);
+    // The same by the machine's service stopped (systemd's SIGTERM to the keeper command).
+    bool ServiceStop(EngineMachine& m);
     bool Cable(EngineMachine& m, bool in);
 
     platform::EngineState State();
@@ -122,6 +124,8 @@ public:
     // when none was.
     double FirstSaveOn(const EngineMachine& m, EngineClock::time_point since);
     long SavesOn(const EngineMachine& m, EngineClock::time_point since);
+    // How long the longest acknowledged save begun after `since` took, in seconds.
+    double LongestSave(EngineClock::time_point since);
     // The writers' acknowledged saves against what the node holds (once they are stopped).
     struct Stored {
         long acknowledged = 0, present = 0;
