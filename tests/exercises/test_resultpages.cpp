@@ -4,6 +4,7 @@
 // screen, before and after "次へ"; played as a training menu's item, each
 // button of the result page leads on.
 #include <QPointer>
+#include <vector>
 
 #include "../client/screens_fixture.h"
 #include "Readable.h"
@@ -148,10 +149,21 @@ protected:
     client::TFormBase* root = nullptr;
 };
 
+// Every exercise, the reading screens too: those have no result page but their other pages are
+// read all the same.
+class ClientPlayPages : public ClientResultPages {};
+
+// Only the exercises that end on a result page, so a skip in the run means something.
+std::vector<Exercise> WithResultPage() {
+    std::vector<Exercise> out;
+    for (const Exercise& e : Exercises)
+        if (e.End) out.push_back(e);
+    return out;
+}
+
 }  // namespace
 
 TEST_P(ClientResultPages, NothingOverlapsBeforeAndAfterNext) {
-    if (!GetParam().End) GTEST_SKIP() << "a reading screen: no result page";
     TFormBasePlay* p = Open(false);
     ASSERT_NE(p, nullptr);
     PlayToResult(p);
@@ -195,7 +207,7 @@ TEST_P(ClientResultPages, NothingOverlapsBeforeAndAfterNext) {
 // Free and in a training menu, every page of a run (conditions, play,
 // result) keeps its captions clear of their edges at a readable size, and
 // every text with a number stays whole as the number grows.
-TEST_P(ClientResultPages, EveryPageStaysReadableAsItsNumbersGrow) {
+TEST_P(ClientPlayPages, EveryPageStaysReadableAsItsNumbersGrow) {
     // Free, in a menu, and in a menu on a screen larger than the design.
     for (int way = 0; way < 3; ++way) {
         QPointer<TFormBasePlay> p = Open(way > 0);
@@ -239,7 +251,6 @@ TEST_P(ClientResultPages, EveryPageStaysReadableAsItsNumbersGrow) {
 // "条件選択" (where the exercise offers it) opens the conditions, whose start
 // plays; "次の訓練" ends the item.
 TEST_P(ClientResultPages, MenuItemResultButtonsEachLeadOn) {
-    if (!GetParam().End) GTEST_SKIP() << "a reading screen: no result page";
     QPointer<TFormBasePlay> p = Open(true);
     ASSERT_NE(p, nullptr);
     const auto toActions = [&] {
@@ -274,7 +285,6 @@ TEST_P(ClientResultPages, MenuItemResultButtonsEachLeadOn) {
 // passes through (explanation, level, play, result, ranking), the taps reach
 // that button alone, never what its first tap brought under the finger.
 TEST_P(ClientResultPages, ADoubleTapChangesOnePageOnly) {
-    if (!GetParam().End) GTEST_SKIP() << "a reading screen: no result page";
     using Reach = std::function<void(TFormBasePlay*)>;
     const std::pair<const char*, Reach> stops[] = {
         {"explanation", [](TFormBasePlay*) {}},
@@ -324,10 +334,12 @@ TEST_P(ClientResultPages, ADoubleTapChangesOnePageOnly) {
     EXPECT_GT(pageChanging, 0) << "the pages change under their buttons";
 }
 
-INSTANTIATE_TEST_SUITE_P(Every, ClientResultPages, ::testing::ValuesIn(Exercises),
-                         [](const ::testing::TestParamInfo<Exercise>& info) {
-                             return std::string(info.param.Name);
-                         });
+const auto kExerciseName = [](const ::testing::TestParamInfo<Exercise>& info) {
+    return std::string(info.param.Name);
+};
+INSTANTIATE_TEST_SUITE_P(Every, ClientResultPages, ::testing::ValuesIn(WithResultPage()),
+                         kExerciseName);
+INSTANTIATE_TEST_SUITE_P(Every, ClientPlayPages, ::testing::ValuesIn(Exercises), kExerciseName);
 
 // A new exercise gets its row here, and so its result page checked.
 TEST(ClientResultPagesTable, CoversEveryRegisteredPlayScreen) {
