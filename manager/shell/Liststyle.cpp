@@ -2,9 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTableView>
 #include <QTreeView>
 #include <algorithm>
@@ -50,22 +52,80 @@ void WidenTo(QAbstractItemView* list, QHeaderView* columns, int first, int last)
 
 const char kOwnTip[] = "solvaneWholeTip";
 
-void TipIfCut(QComboBox* box) {
-    QStyleOptionComboBox o;
-    o.initFrom(box);
-    o.editable = box->isEditable();
+// The box's own option, as its paint event makes it (the member is protected; a pointer to it
+// taken through a class of ours calls it on any box).
+struct COptionOfBox : QComboBox {
+    static void Init(const QComboBox* box, QStyleOptionComboBox* o) {
+        (box->*&COptionOfBox::initStyleOption)(o);
+    }
+};
+
+// The width the closed box gives its text: the edit field less the style's margin and the icon.
+int TextRoom(const QComboBox* box, const QStyleOptionComboBox& o) {
     const QRect field =
         box->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, box);
-    const QString text = box->currentText();
-    const bool cut = box->fontMetrics().horizontalAdvance(text) > field.width();
-    if (cut) {
-        box->setToolTip(text);
+    int room = field.width() - 2;
+    if (!o.currentIcon.isNull()) room -= o.iconSize.width() + 4;
+    return room;
+}
+
+bool Cut(const QComboBox* box, const QStyleOptionComboBox& o) {
+    return !box->isEditable() &&
+           box->fontMetrics().horizontalAdvance(o.currentText) > TextRoom(box, o);
+}
+
+void TipIfCut(QComboBox* box) {
+    QStyleOptionComboBox o;
+    COptionOfBox::Init(box, &o);
+    if (Cut(box, o)) {
+        box->setToolTip(o.currentText);
         box->setProperty(kOwnTip, true);
     } else if (box->property(kOwnTip).toBool()) {
         box->setToolTip(QString());
         box->setProperty(kOwnTip, false);
     }
 }
+
+// A closed box paints a choice it cannot hold ending in 「…」 (the style would only clip it), its
+// tooltip whole; the tooltip follows every change of the box's size, font and style.
+class CElideClosed : public QObject {
+public:
+    explicit CElideClosed(QComboBox* box) : QObject(box) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* target, QEvent* e) override {
+        auto* box = static_cast<QComboBox*>(target);
+        switch (e->type()) {
+            case QEvent::Paint:
+                return PaintElided(box);
+            case QEvent::Resize:
+            case QEvent::FontChange:
+            case QEvent::StyleChange:
+            case QEvent::Polish:
+            case QEvent::Show:
+                TipIfCut(box);
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    // As the box's own paint event, with the text elided; a text that fits is left to it.
+    static bool PaintElided(QComboBox* box) {
+        QStyleOptionComboBox o;
+        COptionOfBox::Init(box, &o);
+        if (box->currentIndex() < 0 || !Cut(box, o)) return false;
+        o.currentText =
+            box->fontMetrics().elidedText(o.currentText, Qt::ElideRight, TextRoom(box, o));
+        QStylePainter painter(box);
+        painter.setPen(box->palette().color(QPalette::Text));
+        painter.drawComplexControl(QStyle::CC_ComboBox, o);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, o);
+        return true;
+    }
+};
 
 // Widens the box's list to the choices first..last; it never narrows (a list cleared and filled
 // again keeps its width).
@@ -108,7 +168,8 @@ void KeepChoicesWhole(QComboBox* box) {
     QObject::connect(
         m, &QAbstractItemModel::dataChanged, box,
         [box](const QModelIndex& a, const QModelIndex& b) { WidenChoices(box, a.row(), b.row()); });
-    QObject::connect(box, &QComboBox::currentIndexChanged, box, [box] { TipIfCut(box); });
+    QObject::connect(box, &QComboBox::currentTextChanged, box, [box] { TipIfCut(box); });
+    new CElideClosed(box);
     WidenChoices(box, 0, box->count() - 1);
 }
 

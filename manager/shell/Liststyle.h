@@ -21,7 +21,7 @@ void StyleListSelection(QAbstractItemView* list);
 void KeepCellsWhole(QAbstractItemView* list);
 
 // The box's list opens as wide as its longest choice; the closed box keeps the place its
-// screen gives it, and a choice cut there is whole in its tooltip.
+// screen gives it, and a choice cut there ends in 「…」 and is whole in its tooltip.
 void KeepChoicesWhole(QComboBox* box);
 
 }  // namespace manager

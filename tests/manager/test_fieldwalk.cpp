@@ -54,6 +54,7 @@
 #include "platform/Password.h"
 #include "platform/TextLimit.h"
 #include "tests/manager/content/Contentfixture.h"
+#include "tests/report/Recordingprinter.h"
 #include "tests/support/Limitedfield.h"
 #include "tests/support/PersonInput.h"
 
@@ -1152,6 +1153,47 @@ QString LongestOf(const TextLimit& l, QChar c) {
 }
 
 // Where the whole of a text in a list's cell or a choice does not show.
+// What a widget paints as text, in the order it paints it: the widget rendered onto a device that
+// keeps its texts.
+class CTextsDrawn : public QPaintDevice {
+public:
+    explicit CTextsDrawn(QWidget* w) : size_(w->size()) { w->render(this); }
+    QString All() const {
+        QString all;
+        for (const rtest::DrawnText& t : engine_.Texts) all += t.Text;
+        return all;
+    }
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+            case PdmWidth:
+                return size_.width();
+            case PdmHeight:
+                return size_.height();
+            case PdmWidthMM:
+                return qRound(size_.width() * 25.4 / 96);
+            case PdmHeightMM:
+                return qRound(size_.height() * 25.4 / 96);
+            case PdmNumColors:
+                return INT_MAX;
+            case PdmDepth:
+                return 32;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return int(devicePixelRatioFScale());
+            default:
+                return 96;  // the resolutions
+        }
+    }
+
+private:
+    QSize size_;
+    mutable rtest::RecordingPaintEngine engine_;
+};
+
 struct NameFaults {
     std::vector<std::string> List;
     int Seen = 0;
@@ -1242,11 +1284,23 @@ void CheckNames(QWidget* holder, const QStringList& names, NameFaults& out) {
         QStyleOptionComboBox o;
         o.initFrom(box);
         o.editable = box->isEditable();
-        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &o,
-                                                         QStyle::SC_ComboBoxEditField, box);
-        if (box->fontMetrics().horizontalAdvance(current) > field.width() &&
-            box->toolTip() != current)
-            fault(box, "closed on 「" + current + "」, cut and without it as its tooltip");
+        // The style puts the text a pixel inside the edit field on either side.
+        const QRect field =
+            box->style()
+                ->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, box)
+                .adjusted(1, 0, -1, 0);
+        // What the closed box paints: the name whole, or where it has no room, its start and
+        // 「…」 with the whole name in its tooltip.
+        const QString drawn = CTextsDrawn(box).All();
+        if (box->fontMetrics().horizontalAdvance(current) <= field.width()) {
+            if (drawn != current)
+                fault(box, "closed on 「" + current + "」, shows 「" + drawn + "」");
+        } else {
+            if (!drawn.endsWith(QChar(0x2026)) || !current.startsWith(drawn.chopped(1)))
+                fault(box, "closed on 「" + current + "」, cut without 「…」: 「" + drawn + "」");
+            if (box->toolTip() != current)
+                fault(box, "closed on 「" + current + "」, cut and without it as its tooltip");
+        }
     }
 }
 

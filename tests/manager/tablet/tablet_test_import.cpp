@@ -42,6 +42,7 @@
 #include "tests/manager/content/Contentfixture.h"
 #include "tests/support/OtherAccounts.h"
 #include "tests/support/PersonInput.h"
+#include "tests/support/QtWaits.h"
 #include "tests/support/ServerProxy.h"
 #include "tests/support/Waits.h"
 #include "tests/support/Windowclick.h"
@@ -215,8 +216,7 @@ protected:
             screen = std::make_unique<manager::TFormTablet>();
             screen->resize(672, 514);
             // shown, as a person has it in front of them when pressing its buttons
-            screen->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+            EXPECT_TRUE(solvane::test::ShownAndExposed(screen.get()));
         }
         return *screen;
     }
@@ -1052,8 +1052,7 @@ TEST_F(TabletImport, RowsDatedAfterTodayAreDecidedOneByOne) {
     TabletRun(kPatient, 8, 0, "20261221", "080000", 7, 71);
     sqlite3_close(db);
     db = nullptr;
-    Screen().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Screen()));
+    ASSERT_TRUE(solvane::test::ShownAndExposed(&Screen()));
     OpenFile(path);
     ASSERT_EQ(rec.Count(), 0u) << LastBox();
     const std::string memo = Screen().MemoRefused->toPlainText().toStdString();
@@ -1283,8 +1282,7 @@ TEST_F(TabletImport, ClosingTheWindowMidImportAsksAndWaitsForTheWork) {
             solvane::test::QueryScalar(gate, "SELECT pg_advisory_unlock(42)::text");
         });
         poll.start();
-        Screen().show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Screen()));
+        ASSERT_TRUE(solvane::test::ShownAndExposed(&Screen()));
         ImportNow();
         poll.stop();
         PQfinish(gate);
