@@ -230,6 +230,46 @@ bool WriteCrl(const CInstallation& at, CInstallState& state, const CKeyAndCertif
                          "solvane.revocation_list = '" + CrlLine(crl) + "'\n", error);
 }
 
+}  // namespace
+
+bool RevokeCertificates(const CInstallation& at, CInstallState& state,
+                        const std::vector<std::string>& holders, std::vector<std::string>& done,
+                        std::string& error) {
+    bool any = false;
+    for (auto& c : state.Certificates)
+        if (!c.Revoked && std::find(holders.begin(), holders.end(), c.Machine) != holders.end()) {
+            c.Revoked = true;
+            any = true;
+            done.push_back(Text(Msg::CertificateRevoked, {c.Serial}));
+        }
+    if (!any) return true;
+    CKeyAndCertificate ca;
+    return ReadCa(at, ca, error) && WriteCrl(at, state, ca, error) && state.Save(at, error);
+}
+
+bool TakeNewerCrl(const CInstallation& at, const std::string& crl, bool& engineChanged,
+                  std::string& error) {
+    engineChanged = false;
+    const long number = CrlNumberOf(crl);
+    if (number < 0) return true;
+    const auto older = [&](const std::string& path) {
+        std::string held, ignored;
+        return !Exists(path) || !ReadSmallFile(path, held, ignored) || CrlNumberOf(held) < number;
+    };
+    if (older(at.Tls() + "/crl.pem") && !WriteSharedFile(at.Tls() + "/crl.pem", crl, error))
+        return false;
+    // The engine's copy belongs to the database's account, which its database reads it as.
+    const std::string engine = at.Var + "/engine/crl.pem";
+    if (Exists(at.Var + "/engine") && older(engine)) {
+        CAsServerAccount as;
+        if (!WriteSharedFile(engine, crl, error)) return false;
+        engineChanged = true;
+    }
+    return true;
+}
+
+namespace {
+
 // The login roles of the machines the database knows, by name: {name, role, can log in}.
 struct CKnownRole {
     std::string Name, Role, Kind;
@@ -940,17 +980,8 @@ int Revoke(const CInstallation& at, const Args& args) {
         m->Joined = true;
     }
     m->Revoked = true;
-    bool certificates = false;
-    for (auto& c : state.Certificates)
-        if (c.Machine == name && !c.Revoked) {
-            c.Revoked = true;
-            certificates = true;
-            done.push_back(Text(Msg::CertificateRevoked, {c.Serial}));
-        }
-    CKeyAndCertificate ca;
     if (!state.Save(at, error) || !WriteHba(at, state, error) ||
-        (certificates && (!ReadCa(at, ca, error) || !WriteCrl(at, state, ca, error))) ||
-        !state.Save(at, error))
+        !RevokeCertificates(at, state, {name}, done, error) || !state.Save(at, error))
         return Fail(error);
     if (!su.Exec("SELECT pg_reload_conf()")) return Fail(Text(Msg::StatementFailed, {su.Error()}));
     Say(Text(Msg::MachineShutOut, {name, JoinList(done, "\n  ")}));
@@ -1201,16 +1232,31 @@ int ApplyJoinFile(const CInstallation& at, const std::string& file, bool besideC
 namespace {
 
 // On a joined machine: the revocation list the server has now, when the installation's CA
-// signed it and it is newer than the one this machine holds.
+// signed it and it is newer than the one this machine holds; on a machine of the engine its
+// database (the standby's, the monitor's) reads it at once. The server's address and this
+// machine's role are the joining file's, so the machine's keeper may ask too.
 int Refresh(const CInstallation& at, const Args& args) {
     if (!args.empty()) return WrongUse("network");
+    std::string joined, ca, error;
     if (!Exists(at.Var + "/joined.conf")) return 0;
-    std::string ca, error;
-    if (!ReadSmallFile(at.Tls() + "/ca.crt", ca, error)) return Fail(error);
+    if (!ReadSmallFile(at.Var + "/joined.conf", joined, error) ||
+        !ReadSmallFile(at.Tls() + "/ca.crt", ca, error))
+        return Fail(error);
+    const auto value = [&](const std::string& key) {
+        const size_t from = joined.find(key + "=");
+        if (from == std::string::npos || (from > 0 && joined[from - 1] != '\n'))
+            return std::string();
+        const size_t start = from + key.size() + 1;
+        return joined.substr(start, joined.find('\n', start) - start);
+    };
     ::setenv("PGSSLROOTCERT", (at.Tls() + "/ca.crt").c_str(), 1);
+    ::setenv("PGPASSFILE", (at.Var + "/pgpass").c_str(), 1);
     platform::ServerTarget t;
+    t.hosts = value("hosts");
+    t.port = value("port");
+    t.user = value("user");
     t.application = "solvane-admin";
-    t.database = at.Database();
+    t.database = value("database").empty() ? at.Database() : value("database");
     CDbLink link(platform::ConnectServer(t));
     std::vector<std::vector<std::string>> rows;
     if (!link.Ok() ||
@@ -1221,13 +1267,10 @@ int Refresh(const CInstallation& at, const Args& args) {
     long number = 0;
     const std::string crl = CrlFromLine(rows[0][0], ca, &number);
     if (crl.empty()) return 0;
-    std::string held;
-    const long mine =
-        Exists(at.Tls() + "/crl.pem") && ReadSmallFile(at.Tls() + "/crl.pem", held, error)
-            ? CrlNumberOf(held)
-            : -1;
-    if (number <= mine) return 0;
-    if (!WriteSharedFile(at.Tls() + "/crl.pem", crl, error)) return Fail(error);
+    bool engine = false;
+    if (!TakeNewerCrl(at, crl, engine, error)) return Fail(error);
+    if (engine && Exists(at.Data() + "/postmaster.pid"))
+        RunAsServerAccount({PgBin("pg_ctl"), "-D", at.Data(), "reload"});
     return 0;
 }
 

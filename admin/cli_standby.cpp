@@ -698,6 +698,12 @@ int Replace(const CInstallation& at, const Args& args) {
         }
         if (!gone) return Fail(Text(Msg::EngineToolFailed, {"drop node", r.Err + r.Out}));
     }
+    // The lost node's certificates are taken back before a fresh one may carry its name: its key
+    // went with a machine nobody holds any more. The server's first node presented the server's
+    // own certificates.
+    std::vector<std::string> holders = {lostName}, revoked;
+    if (lostName == kServerNode) holders.insert(holders.end(), {kEngineServerCertificate, ""});
+    if (!RevokeCertificates(at, state, holders, revoked, error)) return Fail(error);
     const std::string monitorFile = JoinFilePathFor(monitor->Name);
     for (const std::string& f : {monitorFile, JoinFilePathFor(name)})
         if (Exists(f)) return Fail(Text(Msg::JoinFileExists, {f}));
@@ -717,6 +723,8 @@ int Replace(const CInstallation& at, const Args& args) {
     if (!IssueNodeCertificate(ca, state, name, {address}, cert)) return Fail(Text(Msg::TlsNotMade));
     CDbLink su = SuperuserLink(at);
     if (!su.Ok()) return Fail(Text(Msg::ServerNotReached, {su.ConnError()}));
+    // This database refuses the lost node's certificates from now on.
+    if (!su.Exec("SELECT pg_reload_conf()")) return Fail(Text(Msg::StatementFailed, {su.Error()}));
     const std::string onMonitor = RandomSecret(24);
     const std::string verifier = Verifier(su, onMonitor, platform::MonitorRoleOf(name));
     if (verifier.empty()) return Fail(Text(Msg::StatementFailed, {su.ConnError()}));
@@ -741,6 +749,7 @@ int Replace(const CInstallation& at, const Args& args) {
                              address + ";" + verifier + "\n" + ca.CertificatePem + crl;
     if (!out.Write(text) || !out.Commit())
         return Fail(Text(Msg::FileNotWritten, {monitorFile, out.Error()}));
+    for (const std::string& line : revoked) Say(line);
     Say(Text(Msg::EngineReplaced, {lostName, out.FinalPath(), name, plan.File}));
     Say(Text(Msg::KitAgain));
     return 0;
@@ -766,6 +775,9 @@ int AddMonitorNode(const CInstallation& at, const std::string& file, const CJoin
     const std::string role = platform::MonitorRoleOf(name);
     const std::string hbaPath = platform::EnginePgData(node) + "/pg_hba.conf";
     std::string hba, error;
+    // The list that takes back the lost node's certificates, read at the reload below.
+    bool reloadReads = false;
+    if (!j.Crl.empty() && !TakeNewerCrl(at, j.Crl, reloadReads, error)) return Fail(error);
     {
         CAsServerAccount as;
         if (!ReadSmallFile(hbaPath, hba, error)) return Fail(error);
@@ -910,6 +922,9 @@ std::string ThisProgram() {
     return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
+// The keeper asks the server for its revocation list every this many reports.
+constexpr int kRefreshRounds = 6;
+
 std::atomic<pid_t> gKeeper{-1};
 std::atomic<bool> gStopping{false};
 
@@ -951,7 +966,7 @@ int Keeper(const CInstallation& at, const Args& args) {
     std::atomic<bool> reporting{true};
     const std::string self = ThisProgram();
     std::thread reporter([&] {
-        while (reporting) {
+        for (int round = 0; reporting;) {
             const CToolResult r = RunEngine(node, platform::ShowStateArguments(node));
             std::string error;
             WriteSharedFile(platform::EngineReportFile(at.Var), r.Ok() ? r.Out : "", error);
@@ -960,6 +975,12 @@ int Keeper(const CInstallation& at, const Args& args) {
                     RunAsServerAccount({"env", "SOLVANE_VAR=" + at.Var, self, "standby", "access"});
                 if (!kept.Out.empty()) Say(kept.Out);
                 if (!kept.Ok() && !kept.Err.empty()) Complain(kept.Err);
+                // The server's list of the certificates taken back (a machine shut out on the
+                // server) reaches this machine's database. Unheard while the server is away,
+                // which the engine's state already says.
+                if (round++ % kRefreshRounds == 0)
+                    RunAsServerAccount(
+                        {"env", "SOLVANE_VAR=" + at.Var, self, "network", "refresh"});
             }
             for (int i = 0; i < platform::kEngineReportSeconds * 10 && reporting; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));

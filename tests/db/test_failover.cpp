@@ -47,6 +47,32 @@ using solvane::test::SaveRun;
 using solvane::test::Since;
 const solvane::test::Wait& WaitFor = solvane::test::EngineWait;
 
+// A copy of the certificate and key a machine's engine presents (var/engine), in `to`, as a
+// machine holding them would present them.
+void KeepNodeCertificate(const std::string& var, const std::string& to) {
+    std::filesystem::create_directories(to);
+    for (const char* f : {"node.crt", "node.key"}) {
+        std::ofstream(to + "/" + f) << solvane::test::Slurp(var + "/engine/" + f);
+        ::chmod((to + "/" + f).c_str(), 0600);
+    }
+}
+
+// What the database at `host` says to a machine presenting the certificate and key kept in
+// `folder`: its certificate is judged in the handshake, before any role or password.
+std::string Presenting(const std::string& host, const std::string& folder, const std::string& ca) {
+    const std::string cert = folder + "/node.crt", key = folder + "/node.key";
+    const char* keys[] = {"host",    "port",   "dbname",      "user",   "sslmode",
+                          "sslcert", "sslkey", "sslrootcert", "sslcrl", "connect_timeout",
+                          nullptr};
+    const char* values[] = {host.c_str(), "5432",       "postgres",  "nobody",
+                            "verify-ca",  cert.c_str(), key.c_str(), ca.c_str(),
+                            "",           "5",          nullptr};
+    PGconn* c = PQconnectdbParams(keys, values, 0);
+    const std::string said = PQstatus(c) == CONNECTION_OK ? "(let in)" : PQerrorMessage(c);
+    PQfinish(c);
+    return said;
+}
+
 class EngineMachines : public ::testing::Test, protected solvane::test::EngineHost {
 protected:
     void SetUp() override {
@@ -356,11 +382,28 @@ TEST_F(EngineMachines, TheTwoNodesTradePlacesThroughTheAdministrationProgram) {
     CheckNothingLostAndNeverTwo("switchover and back");
 }
 
-// The standby shut out: its roles on the server and on the monitor end, the engine no longer
-// counts it, and the server goes on alone.
+// The standby shut out: its roles on the server and on the monitor end, its certificate is
+// refused by both (the monitor hears of it from its keeper), the engine no longer counts it, and
+// the server goes on alone.
 TEST_F(EngineMachines, TheStandbyShutOutLosesItsRolesOnTheServerAndTheMonitor) {
     std::string out;
+    const std::string shutOut = root_ + "/shut-out", kept = root_ + "/kept",
+                      ca = Server().node.var + "/engine/ca.crt";
+    KeepNodeCertificate(Office().node.var, shutOut);
+    KeepNodeCertificate(Server().node.var, kept);
     ASSERT_EQ(Admin(Server(), {"network", "revoke", "office"}, &out), 0) << out;
+    for (const Machine* judge : {&Server(), &Monitor()}) {
+        std::string said;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                said = Presenting(judge->node.address, shutOut, ca);
+                return said.find("revoked") != std::string::npos;
+            },
+            60))
+            << judge->node.name << " took the certificate taken back: " << said;
+        said = Presenting(judge->node.address, kept, ca);
+        EXPECT_EQ(said.find("revoked"), std::string::npos) << judge->node.name << ": " << said;
+    }
     EXPECT_NE(out.find("監視役での「autoctl_office」"), std::string::npos) << out;
     out.clear();
     ASSERT_EQ(Sql(Monitor(), "pg_auto_failover",
@@ -440,6 +483,12 @@ TEST_F(EngineMachines, TheFirstServersDiskDiesAndAFreshMachineBecomesTheStandbyF
     const std::string pass = "sakura no ki 2026\n", twice = pass + pass;
     ASSERT_EQ(Admin(srv, {"network", "kit", usb + "/solvane.kit"}, &out, {}, &twice), 0) << out;
 
+    // What the lost machine presented, and a certificate of the installation's kept.
+    const std::string lostCert = root_ + "/lost", kept = root_ + "/kept",
+                      ca = off.node.var + "/engine/ca.crt";
+    KeepNodeCertificate(srv.node.var, lostCert);
+    KeepNodeCertificate(off.node.var, kept);
+
     StartSampler();
     StartWriters();
     ASSERT_TRUE(
@@ -462,6 +511,14 @@ TEST_F(EngineMachines, TheFirstServersDiskDiesAndAFreshMachineBecomesTheStandbyF
           "postgres");
     ASSERT_EQ(Admin(mon, {"standby", "make", "monitor.solvane-join"}, &out), 0) << out;
     std::cout << out;
+    // The lost machine's certificate, gone with a disk nobody holds, is refused by the server of
+    // now and by the monitor at once; a certificate not taken back is not.
+    for (const Machine* judge : {&off, &mon}) {
+        const std::string said = Presenting(judge->node.address, lostCert, ca);
+        EXPECT_NE(said.find("revoked"), std::string::npos) << judge->node.name << ": " << said;
+        const std::string valid = Presenting(judge->node.address, kept, ca);
+        EXPECT_EQ(valid.find("revoked"), std::string::npos) << judge->node.name << ": " << valid;
+    }
     // The fresh machine: an empty var/ of its own.
     std::filesystem::create_directories(srv.node.var);
     ASSERT_EQ(RunProgram({"chown", "postgres", srv.node.var}), 0);
