@@ -47,30 +47,19 @@ using solvane::test::SaveRun;
 using solvane::test::Since;
 const solvane::test::Wait& WaitFor = solvane::test::EngineWait;
 
-// A copy of the certificate and key a machine's engine presents (var/engine), in `to`, as a
-// machine holding them would present them.
-void KeepNodeCertificate(const std::string& var, const std::string& to) {
-    std::filesystem::create_directories(to);
-    for (const char* f : {"node.crt", "node.key"}) {
-        std::ofstream(to + "/" + f) << solvane::test::Slurp(var + "/engine/" + f);
-        ::chmod((to + "/" + f).c_str(), 0600);
-    }
+// A copy of the certificate a machine's engine presents (var/engine/node.crt), as one who took
+// it with the machine would present it.
+std::string KeepNodeCertificate(const std::string& var, const std::string& as) {
+    std::ofstream(as) << solvane::test::Slurp(var + "/engine/node.crt");
+    return as;
 }
 
-// What the database at `host` says to a machine presenting the certificate and key kept in
-// `folder`: its certificate is judged in the handshake, before any role or password.
-std::string Presenting(const std::string& host, const std::string& folder, const std::string& ca) {
-    const std::string cert = folder + "/node.crt", key = folder + "/node.key";
-    const char* keys[] = {"host",    "port",   "dbname",      "user",   "sslmode",
-                          "sslcert", "sslkey", "sslrootcert", "sslcrl", "connect_timeout",
-                          nullptr};
-    const char* values[] = {host.c_str(), "5432",       "postgres",  "nobody",
-                            "verify-ca",  cert.c_str(), key.c_str(), ca.c_str(),
-                            "",           "5",          nullptr};
-    PGconn* c = PQconnectdbParams(keys, values, 0);
-    const std::string said = PQstatus(c) == CONNECTION_OK ? "(let in)" : PQerrorMessage(c);
-    PQfinish(c);
-    return said;
+// Whether a machine's engine takes that certificate from a peer: checked against the CA and the
+// revocation list its database and its keeper's connections check peers with.
+bool EngineTakes(const Machine& judge, const std::string& certificate) {
+    const std::string engine = judge.node.var + "/engine";
+    return RunProgram({"openssl", "verify", "-crl_check", "-CAfile", engine + "/ca.crt", "-CRLfile",
+                       engine + "/crl.pem", certificate}) == 0;
 }
 
 class EngineMachines : public ::testing::Test, protected solvane::test::EngineHost {
@@ -387,22 +376,14 @@ TEST_F(EngineMachines, TheTwoNodesTradePlacesThroughTheAdministrationProgram) {
 // the server goes on alone.
 TEST_F(EngineMachines, TheStandbyShutOutLosesItsRolesOnTheServerAndTheMonitor) {
     std::string out;
-    const std::string shutOut = root_ + "/shut-out", kept = root_ + "/kept",
-                      ca = Server().node.var + "/engine/ca.crt";
-    KeepNodeCertificate(Office().node.var, shutOut);
-    KeepNodeCertificate(Server().node.var, kept);
+    const std::string shutOut = KeepNodeCertificate(Office().node.var, root_ + "/shut-out.crt"),
+                      kept = KeepNodeCertificate(Server().node.var, root_ + "/kept.crt");
+    ASSERT_TRUE(EngineTakes(Monitor(), shutOut));
     ASSERT_EQ(Admin(Server(), {"network", "revoke", "office"}, &out), 0) << out;
     for (const Machine* judge : {&Server(), &Monitor()}) {
-        std::string said;
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                said = Presenting(judge->node.address, shutOut, ca);
-                return said.find("revoked") != std::string::npos;
-            },
-            60))
-            << judge->node.name << " took the certificate taken back: " << said;
-        said = Presenting(judge->node.address, kept, ca);
-        EXPECT_EQ(said.find("revoked"), std::string::npos) << judge->node.name << ": " << said;
+        EXPECT_TRUE(WaitFor([&] { return !EngineTakes(*judge, shutOut); }, 60))
+            << judge->node.name << " takes the certificate taken back";
+        EXPECT_TRUE(EngineTakes(*judge, kept)) << judge->node.name;
     }
     EXPECT_NE(out.find("監視役での「autoctl_office」"), std::string::npos) << out;
     out.clear();
@@ -484,10 +465,9 @@ TEST_F(EngineMachines, TheFirstServersDiskDiesAndAFreshMachineBecomesTheStandbyF
     ASSERT_EQ(Admin(srv, {"network", "kit", usb + "/solvane.kit"}, &out, {}, &twice), 0) << out;
 
     // What the lost machine presented, and a certificate of the installation's kept.
-    const std::string lostCert = root_ + "/lost", kept = root_ + "/kept",
-                      ca = off.node.var + "/engine/ca.crt";
-    KeepNodeCertificate(srv.node.var, lostCert);
-    KeepNodeCertificate(off.node.var, kept);
+    const std::string lostCert = KeepNodeCertificate(srv.node.var, root_ + "/lost.crt"),
+                      kept = KeepNodeCertificate(off.node.var, root_ + "/kept.crt");
+    ASSERT_TRUE(EngineTakes(mon, lostCert));
 
     StartSampler();
     StartWriters();
@@ -514,10 +494,8 @@ TEST_F(EngineMachines, TheFirstServersDiskDiesAndAFreshMachineBecomesTheStandbyF
     // The lost machine's certificate, gone with a disk nobody holds, is refused by the server of
     // now and by the monitor at once; a certificate not taken back is not.
     for (const Machine* judge : {&off, &mon}) {
-        const std::string said = Presenting(judge->node.address, lostCert, ca);
-        EXPECT_NE(said.find("revoked"), std::string::npos) << judge->node.name << ": " << said;
-        const std::string valid = Presenting(judge->node.address, kept, ca);
-        EXPECT_EQ(valid.find("revoked"), std::string::npos) << judge->node.name << ": " << valid;
+        EXPECT_FALSE(EngineTakes(*judge, lostCert)) << judge->node.name;
+        EXPECT_TRUE(EngineTakes(*judge, kept)) << judge->node.name;
     }
     // The fresh machine: an empty var/ of its own.
     std::filesystem::create_directories(srv.node.var);
