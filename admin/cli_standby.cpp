@@ -145,6 +145,14 @@ bool WriteEngineFiles(const platform::EngineNode& node, const std::string& ca,
            WritePrivateFile(platform::EnginePassFile(node), pgpass, error);
 }
 
+// The database's port where the installation's tools look for it (`network serve`, the
+// superuser's link): a copy made by the engine has the engine's, and no such file.
+bool KeepPortFile(const CInstallation& at, int port, std::string& error) {
+    if (!ClusterPort(at).empty()) return true;
+    CAsServerAccount as;
+    return WritePrivateFile(at.Pg() + "/port", std::to_string(port) + "\n", error);
+}
+
 bool StopDatabase(const platform::EngineNode& node) {
     if (!Exists(platform::EnginePgData(node) + "/postmaster.pid")) return true;
     const CToolResult r = RunAsServerAccount(
@@ -632,7 +640,8 @@ int MakeStandby(const CInstallation& at, const std::string& file, const CJoinFil
                           error))
         return Fail(error);
     if (!CopyFromServer(at, node, Value(j, "hosts"), port, Value(j, "database"), Value(j, "user"),
-                        error))
+                        error) ||
+        !KeepPortFile(at, node.port, error))
         return Fail(error);
     if (!platform::RemoveFileName(file)) Complain(Text(Msg::JoinFileNotRemoved, {file}));
     InstallService(at);
@@ -711,13 +720,7 @@ int Replace(const CInstallation& at, const Args& args) {
     const std::string replication =
         PasswordInFile(platform::EnginePassFile(node), "pgautofailover_replicator");
     if (replication.empty()) return Fail(Text(Msg::EngineNotPrepared));
-    // The database's port where the installation's tools look for it (a copy made by the engine
-    // has the engine's).
-    if (ClusterPort(at).empty()) {
-        CAsServerAccount as;
-        if (!WritePrivateFile(at.Pg() + "/port", std::to_string(node.port) + "\n", error))
-            return Fail(error);
-    }
+    if (!KeepPortFile(at, node.port, error)) return Fail(error);
     CKeyAndCertificate ca, cert;
     if (!ReadCa(at, ca, error)) return Fail(error);
     if (!IssueNodeCertificate(ca, state, name, {address}, cert)) return Fail(Text(Msg::TlsNotMade));
