@@ -458,18 +458,24 @@ bool MakeTls(const CInstallation& at, CInstallState& state, std::string& error,
     for (auto& c : state.Certificates)
         if (c.Machine.empty()) c.Revoked = true;
     state.Certificates.push_back({server.Serial, "", false});
-    // The server's node of the engine presents a certificate of its own (the engine names it):
-    // renewed for the same names, the one it replaces taken back.
+    // This machine's node of the engine presents a certificate of its own (the engine names it):
+    // renewed for the same names, under the machine it was issued for (the first server's node,
+    // or the standby's that is the server now), and only that machine's taken back: the other
+    // node goes on presenting its own.
     if (const std::string engineCert = at.Var + "/engine/node.crt";
         Exists(engineCert) && state.EngineMachine("server")) {
+        std::string held, unread, holder = kEngineServerCertificate;
+        if (ReadSmallFile(engineCert, held, unread) && !SerialOf(held).empty())
+            for (const std::string serial = SerialOf(held); const auto& c : state.Certificates)
+                if (!c.Machine.empty() && c.Serial == serial) holder = c.Machine;
         CKeyAndCertificate node;
-        if (!IssueServerCertificate(ca, kEngineServerCertificate, names, node)) {
+        if (!IssueServerCertificate(ca, holder, names, node)) {
             error = Text(Msg::TlsNotMade);
             return false;
         }
         for (auto& c : state.Certificates)
-            if (c.Machine == kEngineServerCertificate) c.Revoked = true;
-        state.Certificates.push_back({node.Serial, kEngineServerCertificate, false});
+            if (c.Machine == holder) c.Revoked = true;
+        state.Certificates.push_back({node.Serial, holder, false});
         CAsServerAccount as;
         if (!WritePrivateFile(at.Var + "/engine/node.key", node.KeyPem, error) ||
             !WriteSharedFile(engineCert, node.CertificatePem, error))

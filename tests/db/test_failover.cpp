@@ -441,6 +441,54 @@ TEST_F(EngineMachines, AServerServedAtANewAddressIsReachedThereWithItsCertificat
     ::setenv("PGPASSFILE", kept.c_str(), 1);
 }
 
+// The standby, the server after a switchover and holding the CA from the kit, served at an
+// address of its own added later: its own engine certificate is renewed for it (the old one taken
+// back), the other node's goes on being taken, and a machine reaches it there with the
+// certificate checked, and saves.
+TEST_F(EngineMachines, TheStandbyServedAtANewAddressRenewsOnlyItsOwnEngineCertificate) {
+    Machine &srv = Server(), &off = Office();
+    std::string out;
+    const std::string pass = "sakura no ki 2026\n", twice = pass + pass;
+    ASSERT_EQ(Admin(srv, {"network", "kit", root_ + "/office/solvane.kit"}, &out, {}, &twice), 0)
+        << out;
+    ASSERT_EQ(RunProgram({"chown", "postgres", root_ + "/office/solvane.kit"}), 0);
+    ASSERT_EQ(Admin(srv, {"standby", "switchover"}, &out), 0) << out;
+    ASSERT_TRUE(
+        WaitFor([&] { return NodeIs("office", "primary") && NodeIs("server", "secondary"); }, 300))
+        << platform::EngineStateText(State());
+    ASSERT_EQ(Admin(off, {"network", "restore-kit", "solvane.kit"}, &out, {}, &pass), 0) << out;
+    const std::string others = KeepNodeCertificate(srv.node.var, root_ + "/server.crt"),
+                      before = KeepNodeCertificate(off.node.var, root_ + "/office-before.crt");
+    const std::string added = "10.58.0.12";
+    ASSERT_EQ(In(off, {"ip", "addr", "add", added + "/24", "dev", "eth0"}), 0);
+    ASSERT_EQ(Admin(off, {"network", "serve", off.node.address + "," + added}, &out), 0) << out;
+    EXPECT_NE(out.find("新しいアドレスで作り直しました"), std::string::npos) << out;
+    EXPECT_TRUE(EngineTakes(off, others)) << "the server's node's certificate was taken back";
+    EXPECT_FALSE(EngineTakes(off, before)) << "the standby's replaced certificate is still good";
+    const std::string pgpass = solvane::test::Slurp(root_ + "/room/var/pgpass");
+    const std::string line = pgpass.substr(0, pgpass.find('\n'));
+    const std::string newPass = root_ + "/room/var/pgpass.new";
+    std::ofstream(newPass) << added << line.substr(line.find(':')) << "\n";
+    ::chmod(newPass.c_str(), 0600);
+    const char* was = std::getenv("PGPASSFILE");
+    const std::string kept = was ? was : "";
+    ::setenv("PGPASSFILE", newPass.c_str(), 1);
+    platform::ServerTarget t;
+    t.hosts = added;
+    t.port = "5432";
+    t.database = "velmora";
+    t.user = roomUser_;
+    t.connectTimeout = 5;
+    PGconn* c = platform::ConnectServer(t);
+    EXPECT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+    int no = 0;
+    std::string warning;
+    PQsetNoticeReceiver(c, KeepWarning, &warning);
+    EXPECT_TRUE(SaveRun(c, 4998, 1, &no, &warning)) << PQerrorMessage(c) << warning;
+    PQfinish(c);
+    ::setenv("PGPASSFILE", kept.c_str(), 1);
+}
+
 std::string NodeJson(const char* name, const char* host, const char* reported, const char* assigned,
                      int health, bool quorum = true) {
     return std::string("{\"health\": ") + std::to_string(health) + ", \"nodename\": \"" + name +
