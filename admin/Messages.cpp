@@ -41,6 +41,11 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
     {Msg::TlsMade, "この設置の証明書を作り、すべての接続を TLS にしました。"},
     {Msg::NotAnAddress, "「{1}」はアドレスではありません。"},
     {Msg::NotOwnAddress, "「{1}」はこの機械のアドレスではありません。この機械のアドレス: {2}"},
+    {Msg::ServeNeedsCaKey,
+     "この機械には設置の認証局の鍵がないので、証明書を作り直せません。何も変えていません。"
+     "サーバーの機械が壊れたあとでこの機械がサーバーになったときは、先に回復キットを戻してください:"
+     " "
+     "scripts/network restore-kit 回復キットのファイル"},
     {Msg::NoOwnAddress, "(ループバックのほかにありません)"},
     {Msg::PortTaken, "この機械ではポート {1} が使われています。サーバーはポート {2} のままです。"},
     {Msg::NotListening, "サーバーは {1} で待ち受けるはずですが、{2} で待ち受けています。"},

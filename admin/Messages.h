@@ -32,6 +32,7 @@ enum class Msg {
     TlsMade,
     NotAnAddress,
     NotOwnAddress,
+    ServeNeedsCaKey,
     NoOwnAddress,
     PortTaken,
     NotListening,

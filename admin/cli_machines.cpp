@@ -545,6 +545,10 @@ bool MovePort(const CInstallation& at, const std::string& from, const std::strin
 
 int Serve(const CInstallation& at, const Args& args) {
     if (!Exists(at.Data())) return Fail(Text(Msg::NoCluster, {at.Pg()}));
+    // A joined machine (the standby) holds the installation's CA certificate without its key: a
+    // CA of its own made here would part it from every other machine.
+    if (Exists(at.Var + "/joined.conf") && !Exists(at.Tls() + "/ca.key"))
+        return Fail(Text(Msg::ServeNeedsCaKey));
     const std::vector<std::string> own = OwnAddresses();
     std::vector<std::string> wanted;
     for (const auto& arg : args)

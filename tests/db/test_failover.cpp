@@ -456,6 +456,12 @@ TEST_F(EngineMachines, TheStandbyServedAtANewAddressRenewsOnlyItsOwnEngineCertif
     ASSERT_TRUE(
         WaitFor([&] { return NodeIs("office", "primary") && NodeIs("server", "secondary"); }, 300))
         << platform::EngineStateText(State());
+    // Without the CA's key the standby cannot renew a certificate, and changes nothing.
+    const std::string caBefore = solvane::test::Slurp(off.node.var + "/tls/ca.crt");
+    out.clear();
+    EXPECT_NE(Admin(off, {"network", "serve", off.node.address}, &out), 0) << out;
+    EXPECT_NE(out.find("認証局の鍵がない"), std::string::npos) << out;
+    EXPECT_EQ(solvane::test::Slurp(off.node.var + "/tls/ca.crt"), caBefore);
     ASSERT_EQ(Admin(off, {"network", "restore-kit", "solvane.kit"}, &out, {}, &pass), 0) << out;
     const std::string others = KeepNodeCertificate(srv.node.var, root_ + "/server.crt"),
                       before = KeepNodeCertificate(off.node.var, root_ + "/office-before.crt");
