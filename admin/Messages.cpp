@@ -318,6 +318,13 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
     {Msg::EngineNodeAdded,
      "監視役の機械に、スタンバイの機械「{1}」({2})を入れました。次に、その機械で scripts/standby "
      "make を実行してください。"},
+    {Msg::EngineCertificateIssued,
+     "機械「{1}」のエンジンの証明書を、アドレス {2} "
+     "で作りました。ファイル「{3}」をその機械へ持って行き、"
+     "そこで実行してください: scripts/standby make このファイル"},
+    {Msg::EngineCertificateTaken, "この機械のエンジンの証明書を新しくしました(アドレス: {1})。"},
+    {Msg::EngineNotOtherMachine,
+     "「{1}」はこのサーバーのスタンバイの機械でも監視役の機械でもありません。エンジンの機械: {2}"},
     {Msg::KitAgain,
      "スタンバイの組み方が変わりました。回復キットを書き直して、古いキットと取り替えてください: "
      "scripts/network kit ファイル名"},

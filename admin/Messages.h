@@ -152,6 +152,9 @@ enum class Msg {
     EngineReplaceAlive,
     EngineReplaced,
     EngineNodeAdded,
+    EngineCertificateIssued,
+    EngineCertificateTaken,
+    EngineNotOtherMachine,
     KitAgain,
     KitExists,
     kCount  // the number of texts; not a text

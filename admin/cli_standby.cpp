@@ -758,6 +758,95 @@ int Replace(const CInstallation& at, const Args& args) {
     return 0;
 }
 
+std::string ListText(const std::vector<std::string>& parts, const std::string& sep) {
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : sep) + p;
+    return out;
+}
+
+// On the server machine: the engine's certificate of the standby's or the monitor's machine
+// made anew for its addresses of now (one added, one changed), in a file carried to that machine.
+// The one it had stays good until the machine is shut out: its key never left that machine.
+int Certificate(const CInstallation& at, const Args& args) {
+    if (args.size() < 2) return WrongUse("standby");
+    const std::string name = args[0];
+    std::vector<std::string> addresses;
+    for (size_t i = 1; i < args.size(); ++i)
+        for (size_t from = 0; from <= args[i].size();) {
+            const size_t comma = std::min(args[i].find(',', from), args[i].size());
+            const std::string a = args[i].substr(from, comma - from);
+            if (!IsAddress(a)) return Fail(Text(Msg::NotAnAddress, {a}));
+            if (std::find(addresses.begin(), addresses.end(), a) == addresses.end())
+                addresses.push_back(a);
+            from = comma + 1;
+        }
+    CInstallState state;
+    std::string error;
+    if (!state.Load(at, error)) return Fail(error);
+    if (!Exists(at.Tls() + "/ca.key")) return Fail(Text(Msg::ServeNeedsCaKey));
+    const CEngineMachine* machine = nullptr;
+    std::vector<std::string> known;
+    for (const CEngineMachine& e : state.Engine)
+        if (e.Kind != "server") {
+            known.push_back(e.Name);
+            if (e.Name == name) machine = &e;
+        }
+    if (!machine)
+        return Fail(
+            Text(Msg::EngineNotOtherMachine,
+                 {name, known.empty() ? Text(Msg::NoMachinesShort) : ListText(known, ", ")}));
+    const std::string file = JoinFilePathFor(name);
+    platform::WholeFile out(file, platform::FileMode::Private);
+    if (!OpenNewJoinFile(out, error)) return Fail(error);
+    CKeyAndCertificate ca, cert;
+    std::string crl;
+    if (!ReadCa(at, ca, error) ||
+        (Exists(at.Tls() + "/crl.pem") && !ReadSmallFile(at.Tls() + "/crl.pem", crl, error)))
+        return Fail(error);
+    if (!IssueNodeCertificate(ca, state, name, addresses, cert)) return Fail(Text(Msg::TlsNotMade));
+    if (!state.Save(at, error)) return Fail(error);
+    const std::string text =
+        "# ソルヴァーネの証明書ファイル(機械「" + name +
+        "」用)。秘密鍵が入っています。\n# その機械へ持って行き、そこで実行してください: "
+        "scripts/standby make このファイル\nkind=certificate\nmachine=" +
+        name + "\naddress=" + ListText(addresses, ",") + "\n" + ca.CertificatePem + crl +
+        cert.KeyPem + cert.CertificatePem;
+    if (!out.Write(text) || !out.Commit())
+        return Fail(Text(Msg::FileNotWritten, {file, out.Error()}));
+    Say(Text(Msg::EngineCertificateIssued, {name, ListText(addresses, ", "), out.FinalPath()}));
+    return 0;
+}
+
+// On the standby's or the monitor's machine: that file's certificate and key presented by this
+// machine's engine from now on (its database reads them at a reload, its keeper at its next
+// connection).
+int TakeCertificate(const CInstallation& at, const std::string& file, const CJoinFile& j) {
+    platform::EngineNode node;
+    if (!EngineNodeHere(at, node)) return Fail(Text(Msg::NoEngineHere, {at.Var}));
+    std::string key, cert, ownCa, error;
+    NodeBlocks(j, key, cert);
+    if (!ReadSmallFile(platform::EngineCa(node), ownCa, error)) return Fail(error);
+    // Only a certificate of this installation's CA, for this machine's engine.
+    if (key.empty() || cert.empty() || FirstCertificate(ownCa) != FirstCertificate(j.Ca) ||
+        Value(j, "machine").empty())
+        return Fail(Text(Msg::EngineWrongFile, {file}));
+    bool reloadReads = false;
+    {
+        CAsServerAccount as;
+        if (!WritePrivateFile(platform::EngineKey(node), key, error) ||
+            !WriteSharedFile(platform::EngineCert(node), cert, error))
+            return Fail(error);
+    }
+    if ((!j.Crl.empty() && !TakeNewerCrl(at, j.Crl, reloadReads, error)) ||
+        !KeepPortFile(at, node.port, error))
+        return Fail(error);
+    if (Exists(at.Data() + "/postmaster.pid"))
+        RunAsServerAccount({PgBin("pg_ctl"), "-D", at.Data(), "reload"});
+    if (!platform::RemoveFileName(file)) Complain(Text(Msg::JoinFileNotRemoved, {file}));
+    Say(Text(Msg::EngineCertificateTaken, {Value(j, "address")}));
+    return 0;
+}
+
 // On the monitor's machine: a data node's role let in (made, or given its new password) and its
 // address in the monitor's access rules, while the monitor runs.
 int AddMonitorNode(const CInstallation& at, const std::string& file, const CJoinFile& j) {
@@ -892,6 +981,14 @@ int Make(const CInstallation& at, const Args& args) {
         return Fail(Text(Msg::NotAJoinFile, {file}));
     const std::string kind = Value(j, "kind");
     if (kind == "node") return AddMonitorNode(at, file, j);
+    if (kind == "certificate") {
+        // Made for one machine: carried to another, it is refused before anything is written.
+        std::string own;
+        const std::string address = Value(j, "address").substr(0, Value(j, "address").find(','));
+        if (!IsThisMachine(address, own))
+            return Fail(Text(Msg::EngineFileForOther, {file, Value(j, "machine"), address, own}));
+        return TakeCertificate(at, file, j);
+    }
     if (kind != "monitor" && kind != "standby") return Fail(Text(Msg::EngineWrongFile, {file}));
     // Each file makes one machine, the one at its address: carried to another, it is refused
     // before anything is written.
@@ -1013,6 +1110,7 @@ const CCommand kCommands[] = {
     {"prepare", "MONITOR_NAME MONITOR_ADDRESS STANDBY_NAME STANDBY_ADDRESS", Prepare},
     {"register", "", Register},
     {"replace", "NAME ADDRESS", Replace},
+    {"certificate", "NAME ADDRESS[,ADDRESS...]", Certificate},
     {"make", "FILE", Make},
     {"keep", "SIZE", Keep},
     {"synchronous", "on|off", Synchronous},

@@ -495,6 +495,50 @@ TEST_F(EngineMachines, TheStandbyServedAtANewAddressRenewsOnlyItsOwnEngineCertif
     ::setenv("PGPASSFILE", kept.c_str(), 1);
 }
 
+// The standby's machine given an address of its own later: the server makes its engine's
+// certificate for it, in a file that only that machine takes, and a machine reaches the standby
+// there with the certificate checked.
+TEST_F(EngineMachines, TheStandbyAtANewAddressGetsItsEngineCertificateFromTheServer) {
+    Machine &srv = Server(), &off = Office(), &mon = Monitor();
+    const std::string added = "10.58.0.13";
+    ASSERT_EQ(In(off, {"ip", "addr", "add", added + "/24", "dev", "eth0"}), 0);
+    std::string out;
+    ASSERT_EQ(
+        Admin(srv, {"standby", "certificate", "office", off.node.address + "," + added}, &out), 0)
+        << out;
+    // Carried to the monitor's machine by mistake: refused there, nothing changed.
+    const std::string monitorCert = solvane::test::Slurp(mon.node.var + "/engine/node.crt");
+    Carry(root_ + "/server/office.solvane-join", root_ + "/monitor/office.solvane-join",
+          "postgres");
+    out.clear();
+    EXPECT_NE(Admin(mon, {"standby", "make", "office.solvane-join"}, &out), 0) << out;
+    EXPECT_EQ(solvane::test::Slurp(mon.node.var + "/engine/node.crt"), monitorCert);
+    Carry(root_ + "/monitor/office.solvane-join", root_ + "/office/office.solvane-join",
+          "postgres");
+    out.clear();
+    ASSERT_EQ(Admin(off, {"standby", "make", "office.solvane-join"}, &out), 0) << out;
+    const std::string pgpass = solvane::test::Slurp(root_ + "/room/var/pgpass");
+    const std::string line = pgpass.substr(0, pgpass.find('\n'));
+    const std::string newPass = root_ + "/room/var/pgpass.new";
+    std::ofstream(newPass) << added << line.substr(line.find(':')) << "\n";
+    ::chmod(newPass.c_str(), 0600);
+    const char* was = std::getenv("PGPASSFILE");
+    const std::string kept = was ? was : "";
+    ::setenv("PGPASSFILE", newPass.c_str(), 1);
+    platform::ServerTarget t;
+    t.hosts = added;
+    t.port = "5432";
+    t.database = "velmora";
+    t.user = roomUser_;
+    t.connectTimeout = 5;
+    PGconn* c = platform::ConnectServer(t);
+    EXPECT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+    PQfinish(c);
+    ::setenv("PGPASSFILE", kept.c_str(), 1);
+    EXPECT_TRUE(WaitFor([&] { return NodeIs("office", "secondary"); }, 60))
+        << platform::EngineStateText(State());
+}
+
 std::string NodeJson(const char* name, const char* host, const char* reported, const char* assigned,
                      int health, bool quorum = true) {
     return std::string("{\"health\": ") + std::to_string(health) + ", \"nodename\": \"" + name +
