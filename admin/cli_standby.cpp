@@ -795,6 +795,10 @@ int Certificate(const CInstallation& at, const Args& args) {
         return Fail(
             Text(Msg::EngineNotOtherMachine,
                  {name, known.empty() ? Text(Msg::NoMachinesShort) : ListText(known, ", ")}));
+    // The address the engine knows the machine by stays named: its peers reach it there until
+    // the engine is told another.
+    if (std::find(addresses.begin(), addresses.end(), machine->Address) == addresses.end())
+        addresses.insert(addresses.begin(), machine->Address);
     const std::string file = JoinFilePathFor(name);
     platform::WholeFile out(file, platform::FileMode::Private);
     if (!OpenNewJoinFile(out, error)) return Fail(error);
