@@ -41,6 +41,10 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
     {Msg::TlsMade, "この設置の証明書を作り、すべての接続を TLS にしました。"},
     {Msg::NotAnAddress, "「{1}」はアドレスではありません。"},
     {Msg::NotOwnAddress, "「{1}」はこの機械のアドレスではありません。この機械のアドレス: {2}"},
+    {Msg::ServeNeedsCaKey,
+     "この機械には設置の認証局の鍵がないので、証明書を作り直せません。何も変えていません。"
+     "サーバーの機械が壊れたあとでこの機械がサーバーになったときは、"
+     "先に回復キットを戻してください: scripts/network restore-kit 回復キットのファイル"},
     {Msg::NoOwnAddress, "(ループバックのほかにありません)"},
     {Msg::PortTaken, "この機械ではポート {1} が使われています。サーバーはポート {2} のままです。"},
     {Msg::NotListening, "サーバーは {1} で待ち受けるはずですが、{2} で待ち受けています。"},
@@ -324,6 +328,13 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
     {Msg::EngineNodeAdded,
      "監視役の機械に、スタンバイの機械「{1}」({2})を入れました。次に、その機械で scripts/standby "
      "make を実行してください。"},
+    {Msg::EngineCertificateIssued,
+     "機械「{1}」のエンジンの証明書を、アドレス {2} で作りました。"
+     "ファイル「{3}」をその機械へ持って行き、そこで実行してください: "
+     "scripts/standby make このファイル"},
+    {Msg::EngineCertificateTaken, "この機械のエンジンの証明書を新しくしました(アドレス: {1})。"},
+    {Msg::EngineNotOtherMachine,
+     "「{1}」はこのサーバーのスタンバイの機械でも監視役の機械でもありません。エンジンの機械: {2}"},
     {Msg::KitAgain,
      "スタンバイの組み方が変わりました。回復キットを書き直して、古いキットと取り替えてください: "
      "scripts/network kit ファイル名"},

@@ -32,6 +32,7 @@ enum class Msg {
     TlsMade,
     NotAnAddress,
     NotOwnAddress,
+    ServeNeedsCaKey,
     NoOwnAddress,
     PortTaken,
     NotListening,
@@ -156,6 +157,9 @@ enum class Msg {
     EngineReplaceAlive,
     EngineReplaced,
     EngineNodeAdded,
+    EngineCertificateIssued,
+    EngineCertificateTaken,
+    EngineNotOtherMachine,
     KitAgain,
     KitExists,
     kCount  // the number of texts; not a text

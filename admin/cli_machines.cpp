@@ -230,6 +230,46 @@ bool WriteCrl(const CInstallation& at, CInstallState& state, const CKeyAndCertif
                          "solvane.revocation_list = '" + CrlLine(crl) + "'\n", error);
 }
 
+}  // namespace
+
+bool RevokeCertificates(const CInstallation& at, CInstallState& state,
+                        const std::vector<std::string>& holders, std::vector<std::string>& done,
+                        std::string& error) {
+    bool any = false;
+    for (auto& c : state.Certificates)
+        if (!c.Revoked && std::find(holders.begin(), holders.end(), c.Machine) != holders.end()) {
+            c.Revoked = true;
+            any = true;
+            done.push_back(Text(Msg::CertificateRevoked, {c.Serial}));
+        }
+    if (!any) return true;
+    CKeyAndCertificate ca;
+    return ReadCa(at, ca, error) && WriteCrl(at, state, ca, error) && state.Save(at, error);
+}
+
+bool TakeNewerCrl(const CInstallation& at, const std::string& crl, bool& engineChanged,
+                  std::string& error) {
+    engineChanged = false;
+    const long number = CrlNumberOf(crl);
+    if (number < 0) return true;
+    const auto older = [&](const std::string& path) {
+        std::string held, ignored;
+        return !Exists(path) || !ReadSmallFile(path, held, ignored) || CrlNumberOf(held) < number;
+    };
+    if (older(at.Tls() + "/crl.pem") && !WriteSharedFile(at.Tls() + "/crl.pem", crl, error))
+        return false;
+    // The engine's copy belongs to the database's account, which its database reads it as.
+    const std::string engine = at.Var + "/engine/crl.pem";
+    if (Exists(at.Var + "/engine") && older(engine)) {
+        CAsServerAccount as;
+        if (!WriteSharedFile(engine, crl, error)) return false;
+        engineChanged = true;
+    }
+    return true;
+}
+
+namespace {
+
 // The login roles of the machines the database knows, by name: {name, role, can log in}.
 struct CKnownRole {
     std::string Name, Role, Kind;
@@ -418,18 +458,24 @@ bool MakeTls(const CInstallation& at, CInstallState& state, std::string& error,
     for (auto& c : state.Certificates)
         if (c.Machine.empty()) c.Revoked = true;
     state.Certificates.push_back({server.Serial, "", false});
-    // The server's node of the engine presents a certificate of its own (the engine names it):
-    // renewed for the same names, the one it replaces taken back.
+    // This machine's node of the engine presents a certificate of its own (the engine names it):
+    // renewed for the same names, under the machine it was issued for (the first server's node,
+    // or the standby's that is the server now), and only that machine's taken back: the other
+    // node goes on presenting its own.
     if (const std::string engineCert = at.Var + "/engine/node.crt";
         Exists(engineCert) && state.EngineMachine("server")) {
+        std::string held, unread, holder = kEngineServerCertificate;
+        if (ReadSmallFile(engineCert, held, unread) && !SerialOf(held).empty())
+            for (const std::string serial = SerialOf(held); const auto& c : state.Certificates)
+                if (!c.Machine.empty() && c.Serial == serial) holder = c.Machine;
         CKeyAndCertificate node;
-        if (!IssueServerCertificate(ca, kEngineServerCertificate, names, node)) {
+        if (!IssueServerCertificate(ca, holder, names, node)) {
             error = Text(Msg::TlsNotMade);
             return false;
         }
         for (auto& c : state.Certificates)
-            if (c.Machine == kEngineServerCertificate) c.Revoked = true;
-        state.Certificates.push_back({node.Serial, kEngineServerCertificate, false});
+            if (c.Machine == holder) c.Revoked = true;
+        state.Certificates.push_back({node.Serial, holder, false});
         CAsServerAccount as;
         if (!WritePrivateFile(at.Var + "/engine/node.key", node.KeyPem, error) ||
             !WriteSharedFile(engineCert, node.CertificatePem, error))
@@ -499,6 +545,10 @@ bool MovePort(const CInstallation& at, const std::string& from, const std::strin
 
 int Serve(const CInstallation& at, const Args& args) {
     if (!Exists(at.Data())) return Fail(Text(Msg::NoCluster, {at.Pg()}));
+    // A joined machine (the standby) holds the installation's CA certificate without its key: a
+    // CA of its own made here would part it from every other machine.
+    if (Exists(at.Var + "/joined.conf") && !Exists(at.Tls() + "/ca.key"))
+        return Fail(Text(Msg::ServeNeedsCaKey));
     const std::vector<std::string> own = OwnAddresses();
     std::vector<std::string> wanted;
     for (const auto& arg : args)
@@ -940,17 +990,8 @@ int Revoke(const CInstallation& at, const Args& args) {
         m->Joined = true;
     }
     m->Revoked = true;
-    bool certificates = false;
-    for (auto& c : state.Certificates)
-        if (c.Machine == name && !c.Revoked) {
-            c.Revoked = true;
-            certificates = true;
-            done.push_back(Text(Msg::CertificateRevoked, {c.Serial}));
-        }
-    CKeyAndCertificate ca;
     if (!state.Save(at, error) || !WriteHba(at, state, error) ||
-        (certificates && (!ReadCa(at, ca, error) || !WriteCrl(at, state, ca, error))) ||
-        !state.Save(at, error))
+        !RevokeCertificates(at, state, {name}, done, error) || !state.Save(at, error))
         return Fail(error);
     if (!su.Exec("SELECT pg_reload_conf()")) return Fail(Text(Msg::StatementFailed, {su.Error()}));
     Say(Text(Msg::MachineShutOut, {name, JoinList(done, "\n  ")}));
@@ -1201,16 +1242,31 @@ int ApplyJoinFile(const CInstallation& at, const std::string& file, bool besideC
 namespace {
 
 // On a joined machine: the revocation list the server has now, when the installation's CA
-// signed it and it is newer than the one this machine holds.
+// signed it and it is newer than the one this machine holds; on a machine of the engine its
+// database (the standby's, the monitor's) reads it at once. The server's address and this
+// machine's role are the joining file's, so the machine's keeper may ask too.
 int Refresh(const CInstallation& at, const Args& args) {
     if (!args.empty()) return WrongUse("network");
+    std::string joined, ca, error;
     if (!Exists(at.Var + "/joined.conf")) return 0;
-    std::string ca, error;
-    if (!ReadSmallFile(at.Tls() + "/ca.crt", ca, error)) return Fail(error);
+    if (!ReadSmallFile(at.Var + "/joined.conf", joined, error) ||
+        !ReadSmallFile(at.Tls() + "/ca.crt", ca, error))
+        return Fail(error);
+    const auto value = [&](const std::string& key) {
+        const size_t from = joined.find(key + "=");
+        if (from == std::string::npos || (from > 0 && joined[from - 1] != '\n'))
+            return std::string();
+        const size_t start = from + key.size() + 1;
+        return joined.substr(start, joined.find('\n', start) - start);
+    };
     ::setenv("PGSSLROOTCERT", (at.Tls() + "/ca.crt").c_str(), 1);
+    ::setenv("PGPASSFILE", (at.Var + "/pgpass").c_str(), 1);
     platform::ServerTarget t;
+    t.hosts = value("hosts");
+    t.port = value("port");
+    t.user = value("user");
     t.application = "solvane-admin";
-    t.database = at.Database();
+    t.database = value("database").empty() ? at.Database() : value("database");
     CDbLink link(platform::ConnectServer(t));
     std::vector<std::vector<std::string>> rows;
     if (!link.Ok() ||
@@ -1221,13 +1277,10 @@ int Refresh(const CInstallation& at, const Args& args) {
     long number = 0;
     const std::string crl = CrlFromLine(rows[0][0], ca, &number);
     if (crl.empty()) return 0;
-    std::string held;
-    const long mine =
-        Exists(at.Tls() + "/crl.pem") && ReadSmallFile(at.Tls() + "/crl.pem", held, error)
-            ? CrlNumberOf(held)
-            : -1;
-    if (number <= mine) return 0;
-    if (!WriteSharedFile(at.Tls() + "/crl.pem", crl, error)) return Fail(error);
+    bool engine = false;
+    if (!TakeNewerCrl(at, crl, engine, error)) return Fail(error);
+    if (engine && Exists(at.Data() + "/postmaster.pid"))
+        RunAsServerAccount({PgBin("pg_ctl"), "-D", at.Data(), "reload"});
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "admin/Commands.h"
+#include "admin/Installstate.h"
 #include "admin/Tlsfiles.h"
 #include "platform/WholeFile.h"
 
@@ -71,6 +72,17 @@ bool IsThisMachine(const std::string& address, std::string& own);
 bool WriteTlsConf(const CInstallation& at, std::string& error);
 // The installation's CA (key and certificate) on the server machine.
 bool ReadCa(const CInstallation& at, CKeyAndCertificate& ca, std::string& error);
+// Every certificate issued for one of `holders` (machine names as the state records them) taken
+// back: put on a new revocation list, written where this machine's server and engine check
+// certificates (a reload makes the server read it); each one said in `done`.
+bool RevokeCertificates(const CInstallation& at, CInstallState& state,
+                        const std::vector<std::string>& holders, std::vector<std::string>& done,
+                        std::string& error);
+// A revocation list signed by the CA kept where this machine holds one (beside its CA, and the
+// engine's copy) when it is newer there; engineChanged when the engine's copy was replaced, which
+// its database reads at a reload.
+bool TakeNewerCrl(const CInstallation& at, const std::string& crl, bool& engineChanged,
+                  std::string& error);
 // libpq password file lines.
 std::string PgpassLines(const std::vector<std::string>& hosts, const std::string& port,
                         const std::string& user, const std::string& password);

@@ -145,6 +145,14 @@ bool WriteEngineFiles(const platform::EngineNode& node, const std::string& ca,
            WritePrivateFile(platform::EnginePassFile(node), pgpass, error);
 }
 
+// The database's port where the installation's tools look for it (`network serve`, the
+// superuser's link): a copy made by the engine has the engine's, and no such file.
+bool KeepPortFile(const CInstallation& at, int port, std::string& error) {
+    if (!ClusterPort(at).empty()) return true;
+    CAsServerAccount as;
+    return WritePrivateFile(at.Pg() + "/port", std::to_string(port) + "\n", error);
+}
+
 bool StopDatabase(const platform::EngineNode& node) {
     if (!Exists(platform::EnginePgData(node) + "/postmaster.pid")) return true;
     const CToolResult r = RunAsServerAccount(
@@ -655,7 +663,8 @@ int MakeStandby(const CInstallation& at, const std::string& file, const CJoinFil
                           error))
         return Fail(error);
     if (!CopyFromServer(at, node, Value(j, "hosts"), port, Value(j, "database"), Value(j, "user"),
-                        error))
+                        error) ||
+        !KeepPortFile(at, node.port, error))
         return Fail(error);
     if (!platform::RemoveFileName(file)) Complain(Text(Msg::JoinFileNotRemoved, {file}));
     InstallService(at);
@@ -721,6 +730,12 @@ int Replace(const CInstallation& at, const Args& args) {
         }
         if (!gone) return Fail(Text(Msg::EngineToolFailed, {"drop node", r.Err + r.Out}));
     }
+    // The lost node's certificates are taken back before a fresh one may carry its name: its key
+    // went with a machine nobody holds any more. The server's first node presented the server's
+    // own certificates.
+    std::vector<std::string> holders = {lostName}, revoked;
+    if (lostName == kServerNode) holders.insert(holders.end(), {kEngineServerCertificate, ""});
+    if (!RevokeCertificates(at, state, holders, revoked, error)) return Fail(error);
     const std::string monitorFile = JoinFilePathFor(monitor->Name);
     for (const std::string& f : {monitorFile, JoinFilePathFor(name)})
         if (Exists(f)) return Fail(Text(Msg::JoinFileExists, {f}));
@@ -728,18 +743,14 @@ int Replace(const CInstallation& at, const Args& args) {
     const std::string replication =
         PasswordInFile(platform::EnginePassFile(node), "pgautofailover_replicator");
     if (replication.empty()) return Fail(Text(Msg::EngineNotPrepared));
-    // The database's port where the installation's tools look for it (a copy made by the engine
-    // has the engine's).
-    if (ClusterPort(at).empty()) {
-        CAsServerAccount as;
-        if (!WritePrivateFile(at.Pg() + "/port", std::to_string(node.port) + "\n", error))
-            return Fail(error);
-    }
+    if (!KeepPortFile(at, node.port, error)) return Fail(error);
     CKeyAndCertificate ca, cert;
     if (!ReadCa(at, ca, error)) return Fail(error);
     if (!IssueNodeCertificate(ca, state, name, {address}, cert)) return Fail(Text(Msg::TlsNotMade));
     CDbLink su = SuperuserLink(at);
     if (!su.Ok()) return Fail(Text(Msg::ServerNotReached, {su.ConnError()}));
+    // This database refuses the lost node's certificates from now on.
+    if (!su.Exec("SELECT pg_reload_conf()")) return Fail(Text(Msg::StatementFailed, {su.Error()}));
     const std::string onMonitor = RandomSecret(24);
     const std::string verifier = Verifier(su, onMonitor, platform::MonitorRoleOf(name));
     if (verifier.empty()) return Fail(Text(Msg::StatementFailed, {su.ConnError()}));
@@ -764,8 +775,102 @@ int Replace(const CInstallation& at, const Args& args) {
                              address + ";" + verifier + "\n" + ca.CertificatePem + crl;
     if (!out.Write(text) || !out.Commit())
         return Fail(Text(Msg::FileNotWritten, {monitorFile, out.Error()}));
+    for (const std::string& line : revoked) Say(line);
     Say(Text(Msg::EngineReplaced, {lostName, out.FinalPath(), name, plan.File}));
     Say(Text(Msg::KitAgain));
+    return 0;
+}
+
+std::string ListText(const std::vector<std::string>& parts, const std::string& sep) {
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : sep) + p;
+    return out;
+}
+
+// On the server machine: the engine's certificate of the standby's or the monitor's machine
+// made anew for its addresses of now (one added, one changed), in a file carried to that machine.
+// The one it had stays good until the machine is shut out: its key never left that machine.
+int Certificate(const CInstallation& at, const Args& args) {
+    if (args.size() < 2) return WrongUse("standby");
+    const std::string name = args[0];
+    std::vector<std::string> addresses;
+    for (size_t i = 1; i < args.size(); ++i)
+        for (size_t from = 0; from <= args[i].size();) {
+            const size_t comma = std::min(args[i].find(',', from), args[i].size());
+            const std::string a = args[i].substr(from, comma - from);
+            if (!IsAddress(a)) return Fail(Text(Msg::NotAnAddress, {a}));
+            if (std::find(addresses.begin(), addresses.end(), a) == addresses.end())
+                addresses.push_back(a);
+            from = comma + 1;
+        }
+    CInstallState state;
+    std::string error;
+    if (!state.Load(at, error)) return Fail(error);
+    if (!Exists(at.Tls() + "/ca.key")) return Fail(Text(Msg::ServeNeedsCaKey));
+    const CEngineMachine* machine = nullptr;
+    std::vector<std::string> known;
+    for (const CEngineMachine& e : state.Engine)
+        if (e.Kind != "server") {
+            known.push_back(e.Name);
+            if (e.Name == name) machine = &e;
+        }
+    if (!machine)
+        return Fail(
+            Text(Msg::EngineNotOtherMachine,
+                 {name, known.empty() ? Text(Msg::NoMachinesShort) : ListText(known, ", ")}));
+    // The address the engine knows the machine by stays named: its peers reach it there until
+    // the engine is told another.
+    if (std::find(addresses.begin(), addresses.end(), machine->Address) == addresses.end())
+        addresses.insert(addresses.begin(), machine->Address);
+    const std::string file = JoinFilePathFor(name);
+    platform::WholeFile out(file, platform::FileMode::Private);
+    if (!OpenNewJoinFile(out, error)) return Fail(error);
+    CKeyAndCertificate ca, cert;
+    std::string crl;
+    if (!ReadCa(at, ca, error) ||
+        (Exists(at.Tls() + "/crl.pem") && !ReadSmallFile(at.Tls() + "/crl.pem", crl, error)))
+        return Fail(error);
+    if (!IssueNodeCertificate(ca, state, name, addresses, cert)) return Fail(Text(Msg::TlsNotMade));
+    if (!state.Save(at, error)) return Fail(error);
+    const std::string text =
+        "# ソルヴァーネの証明書ファイル(機械「" + name +
+        "」用)。秘密鍵が入っています。\n# その機械へ持って行き、そこで実行してください: "
+        "scripts/standby make このファイル\nkind=certificate\nmachine=" +
+        name + "\naddress=" + ListText(addresses, ",") + "\n" + ca.CertificatePem + crl +
+        cert.KeyPem + cert.CertificatePem;
+    if (!out.Write(text) || !out.Commit())
+        return Fail(Text(Msg::FileNotWritten, {file, out.Error()}));
+    Say(Text(Msg::EngineCertificateIssued, {name, ListText(addresses, ", "), out.FinalPath()}));
+    return 0;
+}
+
+// On the standby's or the monitor's machine: that file's certificate and key presented by this
+// machine's engine from now on (its database reads them at a reload, its keeper at its next
+// connection).
+int TakeCertificate(const CInstallation& at, const std::string& file, const CJoinFile& j) {
+    platform::EngineNode node;
+    if (!EngineNodeHere(at, node)) return Fail(Text(Msg::NoEngineHere, {at.Var}));
+    std::string key, cert, ownCa, error;
+    NodeBlocks(j, key, cert);
+    if (!ReadSmallFile(platform::EngineCa(node), ownCa, error)) return Fail(error);
+    // Only a certificate of this installation's CA, for this machine's engine.
+    if (key.empty() || cert.empty() || FirstCertificate(ownCa) != FirstCertificate(j.Ca) ||
+        Value(j, "machine").empty())
+        return Fail(Text(Msg::EngineWrongFile, {file}));
+    bool reloadReads = false;
+    {
+        CAsServerAccount as;
+        if (!WritePrivateFile(platform::EngineKey(node), key, error) ||
+            !WriteSharedFile(platform::EngineCert(node), cert, error))
+            return Fail(error);
+    }
+    if ((!j.Crl.empty() && !TakeNewerCrl(at, j.Crl, reloadReads, error)) ||
+        !KeepPortFile(at, node.port, error))
+        return Fail(error);
+    if (Exists(at.Data() + "/postmaster.pid"))
+        RunAsServerAccount({PgBin("pg_ctl"), "-D", at.Data(), "reload"});
+    if (!platform::RemoveFileName(file)) Complain(Text(Msg::JoinFileNotRemoved, {file}));
+    Say(Text(Msg::EngineCertificateTaken, {Value(j, "address")}));
     return 0;
 }
 
@@ -789,6 +894,9 @@ int AddMonitorNode(const CInstallation& at, const std::string& file, const CJoin
     const std::string role = platform::MonitorRoleOf(name);
     const std::string hbaPath = platform::EnginePgData(node) + "/pg_hba.conf";
     std::string hba, error;
+    // The list that takes back the lost node's certificates, read at the reload below.
+    bool reloadReads = false;
+    if (!j.Crl.empty() && !TakeNewerCrl(at, j.Crl, reloadReads, error)) return Fail(error);
     {
         CAsServerAccount as;
         if (!ReadSmallFile(hbaPath, hba, error)) return Fail(error);
@@ -970,6 +1078,14 @@ int Make(const CInstallation& at, const Args& args) {
         return Fail(Text(Msg::NotAJoinFile, {file}));
     const std::string kind = Value(j, "kind");
     if (kind == "node") return AddMonitorNode(at, file, j);
+    if (kind == "certificate") {
+        // Made for one machine: carried to another, it is refused before anything is written.
+        std::string own;
+        const std::string address = Value(j, "address").substr(0, Value(j, "address").find(','));
+        if (!IsThisMachine(address, own))
+            return Fail(Text(Msg::EngineFileForOther, {file, Value(j, "machine"), address, own}));
+        return TakeCertificate(at, file, j);
+    }
     if (kind != "monitor" && kind != "standby") return Fail(Text(Msg::EngineWrongFile, {file}));
     // Each file makes one machine, the one at its address: carried to another, it is refused
     // before anything is written.
@@ -1005,6 +1121,9 @@ std::string ThisProgram() {
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
     return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
+
+// The keeper asks the server for its revocation list every this many reports.
+constexpr int kRefreshRounds = 6;
 
 std::atomic<bool> gStopping{false};
 
@@ -1047,7 +1166,7 @@ int Keeper(const CInstallation& at, const Args& args) {
     const std::string name = EngineSetting(node, "pg_autoctl.name");
     std::thread reporter([&] {
         bool back = name.empty();
-        while (reporting) {
+        for (int round = 0; reporting;) {
             const CToolResult r = RunEngine(node, platform::ShowStateArguments(node));
             std::string error;
             WriteSharedFile(platform::EngineReportFile(at.Var), r.Ok() ? r.Out : "", error);
@@ -1057,6 +1176,12 @@ int Keeper(const CInstallation& at, const Args& args) {
                     RunAsServerAccount({"env", "SOLVANE_VAR=" + at.Var, self, "standby", "access"});
                 if (!kept.Out.empty()) Say(kept.Out);
                 if (!kept.Ok() && !kept.Err.empty()) Complain(kept.Err);
+                // The server's list of the certificates taken back (a machine shut out on the
+                // server) reaches this machine's database. Unheard while the server is away,
+                // which the engine's state already says.
+                if (round++ % kRefreshRounds == 0)
+                    RunAsServerAccount(
+                        {"env", "SOLVANE_VAR=" + at.Var, self, "network", "refresh"});
             }
             for (int i = 0; i < platform::kEngineReportSeconds * 10 && reporting; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -1091,6 +1216,7 @@ const CCommand kCommands[] = {
     {"prepare", "MONITOR_NAME MONITOR_ADDRESS STANDBY_NAME STANDBY_ADDRESS", Prepare},
     {"register", "", Register},
     {"replace", "NAME ADDRESS", Replace},
+    {"certificate", "NAME ADDRESS[,ADDRESS...]", Certificate},
     {"make", "FILE", Make},
     {"keep", "SIZE", Keep},
     {"synchronous", "on|off", Synchronous},

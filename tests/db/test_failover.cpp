@@ -47,6 +47,21 @@ using solvane::test::SaveRun;
 using solvane::test::Since;
 const solvane::test::Wait& WaitFor = solvane::test::EngineWait;
 
+// A copy of the certificate a machine's engine presents (var/engine/node.crt), as one who took
+// it with the machine would present it.
+std::string KeepNodeCertificate(const std::string& var, const std::string& as) {
+    std::ofstream(as) << solvane::test::Slurp(var + "/engine/node.crt");
+    return as;
+}
+
+// Whether a machine's engine takes that certificate from a peer: checked against the CA and the
+// revocation list its database and its keeper's connections check peers with.
+bool EngineTakes(const Machine& judge, const std::string& certificate) {
+    const std::string engine = judge.node.var + "/engine";
+    return RunProgram({"openssl", "verify", "-crl_check", "-CAfile", engine + "/ca.crt", "-CRLfile",
+                       engine + "/crl.pem", certificate}) == 0;
+}
+
 class EngineMachines : public ::testing::Test, protected solvane::test::EngineHost {
 protected:
     void SetUp() override {
@@ -483,11 +498,20 @@ TEST_F(EngineMachines, TheTwoNodesTradePlacesThroughTheAdministrationProgram) {
     CheckNothingLostAndNeverTwo("switchover and back");
 }
 
-// The standby shut out: its roles on the server and on the monitor end, the engine no longer
-// counts it, and the server goes on alone.
+// The standby shut out: its roles on the server and on the monitor end, its certificate is
+// refused by both (the monitor hears of it from its keeper), the engine no longer counts it, and
+// the server goes on alone.
 TEST_F(EngineMachines, TheStandbyShutOutLosesItsRolesOnTheServerAndTheMonitor) {
     std::string out;
+    const std::string shutOut = KeepNodeCertificate(Office().node.var, root_ + "/shut-out.crt"),
+                      kept = KeepNodeCertificate(Server().node.var, root_ + "/kept.crt");
+    ASSERT_TRUE(EngineTakes(Monitor(), shutOut));
     ASSERT_EQ(Admin(Server(), {"network", "revoke", "office"}, &out), 0) << out;
+    for (const Machine* judge : {&Server(), &Monitor()}) {
+        EXPECT_TRUE(WaitFor([&] { return !EngineTakes(*judge, shutOut); }, 60))
+            << judge->node.name << " takes the certificate taken back";
+        EXPECT_TRUE(EngineTakes(*judge, kept)) << judge->node.name;
+    }
     EXPECT_NE(out.find("監視役での「autoctl_office」"), std::string::npos) << out;
     out.clear();
     ASSERT_EQ(Sql(Monitor(), "pg_auto_failover",
@@ -544,6 +568,104 @@ TEST_F(EngineMachines, AServerServedAtANewAddressIsReachedThereWithItsCertificat
     ::setenv("PGPASSFILE", kept.c_str(), 1);
 }
 
+// The standby, the server after a switchover and holding the CA from the kit, served at an
+// address of its own added later: its own engine certificate is renewed for it (the old one taken
+// back), the other node's goes on being taken, and a machine reaches it there with the
+// certificate checked, and saves.
+TEST_F(EngineMachines, TheStandbyServedAtANewAddressRenewsOnlyItsOwnEngineCertificate) {
+    Machine &srv = Server(), &off = Office();
+    std::string out;
+    const std::string pass = "sakura no ki 2026\n", twice = pass + pass;
+    ASSERT_EQ(Admin(srv, {"network", "kit", root_ + "/office/solvane.kit"}, &out, {}, &twice), 0)
+        << out;
+    ASSERT_EQ(RunProgram({"chown", "postgres", root_ + "/office/solvane.kit"}), 0);
+    ASSERT_EQ(Admin(srv, {"standby", "switchover"}, &out), 0) << out;
+    ASSERT_TRUE(
+        WaitFor([&] { return NodeIs("office", "primary") && NodeIs("server", "secondary"); }, 300))
+        << platform::EngineStateText(State());
+    // Without the CA's key the standby cannot renew a certificate, and changes nothing.
+    const std::string caBefore = solvane::test::Slurp(off.node.var + "/tls/ca.crt");
+    out.clear();
+    EXPECT_NE(Admin(off, {"network", "serve", off.node.address}, &out), 0) << out;
+    EXPECT_NE(out.find("認証局の鍵がない"), std::string::npos) << out;
+    EXPECT_EQ(solvane::test::Slurp(off.node.var + "/tls/ca.crt"), caBefore);
+    ASSERT_EQ(Admin(off, {"network", "restore-kit", "solvane.kit"}, &out, {}, &pass), 0) << out;
+    const std::string others = KeepNodeCertificate(srv.node.var, root_ + "/server.crt"),
+                      before = KeepNodeCertificate(off.node.var, root_ + "/office-before.crt");
+    const std::string added = "10.58.0.12";
+    ASSERT_EQ(In(off, {"ip", "addr", "add", added + "/24", "dev", "eth0"}), 0);
+    ASSERT_EQ(Admin(off, {"network", "serve", off.node.address + "," + added}, &out), 0) << out;
+    EXPECT_NE(out.find("新しいアドレスで作り直しました"), std::string::npos) << out;
+    EXPECT_TRUE(EngineTakes(off, others)) << "the server's node's certificate was taken back";
+    EXPECT_FALSE(EngineTakes(off, before)) << "the standby's replaced certificate is still good";
+    const std::string pgpass = solvane::test::Slurp(root_ + "/room/var/pgpass");
+    const std::string line = pgpass.substr(0, pgpass.find('\n'));
+    const std::string newPass = root_ + "/room/var/pgpass.new";
+    std::ofstream(newPass) << added << line.substr(line.find(':')) << "\n";
+    ::chmod(newPass.c_str(), 0600);
+    const char* was = std::getenv("PGPASSFILE");
+    const std::string kept = was ? was : "";
+    ::setenv("PGPASSFILE", newPass.c_str(), 1);
+    platform::ServerTarget t;
+    t.hosts = added;
+    t.port = "5432";
+    t.database = "velmora";
+    t.user = roomUser_;
+    t.connectTimeout = 5;
+    PGconn* c = platform::ConnectServer(t);
+    EXPECT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+    int no = 0;
+    std::string warning;
+    PQsetNoticeReceiver(c, KeepWarning, &warning);
+    EXPECT_TRUE(SaveRun(c, 4998, 1, &no, &warning)) << PQerrorMessage(c) << warning;
+    PQfinish(c);
+    ::setenv("PGPASSFILE", kept.c_str(), 1);
+}
+
+// The standby's machine given an address of its own later: the server makes its engine's
+// certificate for it, in a file that only that machine takes, and a machine reaches the standby
+// there with the certificate checked.
+TEST_F(EngineMachines, TheStandbyAtANewAddressGetsItsEngineCertificateFromTheServer) {
+    Machine &srv = Server(), &off = Office(), &mon = Monitor();
+    const std::string added = "10.58.0.13";
+    ASSERT_EQ(In(off, {"ip", "addr", "add", added + "/24", "dev", "eth0"}), 0);
+    std::string out;
+    ASSERT_EQ(
+        Admin(srv, {"standby", "certificate", "office", off.node.address + "," + added}, &out), 0)
+        << out;
+    // Carried to the monitor's machine by mistake: refused there, nothing changed.
+    const std::string monitorCert = solvane::test::Slurp(mon.node.var + "/engine/node.crt");
+    Carry(root_ + "/server/office.solvane-join", root_ + "/monitor/office.solvane-join",
+          "postgres");
+    out.clear();
+    EXPECT_NE(Admin(mon, {"standby", "make", "office.solvane-join"}, &out), 0) << out;
+    EXPECT_EQ(solvane::test::Slurp(mon.node.var + "/engine/node.crt"), monitorCert);
+    Carry(root_ + "/monitor/office.solvane-join", root_ + "/office/office.solvane-join",
+          "postgres");
+    out.clear();
+    ASSERT_EQ(Admin(off, {"standby", "make", "office.solvane-join"}, &out), 0) << out;
+    const std::string pgpass = solvane::test::Slurp(root_ + "/room/var/pgpass");
+    const std::string line = pgpass.substr(0, pgpass.find('\n'));
+    const std::string newPass = root_ + "/room/var/pgpass.new";
+    std::ofstream(newPass) << added << line.substr(line.find(':')) << "\n";
+    ::chmod(newPass.c_str(), 0600);
+    const char* was = std::getenv("PGPASSFILE");
+    const std::string kept = was ? was : "";
+    ::setenv("PGPASSFILE", newPass.c_str(), 1);
+    platform::ServerTarget t;
+    t.hosts = added;
+    t.port = "5432";
+    t.database = "velmora";
+    t.user = roomUser_;
+    t.connectTimeout = 5;
+    PGconn* c = platform::ConnectServer(t);
+    EXPECT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+    PQfinish(c);
+    ::setenv("PGPASSFILE", kept.c_str(), 1);
+    EXPECT_TRUE(WaitFor([&] { return NodeIs("office", "secondary"); }, 60))
+        << platform::EngineStateText(State());
+}
+
 std::string NodeJson(const char* name, const char* host, const char* reported, const char* assigned,
                      int health, bool quorum = true) {
     return std::string("{\"health\": ") + std::to_string(health) + ", \"nodename\": \"" + name +
@@ -567,6 +689,11 @@ TEST_F(EngineMachines, TheFirstServersDiskDiesAndAFreshMachineBecomesTheStandbyF
     const std::string pass = "sakura no ki 2026\n", twice = pass + pass;
     ASSERT_EQ(Admin(srv, {"network", "kit", usb + "/solvane.kit"}, &out, {}, &twice), 0) << out;
 
+    // What the lost machine presented, and a certificate of the installation's kept.
+    const std::string lostCert = KeepNodeCertificate(srv.node.var, root_ + "/lost.crt"),
+                      kept = KeepNodeCertificate(off.node.var, root_ + "/kept.crt");
+    ASSERT_TRUE(EngineTakes(mon, lostCert));
+
     StartSampler();
     StartWriters();
     ASSERT_TRUE(
@@ -589,6 +716,12 @@ TEST_F(EngineMachines, TheFirstServersDiskDiesAndAFreshMachineBecomesTheStandbyF
           "postgres");
     ASSERT_EQ(Admin(mon, {"standby", "make", "monitor.solvane-join"}, &out), 0) << out;
     std::cout << out;
+    // The lost machine's certificate, gone with a disk nobody holds, is refused by the server of
+    // now and by the monitor at once; a certificate not taken back is not.
+    for (const Machine* judge : {&off, &mon}) {
+        EXPECT_FALSE(EngineTakes(*judge, lostCert)) << judge->node.name;
+        EXPECT_TRUE(EngineTakes(*judge, kept)) << judge->node.name;
+    }
     // The fresh machine: an empty var/ of its own.
     std::filesystem::create_directories(srv.node.var);
     ASSERT_EQ(RunProgram({"chown", "postgres", srv.node.var}), 0);
