@@ -1,0 +1,96 @@
+#pragma once
+// The manager's screen tests press as a person does: on the screen shown, the tab page that holds
+// the control chosen by pressing its tab, then the control itself at its place on the window
+// (tests/support PersonInput). A press that something else takes fails at the test's own line.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QStackedWidget>
+#include <QString>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QWidget>
+#include <source_location>
+#include <vector>
+
+#include "tests/support/PersonInput.h"
+
+namespace mtest {
+
+namespace detail {
+inline bool Expect(const ::testing::AssertionResult& r, const std::source_location& where) {
+    if (!r) ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << r.message();
+    return bool(r);
+}
+
+// The screen that holds w on view, as the manager shows a screen before anyone presses on it,
+// with each tab page on the way chosen through its tab.
+inline bool OnView(QWidget* w, const std::source_location& where) {
+    if (!w) return Expect(::testing::AssertionFailure() << "no control to press", where);
+    QWidget* top = w->window();
+    if (!top->isVisible()) {
+        top->show();
+        if (!QTest::qWaitForWindowExposed(top))
+            return Expect(::testing::AssertionFailure() << "the screen never came up", where);
+    }
+    // The window a person turns to is made active first, unless a modal box stands in the way
+    // (the press then finds the box): offscreen, a window made active while the button is held
+    // lets the button go without a click.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!top->isActiveWindow() && (!modal || modal == top)) {
+        top->activateWindow();
+        if (!QTest::qWaitForWindowActive(top))
+            return Expect(::testing::AssertionFailure() << "the screen never became active", where);
+    }
+    std::vector<std::pair<QTabWidget*, QWidget*>> pages;  // outermost last
+    for (QWidget* p = w; p && p != top; p = p->parentWidget())
+        if (auto* stack = qobject_cast<QStackedWidget*>(p->parentWidget()))
+            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+                pages.emplace_back(tabs, p);
+    for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
+        auto [tabs, page] = *it;
+        if (tabs->currentWidget() == page) continue;
+        QTabBar* bar = tabs->tabBar();
+        if (!Expect(solvane::test::Press(bar, bar->tabRect(tabs->indexOf(page)).center()), where))
+            return false;
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+}  // namespace detail
+
+// Pressed and let go at `at` (the control's coordinates; its centre when omitted).
+inline bool Push(QWidget* control, QPoint at = QPoint(-1, -1),
+                 std::source_location where = std::source_location::current()) {
+    if (!detail::OnView(control, where)) return false;
+    return detail::Expect(solvane::test::Press(control, at), where);
+}
+
+// Two quick presses, as on a list's row to open it.
+inline bool DoublePush(QWidget* control, QPoint at,
+                       std::source_location where = std::source_location::current()) {
+    if (!detail::OnView(control, where)) return false;
+    return detail::Expect(solvane::test::DoublePress(control, at), where);
+}
+
+// The field pressed (the focus put in it, as a person clicks into it) and the text typed there.
+inline bool TypeInto(QWidget* field, const QString& text,
+                     std::source_location where = std::source_location::current()) {
+    if (!detail::OnView(field, where)) return false;
+    return detail::Expect(solvane::test::Type(field, text), where);
+}
+
+// One key pressed in the field, pressed first where the focus is elsewhere.
+inline bool KeyIn(QWidget* field, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                  std::source_location where = std::source_location::current()) {
+    if (!detail::OnView(field, where)) return false;
+    QWidget* focus = field->window()->focusWidget();
+    if (focus != field && !field->isAncestorOf(focus) &&
+        !detail::Expect(solvane::test::Press(field), where))
+        return false;
+    return detail::Expect(solvane::test::Key(field, key, modifiers), where);
+}
+
+}  // namespace mtest
