@@ -11,7 +11,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <source_location>
 #include <vector>
 
@@ -60,6 +62,17 @@ inline bool OnView(QWidget* w, const std::source_location& where) {
     return true;
 }
 }  // namespace detail
+
+// Runs fn on the next modal window once it is up (a press may first wait for its screen to
+// become active, so a zero timer could run before the press opens the window).
+inline void OnModalUp(std::function<void()> fn, int tries = 400) {
+    QTimer::singleShot(5, [fn = std::move(fn), tries]() mutable {
+        if (QApplication::activeModalWidget() || tries == 0)
+            fn();
+        else
+            OnModalUp(std::move(fn), tries - 1);
+    });
+}
 
 // Pressed and let go at `at` (the control's coordinates; its centre when omitted).
 inline bool Push(QWidget* control, QPoint at = QPoint(-1, -1),

@@ -16,7 +16,8 @@ using platform::LimitUnit;
 
 namespace {
 
-// Types text as a person would: its line breaks as Return.
+// Types text as a person would: its line breaks as Return. The keys go to the memo itself: its
+// dialog, once shown, reads its staff list from a database these cases do without.
 void Type(QPlainTextEdit* memo, const QString& text) {
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -218,7 +218,8 @@ TEST_F(MenuTest, FiveOfferedMenusRefuseASixthButNotTheirOwnNewVersion) {
     Click(f->BitBtnIns);
     EXPECT_EQ(BoxLog(), Composite({kE055}));
     rec.Clear();
-    f->CheckUsed->setChecked(true);
+    Click(f->CheckUsed);
+    EXPECT_TRUE(f->CheckUsed->isChecked());
     Click(f->BitBtnIns);
     EXPECT_EQ(BoxLog(), "新規登録処理を行います。よろしいですか？|処理が完了しました。");
     EXPECT_EQ(S("SELECT Used FROM mst_TrainingGroup WHERE Name = '六つ目'"), "f");

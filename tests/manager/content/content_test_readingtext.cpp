@@ -161,7 +161,8 @@ TEST_F(ReadingTextTest, TitleRulesShareOneMessageAndABodyNeedsMoreThanLineBreaks
     EXPECT_EQ(BoxLog(), Composite({"「読書文章データ」が設定されていません。"}));
     rec.Clear();
     Import(" ");
-    f->CheckUsed->setChecked(true);
+    Click(f->CheckUsed);
+    EXPECT_TRUE(f->CheckUsed->isChecked());
     Click(f->BitBtnExec);
     EXPECT_EQ(BoxLog(), "新規登録処理を行います。よろしいですか？|処理が完了しました。");
     EXPECT_EQ(f->ListReadingText->topLevelItem(0)->text(3), QStringLiteral("×"));
