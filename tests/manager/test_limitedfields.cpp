@@ -55,6 +55,7 @@ TEST(ProgressComment, AFourthLineIsRefusedLikeAnyKeyPastTheLimit) {
         Type(memo, c.text);
         ASSERT_EQ(memo->toPlainText(), c.text);
         ltest::SetCaret(memo, c.caret);
+        // Straight to the memo, as in Type above: the dialog is never shown.
         if (!c.key)
             ltest::Paste(memo, c.paste);
         else if (QString::fromLatin1(c.key) == "\n")
