@@ -6,12 +6,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QStackedWidget>
 #include <QString>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 #include <functional>
 #include <source_location>
@@ -79,6 +81,28 @@ inline bool Push(QWidget* control, QPoint at = QPoint(-1, -1),
                  std::source_location where = std::source_location::current()) {
     if (!detail::OnView(control, where)) return false;
     return detail::Expect(solvane::test::Press(control, at), where);
+}
+
+// A row of a list pressed where the list shows it, scrolled to first as a person scrolls.
+inline bool PushRow(QTreeWidget* list, QTreeWidgetItem* row,
+                    std::source_location where = std::source_location::current()) {
+    if (!row) return detail::Expect(::testing::AssertionFailure() << "no row to press", where);
+    if (!detail::OnView(list, where)) return false;
+    list->scrollToItem(row);
+    // In the first column that shows, as a long row reaches past the list's right edge.
+    const QRect r = list->visualItemRect(row);
+    QPoint at = r.center();
+    QHeaderView* head = list->header();
+    for (int i = 0; i < head->count(); ++i) {
+        const int column = head->logicalIndex(i);
+        const int x = head->sectionViewportPosition(column) + head->sectionSize(column) / 2;
+        if (!head->isSectionHidden(column) && head->sectionSize(column) > 0 && x >= 0 &&
+            x < list->viewport()->width()) {
+            at.setX(x);
+            break;
+        }
+    }
+    return detail::Expect(solvane::test::Press(list->viewport(), at), where);
 }
 
 // Two quick presses, as on a list's row to open it.

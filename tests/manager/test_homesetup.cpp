@@ -30,7 +30,7 @@ protected:
         f.EditTel->setText(QStringLiteral("03-1234-5678"));
     }
     void Select(TFormHomeSetup& f, int row) {
-        f.ListHome->setCurrentItem(f.ListHome->topLevelItem(row));
+        mtest::PushRow(f.ListHome, f.ListHome->topLevelItem(row));
     }
 };
 

@@ -139,8 +139,7 @@ protected:
     std::unique_ptr<TFormUserSetup> OpenKarte() {
         auto f = std::make_unique<TFormUserSetup>(nullptr, &main);
         f->SetMode(usmKarte);
-        mtest::Push(f->ListUser->viewport(),
-                    f->ListUser->visualItemRect(f->ListUser->topLevelItem(0)).center());
+        mtest::PushRow(f->ListUser, f->ListUser->topLevelItem(0));
         mtest::Push(f->BitBtnUserSelect);
         return f;
     }
@@ -385,7 +384,7 @@ TEST_F(KarteTest, WrittenTestResultsAreAddedWithTheRecordLineAndShownWithoutIt) 
     EXPECT_EQ(f->PanelWHPage->text(), "001/001");
 
     // removing the only result leaves an empty list
-    f->ListWriteTestHist->topLevelItem(0)->setSelected(true);
+    mtest::PushRow(f->ListWriteTestHist, f->ListWriteTestHist->topLevelItem(0));
     rec.QueueAnswer(Yes());
     mtest::Push(f->ButtonWriteTestHistRmv);
     EXPECT_EQ(f->PanelWHPage->text(), "000/000");
@@ -574,7 +573,7 @@ TEST_F(KarteTest, ACommentSavedUneditedIsStoredAsItWas) {
 
             auto f = OpenKarte();
             ASSERT_EQ(f->ListWriteTestHist->topLevelItemCount(), 1);
-            f->ListWriteTestHist->topLevelItem(0)->setSelected(true);
+            mtest::PushRow(f->ListWriteTestHist, f->ListWriteTestHist->topLevelItem(0));
             QString shown;
             OnNextModal([&](QWidget* w) {
                 auto* dlg = qobject_cast<TDlgPaperTestResultSet*>(w);
@@ -889,7 +888,7 @@ TEST_F(KarteTest, PicturesOfTheScreens) {
         f.show();
         const char* names[] = {"", "users", "staff", "karte"};
         Shot(&f, (std::string(names[mode]) + "-list").c_str());
-        f.ListUser->topLevelItem(0)->setSelected(true);
+        mtest::PushRow(f.ListUser, f.ListUser->topLevelItem(0));
         mtest::Push(f.BitBtnUserSelect);
         Shot(&f, (std::string(names[mode]) + "-record").c_str());
         if (mode == usmKarte) {
@@ -1089,7 +1088,7 @@ TEST_F(KarteTest, TheChosenRowStaysChosenAfterASave) {
         return sel.size() == 1 ? sel.front()->data(0, Qt::UserRole).toInt() : -1;
     };
     ASSERT_EQ(f->ListWriteTestHist->topLevelItemCount(), 3);
-    f->ListWriteTestHist->topLevelItem(1)->setSelected(true);  // No 2
+    mtest::PushRow(f->ListWriteTestHist, f->ListWriteTestHist->topLevelItem(1));  // No 2
     ASSERT_EQ(chosen(f->ListWriteTestHist), 2);
 
     // Changed: the row is refilled with the new score and still chosen.
@@ -1122,7 +1121,7 @@ TEST_F(KarteTest, TheChosenRowStaysChosenAfterASave) {
 
     // The guided training's detail, closed: the same row is chosen in the refilled list.
     ASSERT_EQ(f->ListRehabiliHist->topLevelItemCount(), 2);
-    f->ListRehabiliHist->topLevelItem(1)->setSelected(true);
+    mtest::PushRow(f->ListRehabiliHist, f->ListRehabiliHist->topLevelItem(1));
     const int session = chosen(f->ListRehabiliHist);
     OnNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     mtest::Push(f->BitBtnRehaDetail);

@@ -1096,7 +1096,7 @@ TEST_F(ReportTest, TheUserScreensButtonsOpenEachReport) {
     m.progress = &progress;
     auto f = std::make_unique<TFormUserSetup>(nullptr, &m);
     f->SetMode(usmKarte);
-    f->ListUser->topLevelItem(0)->setSelected(true);
+    mtest::PushRow(f->ListUser, f->ListUser->topLevelItem(0));
     mtest::Push(f->BitBtnUserSelect);
 
     mtest::Push(f->BitBtnKartePrint);

@@ -230,7 +230,7 @@ TEST_F(ServerRestartTest, EveryListOpensItsRecordAfterARestartAndOnceTheServerIs
             if (!list) return nullptr;
             for (int i = 0; i < list->topLevelItemCount(); ++i)
                 if (list->topLevelItem(i)->text(0).startsWith(QString::fromUtf8(c.row)))
-                    list->setCurrentItem(list->topLevelItem(i));
+                    mtest::PushRow(list, list->topLevelItem(i));
             return list->currentItem() ? screen : nullptr;
         };
         auto detailShown = [](QWidget* screen) {
@@ -462,7 +462,7 @@ TEST_F(ServerRestartTest, AfterAFailedSaveTheNextActionConnectsAgainByItself) {
         auto* home = dynamic_cast<TFormHomeSetup*>(form->HostedScreen());
         ASSERT_NE(home, nullptr);
         ASSERT_EQ(home->ListHome->topLevelItemCount(), 1);
-        home->ListHome->setCurrentItem(home->ListHome->topLevelItem(0));
+        mtest::PushRow(home->ListHome, home->ListHome->topLevelItem(0));
         solvane::test::PressAt(home->BitBtnUpd);
         ASSERT_TRUE(home->PanelDetail->isVisible());
         solvane::test::PressAt(home->EditName);

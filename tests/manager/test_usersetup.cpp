@@ -49,7 +49,7 @@ protected:
         f.EditLoginID->setText(login);
     }
     void OpenRow(TFormUserSetup& f, int row) {
-        f.ListUser->topLevelItem(row)->setSelected(true);
+        mtest::PushRow(f.ListUser, f.ListUser->topLevelItem(row));
         mtest::Push(f.BitBtnUserSelect);
     }
     FakeMain main;
