@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QStackedWidget>
 #include <QString>
@@ -42,10 +43,14 @@ inline bool OnView(QWidget* w, const std::source_location& where) {
     // The window a person turns to is made active first, unless a modal box stands in the way
     // (the press then finds the box): offscreen, a window made active while the button is held
     // lets the button go without a click.
+    // Its window has the system's focus too (a closed popup hands it back later).
+    auto active = [top] {
+        return top->isActiveWindow() && QGuiApplication::focusWindow() == top->windowHandle();
+    };
     QWidget* modal = QApplication::activeModalWidget();
-    if (!top->isActiveWindow() && (!modal || modal == top)) {
+    if (!active() && (!modal || modal == top)) {
         top->activateWindow();
-        if (!QTest::qWaitForWindowActive(top))
+        if (!QTest::qWaitFor(active))
             return Expect(::testing::AssertionFailure() << "the screen never became active", where);
     }
     std::vector<std::pair<QTabWidget*, QWidget*>> pages;  // outermost last

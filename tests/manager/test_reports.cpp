@@ -1065,8 +1065,11 @@ TEST_F(ReportTest, TheProgressReportsStaffListShowsTheLongestNameWhole) {
             list->window()->grab().save(QString("%1/progress-staff-list.png").arg(dir));
         d.ComboBoxTrainer->hidePopup();
         EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
-        // Closed whatever the press met, so a missed press fails here instead of hanging.
-        if (!mtest::Push(d.BitBtnCancel)) d.reject();
+        // Left by Esc: offscreen, a press right after the list's popup closes may lose its
+        // click. Closed whatever the key met, so that a miss fails here instead of hanging.
+        mtest::KeyIn(&d, Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible());
+        if (d.isVisible()) d.reject();
     });
     ProgressOptions o;
     EXPECT_FALSE(d.Run(o));
