@@ -205,9 +205,10 @@ void TFormUserSetup::BuildInfoTab() {
     BitBtnUserIns = Button(t, "BitBtnUserIns", QStringLiteral("登録"), 436, 320);
     BitBtnUserUpd = Button(t, "BitBtnUserUpd", QStringLiteral("登録"), 436, 320);
     BitBtnUserDel = Button(t, "BitBtnUserDel", QStringLiteral("削除"), 532, 320);
-    BitBtnKartePrint = Button(t, "BitBtnKartePrint", QStringLiteral("カルテ印刷"), 300, 320, 110);
+    // Left of 登録, which the karte shows too: a button over it would take its presses.
+    BitBtnKartePrint = Button(t, "BitBtnKartePrint", QStringLiteral("カルテ印刷"), 200, 320, 110);
     BitBtnProgressPrint =
-        Button(t, "BitBtnProgressPrint", QStringLiteral("経過報告印刷"), 420, 320, 110);
+        Button(t, "BitBtnProgressPrint", QStringLiteral("経過報告印刷"), 316, 320, 110);
 
     // Padded as the user's own change, and only what the user typed: a loaded value stays as
     // it is stored.

@@ -3,6 +3,7 @@
 // login panel of a machine that reaches a server which is not the installation's.
 #include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
@@ -19,6 +20,7 @@
 #include "manager/shell/_datamodulemsg.h"
 #include "manager/shell/_formmain.h"
 #include "tests/db/TwoMachines.h"
+#include "tests/manager/Screenpress.h"
 #include "tests/support/QtWaits.h"
 #include "tests/support/Waits.h"
 
@@ -87,7 +89,9 @@ TEST_F(JoinedManager, TheManagerOnAJoinedMachineLogsInAndPrintsAKarte) {
                  "FamilyNameKana, NameKana, FamilyName, Name, AdminFlg, TrainerFlg, "
                  "TextFontSize, Deleted, Birthday, Sex, SchoolEducation, DominantHand) VALUES "
                  "(1000, 'p1000', '', 1, 'アミノ', 'ハナコ', '網野', '花子', false, false, 0, "
-                 "false, '19300105', 2, 1, 1)"),
+                 "false, '19300105', 2, 1, 1); "
+                 // admin trains too: the karte is a trainer's function
+                 "UPDATE mst_User SET TrainerFlg = true WHERE LoginID = 'admin'"),
         "");
     Become("office");
     platform::ScopedMessageBoxRecorder boxes;
@@ -98,21 +102,22 @@ TEST_F(JoinedManager, TheManagerOnAJoinedMachineLogsInAndPrintsAKarte) {
     auto* login = Find<QPushButton>(form_.get(), "BitBtnLogin");
     ASSERT_TRUE(id && password && login);
     ASSERT_TRUE(id->isEnabled()) << "the server over the network was reached";
-    QTest::keyClicks(id, "admin");
-    QTest::keyClicks(password, "admin1");
+    mtest::TypeInto(id, "admin");
+    mtest::TypeInto(password, "admin1");
     Grab(form_.get(), "network_manager_login");
-    login->click();
+    mtest::Push(login);
     ASSERT_TRUE(WaitFor([&] { return form_->LoggedIn(); }))
         << (boxes.Count() ? boxes.Last().text.toStdString() : "");
     EXPECT_EQ(solvane::test::QueryScalar(db_->PgConn, "SELECT session_user"), "machine_office");
 
-    Find<QPushButton>(form_.get(), "ButtonKarte")->click();
+    mtest::Push(Find<QLabel>(form_.get(), "PanelTrainerBtn"));
+    mtest::Push(Find<QPushButton>(form_.get(), "ButtonKarte"));
     auto* list = Find<QTreeWidget>(form_.get(), "ListUser");
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(WaitFor([&] { return list->topLevelItemCount() == 1; }));
-    list->topLevelItem(0)->setSelected(true);
-    Find<QPushButton>(form_.get(), "BitBtnUserSelect")->click();
-    Find<QPushButton>(form_.get(), "BitBtnKartePrint")->click();
+    mtest::Push(list->viewport(), list->visualItemRect(list->topLevelItem(0)).center());
+    mtest::Push(Find<QPushButton>(form_.get(), "BitBtnUserSelect"));
+    mtest::Push(Find<QPushButton>(form_.get(), "BitBtnKartePrint"));
     manager::TDlgKartePrint* karte = nullptr;
     ASSERT_TRUE(WaitFor([&] {
         karte = form_->findChild<manager::TDlgKartePrint*>();
@@ -125,7 +130,7 @@ TEST_F(JoinedManager, TheManagerOnAJoinedMachineLogsInAndPrintsAKarte) {
     karte->QuickRep.Printer().setOutputFileName(pdf);
     boxes.Clear();
     boxes.QueueAnswer(platform::MsgResult::Yes);
-    Find<QPushButton>(karte->Preview, "BitBtnPrint")->click();
+    mtest::Push(Find<QPushButton>(karte->Preview, "BitBtnPrint"));
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(pdf); }))
         << (boxes.Count() ? boxes.Last().text.toStdString() : "");
     ASSERT_EQ(boxes.Count(), 1u) << boxes.Last().text.toStdString();

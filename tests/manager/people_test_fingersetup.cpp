@@ -12,6 +12,7 @@
 #include "manager/people/_dlgfingersetup.h"
 #include "manager/shell/Dbmain.h"
 #include "tests/manager/Peoplefixture.h"
+#include "tests/manager/Screenpress.h"
 #include "tests/support/PersonInput.h"
 
 using namespace manager;
@@ -159,7 +160,7 @@ TEST_F(FingerSetupTest, AFailedSaveShowsTheFailureAndKeepsTheOldRow) {
         "FOR EACH ROW EXECUTE FUNCTION refuse_fp()");
     Attach();
     Open(10);
-    dlg->BitBtnStart->click();
+    mtest::Push(dlg->BitBtnStart);
     PresentSamples(42);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->BitBtnStart->isEnabled(); }, 20000));
     EXPECT_EQ(Text(), kSaveFailed);
@@ -174,7 +175,7 @@ TEST_F(FingerSetupTest, WithoutAReaderStartWaitsAndAReaderComingBackRestartsTheC
     if (!env) return;
     Open(11);
     EXPECT_FALSE(dlg->BitBtnDelete->isEnabled());
-    dlg->BitBtnStart->click();
+    mtest::Push(dlg->BitBtnStart);
     EXPECT_EQ(Text(), kNotConnected);
     EXPECT_FALSE(dlg->BitBtnStart->isEnabled());
 
@@ -212,14 +213,14 @@ TEST_F(FingerSetupTest, DeleteAsksAndOnlyYesRemovesTheRows) {
     Open(10);
     ASSERT_TRUE(dlg->BitBtnDelete->isEnabled());
     rec.QueueAnswer(No());
-    dlg->BitBtnDelete->click();
+    mtest::Push(dlg->BitBtnDelete);
     ASSERT_EQ(rec.Count(), 1u);
     EXPECT_EQ(rec.Last().text.toStdString(), Msg().MessageText("Q051"));
     EXPECT_TRUE(dlg->BitBtnDelete->isEnabled());
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_FingerPrint WHERE UserID = 10"), "1");
 
     rec.QueueAnswer(Yes());
-    dlg->BitBtnDelete->click();
+    mtest::Push(dlg->BitBtnDelete);
     EXPECT_FALSE(dlg->BitBtnDelete->isEnabled());
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_FingerPrint WHERE UserID = 10"), "0");
 
@@ -229,7 +230,7 @@ TEST_F(FingerSetupTest, DeleteAsksAndOnlyYesRemovesTheRows) {
     EXPECT_TRUE(solvane::test::Key(dlg.get(), Qt::Key_Escape));
     EXPECT_FALSE(dlg->isVisible());
     dlg->show();
-    dlg->BitBtnClose->click();
+    mtest::Push(dlg->BitBtnClose);
     EXPECT_FALSE(dlg->isVisible());
 }
 

@@ -18,6 +18,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
 #include "tests/manager/ManagerEnv.h"
+#include "tests/manager/Screenpress.h"
 #include "tests/support/ReaderFolder.h"
 
 using namespace manager;
@@ -126,12 +127,12 @@ TEST_F(FingerLoginTest, TheLoginPanelSaysAReaderIsAttachedOnlyWhileOneIs) {
         form->EditUserID->setText(QStringLiteral("admin"));
         form->EditPassword->setText(
             QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD")));
-        form->BitBtnLogin->click();
+        mtest::Push(form->BitBtnLogin);
         ASSERT_TRUE(form->LoggedIn());
     };
     auto logOut = [&] {
         rec.QueueAnswer(platform::MsgResult::Yes);
-        form->BitBtnLogout->click();
+        mtest::Push(form->BitBtnLogout);
         ASSERT_FALSE(form->LoggedIn());
     };
     const struct {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -30,6 +31,7 @@
 #include "platform/NamedMutex.h"
 #include "platform/Password.h"
 #include "tests/manager/ManagerEnv.h"
+#include "tests/manager/Screenpress.h"
 #include "tests/support/PersonInput.h"
 #include "tests/support/SilentListener.h"
 
@@ -148,9 +150,9 @@ protected:
     void Login(const QString& id, const QString& pw) {
         form->EditUserID->clear();
         form->EditPassword->clear();
-        QTest::keyClicks(form->EditUserID, id);
-        QTest::keyClicks(form->EditPassword, pw);
-        form->BitBtnLogin->click();
+        mtest::TypeInto(form->EditUserID, id);
+        mtest::TypeInto(form->EditPassword, pw);
+        mtest::Push(form->BitBtnLogin);
         Pump();
     }
     void AddStaff(int id, const std::string& login, const std::string& stored, bool admin,
@@ -215,15 +217,15 @@ TEST_F(FormMainTest, UnreachableServerShowsE087ThenTheDialogsHostIsUsed) {
     EXPECT_FALSE(form->TimerFinger->isActive());
 
     bool seen = false;
-    QTimer::singleShot(0, [&] {
+    mtest::OnModalUp([&] {
         auto* dlg = qobject_cast<TDlgServerAddr*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         EXPECT_EQ(dlg->EditIPAddr->text(), QStringLiteral("127.0.0.2"));
         dlg->EditIPAddr->setText(QString::fromStdString(env->Db().host()));
         seen = true;
-        dlg->BitBtnSet->click();
+        mtest::Push(dlg->BitBtnSet);
     });
-    form->BitBtnSetting->click();
+    mtest::Push(form->BitBtnSetting);
     ASSERT_TRUE(seen);
     EXPECT_EQ(rec.Count(), 1u);
     EXPECT_EQ(CDBMain::Instance()->GetServerName(), env->Db().host());
@@ -231,7 +233,7 @@ TEST_F(FormMainTest, UnreachableServerShowsE087ThenTheDialogsHostIsUsed) {
     EXPECT_TRUE(form->EditUserID->isEnabled());
 
     // Exit while logged out asks nothing.
-    form->BitBtnExit->click();
+    mtest::Push(form->BitBtnExit);
     EXPECT_EQ(rec.Count(), 1u);
     EXPECT_FALSE(form->isVisible());
 }
@@ -250,16 +252,16 @@ TEST_F(FormMainTest, ServerSettingRefusesControlCharactersAndRereadsTheDataSourc
     const std::string good = fileText();
     const QString pasted = QString::fromStdString(env->Db().host() + "\nDatabase=postgres");
     bool stayed = false;
-    QTimer::singleShot(0, [&] {
+    mtest::OnModalUp([&] {
         auto* dlg = qobject_cast<TDlgServerAddr*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         dlg->EditIPAddr->setText(pasted);
         ASSERT_EQ(dlg->EditIPAddr->text(), pasted);
-        dlg->BitBtnSet->click();
+        mtest::Push(dlg->BitBtnSet);
         stayed = dlg->isVisible() && dlg->EditIPAddr->text() == pasted;
-        dlg->BitBtnCancel->click();
+        mtest::Push(dlg->BitBtnCancel);
     });
-    form->BitBtnSetting->click();
+    mtest::Push(form->BitBtnSetting);
     EXPECT_TRUE(stayed);
     ASSERT_EQ(rec.Count(), 1u);
     EXPECT_EQ(rec.Last().text.toStdString(), TDlgServerAddr::kControlCharMessage);
@@ -273,12 +275,12 @@ TEST_F(FormMainTest, ServerSettingRefusesControlCharactersAndRereadsTheDataSourc
     wrong.replace(wrong.find("Database"), std::string::npos, "Database = postgres\n");
     std::ofstream(odbcIni, std::ios::binary | std::ios::trunc) << wrong;
     std::ofstream(odbcIni, std::ios::binary | std::ios::trunc) << good;
-    QTimer::singleShot(0, [&] {
+    mtest::OnModalUp([&] {
         auto* dlg = qobject_cast<TDlgServerAddr*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
-        dlg->BitBtnSet->click();
+        mtest::Push(dlg->BitBtnSet);
     });
-    form->BitBtnSetting->click();
+    mtest::Push(form->BitBtnSetting);
     EXPECT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();
     EXPECT_TRUE(form->EditUserID->isEnabled());
     Login("admin", QString::fromStdString(adminPassword));
@@ -294,14 +296,14 @@ TEST_F(FormMainTest, AServerNameOf60CharactersSurvivesTheDialog) {
     Start();
     ASSERT_EQ(CDBMain::Instance()->GetServerName(), longName);
     QString shown;
-    QTimer::singleShot(0, [&] {
+    mtest::OnModalUp([&] {
         auto* dlg = qobject_cast<TDlgServerAddr*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         shown = dlg->EditIPAddr->text();
-        QTest::keyClicks(dlg->EditIPAddr, QStringLiteral("x"));  // past the limit: refused
-        dlg->BitBtnSet->click();
+        mtest::TypeInto(dlg->EditIPAddr, QStringLiteral("x"));  // past the limit: refused
+        mtest::Push(dlg->BitBtnSet);
     });
-    form->BitBtnSetting->click();
+    mtest::Push(form->BitBtnSetting);
     EXPECT_EQ(shown.toStdString(), longName);
     EXPECT_EQ(CDBMain::Instance()->GetServerName(), longName);
 }
@@ -316,7 +318,7 @@ TEST_F(FormMainTest, StaffLogInByIdAndPasswordOthersAreRefused) {
     EXPECT_FALSE(form->BitBtnLogin->isEnabled());  // both edits empty
 
     // Blanks and punctuation are not typed.
-    QTest::keyClicks(form->EditUserID, "ad min!");
+    mtest::TypeInto(form->EditUserID, "ad min!");
     EXPECT_EQ(form->EditUserID->text(), QStringLiteral("admin"));
     form->EditUserID->clear();
 
@@ -410,11 +412,11 @@ TEST_F(FormMainTest, AdminLogsInHostsOneScreenAtATimeAndLogsOut) {
     form->grab().save("/tmp/manager-main.png");
 
     // Kinds without a screen change nothing.
-    form->findChild<QPushButton*>("ButtonReadingTextSetup")->click();
+    mtest::Push(form->findChild<QPushButton*>("ButtonReadingTextSetup"));
     EXPECT_EQ(form->ScreenKind(), 2);
     EXPECT_EQ(form->HostedScreen(), welcome);
 
-    form->findChild<QPushButton*>("ButtonTrainingSetup")->click();
+    mtest::Push(form->findChild<QPushButton*>("ButtonTrainingSetup"));
     EXPECT_EQ(form->ScreenKind(), 7);
     EXPECT_EQ(form->LabelTitle->text(), QStringLiteral("トレーニング管理"));
     EXPECT_EQ(form->HostedScreen()->geometry(), form->PanelMain->rect());
@@ -422,17 +424,18 @@ TEST_F(FormMainTest, AdminLogsInHostsOneScreenAtATimeAndLogsOut) {
     EXPECT_EQ(form->ScreenKind(), 6);
     EXPECT_EQ(form->LabelTitle->text(), QStringLiteral("カルテ"));
     EXPECT_TRUE(form->PanelFuncTrainer->isVisible());
-    form->findChild<QPushButton*>("ButtonKarte")->click();  // the same screen again: a fresh one
+    mtest::Push(
+        form->findChild<QPushButton*>("ButtonKarte"));  // the same screen again: a fresh one
     EXPECT_EQ(log, (std::vector<std::string>{"close T1 while shown: K2", "freed T1",
                                              "close K2 while shown: K3", "freed K2"}));
     EXPECT_EQ(form->findChildren<TFormBase*>().size(), 1u);
 
     // Logout answered No changes nothing; Yes returns to the login panel.
     rec.QueueAnswer(MsgResult::No);
-    form->BitBtnLogout->click();
+    mtest::Push(form->BitBtnLogout);
     EXPECT_TRUE(form->LoggedIn());
     rec.QueueAnswer(MsgResult::Yes);
-    form->BitBtnLogout->click();
+    mtest::Push(form->BitBtnLogout);
     EXPECT_FALSE(form->LoggedIn());
     EXPECT_EQ(form->HostedScreen(), nullptr);
     EXPECT_EQ(log.back(), "freed K3");
@@ -448,7 +451,7 @@ TEST_F(FormMainTest, AdminLogsInHostsOneScreenAtATimeAndLogsOut) {
     Login("admin", QString::fromStdString(adminPassword));
     rec.Clear();
     rec.QueueAnswer(MsgResult::No);
-    form->BitBtnExit->click();
+    mtest::Push(form->BitBtnExit);
     ASSERT_EQ(rec.Count(), 1u);
     EXPECT_EQ(rec.Last().text, QStringLiteral("ソフトウェアを終了します。よろしいですか？"));
     EXPECT_TRUE(form->isVisible());
@@ -463,12 +466,12 @@ TEST_F(FormMainTest, PasswordChangeChecksTheCurrentOneAndStoresAHash) {
     auto change = [&](const QString& current, const QString& next) {
         TDlgPassChange dlg(form.get());
         dlg.show();
-        QTest::keyClicks(dlg.EditOldPassword, current);
-        QTest::keyClicks(dlg.EditNewPassword1, next);
+        mtest::TypeInto(dlg.EditOldPassword, current);
+        mtest::TypeInto(dlg.EditNewPassword1, next);
         EXPECT_FALSE(dlg.BitBtnOK->isEnabled());  // the repetition differs yet
-        QTest::keyClicks(dlg.EditNewPassword2, next);
+        mtest::TypeInto(dlg.EditNewPassword2, next);
         EXPECT_TRUE(dlg.BitBtnOK->isEnabled());
-        dlg.BitBtnOK->click();
+        mtest::Push(dlg.BitBtnOK);
         EXPECT_FALSE(dlg.isVisible());  // closed in every case
     };
 
@@ -501,7 +504,7 @@ TEST_F(FormMainTest, PasswordChangeChecksTheCurrentOneAndStoresAHash) {
     EXPECT_EQ(rec.Count(), 1u);
 
     rec.QueueAnswer(MsgResult::Yes);
-    form->BitBtnLogout->click();
+    mtest::Push(form->BitBtnLogout);
     rec.Clear();
     Login("admin", QString::fromStdString(adminPassword));
     EXPECT_FALSE(form->LoggedIn());
@@ -595,8 +598,13 @@ TEST_F(FormMainTest, FingerprintLogsStaffInOnlyWhileNobodyIsLoggedIn) {
 
     // A finger still queued when an ID login succeeds is dropped.
     rec.QueueAnswer(MsgResult::Yes);
-    form->BitBtnLogout->click();
-    present(5);
+    mtest::Push(form->BitBtnLogout);
+    // The finger comes as the login button is let go, before its click is handled.
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(form->BitBtnLogin, &QPushButton::released, form.get(), [&, once] {
+        QObject::disconnect(*once);
+        present(5);
+    });
     Login("admin", QString::fromStdString(adminPassword));  // Login pumps after the click
     ASSERT_TRUE(form->LoggedIn());
     Pump();

@@ -9,6 +9,7 @@
 #include "manager/people/_dlginstitution.h"
 #include "manager/people/_formhomesetup.h"
 #include "tests/manager/Peoplefixture.h"
+#include "tests/manager/Screenpress.h"
 #include "tests/support/WindowInput.h"
 
 using namespace manager;
@@ -29,7 +30,7 @@ protected:
         f.EditTel->setText(QStringLiteral("03-1234-5678"));
     }
     void Select(TFormHomeSetup& f, int row) {
-        f.ListHome->setCurrentItem(f.ListHome->topLevelItem(row));
+        mtest::PushRow(f.ListHome, f.ListHome->topLevelItem(row));
     }
 };
 
@@ -38,11 +39,11 @@ TEST_F(HomeSetupTest, NewInstitutionIsStoredTrimmedWithTheNextIdAndListedByCode)
     AddInstitution(2, "B1", "既存");
     TFormHomeSetup f;
     ASSERT_EQ(f.ListHome->topLevelItemCount(), 1);
-    f.BitBtnIns->click();
+    mtest::Push(f.BitBtnIns);
     ASSERT_TRUE(f.PanelDetail->isVisibleTo(&f));
     Fill(f, QStringLiteral(" A1 "), "160", "0022");
     rec.QueueAnswer(Yes());
-    f.BitBtnExec->click();
+    mtest::Push(f.BitBtnExec);
     EXPECT_EQ(S("SELECT InstitutionCode || '|' || Name || '|' || ZipCode || '|' || Address1 || '|' "
                 "|| Tel "
                 "FROM mst_Institution WHERE InstitutionID = 6"),
@@ -55,10 +56,10 @@ TEST_F(HomeSetupTest, NewInstitutionIsStoredTrimmedWithTheNextIdAndListedByCode)
 
 TEST_F(HomeSetupTest, ValidationListsEveryFailureAndStoresNothing) {
     TFormHomeSetup f;
-    f.BitBtnIns->click();
+    mtest::Push(f.BitBtnIns);
     Fill(f, QStringLiteral("  "), "16", "", false);
     f.EditAddress1->clear();
-    f.BitBtnExec->click();
+    mtest::Push(f.BitBtnExec);
     ASSERT_EQ(rec.Count(), 1u);
     const QString t = rec.Last().text;
     for (const char* id : {"「施設コード」は必須入力です。", "「郵便番号」が不正です。",
@@ -85,11 +86,11 @@ TEST_F(HomeSetupTest, TextShiftJisCannotHoldIsRefusedNamingFieldAndCharacter) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         TFormHomeSetup f;
-        f.BitBtnIns->click();
+        mtest::Push(f.BitBtnIns);
         Fill(f, "A1", "160", "0022");
         (f.*c.edit)->setText(QString::fromUtf8(c.text));
         const size_t before = rec.Count();
-        f.BitBtnExec->click();
+        mtest::Push(f.BitBtnExec);
         ASSERT_EQ(rec.Count(), before + 1) << "one message, no question";
         EXPECT_TRUE(rec.Last().text.startsWith(QString::fromUtf8(c.message)))
             << rec.Last().text.toStdString();
@@ -98,9 +99,9 @@ TEST_F(HomeSetupTest, TextShiftJisCannotHoldIsRefusedNamingFieldAndCharacter) {
         // Editing the stored one is refused the same way.
         TFormHomeSetup g;
         Select(g, 0);
-        g.BitBtnUpd->click();
+        mtest::Push(g.BitBtnUpd);
         (g.*c.edit)->setText(QString::fromUtf8(c.text));
-        g.BitBtnExec->click();
+        mtest::Push(g.BitBtnExec);
         EXPECT_TRUE(rec.Last().text.startsWith(QString::fromUtf8(c.message)));
         EXPECT_EQ(S("SELECT Name || '|' || Address2 FROM mst_Institution WHERE InstitutionID = 2"),
                   "既存|");
@@ -111,11 +112,11 @@ TEST_F(HomeSetupTest, TenInstitutionsRefuseANewOneUntilOneIsDeleted) {
     for (int i = 1; i <= 10; ++i)
         AddInstitution(i, "C" + std::to_string(i), "施設" + std::to_string(i));
     TFormHomeSetup f;
-    f.BitBtnIns->click();
+    mtest::Push(f.BitBtnIns);
     EXPECT_EQ(rec.Last().text, QStringLiteral("施設が既に10件登録されています。"));
     EXPECT_TRUE(f.PanelList->isVisibleTo(&f));
     env->Exec("UPDATE mst_Institution SET Deleted = true WHERE InstitutionID = 3");
-    f.BitBtnIns->click();
+    mtest::Push(f.BitBtnIns);
     EXPECT_TRUE(f.PanelDetail->isVisibleTo(&f));
 }
 
@@ -137,16 +138,16 @@ TEST_F(HomeSetupTest, DeletionIsRefusedWhileAUserOrALiveTrainerUsesIt) {
     for (Case c : {Case{0, true}, Case{1, true}, Case{2, false}}) {
         rec.Clear();
         Select(f, c.row);
-        f.BitBtnDel->click();
+        mtest::Push(f.BitBtnDel);
         EXPECT_FALSE(f.EditCode->isEnabled());
         if (!c.refused) rec.QueueAnswer(Yes());
-        f.BitBtnExec->click();
+        mtest::Push(f.BitBtnExec);
         EXPECT_EQ(
             rec.Boxes().front().text ==
                 QStringLiteral("トレーナーまたはユーザーが登録されています。削除できません。"),
             c.refused)
             << c.row;
-        if (c.refused) f.BitBtnBack->click();
+        if (c.refused) mtest::Push(f.BitBtnBack);
     }
     EXPECT_EQ(
         S("SELECT string_agg(InstitutionID::text, ',' ORDER BY InstitutionID) FROM mst_Institution "
@@ -158,16 +159,16 @@ TEST_F(HomeSetupTest, EditRewritesTheRowAndKeyFiltersDropOtherCharacters) {
     AddInstitution(1, "A", "甲");
     TFormHomeSetup f;
     Select(f, 0);
-    f.BitBtnUpd->click();
+    mtest::Push(f.BitBtnUpd);
     EXPECT_EQ(f.EditZip2->text(), "0001");
     f.EditTel->clear();
-    QTest::keyClicks(f.EditTel, "03a-1#2*b ");
+    mtest::TypeInto(f.EditTel, "03a-1#2*b ");
     EXPECT_EQ(f.EditTel->text(), "03-1#2*");
     f.EditZip1->clear();
-    QTest::keyClicks(f.EditZip1, "1x2-3");
+    mtest::TypeInto(f.EditZip1, "1x2-3");
     EXPECT_EQ(f.EditZip1->text(), "123");
     rec.QueueAnswer(Yes());
-    f.BitBtnExec->click();
+    mtest::Push(f.BitBtnExec);
     EXPECT_EQ(S("SELECT ZipCode || '|' || Tel FROM mst_Institution WHERE InstitutionID = 1"),
               "123-0001|03-1#2*");
 }
@@ -181,14 +182,14 @@ TEST_F(HomeSetupTest, PickerAddsEachInstitutionOnceAndOkNeedsOne) {
     d.ListBoxInstitution->item(0)->setSelected(true);
     d.ListBoxInstitution->item(1)->setSelected(true);
     d.ListBoxInstitution->setCurrentRow(1, QItemSelectionModel::Select);
-    d.BitBtnAdd->click();
-    d.BitBtnAdd->click();
+    mtest::Push(d.BitBtnAdd);
+    mtest::Push(d.BitBtnAdd);
     ASSERT_EQ(d.ListBoxInstitutionAdd->count(), 2);
     EXPECT_EQ(d.ListBoxInstitutionAdd->item(0)->text(), d.ListBoxInstitution->item(0)->text());
     EXPECT_TRUE(d.BitBtnSet->isEnabled());
     d.ListBoxInstitutionAdd->selectAll();
     d.ListBoxInstitutionAdd->setCurrentRow(0, QItemSelectionModel::Select);
-    d.BitBtnDelete->click();
+    mtest::Push(d.BitBtnDelete);
     EXPECT_EQ(d.ListBoxInstitutionAdd->count(), 0);
     EXPECT_FALSE(d.BitBtnSet->isEnabled());
     EXPECT_FALSE(d.Accepted);

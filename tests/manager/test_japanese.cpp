@@ -24,6 +24,7 @@
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
 #include "report/Bandreport.h"
+#include "tests/manager/Screenpress.h"
 #include "tests/support/JapaneseTexts.h"
 #include "tests/support/PrinterTexts.h"
 
@@ -120,7 +121,7 @@ TEST(JapaneseDialogs, EveryDialogTheManagerOpensHasNoEnglishText) {
             }
             // Its options too (copies, both sides, binding), each tab.
             for (QPushButton* b : w->findChildren<QPushButton*>())
-                if (b->text().contains(QStringLiteral("オプション"))) b->click();
+                if (b->text().contains(QStringLiteral("オプション"))) mtest::Push(b);
             for (QTabWidget* t : w->findChildren<QTabWidget*>())
                 for (int i = 0; i < t->count(); ++i) {
                     t->setCurrentIndex(i);
@@ -146,8 +147,8 @@ TEST(JapaneseDialogs, EveryDialogTheManagerOpensHasNoEnglishText) {
     host.show();
     EXPECT_EQ(picker->text(), QStringLiteral("2026/12/15"));
     // The arrow at the right end opens the calendar.
-    QTest::mousePress(picker, Qt::LeftButton, {},
-                      QPoint(picker->width() - 6, picker->height() / 2));
+    EXPECT_TRUE(
+        solvane::test::PressDown(picker, QPoint(picker->width() - 6, picker->height() / 2)));
     QWidget* popup = QApplication::activePopupWidget();
     ASSERT_NE(popup, nullptr) << "the calendar did not open";
     auto* calendar = popup->findChild<QCalendarWidget*>();
@@ -208,7 +209,9 @@ TEST(JapaneseDialogs, ThePrinterPropertiesAreJapaneseInEveryTab) {
                 qobject_cast<QDialog*>(w)->reject();
                 return;
             }
-            QMetaObject::invokeMethod(properties, &QPushButton::click, Qt::QueuedConnection);
+            // Pressed once this poll has returned: the press opens a second modal loop, in which
+            // the poll must run again.
+            QTimer::singleShot(0, properties, [properties] { mtest::Push(properties); });
             return;
         }
         if (w == setup) return;

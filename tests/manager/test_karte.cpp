@@ -42,6 +42,7 @@
 #include "platform/Cp932.h"
 #include "platform/MessageBoxLook.h"
 #include "tests/manager/Peoplefixture.h"
+#include "tests/manager/Screenpress.h"
 #include "tests/report/Recordingprinter.h"
 #include "tests/support/Limitedfield.h"
 #include "tests/support/PersonInput.h"
@@ -139,8 +140,8 @@ protected:
     std::unique_ptr<TFormUserSetup> OpenKarte() {
         auto f = std::make_unique<TFormUserSetup>(nullptr, &main);
         f->SetMode(usmKarte);
-        f->ListUser->topLevelItem(0)->setSelected(true);
-        f->BitBtnUserSelect->click();
+        mtest::PushRow(f->ListUser, f->ListUser->topLevelItem(0));
+        mtest::Push(f->BitBtnUserSelect);
         return f;
     }
     void AddRuns(int n, int trainingId, const std::string& firstDate = "2024") {
@@ -174,7 +175,7 @@ TEST_F(KarteTest, TrainingHistoryPagesNineteenRowsAndNarrowsColumnsForOneTrainin
     EXPECT_EQ(top->text(7), "");     // no time for this training
     EXPECT_EQ(top->text(9), "9");    // 正解数
     EXPECT_EQ(top->text(10), "1");   // 不正解数: the wrong answers the exercise saved
-    f->BitBtnTHNext->click();
+    mtest::Push(f->BitBtnTHNext);
     EXPECT_EQ(f->PanelTHPage->text(), "002/002");
     EXPECT_EQ(f->ListTrainingHist->topLevelItemCount(), 1);
     EXPECT_FALSE(f->BitBtnTHNext->isEnabled());
@@ -208,7 +209,7 @@ TEST_F(KarteTest, ARunOfATrainingNoRowNamesIsListedUnderItsNumber) {
 TEST_F(KarteTest, SavingFromTheKarteKeepsThePatientInTheInstitution) {
     auto f = OpenKarte();
     rec.QueueAnswer(Yes());
-    f->BitBtnUserUpd->click();
+    mtest::Push(f->BitBtnUserUpd);
     EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
     EXPECT_EQ(S("SELECT InstitutionID FROM mst_User WHERE UserID = 10"), "1");
     ASSERT_EQ(f->ListUser->topLevelItemCount(), 1);  // still in the trainer's list
@@ -294,7 +295,7 @@ TEST_F(KarteTest, TrainingCsvUsesTheDialogRangeAndCp932WithCrLf) {
     const QString path = dir.filePath("runs.csv");
     platform::ScopedFileDialogAnswers files;
     files.QueueAnswer(path);
-    f->BitBtnTrainingHistSaveCsv->click();
+    mtest::Push(f->BitBtnTrainingHistSaveCsv);
     EXPECT_EQ(rangeCaptions, QStringLiteral("トレーニング履歴|CSV出力する履歴の日付範囲"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -331,7 +332,7 @@ TEST_F(KarteTest, CsvExportsArePrivate) {
         earlier.close();
         platform::ScopedFileDialogAnswers files;
         files.QueueAnswer(dir.filePath(name));
-        button->click();
+        mtest::Push(button);
     }
     umask(oldMask);
     for (const auto& [button, name] : exports) {
@@ -386,7 +387,7 @@ TEST_F(KarteTest, CsvExportsThatCannotBeWrittenNameTheFileAndTheReason) {
             {
                 std::optional<ScopedUnwritableFolder> readOnly;
                 if (place.folder == locked) readOnly.emplace(locked);
-                button->click();
+                mtest::Push(button);
             }
             ASSERT_EQ(rec.Count(), 1u);
             EXPECT_EQ(rec.Last().text,
@@ -420,7 +421,7 @@ TEST_F(KarteTest, ExportsAskBeforeReplacingTheFileTheTypedNameBecomes) {
         old.close();
         auto run = solvane::test::DriveNextSaveDialog(QFileInfo(path).path() + "/" +
                                                       QFileInfo(path).completeBaseName());
-        c.button->click();
+        mtest::Push(c.button);
         EXPECT_TRUE(run->dialogSeen);
         EXPECT_TRUE(run->question.contains(c.file)) << run->question.toStdString();
         ASSERT_TRUE(old.open(QIODevice::ReadOnly));
@@ -429,7 +430,7 @@ TEST_F(KarteTest, ExportsAskBeforeReplacingTheFileTheTypedNameBecomes) {
         // answered Yes, the same name replaces it
         run = solvane::test::DriveNextSaveDialog(
             QFileInfo(path).path() + "/" + QFileInfo(path).completeBaseName(), QMessageBox::Yes);
-        c.button->click();
+        mtest::Push(c.button);
         ASSERT_TRUE(old.open(QIODevice::ReadOnly));
         EXPECT_NE(old.readAll(), "keep");
         old.close();
@@ -445,15 +446,15 @@ TEST_F(KarteTest, WrittenTestResultsAreAddedWithTheRecordLineAndShownWithoutIt) 
         EXPECT_TRUE(d->EditResult1->isVisible());  // first test is MMSE
         d->EditResultMark->setText("31");
         d->EditResult1->setText("11");
-        d->BitBtnSet->click();  // refused: stays open
+        mtest::Push(d->BitBtnSet);  // refused: stays open
         d->EditResultMark->setText("30");
         d->EditResult1->setText("10");
         d->MemoComment->setPlainText(QStringLiteral("よくできた\n次回も"));
-        d->BitBtnSet->click();
+        mtest::Push(d->BitBtnSet);
     });
     rec.QueueAnswer(platform::MsgResult::Ok);
     rec.QueueAnswer(Yes());
-    f->ButtonWriteTestHistAdd->click();
+    mtest::Push(f->ButtonWriteTestHistAdd);
     ASSERT_GE(rec.Count(), 2u);
     EXPECT_TRUE(rec.Boxes()[0].text.contains(QStringLiteral("「結果点数」が不正です。")));
     EXPECT_TRUE(rec.Boxes()[0].text.contains(QStringLiteral("見当識の得点は0～10点です。")));
@@ -468,9 +469,9 @@ TEST_F(KarteTest, WrittenTestResultsAreAddedWithTheRecordLineAndShownWithoutIt) 
     EXPECT_EQ(f->PanelWHPage->text(), "001/001");
 
     // removing the only result leaves an empty list
-    f->ListWriteTestHist->topLevelItem(0)->setSelected(true);
+    mtest::PushRow(f->ListWriteTestHist, f->ListWriteTestHist->topLevelItem(0));
     rec.QueueAnswer(Yes());
-    f->ButtonWriteTestHistRmv->click();
+    mtest::Push(f->ButtonWriteTestHistRmv);
     EXPECT_EQ(f->PanelWHPage->text(), "000/000");
     EXPECT_EQ(S("SELECT COUNT(*) FROM tbl_WriteTestHistory"), "0");
 }
@@ -525,12 +526,12 @@ TEST_F(KarteTest, GuidedTrainingShowsItsTimesAndSavingKeepsTheRecordLine) {
     EXPECT_EQ(d.MemoComment->toPlainText(), QStringLiteral("元気"));
     ltest::Type(d.MemoComment, QStringLiteral("とても元気"));
     rec.QueueAnswer(Yes());
-    d.ButtonCommentUpd->click();
+    mtest::Push(d.ButtonCommentUpd);
     EXPECT_EQ(S("SELECT Comment FROM tbl_TrainingGroupHistory WHERE GroupHistoryNo = 1"),
               "とても元気\r\n[--TeachStartStopTime--],09,05,30,10,07,35\r\n");
     EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
 
-    f->BitBtnRehaHistPrint->click();
+    mtest::Push(f->BitBtnRehaHistPrint);
     EXPECT_EQ(main.log.back(), "reha 10 20240101 20241231");
 }
 
@@ -564,11 +565,11 @@ TEST_F(KarteTest, CommentsTheDatabaseCannotHoldAreRefusedInTheDialogKeepingWhatW
             ASSERT_NE(d, nullptr);
             d->EditResultMark->setText("20");
             d->MemoComment->setPlainText(c.comment);
-            d->BitBtnSet->click();
+            mtest::Push(d->BitBtnSet);
             stayed = d->isVisible() && d->MemoComment->toPlainText() == c.comment;
-            d->BitBtnCancel->click();
+            mtest::Push(d->BitBtnCancel);
         });
-        f->ButtonWriteTestHistAdd->click();
+        mtest::Push(f->ButtonWriteTestHistAdd);
         EXPECT_TRUE(stayed);
         ASSERT_EQ(rec.Count(), 1u);
         EXPECT_TRUE(rec.Last().text.startsWith(message)) << rec.Last().text.toStdString();
@@ -579,7 +580,7 @@ TEST_F(KarteTest, CommentsTheDatabaseCannotHoldAreRefusedInTheDialogKeepingWhatW
         TDlgRehaHistDetail d(nullptr);
         d.ShowGroupTraining("10", "1");
         ltest::Type(d.MemoComment, c.comment);
-        d.ButtonCommentUpd->click();
+        mtest::Push(d.ButtonCommentUpd);
         ASSERT_EQ(rec.Count(), 1u);
         EXPECT_TRUE(rec.Last().text.startsWith(message)) << rec.Last().text.toStdString();
         EXPECT_EQ(d.MemoComment->toPlainText(), c.comment);
@@ -592,7 +593,7 @@ TEST_F(KarteTest, CommentsTheDatabaseCannotHoldAreRefusedInTheDialogKeepingWhatW
     d.ShowGroupTraining("10", "1");
     ltest::Type(d.MemoComment, QStringLiteral("体操〜歩行—"));
     rec.QueueAnswer(Yes());
-    d.ButtonCommentUpd->click();
+    mtest::Push(d.ButtonCommentUpd);
     EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
     EXPECT_EQ(S("SELECT Comment FROM tbl_TrainingGroupHistory"), "体操～歩行―\r\n");
 }
@@ -651,22 +652,22 @@ TEST_F(KarteTest, ACommentSavedUneditedIsStoredAsItWas) {
             d.ShowGroupTraining("10", "1");
             EXPECT_EQ(d.MemoComment->toPlainText(), memo);
             rec.QueueAnswer(Yes());
-            d.ButtonCommentUpd->click();
+            mtest::Push(d.ButtonCommentUpd);
             EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
             EXPECT_EQ(S("SELECT Comment FROM tbl_TrainingGroupHistory"), guided);
 
             auto f = OpenKarte();
             ASSERT_EQ(f->ListWriteTestHist->topLevelItemCount(), 1);
-            f->ListWriteTestHist->topLevelItem(0)->setSelected(true);
+            mtest::PushRow(f->ListWriteTestHist, f->ListWriteTestHist->topLevelItem(0));
             QString shown;
             OnNextModal([&](QWidget* w) {
                 auto* dlg = qobject_cast<TDlgPaperTestResultSet*>(w);
                 ASSERT_NE(dlg, nullptr);
                 shown = dlg->MemoComment->toPlainText();
-                dlg->BitBtnSet->click();
+                mtest::Push(dlg->BitBtnSet);
             });
             rec.QueueAnswer(Yes());
-            f->ButtonWriteTestHistMod->click();
+            mtest::Push(f->ButtonWriteTestHistMod);
             EXPECT_EQ(shown, memo);
             EXPECT_EQ(S("SELECT Comment FROM tbl_WriteTestHistory"), written);
         }
@@ -726,7 +727,7 @@ TEST_F(KarteTest, TrainingGraphPagesTenDaysAndScalesTheTimeAxis) {
     EXPECT_DOUBLE_EQ(c.SeriesList[1].Values[0], 13.3);
     EXPECT_EQ(c.Right.Maximum, 50);  // best times up to 23.3 s
     EXPECT_EQ(c.MarginLeft, 8);
-    g.BitBtnNext->click();
+    mtest::Push(g.BitBtnNext);
     EXPECT_EQ(g.PanelPage->text(), "002/002");
     EXPECT_EQ(c.SeriesList[1].Values.size(), 1u);
     ExpectCheckBoxesFit(&g);
@@ -782,7 +783,7 @@ TEST_F(KarteTest, AFullMarkNotSetAndAScoreNotKnownAreShownAsNotKnown) {
     dlg.EditResultMark->setText(QStringLiteral("120"));
     rec.Clear();
     rec.QueueAnswer(Yes());
-    dlg.BitBtnSet->click();
+    mtest::Push(dlg.BitBtnSet);
     ASSERT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();
     EXPECT_EQ(rec.Last().icon, platform::MsgIcon::Question) << rec.Last().text.toStdString();
     EXPECT_EQ(dlg.Accepted, 1);
@@ -834,7 +835,7 @@ TEST_F(KarteTest, GraphsPrintTheWholeChartOfTheScreenOnTheirPage) {
                 }
                 preview->reject();
             });
-            g.print->click();
+            mtest::Push(g.print);
             ASSERT_TRUE(asked);
             const QRectF page = printer.CanvasPx();
             const QSizeF screen = g.view->size();
@@ -903,7 +904,7 @@ TEST_F(KarteTest, GraphTitlesShowALongNameWhole) {
             emit preview->paintRequested(&printer);
             preview->reject();
         });
-        g.print->click();
+        mtest::Push(g.print);
         for (const rtest::RecordingPrinter* drawnOn : {&screen, &printer}) {
             const auto& drawn = drawnOn->Painted();
             ASSERT_FALSE(drawn.Shapes.empty());
@@ -928,7 +929,7 @@ TEST_F(KarteTest, FiveDaysOfBarsAtFifteenPercentWithTheirDatesApart) {
     AddRuns(5, 2);
     TDlgTrainingGraph g(nullptr);
     g.SetupGraph("10", "山田　花子", 2);
-    g.CheckBox3D->click();  // flat, so each bar is one rectangle
+    mtest::Push(g.CheckBox3D);  // flat, so each bar is one rectangle
     g.show();
     const chart::Chart& c = g.DBChartTrainingHist->GetChart();
     ASSERT_EQ(c.SeriesList[0].Values.size(), 5u);
@@ -972,8 +973,8 @@ TEST_F(KarteTest, PicturesOfTheScreens) {
         f.show();
         const char* names[] = {"", "users", "staff", "karte"};
         Shot(&f, (std::string(names[mode]) + "-list").c_str());
-        f.ListUser->topLevelItem(0)->setSelected(true);
-        f.BitBtnUserSelect->click();
+        mtest::PushRow(f.ListUser, f.ListUser->topLevelItem(0));
+        mtest::Push(f.BitBtnUserSelect);
         Shot(&f, (std::string(names[mode]) + "-record").c_str());
         if (mode == usmKarte) {
             f.Page->setCurrentWidget(f.TabSheetTrainingHist);
@@ -1026,7 +1027,7 @@ TEST_F(KarteTest, GraphPicturesAndPdfsArePrivateWholeAndAFailureNamesTheFileAndW
             platform::ScopedFileDialogAnswers files;
             files.QueueAnswer(path);
             rec.Clear();
-            g.save->click();
+            mtest::Push(g.save);
             EXPECT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
             EXPECT_EQ(modeOf(path), 0600u) << suffix;
             QImage back(path);
@@ -1051,7 +1052,7 @@ TEST_F(KarteTest, GraphPicturesAndPdfsArePrivateWholeAndAFailureNamesTheFileAndW
             if (preview->isVisible()) preview->reject();
         });
         rec.Clear();
-        g.print->click();
+        mtest::Push(g.print);
         EXPECT_TRUE(printed) << "the preview closes once the page is out";
         EXPECT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
         EXPECT_EQ(modeOf(pdf), 0600u);
@@ -1078,7 +1079,7 @@ TEST_F(KarteTest, GraphPicturesAndPdfsArePrivateWholeAndAFailureNamesTheFileAndW
                 if (place.folder == locked) readOnly.emplace(locked);
                 platform::ScopedFileDialogAnswers answers;
                 answers.QueueAnswer(png);
-                g.save->click();
+                mtest::Push(g.save);
                 EXPECT_FALSE(PrintChartTo(nullptr, printer, g.view));
             }
             ASSERT_EQ(rec.Count(), 2u);
@@ -1125,7 +1126,7 @@ TEST_F(KarteTest, AGraphPrintedOnAPrinterThatCannotBeReachedSaysSo) {
         if (preview->isVisible()) preview->reject();
     });
     rec.Clear();
-    written.BitBtnGraphPrint->click();
+    mtest::Push(written.BitBtnGraphPrint);
     EXPECT_EQ(chosen, unreachable);
     ASSERT_TRUE(printed) << "the preview closes once the job left";
     EXPECT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
@@ -1172,7 +1173,7 @@ TEST_F(KarteTest, TheChosenRowStaysChosenAfterASave) {
         return sel.size() == 1 ? sel.front()->data(0, Qt::UserRole).toInt() : -1;
     };
     ASSERT_EQ(f->ListWriteTestHist->topLevelItemCount(), 3);
-    f->ListWriteTestHist->topLevelItem(1)->setSelected(true);  // No 2
+    mtest::PushRow(f->ListWriteTestHist, f->ListWriteTestHist->topLevelItem(1));  // No 2
     ASSERT_EQ(chosen(f->ListWriteTestHist), 2);
 
     // Changed: the row is refilled with the new score and still chosen.
@@ -1180,10 +1181,10 @@ TEST_F(KarteTest, TheChosenRowStaysChosenAfterASave) {
         auto* d = qobject_cast<TDlgPaperTestResultSet*>(w);
         ASSERT_NE(d, nullptr);
         ltest::Type(d->EditResultMark, QStringLiteral("25"));
-        d->BitBtnSet->click();
+        mtest::Push(d->BitBtnSet);
     });
     rec.QueueAnswer(Yes());
-    f->ButtonWriteTestHistMod->click();
+    mtest::Push(f->ButtonWriteTestHistMod);
     EXPECT_EQ(S("SELECT ResultMark FROM tbl_WriteTestHistory WHERE No = 2"), "25");
     EXPECT_EQ(chosen(f->ListWriteTestHist), 2);
     EXPECT_EQ(f->ListWriteTestHist->selectedItems().front()->text(2), "25");
@@ -1195,20 +1196,20 @@ TEST_F(KarteTest, TheChosenRowStaysChosenAfterASave) {
         auto* d = qobject_cast<TDlgPaperTestResultSet*>(w);
         ASSERT_NE(d, nullptr);
         d->EditResultMark->setText("26");
-        d->BitBtnSet->click();
+        mtest::Push(d->BitBtnSet);
     });
     rec.QueueAnswer(Yes());
-    f->ButtonWriteTestHistAdd->click();
+    mtest::Push(f->ButtonWriteTestHistAdd);
     ASSERT_EQ(f->ListWriteTestHist->topLevelItemCount(), 4);
     EXPECT_EQ(chosen(f->ListWriteTestHist), 2);
     EXPECT_TRUE(f->ButtonWriteTestHistMod->isEnabled());
 
     // The guided training's detail, closed: the same row is chosen in the refilled list.
     ASSERT_EQ(f->ListRehabiliHist->topLevelItemCount(), 2);
-    f->ListRehabiliHist->topLevelItem(1)->setSelected(true);
+    mtest::PushRow(f->ListRehabiliHist, f->ListRehabiliHist->topLevelItem(1));
     const int session = chosen(f->ListRehabiliHist);
     OnNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
-    f->BitBtnRehaDetail->click();
+    mtest::Push(f->BitBtnRehaDetail);
     EXPECT_EQ(chosen(f->ListRehabiliHist), session);
     EXPECT_TRUE(f->BitBtnRehaDetail->isEnabled());
 }
@@ -1234,7 +1235,7 @@ TEST_F(KarteTest, TheKartesReadOnlyFieldsLookReadOnly) {
 
     TFormUserSetup users(nullptr, &main);
     users.SetMode(usmUsers);
-    users.BitBtnUserAdd->click();
+    mtest::Push(users.BitBtnUserAdd);
     for (QLineEdit* e : users.PanelDetail->findChildren<QLineEdit*>()) {
         if (!e->isVisibleTo(&users) || e->objectName().isEmpty()) continue;
         SCOPED_TRACE(e->objectName().toStdString());

@@ -16,7 +16,8 @@ using platform::LimitUnit;
 
 namespace {
 
-// Types text as a person would: its line breaks as Return.
+// Types text as a person would: its line breaks as Return. The keys go to the memo itself: its
+// dialog, once shown, reads its staff list from a database these cases do without.
 void Type(QPlainTextEdit* memo, const QString& text) {
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -54,6 +55,7 @@ TEST(ProgressComment, AFourthLineIsRefusedLikeAnyKeyPastTheLimit) {
         Type(memo, c.text);
         ASSERT_EQ(memo->toPlainText(), c.text);
         ltest::SetCaret(memo, c.caret);
+        // Straight to the memo, as in Type above: the dialog is never shown.
         if (!c.key)
             ltest::Paste(memo, c.paste);
         else if (QString::fromLatin1(c.key) == "\n")

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "manager/people/Listparts.h"
+#include "tests/manager/Screenpress.h"
 
 using namespace manager::ui;
 
@@ -24,14 +25,15 @@ TEST(DatePair, ThePickerTheUserMovesWinsAndBothShareTheBounds) {
     pair.SetDates(QDate(2024, 5, 10), QDate(2024, 5, 10));
     EXPECT_EQ(changes, 0);
 
-    s->setFocus();
-    QTest::keyClick(s, Qt::Key_Up);  // the year section: 2025
+    const QPoint year(8, s->height() / 2);
+    mtest::Push(s, year);
+    mtest::KeyIn(s, Qt::Key_Up);  // 2025
     EXPECT_EQ(pair.Start(), QDate(2025, 5, 10));
     EXPECT_EQ(pair.End(), QDate(2025, 5, 10));
 
-    e->setFocus();
-    QTest::keyClick(e, Qt::Key_Down);
-    QTest::keyClick(e, Qt::Key_Down);
+    mtest::Push(e, year);
+    mtest::KeyIn(e, Qt::Key_Down);
+    mtest::KeyIn(e, Qt::Key_Down);
     EXPECT_EQ(pair.End(), QDate(2023, 5, 10));
     EXPECT_EQ(pair.Start(), QDate(2023, 5, 10));
     EXPECT_EQ(changes, 3);
@@ -55,10 +57,10 @@ TEST(Pager, PagesThroughItsCountAndStopsAtBothEnds) {
     EXPECT_EQ(pager->Restart(41, 20), 1);
     pager->Shown(1);
     EXPECT_EQ(pager->Label->text(), "001/003");
-    pager->Prev->click();
+    mtest::Push(pager->Prev);
     EXPECT_TRUE(asked.empty());
-    pager->Next->click();
-    pager->Next->click();
+    mtest::Push(pager->Next);
+    mtest::Push(pager->Next);
     EXPECT_EQ(pager->Label->text(), "003/003");
     EXPECT_FALSE(pager->Next->isEnabled());
     EXPECT_TRUE(pager->Prev->isEnabled());

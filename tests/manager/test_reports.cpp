@@ -47,6 +47,7 @@
 #include "platform/IniFile.h"
 #include "report/Qrpreview.h"
 #include "tests/manager/Peoplefixture.h"
+#include "tests/manager/Screenpress.h"
 #include "tests/report/Recordingprinter.h"
 #include "tests/report/Reportink.h"
 
@@ -517,7 +518,7 @@ TEST_F(ReportTest, AKarteOnLandscapeLetterKeepsItsSizeAndThePreviewShowsWhatPrin
     chosen.setPageSize(QPageSize(QPageSize::Letter));
     chosen.setPageOrientation(QPageLayout::Landscape);
     ptest::OnNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
-    k.Preview->BitBtnPrintersetup->click();  // the set-up's end refreshes the preview
+    mtest::Push(k.Preview->BitBtnPrintersetup);  // the set-up's end refreshes the preview
 
     // Printed: the page whole on the paper, as large as the paper allows.
     rtest::RecordingPrinter printer(QPageSize::Letter, QPageLayout::Landscape);
@@ -710,11 +711,11 @@ TEST_F(ReportTest, RehabilitationHistoryOfFiveYearsRunsOverPagesWithTheirCount) 
               QStringList{QString::asprintf("/ %3d ", pages) + QStringLiteral("ページ")});
     EXPECT_EQ(Printed(r.QuickRep, "QRSysData1", pages - 1), QStringList{QString::number(pages)});
     // Paging in the preview stops at both ends.
-    r.Preview->BitBtnPrev->click();
+    mtest::Push(r.Preview->BitBtnPrev);
     EXPECT_EQ(r.Preview->QRPreview->PageNumber(), 1);
-    for (int i = 0; i < pages + 2; ++i) r.Preview->BitBtnNext->click();
+    for (int i = 0; i < pages + 2; ++i) mtest::Push(r.Preview->BitBtnNext);
     EXPECT_EQ(r.Preview->QRPreview->PageNumber(), pages);
-    QTest::keyClick(r.Preview, Qt::Key_Escape);
+    mtest::KeyIn(r.Preview, Qt::Key_Escape);
     EXPECT_FALSE(r.Preview->isVisible());
     r.PrintRehaHist("10", "20200101", "20251231");
     EXPECT_EQ(r.Preview->QRPreview->PageNumber(), 1);
@@ -731,14 +732,14 @@ TEST_F(ReportTest, PrintingAsksQ061AndNoPrintsNothing) {
     mainWindow.show();
     QApplication::setActiveWindow(&mainWindow);
     rec.QueueAnswer(No());
-    k.Preview->BitBtnPrint->click();
+    mtest::Push(k.Preview->BitBtnPrint);
     EXPECT_EQ(rec.Last().text, QStringLiteral("印刷を開始します。よろしいですか？"));
     // owned by the always-on-top preview, so a window manager stacks it above
     EXPECT_EQ(rec.Last().owner, k.Preview);
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_TRUE(k.Preview->isVisible());
     rec.QueueAnswer(Yes());
-    k.Preview->BitBtnPrint->click();
+    mtest::Push(k.Preview->BitBtnPrint);
     EXPECT_TRUE(QFile::exists(pdf));
     EXPECT_TRUE(k.Preview->isVisible());
 
@@ -746,7 +747,7 @@ TEST_F(ReportTest, PrintingAsksQ061AndNoPrintsNothing) {
     k.QuickRep.Printer().setOutputFileName(pdf + ".missing/folder/printed.pdf");
     rec.Clear();
     rec.QueueAnswer(Yes());
-    k.Preview->BitBtnPrint->click();
+    mtest::Push(k.Preview->BitBtnPrint);
     ASSERT_EQ(rec.Count(), 2u);
     EXPECT_EQ(rec.Last().owner, k.Preview);
     for (const auto& b : rec.Boxes()) EXPECT_EQ(b.owner, k.Preview) << b.text.toStdString();
@@ -806,7 +807,7 @@ TEST_F(ReportTest, APrintThatFailsSaysWhyAndTheNextOneAfterMendingPrints) {
             }
             rec.Clear();
             rec.QueueAnswer(Yes());
-            r.form.Preview->BitBtnPrint->click();
+            mtest::Push(r.form.Preview->BitBtnPrint);
             ASSERT_EQ(rec.Count(), 2u);
             EXPECT_EQ(rec.Last().text, QStringLiteral("印刷できませんでした。\n") + f.reason);
             EXPECT_EQ(rec.Last().owner, r.form.Preview);
@@ -819,7 +820,7 @@ TEST_F(ReportTest, APrintThatFailsSaysWhyAndTheNextOneAfterMendingPrints) {
         printer.setColorMode(QPrinter::GrayScale);
         rec.Clear();
         rec.QueueAnswer(Yes());
-        r.form.Preview->BitBtnPrint->click();
+        mtest::Push(r.form.Preview->BitBtnPrint);
         EXPECT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();
         QFile written(pdf);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -873,7 +874,7 @@ TEST_F(ReportTest, APrintThatItsPrinterDoesNotPrintSaysSoNamingThePrinter) {
         ASSERT_EQ(printer.printerName(), c.printer);
         rec.Clear();
         rec.QueueAnswer(Yes());
-        karte.Preview->BitBtnPrint->click();
+        mtest::Push(karte.Preview->BitBtnPrint);
         ASSERT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();  // Q061 only: the job left
         ASSERT_TRUE(karte.QuickRep.FollowingJob());
         karte.ClosePreview();
@@ -915,7 +916,7 @@ TEST_F(ReportTest, ThePrinterSetUpConfirmsWithOk) {
         title = w->windowTitle();
         static_cast<QDialog*>(w)->reject();
     });
-    karte.Preview->BitBtnPrintersetup->click();
+    mtest::Push(karte.Preview->BitBtnPrintersetup);
     EXPECT_EQ(caption, "OK");
     EXPECT_EQ(title, QStringLiteral("プリンタの設定"));
 }
@@ -996,17 +997,19 @@ TEST_F(ReportTest, DateRangeDialogKeepsItsEndsInOrderWithinOneRange) {
     EXPECT_EQ(d.DateTimePickerEnd->minimumDate(), QDate(1950, 1, 1));
     EXPECT_EQ(d.DateTimePickerStart->maximumDate(), QDate(2100, 1, 1));
     d.show();
-    d.DateTimePickerStart->setFocus();
-    QTest::keyClick(d.DateTimePickerStart, Qt::Key_Up);
+    // Pressed in its year, then the arrow keys.
+    const QPoint year(8, d.DateTimePickerStart->height() / 2);
+    mtest::Push(d.DateTimePickerStart, year);
+    mtest::KeyIn(d.DateTimePickerStart, Qt::Key_Up);
     EXPECT_EQ(d.DateTimePickerEnd->date(), d.DateTimePickerStart->date());
-    d.DateTimePickerEnd->setFocus();
-    QTest::keyClick(d.DateTimePickerEnd, Qt::Key_Down);
-    QTest::keyClick(d.DateTimePickerEnd, Qt::Key_Down);
+    mtest::Push(d.DateTimePickerEnd, year);
+    mtest::KeyIn(d.DateTimePickerEnd, Qt::Key_Down);
+    mtest::KeyIn(d.DateTimePickerEnd, Qt::Key_Down);
     EXPECT_EQ(d.DateTimePickerStart->date(), d.DateTimePickerEnd->date());
-    d.BitBtnCancel->click();
+    mtest::Push(d.BitBtnCancel);
     EXPECT_EQ(d.OkFlag, 0);
     d.show();
-    d.BitBtnOk->click();
+    mtest::Push(d.BitBtnOk);
     EXPECT_EQ(d.OkFlag, 1);
 }
 
@@ -1028,9 +1031,9 @@ TEST_F(ReportTest, OptionsDialogKeepsThreeLinesAndWritesPeriodAndLevelToTheSetti
         EXPECT_EQ(pasted("1\n2\n3\n4\n5\n6"), "1\n2\n3");
         EXPECT_EQ(pasted(QString(200, QChar(0x3042))), QString(175, QChar(0x3042)));
         pasted(QStringLiteral("一\n二\n三\n四"));
-        d.RadioButton6Month->click();
-        d.CheckBoxShowLevel->click();
-        d.BitBtnOk->click();
+        mtest::Push(d.RadioButton6Month);
+        mtest::Push(d.CheckBoxShowLevel);
+        mtest::Push(d.BitBtnOk);
     });
     ProgressOptions o;
     ASSERT_TRUE(d.Run(o));
@@ -1044,8 +1047,8 @@ TEST_F(ReportTest, OptionsDialogKeepsThreeLinesAndWritesPeriodAndLevelToTheSetti
     OnNextModal([&](QWidget*) {
         EXPECT_TRUE(d.RadioButton6Month->isChecked());
         EXPECT_TRUE(d.MemoComment->toPlainText().isEmpty());
-        d.RadioButton30Day->click();
-        d.BitBtnCancel->click();
+        mtest::Push(d.RadioButton30Day);
+        mtest::Push(d.BitBtnCancel);
     });
     EXPECT_FALSE(d.Run(o));
     EXPECT_EQ(platform::ReadIniInt(ini, "GuiState", "ProgrsPrintKikan", -1), 2);
@@ -1073,7 +1076,12 @@ TEST_F(ReportTest, TheProgressReportsStaffListShowsTheLongestNameWhole) {
         if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
             list->window()->grab().save(QString("%1/progress-staff-list.png").arg(dir));
         d.ComboBoxTrainer->hidePopup();
-        d.BitBtnCancel->click();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
+        // Left by Esc: offscreen, a press right after the list's popup closes may lose its
+        // click. Closed whatever the key met, so that a miss fails here instead of hanging.
+        mtest::KeyIn(&d, Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible());
+        if (d.isVisible()) d.reject();
     });
     ProgressOptions o;
     EXPECT_FALSE(d.Run(o));
@@ -1103,10 +1111,10 @@ TEST_F(ReportTest, TheUserScreensButtonsOpenEachReport) {
     m.progress = &progress;
     auto f = std::make_unique<TFormUserSetup>(nullptr, &m);
     f->SetMode(usmKarte);
-    f->ListUser->topLevelItem(0)->setSelected(true);
-    f->BitBtnUserSelect->click();
+    mtest::PushRow(f->ListUser, f->ListUser->topLevelItem(0));
+    mtest::Push(f->BitBtnUserSelect);
 
-    f->BitBtnKartePrint->click();
+    mtest::Push(f->BitBtnKartePrint);
     EXPECT_TRUE(karte.Preview->isVisible());
 
     OnNextModal([](QWidget* w) {
@@ -1114,22 +1122,23 @@ TEST_F(ReportTest, TheUserScreensButtonsOpenEachReport) {
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), QStringLiteral("認知症リハビリ履歴"));
         d->DateTimePickerStart->setDate(QDate(2024, 1, 1));
-        d->BitBtnOk->click();
+        mtest::Push(d->BitBtnOk);
     });
-    f->BitBtnRehaHistPrint->click();
+    mtest::Push(f->BitBtnRehaHistPrint);
     EXPECT_TRUE(reha.Preview->isVisible());
 
     OnNextModal([](QWidget* w) {
         auto* d = qobject_cast<TDlgProgressPrintConf*>(w);
         ASSERT_NE(d, nullptr);
         d->DateTimePickerSyukei->setDate(QDate(2024, 3, 31));
-        d->RadioButton30Day->click();
-        d->CheckBoxShowLevel->setChecked(true);
+        mtest::Push(d->RadioButton30Day);
+        mtest::Push(d->CheckBoxShowLevel);
+        EXPECT_TRUE(d->CheckBoxShowLevel->isChecked());
         d->MemoComment->setPlainText(
             QStringLiteral("計算の正答が増えています。\n引き続き見守ります。"));
-        d->BitBtnOk->click();
+        mtest::Push(d->BitBtnOk);
     });
-    f->BitBtnProgressPrint->click();
+    mtest::Push(f->BitBtnProgressPrint);
     EXPECT_TRUE(progress.Preview->isVisible())
         << (rec.Count() ? rec.Last().text.toStdString() : "");
     EXPECT_EQ(progress.QRLabelTantou->Text.toStdString(),
@@ -1293,6 +1302,11 @@ TEST_F(ReportTest, AFullCommentRefusesWhatWouldPassItAndCutsAPasteAtTheCaret) {
     const QString full = QString(170, QChar(0x3044)) + "\nabcdefgh";
     memo->setPlainText(full);
     ASSERT_EQ(memo->toPlainText(), full);
+    // The memo pressed once for the keyboard, then letters typed where the caret is put.
+    ASSERT_TRUE(mtest::Push(memo));
+    auto typeAtCaret = [&](const QString& letters) {
+        for (QChar c : letters) mtest::KeyIn(memo, static_cast<Qt::Key>(c.toUpper().unicode()));
+    };
     struct Typed {
         int at;
         QString keys;
@@ -1300,7 +1314,7 @@ TEST_F(ReportTest, AFullCommentRefusesWhatWouldPassItAndCutsAPasteAtTheCaret) {
     for (const Typed& t :
          {Typed{0, "x"}, Typed{100, "yz"}, Typed{static_cast<int>(full.size()), "q"}}) {
         caretAt(t.at);
-        QTest::keyClicks(memo, t.keys);
+        typeAtCaret(t.keys);
         EXPECT_EQ(memo->toPlainText(), full) << t.at;
         EXPECT_EQ(memo->textCursor().position(), t.at);
     }
@@ -1318,7 +1332,7 @@ TEST_F(ReportTest, AFullCommentRefusesWhatWouldPassItAndCutsAPasteAtTheCaret) {
     caretAt(3);
     QTest::sendKeyEvent(QTest::Click, memo, Qt::Key_unknown, QStringLiteral("う"), Qt::NoModifier);
     EXPECT_EQ(memo->toPlainText(), QString(170, QChar(0x3044)) + "\nabcdefg");
-    QTest::keyClicks(memo, QStringLiteral("z"));
+    typeAtCaret(QStringLiteral("z"));
     EXPECT_EQ(memo->toPlainText(),
               QString(3, QChar(0x3044)) + "z" + QString(167, QChar(0x3044)) + "\nabcdefg");
 }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <utility>
 
 #include "manager/content/Registercontent.h"
 #include "manager/people/Registerpeople.h"
@@ -21,6 +22,7 @@
 #include "manager/shell/Dbmain.h"
 #include "manager/shell/_formmain.h"
 #include "tests/manager/Peoplefixture.h"
+#include "tests/manager/Screenpress.h"
 #include "tests/support/ServerProxy.h"
 #include "tests/support/WindowInput.h"
 
@@ -65,10 +67,10 @@ protected:
         Pump();
         SettleFingerReload();
         ASSERT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
-        QTest::keyClicks(form->EditUserID, "admin");
-        QTest::keyClicks(form->EditPassword,
-                         QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD")));
-        form->BitBtnLogin->click();
+        mtest::TypeInto(form->EditUserID, "admin");
+        mtest::TypeInto(form->EditPassword,
+                        QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD")));
+        mtest::Push(form->BitBtnLogin);
         Pump();
         ASSERT_TRUE(form->LoggedIn()) << (rec.Count() ? rec.Last().text.toStdString() : "");
     }
@@ -83,7 +85,12 @@ protected:
     void Click(const char* name) {
         auto* b = form->findChild<QPushButton*>(name);
         ASSERT_NE(b, nullptr) << name;
-        b->click();
+        // A function of the other side's panel: that side's tab first, as a person does.
+        for (auto [panel, tab] :
+             {std::pair<QWidget*, QWidget*>{form->PanelFuncAdmin, form->PanelAdminBtn},
+              {form->PanelFuncTrainer, form->PanelTrainerBtn}})
+            if (panel->isAncestorOf(b) && !panel->isVisible()) mtest::Push(tab);
+        mtest::Push(b);
         Pump();
     }
 
@@ -150,16 +157,16 @@ TEST_F(ServerRestartTest,
     ASSERT_NE(home, nullptr);
     server->proxy.Stop();
     rec.Clear();
-    home->BitBtnIns->click();
+    mtest::Push(home->BitBtnIns);
     ASSERT_EQ(rec.Count(), 1u);
     EXPECT_EQ(rec.Last().text, e002);
     EXPECT_TRUE(home->PanelList->isVisible());
     EXPECT_FALSE(home->PanelDetail->isVisible());
     server->proxy.Start();
-    home->BitBtnIns->click();
+    mtest::Push(home->BitBtnIns);
     EXPECT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();
     EXPECT_TRUE(home->PanelDetail->isVisible());
-    home->BitBtnBack->click();
+    mtest::Push(home->BitBtnBack);
     EXPECT_TRUE(home->PanelList->isVisible());
     EXPECT_EQ(home->ListHome->topLevelItemCount(), 1);
 
@@ -167,12 +174,12 @@ TEST_F(ServerRestartTest,
     server->proxy.Stop();
     rec.Clear();
     rec.QueueAnswer(platform::MsgResult::Yes);
-    form->BitBtnLogout->click();
+    mtest::Push(form->BitBtnLogout);
     Pump();
     ASSERT_EQ(rec.Count(), 1u);
     EXPECT_FALSE(form->LoggedIn());
     EXPECT_EQ(form->HostedScreen(), nullptr);
-    form->BitBtnExit->click();
+    mtest::Push(form->BitBtnExit);
     EXPECT_FALSE(form->isVisible());
 }
 
@@ -191,6 +198,8 @@ TEST_F(ServerRestartTest, EveryListOpensItsRecordAfterARestartAndOnceTheServerIs
         "INSERT INTO mst_TrainingGroup (TrainingGroupID, SortNo, Name, Name2, Note, "
         "TrainingAttribute, Used, Deleted) VALUES (900, 1, '朝のメニュー', '', '', 1, true, "
         "false)");
+    // admin trains too, so both sides' functions are on its screen.
+    env->Exec("UPDATE mst_User SET TrainerFlg = true WHERE LoginID = 'admin'");
     RegisterContentScreens();
     LogIn();
     if (HasFatalFailure()) return;
@@ -221,7 +230,7 @@ TEST_F(ServerRestartTest, EveryListOpensItsRecordAfterARestartAndOnceTheServerIs
             if (!list) return nullptr;
             for (int i = 0; i < list->topLevelItemCount(); ++i)
                 if (list->topLevelItem(i)->text(0).startsWith(QString::fromUtf8(c.row)))
-                    list->setCurrentItem(list->topLevelItem(i));
+                    mtest::PushRow(list, list->topLevelItem(i));
             return list->currentItem() ? screen : nullptr;
         };
         auto detailShown = [](QWidget* screen) {
@@ -276,18 +285,18 @@ TEST_F(ServerRestartTest, WithTheServerStoppedEachActionReportsOnceAndLoginNever
     const QString e002 = Away();
     const QString password =
         QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD"));
-    QTest::keyClicks(form->EditUserID, "admin");
-    QTest::keyClicks(form->EditPassword, password);
+    mtest::TypeInto(form->EditUserID, "admin");
+    mtest::TypeInto(form->EditPassword, password);
 
     server->proxy.Stop();
-    form->BitBtnLogin->click();
+    mtest::Push(form->BitBtnLogin);
     Pump();
     ASSERT_EQ(rec.Count(), 1u) << rec.Last().text.toStdString();
     EXPECT_EQ(rec.Last().text, e002);
     EXPECT_FALSE(form->LoggedIn());
 
     server->proxy.Start();
-    form->BitBtnLogin->click();
+    mtest::Push(form->BitBtnLogin);
     Pump();
     ASSERT_TRUE(form->LoggedIn()) << rec.Last().text.toStdString();
     EXPECT_EQ(rec.Count(), 1u);
@@ -303,7 +312,7 @@ TEST_F(ServerRestartTest, WithTheServerStoppedEachActionReportsOnceAndLoginNever
     // Logout works and nothing follows it, the reload of the templates included.
     rec.Clear();
     rec.QueueAnswer(platform::MsgResult::Yes);
-    form->BitBtnLogout->click();
+    mtest::Push(form->BitBtnLogout);
     ASSERT_TRUE(form->TimerFinger->isActive());
     form->TimerFingerTimer();  // its interval, now
     Pump();
@@ -313,9 +322,9 @@ TEST_F(ServerRestartTest, WithTheServerStoppedEachActionReportsOnceAndLoginNever
     // Back again, the next action works.
     server->proxy.Start();
     rec.Clear();
-    QTest::keyClicks(form->EditUserID, "admin");
-    QTest::keyClicks(form->EditPassword, password);
-    form->BitBtnLogin->click();
+    mtest::TypeInto(form->EditUserID, "admin");
+    mtest::TypeInto(form->EditPassword, password);
+    mtest::Push(form->BitBtnLogin);
     Pump();
     EXPECT_TRUE(form->LoggedIn()) << (rec.Count() ? rec.Last().text.toStdString() : "");
 }
@@ -351,7 +360,7 @@ TEST_F(ServerRestartTest, TheWrittenTestDialogOpenedWithTheServerAwayReadsItsFul
     // Still away: OK reads again, fails, and judges nothing.
     dlg.EditResultMark->setText("25");
     rec.Clear();
-    dlg.BitBtnSet->click();
+    mtest::Push(dlg.BitBtnSet);
     Pump();
     ASSERT_EQ(rec.Count(), 1u);
     EXPECT_EQ(rec.Last().text, away);
@@ -362,7 +371,7 @@ TEST_F(ServerRestartTest, TheWrittenTestDialogOpenedWithTheServerAwayReadsItsFul
     server->proxy.Start();
     rec.Clear();
     rec.QueueAnswer(platform::MsgResult::Yes);
-    dlg.BitBtnSet->click();
+    mtest::Push(dlg.BitBtnSet);
     Pump();
     for (const auto& b : rec.Boxes())
         EXPECT_FALSE(b.text.contains(QStringLiteral("点で入力してください")))
@@ -388,7 +397,7 @@ TEST_F(ServerRestartTest, AReadFullMarkStillRefusesAScoreAboveIt) {
     EXPECT_FALSE(dlg.LabelMarkUnread->isVisible());
     dlg.EditResultMark->setText("31");
     rec.Clear();
-    dlg.BitBtnSet->click();
+    mtest::Push(dlg.BitBtnSet);
     ASSERT_EQ(rec.Count(), 1u);
     EXPECT_TRUE(rec.Last().text.contains(QStringLiteral("0～30点で入力してください")))
         << rec.Last().text.toStdString();
@@ -453,7 +462,7 @@ TEST_F(ServerRestartTest, AfterAFailedSaveTheNextActionConnectsAgainByItself) {
         auto* home = dynamic_cast<TFormHomeSetup*>(form->HostedScreen());
         ASSERT_NE(home, nullptr);
         ASSERT_EQ(home->ListHome->topLevelItemCount(), 1);
-        home->ListHome->setCurrentItem(home->ListHome->topLevelItem(0));
+        mtest::PushRow(home->ListHome, home->ListHome->topLevelItem(0));
         solvane::test::PressAt(home->BitBtnUpd);
         ASSERT_TRUE(home->PanelDetail->isVisible());
         solvane::test::PressAt(home->EditName);

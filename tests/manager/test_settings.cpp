@@ -13,6 +13,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "tests/manager/ManagerEnv.h"
+#include "tests/manager/Screenpress.h"
 
 using namespace manager;
 
@@ -99,7 +100,7 @@ TEST(DlgServerAddr, BlankNameShowsE085AndKeepsTheDialogOpen) {
     TDlgServerAddr dlg;
     dlg.show();
     dlg.EditIPAddr->setText("   \t");
-    dlg.BitBtnSet->click();
+    mtest::Push(dlg.BitBtnSet);
     ASSERT_EQ(rec.Count(), 1u);
     EXPECT_NE(rec.Last().text.indexOf(QStringLiteral("  - 「サーバー名」は必須入力です。")), -1);
     EXPECT_TRUE(rec.Last().text.startsWith(QStringLiteral("以下のエラーが発生しました。")));
@@ -107,7 +108,7 @@ TEST(DlgServerAddr, BlankNameShowsE085AndKeepsTheDialogOpen) {
     EXPECT_TRUE(dlg.isVisible());
 
     dlg.EditIPAddr->setText(" host1 ");
-    dlg.BitBtnSet->click();
+    mtest::Push(dlg.BitBtnSet);
     EXPECT_EQ(rec.Count(), 1u);
     EXPECT_TRUE(dlg.Accepted);
     EXPECT_FALSE(dlg.isVisible());
@@ -118,6 +119,6 @@ TEST(DlgServerAddr, CancelLeavesItUnaccepted) {
     TDlgServerAddr dlg;
     dlg.show();
     dlg.EditIPAddr->setText("host");
-    dlg.findChild<QPushButton*>("BitBtnCancel")->click();
+    mtest::Push(dlg.findChild<QPushButton*>("BitBtnCancel"));
     EXPECT_FALSE(dlg.Accepted);
 }

@@ -1,4 +1,5 @@
 // The user screen in users and staff modes: list, checks, saving, deleting.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
 #include "tests/manager/Peoplefixture.h"
+#include "tests/manager/Screenpress.h"
 #include "tests/support/PersonInput.h"
 
 using namespace manager;
@@ -48,8 +50,8 @@ protected:
         f.EditLoginID->setText(login);
     }
     void OpenRow(TFormUserSetup& f, int row) {
-        f.ListUser->topLevelItem(row)->setSelected(true);
-        f.BitBtnUserSelect->click();
+        mtest::PushRow(f.ListUser, f.ListUser->topLevelItem(row));
+        mtest::Push(f.BitBtnUserSelect);
     }
     FakeMain main;
 };
@@ -77,7 +79,7 @@ TEST_F(UserSetupTest, PatientsAreListedByReadingAndFilteredByInstitutionAndKanaR
     EXPECT_EQ(f->ListUser->topLevelItemCount(), 2);
     EXPECT_FALSE(f->BitBtnUserSelect->isEnabled());
     // a new record preselects the filter's institution
-    f->BitBtnUserAdd->click();
+    mtest::Push(f->BitBtnUserAdd);
     EXPECT_EQ(f->ComboInstitution->currentData().toInt(), 1);
 }
 
@@ -85,13 +87,13 @@ TEST_F(UserSetupTest, RegisteringAPatientStoresAHashAndTheUsersModeValues) {
     AddInstitution(1, "A", "甲");
     env->Exec("INSERT INTO mst_User (UserID, LoginID, Deleted) VALUES (40, 'old', true)");
     auto f = Open(usmUsers);
-    f->BitBtnUserAdd->click();
+    mtest::Push(f->BitBtnUserAdd);
     FillPatient(*f, "sato");
     f->ComboInstitution->setCurrentIndex(0);
     f->EditPasswd->setText("pw12");
     f->EditPasswdConfirm->setText("pw12");
     rec.QueueAnswer(Yes());
-    f->BitBtnUserIns->click();
+    mtest::Push(f->BitBtnUserIns);
     EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
     EXPECT_EQ(S("SELECT InstitutionID || '|' || Birthday || '|' || SchoolEducation || '|' || "
                 "AdminFlg || '|' || "
@@ -107,7 +109,7 @@ TEST_F(UserSetupTest, RegisteringAPatientStoresAHashAndTheUsersModeValues) {
     EXPECT_TRUE(f->EditPasswd->text().isEmpty());
     f->EditName2->setText(QStringLiteral("二郎"));
     rec.QueueAnswer(Yes());
-    f->BitBtnUserUpd->click();
+    mtest::Push(f->BitBtnUserUpd);
     EXPECT_EQ(S("SELECT Name FROM mst_User WHERE UserID = 41"), "二郎");
     EXPECT_EQ(S("SELECT Passwd FROM mst_User WHERE UserID = 41"), stored);
 }
@@ -133,14 +135,14 @@ TEST_F(UserSetupTest, APhotoIsOneWholeJpegOrIsRefusedNamingTheFile) {
     out.close();
 
     auto f = Open(usmUsers);
-    f->BitBtnUserAdd->click();
+    mtest::Push(f->BitBtnUserAdd);
     FillPatient(*f, "sato");
     f->ComboInstitution->setCurrentIndex(0);
     platform::ScopedFileDialogAnswers dialogs;
     for (const QString& refused : {other, tail}) {
         rec.Clear();
         dialogs.QueueAnswer(refused);
-        f->ButtonPhotoAdd->click();
+        mtest::Push(f->ButtonPhotoAdd);
         ASSERT_EQ(rec.Count(), 1u) << refused.toStdString();
         EXPECT_TRUE(rec.Last().text.contains(QDir::toNativeSeparators(refused)))
             << rec.Last().text.toStdString();
@@ -148,11 +150,11 @@ TEST_F(UserSetupTest, APhotoIsOneWholeJpegOrIsRefusedNamingTheFile) {
     }
     rec.Clear();
     dialogs.QueueAnswer(whole);
-    f->ButtonPhotoAdd->click();
+    mtest::Push(f->ButtonPhotoAdd);
     EXPECT_EQ(rec.Count(), 0u) << (rec.Count() ? rec.Last().text.toStdString() : "");
     EXPECT_TRUE(f->ImagePhoto->isVisibleTo(f.get()));
     rec.QueueAnswer(Yes());
-    f->BitBtnUserIns->click();
+    mtest::Push(f->BitBtnUserIns);
     EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
     EXPECT_EQ(QString::fromStdString(S("SELECT PhotoFile FROM mst_User WHERE LoginID = 'sato'"))
                   .toLower()
@@ -163,11 +165,11 @@ TEST_F(UserSetupTest, APhotoIsOneWholeJpegOrIsRefusedNamingTheFile) {
 TEST_F(UserSetupTest, NamesShiftJisCannotHoldAreRefusedBeforeAnythingIsStored) {
     AddInstitution(1, "A", "甲");
     auto f = Open(usmUsers);
-    f->BitBtnUserAdd->click();
+    mtest::Push(f->BitBtnUserAdd);
     FillPatient(*f, "sato");
     f->ComboInstitution->setCurrentIndex(0);
     f->EditName2->setText(QString::fromUtf8("太郎\xF0\x9F\x98\x80"));
-    f->BitBtnUserIns->click();
+    mtest::Push(f->BitBtnUserIns);
     ASSERT_EQ(rec.Count(), 1u) << "refused before the question";
     EXPECT_TRUE(rec.Last().text.startsWith(
         QString::fromUtf8("「氏名」に Shift_JIS で表せない文字「\xF0\x9F\x98\x80」")))
@@ -176,7 +178,7 @@ TEST_F(UserSetupTest, NamesShiftJisCannotHoldAreRefusedBeforeAnythingIsStored) {
 
     f->EditName2->setText(QStringLiteral("太郎"));
     f->EditKana1->setText(QString::fromUtf8("\xF0\xA0\xAE\xB7"));
-    f->BitBtnUserIns->click();
+    mtest::Push(f->BitBtnUserIns);
     EXPECT_TRUE(rec.Last().text.startsWith(QString::fromUtf8("「氏名カナ」")));
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE LoginID = 'sato'"), "0");
 }
@@ -186,7 +188,7 @@ TEST_F(UserSetupTest, ValidationReportsAllRulesInOrderAndTheTakenLoginId) {
     AddInstitution(2, "B", "乙");  // two, so nothing is preselected
     env->Exec("INSERT INTO mst_User (UserID, LoginID, Deleted) VALUES (40, 'taken', true)");
     auto f = Open(usmUsers);
-    f->BitBtnUserAdd->click();
+    mtest::Push(f->BitBtnUserAdd);
     f->EditKana1->setText(" ");  // a blank counts as text
     f->EditName1->setText(QStringLiteral(" "));
     f->EditYear->setText("2003");
@@ -195,7 +197,7 @@ TEST_F(UserSetupTest, ValidationReportsAllRulesInOrderAndTheTakenLoginId) {
     f->EditLoginID->setText("taken");
     f->EditPasswd->setText("a");
     rec.QueueAnswer(Yes());
-    f->BitBtnUserIns->click();
+    mtest::Push(f->BitBtnUserIns);
     ASSERT_EQ(rec.Count(), 1u);
     const QString t = rec.Last().text;
     const char* expected[] = {
@@ -217,28 +219,29 @@ TEST_F(UserSetupTest, StaffNeedAPasswordAndRightsAndKeepTheirInstitutionLinks) {
     AddInstitution(2, "B", "乙");
     auto f = Open(usmStaff);
     EXPECT_FALSE(f->ComboSchool->isVisibleTo(f.get()));
-    f->BitBtnUserAdd->click();
+    mtest::Push(f->BitBtnUserAdd);
     FillPatient(*f, "trainer1");
-    f->BitBtnUserIns->click();
+    mtest::Push(f->BitBtnUserIns);
     EXPECT_TRUE(rec.Last().text.contains(QStringLiteral("「パスワード」は必須入力です。")));
     EXPECT_FALSE(rec.Last().text.contains(QStringLiteral("一致しません")));
     EXPECT_TRUE(rec.Last().text.contains(QStringLiteral("「権限」")));
     // Only what the login panels take can be typed: a password of blanks or symbols could be
     // set but never typed at a login.
-    QTest::keyClicks(f->EditPasswd, "p w!");
-    QTest::keyClicks(f->EditPasswdConfirm, "p#w");
+    mtest::TypeInto(f->EditPasswd, "p w!");
+    mtest::TypeInto(f->EditPasswdConfirm, "p#w");
     EXPECT_EQ(f->EditPasswd->text(), QStringLiteral("pw"));
     EXPECT_EQ(f->EditPasswdConfirm->text(), QStringLiteral("pw"));
-    f->CheckTrainer->setChecked(true);
+    mtest::Push(f->CheckTrainer);
+    EXPECT_TRUE(f->CheckTrainer->isChecked());
     EXPECT_TRUE(f->ListInstitution->isVisibleTo(f.get()));
-    f->BitBtnUserIns->click();
+    mtest::Push(f->BitBtnUserIns);
     EXPECT_TRUE(rec.Last().text.contains(QStringLiteral("「所属施設」")));
     for (int id : {2, 1}) {
         auto* item = new QListWidgetItem(QStringLiteral("x"), f->ListInstitution);
         item->setData(Qt::UserRole, id);
     }
     rec.QueueAnswer(Yes());
-    f->BitBtnUserIns->click();
+    mtest::Push(f->BitBtnUserIns);
     EXPECT_EQ(S("SELECT InstitutionID || '|' || SchoolEducation || '|' || DominantHand || '|' || "
                 "TrainerFlg "
                 "FROM mst_User WHERE UserID = 2"),
@@ -252,10 +255,12 @@ TEST_F(UserSetupTest, StaffNeedAPasswordAndRightsAndKeepTheirInstitutionLinks) {
     EXPECT_EQ(f->ListUser->topLevelItem(row)->text(5), QStringLiteral("乙, 甲"));
     OpenRow(*f, row);
     EXPECT_EQ(f->ListInstitution->count(), 2);
-    f->CheckTrainer->setChecked(false);
-    f->CheckAdmin->setChecked(true);
+    mtest::Push(f->CheckTrainer);
+    EXPECT_FALSE(f->CheckTrainer->isChecked());
+    mtest::Push(f->CheckAdmin);
+    EXPECT_TRUE(f->CheckAdmin->isChecked());
     rec.QueueAnswer(Yes());
-    f->BitBtnUserUpd->click();
+    mtest::Push(f->BitBtnUserUpd);
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_TrainerInstitution"), "0");
 }
 
@@ -303,7 +308,7 @@ TEST_F(UserSetupTest, TheAdminAccountIsProtectedAndOnlyAdminChangesItsPassword) 
     EXPECT_FALSE(f->CheckAdmin->isEnabled());
     EXPECT_FALSE(f->EditPasswd->isEnabled());
     env->Dm().LoginID = "admin";
-    f->BitBtnBack->click();
+    mtest::Push(f->BitBtnBack);
     EXPECT_EQ(main.log.back(), "close");
     OpenRow(*f, 0);
     EXPECT_TRUE(f->EditPasswd->isEnabled());
@@ -324,7 +329,7 @@ TEST_F(UserSetupTest, DeletionIsLogicalWithHistoryAndPhysicalWithout) {
     for (int i = 0; i < 2; ++i) {
         OpenRow(*f, 0);
         rec.QueueAnswer(Yes());
-        f->BitBtnUserDel->click();
+        mtest::Push(f->BitBtnUserDel);
     }
     EXPECT_EQ(S("SELECT Deleted FROM mst_User WHERE UserID = 10"), "t");
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE UserID = 11"), "0");
@@ -342,7 +347,7 @@ TEST_F(UserSetupTest, DeletingTheHighestIdLeavesNothingTheNextPersonCouldInherit
     auto f = Open(usmUsers);
     OpenRow(*f, 0);
     rec.QueueAnswer(Yes());
-    f->BitBtnUserDel->click();
+    mtest::Push(f->BitBtnUserDel);
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE UserID = 2"), "0");
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_UserStatus WHERE UserID = 2"), "0");
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_FingerPrint WHERE UserID = 2"), "0");
@@ -350,11 +355,11 @@ TEST_F(UserSetupTest, DeletingTheHighestIdLeavesNothingTheNextPersonCouldInherit
     // the freed id is drawn again, and again after that one leaves
     for (const char* login : {"new1", "new2"}) {
         SCOPED_TRACE(login);
-        f->BitBtnUserAdd->click();
+        mtest::Push(f->BitBtnUserAdd);
         FillPatient(*f, login);
         f->ComboInstitution->setCurrentIndex(0);
         rec.QueueAnswer(Yes());
-        f->BitBtnUserIns->click();
+        mtest::Push(f->BitBtnUserIns);
         EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
         EXPECT_EQ(S(std::string("SELECT UserID FROM mst_User WHERE LoginID = '") + login + "'"),
                   "2");
@@ -364,15 +369,15 @@ TEST_F(UserSetupTest, DeletingTheHighestIdLeavesNothingTheNextPersonCouldInherit
         ASSERT_EQ(f->ListUser->topLevelItemCount(), 1);
         OpenRow(*f, 0);
         rec.QueueAnswer(Yes());
-        f->BitBtnUserDel->click();
+        mtest::Push(f->BitBtnUserDel);
     }
     // the stale row of id 3 is healed by a registration that draws 3
     AddPerson(2, "keep", "アイ", 1);
-    f->BitBtnUserAdd->click();
+    mtest::Push(f->BitBtnUserAdd);
     FillPatient(*f, "new3");
     f->ComboInstitution->setCurrentIndex(0);
     rec.QueueAnswer(Yes());
-    f->BitBtnUserIns->click();
+    mtest::Push(f->BitBtnUserIns);
     EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
     EXPECT_EQ(S("SELECT TrainerMessage FROM mst_UserStatus WHERE UserID = 3"), "");
 }
@@ -404,7 +409,7 @@ TEST_F(UserSetupTest, StaffNamedAsTrainerInAHistoryAreOnlyMarkedDeleted) {
         const int row = f->ListUser->topLevelItem(0)->text(3) == "trainer" ? 0 : 1;
         OpenRow(*f, row);
         rec.QueueAnswer(Yes());
-        f->BitBtnUserDel->click();
+        mtest::Push(f->BitBtnUserDel);
         EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
         EXPECT_EQ(S("SELECT Deleted FROM mst_User WHERE UserID = 30"), "t");
         EXPECT_EQ(S("SELECT COUNT(*) FROM mst_TrainerInstitution WHERE TrainerUserID = 30"), "1");
@@ -416,11 +421,11 @@ TEST_F(UserSetupTest, TheLimitsOfStaffAndUsersCountOnlyLivePersons) {
         "INSERT INTO mst_User (UserID, LoginID, AdminFlg) SELECT g, 's' || g, true FROM "
         "generate_series(2, 100) g");
     auto f = Open(usmStaff);
-    f->BitBtnUserAdd->click();
+    mtest::Push(f->BitBtnUserAdd);
     EXPECT_EQ(rec.Last().text, QStringLiteral("トレーナーが既に100名登録されています。"));
     EXPECT_EQ(f->State(), 1);
     env->Exec("UPDATE mst_User SET Deleted = true WHERE UserID = 2");
-    f->BitBtnUserAdd->click();
+    mtest::Push(f->BitBtnUserAdd);
     EXPECT_EQ(f->State(), 2);
 }
 
@@ -439,7 +444,7 @@ TEST_F(UserSetupTest, TheQuestionNamesEveryStoredValueOutsideTheLists) {
     OpenRow(*f, 0);
     rec.Clear();
     rec.QueueAnswer(No());
-    f->BitBtnUserUpd->click();
+    mtest::Push(f->BitBtnUserUpd);
     ASSERT_EQ(rec.Count(), 1u);
     const QString asked = rec.Last().text;
     const struct {
@@ -492,6 +497,48 @@ TEST_F(UserSetupTest, AnAgeOutsideALifeIsShownWithANote) {
             ++reached;
         }
     EXPECT_EQ(reached, 4);
+}
+
+// Whatever a mode shows can be pressed: no shown button of the list or of an opened record lies
+// under another control, on every page of the record.
+TEST_F(UserSetupTest, EveryButtonShownInEachModeTakesItsPress) {
+    AddInstitution(1, "A", "甲");
+    AddPerson(10, "u1", "ヤマダ", 1);
+    AddPerson(20, "s1", "スズキ", 1, true, true);
+    env->Exec("INSERT INTO mst_TrainerInstitution VALUES (1, 1)");
+    auto covered = [](QWidget* screen) {
+        std::vector<std::string> found;
+        for (QAbstractButton* b : screen->findChildren<QAbstractButton*>()) {
+            if (!b->isVisible() || qobject_cast<QTabBar*>(b->parentWidget())) continue;
+            QWidget* hit = screen->childAt(b->mapTo(screen, b->rect().center()));
+            if (hit != b && !b->isAncestorOf(hit))
+                found.push_back(b->objectName().toStdString() + " under " +
+                                (hit ? hit->objectName().toStdString() : std::string("nothing")));
+        }
+        return found;
+    };
+    for (int mode : {usmUsers, usmStaff, usmKarte}) {
+        SCOPED_TRACE(mode);
+        auto f = Open(mode);
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+        EXPECT_EQ(covered(f.get()), std::vector<std::string>{}) << "the list";
+        ASSERT_GE(f->ListUser->topLevelItemCount(), 1);
+        mtest::Push(f->ListUser->viewport(),
+                    f->ListUser->visualItemRect(f->ListUser->topLevelItem(0)).center());
+        ASSERT_TRUE(mtest::Push(f->BitBtnUserSelect));
+        ASSERT_TRUE(f->PanelDetail->isVisible());
+        int pages = 0;
+        for (int i = 0; i < f->Page->count(); ++i) {
+            if (!f->Page->isTabVisible(i)) continue;
+            SCOPED_TRACE(f->Page->tabText(i).toStdString());
+            ASSERT_TRUE(mtest::Push(f->Page->tabBar(), f->Page->tabBar()->tabRect(i).center()));
+            EXPECT_EQ(f->Page->currentIndex(), i);
+            EXPECT_EQ(covered(f.get()), std::vector<std::string>{});
+            ++pages;
+        }
+        EXPECT_GE(pages, mode == usmKarte ? 2 : 1);
+    }
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(ItemDialogTest, LeavingTheCountDropsLeadingZerosAndEmptyBecomesZero) {
     Open(info);
     Choose(91);
     dlg->EditCount->clear();
-    QTest::keyClicks(dlg->EditCount, "007");
+    EXPECT_TRUE(solvane::test::Type(dlg->EditCount, "007"));
     LeaveCount();
     EXPECT_EQ(dlg->EditCount->text(), QStringLiteral("7"));
     dlg->EditCount->clear();
@@ -132,7 +132,7 @@ TEST_F(ItemDialogTest, OnlyDigitsEnterTheCountTypedOrPasted) {
     Open(info);
     Choose(91);
     dlg->EditCount->clear();
-    QTest::keyClicks(dlg->EditCount, "1a2");
+    EXPECT_TRUE(solvane::test::Type(dlg->EditCount, "1a2"));
     EXPECT_EQ(dlg->EditCount->text(), QStringLiteral("12"));
     dlg->EditCount->clear();
     // A paste keeps its digits only.

@@ -14,6 +14,7 @@
 #include "manager/content/_dlgtrainingdetail.h"
 #include "manager/content/_formtraining.h"
 #include "manager/content/_formtrainingdetail.h"
+#include "tests/manager/Screenpress.h"
 #include "tests/manager/content/Contentfixture.h"
 #include "tests/support/Limitedfield.h"
 
@@ -26,10 +27,7 @@ const char* const kE051 = "「名称」は必須入力です。";
 const char* const kE054 = "「トレーニング」が設定されていません。";
 const char* const kE055 = "使用中のトレーニングが既に5件登録されています。";
 
-void Select(QTreeWidget* list, int row) {
-    list->setCurrentItem(list->topLevelItem(row));
-    list->topLevelItem(row)->setSelected(true);
-}
+void Select(QTreeWidget* list, int row) { mtest::PushRow(list, list->topLevelItem(row)); }
 
 QStringList Column(const QTreeWidget* list, int column) {
     QStringList out;
@@ -262,7 +260,8 @@ TEST_F(MenuTest, FiveOfferedMenusRefuseASixthButNotTheirOwnNewVersion) {
     Click(f->BitBtnIns);
     EXPECT_EQ(BoxLog(), Composite({kE055}));
     rec.Clear();
-    f->CheckUsed->setChecked(true);
+    Click(f->CheckUsed);
+    EXPECT_TRUE(f->CheckUsed->isChecked());
     Click(f->BitBtnIns);
     EXPECT_EQ(BoxLog(), "新規登録処理を行います。よろしいですか？|処理が完了しました。");
     EXPECT_EQ(S("SELECT Used FROM mst_TrainingGroup WHERE Name = '六つ目'"), "f");

@@ -57,7 +57,7 @@ TEST_F(OptionTest, UpdatesBothRowsInOneTransactionAsTyped) {
     TFormOption f;
     f.show();
     f.EditMmsePerfectMark->clear();
-    QTest::keyClicks(f.EditMmsePerfectMark, "0a85");  // letters never appear
+    EXPECT_TRUE(solvane::test::Type(f.EditMmsePerfectMark, "0a85"));  // letters never appear
     EXPECT_EQ(f.EditMmsePerfectMark->text(), QStringLiteral("085"));
     ltest::Type(f.EditTestName, QStringLiteral(" HDS-R"));
     ltest::Type(f.EditKanaPerfectMark, QStringLiteral("40"));

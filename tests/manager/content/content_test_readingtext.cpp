@@ -19,6 +19,7 @@
 #include "manager/content/Dbreadingtext.h"
 #include "manager/content/_formreadingtextsetup.h"
 #include "platform/Cp932.h"
+#include "tests/manager/Screenpress.h"
 #include "tests/manager/content/Contentfixture.h"
 #include "tests/support/PersonInput.h"
 
@@ -74,7 +75,7 @@ protected:
         Click(f->BitBtnExec);
     }
     void Select(int row) {
-        f->ListReadingText->setCurrentItem(f->ListReadingText->topLevelItem(row));
+        mtest::PushRow(f->ListReadingText, f->ListReadingText->topLevelItem(row));
     }
     QStringList Titles() const {
         QStringList t;
@@ -103,7 +104,7 @@ TEST_F(ReadingTextTest, AnImportedFileIsStoredAsCrLfLinesUpToItsNul) {
     EXPECT_EQ(S("SELECT ReadingText = E'A\\r\\nB\\r\\nC\\r\\n' FROM mst_ReadingText"), "t");
     EXPECT_EQ(S("SELECT Title || '|' || Note FROM mst_ReadingText"), "走れメロス|");
 
-    f->ListReadingText->setCurrentItem(f->ListReadingText->topLevelItem(0));
+    mtest::PushRow(f->ListReadingText, f->ListReadingText->topLevelItem(0));
     Click(f->BitBtnUpd);
     Import(platform::ToCp932("一行目\r\n二行目\r\n") + std::string("\0三行目", 10));
     Click(f->BitBtnExec);
@@ -161,7 +162,8 @@ TEST_F(ReadingTextTest, TitleRulesShareOneMessageAndABodyNeedsMoreThanLineBreaks
     EXPECT_EQ(BoxLog(), Composite({"「読書文章データ」が設定されていません。"}));
     rec.Clear();
     Import(" ");
-    f->CheckUsed->setChecked(true);
+    Click(f->CheckUsed);
+    EXPECT_TRUE(f->CheckUsed->isChecked());
     Click(f->BitBtnExec);
     EXPECT_EQ(BoxLog(), "新規登録処理を行います。よろしいですか？|処理が完了しました。");
     EXPECT_EQ(f->ListReadingText->topLevelItem(0)->text(3), QStringLiteral("×"));

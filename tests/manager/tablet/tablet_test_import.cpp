@@ -605,10 +605,10 @@ TEST_F(TabletImport, ReachedFromTheLeftColumnOfTheMainWindow) {
             QGuiApplication::primaryScreen()->grabWindow(0).save(grabDir + "/" + name +
                                                                  "-screen.png");
     };
-    QTest::keyClicks(form->EditUserID, QStringLiteral("admin"));
-    QTest::keyClicks(form->EditPassword,
-                     QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD")));
-    form->BitBtnLogin->click();
+    EXPECT_TRUE(solvane::test::Type(form->EditUserID, QStringLiteral("admin")));
+    EXPECT_TRUE(solvane::test::Type(form->EditPassword, QString::fromStdString(solvane::test::Env(
+                                                            "SOLVANE_TEST_ADMIN_PASSWORD"))));
+    ctest::Click(form->BitBtnLogin);
     pump();
     auto* button = form->findChild<QPushButton*>("ButtonTablet");
     ASSERT_NE(button, nullptr);
