@@ -87,6 +87,23 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const 
     return l;
 }
 
+// An actor tab: a framed caption that switches as the button goes down. It takes the press in
+// its own handler, so nothing in front of it can be mistaken for the tab's own handling.
+class ActorTab : public QLabel {
+public:
+    ActorTab(const QString& text, QWidget* parent, std::function<void()> pressed)
+        : QLabel(text, parent), pressed_(std::move(pressed)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        pressed_();
+        e->accept();
+    }
+
+private:
+    std::function<void()> pressed_;
+};
+
 }  // namespace
 
 void RegisterReportForms(ReportFormsFactory factory) { ReportFactory() = std::move(factory); }
@@ -136,12 +153,13 @@ TFormMain::TFormMain(QWidget* owner) : TFormBase(owner) {
     PanelFunction = MakePanel(this, "PanelFunction", QRect(0, 0, 792, 30));
     SetBackground(PanelFunction, QColor(240, 240, 240));
     auto makeTab = [&](const char* name, const QString& text, int left, int tag) {
-        QLabel* t = MakeLabel(PanelFunction, name, text, QRect(left, 3, 120, 25));
+        QLabel* t = new ActorTab(text, PanelFunction, [this, tag] { PanelActorBtnMouseDown(tag); });
+        t->setObjectName(name);
+        t->setGeometry(QRect(left, 3, 120, 25));
         t->setAlignment(Qt::AlignCenter);
         t->setFrameShape(QFrame::Panel);
         t->setFrameShadow(QFrame::Raised);
         t->setProperty("Tag", tag);
-        t->installEventFilter(this);
         SetBackground(t, platform::FromTColor(kInactive));
         return t;
     };
@@ -337,15 +355,6 @@ void TFormMain::showEvent(QShowEvent* event) {
 void TFormMain::closeEvent(QCloseEvent* event) {
     FormClose();
     event->accept();
-}
-
-bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == PanelAdminBtn || watched == PanelTrainerBtn) &&
-        event->type() == QEvent::MouseButtonPress) {
-        PanelActorBtnMouseDown(watched->property("Tag").toInt());
-        return true;
-    }
-    return TFormBase::eventFilter(watched, event);
 }
 
 void TFormMain::ShowLoggedOut() {

@@ -203,7 +203,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPushButton* AddFunctionButton(QFrame* panel, QAction* action, const char* name, int top);
