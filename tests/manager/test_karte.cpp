@@ -284,6 +284,74 @@ TEST_F(KarteTest, AWrittenTestNamingNoKnownPersonIsListedMarkedAndKeptByAnUnedit
     EXPECT_EQ(S("SELECT json_agg(t ORDER BY No)::text FROM tbl_WriteTestHistory t"), before);
 }
 
+// A guided session's number is unique only per person: a session of no known person that shares
+// its number with the patient's own is listed beside it, marked, and each row opens its own
+// session with its own runs; a comment saved from one changes that row alone. Another known
+// person's session is not listed.
+TEST_F(KarteTest, AnOrphanSessionSharingThePatientsNumberOpensAndSavesItsOwnRow) {
+    AddPerson(11, "u2", "ワダ", 1);
+    env->Exec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, GroupHistoryNo, "
+        "TrainerUserID, TrainingSecond, Comment) VALUES "
+        "(10, '20240301', '090000', 1, 1, 60, E'本人\\r\\n'), "
+        "(1000, '20240302', '090000', 1, 1, 60, E'他の人\\r\\n'), "
+        "(0, '20240303', '090000', 1, 1, 60, E'不明の人\\r\\n'), "
+        "(11, '20240304', '090000', 1, 1, 60, E'ワダさん\\r\\n')");
+    env->Exec(
+        "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
+        "TrainingID, GroupHistoryNo, Level, Speed, Count, ResultMark, ResultTime) VALUES "
+        "(10, '20240301', '090000', 1, 1, 1, 1, 1, 10, 50, 1000), "
+        "(1000, '20240302', '090000', 1, 1, 1, 1, 1, 10, 60, 1000), "
+        "(1000, '20240302', '090100', 2, 1, 1, 1, 1, 10, 70, 1000), "
+        "(0, '20240303', '090000', 1, 1, 1, 1, 1, 10, 80, 1000), "
+        "(0, '20240303', '090100', 2, 1, 1, 1, 1, 10, 81, 1000), "
+        "(0, '20240303', '090200', 3, 1, 1, 1, 1, 10, 82, 1000)");
+    auto f = OpenKarte();
+    f->resize(640, 420);
+    f->show();
+    f->Page->setCurrentWidget(f->TabSheetRehaHist);
+    const struct {
+        int user;
+        QString date, comment;
+        int runs;
+    } cases[] = {
+        // newest first
+        {0, QStringLiteral("2024/03/03　利用者 不明"), QStringLiteral("不明の人"), 3},
+        {1000, QStringLiteral("2024/03/02　利用者 1000（登録値）"), QStringLiteral("他の人"), 2},
+        {10, QStringLiteral("2024/03/01"), QStringLiteral("本人"), 1},
+    };
+    ASSERT_EQ(f->ListRehabiliHist->topLevelItemCount(), 3);
+    EXPECT_EQ(f->PanelRHPage->text(), "001/001");
+    for (int i = 0; i < 3; ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.user);
+        QTreeWidgetItem* row = f->ListRehabiliHist->topLevelItem(i);
+        EXPECT_EQ(row->text(0), c.date);
+        EXPECT_EQ(row->text(5), c.comment);
+        ASSERT_TRUE(solvane::test::Press(f->ListRehabiliHist->viewport(),
+                                         f->ListRehabiliHist->visualItemRect(row).center()));
+        QString shown;
+        int runs = -1;
+        OnNextModal([&](QWidget* w) {
+            auto* d = qobject_cast<TDlgRehaHistDetail*>(w);
+            ASSERT_NE(d, nullptr);
+            shown = d->MemoComment->toPlainText();
+            runs = d->ListRehabiliHist->topLevelItemCount();
+            EXPECT_TRUE(solvane::test::Type(d->MemoComment, QStringLiteral("、見た")));
+            rec.QueueAnswer(Yes());
+            EXPECT_TRUE(solvane::test::Press(d->ButtonCommentUpd));
+            EXPECT_TRUE(solvane::test::Press(d->BitBtnClose));
+        });
+        ASSERT_TRUE(solvane::test::Press(f->BitBtnRehaDetail));
+        EXPECT_EQ(shown, c.comment);
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
+    }
+    EXPECT_EQ(S("SELECT string_agg(UserID || ':' || Comment, '|' ORDER BY UserID) FROM "
+                "tbl_TrainingGroupHistory"),
+              "0:不明の人、見た\r\n|10:本人、見た\r\n|11:ワダさん\r\n|1000:他の人、見た\r\n");
+}
+
 TEST_F(KarteTest, TrainingCsvUsesTheDialogRangeAndCp932WithCrLf) {
     AddRuns(3, 2);
     env->Exec(
