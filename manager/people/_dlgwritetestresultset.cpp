@@ -22,7 +22,7 @@ TDlgPaperTestResultSet::TDlgPaperTestResultSet(QWidget* owner, int mode)
     setObjectName("DlgPaperTestResultSet");
     setWindowTitle(QStringLiteral("筆記試験結果登録"));
     setFixedSize(562, 324);
-    auto* g = Make<QGroupBox>(this, "GroupBox1", 8, 6, 546, 272);
+    QGroupBox* g = GroupBox1 = Make<QGroupBox>(this, "GroupBox1", 8, 6, 546, 272);
     g->setTitle(QStringLiteral("筆記試験結果"));
     Label(g, QStringLiteral("筆記試験"), 14, 26);
     ComboWriteTest = Make<QComboBox>(g, "ComboWriteTest", 110, 22, 200, 24);
@@ -116,6 +116,10 @@ void TDlgPaperTestResultSet::ShowStoredDate(const std::optional<std::string>& st
     if (date.isValid()) DateTimePicker->setDate(date);
     LabelDateNote->setText(note);
     LabelDateNote->setVisible(!note.isEmpty());
+}
+
+void TDlgPaperTestResultSet::ShowOtherPerson(const QString& person) {
+    GroupBox1->setTitle(QStringLiteral("筆記試験結果　") + person);
 }
 
 void TDlgPaperTestResultSet::showEvent(QShowEvent* e) {

@@ -670,6 +670,8 @@ void TFormUserSetup::ButtonWriteTestHistModClick() {
             dlg.ComboWriteTest->addItem(Q(std::to_string(test)) + QStringLiteral("（登録値）"),
                                         test);
         SelectByData(dlg.ComboWriteTest, test);
+        if (!q.FieldByName("OtherPerson").IsNull())
+            dlg.ShowOtherPerson(Q(q.FieldByName("OtherPerson").AsString()));
         dlg.ShowStoredDate(stored.Date);
         stored.ShownDate = dlg.DateTimePicker->date();
         dlg.EditResultMark->setText(Q(q.FieldByName("ResultMark").AsString()));

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -234,8 +235,8 @@ TEST_F(KarteTest, APatientOfAnInstitutionNoRowNamesIsListedWithTheStoredNumber) 
 }
 
 // A written test that names no known person (NULL, 0, a number no row holds) belongs to no
-// karte, so every karte lists it, marked with what it names; another known person's test is
-// not listed. Opened and saved unedited, it is stored as it was.
+// karte, so every karte lists it, marked with what it names, and its dialog names it too;
+// another known person's test is not listed. Opened and saved unedited, it is stored as it was.
 TEST_F(KarteTest, AWrittenTestNamingNoKnownPersonIsListedMarkedAndKeptByAnUneditedSave) {
     AddPerson(11, "u2", "ワダ", 1);
     env->Exec(
@@ -249,12 +250,16 @@ TEST_F(KarteTest, AWrittenTestNamingNoKnownPersonIsListedMarkedAndKeptByAnUnedit
     f->Page->setCurrentWidget(f->TabSheetWriteTestHist);
     const struct {
         int no;
-        QString date, test;
+        QString date, test, frame;
     } cases[] = {
-        {4, QStringLiteral("2024/03/04　利用者 不明"), QStringLiteral("77（登録値）")},
-        {3, QStringLiteral("2024/03/03　利用者 1000（登録値）"), QStringLiteral("かなひろい")},
-        {2, QStringLiteral("2024/03/02　利用者 不明"), QStringLiteral("かなひろい")},
-        {1, QStringLiteral("2024/03/01"), QStringLiteral("かなひろい")},
+        {4, QStringLiteral("2024/03/04　利用者 不明"), QStringLiteral("77（登録値）"),
+         QStringLiteral("筆記試験結果　利用者 不明")},
+        {3, QStringLiteral("2024/03/03　利用者 1000（登録値）"), QStringLiteral("かなひろい"),
+         QStringLiteral("筆記試験結果　利用者 1000（登録値）")},
+        {2, QStringLiteral("2024/03/02　利用者 不明"), QStringLiteral("かなひろい"),
+         QStringLiteral("筆記試験結果　利用者 不明")},
+        {1, QStringLiteral("2024/03/01"), QStringLiteral("かなひろい"),
+         QStringLiteral("筆記試験結果")},
     };
     ASSERT_EQ(f->ListWriteTestHist->topLevelItemCount(), 4);
     EXPECT_EQ(f->PanelWHPage->text(), "001/001");
@@ -271,15 +276,18 @@ TEST_F(KarteTest, AWrittenTestNamingNoKnownPersonIsListedMarkedAndKeptByAnUnedit
         ASSERT_TRUE(solvane::test::Press(f->ListWriteTestHist->viewport(),
                                          f->ListWriteTestHist->visualItemRect(row).center()));
         bool opened = false;
+        QString frame;
         OnNextModal([&](QWidget* w) {
             auto* d = qobject_cast<TDlgPaperTestResultSet*>(w);
             ASSERT_NE(d, nullptr);
             opened = true;
+            frame = d->findChild<QGroupBox*>(QStringLiteral("GroupBox1"))->title();
             EXPECT_TRUE(solvane::test::Press(d->BitBtnSet));
         });
         rec.QueueAnswer(Yes());
         ASSERT_TRUE(solvane::test::Press(f->ButtonWriteTestHistMod));
         EXPECT_TRUE(opened);
+        EXPECT_EQ(frame, c.frame);
     }
     EXPECT_EQ(S("SELECT json_agg(t ORDER BY No)::text FROM tbl_WriteTestHistory t"), before);
 }
