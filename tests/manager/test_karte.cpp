@@ -234,6 +234,30 @@ TEST_F(KarteTest, APatientOfAnInstitutionNoRowNamesIsListedWithTheStoredNumber) 
                                               {12, QStringLiteral("1000（登録値）")}}));
 }
 
+// A staff member's link to an institution no row names is offered among the karte's
+// institutions under the stored number; choosing it lists the patients stored with it.
+TEST_F(KarteTest, ALinkToAnInstitutionNoRowNamesIsOfferedWithTheStoredNumber) {
+    AddInstitution(2, "B", "あさがお苑");
+    AddPerson(11, "u2", "ワダ", 2);
+    AddPerson(12, "u3", "ワタナベ", 1000);
+    env->Exec("INSERT INTO mst_TrainerInstitution (TrainerUserID, InstitutionID) VALUES (1, 1000)");
+    TFormUserSetup f(nullptr, &main);
+    f.SetMode(usmKarte);
+    f.resize(640, 420);
+    f.show();
+    QStringList offered;
+    for (int i = 0; i < f.ComboListInstitution->count(); ++i)
+        offered << f.ComboListInstitution->itemText(i);
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("すべての施設"), QStringLiteral("ひまわり苑"),
+                                    QStringLiteral("1000（登録値）")}));
+    f.ComboListInstitution->setFocus();  // as a person tabs to it
+    ASSERT_TRUE(solvane::test::Key(f.ComboListInstitution, Qt::Key_End));
+    ASSERT_EQ(f.ComboListInstitution->currentText(), QStringLiteral("1000（登録値）"));
+    ASSERT_EQ(f.ListUser->topLevelItemCount(), 1);
+    EXPECT_EQ(f.ListUser->topLevelItem(0)->data(0, Qt::UserRole).toInt(), 12);
+    EXPECT_EQ(f.ListUser->topLevelItem(0)->text(5), QStringLiteral("1000（登録値）"));
+}
+
 // A written test that names no known person (NULL, 0, a number no row holds) belongs to no
 // karte, so every karte lists it, marked with what it names, and its dialog names it too;
 // another known person's test is not listed. Opened and saved unedited, it is stored as it was.
