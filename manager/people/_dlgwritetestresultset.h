@@ -39,6 +39,8 @@ public:
     QLabel* LabelMarkUnread;
     // Shown while the date is a stored one the picker's range does not hold, or no date.
     QLabel* LabelDateNote;
+    // The person a result of no known person names, beside the frame's title.
+    QLabel* LabelOtherPerson;
 
     int Mode;
     int Accepted = 0;
@@ -52,8 +54,8 @@ public:
     // Shows a stored date ('YYYYMMDD', NULL when not known) as it is stored: one outside the
     // range a date is chosen from is shown as stored, with a note; so is one that is no date.
     void ShowStoredDate(const std::optional<std::string>& stored);
-    // Names, in the frame's title, the person a result of no known person names (as the karte
-    // lists it), so nobody takes it for the patient's own.
+    // Names, beside the frame's title, the person a result of no known person names (as the
+    // karte lists it), so nobody takes it for the patient's own.
     void ShowOtherPerson(const QString& person);
     void ComboWriteTestChange();
     // Reads the chosen test's full mark; false (said on the dialog) when it could not be read.

@@ -277,13 +277,12 @@ TEST_F(KarteTest, AWrittenTestNamingNoKnownPersonIsListedMarkedAndKeptByAnUnedit
         QString date, test, frame;
     } cases[] = {
         {4, QStringLiteral("2024/03/04　利用者 不明"), QStringLiteral("77（登録値）"),
-         QStringLiteral("筆記試験結果　利用者 不明")},
+         QStringLiteral("利用者 不明")},
         {3, QStringLiteral("2024/03/03　利用者 1000（登録値）"), QStringLiteral("かなひろい"),
-         QStringLiteral("筆記試験結果　利用者 1000（登録値）")},
+         QStringLiteral("利用者 1000（登録値）")},
         {2, QStringLiteral("2024/03/02　利用者 不明"), QStringLiteral("かなひろい"),
-         QStringLiteral("筆記試験結果　利用者 不明")},
-        {1, QStringLiteral("2024/03/01"), QStringLiteral("かなひろい"),
-         QStringLiteral("筆記試験結果")},
+         QStringLiteral("利用者 不明")},
+        {1, QStringLiteral("2024/03/01"), QStringLiteral("かなひろい"), QString()},
     };
     ASSERT_EQ(f->ListWriteTestHist->topLevelItemCount(), 4);
     EXPECT_EQ(f->PanelWHPage->text(), "001/001");
@@ -299,19 +298,28 @@ TEST_F(KarteTest, AWrittenTestNamingNoKnownPersonIsListedMarkedAndKeptByAnUnedit
         EXPECT_EQ(row->text(1), c.test);
         ASSERT_TRUE(solvane::test::Press(f->ListWriteTestHist->viewport(),
                                          f->ListWriteTestHist->visualItemRect(row).center()));
-        bool opened = false;
+        bool opened = false, shownWhole = false;
         QString frame;
         OnNextModal([&](QWidget* w) {
             auto* d = qobject_cast<TDlgPaperTestResultSet*>(w);
             ASSERT_NE(d, nullptr);
             opened = true;
-            frame = d->findChild<QGroupBox*>(QStringLiteral("GroupBox1"))->title();
+            // Named whole, after the frame's title and inside the frame; the patient's own result
+            // names nobody.
+            const auto* g = d->findChild<QGroupBox*>(QStringLiteral("GroupBox1"));
+            const QLabel* l = d->LabelOtherPerson;
+            frame = l->isVisibleTo(d) ? l->text() : QString();
+            shownWhole = l->isVisibleTo(d) && l->width() >= l->sizeHint().width() &&
+                         g->rect().contains(l->geometry()) &&
+                         l->x() > g->fontMetrics().horizontalAdvance(g->title());
+            Shot(d, ("writetest-dialog-" + std::to_string(c.no)).c_str());
             EXPECT_TRUE(solvane::test::Press(d->BitBtnSet));
         });
         rec.QueueAnswer(Yes());
         ASSERT_TRUE(solvane::test::Press(f->ButtonWriteTestHistMod));
         EXPECT_TRUE(opened);
         EXPECT_EQ(frame, c.frame);
+        EXPECT_EQ(shownWhole, !c.frame.isEmpty());
     }
     EXPECT_EQ(S("SELECT json_agg(t ORDER BY No)::text FROM tbl_WriteTestHistory t"), before);
 }
@@ -354,6 +362,7 @@ TEST_F(KarteTest, AnOrphanSessionSharingThePatientsNumberOpensAndSavesItsOwnRow)
     };
     ASSERT_EQ(f->ListRehabiliHist->topLevelItemCount(), 3);
     EXPECT_EQ(f->PanelRHPage->text(), "001/001");
+    Shot(f.get(), "karte-sessions-of-no-known-person");
     for (int i = 0; i < 3; ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.user);
