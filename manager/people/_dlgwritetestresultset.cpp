@@ -22,7 +22,7 @@ TDlgPaperTestResultSet::TDlgPaperTestResultSet(QWidget* owner, int mode)
     setObjectName("DlgPaperTestResultSet");
     setWindowTitle(QStringLiteral("筆記試験結果登録"));
     setFixedSize(562, 324);
-    auto* g = Make<QGroupBox>(this, "GroupBox1", 8, 6, 546, 272);
+    QGroupBox* g = GroupBox1 = Make<QGroupBox>(this, "GroupBox1", 8, 6, 546, 272);
     g->setTitle(QStringLiteral("筆記試験結果"));
     Label(g, QStringLiteral("筆記試験"), 14, 26);
     ComboWriteTest = Make<QComboBox>(g, "ComboWriteTest", 110, 22, 200, 24);
@@ -70,6 +70,9 @@ TDlgPaperTestResultSet::TDlgPaperTestResultSet(QWidget* owner, int mode)
     LabelDateNote->setWordWrap(true);
     LabelDateNote->setStyleSheet(QStringLiteral("color: #c00000;"));
     LabelDateNote->hide();
+    LabelOtherPerson = Make<QLabel>(g, "LabelOtherPerson", 0, 0, 0, 0);
+    LabelOtherPerson->setAutoFillBackground(true);  // over the frame's line, as the title is
+    LabelOtherPerson->hide();
     BitBtnSet = Button(this, "BitBtnSet", QStringLiteral("OK"), 366, 288);
     BitBtnCancel = Button(this, "BitBtnCancel", QStringLiteral("キャンセル"), 464, 288);
     BitBtnCancel->setShortcut(Qt::Key_Escape);
@@ -116,6 +119,18 @@ void TDlgPaperTestResultSet::ShowStoredDate(const std::optional<std::string>& st
     if (date.isValid()) DateTimePicker->setDate(date);
     LabelDateNote->setText(note);
     LabelDateNote->setVisible(!note.isEmpty());
+}
+
+void TDlgPaperTestResultSet::ShowOtherPerson(const QString& person) {
+    // Its own label, measured, after the title: the frame's title is cut by the style's own
+    // measure of it.
+    const QFontMetrics fm = LabelOtherPerson->fontMetrics();
+    LabelOtherPerson->setText(person);
+    const QSize size = LabelOtherPerson->sizeHint();
+    const int x = 8 + fm.horizontalAdvance(GroupBox1->title() + QStringLiteral("　"));
+    LabelOtherPerson->setGeometry(x, 0, std::min(size.width(), GroupBox1->width() - x),
+                                  size.height());
+    LabelOtherPerson->show();
 }
 
 void TDlgPaperTestResultSet::showEvent(QShowEvent* e) {

@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -18,6 +19,7 @@ class TDlgPaperTestResultSet : public QDialog {
 public:
     TDlgPaperTestResultSet(QWidget* owner, int mode);  // 1 new, 2 change
 
+    QGroupBox* GroupBox1;
     QComboBox* ComboWriteTest;
     QDateEdit* DateTimePicker;
     QLineEdit* EditResultMark;
@@ -37,6 +39,8 @@ public:
     QLabel* LabelMarkUnread;
     // Shown while the date is a stored one the picker's range does not hold, or no date.
     QLabel* LabelDateNote;
+    // The person a result of no known person names, beside the frame's title.
+    QLabel* LabelOtherPerson;
 
     int Mode;
     int Accepted = 0;
@@ -50,6 +54,9 @@ public:
     // Shows a stored date ('YYYYMMDD', NULL when not known) as it is stored: one outside the
     // range a date is chosen from is shown as stored, with a note; so is one that is no date.
     void ShowStoredDate(const std::optional<std::string>& stored);
+    // Names, beside the frame's title, the person a result of no known person names (as the
+    // karte lists it), so nobody takes it for the patient's own.
+    void ShowOtherPerson(const QString& person);
     void ComboWriteTestChange();
     // Reads the chosen test's full mark; false (said on the dialog) when it could not be read.
     bool ReadPerfectMark();

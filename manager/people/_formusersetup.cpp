@@ -293,11 +293,12 @@ void TFormUserSetup::FillInstitutionChoices() {
     ComboInstitution->clear();
     if (mode_ == usmKarte) {
         Query1.Close();
-        Query1.SQL =
-            "SELECT a.InstitutionID, a.Name FROM mst_Institution a INNER JOIN "
-            "mst_TrainerInstitution b "
-            "ON a.InstitutionID = b.InstitutionID WHERE b.TrainerUserID = CAST(? AS integer) ORDER "
-            "BY a.Name";
+        // A link to an institution no row names is offered under the stored number, so the
+        // patients stored with it can be chosen.
+        Query1.SQL = "SELECT b.InstitutionID, " + CodeNameSql("a.Name", "b.InstitutionID") +
+                     " AS Name FROM mst_TrainerInstitution b LEFT OUTER JOIN mst_Institution a "
+                     "ON a.InstitutionID = b.InstitutionID WHERE b.TrainerUserID = CAST(? AS "
+                     "integer) ORDER BY a.Name, b.InstitutionID";
         Query1.SetParams({DataModuleDB->UserID.empty() ? std::string("0") : DataModuleDB->UserID});
         Query1.Open();
         allInstitutionsEntry_ = Query1.RecordCount() > 1;

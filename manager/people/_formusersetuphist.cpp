@@ -56,26 +56,39 @@ void WriteCsv(const std::string& path, const std::vector<std::string>& lines) {
         Msg().ShowFileNotWritten(path, error);
 }
 
-// The written tests a karte lists: the person's own and those that name no known person (NULL,
-// or a number no row holds), which no other karte would list; pu is the person's row.
-const char* const kWriteTestsFrom =
-    " FROM tbl_WriteTestHistory a LEFT OUTER JOIN mst_User pu ON pu.UserID = a.UserID";
-const char* const kWriteTestsOfKarte =
-    " WHERE (a.UserID = CAST(? AS integer) OR pu.UserID IS NULL)";
+// The written tests and guided sessions a karte lists: the person's own and those that name no
+// known person (NULL, or a number no row holds), which no other karte would list; pu is the
+// person's row.
+std::string KarteRowsFrom(const char* table) {
+    return std::string(" FROM ") + table + " a LEFT OUTER JOIN mst_User pu ON pu.UserID = a.UserID";
+}
+const char* const kOfKarte = " WHERE (a.UserID = CAST(? AS integer) OR pu.UserID IS NULL)";
 
-// The key of the chosen row; invalid when none is chosen.
-QVariant ChosenKey(QTreeWidget* list) {
+// Another person's row is marked with the number it names, or as unknown; NULL for the karte's
+// own.
+std::string OtherPersonSql() {
+    return "CASE WHEN pu.UserID IS NULL THEN '利用者 ' || COALESCE(" +
+           CodeNameSql("NULL", "a.UserID") + ", '不明') END AS OtherPerson";
+}
+
+// A guided session's number is unique only per person, so its row carries its person too.
+constexpr int kRowPersonRole = Qt::UserRole + 1;
+
+// The key of the chosen row; empty when none is chosen.
+QVariantList ChosenKey(QTreeWidget* list) {
     const QList<QTreeWidgetItem*> sel = list->selectedItems();
-    return sel.isEmpty() ? QVariant() : sel.front()->data(0, Qt::UserRole);
+    if (sel.isEmpty()) return {};
+    return {sel.front()->data(0, Qt::UserRole), sel.front()->data(0, kRowPersonRole)};
 }
 
 // Chooses again, after a refill, the row that carries key (none when it left the page), so a
 // saved row stays the one the carer was working on.
-void ChooseRow(QTreeWidget* list, const QVariant& key) {
-    if (!key.isValid()) return;
+void ChooseRow(QTreeWidget* list, const QVariantList& key) {
+    if (key.isEmpty()) return;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = list->topLevelItem(i);
-        if (item->data(0, Qt::UserRole) != key) continue;
+        if (item->data(0, Qt::UserRole) != key[0] || item->data(0, kRowPersonRole) != key[1])
+            continue;
         list->setCurrentItem(item);
         item->setSelected(true);
         list->scrollToItem(item);
@@ -505,7 +518,7 @@ void TFormUserSetup::CountWriteTestHist(int choice) {
             ComboWriteTest->currentIndex() > 0 ? ComboWriteTest->currentData().toInt() : 0;
         QueryWriteTestHist.Close();
         QueryWriteTestHist.SQL =
-            std::string("SELECT COUNT(*) AS Cnt") + kWriteTestsFrom + kWriteTestsOfKarte;
+            "SELECT COUNT(*) AS Cnt" + KarteRowsFrom("tbl_WriteTestHistory") + kOfKarte;
         QueryWriteTestHist.SetParams({selectedUserId_});
         if (testId) {
             QueryWriteTestHist.SQL += " AND a.WriteTestID = CAST(? AS integer)";
@@ -537,20 +550,15 @@ void TFormUserSetup::LoadWriteTestHistPage(int page) {
     try {
         const int testId =
             ComboWriteTest->currentIndex() > 0 ? ComboWriteTest->currentData().toInt() : 0;
-        // Another person's test is marked with the number it names, or as unknown.
         std::string sql =
             "SELECT a.WriteTestDate, a.WriteTestID, a.No, a.ResultMark, a.TrainerUserID, "
             "a.Comment, " +
-            CodeNameSql("c.WriteTestName", "a.WriteTestID") +
-            " AS WriteTestName, "
-            "CASE WHEN pu.UserID IS NULL THEN '利用者 ' || COALESCE(" +
-            CodeNameSql("NULL", "a.UserID") +
-            ", '不明') END AS OtherPerson, "
-            "b.FamilyName || '　' || b.Name AS FullName" +
-            kWriteTestsFrom +
+            CodeNameSql("c.WriteTestName", "a.WriteTestID") + " AS WriteTestName, " +
+            OtherPersonSql() + ", b.FamilyName || '　' || b.Name AS FullName" +
+            KarteRowsFrom("tbl_WriteTestHistory") +
             " LEFT OUTER JOIN mst_User b ON a.TrainerUserID = b.UserID"
             " LEFT OUTER JOIN mst_WriteTest c ON a.WriteTestID = c.WriteTestID" +
-            kWriteTestsOfKarte;
+            kOfKarte;
         std::vector<std::optional<std::string>> p = {selectedUserId_};
         if (testId) {
             sql += " AND a.WriteTestID = CAST(? AS integer)";
@@ -611,7 +619,7 @@ std::optional<std::string> TFormUserSetup::WriteTestCommentWithRecord(
 }
 
 void TFormUserSetup::ButtonWriteTestHistAddClick() {
-    const QVariant chosen = ChosenKey(ListWriteTestHist);
+    const QVariantList chosen = ChosenKey(ListWriteTestHist);
     TDlgPaperTestResultSet dlg(this, 1);
     const int idx = ComboWriteTest->currentIndex();
     dlg.ComboWriteTest->setCurrentIndex(idx > 0 ? idx - 1
@@ -662,6 +670,8 @@ void TFormUserSetup::ButtonWriteTestHistModClick() {
             dlg.ComboWriteTest->addItem(Q(std::to_string(test)) + QStringLiteral("（登録値）"),
                                         test);
         SelectByData(dlg.ComboWriteTest, test);
+        if (!q.FieldByName("OtherPerson").IsNull())
+            dlg.ShowOtherPerson(Q(q.FieldByName("OtherPerson").AsString()));
         dlg.ShowStoredDate(stored.Date);
         stored.ShownDate = dlg.DateTimePicker->date();
         dlg.EditResultMark->setText(Q(q.FieldByName("ResultMark").AsString()));
@@ -707,7 +717,7 @@ void TFormUserSetup::ButtonWriteTestHistModClick() {
                 throw EDatabaseError("the result " + std::to_string(no) + " is gone");
         });
         LoadWriteTestHistPage(whPager_->Page());
-        ChooseRow(ListWriteTestHist, no);
+        ChooseRow(ListWriteTestHist, {no, QVariant()});
     } catch (...) {
         ShowErrorFor(std::current_exception());
     }
@@ -796,11 +806,10 @@ void TFormUserSetup::CountRehaHist() {
         if (DataModuleDB->QueryTraining.IsEmpty()) return;
         QueryRehabiliHist.Close();
         QueryRehabiliHist.SQL =
-            "SELECT COUNT(*) AS Cnt FROM tbl_TrainingGroupHistory WHERE UserID = CAST(? AS "
-            "integer)";
+            "SELECT COUNT(*) AS Cnt" + KarteRowsFrom("tbl_TrainingGroupHistory") + kOfKarte;
         QueryRehabiliHist.SetParams({selectedUserId_});
         if (CheckBoxRHDate->isChecked()) {
-            QueryRehabiliHist.SQL += " AND " + DateRangeSql("TrainingDate");
+            QueryRehabiliHist.SQL += " AND " + DateRangeSql("a.TrainingDate");
             QueryRehabiliHist.Params.push_back(Ymd(DateTimePickerRHStart->date()));
             QueryRehabiliHist.Params.push_back(Ymd(DateTimePickerRHEnd->date()));
         }
@@ -820,11 +829,10 @@ void TFormUserSetup::LoadRehaHistPage(int page) {
         std::string sql =
             "SELECT a.TrainingDate, "
             "(a.TrainingSecond / 60) || ' 分 ' || (a.TrainingSecond % 60) || ' 秒' AS TrainingMin, "
-            "b.FamilyName || '　' || b.Name AS TrainerFullName, a.GroupHistoryNo, a.Comment, "
-            "CASE WHEN a.Completed IS FALSE THEN 1 ELSE 0 END AS CutShort "
-            "FROM tbl_TrainingGroupHistory a LEFT OUTER JOIN mst_User b ON a.TrainerUserID = "
-            "b.UserID "
-            "WHERE a.UserID = CAST(? AS integer)";
+            "b.FamilyName || '　' || b.Name AS TrainerFullName, a.UserID, a.GroupHistoryNo, "
+            "a.Comment, CASE WHEN a.Completed IS FALSE THEN 1 ELSE 0 END AS CutShort, " +
+            OtherPersonSql() + KarteRowsFrom("tbl_TrainingGroupHistory") +
+            " LEFT OUTER JOIN mst_User b ON a.TrainerUserID = b.UserID" + kOfKarte;
         std::vector<std::optional<std::string>> p = {selectedUserId_};
         if (CheckBoxRHDate->isChecked()) {
             sql += " AND " + DateRangeSql("a.TrainingDate");
@@ -855,11 +863,15 @@ void TFormUserSetup::LoadRehaHistPage(int page) {
                                      ? QStringLiteral("【途中で終了】")
                                      : QString();
             const std::string date = q.FieldByName("TrainingDate").AsString();
+            QString shownDate = Q(ShownDate(date));
+            if (!q.FieldByName("OtherPerson").IsNull())
+                shownDate += QStringLiteral("　") + Q(q.FieldByName("OtherPerson").AsString());
             QTreeWidgetItem* row = AddRow(
                 ListRehabiliHist,
-                {Q(ShownDate(date)), startT, stopT, Q(q.FieldByName("TrainingMin").AsString()),
+                {shownDate, startT, stopT, Q(q.FieldByName("TrainingMin").AsString()),
                  Q(q.FieldByName("TrainerFullName").AsString()), mark + Q(OneLineComment(m.Lines))},
                 q.FieldByName("GroupHistoryNo").AsInteger());
+            row->setData(0, kRowPersonRole, Q(q.FieldByName("UserID").AsString()));
             if (!date.empty() && !IsStoredDate(date)) row->setToolTip(0, StoredDateTip(date));
         }
         UpdateRehaButtons();
@@ -872,10 +884,11 @@ void TFormUserSetup::LoadRehaHistPage(int page) {
 void TFormUserSetup::BitBtnRehaDetailClick() {
     QList<QTreeWidgetItem*> sel = ListRehabiliHist->selectedItems();
     if (sel.isEmpty()) return;
-    const QVariant chosen = ChosenKey(ListRehabiliHist);
+    const QVariantList chosen = ChosenKey(ListRehabiliHist);
     {
+        // The row's own person: an orphan session may share its number with the patient's.
         TDlgRehaHistDetail dlg(this);
-        dlg.ShowGroupTraining(selectedUserId_,
+        dlg.ShowGroupTraining(S(sel.front()->data(0, kRowPersonRole).toString()),
                               std::to_string(sel.front()->data(0, Qt::UserRole).toInt()));
         dlg.exec();
     }

@@ -120,6 +120,11 @@ std::vector<RehaEntry> CReportData::RehaHistory(const std::string& userId, const
 }
 
 namespace {
+// A written test's name, or the stored number as the screens show it when no row names it.
+std::string WriteTestNameSql() {
+    return "COALESCE(" + CodeNameSql("b.WriteTestName", "a.WriteTestID") + ", '') AS WriteTestName";
+}
+
 GuidedTrainingLine LineOf(const CQuery& q) {
     GuidedTrainingLine l;
     l.TrainingName = q.FieldByName("TrainingName").AsString();
@@ -165,10 +170,10 @@ CReportData::RehaDetails CReportData::RehaHistoryDetails(const std::string& user
         d.Comments[no] = q_.FieldByName("Comment").AsString();
         if (q_.FieldByName("CutShort").AsInteger() == 1) d.CutShort.insert(no);
     }
-    // A result whose test row is gone still prints its mark and comment, without a name.
-    Run("SELECT a.No, a.ResultMark, a.Comment, COALESCE(b.WriteTestName, '') AS WriteTestName "
-        "FROM tbl_WriteTestHistory a LEFT OUTER JOIN mst_WriteTest b ON a.WriteTestID = "
-        "b.WriteTestID WHERE a.UserID = CAST(? AS integer) AND " +
+    // A result of a test no row names prints its mark and comment under the stored number.
+    Run("SELECT a.No, a.ResultMark, a.Comment, " + WriteTestNameSql() +
+            " FROM tbl_WriteTestHistory a LEFT OUTER JOIN mst_WriteTest b ON a.WriteTestID = "
+            "b.WriteTestID WHERE a.UserID = CAST(? AS integer) AND " +
             DateRangeSql("a.WriteTestDate"),
         {userId, from, to});
     for (q_.First(); !q_.Eof(); q_.Next())
@@ -214,9 +219,9 @@ std::optional<std::string> CReportData::GuidedComment(const std::string& userId,
 
 std::optional<WriteTestEntry> CReportData::WriteTest(const std::string& userId,
                                                      const std::string& no) {
-    Run("SELECT a.ResultMark, a.Comment, COALESCE(b.WriteTestName, '') AS WriteTestName FROM "
-        "tbl_WriteTestHistory a LEFT OUTER JOIN mst_WriteTest b ON a.WriteTestID = b.WriteTestID "
-        "WHERE a.UserID = CAST(? AS integer) AND a.No = CAST(? AS integer)",
+    Run("SELECT a.ResultMark, a.Comment, " + WriteTestNameSql() +
+            " FROM tbl_WriteTestHistory a LEFT OUTER JOIN mst_WriteTest b ON a.WriteTestID = "
+            "b.WriteTestID WHERE a.UserID = CAST(? AS integer) AND a.No = CAST(? AS integer)",
         {userId, no});
     if (q_.IsEmpty()) return std::nullopt;
     return WriteTestEntry{q_.FieldByName("WriteTestName").AsString(),

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -234,9 +235,33 @@ TEST_F(KarteTest, APatientOfAnInstitutionNoRowNamesIsListedWithTheStoredNumber) 
                                               {12, QStringLiteral("1000（登録値）")}}));
 }
 
+// A staff member's link to an institution no row names is offered among the karte's
+// institutions under the stored number; choosing it lists the patients stored with it.
+TEST_F(KarteTest, ALinkToAnInstitutionNoRowNamesIsOfferedWithTheStoredNumber) {
+    AddInstitution(2, "B", "あさがお苑");
+    AddPerson(11, "u2", "ワダ", 2);
+    AddPerson(12, "u3", "ワタナベ", 1000);
+    env->Exec("INSERT INTO mst_TrainerInstitution (TrainerUserID, InstitutionID) VALUES (1, 1000)");
+    TFormUserSetup f(nullptr, &main);
+    f.SetMode(usmKarte);
+    f.resize(640, 420);
+    f.show();
+    QStringList offered;
+    for (int i = 0; i < f.ComboListInstitution->count(); ++i)
+        offered << f.ComboListInstitution->itemText(i);
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("すべての施設"), QStringLiteral("ひまわり苑"),
+                                    QStringLiteral("1000（登録値）")}));
+    f.ComboListInstitution->setFocus();  // as a person tabs to it
+    ASSERT_TRUE(solvane::test::Key(f.ComboListInstitution, Qt::Key_End));
+    ASSERT_EQ(f.ComboListInstitution->currentText(), QStringLiteral("1000（登録値）"));
+    ASSERT_EQ(f.ListUser->topLevelItemCount(), 1);
+    EXPECT_EQ(f.ListUser->topLevelItem(0)->data(0, Qt::UserRole).toInt(), 12);
+    EXPECT_EQ(f.ListUser->topLevelItem(0)->text(5), QStringLiteral("1000（登録値）"));
+}
+
 // A written test that names no known person (NULL, 0, a number no row holds) belongs to no
-// karte, so every karte lists it, marked with what it names; another known person's test is
-// not listed. Opened and saved unedited, it is stored as it was.
+// karte, so every karte lists it, marked with what it names, and its dialog names it too;
+// another known person's test is not listed. Opened and saved unedited, it is stored as it was.
 TEST_F(KarteTest, AWrittenTestNamingNoKnownPersonIsListedMarkedAndKeptByAnUneditedSave) {
     AddPerson(11, "u2", "ワダ", 1);
     env->Exec(
@@ -250,12 +275,15 @@ TEST_F(KarteTest, AWrittenTestNamingNoKnownPersonIsListedMarkedAndKeptByAnUnedit
     f->Page->setCurrentWidget(f->TabSheetWriteTestHist);
     const struct {
         int no;
-        QString date, test;
+        QString date, test, frame;
     } cases[] = {
-        {4, QStringLiteral("2024/03/04　利用者 不明"), QStringLiteral("77（登録値）")},
-        {3, QStringLiteral("2024/03/03　利用者 1000（登録値）"), QStringLiteral("かなひろい")},
-        {2, QStringLiteral("2024/03/02　利用者 不明"), QStringLiteral("かなひろい")},
-        {1, QStringLiteral("2024/03/01"), QStringLiteral("かなひろい")},
+        {4, QStringLiteral("2024/03/04　利用者 不明"), QStringLiteral("77（登録値）"),
+         QStringLiteral("利用者 不明")},
+        {3, QStringLiteral("2024/03/03　利用者 1000（登録値）"), QStringLiteral("かなひろい"),
+         QStringLiteral("利用者 1000（登録値）")},
+        {2, QStringLiteral("2024/03/02　利用者 不明"), QStringLiteral("かなひろい"),
+         QStringLiteral("利用者 不明")},
+        {1, QStringLiteral("2024/03/01"), QStringLiteral("かなひろい"), QString()},
     };
     ASSERT_EQ(f->ListWriteTestHist->topLevelItemCount(), 4);
     EXPECT_EQ(f->PanelWHPage->text(), "001/001");
@@ -271,18 +299,99 @@ TEST_F(KarteTest, AWrittenTestNamingNoKnownPersonIsListedMarkedAndKeptByAnUnedit
         EXPECT_EQ(row->text(1), c.test);
         ASSERT_TRUE(solvane::test::Press(f->ListWriteTestHist->viewport(),
                                          f->ListWriteTestHist->visualItemRect(row).center()));
-        bool opened = false;
+        bool opened = false, shownWhole = false;
+        QString frame;
         OnNextModal([&](QWidget* w) {
             auto* d = qobject_cast<TDlgPaperTestResultSet*>(w);
             ASSERT_NE(d, nullptr);
             opened = true;
+            // Named whole, after the frame's title and inside the frame; the patient's own result
+            // names nobody.
+            const auto* g = d->findChild<QGroupBox*>(QStringLiteral("GroupBox1"));
+            const QLabel* l = d->LabelOtherPerson;
+            frame = l->isVisibleTo(d) ? l->text() : QString();
+            shownWhole = l->isVisibleTo(d) && l->width() >= l->sizeHint().width() &&
+                         g->rect().contains(l->geometry()) &&
+                         l->x() > g->fontMetrics().horizontalAdvance(g->title());
+            Shot(d, ("writetest-dialog-" + std::to_string(c.no)).c_str());
             EXPECT_TRUE(solvane::test::Press(d->BitBtnSet));
         });
         rec.QueueAnswer(Yes());
         ASSERT_TRUE(solvane::test::Press(f->ButtonWriteTestHistMod));
         EXPECT_TRUE(opened);
+        EXPECT_EQ(frame, c.frame);
+        EXPECT_EQ(shownWhole, !c.frame.isEmpty());
     }
     EXPECT_EQ(S("SELECT json_agg(t ORDER BY No)::text FROM tbl_WriteTestHistory t"), before);
+}
+
+// A guided session's number is unique only per person: a session of no known person that shares
+// its number with the patient's own is listed beside it, marked, and each row opens its own
+// session with its own runs; a comment saved from one changes that row alone. Another known
+// person's session is not listed.
+TEST_F(KarteTest, AnOrphanSessionSharingThePatientsNumberOpensAndSavesItsOwnRow) {
+    AddPerson(11, "u2", "ワダ", 1);
+    env->Exec(
+        "INSERT INTO tbl_TrainingGroupHistory (UserID, TrainingDate, TrainingTime, GroupHistoryNo, "
+        "TrainerUserID, TrainingSecond, Comment) VALUES "
+        "(10, '20240301', '090000', 1, 1, 60, E'本人\\r\\n'), "
+        "(1000, '20240302', '090000', 1, 1, 60, E'他の人\\r\\n'), "
+        "(0, '20240303', '090000', 1, 1, 60, E'不明の人\\r\\n'), "
+        "(11, '20240304', '090000', 1, 1, 60, E'ワダさん\\r\\n')");
+    env->Exec(
+        "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, HistoryNo, "
+        "TrainingID, GroupHistoryNo, Level, Speed, Count, ResultMark, ResultTime) VALUES "
+        "(10, '20240301', '090000', 1, 1, 1, 1, 1, 10, 50, 1000), "
+        "(1000, '20240302', '090000', 1, 1, 1, 1, 1, 10, 60, 1000), "
+        "(1000, '20240302', '090100', 2, 1, 1, 1, 1, 10, 70, 1000), "
+        "(0, '20240303', '090000', 1, 1, 1, 1, 1, 10, 80, 1000), "
+        "(0, '20240303', '090100', 2, 1, 1, 1, 1, 10, 81, 1000), "
+        "(0, '20240303', '090200', 3, 1, 1, 1, 1, 10, 82, 1000)");
+    auto f = OpenKarte();
+    f->resize(640, 420);
+    f->show();
+    f->Page->setCurrentWidget(f->TabSheetRehaHist);
+    const struct {
+        int user;
+        QString date, comment;
+        int runs;
+    } cases[] = {
+        // newest first
+        {0, QStringLiteral("2024/03/03　利用者 不明"), QStringLiteral("不明の人"), 3},
+        {1000, QStringLiteral("2024/03/02　利用者 1000（登録値）"), QStringLiteral("他の人"), 2},
+        {10, QStringLiteral("2024/03/01"), QStringLiteral("本人"), 1},
+    };
+    ASSERT_EQ(f->ListRehabiliHist->topLevelItemCount(), 3);
+    EXPECT_EQ(f->PanelRHPage->text(), "001/001");
+    Shot(f.get(), "karte-sessions-of-no-known-person");
+    for (int i = 0; i < 3; ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.user);
+        QTreeWidgetItem* row = f->ListRehabiliHist->topLevelItem(i);
+        EXPECT_EQ(row->text(0), c.date);
+        EXPECT_EQ(row->text(5), c.comment);
+        ASSERT_TRUE(solvane::test::Press(f->ListRehabiliHist->viewport(),
+                                         f->ListRehabiliHist->visualItemRect(row).center()));
+        QString shown;
+        int runs = -1;
+        OnNextModal([&](QWidget* w) {
+            auto* d = qobject_cast<TDlgRehaHistDetail*>(w);
+            ASSERT_NE(d, nullptr);
+            shown = d->MemoComment->toPlainText();
+            runs = d->ListRehabiliHist->topLevelItemCount();
+            EXPECT_TRUE(solvane::test::Type(d->MemoComment, QStringLiteral("、見た")));
+            rec.QueueAnswer(Yes());
+            EXPECT_TRUE(solvane::test::Press(d->ButtonCommentUpd));
+            EXPECT_TRUE(solvane::test::Press(d->BitBtnClose));
+        });
+        ASSERT_TRUE(solvane::test::Press(f->BitBtnRehaDetail));
+        EXPECT_EQ(shown, c.comment);
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
+    }
+    EXPECT_EQ(S("SELECT string_agg(UserID || ':' || Comment, '|' ORDER BY UserID) FROM "
+                "tbl_TrainingGroupHistory"),
+              "0:不明の人、見た\r\n|10:本人、見た\r\n|11:ワダさん\r\n|1000:他の人、見た\r\n");
 }
 
 TEST_F(KarteTest, TrainingCsvUsesTheDialogRangeAndCp932WithCrLf) {

@@ -1279,14 +1279,18 @@ TEST_F(ReportTest, ADateAndTimesStoredAsLongTextsPrintCutToTheirRowAndSaySo) {
     EXPECT_TRUE(faults.List.empty()) << reportink::Joined(faults.List);
 }
 
-TEST_F(ReportTest, AWrittenTestWithoutItsTestRowStillPrintsItsMarkAndComment) {
+// A result of a test no row names prints the stored number as the screens show it, with its
+// mark and comment.
+TEST_F(ReportTest, AWrittenTestWithoutItsTestRowPrintsTheStoredNumberItsMarkAndComment) {
     AddTest(1, 9, "20240301", 17, "様子を見る\\r\\n[--MMSEDetailScore--],,,,");
     TDlgRehaHistPrint r(nullptr);
     r.PrintRehaHist("10", "20240101", "20241231");
     ASSERT_TRUE(r.Preview->isVisible()) << (rec.Count() ? rec.Last().text.toStdString() : "");
     EXPECT_EQ(Printed(r.QuickRep, "QRRichTextComment"), QStringList{QStringLiteral("様子を見る")});
+    // 「9（登録値）」 takes 11 of the name's 23 columns.
     EXPECT_EQ(Printed(r.QuickRep, "QRRichTextTraining"),
-              QStringList{QString(23, ' ') + QStringLiteral("17点") + QString(6, ' ') + "| "});
+              QStringList{QStringLiteral("9（登録値）") + QString(12, ' ') +
+                          QStringLiteral("17点") + QString(6, ' ') + "| "});
 }
 
 TEST_F(ReportTest, AFullCommentRefusesWhatWouldPassItAndCutsAPasteAtTheCaret) {
