@@ -30,8 +30,9 @@ bool WindowManagerCaughtUp(QWidget* w);
 // Waits until the window manager has `w` in the normal state.
 bool Managed(QWidget* w);
 
-// Shown and managed, and the window manager done with what it was asked before (maximising,
-// placing): what a test waits for in place of a guess at how long that takes.
+// Shown and managed, the window manager done with what it was asked before (maximising,
+// placing), and the window active, as a new window is (a box asked for without a window goes
+// over the active one): what a test waits for in place of a guess at how long that takes.
 bool Settled(QWidget* w);
 
 // The atom of `name` on Display.

@@ -187,7 +187,10 @@ bool Managed(QWidget* w) {
     return QTest::qWaitFor([w] { return WmState(w) == QStringLiteral("Normal"); }, 10000);
 }
 
-bool Settled(QWidget* w) { return Managed(w) && WindowManagerCaughtUp(w); }
+bool Settled(QWidget* w) {
+    return Managed(w) && WindowManagerCaughtUp(w) &&
+           QTest::qWaitFor([w] { return w->isActiveWindow(); }, 10000);
+}
 
 // The window manager's check window names itself, as the window manager
 // keeps it: a window left by one that ended does not.
