@@ -171,40 +171,64 @@ protected:
         Place();
         if (windowHandle()) windowHandle()->installEventFilter(this);
     }
-    // The window manager's frame is known once it has taken and shown the
-    // box: placed again for it, once; a box a person moves keeps its place.
+    // The window manager's frame is known once it has taken and shown the box, and on a busy
+    // machine its first answers may be stale (a size the box had before its text, the box put
+    // where its window, not its frame, was asked for): looked at again after each, and placed
+    // again until it stands where asked. After that a box a person moves keeps its place.
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == windowHandle() && placed_ &&
-            (e->type() == QEvent::Expose || e->type() == QEvent::Move) &&
-            windowHandle()->frameMargins() != margins_)
-            Place();
+        if (o == windowHandle() && placed_ && !lookQueued_ &&
+            (e->type() == QEvent::Expose || e->type() == QEvent::Move ||
+             e->type() == QEvent::Resize)) {
+            lookQueued_ = true;
+            QMetaObject::invokeMethod(
+                this, [this] { LookAgain(); }, Qt::QueuedConnection);
+        }
         return QMessageBox::eventFilter(o, e);
     }
 
 private:
+    void LookAgain() {
+        lookQueued_ = false;
+        if (!isVisible() || !windowHandle()) return;
+        if (windowHandle()->frameMargins() != margins_ || size() != size_) {
+            Place();
+        } else if (!stood_) {
+            stood_ = frameGeometry().topLeft() == target_;
+            // a window manager that keeps it elsewhere is not asked for ever
+            if (!stood_ && ++asked_ < kAsks) Place();
+        }
+    }
+
     void Place() {
         const QWidget* owner = parentWidget();
         const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
         if (!screen) return;
         const QRect area = screen->availableGeometry();
         margins_ = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        size_ = size();
         // Before the window manager has framed the box, its frame is taken as the owner's.
         QMargins frame = margins_;
         if (frame.isNull() && owner && owner->window()->windowHandle())
             frame = owner->window()->windowHandle()->frameMargins();
-        const QSize outer = size().grownBy(frame);
-        const int x = area.x() + std::max(0, (area.width() - outer.width()) / 2);
-        const int y = area.y() + std::max(0, (area.height() - outer.height()) / 2);
+        const QSize outer = size_.grownBy(frame);
+        target_ = QPoint(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+                         area.y() + std::max(0, (area.height() - outer.height()) / 2));
         placed_ = true;
         if (windowHandle())
-            windowHandle()->setFramePosition(QPoint(x, y));
+            windowHandle()->setFramePosition(target_);
         else
-            move(x, y);
+            move(target_);
     }
 
+    static constexpr int kAsks = 20;
     bool onScreen_;
     bool placed_ = false;
+    bool stood_ = false;
+    bool lookQueued_ = false;
+    int asked_ = 0;
     QMargins margins_;
+    QSize size_;
+    QPoint target_;
 };
 
 }  // namespace

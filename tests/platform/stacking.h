@@ -17,6 +17,24 @@ bool WindowManagerRuns();
 // The ICCCM state the window manager gives a window: "Normal", "Iconic", or "" when none.
 QString WmState(QWidget* w);
 
+// Asks the window manager to add or take away one of the window's _NET_WM_STATE entries, as a
+// program does.
+void RequestNetState(QWidget* w, bool add, const char* state);
+
+// Whether the window's _NET_WM_STATE, as the window manager keeps it, lists `state`.
+bool HasNetState(QWidget* w, const char* state);
+
+// Waits until the window manager has handled every request sent to it before about `w`.
+bool WindowManagerCaughtUp(QWidget* w);
+
+// Waits until the window manager has `w` in the normal state.
+bool Managed(QWidget* w);
+
+// Shown and managed, the window manager done with what it was asked before (maximising,
+// placing), and the window active, as a new window is (a box asked for without a window goes
+// over the active one): what a test waits for in place of a guess at how long that takes.
+bool Settled(QWidget* w);
+
 // The atom of `name` on Display.
 uint32_t AtomOf(const char* name);
 

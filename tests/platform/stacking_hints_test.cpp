@@ -106,10 +106,6 @@ std::string Faults(const Hints& h) {
     return faults;
 }
 
-bool Managed(QWidget* w) {
-    return QTest::qWaitFor([w] { return stacking::WmState(w) == QStringLiteral("Normal"); }, 10000);
-}
-
 // Runs `ask` (which opens a modal box), reads the box's hints once the window manager has it,
 // then closes it with Esc.
 std::string BoxFaults(const std::function<void()>& ask) {
@@ -119,7 +115,7 @@ std::string BoxFaults(const std::function<void()>& ask) {
     bool done = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* box = QApplication::activeModalWidget();
-        if (done || !box || !box->isVisible() || !Managed(box)) return;
+        if (done || !box || !box->isVisible() || !stacking::Managed(box)) return;
         done = true;
         poll.stop();
         // The window manager lists the actions as it maps the box; a moment later on a busy
@@ -147,7 +143,7 @@ std::string BoxFaults(const std::function<void()>& ask) {
 
 // Every kind of box the one box makes, asked for by `asking`.
 void ExpectEveryBoxKind(QWidget* asking) {
-    ASSERT_TRUE(Managed(asking->window()));
+    ASSERT_TRUE(stacking::Managed(asking->window()));
     for (platform::MsgIcon icon : platform::EveryMsgIcon)
         for (platform::MsgButtons buttons : platform::EveryMsgButtons)
             EXPECT_EQ(BoxFaults([&] {
@@ -230,7 +226,7 @@ TEST(WindowHints, TokeditAsksForNoMinimiseOrMaximise) {
             editor.N3Click();
         else
             editor.N14Click();
-        ASSERT_TRUE(Managed(dialog));
+        ASSERT_TRUE(stacking::Managed(dialog));
         Hints h;
         [[maybe_unused]] const bool listed = QTest::qWaitFor(
             [&] {

@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -140,6 +141,55 @@ void AskWindowManager(qulonglong window, const char* type, const std::array<uint
     // show-desktop case), and the test waited in vain.
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
+}
+
+// Asks the window manager to add or take away one of the window's _NET_WM_STATE entries, as a
+// program does.
+void RequestNetState(QWidget* w, bool add, const char* state) {
+    AskWindowManager(w->winId(), "_NET_WM_STATE",
+                     {add ? 1u : 0u, AtomOf(state), 0, 1 /* a program */});
+}
+
+// Whether the window's _NET_WM_STATE, as the window manager keeps it, lists `state`.
+bool HasNetState(QWidget* w, const char* state) {
+    const xcb_atom_t wanted = AtomOf(state);
+    const xcb_atom_t property = AtomOf("_NET_WM_STATE");
+    xcb_connection_t* c = xcb_connect(Display.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(c)) return false;
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c,
+                               xcb_get_property(c, 0, static_cast<xcb_window_t>(w->winId()),
+                                                property, XCB_ATOM_ATOM, 0, 64),
+                               nullptr);
+    bool has = false;
+    if (r) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+        const int n = xcb_get_property_value_length(r) / int(sizeof(xcb_atom_t));
+        for (int i = 0; i < n; ++i) has = has || atoms[i] == wanted;
+    }
+    free(r);
+    xcb_disconnect(c);
+    return has;
+}
+
+// Waits until the window manager has handled every request sent to it before: it handles them
+// in order, so once a harmless state asked for afterwards is set (and taken away again), the
+// earlier ones are done. In place of a sleep that guesses how long the window manager takes.
+bool WindowManagerCaughtUp(QWidget* w) {
+    static constexpr char kMarker[] = "_NET_WM_STATE_SKIP_PAGER";
+    RequestNetState(w, true, kMarker);
+    if (!QTest::qWaitFor([w] { return HasNetState(w, kMarker); }, 10000)) return false;
+    RequestNetState(w, false, kMarker);
+    return QTest::qWaitFor([w] { return !HasNetState(w, kMarker); }, 10000);
+}
+
+bool Managed(QWidget* w) {
+    return QTest::qWaitFor([w] { return WmState(w) == QStringLiteral("Normal"); }, 10000);
+}
+
+bool Settled(QWidget* w) {
+    return Managed(w) && WindowManagerCaughtUp(w) &&
+           QTest::qWaitFor([w] { return w->isActiveWindow(); }, 10000);
 }
 
 // The window manager's check window names itself, as the window manager

@@ -46,51 +46,11 @@ void RequestMinimise(QWidget* w) {
     stacking::AskWindowManager(w->winId(), "WM_CHANGE_STATE", {3 /* IconicState */});
 }
 
-// Asks the window manager to add or take away one of the window's _NET_WM_STATE entries, as a
-// program does.
-void RequestNetState(QWidget* w, bool add, const char* state) {
-    stacking::AskWindowManager(w->winId(), "_NET_WM_STATE",
-                               {add ? 1u : 0u, stacking::AtomOf(state), 0, 1 /* a program */});
-}
-
-// Whether the window's _NET_WM_STATE, as the window manager keeps it, lists `state`.
-bool HasNetState(QWidget* w, const char* state) {
-    const xcb_atom_t wanted = stacking::AtomOf(state);
-    const xcb_atom_t property = stacking::AtomOf("_NET_WM_STATE");
-    xcb_connection_t* c = xcb_connect(stacking::Display.toLatin1().constData(), nullptr);
-    if (xcb_connection_has_error(c)) return false;
-    xcb_get_property_reply_t* r =
-        xcb_get_property_reply(c,
-                               xcb_get_property(c, 0, static_cast<xcb_window_t>(w->winId()),
-                                                property, XCB_ATOM_ATOM, 0, 64),
-                               nullptr);
-    bool has = false;
-    if (r) {
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
-        const int n = xcb_get_property_value_length(r) / int(sizeof(xcb_atom_t));
-        for (int i = 0; i < n; ++i) has = has || atoms[i] == wanted;
-    }
-    free(r);
-    xcb_disconnect(c);
-    return has;
-}
-
-// Waits until the window manager has handled every request sent to it before: it handles them
-// in order, so once a harmless state asked for afterwards is set (and taken away again), the
-// earlier ones are done. In place of a sleep that guesses how long the window manager takes.
-bool WindowManagerCaughtUp(QWidget* w) {
-    static constexpr char kMarker[] = "_NET_WM_STATE_SKIP_PAGER";
-    RequestNetState(w, true, kMarker);
-    if (!QTest::qWaitFor([w] { return HasNetState(w, kMarker); }, 10000)) return false;
-    RequestNetState(w, false, kMarker);
-    return QTest::qWaitFor([w] { return !HasNetState(w, kMarker); }, 10000);
-}
-
+using stacking::HasNetState;
+using stacking::Managed;
+using stacking::RequestNetState;
+using stacking::WindowManagerCaughtUp;
 using stacking::WmState;
-
-bool Managed(QWidget* w) {
-    return QTest::qWaitFor([w] { return WmState(w) == QStringLiteral("Normal"); }, 10000);
-}
 
 // Shown after a minimise request: the window manager has it in the normal state, and so has Qt.
 // Waits for the window manager to have acted on the request, then for the program to undo it.
@@ -132,12 +92,6 @@ Outcome MinimiseModal(QWidget* program, const std::function<void()>& ask) {
     return o;
 }
 
-// Shown and managed, and the window manager done with what it was asked before.
-void Settle(QWidget* w) {
-    ASSERT_TRUE(Managed(w));
-    ASSERT_TRUE(WindowManagerCaughtUp(w));
-}
-
 void ExpectStaysShown(const Outcome& o) {
     EXPECT_TRUE(o.Came);
     EXPECT_TRUE(o.BoxShown) << "the box was left minimised";
@@ -168,7 +122,7 @@ TEST(Minimise, NoBoxOfAnyProgramHidesItsProgram) {
         client::TFormMain main;
         main.show();
         main.TimerDBLoad->stop();  // no database here
-        Settle(&main);
+        ASSERT_TRUE(stacking::Settled(&main));
         // Asked without a window, as the data module's save-failure box is.
         ExpectStaysShown(MinimiseModal(&main, message(nullptr)));
         platform::SetMessageBoxLook({});
@@ -177,7 +131,7 @@ TEST(Minimise, NoBoxOfAnyProgramHidesItsProgram) {
         SCOPED_TRACE("the trainer");
         stacking::HolmHost holm;
         holm.host->show();
-        Settle(holm.host.get());
+        ASSERT_TRUE(stacking::Settled(holm.host.get()));
         ASSERT_FALSE(holm.host->StartFailed());
         ExpectStaysShown(MinimiseModal(holm.host.get(), message(holm.host.get())));
     }
@@ -192,7 +146,7 @@ TEST(Minimise, NoBoxOfAnyProgramHidesItsProgram) {
             form = std::make_unique<backup::TMainForm>();
         }
         form->show();
-        Settle(form.get());
+        ASSERT_TRUE(stacking::Settled(form.get()));
         ExpectStaysShown(MinimiseModal(form.get(), message(form.get())));
         ExpectStaysShown(MinimiseModal(form.get(), [&] {
             backup::TDlgRestorePass dlg(form.get(), "");
@@ -204,7 +158,7 @@ TEST(Minimise, NoBoxOfAnyProgramHidesItsProgram) {
         }));
         // The progress window is not modal: asked directly.
         form->Progress->show();
-        Settle(form->Progress);
+        ASSERT_TRUE(stacking::Settled(form->Progress));
         RequestMinimise(form->Progress);
         EXPECT_TRUE(StaysShown(form->Progress)) << "the progress window";
         EXPECT_TRUE(StaysShown(form.get()));
@@ -215,7 +169,7 @@ TEST(Minimise, NoBoxOfAnyProgramHidesItsProgram) {
         SCOPED_TRACE("Tokedit");
         tokedit::TForm1 editor(QStringList{});
         editor.show();
-        Settle(&editor);
+        ASSERT_TRUE(stacking::Settled(&editor));
         ExpectStaysShown(MinimiseModal(&editor, message(&editor)));
         ExpectStaysShown(MinimiseModal(&editor, [&] {
             tokedit::TAboutBox about(&editor);
@@ -232,7 +186,7 @@ TEST(Minimise, NoBoxOfAnyProgramHidesItsProgram) {
         SCOPED_TRACE("the manager");
         Report report;
         report.QuickRepPreview();
-        Settle(report.Preview);
+        ASSERT_TRUE(stacking::Settled(report.Preview));
         ExpectStaysShown(MinimiseModal(report.Preview, message(report.Preview)));
         ExpectStaysShown(MinimiseModal(report.Preview, [&] {
             manager::TDlgPassChange dlg(report.Preview);
@@ -248,14 +202,14 @@ TEST(Minimise, TheClientAndTheTrainerCannotBeMinimised) {
         client::TFormMain main;
         main.show();
         main.TimerDBLoad->stop();
-        Settle(&main);
+        ASSERT_TRUE(stacking::Settled(&main));
         RequestMinimise(&main);
         EXPECT_TRUE(StaysShown(&main)) << "the client";
     }
     {
         stacking::HolmHost holm;
         holm.host->show();
-        Settle(holm.host.get());
+        ASSERT_TRUE(stacking::Settled(holm.host.get()));
         EXPECT_FALSE(holm.host->windowFlags() & Qt::WindowMinimizeButtonHint);
         RequestMinimise(holm.host.get());
         EXPECT_TRUE(StaysShown(holm.host.get())) << "the trainer";
@@ -317,7 +271,7 @@ TEST(Minimise, TwentyRequestsLeaveTheTrainersButtonsAsTheyWere) {
     stacking::HolmHost holm;
     QWidget* host = holm.host.get();
     host->show();
-    Settle(host);
+    ASSERT_TRUE(stacking::Settled(host));
     ASSERT_TRUE(QTest::qWaitFor([&] { return host->isMaximized(); }, 5000));
     const std::vector<QRect> before = ButtonPlaces(host);
     ASSERT_FALSE(before.empty());
@@ -380,7 +334,7 @@ TEST(SecondStart, RaisesTheRunningProgram) {
     ASSERT_TRUE(mutex.Acquire());
     stacking::HolmHost holm;
     holm.host->show();
-    Settle(holm.host.get());
+    ASSERT_TRUE(stacking::Settled(holm.host.get()));
     // Something else the carer opened meanwhile, in front of it.
     const std::vector<qulonglong> before = stacking::ClientStacking();
     QProcess other;
@@ -439,7 +393,7 @@ TEST(SecondStart, TwoRefusedAtOnceEachShowTheirBoxOverTheRunningProgram) {
     ASSERT_TRUE(mutex.Acquire());
     stacking::HolmHost holm;
     holm.host->show();
-    Settle(holm.host.get());
+    ASSERT_TRUE(stacking::Settled(holm.host.get()));
     const std::vector<qulonglong> before = stacking::ClientStacking();
     const int answered = platform::FrontRequestsAnswered();
     QProcess refused[2];
@@ -531,10 +485,10 @@ TEST(Minimise, ShowingTheDesktopIsUndone) {
     client::TFormMain main;
     main.show();
     main.TimerDBLoad->stop();
-    Settle(&main);
+    ASSERT_TRUE(stacking::Settled(&main));
     stacking::HolmHost holm;
     holm.host->show();
-    Settle(holm.host.get());
+    ASSERT_TRUE(stacking::Settled(holm.host.get()));
     bool asked = false;
     QTimer::singleShot(0, [&] {
         QWidget* box = ShownBox();
@@ -565,7 +519,7 @@ TEST(Minimise, ShadingIsUndone) {
     ASSERT_TRUE(stacking::WindowManagerRuns());
     stacking::HolmHost holm;
     holm.host->show();
-    Settle(holm.host.get());
+    ASSERT_TRUE(stacking::Settled(holm.host.get()));
     bool asked = false;
     QTimer::singleShot(0, [&] {
         QWidget* box = ShownBox();

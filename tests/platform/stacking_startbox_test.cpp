@@ -68,7 +68,8 @@ Placed Look(const std::function<void()>& ask, const QString& picture) {
         p.Inner = box->geometry();
         const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
         if (!dir.isEmpty()) {
-            QTest::qWait(200);  // drawn
+            box->repaint();  // drawn, and the X server has it, before the grab
+            QGuiApplication::sync();
             QProcess::execute(
                 QStringLiteral("import"),
                 {QStringLiteral("-display"), stacking::Display, QStringLiteral("-window"),

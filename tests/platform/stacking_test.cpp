@@ -90,11 +90,6 @@ using stacking::BoxSeen;
 
 namespace {
 
-void Settle(QWidget* w) {
-    for (int i = 0; i < 100 && !w->isActiveWindow(); ++i) QTest::qWait(20);
-    QTest::qWait(100);  // the window manager maximises and places it
-}
-
 class ReportForm : public manager::TReportForm {
 public:
     ReportForm() : TReportForm(nullptr, QStringLiteral("カルテ 印刷プレビュー"), false) {}
@@ -110,7 +105,7 @@ TEST(Stacking, PrintQuestionIsAboveTheAlwaysOnTopPreview) {
     ASSERT_TRUE(stacking::WindowManagerRuns());
     ReportForm report;
     report.QuickRepPreview();
-    Settle(report.Preview);
+    ASSERT_TRUE(stacking::Settled(report.Preview));
     const BoxSeen seen = AskAndLook(
         report.Preview, [&] { EXPECT_TRUE(solvane::test::Press(report.Preview->BitBtnPrint)); },
         QStringLiteral("stacking-manager-preview"));
@@ -129,7 +124,7 @@ TEST(Stacking, ClientBoxIsAboveItsFullScreenMainWindow) {
     client::TFormMain main;
     main.show();
     main.TimerDBLoad->stop();  // no database here
-    Settle(&main);
+    ASSERT_TRUE(stacking::Settled(&main));
     const BoxSeen seen = AskAndLook(
         &main,
         [] {
@@ -194,7 +189,7 @@ TEST(Stacking, ClientWindowHasNoCloseButtonAndACloseRequestLeavesTheRunInOrder) 
     client::TFormMain main;
     main.show();
     main.TimerDBLoad->stop();  // no database here
-    Settle(&main);
+    ASSERT_TRUE(stacking::Settled(&main));
     auto* login = new LoggedScreen(&main, QStringLiteral("login"), log);
     main.ChildScreen.AttachScreen(main.PanelMainClient, login, false);
     auto* menu = new LoggedScreen(login, QStringLiteral("menu"), log);
@@ -212,6 +207,8 @@ TEST(Stacking, ClientWindowHasNoCloseButtonAndACloseRequestLeavesTheRunInOrder) 
         10000))
         << "the window manager lists the window";
 
+    // Qt hears of the window manager's placing after the window manager has done it
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main.geometry() == main.screen()->geometry(); }));
     EXPECT_EQ(FrameExtents(&main), QStringLiteral("0, 0, 0, 0"));
     const QRect frame = main.frameGeometry();
     EXPECT_EQ(frame, main.geometry()) << "no title bar above the window";
@@ -252,7 +249,7 @@ TEST(Stacking, TrainerQuestionIsAboveItsHost) {
     {
         holm::TFormMain host(nullptr, work.path().toStdString() + "/");
         host.show();
-        Settle(&host);
+        ASSERT_TRUE(stacking::Settled(&host));
         ASSERT_FALSE(host.StartFailed());
         host.ShowScreen(holm::SK_SEISEKI);
         auto* results = qobject_cast<holm::TFormSeiseki*>(host.CurrentScreen);
@@ -278,7 +275,7 @@ TEST(Stacking, BackupQuestionIsAboveItsWindow) {
         form = std::make_unique<backup::TMainForm>();
         form->show();
     }
-    Settle(form.get());
+    ASSERT_TRUE(stacking::Settled(form.get()));
     platform::ScopedFileDialogAnswers answers;
     answers.QueueAnswer(dir.filePath(QStringLiteral("ZENT.backup")));
     const BoxSeen seen = AskAndLook(
@@ -294,7 +291,7 @@ TEST(Stacking, EditorQuestionIsAboveItsWindow) {
     ASSERT_TRUE(stacking::WindowManagerRuns());
     tokedit::TForm1 editor(QStringList{});
     editor.show();
-    Settle(&editor);
+    ASSERT_TRUE(stacking::Settled(&editor));
     editor.Memo1->setPlainText(QStringLiteral("あいうえお"));
     editor.Memo1->document()->setModified(true);
     const BoxSeen seen = AskAndLook(

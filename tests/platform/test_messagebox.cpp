@@ -3,13 +3,17 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <cstdlib>
 
 #include "platform/MessageBox.h"
 #include "platform/MessageBoxLook.h"
@@ -122,4 +126,40 @@ TEST(MessageBoxLargeText, EveryLineWholeInsideTheBox) {
                                        .arg(box->screen()->availableGeometry().width()));
     }
     platform::SetMessageBoxLook({});
+}
+
+// A box over no window stands centred on the screen; a size that comes after it is shown
+// (or a busy window manager's late answer of one) centres it again, and once it has stood, a move
+// from outside (as a person's drag comes through the window manager) is kept.
+TEST(MessageBoxPlace, CentredAgainForALateSizeAndKeptWhereMoved) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto centred = [&area](const QWidget* box) {
+        const QRect f = box->frameGeometry();
+        return area.contains(f) && std::abs(f.center().x() - area.center().x()) <= 1 &&
+               std::abs(f.center().y() - area.center().y()) <= 1;
+    };
+    auto box = platform::MakeMessageBox(nullptr, QStringLiteral("起動できませんでした。"),
+                                        QStringLiteral("ソルネ"), platform::MsgIcon::Error);
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return centred(box.get()); }))
+        << box->frameGeometry().x() << "," << box->frameGeometry().y();
+
+    const QSize before = box->size();
+    box->setText(
+        QStringLiteral("起動できませんでした。\n設定ファイルを確かめてください。\n"
+                       "もう一度起動してください。"));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return box->height() > before.height() && centred(box.get());
+    })) << box->frameGeometry().x()
+        << "," << box->frameGeometry().y() << " " << box->width() << "x" << box->height() << " on "
+        << area.width() << "x" << area.height();
+
+    const QPoint moved = area.topLeft() + QPoint(5, 5);
+    box->windowHandle()->setFramePosition(moved);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->frameGeometry().topLeft() == moved; }));
+    // every queued look of the box has had its turn
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->frameGeometry().topLeft(), moved);
 }
