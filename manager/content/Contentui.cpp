@@ -3,7 +3,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPalette>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "manager/shell/Liststyle.h"
 #include "platform/Cp932.h"
@@ -27,6 +29,22 @@ const ItemColumn kItemColumns[7] = {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// Rows as tall as their cells wrapped in their columns: the view asks its rows' heights without
+// the columns' widths, so a wrapped cell would be cut to one line. The style measures the cell in
+// its column's width as it paints it, less the grid line the list's style sheet draws.
+class CWrappedCells : public QStyledItemDelegate {
+public:
+    explicit CWrappedCells(QTreeWidget* list) : QStyledItemDelegate(list), list_(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem o(option);
+        o.rect.setWidth(std::max(1, list_->header()->sectionSize(index.column()) - 2));
+        return QStyledItemDelegate::sizeHint(o, index);
+    }
+
+private:
+    QTreeWidget* list_;
+};
+
 }  // namespace
 
 void SetupList(QTreeWidget* list) {
@@ -44,6 +62,16 @@ void SetupList(QTreeWidget* list) {
     StyleListSelection(list);
 }
 
+void WrapCells(QTreeWidget* list) {
+    list->setUniformRowHeights(false);
+    list->setWordWrap(true);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setItemDelegate(new CWrappedCells(list));
+    QObject::connect(list->header(), &QHeaderView::sectionResized, list,
+                     [list] { list->doItemsLayout(); });
+}
+
 void SetItemColumns(QTreeWidget* list) {
     list->clear();
     list->setColumnCount(7);
@@ -53,6 +81,8 @@ void SetItemColumns(QTreeWidget* list) {
         list->setColumnWidth(i, kItemColumns[i].Width);
     }
     list->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    // A name another program stored may be longer than the column: shown whole, wrapped.
+    WrapCells(list);
 }
 
 void SetItemCells(QTreeWidgetItem* row, const CTrainingMenuItem& it) {
