@@ -30,15 +30,18 @@ const ItemColumn kItemColumns[7] = {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // Rows as tall as their cells wrapped in their columns: the view asks its rows' heights without
-// the columns' widths, so a wrapped cell would be cut to one line. The style measures the cell in
-// its column's width as it paints it, less the grid line the list's style sheet draws.
+// the columns' widths, so a wrapped cell would be cut to one line.
 class CWrappedCells : public QStyledItemDelegate {
 public:
     explicit CWrappedCells(QTreeWidget* list) : QStyledItemDelegate(list), list_(list) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyleOptionViewItem o(option);
-        o.rect.setWidth(std::max(1, list_->header()->sectionSize(index.column()) - 2));
-        return QStyledItemDelegate::sizeHint(o, index);
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        // Less the cell's text margins and grid line on either side.
+        const int width = std::max(1, list_->header()->sectionSize(index.column()) - 8);
+        const QRect text = option.fontMetrics.boundingRect(
+            QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, index.data().toString());
+        size.setHeight(std::max(size.height(), text.height() + 4));
+        return size;
     }
 
 private:

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -1257,7 +1258,11 @@ void CheckNames(QWidget* holder, const QStringList& names, NameFaults& out) {
                 if (!text.contains(name)) fault(view, "cut in its text 「" + text + "」");
                 const int width = tree ? tree->columnWidth(c) : view->visualRect(i).width();
                 if (!CellWhole(view, i, width))
-                    fault(view, QStringLiteral("column %1 narrower than 「%2」").arg(c).arg(text));
+                    fault(view, QStringLiteral("column %1 (%2 by %3 pixels) smaller than 「%4」")
+                                    .arg(c)
+                                    .arg(width)
+                                    .arg(view->visualRect(i).height())
+                                    .arg(text));
             }
     }
     for (QComboBox* box : holder->findChildren<QComboBox*>()) {
@@ -1276,10 +1281,26 @@ void CheckNames(QWidget* holder, const QStringList& names, NameFaults& out) {
             if (name.isEmpty()) continue;
             ++out.Seen;
             if (!text.contains(name)) fault(box, "cut in its text 「" + text + "」");
+            const QRect cell = list->visualRect(list->model()->index(i, box->modelColumn()));
+            if (auto* wrapped = qobject_cast<QListView*>(list); wrapped && wrapped->wordWrap()) {
+                // A list as wide as the screen wraps a longer choice: the text wrapped in the
+                // row's width (less its margins) within the row's height, the row in the list.
+                const int margin =
+                    list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list);
+                const QRect need = list->fontMetrics().boundingRect(
+                    QRect(0, 0, std::max(1, cell.width() - 2 * (margin + 1)), 1 << 20),
+                    Qt::TextWordWrap, text);
+                if (need.height() > cell.height() || cell.right() >= list->viewport()->width())
+                    fault(box,
+                          QStringLiteral("its wrapped row (%1 by %2 pixels) smaller than 「%3」")
+                              .arg(cell.width())
+                              .arg(cell.height())
+                              .arg(text));
+                continue;
+            }
             // The popup's rows are menu items, which measure the row they are given: the text
             // itself against the open list.
             const int need = list->fontMetrics().horizontalAdvance(text);
-            const QRect cell = list->visualRect(list->model()->index(i, box->modelColumn()));
             if (list->viewport()->width() < need || cell.width() < need)
                 fault(box, QStringLiteral("its list (%1 pixels) narrower than 「%2」")
                                .arg(list->viewport()->width())
