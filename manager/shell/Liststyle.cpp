@@ -154,10 +154,14 @@ private:
 void WidenChoices(QComboBox* box, int first, int last) {
     QAbstractItemView* view = box->view();
     int widest = 0;
+    // The row's own measure, and at least the text with a row's margins (a menu-item row may
+    // measure less than it paints).
     for (int i = first; i <= last && i < box->count(); ++i)
-        widest = std::max(widest, view->sizeHintForIndex(box->model()->index(i, box->modelColumn(),
-                                                                             box->rootModelIndex()))
-                                      .width());
+        widest = std::max({widest,
+                           view->sizeHintForIndex(box->model()->index(i, box->modelColumn(),
+                                                                      box->rootModelIndex()))
+                               .width(),
+                           view->fontMetrics().horizontalAdvance(box->itemText(i)) + 16});
     const int frame = 2 * view->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, view);
     const int bar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int need = widest + frame + bar;
