@@ -167,13 +167,13 @@ void WidenChoices(QComboBox* box, int first, int last) {
     const int need = widest + frame + bar;
     const int screen = box->screen()->availableGeometry().width();
     auto* list = qobject_cast<QListView*>(view);
-    if (need > screen && list && !list->wordWrap()) {
-        // The box's popup has a frame of its own around the list's.
+    // The box's popup has a frame of its own around the list's.
+    if (need > screen - frame && list && !list->wordWrap()) {
         list->setItemDelegate(new CWrappedChoices(list, std::max(1, screen - 2 * frame - bar)));
         list->setWordWrap(true);
         list->setTextElideMode(Qt::ElideNone);
     }
-    const int width = std::min(need, screen);
+    const int width = std::min(need, screen - frame);
     if (width > view->minimumWidth()) view->setMinimumWidth(width);
     TipIfCut(box);
 }
