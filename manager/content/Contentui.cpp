@@ -3,7 +3,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPalette>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "manager/shell/Liststyle.h"
 #include "platform/Cp932.h"
@@ -27,6 +29,25 @@ const ItemColumn kItemColumns[7] = {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// Rows as tall as their cells wrapped in their columns: the view asks its rows' heights without
+// the columns' widths, so a wrapped cell would be cut to one line.
+class CWrappedCells : public QStyledItemDelegate {
+public:
+    explicit CWrappedCells(QTreeWidget* list) : QStyledItemDelegate(list), list_(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        // Less the cell's text margins and grid line on either side.
+        const int width = std::max(1, list_->header()->sectionSize(index.column()) - 8);
+        const QRect text = option.fontMetrics.boundingRect(
+            QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, index.data().toString());
+        size.setHeight(std::max(size.height(), text.height() + 4));
+        return size;
+    }
+
+private:
+    QTreeWidget* list_;
+};
+
 }  // namespace
 
 void SetupList(QTreeWidget* list) {
@@ -44,6 +65,16 @@ void SetupList(QTreeWidget* list) {
     StyleListSelection(list);
 }
 
+void WrapCells(QTreeWidget* list) {
+    list->setUniformRowHeights(false);
+    list->setWordWrap(true);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setItemDelegate(new CWrappedCells(list));
+    QObject::connect(list->header(), &QHeaderView::sectionResized, list,
+                     [list] { list->doItemsLayout(); });
+}
+
 void SetItemColumns(QTreeWidget* list) {
     list->clear();
     list->setColumnCount(7);
@@ -53,6 +84,8 @@ void SetItemColumns(QTreeWidget* list) {
         list->setColumnWidth(i, kItemColumns[i].Width);
     }
     list->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    // A name another program stored may be longer than the column: shown whole, wrapped.
+    WrapCells(list);
 }
 
 void SetItemCells(QTreeWidgetItem* row, const CTrainingMenuItem& it) {

@@ -14,8 +14,12 @@ class QWidget;
 
 namespace manager::content {
 
+// Every cell whole on as many lines as it needs in its column's width, each row as tall as its
+// tallest cell; the columns keep their widths.
+void WrapCells(QTreeWidget* list);
+
 // "No" 30, "トレーニング名" 130, "種類１" 90, "種類２" 70, "難易度" 70, "速度" 70,
-// "問題数" 70; each item cell keeps its value in Qt::UserRole.
+// "問題数" 70, cells wrapped; each item cell keeps its value in Qt::UserRole.
 void SetItemColumns(QTreeWidget* list);
 QTreeWidgetItem* AddItemRow(QTreeWidget* list, int position, const CTrainingMenuItem& item);
 void SetItemCells(QTreeWidgetItem* row, const CTrainingMenuItem& item);

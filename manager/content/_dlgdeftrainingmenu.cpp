@@ -4,9 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTreeWidget>
-#include <algorithm>
 
 #include "manager/content/Contentui.h"
 #include "manager/content/Dbtrainingmenu.h"
@@ -14,29 +12,6 @@
 #include "platform/Fonts.h"
 
 namespace manager {
-
-namespace {
-
-// Rows as tall as their name and note wrapped in their columns: the view asks its rows' heights
-// without the columns' widths, so a wrapped name or note would be cut to one line.
-class CWrappedNote : public QStyledItemDelegate {
-public:
-    explicit CWrappedNote(QTreeWidget* list) : QStyledItemDelegate(list), list_(list) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        // Less the cell's text margins on either side.
-        const int width = std::max(1, list_->header()->sectionSize(index.column()) - 8);
-        const QRect text = option.fontMetrics.boundingRect(
-            QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, index.data().toString());
-        size.setHeight(std::max(size.height(), text.height() + 4));
-        return size;
-    }
-
-private:
-    QTreeWidget* list_;
-};
-
-}  // namespace
 
 TDlgDefTrainingMenu::TDlgDefTrainingMenu(QWidget* owner) : QDialog(owner) {
     setObjectName("DlgDefTrainingMenu");
@@ -57,14 +32,8 @@ TDlgDefTrainingMenu::TDlgDefTrainingMenu(QWidget* owner) : QDialog(owner) {
     // A note runs to 500 bytes over several lines: its column takes the rest of the list and
     // its rows grow to hold it whole, wrapped.
     ListDefTrainingMenu->header()->setStretchLastSection(true);
-    ListDefTrainingMenu->setUniformRowHeights(false);
-    ListDefTrainingMenu->setWordWrap(true);
-    ListDefTrainingMenu->setTextElideMode(Qt::ElideNone);
     ListDefTrainingMenu->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListDefTrainingMenu->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    ListDefTrainingMenu->setItemDelegate(new CWrappedNote(ListDefTrainingMenu));
-    connect(ListDefTrainingMenu->header(), &QHeaderView::sectionResized, ListDefTrainingMenu,
-            [this] { ListDefTrainingMenu->doItemsLayout(); });
+    content::WrapCells(ListDefTrainingMenu);
 
     auto* group = new QGroupBox(QStringLiteral("トレーニングメニューの内容"), this);
     group->setObjectName("GroupBox1");

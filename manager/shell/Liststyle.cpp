@@ -4,9 +4,12 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
+#include <QListView>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTreeView>
 #include <algorithm>
@@ -127,18 +130,51 @@ private:
     }
 };
 
+// The choices of a box whose list is as wide as the screen, each on as many lines as it needs in
+// the list's width (the list measures its rows without it).
+class CWrappedChoices : public QStyledItemDelegate {
+public:
+    CWrappedChoices(QListView* view, int room) : QStyledItemDelegate(view), room_(room) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        // Less the row's text margins on either side.
+        const QRect text =
+            option.fontMetrics.boundingRect(QRect(0, 0, std::max(1, room_ - 8), 1 << 20),
+                                            Qt::TextWordWrap, index.data().toString());
+        return {std::min(size.width(), room_), std::max(size.height(), text.height() + 4)};
+    }
+
+private:
+    int room_;
+};
+
 // Widens the box's list to the choices first..last; it never narrows (a list cleared and filled
-// again keeps its width).
+// again keeps its width). A list cannot be wider than the screen: there a choice too long for
+// it is wrapped, its row as tall as it.
 void WidenChoices(QComboBox* box, int first, int last) {
     QAbstractItemView* view = box->view();
     int widest = 0;
+    // The row's own measure, and at least the text with a row's margins (a menu-item row may
+    // measure less than it paints).
     for (int i = first; i <= last && i < box->count(); ++i)
-        widest = std::max(widest, view->sizeHintForIndex(box->model()->index(i, box->modelColumn(),
-                                                                             box->rootModelIndex()))
-                                      .width());
+        widest = std::max({widest,
+                           view->sizeHintForIndex(box->model()->index(i, box->modelColumn(),
+                                                                      box->rootModelIndex()))
+                               .width(),
+                           view->fontMetrics().horizontalAdvance(box->itemText(i)) + 16});
     const int frame = 2 * view->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, view);
-    const int need = widest + frame + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    if (need > view->minimumWidth()) view->setMinimumWidth(need);
+    const int bar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int need = widest + frame + bar;
+    const int screen = box->screen()->availableGeometry().width();
+    auto* list = qobject_cast<QListView*>(view);
+    // The box's popup has a frame of its own around the list's.
+    if (need > screen - frame && list && !list->wordWrap()) {
+        list->setItemDelegate(new CWrappedChoices(list, std::max(1, screen - 2 * frame - bar)));
+        list->setWordWrap(true);
+        list->setTextElideMode(Qt::ElideNone);
+    }
+    const int width = std::min(need, screen - frame);
+    if (width > view->minimumWidth()) view->setMinimumWidth(width);
     TipIfCut(box);
 }
 

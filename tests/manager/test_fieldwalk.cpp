@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -1203,11 +1204,19 @@ struct NameFaults {
 // check) against the cell's rectangle in the view.
 // A list that wraps its cells shows a long text on more lines: its text wrapped in the cell's
 // width (less the cell's margins) within the row's height.
+// The view's own option for its cells, as it paints them: its widget (so its style sheet), font,
+// icon size and wrapping (the member is protected; a pointer to it taken through a class of ours
+// calls it on any view).
+struct COptionOfView : QAbstractItemView {
+    static QStyleOptionViewItem Of(const QAbstractItemView* view) {
+        QStyleOptionViewItem o;
+        (view->*&COptionOfView::initViewItemOption)(&o);
+        return o;
+    }
+};
+
 bool CellWhole(QAbstractItemView* view, const QModelIndex& i, int width) {
-    QStyleOptionViewItem o;
-    o.initFrom(view);
-    o.font = view->font();
-    o.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+    const QStyleOptionViewItem o = COptionOfView::Of(view);
     if (auto* tree = qobject_cast<QTreeView*>(view); tree && tree->wordWrap()) {
         const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view);
         const QRect text = view->fontMetrics().boundingRect(
@@ -1249,7 +1258,11 @@ void CheckNames(QWidget* holder, const QStringList& names, NameFaults& out) {
                 if (!text.contains(name)) fault(view, "cut in its text 「" + text + "」");
                 const int width = tree ? tree->columnWidth(c) : view->visualRect(i).width();
                 if (!CellWhole(view, i, width))
-                    fault(view, QStringLiteral("column %1 narrower than 「%2」").arg(c).arg(text));
+                    fault(view, QStringLiteral("column %1 (%2 by %3 pixels) smaller than 「%4」")
+                                    .arg(c)
+                                    .arg(width)
+                                    .arg(view->visualRect(i).height())
+                                    .arg(text));
             }
     }
     for (QComboBox* box : holder->findChildren<QComboBox*>()) {
@@ -1268,10 +1281,26 @@ void CheckNames(QWidget* holder, const QStringList& names, NameFaults& out) {
             if (name.isEmpty()) continue;
             ++out.Seen;
             if (!text.contains(name)) fault(box, "cut in its text 「" + text + "」");
+            const QRect cell = list->visualRect(list->model()->index(i, box->modelColumn()));
+            if (auto* wrapped = qobject_cast<QListView*>(list); wrapped && wrapped->wordWrap()) {
+                // A list as wide as the screen wraps a longer choice: the text wrapped in the
+                // row's width (less its margins) within the row's height, the row in the list.
+                const int margin =
+                    list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list);
+                const QRect need = list->fontMetrics().boundingRect(
+                    QRect(0, 0, std::max(1, cell.width() - 2 * (margin + 1)), 1 << 20),
+                    Qt::TextWordWrap, text);
+                if (need.height() > cell.height() || cell.right() >= list->viewport()->width())
+                    fault(box,
+                          QStringLiteral("its wrapped row (%1 by %2 pixels) smaller than 「%3」")
+                              .arg(cell.width())
+                              .arg(cell.height())
+                              .arg(text));
+                continue;
+            }
             // The popup's rows are menu items, which measure the row they are given: the text
             // itself against the open list.
             const int need = list->fontMetrics().horizontalAdvance(text);
-            const QRect cell = list->visualRect(list->model()->index(i, box->modelColumn()));
             if (list->viewport()->width() < need || cell.width() < need)
                 fault(box, QStringLiteral("its list (%1 pixels) narrower than 「%2」")
                                .arg(list->viewport()->width())
@@ -1351,15 +1380,31 @@ TEST_F(FieldWalkTest, EveryNameInAListOrAChoiceIsShownWhole) {
         TFormUserSetup user(nullptr, &m);
         TFormHomeSetup home(nullptr);
         TFormTrainingDetail menu(nullptr);
-        const QString family = LongestOf(*platform::FieldLimit(user.EditName1), QChar(0x9577));
-        const QString given = LongestOf(*platform::FieldLimit(user.EditName2), QChar(0x540D));
-        const QString kana = LongestOf(*platform::FieldLimit(user.EditKana1), QChar(0x30F4));
-        const QString institution = LongestOf(*platform::FieldLimit(home.EditName), QChar(0x82D1));
-        const QString menuName = LongestOf(*platform::FieldLimit(menu.EditName), QChar(0x671D));
-        // A training named by another installation as long as a menu may be.
-        const QString training = LongestOf(*platform::FieldLimit(menu.EditName), QChar(0x7B97));
-        ASSERT_EQ(family.size(), 20);
-        ASSERT_EQ(institution.size(), 50);
+        // The longest name each column holds: the screen's own limit, or more where the schema
+        // lets another program or an older installation store more (an unlimited text: a long
+        // name of 40 characters).
+        auto longest = [this](const char* table, const char* column, QWidget* edit, QChar c) {
+            const std::string room =
+                S(std::string("SELECT coalesce(character_maximum_length, 0) FROM "
+                              "information_schema.columns WHERE table_schema = 'public' AND "
+                              "table_name = lower('") +
+                  table + "') AND column_name = lower('" + column + "')");
+            EXPECT_FALSE(room.empty()) << table << "." << column << " not in the schema";
+            const int stored = room.empty() || std::stoi(room) == 0 ? 40 : std::stoi(room);
+            const QString typed = LongestOf(*platform::FieldLimit(edit), c);
+            return typed.size() >= stored ? typed : QString(stored, c);
+        };
+        const QString family = longest("mst_User", "FamilyName", user.EditName1, QChar(0x9577));
+        const QString given = longest("mst_User", "Name", user.EditName2, QChar(0x540D));
+        const QString kana = longest("mst_User", "FamilyNameKana", user.EditKana1, QChar(0x30F4));
+        const QString institution =
+            longest("mst_Institution", "Name", home.EditName, QChar(0x82D1));
+        const QString menuName = longest("mst_TrainingGroup", "Name", menu.EditName, QChar(0x671D));
+        // A training is named only by another program or an older installation.
+        const QString training =
+            longest("mst_Training", "TrainingName", menu.EditName, QChar(0x7B97));
+        ASSERT_GE(family.size(), 20);
+        ASSERT_GE(institution.size(), 50);
         for (int id : {10, 20})
             env->Exec("UPDATE mst_User SET FamilyName = '" + family.toStdString() + "', Name = '" +
                       given.toStdString() + "', FamilyNameKana = '" + kana.toStdString() +

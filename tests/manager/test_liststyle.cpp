@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QImage>
 #include <QListWidget>
+#include <QScreen>
+#include <QTest>
 #include <QTreeWidget>
 #include <cmath>
 #include <functional>
@@ -18,7 +20,9 @@
 #include "manager/people/_dlgrehahistdetail.h"
 #include "manager/people/_formhomesetup.h"
 #include "manager/people/_formusersetup.h"
+#include "manager/shell/Liststyle.h"
 #include "tests/manager/Peoplefixture.h"
+#include "tests/support/PersonInput.h"
 
 using namespace manager;
 
@@ -140,6 +144,37 @@ TEST_F(ListStyleTest, TheChosenRowOfEveryListIsReadableWithOrWithoutTheFocus) {
         }
     }
     EXPECT_GE(lists, 12);
+}
+
+// A choice longer than the screen is whole in the box's list as a person opens it: the list no
+// wider than the screen, the choice's row as tall as its text wrapped in the row; a short
+// choice keeps one line.
+TEST_F(ListStyleTest, AChoiceLongerThanTheScreenWrapsInTheBoxsList) {
+    QWidget form;
+    form.resize(400, 100);
+    auto* box = new QComboBox(&form);
+    box->setGeometry(10, 10, 200, 24);
+    KeepChoicesWhole(box);
+    const QString longName(120, QChar(0x9577));
+    box->addItems({QStringLiteral("短い名前"), longName});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // The press opens the list (its release then belongs to the list, not to the box).
+    ASSERT_TRUE(solvane::test::PressDown(box));
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(list->isVisible()) << "the press did not open the list";
+    EXPECT_LE(list->window()->width(), box->screen()->availableGeometry().width());
+    const QFontMetrics fm = list->fontMetrics();
+    const QRect shortRow = list->visualRect(box->model()->index(0, 0));
+    const QRect longRow = list->visualRect(box->model()->index(1, 0));
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list);
+    const QRect text = fm.boundingRect(QRect(0, 0, longRow.width() - 2 * (margin + 1), 1 << 20),
+                                       Qt::TextWordWrap, longName);
+    EXPECT_GT(text.height(), fm.height()) << "the name fits one line: nothing to wrap";
+    EXPECT_GE(longRow.height(), text.height());
+    EXPECT_LT(longRow.right(), list->viewport()->width());
+    EXPECT_LT(shortRow.height(), 2 * fm.height());
+    box->hidePopup();
 }
 
 }  // namespace
