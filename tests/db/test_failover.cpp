@@ -27,6 +27,9 @@
 #include <thread>
 #include <vector>
 
+#include "manager/shell/Dbaccess.h"
+#include "manager/shell/Dbserver.h"
+#include "manager/shell/Driverlogs.h"
 #include "platform/Failoverengine.h"
 #include "platform/Serverlink.h"
 #include "tests/support/Enginemachines.h"
@@ -990,6 +993,120 @@ TEST(EngineOutside, TheKeepLimitChangesOnlyItsSetting) {
     EXPECT_NE(conf.find("\nwal_keep_size = 8GB"), std::string::npos) << conf;
     EXPECT_EQ(solvane::test::Slurp(var + "/engine/pgpass"), pgpass);
     std::filesystem::remove_all(dir);
+}
+
+// The manager's own connection (its ODBC data source, as the machine's joining wrote it) through
+// the server's machine lost, the failover, the old server back as the standby, the manager
+// started again, and a switchover back: each save lands on the node that takes writes then, the
+// connection following by itself, and none is lost.
+TEST_F(EngineMachines, TheManagersSavesFollowTheServersLossTheFailoverAndASwitchoverBack) {
+    // As the manager starts on the training room's machine: its data source, the drivers' entries
+    // with their logs off, its role.
+    ::setenv("ODBCINI", (roomVar_ + "/odbc.ini").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (root_ + "/room/state").c_str(), 1);
+    std::string why;
+    ASSERT_TRUE(manager::KeepDriverLogsOff(&why)) << why;
+    manager::CDatabase db;
+    db.UserName = roomUser_;
+    db.ServerHosts = manager::CDBServer().GetServerName();
+    ASSERT_EQ(db.ServerHosts, roomHosts_) << "the data source names both data nodes";
+
+    struct Save {
+        std::string host, error;
+        bool recovery = true;
+    };
+    int seq = 0;
+    const int user = 6000;
+    // One save as the manager makes it: a transaction of bound statements; which node took it.
+    auto save = [&] {
+        Save s;
+        ++seq;
+        try {
+            manager::RunInTransaction(db, [&] {
+                manager::CQuery where(&db);
+                where.SQL = "SELECT host(inet_server_addr()), pg_is_in_recovery()";
+                where.Open();
+                s.host = where.Fields(0).AsString();
+                s.recovery = where.Fields(1).AsBoolean();
+                manager::CQuery run(&db);
+                run.SQL =
+                    "INSERT INTO tbl_TrainingHistory (UserID, TrainingDate, TrainingTime, "
+                    "HistoryNo, TrainingID, Kind1, Kind2, Level, Speed, Count, ResultMark, "
+                    "ResultTime) SELECT CAST(? AS integer), to_char(now(), 'YYYY/MM/DD'), "
+                    "to_char(now(), 'HH24:MI:SS'), COALESCE(MAX(HistoryNo), 0) + 1, 4, 1, 2, 1, "
+                    "1, 10, 70, CAST(? AS integer) FROM tbl_TrainingHistory WHERE UserID = "
+                    "CAST(? AS integer)";
+                run.SetParams({std::to_string(user), std::to_string(seq), std::to_string(user)});
+                run.ExecSQL();
+            });
+        } catch (const std::exception& e) {
+            s.error = e.what();
+        }
+        return s;
+    };
+    std::vector<int> saved;
+    // The save worked, on that node, and the engine has it as the one node that takes writes.
+    auto landsOn = [&](const Machine& m, const std::string& step) {
+        const Save s = save();
+        ASSERT_EQ(s.error, "") << step;
+        saved.push_back(seq);
+        EXPECT_EQ(s.host, m.node.address) << step;
+        EXPECT_FALSE(s.recovery) << step;
+        const platform::EngineState st = State();
+        EXPECT_EQ(platform::WritableNodes(st), 1) << step << "\n" << platform::EngineStateText(st);
+        platform::EngineState that = st;
+        std::erase_if(that.nodes, [&](const auto& n) { return n.name != m.node.name; });
+        EXPECT_EQ(platform::WritableNodes(that), 1) << step << ": not the node that takes writes\n"
+                                                    << platform::EngineStateText(st);
+    };
+
+    StartSampler();
+    StartWriters();
+    ASSERT_TRUE(
+        WaitFor([&] { return SavesOn(Server(), Clock::now() - std::chrono::hours(1)) > 50; }, 30));
+    landsOn(Server(), "before the server's machine is lost");
+    if (HasFatalFailure()) return;
+
+    const auto lost = Clock::now();
+    PowerCut(Server());
+    ASSERT_TRUE(WaitFor([&] { return FirstSaveOn(Office(), lost) >= 0; }, 400))
+        << platform::EngineStateText(State());
+    // Its connection went with the server's machine; the next save opens one on the new server.
+    landsOn(Office(), "after the failover");
+    if (HasFatalFailure()) return;
+
+    StartKeeper(Server());
+    ASSERT_TRUE(
+        WaitFor([&] { return NodeIs("server", "secondary") && NodeIs("office", "primary"); }, 400))
+        << platform::EngineStateText(State());
+    // The manager started again: the first machine of its list is the standby now and lets it
+    // in, but it is not the one that takes writes.
+    db.Close();
+    landsOn(Office(), "the manager started again with the old server back as the standby");
+    if (HasFatalFailure()) return;
+
+    // The switchover back, asked again when the engine, busy, refused it.
+    bool switched = false;
+    auto done = [&] { return NodeIs("server", "primary") && NodeIs("office", "secondary"); };
+    std::string out;
+    for (int attempt = 0; attempt < 3 && !switched; ++attempt) {
+        const int rc = Admin(Office(), {"standby", "switchover"}, &out);
+        switched = WaitFor(done, rc == 0 ? 300 : 30);
+    }
+    ASSERT_TRUE(switched) << out << platform::EngineStateText(State());
+    landsOn(Server(), "after the switchover back");
+    if (HasFatalFailure()) return;
+
+    CheckNothingLostAndNeverTwo("the manager's saves: server lost, failover, switchover back");
+    out.clear();
+    ASSERT_EQ(Sql(Server(), "velmora",
+                  "SELECT ResultTime FROM tbl_TrainingHistory WHERE UserID = " +
+                      std::to_string(user) + " ORDER BY ResultTime",
+                  &out),
+              0);
+    std::string want;
+    for (int n : saved) want += std::to_string(n) + "\n";
+    EXPECT_EQ(out, want) << "the manager's saves on the server at the end";
 }
 
 }  // namespace
