@@ -110,6 +110,35 @@ protected:
         EXPECT_EQ(twoWritable_, 0) << sequence << ": two nodes took writes at once";
         EXPECT_GT(samples_, 0) << sequence;
     }
+
+    // The training room saves one run (numbered `historyNo`) at a node's address added later,
+    // its password given for that host too, with the certificate checked there.
+    void SaveFromTheRoomAt(const std::string& added, int historyNo) {
+        const std::string pass = solvane::test::Slurp(root_ + "/room/var/pgpass");
+        const std::string line = pass.substr(0, pass.find('\n'));
+        const std::string newPass = root_ + "/room/var/pgpass.new";
+        std::ofstream(newPass) << added << line.substr(line.find(':')) << "\n";
+        ::chmod(newPass.c_str(), 0600);
+        const char* was = std::getenv("PGPASSFILE");
+        const std::string kept = was ? was : "";
+        ::setenv("PGPASSFILE", newPass.c_str(), 1);
+        platform::ServerTarget t;
+        t.hosts = added;
+        t.port = "5432";
+        t.database = "velmora";
+        t.user = roomUser_;
+        t.connectTimeout = 5;
+        PGconn* c = platform::ConnectServer(t);
+        EXPECT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+        int no = 0;
+        std::string warning;
+        if (PQstatus(c) == CONNECTION_OK) {
+            PQsetNoticeReceiver(c, KeepWarning, &warning);
+            EXPECT_TRUE(SaveRun(c, historyNo, 1, &no, &warning)) << PQerrorMessage(c) << warning;
+        }
+        PQfinish(c);
+        ::setenv("PGPASSFILE", kept.c_str(), 1);
+    }
 };
 
 TEST_F(EngineMachines, TheServersCablePulledAndPutBackAfterTheFailover) {
@@ -544,31 +573,7 @@ TEST_F(EngineMachines, AServerServedAtANewAddressIsReachedThereWithItsCertificat
     ASSERT_EQ(Admin(Server(), {"network", "serve", Server().node.address + "," + added}, &out), 0)
         << out;
     EXPECT_NE(out.find("新しいアドレスで作り直しました"), std::string::npos) << out;
-    // The training room's machine, its password given for that host too.
-    const std::string pass = solvane::test::Slurp(root_ + "/room/var/pgpass");
-    const std::string line = pass.substr(0, pass.find('\n'));
-    const std::string newPass = root_ + "/room/var/pgpass.new";
-    std::ofstream(newPass) << added << line.substr(line.find(':')) << "\n";
-    ::chmod(newPass.c_str(), 0600);
-    const char* was = std::getenv("PGPASSFILE");
-    const std::string kept = was ? was : "";
-    ::setenv("PGPASSFILE", newPass.c_str(), 1);
-    platform::ServerTarget t;
-    t.hosts = added;
-    t.port = "5432";
-    t.database = "velmora";
-    t.user = roomUser_;
-    t.connectTimeout = 5;
-    PGconn* c = platform::ConnectServer(t);
-    EXPECT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
-    int no = 0;
-    std::string warning;
-    if (PQstatus(c) == CONNECTION_OK) {
-        PQsetNoticeReceiver(c, KeepWarning, &warning);
-        EXPECT_TRUE(SaveRun(c, 4999, 1, &no, &warning)) << PQerrorMessage(c) << warning;
-    }
-    PQfinish(c);
-    ::setenv("PGPASSFILE", kept.c_str(), 1);
+    SaveFromTheRoomAt(added, 4999);
 }
 
 // The standby, the server after a switchover and holding the CA from the kit, served at an
@@ -601,28 +606,7 @@ TEST_F(EngineMachines, TheStandbyServedAtANewAddressRenewsOnlyItsOwnEngineCertif
     EXPECT_NE(out.find("新しいアドレスで作り直しました"), std::string::npos) << out;
     EXPECT_TRUE(EngineTakes(off, others)) << "the server's node's certificate was taken back";
     EXPECT_FALSE(EngineTakes(off, before)) << "the standby's replaced certificate is still good";
-    const std::string pgpass = solvane::test::Slurp(root_ + "/room/var/pgpass");
-    const std::string line = pgpass.substr(0, pgpass.find('\n'));
-    const std::string newPass = root_ + "/room/var/pgpass.new";
-    std::ofstream(newPass) << added << line.substr(line.find(':')) << "\n";
-    ::chmod(newPass.c_str(), 0600);
-    const char* was = std::getenv("PGPASSFILE");
-    const std::string kept = was ? was : "";
-    ::setenv("PGPASSFILE", newPass.c_str(), 1);
-    platform::ServerTarget t;
-    t.hosts = added;
-    t.port = "5432";
-    t.database = "velmora";
-    t.user = roomUser_;
-    t.connectTimeout = 5;
-    PGconn* c = platform::ConnectServer(t);
-    EXPECT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
-    int no = 0;
-    std::string warning;
-    PQsetNoticeReceiver(c, KeepWarning, &warning);
-    EXPECT_TRUE(SaveRun(c, 4998, 1, &no, &warning)) << PQerrorMessage(c) << warning;
-    PQfinish(c);
-    ::setenv("PGPASSFILE", kept.c_str(), 1);
+    SaveFromTheRoomAt(added, 4998);
 }
 
 // The standby's machine given an address of its own later: the server makes its engine's
