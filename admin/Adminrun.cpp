@@ -66,6 +66,12 @@ CToolResult RunTool(const std::vector<std::string>& argv, const std::string& inp
 
 namespace {
 
+// How often a tool's end is looked for while its pipes are quiet; once it has ended, how long a
+// quiet pipe is waited on and at most how many reads are taken before the rest is left.
+constexpr int kCheckEndMs = 200;
+constexpr int kQuietAfterEndMs = 50;
+constexpr int kRoundsAfterEnd = 1000;
+
 CToolResult Spawn(const std::vector<std::string>& argv, const std::string& input, int stdinOwner,
                   const std::function<void(const std::string&)>& onLine) {
     CToolResult result;
@@ -106,15 +112,27 @@ CToolResult Spawn(const std::vector<std::string>& argv, const std::string& input
     int inFd = in[1];
     if (input.empty()) ::close(inFd), inFd = -1;
     bool outOpen = true, errOpen = true;
+    // A tool that starts a server of its own (pg_ctl, the engine's keeper) may leave it holding
+    // the pipes after the tool has ended: once the tool is gone, what is left to read is taken
+    // and the rest is not waited for, or the program would wait as long as that server runs.
+    bool ended = false;
+    int status = 0, roundsAfterEnd = 0;
     while (outOpen || errOpen || inFd >= 0) {
+        if (!ended && ::waitpid(pid, &status, WNOHANG) == pid) ended = true;
+        if (ended && ++roundsAfterEnd > kRoundsAfterEnd) break;
         pollfd fds[3];
         int n = 0, iOut = -1, iErr = -1, iIn = -1;
         if (outOpen) fds[iOut = n++] = {out[0], POLLIN, 0};
         if (errOpen) fds[iErr = n++] = {err[0], POLLIN, 0};
         if (inFd >= 0) fds[iIn = n++] = {inFd, POLLOUT, 0};
-        if (::poll(fds, n, -1) < 0) {
+        const int ready = ::poll(fds, n, ended ? kQuietAfterEndMs : kCheckEndMs);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             break;
+        }
+        if (ready == 0) {
+            if (ended) break;
+            continue;
         }
         char buf[8192];
         const auto drain = [&](int i, int fd, std::string& to, bool& open) {
@@ -141,8 +159,7 @@ CToolResult Spawn(const std::vector<std::string>& argv, const std::string& input
     }
     ::close(out[0]), ::close(err[0]);
     if (inFd >= 0) ::close(inFd);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (!ended && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;

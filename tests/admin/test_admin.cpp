@@ -1,8 +1,11 @@
 // The administration program's own parts: its catalogue, its state file, its table of commands.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <set>
+#include <string>
 
+#include "admin/Adminrun.h"
 #include "admin/Commands.h"
 #include "admin/Installstate.h"
 #include "admin/Messages.h"
@@ -50,6 +53,33 @@ TEST(AdminCommands, NamesAreUnique) {
         std::set<std::string> names;
         for (const auto& c : g.Commands()) EXPECT_TRUE(names.insert(c.Name).second) << c.Name;
         EXPECT_FALSE(names.empty()) << g.Name;
+    }
+}
+
+// A tool that starts a server of its own leaves it holding the tool's pipes (as pg_ctl and the
+// engine's keeper can): the program takes all the tool wrote and its status, and does not wait
+// for that server, which is still running when the tool's result is back.
+TEST(AdminRun, AToolsOwnServerHoldingItsPipesDoesNotHoldTheProgram) {
+    struct Case {
+        const char* script;
+        int status;
+        size_t written;  // bytes the tool itself wrote before the line with the server's number
+    };
+    const Case cases[] = {
+        {"sleep 300 & echo $!", 0, 0},
+        {"sleep 300 & echo $!; exit 3", 3, 0},
+        {"yes x | head -c 300000; echo; sleep 300 & echo $!", 0, 300001},
+        {"sleep 300 >&2 & echo $!", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const admin::CToolResult r = admin::RunTool({"sh", "-c", c.script});
+        EXPECT_EQ(r.Status, c.status);
+        ASSERT_GT(r.Out.size(), c.written) << r.Out.size();
+        EXPECT_EQ(r.Out.find_first_not_of("x\n"), c.written);
+        const pid_t server = static_cast<pid_t>(std::stol(r.Out.substr(c.written)));
+        EXPECT_EQ(::kill(server, 0), 0) << "the tool's server had ended: it was waited for";
+        ::kill(server, SIGKILL);
     }
 }
 
