@@ -622,8 +622,12 @@ TEST_F(FormMainTest, TheReloadAfterALogoutNeverHoldsTheWindowWhenTheServerIsSile
     FakeStore* templates = store.get();
     CDBMain::Instance()->SetFingerStore(std::move(store));
     Start();
-    ASSERT_TRUE(form->TimerFinger->isActive());
-    form->TimerFingerTimer();  // the first reload, while the server answers
+    // The first reload, by its own timer, while the server answers (on a busy machine the timer
+    // may fire while the window is still being shown).
+    const auto reloaded = [&] {
+        return !form->TimerFinger->isActive() && !form->FingerReloadRunning();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(reloaded, 20000));
     Login("admin", QString::fromStdString(adminPassword));
     ASSERT_TRUE(form->LoggedIn());
     const int recreated = templates->recreated;
@@ -638,15 +642,15 @@ TEST_F(FormMainTest, TheReloadAfterALogoutNeverHoldsTheWindowWhenTheServerIsSile
     rec.QueueAnswer(MsgResult::Yes);
     ASSERT_TRUE(solvane::test::Press(form->BitBtnLogout));
     ASSERT_FALSE(form->LoggedIn());
-    ASSERT_TRUE(form->TimerFinger->isActive());
     const int startsBefore = Reader().starts;
+    // The logout's reload starts by its own timer; the window answers while it waits.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->FingerReloadRunning(); }, 5000))
+        << "the reload ran on the window's thread";
     QElapsedTimer held;
     held.start();
-    form->TimerFingerTimer();  // its 10 ms, now
-    EXPECT_LT(held.elapsed(), 1000) << "the window's thread was held";
-    ASSERT_TRUE(form->FingerReloadRunning());
     EXPECT_TRUE(solvane::test::Type(form->EditUserID, QStringLiteral("admin")));
     Pump();
+    EXPECT_LT(held.elapsed(), 1000) << "the window's thread was held";
     EXPECT_EQ(form->EditUserID->text(), QStringLiteral("admin"));
     EXPECT_TRUE(form->FingerReloadRunning()) << "the silent server was not waited for";
 
@@ -664,8 +668,7 @@ TEST_F(FormMainTest, TheReloadAfterALogoutNeverHoldsTheWindowWhenTheServerIsSile
     ASSERT_TRUE(form->LoggedIn()) << (rec.Count() ? rec.Last().text.toStdString() : "");
     rec.QueueAnswer(MsgResult::Yes);
     ASSERT_TRUE(solvane::test::Press(form->BitBtnLogout));
-    form->TimerFingerTimer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->FingerReloadRunning(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(reloaded, 20000));
     Pump();
     EXPECT_EQ(templates->recreated, recreated + 1);
 }
