@@ -388,7 +388,7 @@ void TFormMain::ConnectAndArm() {
         }
     }
     if (ok) {
-        TimerFinger->start(10);
+        TimerFinger->start(FingerReloadDelayMs);
         EditUserID->setEnabled(true);
         EditPassword->setEnabled(true);
         UpdateLoginButton();
@@ -526,7 +526,7 @@ void TFormMain::ActionLogoutExecute() {
         EditUserID->setFocus();
         CloseHosted();
         quietFingerReload_ = true;
-        TimerFinger->start(10);
+        TimerFinger->start(FingerReloadDelayMs);
         LabelFingerConnect->setVisible(reader_->GetDeviceCount() != 0);
     } catch (...) {
         ShowErrorFor(std::current_exception());

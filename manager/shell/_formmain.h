@@ -180,6 +180,9 @@ public:
     QFrame* PanelMain;
     QStatusBar* StatusBar1;
     QTimer* TimerFinger;
+    // How long after the login panel shows the reader's templates are read again. A test that
+    // drives the reload itself sets it long, so a busy machine cannot fire it first.
+    static inline int FingerReloadDelayMs = 10;
     // Looks at the reader while nobody is logged in: its plug events come only while a capture
     // listens, and none does while the server is away.
     QTimer* TimerReaderLook;

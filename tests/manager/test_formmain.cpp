@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "manager/shell/Childforminfo.h"
 #include "manager/shell/Dbmain.h"
@@ -435,7 +436,10 @@ TEST_F(FormMainTest, AdminLogsInHostsOneScreenAtATimeAndLogsOut) {
     mtest::Push(form->BitBtnLogout);
     EXPECT_TRUE(form->LoggedIn());
     rec.QueueAnswer(MsgResult::Yes);
+    // The reload the logout arms, looked at before it fires (a busy machine might fire 10 ms).
+    const int delay = std::exchange(TFormMain::FingerReloadDelayMs, 3600 * 1000);
     mtest::Push(form->BitBtnLogout);
+    TFormMain::FingerReloadDelayMs = delay;
     EXPECT_FALSE(form->LoggedIn());
     EXPECT_EQ(form->HostedScreen(), nullptr);
     EXPECT_EQ(log.back(), "freed K3");

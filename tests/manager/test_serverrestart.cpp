@@ -312,7 +312,10 @@ TEST_F(ServerRestartTest, WithTheServerStoppedEachActionReportsOnceAndLoginNever
     // Logout works and nothing follows it, the reload of the templates included.
     rec.Clear();
     rec.QueueAnswer(platform::MsgResult::Yes);
+    // The reload the logout arms, fired here (a busy machine might fire its 10 ms first).
+    const int delay = std::exchange(TFormMain::FingerReloadDelayMs, 3600 * 1000);
     mtest::Push(form->BitBtnLogout);
+    TFormMain::FingerReloadDelayMs = delay;
     ASSERT_TRUE(form->TimerFinger->isActive());
     form->TimerFingerTimer();  // its interval, now
     Pump();
