@@ -186,11 +186,14 @@ TEST(JapaneseDialogs, ThePrinterPropertiesAreJapaneseInEveryTab) {
             }
         // Unit symbols (mm, in, pt, pc) are no English words.
         static const QRegularExpression units(QStringLiteral("(?<=[\\d\\s(])(mm|in|pt|pc)\\b"));
-        for (QComboBox* c : w->findChildren<QComboBox*>())
+        for (QComboBox* c : w->findChildren<QComboBox*>()) {
+            // The queues' own names, which other tests add and take away while this one runs.
+            if (c->objectName() == QLatin1String("printers")) continue;
             for (int i = 0; i < c->count(); ++i)
                 if (solvane::test::IsEnglishText(
                         solvane::test::WithoutForeignTexts(c->itemText(i)).remove(units)))
                     english << c->objectName() + ": " + c->itemText(i);
+        }
     };
     QTimer poll;
     poll.setInterval(5);
