@@ -2,12 +2,14 @@
 // Small helpers the people screens share to build their components.
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
+#include <algorithm>
 #include <type_traits>
 
 #include "manager/shell/Dbaccess.h"
@@ -33,6 +35,23 @@ inline QLabel* Label(QWidget* parent, const QString& text, int x, int y, const c
     l->move(x, y);
     l->adjustSize();
     return l;
+}
+
+// A label of its own, measured, just after a frame's title: the style cuts a longer title by its
+// own measure. Names the person a record of no known person stores, so nobody takes it for the
+// patient's own.
+inline QLabel* MakeBesideTitle(QGroupBox* frame, const char* name) {
+    auto* l = Make<QLabel>(frame, name, 0, 0, 0, 0);
+    l->setAutoFillBackground(true);  // over the frame's line, as the title is
+    l->hide();
+    return l;
+}
+inline void ShowBesideTitle(QGroupBox* frame, QLabel* label, const QString& text) {
+    label->setText(text);
+    const QSize size = label->sizeHint();
+    const int x = 8 + label->fontMetrics().horizontalAdvance(frame->title() + QStringLiteral("　"));
+    label->setGeometry(x, 0, std::min(size.width(), frame->width() - x), size.height());
+    label->show();
 }
 
 inline QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int x, int y,

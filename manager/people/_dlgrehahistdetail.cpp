@@ -23,8 +23,9 @@ TDlgRehaHistDetail::TDlgRehaHistDetail(QWidget* owner)
     setObjectName("DlgRehaHistDetail");
     setWindowTitle(QStringLiteral("認知症リハビリ履歴"));
     setFixedSize(665, 462);
-    auto* g = Make<QGroupBox>(this, "GroupBox1", 8, 6, 649, 410);
+    QGroupBox* g = GroupBox1 = Make<QGroupBox>(this, "GroupBox1", 8, 6, 649, 410);
     g->setTitle(QStringLiteral("認知症リハビリ履歴 訓練内容"));
+    LabelOtherPerson = MakeBesideTitle(g, "LabelOtherPerson");
     Label(g, QStringLiteral("日付："), 14, 26);
     LabelDate = Make<QLabel>(g, "LabelDate", 60, 26, 100, 18);
     LabelDate->setText(QStringLiteral("yyyy/mm/dd"));
@@ -155,6 +156,10 @@ void TDlgRehaHistDetail::ButtonCommentUpdClick() {
     } catch (...) {
         ShowErrorFor(std::current_exception());
     }
+}
+
+void TDlgRehaHistDetail::ShowOtherPerson(const QString& person) {
+    ShowBesideTitle(GroupBox1, LabelOtherPerson, person);
 }
 
 }  // namespace manager

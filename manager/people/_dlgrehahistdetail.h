@@ -5,6 +5,7 @@
 
 #include "manager/shell/Dbaccess.h"
 
+class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -17,6 +18,9 @@ class TDlgRehaHistDetail : public QDialog {
 public:
     explicit TDlgRehaHistDetail(QWidget* owner);
 
+    QGroupBox* GroupBox1;
+    // The person a session of no known person names, beside the frame's title.
+    QLabel* LabelOtherPerson;
     QLabel* LabelDate;
     QLabel* LabelStartTime;
     QLabel* LabelStopTime;
@@ -37,6 +41,9 @@ public:
 
     void ShowGroupTraining(const std::string& userId, const std::string& groupHistoryNo);
     void ButtonCommentUpdClick();
+    // Names, beside the frame's title, the person a session of no known person names (as the
+    // karte lists it), so nobody takes it for the patient's own.
+    void ShowOtherPerson(const QString& person);
 };
 
 }  // namespace manager

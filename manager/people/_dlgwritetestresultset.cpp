@@ -70,9 +70,7 @@ TDlgPaperTestResultSet::TDlgPaperTestResultSet(QWidget* owner, int mode)
     LabelDateNote->setWordWrap(true);
     LabelDateNote->setStyleSheet(QStringLiteral("color: #c00000;"));
     LabelDateNote->hide();
-    LabelOtherPerson = Make<QLabel>(g, "LabelOtherPerson", 0, 0, 0, 0);
-    LabelOtherPerson->setAutoFillBackground(true);  // over the frame's line, as the title is
-    LabelOtherPerson->hide();
+    LabelOtherPerson = MakeBesideTitle(g, "LabelOtherPerson");
     BitBtnSet = Button(this, "BitBtnSet", QStringLiteral("OK"), 366, 288);
     BitBtnCancel = Button(this, "BitBtnCancel", QStringLiteral("キャンセル"), 464, 288);
     BitBtnCancel->setShortcut(Qt::Key_Escape);
@@ -122,15 +120,7 @@ void TDlgPaperTestResultSet::ShowStoredDate(const std::optional<std::string>& st
 }
 
 void TDlgPaperTestResultSet::ShowOtherPerson(const QString& person) {
-    // Its own label, measured, after the title: the frame's title is cut by the style's own
-    // measure of it.
-    const QFontMetrics fm = LabelOtherPerson->fontMetrics();
-    LabelOtherPerson->setText(person);
-    const QSize size = LabelOtherPerson->sizeHint();
-    const int x = 8 + fm.horizontalAdvance(GroupBox1->title() + QStringLiteral("　"));
-    LabelOtherPerson->setGeometry(x, 0, std::min(size.width(), GroupBox1->width() - x),
-                                  size.height());
-    LabelOtherPerson->show();
+    ShowBesideTitle(GroupBox1, LabelOtherPerson, person);
 }
 
 void TDlgPaperTestResultSet::showEvent(QShowEvent* e) {

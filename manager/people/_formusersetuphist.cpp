@@ -73,6 +73,8 @@ std::string OtherPersonSql() {
 
 // A guided session's number is unique only per person, so its row carries its person too.
 constexpr int kRowPersonRole = Qt::UserRole + 1;
+// How the row names a person other than the karte's own, as its list shows it.
+constexpr int kRowOtherPersonRole = Qt::UserRole + 2;
 
 // The key of the chosen row; empty when none is chosen.
 QVariantList ChosenKey(QTreeWidget* list) {
@@ -872,6 +874,8 @@ void TFormUserSetup::LoadRehaHistPage(int page) {
                  Q(q.FieldByName("TrainerFullName").AsString()), mark + Q(OneLineComment(m.Lines))},
                 q.FieldByName("GroupHistoryNo").AsInteger());
             row->setData(0, kRowPersonRole, Q(q.FieldByName("UserID").AsString()));
+            if (!q.FieldByName("OtherPerson").IsNull())
+                row->setData(0, kRowOtherPersonRole, Q(q.FieldByName("OtherPerson").AsString()));
             if (!date.empty() && !IsStoredDate(date)) row->setToolTip(0, StoredDateTip(date));
         }
         UpdateRehaButtons();
@@ -890,6 +894,9 @@ void TFormUserSetup::BitBtnRehaDetailClick() {
         TDlgRehaHistDetail dlg(this);
         dlg.ShowGroupTraining(S(sel.front()->data(0, kRowPersonRole).toString()),
                               std::to_string(sel.front()->data(0, Qt::UserRole).toInt()));
+        if (const QString other = sel.front()->data(0, kRowOtherPersonRole).toString();
+            !other.isEmpty())
+            dlg.ShowOtherPerson(other);
         dlg.exec();
     }
     LoadRehaHistPage(rhPager_->Page());

@@ -355,11 +355,14 @@ TEST_F(KarteTest, AnOrphanSessionSharingThePatientsNumberOpensAndSavesItsOwnRow)
         int user;
         QString date, comment;
         int runs;
+        QString frame;  // the person named beside the dialog's frame title
     } cases[] = {
         // newest first
-        {0, QStringLiteral("2024/03/03　利用者 不明"), QStringLiteral("不明の人"), 3},
-        {1000, QStringLiteral("2024/03/02　利用者 1000（登録値）"), QStringLiteral("他の人"), 2},
-        {10, QStringLiteral("2024/03/01"), QStringLiteral("本人"), 1},
+        {0, QStringLiteral("2024/03/03　利用者 不明"), QStringLiteral("不明の人"), 3,
+         QStringLiteral("利用者 不明")},
+        {1000, QStringLiteral("2024/03/02　利用者 1000（登録値）"), QStringLiteral("他の人"), 2,
+         QStringLiteral("利用者 1000（登録値）")},
+        {10, QStringLiteral("2024/03/01"), QStringLiteral("本人"), 1, QString()},
     };
     ASSERT_EQ(f->ListRehabiliHist->topLevelItemCount(), 3);
     EXPECT_EQ(f->PanelRHPage->text(), "001/001");
@@ -372,13 +375,21 @@ TEST_F(KarteTest, AnOrphanSessionSharingThePatientsNumberOpensAndSavesItsOwnRow)
         EXPECT_EQ(row->text(5), c.comment);
         ASSERT_TRUE(solvane::test::Press(f->ListRehabiliHist->viewport(),
                                          f->ListRehabiliHist->visualItemRect(row).center()));
-        QString shown;
+        QString shown, frame;
         int runs = -1;
+        bool shownWhole = false;
         OnNextModal([&](QWidget* w) {
             auto* d = qobject_cast<TDlgRehaHistDetail*>(w);
             ASSERT_NE(d, nullptr);
             shown = d->MemoComment->toPlainText();
             runs = d->ListRehabiliHist->topLevelItemCount();
+            const QLabel* l = d->LabelOtherPerson;
+            frame = l->isVisibleTo(d) ? l->text() : QString();
+            shownWhole =
+                l->isVisibleTo(d) && l->width() >= l->sizeHint().width() &&
+                d->GroupBox1->rect().contains(l->geometry()) &&
+                l->x() > d->GroupBox1->fontMetrics().horizontalAdvance(d->GroupBox1->title());
+            Shot(d, ("session-dialog-" + std::to_string(c.user)).c_str());
             EXPECT_TRUE(solvane::test::Type(d->MemoComment, QStringLiteral("、見た")));
             rec.QueueAnswer(Yes());
             EXPECT_TRUE(solvane::test::Press(d->ButtonCommentUpd));
@@ -387,6 +398,8 @@ TEST_F(KarteTest, AnOrphanSessionSharingThePatientsNumberOpensAndSavesItsOwnRow)
         ASSERT_TRUE(solvane::test::Press(f->BitBtnRehaDetail));
         EXPECT_EQ(shown, c.comment);
         EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(frame, c.frame);
+        EXPECT_EQ(shownWhole, !c.frame.isEmpty());
         EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
     }
     EXPECT_EQ(S("SELECT string_agg(UserID || ':' || Comment, '|' ORDER BY UserID) FROM "
