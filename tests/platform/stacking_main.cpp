@@ -188,8 +188,11 @@ bool Managed(QWidget* w) {
 }
 
 bool Settled(QWidget* w) {
-    return Managed(w) && WindowManagerCaughtUp(w) &&
-           QTest::qWaitFor([w] { return w->isActiveWindow(); }, 10000);
+    if (!Managed(w) || !WindowManagerCaughtUp(w)) return false;
+    // The window manager may keep a new window from the focus (it judges by the time of the last
+    // input, which a test has not given): then it is asked, as a person's click on it would.
+    if (!w->isActiveWindow()) w->activateWindow();
+    return QTest::qWaitFor([w] { return w->isActiveWindow(); }, 20000);
 }
 
 // The window manager's check window names itself, as the window manager
