@@ -37,6 +37,21 @@ const std::string kMenuSelect =
 
 }  // namespace
 
+namespace {
+
+// The columns every menu list reads; the patient's two are filled by the list that has them.
+CTrainingMenuListRow MenuRowOf(CQuery& q) {
+    return {q.FieldByName("TrainingGroupID").AsInteger(),
+            q.FieldByName("SortNo").AsInteger(),
+            q.FieldByName("Name").AsString(),
+            q.FieldByName("Note").AsString(),
+            q.FieldByName("UsedName").AsString(),
+            "",
+            ""};
+}
+
+}  // namespace
+
 std::vector<CTrainingMenuListRow> CDBTrainingMenu::ListMenus(int attribute) {
     query_.Close();
     // The recommended menus' list also holds the menus no other list shows, each marked with
@@ -58,13 +73,7 @@ std::vector<CTrainingMenuListRow> CDBTrainingMenu::ListMenus(int attribute) {
     query_.Open();
     std::vector<CTrainingMenuListRow> rows;
     for (query_.First(); !query_.Eof(); query_.Next()) {
-        CTrainingMenuListRow r{query_.FieldByName("TrainingGroupID").AsInteger(),
-                               query_.FieldByName("SortNo").AsInteger(),
-                               query_.FieldByName("Name").AsString(),
-                               query_.FieldByName("Note").AsString(),
-                               query_.FieldByName("UsedName").AsString(),
-                               "",
-                               ""};
+        CTrainingMenuListRow r = MenuRowOf(query_);
         r.StoredAttribute = query_.FieldByName("AttributeName").AsString();
         rows.push_back(std::move(r));
     }
@@ -92,13 +101,7 @@ std::vector<CTrainingMenuListRow> CDBTrainingMenu::ListPatientMenus() {
     query_.Open();
     std::vector<CTrainingMenuListRow> rows;
     for (query_.First(); !query_.Eof(); query_.Next()) {
-        CTrainingMenuListRow r{query_.FieldByName("TrainingGroupID").AsInteger(),
-                               query_.FieldByName("SortNo").AsInteger(),
-                               query_.FieldByName("Name").AsString(),
-                               query_.FieldByName("Note").AsString(),
-                               query_.FieldByName("UsedName").AsString(),
-                               "",
-                               ""};
+        CTrainingMenuListRow r = MenuRowOf(query_);
         r.PatientID = query_.FieldByName("PatientUserID").AsString();
         r.PatientName = query_.FieldByName("UnknownPatient").IsNull()
                             ? query_.FieldByName("PatientName").AsString() + "（" +

@@ -111,9 +111,9 @@ protected:
         EXPECT_GT(samples_, 0) << sequence;
     }
 
-    // The training room saves one run (numbered `historyNo`) at a node's address added later,
-    // its password given for that host too, with the certificate checked there.
-    void SaveFromTheRoomAt(const std::string& added, int historyNo) {
+    // The training room connects to a node at an address added later, its password given for
+    // that host too, with the certificate checked there; with `historyNo`, it saves that run.
+    void ReachFromTheRoomAt(const std::string& added, int historyNo = 0) {
         const std::string pass = solvane::test::Slurp(root_ + "/room/var/pgpass");
         const std::string line = pass.substr(0, pass.find('\n'));
         const std::string newPass = root_ + "/room/var/pgpass.new";
@@ -132,7 +132,7 @@ protected:
         EXPECT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
         int no = 0;
         std::string warning;
-        if (PQstatus(c) == CONNECTION_OK) {
+        if (historyNo && PQstatus(c) == CONNECTION_OK) {
             PQsetNoticeReceiver(c, KeepWarning, &warning);
             EXPECT_TRUE(SaveRun(c, historyNo, 1, &no, &warning)) << PQerrorMessage(c) << warning;
         }
@@ -573,7 +573,7 @@ TEST_F(EngineMachines, AServerServedAtANewAddressIsReachedThereWithItsCertificat
     ASSERT_EQ(Admin(Server(), {"network", "serve", Server().node.address + "," + added}, &out), 0)
         << out;
     EXPECT_NE(out.find("新しいアドレスで作り直しました"), std::string::npos) << out;
-    SaveFromTheRoomAt(added, 4999);
+    ReachFromTheRoomAt(added, 4999);
 }
 
 // The standby, the server after a switchover and holding the CA from the kit, served at an
@@ -606,7 +606,7 @@ TEST_F(EngineMachines, TheStandbyServedAtANewAddressRenewsOnlyItsOwnEngineCertif
     EXPECT_NE(out.find("新しいアドレスで作り直しました"), std::string::npos) << out;
     EXPECT_TRUE(EngineTakes(off, others)) << "the server's node's certificate was taken back";
     EXPECT_FALSE(EngineTakes(off, before)) << "the standby's replaced certificate is still good";
-    SaveFromTheRoomAt(added, 4998);
+    ReachFromTheRoomAt(added, 4998);
 }
 
 // The standby's machine given an address of its own later: the server makes its engine's
@@ -631,24 +631,7 @@ TEST_F(EngineMachines, TheStandbyAtANewAddressGetsItsEngineCertificateFromTheSer
           "postgres");
     out.clear();
     ASSERT_EQ(Admin(off, {"standby", "make", "office.solvane-join"}, &out), 0) << out;
-    const std::string pgpass = solvane::test::Slurp(root_ + "/room/var/pgpass");
-    const std::string line = pgpass.substr(0, pgpass.find('\n'));
-    const std::string newPass = root_ + "/room/var/pgpass.new";
-    std::ofstream(newPass) << added << line.substr(line.find(':')) << "\n";
-    ::chmod(newPass.c_str(), 0600);
-    const char* was = std::getenv("PGPASSFILE");
-    const std::string kept = was ? was : "";
-    ::setenv("PGPASSFILE", newPass.c_str(), 1);
-    platform::ServerTarget t;
-    t.hosts = added;
-    t.port = "5432";
-    t.database = "velmora";
-    t.user = roomUser_;
-    t.connectTimeout = 5;
-    PGconn* c = platform::ConnectServer(t);
-    EXPECT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
-    PQfinish(c);
-    ::setenv("PGPASSFILE", kept.c_str(), 1);
+    ReachFromTheRoomAt(added);
     EXPECT_TRUE(WaitFor([&] { return NodeIs("office", "secondary"); }, 60))
         << platform::EngineStateText(State());
 }
