@@ -48,6 +48,13 @@ protected:
         ASSERT_TRUE(env->Connect());
     }
     CDatabase& Db() { return env->Dm().Database; }
+    // The runs of one guided session, as the karte's session dialog lists them.
+    static void OpenSessionRuns(CQuery& q, const std::string& user, const std::string& group) {
+        TrainingHistorySql s = CCommonFunc::BuildTrainingHistorySql(user, group);
+        q.SQL = s.Select + s.FromOrder;
+        for (auto& p : s.Params) q.Params.push_back(p);
+        q.Open();
+    }
     std::unique_ptr<mtest::ManagerEnv> env;
 };
 
@@ -209,11 +216,8 @@ TEST_F(CommonFuncTest, AGuidedRunOfATrainingNoRowNamesIsListedUnderItsNumber) {
         "TrainingID, GroupHistoryNo, TrainingSecond, Level, Count, ResultMark, ResultTime) VALUES "
         "(1, '20240402', '101500', 1, 1, 3, 42, 2, 10, 85, 1549),"
         "(1, '20240402', '102000', 2, 9999, 3, 30, 1, 7, 61.5, 2000)");
-    TrainingHistorySql s = CCommonFunc::BuildTrainingHistorySql("1", "3");
     CQuery q(&env->Dm().Database);
-    q.SQL = s.Select + s.FromOrder;
-    for (auto& p : s.Params) q.Params.push_back(p);
-    q.Open();
+    OpenSessionRuns(q, "1", "3");
     ASSERT_EQ(q.RecordCount(), 2);
     q.Next();
     EXPECT_EQ(q.FieldByName("TrainingName").AsString(), "9999（登録値）");
@@ -234,11 +238,8 @@ TEST_F(CommonFuncTest, GuidedTrainingRunsShowWholeScoresByFloor) {
         "(1, '20240402', '101500', 1, 1, 3, 42, 2, 10, 85, 1549),"
         "(1, '20240402', '101000', 2, 1, 3, 30, 99, 5, 84.99, 2000),"
         "(1, '20240402', '103000', 3, 1, 4, 30, 1, 5, 10, 2000)");
-    TrainingHistorySql s = CCommonFunc::BuildTrainingHistorySql("1", "3");
     CQuery q(&env->Dm().Database);
-    q.SQL = s.Select + s.FromOrder;
-    for (auto& p : s.Params) q.Params.push_back(p);
-    q.Open();
+    OpenSessionRuns(q, "1", "3");
     ASSERT_EQ(q.RecordCount(), 2);
     // ordered by date and time: the 10:10 run first
     EXPECT_EQ(q.FieldByName("ResultMark").AsString(), "84");
