@@ -523,10 +523,9 @@ TEST_F(TabletImport, AClientSavingForThePatientMeanwhileLosesNothing) {
             S("SELECT COUNT(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE "
               "NOT l.granted AND l.locktype = 'advisory' AND a.datname = current_database()"));
     };
-    auto waitFor = [&](auto&& done) {
-        for (int i = 0; i < 2000 && !done(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return done();
+    auto waitFor = [](const std::function<bool()>& done) {
+        return solvane::test::WaitUntil(done, std::chrono::seconds(10),
+                                        solvane::test::Sleeping(std::chrono::milliseconds(5)));
     };
 
     manager::CTabletFile f;
