@@ -65,6 +65,34 @@ bool EngineTakes(const Machine& judge, const std::string& certificate) {
                        engine + "/crl.pem", certificate}) == 0;
 }
 
+// Whether the engine's settings file of `from`, copied onto `on` (a rewind or a base backup
+// copies it), names on's own CA, revocation list, certificate and key as on's database reads
+// them, from its data folder.
+::testing::AssertionResult CopyNamesOwnFiles(const Machine& from, const Machine& on) {
+    const std::filesystem::path data = on.node.var + "/pg/data";
+    const std::string conf =
+        solvane::test::Slurp(from.node.var + "/pg/data/postgresql-auto-failover.conf");
+    const std::pair<const char*, std::string> own[] = {
+        {"ssl_ca_file", platform::EngineCa(on.node)},
+        {"ssl_crl_file", platform::EngineCrl(on.node)},
+        {"ssl_cert_file", platform::EngineCert(on.node)},
+        {"ssl_key_file", platform::EngineKey(on.node)}};
+    for (const auto& [key, file] : own) {
+        const std::string head = std::string("\n") + key + " = '";
+        const size_t at = conf.find(head);
+        if (at == std::string::npos)
+            return ::testing::AssertionFailure() << from.node.name << "'s file sets no " << key;
+        const size_t begin = at + head.size();
+        const std::filesystem::path named = conf.substr(begin, conf.find('\'', begin) - begin);
+        const std::filesystem::path read = named.is_absolute() ? named : data / named;
+        if (!std::filesystem::equivalent(read, file))
+            return ::testing::AssertionFailure()
+                   << key << " of " << from.node.name << "'s file is " << named << ", read on "
+                   << on.node.name << " as " << read << ", not its own " << file;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 class EngineMachines : public ::testing::Test, protected solvane::test::EngineHost {
 protected:
     void SetUp() override {
@@ -463,6 +491,14 @@ TEST_F(EngineMachines, TheMonitorsHealthCheckRoleTouchesNoTable) {
 // Planned work: the server and the standby trade places through the administration program,
 // and back, while the programs save; its status says who is the server in Japanese.
 TEST_F(EngineMachines, TheTwoNodesTradePlacesThroughTheAdministrationProgram) {
+    // Whichever node a copy comes from, it names the receiving node's own files.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return CopyNamesOwnFiles(Server(), Office()) && CopyNamesOwnFiles(Office(), Server());
+        },
+        30))
+        << CopyNamesOwnFiles(Server(), Office()).message()
+        << CopyNamesOwnFiles(Office(), Server()).message();
     StartSampler();
     StartWriters();
     std::string out;
@@ -1046,6 +1082,9 @@ TEST_F(EngineMachines, TheManagersSavesFollowTheServersLossTheFailoverAndASwitch
     ASSERT_TRUE(
         WaitFor([&] { return NodeIs("server", "secondary") && NodeIs("office", "primary"); }, 400))
         << platform::EngineStateText(State());
+    // Rewound from the office, the old server presents its own certificate from its first start.
+    EXPECT_TRUE(CopyNamesOwnFiles(Server(), Server()));
+    EXPECT_TRUE(CopyNamesOwnFiles(Office(), Server()));
     // The manager started again: the first machine of its list is the standby now and lets it
     // in, but it is not the one that takes writes.
     db.Close();
