@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -133,6 +134,36 @@ inline bool KeyIn(QWidget* field, Qt::Key key, Qt::KeyboardModifiers modifiers =
         !detail::Expect(solvane::test::Press(field), where))
         return false;
     return detail::Expect(solvane::test::Key(field, key, modifiers), where);
+}
+
+// The field's text replaced as a person does: pressed, all of it selected (ctrl+A) and the new
+// text typed over it (an empty text deletes what stood there).
+inline bool TypeOver(QWidget* field, const QString& text,
+                     std::source_location where = std::source_location::current()) {
+    if (!detail::OnView(field, where)) return false;
+    if (!detail::Expect(solvane::test::Press(field), where)) return false;
+    if (!detail::Expect(solvane::test::Key(field, Qt::Key_A, Qt::ControlModifier), where))
+        return false;
+    if (text.isEmpty()) return detail::Expect(solvane::test::Key(field, Qt::Key_Delete), where);
+    return detail::Expect(solvane::test::TypeKeys(field, text), where);
+}
+
+// Text a person pastes (what no keyboard types: a tab, a line break) put on the clipboard and
+// pasted over the field's whole text with ctrl+A, ctrl+V.
+inline bool PasteOver(QWidget* field, const QString& text,
+                      std::source_location where = std::source_location::current()) {
+    if (!detail::OnView(field, where)) return false;
+    QGuiApplication::clipboard()->setText(text);
+    if (!detail::Expect(solvane::test::Press(field), where)) return false;
+    if (!detail::Expect(solvane::test::Key(field, Qt::Key_A, Qt::ControlModifier), where))
+        return false;
+    return detail::Expect(solvane::test::Key(field, Qt::Key_V, Qt::ControlModifier), where);
+}
+
+// The tab of page i pressed, as a person turns to that page.
+inline bool PushTab(QTabWidget* pages, int i,
+                    std::source_location where = std::source_location::current()) {
+    return Push(pages->tabBar(), pages->tabBar()->tabRect(i).center(), where);
 }
 
 }  // namespace mtest

@@ -222,7 +222,7 @@ TEST_F(FormMainTest, UnreachableServerShowsE087ThenTheDialogsHostIsUsed) {
         auto* dlg = qobject_cast<TDlgServerAddr*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         EXPECT_EQ(dlg->EditIPAddr->text(), QStringLiteral("127.0.0.2"));
-        dlg->EditIPAddr->setText(QString::fromStdString(env->Db().host()));
+        mtest::TypeOver(dlg->EditIPAddr, QString::fromStdString(env->Db().host()));
         seen = true;
         mtest::Push(dlg->BitBtnSet);
     });
@@ -256,7 +256,7 @@ TEST_F(FormMainTest, ServerSettingRefusesControlCharactersAndRereadsTheDataSourc
     mtest::OnModalUp([&] {
         auto* dlg = qobject_cast<TDlgServerAddr*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
-        dlg->EditIPAddr->setText(pasted);
+        mtest::PasteOver(dlg->EditIPAddr, pasted);
         ASSERT_EQ(dlg->EditIPAddr->text(), pasted);
         mtest::Push(dlg->BitBtnSet);
         stayed = dlg->isVisible() && dlg->EditIPAddr->text() == pasted;

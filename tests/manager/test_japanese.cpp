@@ -124,7 +124,8 @@ TEST(JapaneseDialogs, EveryDialogTheManagerOpensHasNoEnglishText) {
                 if (b->text().contains(QStringLiteral("オプション"))) mtest::Push(b);
             for (QTabWidget* t : w->findChildren<QTabWidget*>())
                 for (int i = 0; i < t->count(); ++i) {
-                    t->setCurrentIndex(i);
+                    mtest::Push(t->tabBar(), t->tabBar()->tabRect(i).center());
+                    EXPECT_EQ(t->currentIndex(), i) << t->tabText(i).toStdString();
                     QApplication::processEvents();
                     inTabs += EnglishTexts(w);
                     Shot(w, QString("print-dialog-%1.png").arg(i).toUtf8().constData());
@@ -178,7 +179,8 @@ TEST(JapaneseDialogs, ThePrinterPropertiesAreJapaneseInEveryTab) {
         english += EnglishTexts(w);
         for (QTabWidget* t : w->findChildren<QTabWidget*>())
             for (int i = 0; i < t->count(); ++i) {
-                t->setCurrentIndex(i);
+                mtest::Push(t->tabBar(), t->tabBar()->tabRect(i).center());
+                EXPECT_EQ(t->currentIndex(), i) << t->tabText(i).toStdString();
                 QApplication::processEvents();
                 ++tabs;
                 english += EnglishTexts(w);

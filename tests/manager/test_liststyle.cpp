@@ -22,6 +22,7 @@
 #include "manager/people/_formusersetup.h"
 #include "manager/shell/Liststyle.h"
 #include "tests/manager/Peoplefixture.h"
+#include "tests/manager/Screenpress.h"
 #include "tests/support/PersonInput.h"
 
 using namespace manager;
@@ -107,19 +108,17 @@ TEST_F(ListStyleTest, TheChosenRowOfEveryListIsReadableWithOrWithoutTheFocus) {
             if (inCombo) continue;
             const QString name = QString::fromLatin1(screenName) + "_" + list->objectName();
             SCOPED_TRACE(name.toStdString());
-            // A row of plain text in every list, chosen.
+            // A row of plain text in every list (put in as the program fills its lists), pressed.
             QRect row;
             if (auto* tree = qobject_cast<QTreeWidget*>(list)) {
                 tree->clear();
                 auto* item = new QTreeWidgetItem(tree);
                 for (int c = 0; c < tree->columnCount(); ++c)
                     item->setText(c, QStringLiteral("山田　花子"));
-                tree->setCurrentItem(item);
                 row = tree->visualItemRect(item);
             } else if (auto* plain = qobject_cast<QListWidget*>(list)) {
                 plain->clear();
                 plain->addItem(QStringLiteral("さくら苑"));
-                plain->setCurrentRow(0);
                 row = plain->visualItemRect(plain->item(0));
             } else {
                 continue;
@@ -127,6 +126,9 @@ TEST_F(ListStyleTest, TheChosenRowOfEveryListIsReadableWithOrWithoutTheFocus) {
             ++lists;
             list->window()->show();
             list->setVisible(true);
+            row = list->visualRect(list->model()->index(0, 0));  // as laid out on the screen
+            ASSERT_TRUE(mtest::Push(list->viewport(), row.center()));
+            ASSERT_TRUE(list->selectionModel()->isSelected(list->model()->index(0, 0)));
             // With the focus in the list, and with another window in front (a message box,
             // the preview): the second draws the rows inactive.
             for (bool active : {true, false}) {

@@ -361,7 +361,7 @@ TEST_F(ServerRestartTest, TheWrittenTestDialogOpenedWithTheServerAwayReadsItsFul
         dlg.grab().save(QString(dir) + "/writetest-mark-unread.png");
 
     // Still away: OK reads again, fails, and judges nothing.
-    dlg.EditResultMark->setText("25");
+    mtest::TypeOver(dlg.EditResultMark, "25");
     rec.Clear();
     mtest::Push(dlg.BitBtnSet);
     Pump();
@@ -398,7 +398,7 @@ TEST_F(ServerRestartTest, AReadFullMarkStillRefusesAScoreAboveIt) {
     Pump();
     ASSERT_TRUE(dlg.PerfectMarkRead);
     EXPECT_FALSE(dlg.LabelMarkUnread->isVisible());
-    dlg.EditResultMark->setText("31");
+    mtest::TypeOver(dlg.EditResultMark, "31");
     rec.Clear();
     mtest::Push(dlg.BitBtnSet);
     ASSERT_EQ(rec.Count(), 1u);
