@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -109,6 +110,14 @@ inline bool PushRow(QTreeWidget* list, QTreeWidgetItem* row,
         }
     }
     return detail::Expect(solvane::test::Press(list->viewport(), at), where);
+}
+
+// The row `index` chosen in the box as a person chooses: the box pressed, the row pressed in the
+// list that opens.
+inline bool ChooseIn(QComboBox* box, int index,
+                     std::source_location where = std::source_location::current()) {
+    if (!detail::OnView(box, where)) return false;
+    return detail::Expect(solvane::test::Choose(box, index), where);
 }
 
 // Two quick presses, as on a list's row to open it.
