@@ -175,4 +175,22 @@ inline bool PushTab(QTabWidget* pages, int i,
     return Push(pages->tabBar(), pages->tabBar()->tabRect(i).center(), where);
 }
 
+// A page turned to for a walk that reads every page: by its tab where the window shows that tab
+// as one a person can press, in code where it does not (a record's tabs before a record is open,
+// a tab the mode hides or greys), as a person could not reach that page there at all.
+inline void TurnTo(QTabWidget* pages, int i,
+                   std::source_location where = std::source_location::current()) {
+    if (pages->tabBar()->isVisible() && pages->isTabVisible(i) && pages->isTabEnabled(i)) {
+        if (PushTab(pages, i, where))
+            detail::Expect(pages->currentIndex() == i
+                               ? ::testing::AssertionSuccess()
+                               : ::testing::AssertionFailure()
+                                     << "the tab 「" << pages->tabText(i).toStdString()
+                                     << "」 was pressed but its page did not come up",
+                           where);
+    } else {
+        pages->setCurrentIndex(i);
+    }
+}
+
 }  // namespace mtest

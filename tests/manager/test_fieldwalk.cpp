@@ -486,7 +486,7 @@ TEST_F(FieldWalkTest, EveryScreenAndItsDialogsFollowTheOneRule) {
         size_t tabs = 0;
         for (QTabWidget* pages : karte->findChildren<QTabWidget*>())
             for (int i = 0; i < pages->count(); ++i) {
-                mtest::PushTab(pages, i);
+                mtest::TurnTo(pages, i);
                 ++tabs;
                 for (QWidget* w : Walkable(pages->widget(i)))
                     EXPECT_TRUE(walked.count(Path(w)))
@@ -1435,7 +1435,7 @@ TEST_F(FieldWalkTest, EveryNameInAListOrAChoiceIsShownWhole) {
             check(holder, t.What);
             if (auto* pages = holder->findChild<QTabWidget*>())
                 for (int i = 0; i < pages->count(); ++i) {
-                    mtest::PushTab(pages, i);
+                    mtest::TurnTo(pages, i);
                     check(holder, t.What);
                 }
             return false;
@@ -1454,7 +1454,7 @@ TEST_F(FieldWalkTest, EveryNameInAListOrAChoiceIsShownWhole) {
         check(d, qPrintable("dialog " + d->objectName()));
         if (auto* pages = d->findChild<QTabWidget*>())
             for (int i = 0; i < pages->count(); ++i) {
-                mtest::PushTab(pages, i);
+                mtest::TurnTo(pages, i);
                 check(d, qPrintable("dialog " + d->objectName()));
             }
     };
@@ -1473,7 +1473,7 @@ TEST_F(FieldWalkTest, EveryNameInAListOrAChoiceIsShownWhole) {
         open([&](QWidget* holder) {
             auto* pages = holder->findChild<QTabWidget*>();
             for (int tab = pages ? 0 : -1; tab < (pages ? pages->count() : 0); ++tab) {
-                if (pages) mtest::PushTab(pages, tab);
+                if (pages) mtest::TurnTo(pages, tab);
                 for (size_t i = 0; i < Pressable(holder).size(); ++i) presses.emplace_back(tab, i);
             }
             return false;
@@ -1481,7 +1481,7 @@ TEST_F(FieldWalkTest, EveryNameInAListOrAChoiceIsShownWhole) {
         for (const auto& [tab, index] : presses)
             open([&](QWidget* holder) {
                 if (auto* pages = holder->findChild<QTabWidget*>(); pages && tab >= 0)
-                    mtest::PushTab(pages, tab);
+                    mtest::TurnTo(pages, tab);
                 const std::vector<QPushButton*> buttons = Pressable(holder);
                 if (index >= buttons.size()) return false;
                 for (int q = 0; q < 8; ++q) rec.QueueAnswer(ptest::No());

@@ -149,10 +149,8 @@ protected:
     }
     FakeReader& Reader() { return *static_cast<FakeReader*>(form->Reader()); }
     void Login(const QString& id, const QString& pw) {
-        form->EditUserID->clear();
-        form->EditPassword->clear();
-        mtest::TypeInto(form->EditUserID, id);
-        mtest::TypeInto(form->EditPassword, pw);
+        mtest::TypeOver(form->EditUserID, id);
+        mtest::TypeOver(form->EditPassword, pw);
         mtest::Push(form->BitBtnLogin);
         Pump();
     }
@@ -321,7 +319,7 @@ TEST_F(FormMainTest, StaffLogInByIdAndPasswordOthersAreRefused) {
     // Blanks and punctuation are not typed.
     mtest::TypeInto(form->EditUserID, "ad min!");
     EXPECT_EQ(form->EditUserID->text(), QStringLiteral("admin"));
-    form->EditUserID->clear();
+    mtest::TypeOver(form->EditUserID, QString());
 
     const struct {
         const char* id;

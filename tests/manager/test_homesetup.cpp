@@ -25,7 +25,7 @@ protected:
         mtest::TypeOver(f.EditName, QStringLiteral("  ひまわり苑 "));
         mtest::TypeOver(f.EditZip1, zip1);
         mtest::TypeOver(f.EditZip2, zip2);
-        f.ComboPrefecture->setCurrentIndex(pref ? f.ComboPrefecture->findData(13) : -1);
+        if (pref) mtest::ChooseIn(f.ComboPrefecture, f.ComboPrefecture->findData(13));
         mtest::TypeOver(f.EditAddress1, QStringLiteral(" 新宿1-2 "));
         mtest::TypeOver(f.EditTel, QStringLiteral("03-1234-5678"));
     }

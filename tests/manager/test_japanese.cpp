@@ -124,8 +124,7 @@ TEST(JapaneseDialogs, EveryDialogTheManagerOpensHasNoEnglishText) {
                 if (b->text().contains(QStringLiteral("オプション"))) mtest::Push(b);
             for (QTabWidget* t : w->findChildren<QTabWidget*>())
                 for (int i = 0; i < t->count(); ++i) {
-                    mtest::Push(t->tabBar(), t->tabBar()->tabRect(i).center());
-                    EXPECT_EQ(t->currentIndex(), i) << t->tabText(i).toStdString();
+                    mtest::TurnTo(t, i);
                     QApplication::processEvents();
                     inTabs += EnglishTexts(w);
                     Shot(w, QString("print-dialog-%1.png").arg(i).toUtf8().constData());
@@ -144,7 +143,7 @@ TEST(JapaneseDialogs, EveryDialogTheManagerOpensHasNoEnglishText) {
     QWidget host;
     host.resize(300, 60);
     QDateEdit* picker = manager::ui::MakeDatePicker(&host, "DateTimePicker", 8, 8);
-    picker->setDate(QDate(2026, 12, 15));
+    picker->setDate(QDate(2026, 12, 15));  // as a stored day shows: only its form is read
     host.show();
     EXPECT_EQ(picker->text(), QStringLiteral("2026/12/15"));
     // The arrow at the right end opens the calendar.
@@ -174,13 +173,15 @@ TEST(JapaneseDialogs, ThePrinterPropertiesAreJapaneseInEveryTab) {
     QStringList english;
     int tabs = 0;
     bool opened = false;
-    // Every tab made current in turn, each list's entries read.
+    // Every tab made current in turn, each list's entries read; the options that hold the tabs
+    // opened first, as a person opens them.
     auto walk = [&](QWidget* w) {
         english += EnglishTexts(w);
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text().contains(QStringLiteral("オプション"))) mtest::Push(b);
         for (QTabWidget* t : w->findChildren<QTabWidget*>())
             for (int i = 0; i < t->count(); ++i) {
-                mtest::Push(t->tabBar(), t->tabBar()->tabRect(i).center());
-                EXPECT_EQ(t->currentIndex(), i) << t->tabText(i).toStdString();
+                mtest::TurnTo(t, i);
                 QApplication::processEvents();
                 ++tabs;
                 english += EnglishTexts(w);

@@ -126,9 +126,15 @@ TEST_F(ListStyleTest, TheChosenRowOfEveryListIsReadableWithOrWithoutTheFocus) {
             ++lists;
             list->window()->show();
             list->setVisible(true);
-            row = list->visualRect(list->model()->index(0, 0));  // as laid out on the screen
-            ASSERT_TRUE(mtest::Push(list->viewport(), row.center()));
-            ASSERT_TRUE(list->selectionModel()->isSelected(list->model()->index(0, 0)));
+            // Pressed where the screen shows the list; one on a panel this screen has not opened
+            // (a record's, another mode's) is chosen in code, as only its drawing is looked at.
+            const QModelIndex first = list->model()->index(0, 0);
+            row = list->visualRect(first);
+            if (list->isVisible())
+                ASSERT_TRUE(mtest::Push(list->viewport(), row.center()));
+            else
+                list->setCurrentIndex(first);
+            ASSERT_TRUE(list->selectionModel()->isSelected(first));
             // With the focus in the list, and with another window in front (a message box,
             // the preview): the second draws the rows inactive.
             for (bool active : {true, false}) {

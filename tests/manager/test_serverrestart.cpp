@@ -350,10 +350,13 @@ TEST_F(ServerRestartTest, TheWrittenTestDialogOpenedWithTheServerAwayReadsItsFul
     rec.Clear();
     TDlgPaperTestResultSet dlg(nullptr, 1);
     ASSERT_GT(dlg.ComboWriteTest->count(), 0);
-    dlg.ComboWriteTest->setCurrentIndex(0);  // MMSE, full mark 30
     dlg.show();
     Pump();
     ASSERT_EQ(rec.Count(), 1u);  // one box for the opening, however many reads failed
+    rec.Clear();
+    mtest::ChooseIn(dlg.ComboWriteTest, 0);  // MMSE, full mark 30
+    Pump();
+    ASSERT_EQ(rec.Count(), 1u);  // and one for the choice
     EXPECT_EQ(rec.Last().text, away);
     EXPECT_TRUE(dlg.LabelMarkUnread->isVisible());
     EXPECT_FALSE(dlg.PerfectMarkRead);
@@ -393,8 +396,9 @@ TEST_F(ServerRestartTest, AReadFullMarkStillRefusesAScoreAboveIt) {
     if (HasFatalFailure()) return;
     DataModuleDB->OpenWriteTests();
     TDlgPaperTestResultSet dlg(nullptr, 1);
-    dlg.ComboWriteTest->setCurrentIndex(0);
     dlg.show();
+    Pump();
+    mtest::ChooseIn(dlg.ComboWriteTest, 0);
     Pump();
     ASSERT_TRUE(dlg.PerfectMarkRead);
     EXPECT_FALSE(dlg.LabelMarkUnread->isVisible());

@@ -84,6 +84,7 @@ TEST_F(InTempDir, ServerNameIsReadAndWrittenInTheDataSourceFile) {
     char tiny[5];
     server.GetServerName(tiny, sizeof tiny);
     EXPECT_STREQ(tiny, "db-h");  // size-1 bytes and the terminator
+    EXPECT_EQ(server.GetServerName(), "db-host-1") << "a short read cut what is read next";
 
     server.SetServerName(" other host ");
     const std::string file = ReadAll(dir_.filePath("odbc.ini").toStdString());

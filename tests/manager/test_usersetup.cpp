@@ -41,13 +41,13 @@ protected:
         mtest::TypeOver(f.EditKana2, QStringLiteral("イチロウ"));
         mtest::TypeOver(f.EditName1, QStringLiteral("佐藤"));
         mtest::TypeOver(f.EditName2, QStringLiteral("一郎"));
-        f.ComboSex->setCurrentIndex(f.ComboSex->findData(1));
+        mtest::ChooseIn(f.ComboSex, f.ComboSex->findData(1));
         mtest::TypeOver(f.EditYear, "1938");
         mtest::TypeOver(f.EditMonth, "05");
         mtest::TypeOver(f.EditDay, "07");
         if (f.ComboSchool->isVisibleTo(&f))
-            f.ComboSchool->setCurrentIndex(f.ComboSchool->findData(2));
-        if (f.ComboHand->isVisibleTo(&f)) f.ComboHand->setCurrentIndex(f.ComboHand->findData(1));
+            mtest::ChooseIn(f.ComboSchool, f.ComboSchool->findData(2));
+        if (f.ComboHand->isVisibleTo(&f)) mtest::ChooseIn(f.ComboHand, f.ComboHand->findData(1));
         mtest::TypeOver(f.EditLoginID, login);
     }
     void OpenRow(TFormUserSetup& f, int row) {
@@ -75,8 +75,7 @@ TEST_F(UserSetupTest, PatientsAreListedByReadingAndFilteredByInstitutionAndKanaR
     ASSERT_EQ(f->ListUser->topLevelItemCount(), 1);
     EXPECT_EQ(f->ListUser->topLevelItem(0)->text(3), "u3");
     mtest::Push(f->TabUserSelect, f->TabUserSelect->tabRect(0).center());
-    f->ComboListInstitution->setCurrentIndex(f->ComboListInstitution->findData(1));
-    f->ChangeState(1);
+    mtest::ChooseIn(f->ComboListInstitution, f->ComboListInstitution->findData(1));
     EXPECT_EQ(f->ListUser->topLevelItemCount(), 2);
     EXPECT_FALSE(f->BitBtnUserSelect->isEnabled());
     // a new record preselects the filter's institution
@@ -90,7 +89,7 @@ TEST_F(UserSetupTest, RegisteringAPatientStoresAHashAndTheUsersModeValues) {
     auto f = Open(usmUsers);
     mtest::Push(f->BitBtnUserAdd);
     FillPatient(*f, "sato");
-    f->ComboInstitution->setCurrentIndex(0);
+    mtest::ChooseIn(f->ComboInstitution, 0);
     mtest::TypeOver(f->EditPasswd, "pw12");
     mtest::TypeOver(f->EditPasswdConfirm, "pw12");
     rec.QueueAnswer(Yes());
@@ -138,7 +137,7 @@ TEST_F(UserSetupTest, APhotoIsOneWholeJpegOrIsRefusedNamingTheFile) {
     auto f = Open(usmUsers);
     mtest::Push(f->BitBtnUserAdd);
     FillPatient(*f, "sato");
-    f->ComboInstitution->setCurrentIndex(0);
+    mtest::ChooseIn(f->ComboInstitution, 0);
     platform::ScopedFileDialogAnswers dialogs;
     for (const QString& refused : {other, tail}) {
         rec.Clear();
@@ -168,7 +167,7 @@ TEST_F(UserSetupTest, NamesShiftJisCannotHoldAreRefusedBeforeAnythingIsStored) {
     auto f = Open(usmUsers);
     mtest::Push(f->BitBtnUserAdd);
     FillPatient(*f, "sato");
-    f->ComboInstitution->setCurrentIndex(0);
+    mtest::ChooseIn(f->ComboInstitution, 0);
     mtest::TypeOver(f->EditName2, QString::fromUtf8("太郎\xF0\x9F\x98\x80"));
     mtest::Push(f->BitBtnUserIns);
     ASSERT_EQ(rec.Count(), 1u) << "refused before the question";
@@ -372,7 +371,7 @@ TEST_F(UserSetupTest, DeletingTheHighestIdLeavesNothingTheNextPersonCouldInherit
         SCOPED_TRACE(login);
         mtest::Push(f->BitBtnUserAdd);
         FillPatient(*f, login);
-        f->ComboInstitution->setCurrentIndex(0);
+        mtest::ChooseIn(f->ComboInstitution, 0);
         rec.QueueAnswer(Yes());
         mtest::Push(f->BitBtnUserIns);
         EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
@@ -390,7 +389,7 @@ TEST_F(UserSetupTest, DeletingTheHighestIdLeavesNothingTheNextPersonCouldInherit
     AddPerson(2, "keep", "アイ", 1);
     mtest::Push(f->BitBtnUserAdd);
     FillPatient(*f, "new3");
-    f->ComboInstitution->setCurrentIndex(0);
+    mtest::ChooseIn(f->ComboInstitution, 0);
     rec.QueueAnswer(Yes());
     mtest::Push(f->BitBtnUserIns);
     EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
