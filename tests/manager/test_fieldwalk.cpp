@@ -278,7 +278,6 @@ protected:
             "(TrainingGroupID) WHERE g.Deleted = false AND g.TrainingAttribute = 1) t";
         auto menuEditor = [this](TFormTraining*& f) {
             f = static_cast<TFormTraining*>(Screen(cfkTraining));
-            f->ShowTrainingMenus(1);
             if (!Choose(f->ListTraining, -1)) return false;
             mtest::Push(f->BitBtnSelect);
             return f->Detail != nullptr;
@@ -677,7 +676,6 @@ TEST_F(FieldWalkTest, AMenuNoteKeepsItsCrLf) {
     env->Exec(
         "UPDATE mst_TrainingGroup SET Note = E'一行目\\r\\n二行目' WHERE TrainingGroupID = 101");
     auto* f = static_cast<TFormTraining*>(Screen(cfkTraining));
-    f->ShowTrainingMenus(1);
     mtest::PushRow(f->ListTraining, f->ListTraining->topLevelItem(0));
     mtest::Push(f->BitBtnSelect);
     ASSERT_NE(f->Detail, nullptr);
