@@ -931,7 +931,7 @@ TEST_F(KarteTest, AFullMarkNotSetAndAScoreNotKnownAreShownAsNotKnown) {
     ASSERT_TRUE(dlg.LabelMarkUnread->isVisible());
     EXPECT_TRUE(dlg.LabelMarkUnread->text().startsWith(QStringLiteral("満点が設定されていません")))
         << dlg.LabelMarkUnread->text().toStdString();
-    dlg.EditResultMark->setText(QStringLiteral("120"));
+    ASSERT_TRUE(mtest::TypeInto(dlg.EditResultMark, QStringLiteral("120")));
     rec.Clear();
     rec.QueueAnswer(Yes());
     mtest::Push(dlg.BitBtnSet);

@@ -356,7 +356,7 @@ TEST(PersonInput, APressComesAfterWhatTheWindowSystemHadQueued) {
              box->hidePopup();
              return std::shared_ptr<void>();
          }},
-        {"another window just asked to be active",
+        {"a second window shown over it just now",
          [](Window&) {
              auto other = std::make_shared<QWidget>();
              other->resize(200, 100);
