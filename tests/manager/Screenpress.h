@@ -42,10 +42,8 @@ inline bool OnView(QWidget* w, const std::source_location& where) {
         if (!QTest::qWaitForWindowExposed(top))
             return Expect(::testing::AssertionFailure() << "the screen never came up", where);
     }
-    // The window a person turns to is made active first, unless a modal box stands in the way
-    // (the press then finds the box): offscreen, a window made active while the button is held
-    // lets the button go without a click.
-    // Its window has the system's focus too (a closed popup hands it back later).
+    // The window a person turns to is made active first, as a click makes it, unless a modal box
+    // stands in the way (the press then finds the box). Its window has the system's focus too.
     auto active = [top] {
         return top->isActiveWindow() && QGuiApplication::focusWindow() == top->windowHandle();
     };

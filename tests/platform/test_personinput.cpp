@@ -336,4 +336,42 @@ TEST(PersonInput, ARowTheBoxDoesNotHaveFails) {
     EXPECT_FALSE(Choose(nullptr, 0));
 }
 
+// The window system's events already queued reach the program before the press, as they do for
+// a person: a window's activation still on its way must not land while the button is held (the
+// button, losing the focus, would be let go without a click).
+TEST(PersonInput, APressComesAfterWhatTheWindowSystemHadQueued) {
+    const struct Case {
+        const char* what;
+        std::function<std::shared_ptr<void>(Window&)> before;
+    } cases[] = {
+        {"nothing queued", [](Window&) { return std::shared_ptr<void>(); }},
+        {"a list the program opened and closed at once",
+         [](Window& w) {
+             auto* box = new QComboBox(&w.top);
+             box->addItems({QStringLiteral("一"), QStringLiteral("二")});
+             box->setGeometry(20, 140, 200, 28);
+             box->show();
+             EXPECT_TRUE(Press(w.edit));  // the window settled, the focus in it
+             box->showPopup();
+             box->hidePopup();
+             return std::shared_ptr<void>();
+         }},
+        {"a second window shown over it just now",
+         [](Window&) {
+             auto other = std::make_shared<QWidget>();
+             other->resize(200, 100);
+             other->show();
+             return std::shared_ptr<void>(other);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        QSignalSpy clicked(w.button, &QPushButton::clicked);
+        const auto held = c.before(w);
+        EXPECT_TRUE(Press(w.button));
+        EXPECT_EQ(clicked.count(), 1) << "the press reached the button and gave no click";
+    }
+}
+
 }  // namespace

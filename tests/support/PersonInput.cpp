@@ -4,6 +4,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPointingDevice>
@@ -14,6 +15,13 @@
 #include <QWindow>
 #include <algorithm>
 #include <vector>
+
+// Qt delivers the window system's queued events through it (QtGui exports it; its header is
+// not among the public ones).
+class QWindowSystemInterface {
+public:
+    static bool flushWindowSystemEvents(QEventLoop::ProcessEventsFlags flags);
+};
 
 namespace solvane::test {
 namespace {
@@ -137,7 +145,12 @@ struct Aim {
 // screen and has laid out its widgets (a layout places and shows what was put in it by posted
 // events). Only those are let happen first: what else the program posted (a message, a reading
 // of the reader) may come after the press, as it may for a person.
+// The window system's events already on their way come first too: a person's press joins the
+// window system's queue behind them, where the tests' press, delivered at once, would overtake a
+// window's activation still queued and meet it while the button is held (the button, losing the
+// focus, is let go without a click).
 void Settle(QWidget* control) {
+    QWindowSystemInterface::flushWindowSystemEvents(QEventLoop::AllEvents);
     QWidget* top = control->window();
     for (int round = 0; round < 2; ++round) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
