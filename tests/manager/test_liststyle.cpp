@@ -94,7 +94,7 @@ TEST_F(ListStyleTest, TheChosenRowOfEveryListIsReadableWithOrWithoutTheFocus) {
         {"institutions", [] { return new TDlgInstitution(nullptr); }},
         {"rehahistdetail", [] { return new TDlgRehaHistDetail(nullptr); }},
     };
-    int lists = 0;
+    int lists = 0, pressed = 0;
     QWidget other;
     other.resize(100, 100);
     for (const auto& [screenName, make] : screens) {
@@ -130,10 +130,12 @@ TEST_F(ListStyleTest, TheChosenRowOfEveryListIsReadableWithOrWithoutTheFocus) {
             // (a record's, another mode's) is chosen in code, as only its drawing is looked at.
             const QModelIndex first = list->model()->index(0, 0);
             row = list->visualRect(first);
-            if (list->isVisible())
+            if (list->isVisible()) {
                 ASSERT_TRUE(mtest::Push(list->viewport(), row.center()));
-            else
+                ++pressed;
+            } else {
                 list->setCurrentIndex(first);
+            }
             ASSERT_TRUE(list->selectionModel()->isSelected(first));
             // With the focus in the list, and with another window in front (a message box,
             // the preview): the second draws the rows inactive.
@@ -152,6 +154,7 @@ TEST_F(ListStyleTest, TheChosenRowOfEveryListIsReadableWithOrWithoutTheFocus) {
         }
     }
     EXPECT_GE(lists, 12);
+    EXPECT_GE(pressed, 12) << "of " << lists << ", the lists the screens show as they open";
 }
 
 // A choice longer than the screen is whole in the box's list as a person opens it: the list no
