@@ -175,20 +175,21 @@ inline bool PushTab(QTabWidget* pages, int i,
 
 // A page turned to for a walk that reads every page: by its tab where the window shows that tab
 // as one a person can press, in code where it does not (a record's tabs before a record is open,
-// a tab the mode hides or greys), as a person could not reach that page there at all.
-inline void TurnTo(QTabWidget* pages, int i,
+// a tab the mode hides or greys), as a person could not reach that page there at all. True when
+// a press brought the page up.
+inline bool TurnTo(QTabWidget* pages, int i,
                    std::source_location where = std::source_location::current()) {
-    if (pages->tabBar()->isVisible() && pages->isTabVisible(i) && pages->isTabEnabled(i)) {
-        if (PushTab(pages, i, where))
-            detail::Expect(pages->currentIndex() == i
-                               ? ::testing::AssertionSuccess()
-                               : ::testing::AssertionFailure()
-                                     << "the tab 「" << pages->tabText(i).toStdString()
-                                     << "」 was pressed but its page did not come up",
-                           where);
-    } else {
+    if (!pages->tabBar()->isVisible() || !pages->isTabVisible(i) || !pages->isTabEnabled(i)) {
         pages->setCurrentIndex(i);
+        return false;
     }
+    if (!PushTab(pages, i, where)) return false;
+    return detail::Expect(pages->currentIndex() == i
+                              ? ::testing::AssertionSuccess()
+                              : ::testing::AssertionFailure()
+                                    << "the tab 「" << pages->tabText(i).toStdString()
+                                    << "」 was pressed but its page did not come up",
+                          where);
 }
 
 }  // namespace mtest

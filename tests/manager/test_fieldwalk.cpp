@@ -482,10 +482,10 @@ TEST_F(FieldWalkTest, EveryScreenAndItsDialogsFollowTheOneRule) {
     // tabs are the karte's own, with a patient chosen.
     {
         auto karte = Person(cfkKarte, 10);
-        size_t tabs = 0;
+        size_t tabs = 0, pressed = 0;
         for (QTabWidget* pages : karte->findChildren<QTabWidget*>())
             for (int i = 0; i < pages->count(); ++i) {
-                mtest::TurnTo(pages, i);
+                pressed += mtest::TurnTo(pages, i);
                 ++tabs;
                 for (QWidget* w : Walkable(pages->widget(i)))
                     EXPECT_TRUE(walked.count(Path(w)))
@@ -493,6 +493,7 @@ TEST_F(FieldWalkTest, EveryScreenAndItsDialogsFollowTheOneRule) {
                         << pages->tabText(i).toStdString() << "」 is never walked";
             }
         EXPECT_GE(tabs, 2u) << "the karte's tabs were not found";
+        EXPECT_EQ(pressed, tabs) << "with a record open, every tab takes its press";
     }
     // The login panel's dialog of the server's name.
     {

@@ -109,9 +109,10 @@ TEST(JapaneseDialogs, EveryDialogTheManagerOpensHasNoEnglishText) {
     // The reports' print dialog and the graphs' print preview.
     report::TQuickRep rep;
     QStringList inTabs;
+    int pressedTabs = 0;
     english = EnglishTextsOfModal(
         [&rep] { rep.PrinterSetup(nullptr); },
-        [&inTabs](QWidget* w) {
+        [&inTabs, &pressedTabs](QWidget* w) {
             // The two-sided choices read Qt's Japanese, not the driver's "Off".
             for (const char* name : {"noDuplex", "duplexLong", "duplexShort"}) {
                 auto* choice = w->findChild<QAbstractButton*>(QLatin1String(name));
@@ -124,13 +125,14 @@ TEST(JapaneseDialogs, EveryDialogTheManagerOpensHasNoEnglishText) {
                 if (b->text().contains(QStringLiteral("オプション"))) mtest::Push(b);
             for (QTabWidget* t : w->findChildren<QTabWidget*>())
                 for (int i = 0; i < t->count(); ++i) {
-                    mtest::TurnTo(t, i);
+                    pressedTabs += mtest::TurnTo(t, i);
                     QApplication::processEvents();
                     inTabs += EnglishTexts(w);
                     Shot(w, QString("print-dialog-%1.png").arg(i).toUtf8().constData());
                 }
         });
     english += inTabs;
+    EXPECT_GE(pressedTabs, 2) << "the options' tabs were not pressed";
     EXPECT_TRUE(english.isEmpty()) << Join(english).toStdString();
     QPrinter printer;
     english = EnglishTextsOfModal([&printer] {
@@ -171,7 +173,7 @@ TEST(JapaneseDialogs, ThePrinterPropertiesAreJapaneseInEveryTab) {
     solvane::test::ForeignTexts() = solvane::test::DriverTexts();
     report::TQuickRep rep;
     QStringList english;
-    int tabs = 0;
+    int tabs = 0, pressed = 0;
     bool opened = false;
     // Every tab made current in turn, each list's entries read; the options that hold the tabs
     // opened first, as a person opens them.
@@ -181,7 +183,7 @@ TEST(JapaneseDialogs, ThePrinterPropertiesAreJapaneseInEveryTab) {
             if (b->text().contains(QStringLiteral("オプション"))) mtest::Push(b);
         for (QTabWidget* t : w->findChildren<QTabWidget*>())
             for (int i = 0; i < t->count(); ++i) {
-                mtest::TurnTo(t, i);
+                pressed += mtest::TurnTo(t, i);
                 QApplication::processEvents();
                 ++tabs;
                 english += EnglishTexts(w);
@@ -231,5 +233,7 @@ TEST(JapaneseDialogs, ThePrinterPropertiesAreJapaneseInEveryTab) {
     poll.stop();
     EXPECT_TRUE(opened);
     EXPECT_GE(tabs, 1);
+    // All but a tab Qt hides where the printer has no such options are pressed.
+    EXPECT_GE(pressed, 4) << "of " << tabs;
     EXPECT_TRUE(english.isEmpty()) << Join(english).toStdString();
 }
