@@ -135,4 +135,16 @@ inline bool KeyIn(QWidget* field, Qt::Key key, Qt::KeyboardModifiers modifiers =
     return detail::Expect(solvane::test::Key(field, key, modifiers), where);
 }
 
+// The field's text replaced as a person does: pressed, all of it selected (ctrl+A) and the new
+// text typed over it (an empty text deletes what stood there).
+inline bool TypeOver(QWidget* field, const QString& text,
+                     std::source_location where = std::source_location::current()) {
+    if (!detail::OnView(field, where)) return false;
+    if (!detail::Expect(solvane::test::Press(field), where)) return false;
+    if (!detail::Expect(solvane::test::Key(field, Qt::Key_A, Qt::ControlModifier), where))
+        return false;
+    if (text.isEmpty()) return detail::Expect(solvane::test::Key(field, Qt::Key_Delete), where);
+    return detail::Expect(solvane::test::TypeKeys(field, text), where);
+}
+
 }  // namespace mtest

@@ -73,7 +73,22 @@ protected:
     void Type(const char* utf8) {
         ASSERT_TRUE(solvane::test::Press(form->Memo1));
         ASSERT_TRUE(solvane::test::Key(form->Memo1, Qt::Key_End, Qt::ControlModifier));
-        ASSERT_TRUE(solvane::test::TypeKeys(form->Memo1, U(utf8)));
+        Keys(U(utf8));
+    }
+    // The whole text selected (ctrl+A) and typed over; nothing typed deletes it.
+    void TypeOver(const QString& text) {
+        ASSERT_TRUE(solvane::test::Press(form->Memo1));
+        ASSERT_TRUE(solvane::test::Key(form->Memo1, Qt::Key_A, Qt::ControlModifier));
+        if (text.isEmpty()) ASSERT_TRUE(solvane::test::Key(form->Memo1, Qt::Key_Delete));
+        Keys(text);
+    }
+    // Where the caret stands, each line break typed with Enter.
+    void Keys(const QString& text) {
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0) ASSERT_TRUE(solvane::test::Key(form->Memo1, Qt::Key_Return));
+            if (!lines[i].isEmpty()) ASSERT_TRUE(solvane::test::TypeKeys(form->Memo1, lines[i]));
+        }
     }
     QString Text() const { return form->Memo1->toPlainText(); }
     bool Modified() const { return form->Memo1->document()->isModified(); }
@@ -273,7 +288,7 @@ TEST_F(EditorTest, SaveNeedsTextAndAFileName) {
         const QString path = Path("s.txt");
         WriteBytes(path, "old");
         Start(c.withPath ? QStringList{"Tokedit", path} : QStringList{"Tokedit"});
-        form->Memo1->setPlainText(U(c.text));
+        TypeOver(U(c.text));
         boxes.Clear();
         Trigger("Action3");
         EXPECT_EQ(LastBox(), U(c.message)) << c.text;
@@ -384,24 +399,26 @@ TEST_F(EditorTest, SevenDigitLineNumbersFitTheirPanel) {
     QLabel* line = form->findChild<QLabel*>("StatusPanel1");
     QLabel* column = form->findChild<QLabel*>("StatusPanel3");
     const QFontMetrics fm(line->font());
+    // Put on the panels straight: the widest numbers they must hold, before any file has them.
     for (const char* digits : {"250000", "1234567"}) {
         line->setText(digits);
         EXPECT_GE(line->contentsRect().width(), fm.horizontalAdvance(U(digits))) << digits;
         column->setText(digits);
         EXPECT_GE(column->contentsRect().width(), fm.horizontalAdvance(U(digits))) << digits;
     }
-    // A real file of 250,000 lines, its caret on the last one.
-    QString text;
-    for (int i = 0; i < 250000; ++i) text += QStringLiteral("a\n");
-    form->Memo1->setPlainText(text + QStringLiteral("end"));
-    form->Memo1->moveCursor(QTextCursor::End);
+    // A real file of 250,000 lines opened, the caret taken to its last one (ctrl+End).
+    std::string text;
+    for (int i = 0; i < 250000; ++i) text += "a\r\n";
+    Start({"Tokedit", Make("long.txt", (text + "end").c_str())});
+    ASSERT_TRUE(solvane::test::Press(form->Memo1));
+    ASSERT_TRUE(solvane::test::Key(form->Memo1, Qt::Key_End, Qt::ControlModifier));
     EXPECT_EQ(Panel("StatusPanel1"), "250001");
     EXPECT_EQ(Panel("StatusPanel3"), "4");
 }
 
 TEST_F(EditorTest, StatusBarShowsLineAndByteColumnOfTheCaret) {
     Start();
-    form->Memo1->setPlainText(U("a\nbb\nあいう"));
+    Type("a\nbb\nあいう");
     ASSERT_TRUE(solvane::test::Press(form->Memo1->viewport(), QPoint(2, 2)));
     ASSERT_TRUE(solvane::test::Key(form->Memo1, Qt::Key_Down));
     ASSERT_TRUE(solvane::test::Key(form->Memo1, Qt::Key_Down));
@@ -507,7 +524,7 @@ TEST_F(PrintTest, PagesHoldAsManyLinesAsFitTheUsableHeight) {
     }
     Start();
     int perPage = 0;
-    form->Memo1->setPlainText("x");
+    Type("x");
     ASSERT_EQ(Print(perPage), 1);
     ASSERT_GT(perPage, 5);
 
@@ -519,7 +536,8 @@ TEST_F(PrintTest, PagesHoldAsManyLinesAsFitTheUsableHeight) {
          {Case{perPage, 1}, Case{perPage + 1, 2}, Case{2 * perPage, 2}, Case{2 * perPage + 1, 3}}) {
         QStringList lines;
         for (int i = 0; i < c.lines; ++i) lines << U("行 %1 あいう").arg(i + 1);
-        form->Memo1->setPlainText(lines.join('\n'));
+        Start({"Tokedit",
+               Make("lines.txt", lines.join(QStringLiteral("\r\n")).toUtf8().constData())});
         EXPECT_EQ(Print(perPage), c.pages) << c.lines << " lines";
     }
 }

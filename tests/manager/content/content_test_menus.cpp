@@ -16,7 +16,6 @@
 #include "manager/content/_formtrainingdetail.h"
 #include "tests/manager/Screenpress.h"
 #include "tests/manager/content/Contentfixture.h"
-#include "tests/support/Limitedfield.h"
 
 using namespace manager;
 using namespace ctest;
@@ -182,7 +181,7 @@ TEST_F(MenuTest, AStoredVersionComesBackAtTheOldPlaceAndAnEmptyListOpensNothing)
     EXPECT_TRUE(f.BitBtnBack->isVisible());
     EXPECT_FALSE(f.BitBtnAdd->isVisible());
     EXPECT_EQ(f.Detail->EditName->text(), QStringLiteral("昼"));
-    ltest::Type(f.Detail->EditName, QStringLiteral("昼の部"));
+    mtest::TypeOver(f.Detail->EditName, QStringLiteral("昼の部"));
     Click(f.Detail->BitBtnUpd);
     EXPECT_EQ(f.Detail->GroupID, "104");
     Click(f.BitBtnBack);
@@ -241,7 +240,7 @@ TEST_F(MenuTest, NameAndRowRulesShareOneMessageAndBlanksCountAsAName) {
     Click(f->BitBtnIns);
     EXPECT_EQ(BoxLog(), Composite({kE051, kE054}));
     rec.Clear();
-    ltest::Type(f->EditName, QStringLiteral("  "));
+    mtest::TypeOver(f->EditName, QStringLiteral("  "));
     Click(f->BitBtnIns);
     EXPECT_EQ(BoxLog(), Composite({kE054}));
     EXPECT_EQ(Count("mst_TrainingGroup", "TrainingAttribute = 1"), 0);
@@ -255,7 +254,7 @@ TEST_F(MenuTest, FiveOfferedMenusRefuseASixthButNotTheirOwnNewVersion) {
     AddMenu(110, 1, "本人", 2);  // a patient's menu is never counted
     AddItem(110, 1, "1, 0, 0, 1, 0, 0, 0, 1");
     auto f = Editor(1, "");
-    ltest::Type(f->EditName, QStringLiteral("六つ目"));
+    mtest::TypeOver(f->EditName, QStringLiteral("六つ目"));
     AddClick123(f->ListTraining);
     Click(f->BitBtnIns);
     EXPECT_EQ(BoxLog(), Composite({kE055}));
@@ -301,7 +300,7 @@ TEST_F(MenuTest, AFailedNewVersionLeavesTheEditorOnTheVersionStillStored) {
     AddMenu(101, 1, "朝", 1);
     AddItem(101, 1, "1, 0, 0, 1, 0, 0, 0, 1");
     auto f = Editor(1, "101");
-    ltest::Type(f->EditName, QStringLiteral("朝の部"));
+    mtest::TypeOver(f->EditName, QStringLiteral("朝の部"));
     FailWhen("mst_TrainingGroupDetail", "INSERT", "true");
     Click(f->BitBtnUpd);
     EXPECT_EQ(BoxLog(), "登録処理を行います。よろしいですか？|データベースエラーが発生しました。");
@@ -325,7 +324,7 @@ TEST_F(MenuTest, APatientsMenuIsLinkedStoredAlwaysOfferedAndDeletedWithItsLink) 
     // The link names a menu that is gone: an empty new menu.
     EXPECT_TRUE(f->BitBtnIns->isVisible());
     EXPECT_FALSE(f->CheckUsed->isVisible());
-    ltest::Type(f->EditName, QStringLiteral("花子さんの"));
+    mtest::TypeOver(f->EditName, QStringLiteral("花子さんの"));
     AddClick123(f->ListTraining);
     Click(f->BitBtnIns);
     EXPECT_EQ(f->GroupID, "106");
@@ -334,7 +333,7 @@ TEST_F(MenuTest, APatientsMenuIsLinkedStoredAlwaysOfferedAndDeletedWithItsLink) 
                 "WHERE TrainingGroupID = 106"),
               "1,true,2");
 
-    ltest::Type(f->EditName, QStringLiteral("花子さんの新"));
+    mtest::TypeOver(f->EditName, QStringLiteral("花子さんの新"));
     Click(f->BitBtnUpd);
     EXPECT_EQ(S("SELECT TrainingGroupID FROM mst_Patient WHERE PatientUserID = 50"), "107");
     EXPECT_EQ(f->EditName->text(), QStringLiteral("花子さんの新"));
