@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -40,10 +41,8 @@ inline bool OnView(QWidget* w, const std::source_location& where) {
         if (!QTest::qWaitForWindowExposed(top))
             return Expect(::testing::AssertionFailure() << "the screen never came up", where);
     }
-    // The window a person turns to is made active first, unless a modal box stands in the way
-    // (the press then finds the box): offscreen, a window made active while the button is held
-    // lets the button go without a click.
-    // Its window has the system's focus too (a closed popup hands it back later).
+    // The window a person turns to is made active first, as a click makes it, unless a modal box
+    // stands in the way (the press then finds the box). Its window has the system's focus too.
     auto active = [top] {
         return top->isActiveWindow() && QGuiApplication::focusWindow() == top->windowHandle();
     };
@@ -108,6 +107,14 @@ inline bool PushRow(QTreeWidget* list, QTreeWidgetItem* row,
         }
     }
     return detail::Expect(solvane::test::Press(list->viewport(), at), where);
+}
+
+// The row `index` chosen in the box as a person chooses: the box pressed, the row pressed in the
+// list that opens.
+inline bool ChooseIn(QComboBox* box, int index,
+                     std::source_location where = std::source_location::current()) {
+    if (!detail::OnView(box, where)) return false;
+    return detail::Expect(solvane::test::Choose(box, index), where);
 }
 
 // Two quick presses, as on a list's row to open it.

@@ -13,6 +13,7 @@
 #include <QString>
 #include <Qt>
 
+class QComboBox;
 class QWidget;
 
 namespace solvane::test {
@@ -37,6 +38,10 @@ namespace solvane::test {
 // Each character typed as a key of the keyboard while the focus is in the control (it fails
 // otherwise), where its caret stands.
 ::testing::AssertionResult TypeKeys(QWidget* control, const QString& text);
+// The box pressed at its place (the arrow of a box that takes typing), so its list opens, then
+// the row `index` pressed where the open list shows it, scrolled to first as a person scrolls. It
+// fails when the list never opened or when the box does not stand at that row afterwards.
+::testing::AssertionResult Choose(QComboBox* box, int index);
 // One key pressed and let go while the focus is in the control (it fails otherwise).
 ::testing::AssertionResult Key(QWidget* control, Qt::Key key,
                                Qt::KeyboardModifiers modifiers = Qt::NoModifier);
