@@ -73,8 +73,8 @@ protected:
     void AddClick123(manager::TFormTrainingDetail& editor, int levelIndex) {
         ptest::OnNextModal([levelIndex](QWidget* w) {
             auto* dlg = static_cast<manager::TDlgTrainingDetail*>(w);
-            dlg->ComboTraining->setCurrentIndex(dlg->ComboTraining->findData(1));
-            dlg->ComboLevel->setCurrentIndex(levelIndex);
+            mtest::ChooseIn(dlg->ComboTraining, dlg->ComboTraining->findData(1));
+            mtest::ChooseIn(dlg->ComboLevel, levelIndex);
             EXPECT_TRUE(solvane::test::Press(dlg->BitBtnSet));
         });
         EXPECT_TRUE(solvane::test::Press(editor.ButtonAdd));

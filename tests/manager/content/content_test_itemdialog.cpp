@@ -51,7 +51,7 @@ protected:
         dlg->LoadItem(&info);
     }
     void Choose(int trainingId) {
-        dlg->ComboTraining->setCurrentIndex(dlg->ComboTraining->findData(trainingId));
+        mtest::ChooseIn(dlg->ComboTraining, dlg->ComboTraining->findData(trainingId));
     }
     // Leaves the count edit the way a user does: Tab moves the focus on.
     void LeaveCount() { mtest::KeyIn(dlg->EditCount, Qt::Key_Tab); }
@@ -88,10 +88,10 @@ TEST_F(ItemDialogTest, RulesOfEnabledControlsComeInOrderAndTheCountRangeIsInclus
     Click(dlg->BitBtnSet);
     EXPECT_EQ(BoxLog(), Composite({kE062, kE063, kE064, kE065, kE068}));
 
-    dlg->ComboKind1->setCurrentIndex(1);
-    dlg->ComboKind2->setCurrentIndex(0);
-    dlg->ComboLevel->setCurrentIndex(0);
-    dlg->ComboSpeed->setCurrentIndex(0);
+    mtest::ChooseIn(dlg->ComboKind1, 1);
+    mtest::ChooseIn(dlg->ComboKind2, 0);
+    mtest::ChooseIn(dlg->ComboLevel, 0);
+    mtest::ChooseIn(dlg->ComboSpeed, 0);
     struct Case {
         const char* typed;
         bool passes;

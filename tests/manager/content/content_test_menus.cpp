@@ -392,9 +392,9 @@ TEST_F(MenuTest, TheItemDialogAddsAndChangesRowsAndCancelLeavesThemAlone) {
 
     ptest::OnNextModal([](QWidget* w) {
         auto* dlg = static_cast<TDlgTrainingDetail*>(w);
-        dlg->ComboTraining->setCurrentIndex(dlg->ComboTraining->findData(2));
-        dlg->ComboLevel->setCurrentIndex(1);
-        dlg->ComboSpeed->setCurrentIndex(0);
+        mtest::ChooseIn(dlg->ComboTraining, dlg->ComboTraining->findData(2));
+        mtest::ChooseIn(dlg->ComboLevel, 1);
+        mtest::ChooseIn(dlg->ComboSpeed, 0);
         Click(dlg->BitBtnSet);
     });
     Click(f->ButtonAdd);
@@ -409,7 +409,7 @@ TEST_F(MenuTest, TheItemDialogAddsAndChangesRowsAndCancelLeavesThemAlone) {
     ptest::OnNextModal([](QWidget* w) {
         auto* dlg = static_cast<TDlgTrainingDetail*>(w);
         EXPECT_EQ(dlg->ComboLevel->currentText(), QStringLiteral("レベル2"));
-        dlg->ComboLevel->setCurrentIndex(3);
+        mtest::ChooseIn(dlg->ComboLevel, 3);
         Click(dlg->BitBtnCancel);
     });
     Click(f->ButtonMod);

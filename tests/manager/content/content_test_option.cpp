@@ -122,9 +122,8 @@ TEST_F(OptionTest, AFullMarkStaysAtOrAboveTheHighestStoredResultAndEntryNamesThe
 
     env->Dm().OpenWriteTests();
     TDlgPaperTestResultSet dlg(nullptr, 1);
-    dlg.ComboWriteTest->setCurrentIndex(0);  // the dementia test, now 28 at most
+    mtest::ChooseIn(dlg.ComboWriteTest, 0);  // the dementia test, now 28 at most
     EXPECT_EQ(dlg.ComboWriteTest->currentText(), QStringLiteral("長谷川式"));  // as refused
-    dlg.ComboWriteTestChange();
     rec.Clear();
     mtest::TypeOver(dlg.EditResultMark, QStringLiteral("29"));
     EXPECT_FALSE(dlg.CheckResultInput());

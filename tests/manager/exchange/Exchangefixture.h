@@ -246,7 +246,7 @@ protected:
         auto& s = Screen();
         ChoosePage(s.TabSheetImport);
         if (institution)
-            s.ComboInstitution->setCurrentIndex(s.ComboInstitution->findData(institution));
+            mtest::ChooseIn(s.ComboInstitution, s.ComboInstitution->findData(institution));
         mtest::TypeOver(s.EditLoginID, login);
         for (auto a : answers) rec.QueueAnswer(a);
         ctest::Click(s.BitBtnImport);

@@ -54,12 +54,11 @@ TEST_F(ExchangeExport, ListShowsLivePatientsOnlyByInstitutionAndRow) {
 
     SelectUser(10);
     EXPECT_TRUE(s.BitBtnExport->isEnabled());
-    s.ComboListInstitution->setCurrentIndex(s.ComboListInstitution->findData(2));
-    s.ListPatients();
+    mtest::ChooseIn(s.ComboListInstitution, s.ComboListInstitution->findData(2));
     EXPECT_EQ(Listed(s), (std::vector<int>{11, 12}));
     EXPECT_FALSE(s.BitBtnExport->isEnabled()) << "a refilled list has no selection";
 
-    s.ComboListInstitution->setCurrentIndex(0);
+    mtest::ChooseIn(s.ComboListInstitution, 0);
     const std::pair<int, std::vector<int>> tabs[] = {
         {1, {12}}, {2, {11}}, {8, {10}}, {11, {13}}, {0, {13, 11, 10, 12}}};
     for (const auto& [tab, ids] : tabs) {

@@ -564,7 +564,7 @@ TEST_F(ExchangeImport, LoginIdTheClientsCannotReadIsRefusedByNameBeforeTheQuesti
     WriteFile(Path(), {}, {UserRecord()});
     Open(Path());
     auto& s = Screen();
-    s.ComboInstitution->setCurrentIndex(s.ComboInstitution->findData(1));
+    mtest::ChooseIn(s.ComboInstitution, s.ComboInstitution->findData(1));
     AddPatient(7, "other");  // the file's person is here: S001 would follow the checks
     const std::string before = Everything();
     const std::pair<const char*, std::string> cases[] = {
