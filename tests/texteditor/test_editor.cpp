@@ -92,10 +92,29 @@ protected:
     }
     QString Text() const { return form->Memo1->toPlainText(); }
     bool Modified() const { return form->Memo1->document()->isModified(); }
+    // Pressed where a person finds the command: its button on the tool bar, or else its menu's
+    // title on the menu bar and then the item in the menu that opens.
     void Trigger(const char* name) {
         QAction* a = form->findChild<QAction*>(name);
         ASSERT_NE(a, nullptr) << name;
-        a->trigger();
+        if (QWidget* button = form->ActionMainMenuBar1->widgetForAction(a)) {
+            ASSERT_TRUE(solvane::test::Press(button)) << name;
+            return;
+        }
+        QMenuBar* bar = form->menuBar();
+        for (QAction* title : bar->actions()) {
+            QMenu* menu = title->menu();
+            if (!menu || !menu->actions().contains(a)) continue;
+            // The menu opens at the press and takes the release that follows, as it does for a
+            // person's click on its title.
+            const QPoint at = bar->actionGeometry(title).center();
+            ASSERT_TRUE(solvane::test::PressDown(bar, at)) << name;
+            ASSERT_TRUE(solvane::test::Release(bar, at)) << name;
+            ASSERT_TRUE(menu->isVisible()) << name << ": its menu never opened";
+            ASSERT_TRUE(solvane::test::Press(menu, menu->actionGeometry(a).center())) << name;
+            return;
+        }
+        FAIL() << name << " is neither on the tool bar nor in a menu";
     }
     QString Panel(const char* name) const { return form->findChild<QLabel*>(name)->text(); }
     // Sent to the text area itself: a person's drop comes from the desktop's drag, which the
@@ -554,15 +573,21 @@ TEST_F(EditorTest, VersionBoxShowsProductAndVersion) {
     TAboutBox about(form.get());
     AboutBox = &about;
     QString title, product, version;
-    QTimer::singleShot(0, [&] {
-        if (auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget())) {
-            title = box->windowTitle();
-            product = box->ProductName->text();
-            version = box->Version->text();
-            EXPECT_TRUE(solvane::test::Press(box->OKButton));
-        }
+    // Read once the box is up (the menu's item is pressed after its menu opens).
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        poll.stop();
+        title = box->windowTitle();
+        product = box->ProductName->text();
+        version = box->Version->text();
+        EXPECT_TRUE(solvane::test::Press(box->OKButton));
     });
+    poll.start();
     Trigger("N9");
+    poll.stop();
     AboutBox = nullptr;
     EXPECT_EQ(title, U("バージョン情報"));
     EXPECT_EQ(product, "Tokeditor");
