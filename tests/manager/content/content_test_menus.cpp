@@ -164,7 +164,9 @@ TEST_F(MenuTest, MovingUpSwapsTheSortNumbersInOneTransactionAndKeepsTheMenuSelec
 TEST_F(MenuTest, AStoredVersionComesBackAtTheOldPlaceAndAnEmptyListOpensNothing) {
     TFormTraining f;
     f.show();
-    f.ListTrainingDblClick();
+    // Neither a double press on the empty list nor 編集 opens anything.
+    mtest::DoublePush(f.ListTraining->viewport(), QPoint(20, 20));
+    Click(f.BitBtnSelect);
     EXPECT_EQ(f.Mode, 1);
     EXPECT_EQ(f.Detail, nullptr);
 
