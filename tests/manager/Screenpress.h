@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <source_location>
 #include <vector>
@@ -94,16 +95,19 @@ inline bool PushRow(QTreeWidget* list, QTreeWidgetItem* row,
     if (!row) return detail::Expect(::testing::AssertionFailure() << "no row to press", where);
     if (!detail::OnView(list, where)) return false;
     list->scrollToItem(row);
-    // In the first column that shows, as a long row reaches past the list's right edge.
+    // In the middle of what shows of the first column that shows: a long row reaches past the
+    // list's right edge, a cell wider than the list past both.
     const QRect r = list->visualItemRect(row);
     QPoint at = r.center();
     QHeaderView* head = list->header();
     for (int i = 0; i < head->count(); ++i) {
         const int column = head->logicalIndex(i);
-        const int x = head->sectionViewportPosition(column) + head->sectionSize(column) / 2;
-        if (!head->isSectionHidden(column) && head->sectionSize(column) > 0 && x >= 0 &&
-            x < list->viewport()->width()) {
-            at.setX(x);
+        const int left = std::max(0, head->sectionViewportPosition(column));
+        const int right =
+            std::min(list->viewport()->width(),
+                     head->sectionViewportPosition(column) + head->sectionSize(column));
+        if (!head->isSectionHidden(column) && left < right) {
+            at.setX((left + right) / 2);
             break;
         }
     }
