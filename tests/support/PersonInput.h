@@ -5,7 +5,8 @@
 // a real mouse, finger or keyboard would. Each call fails, naming what took the input, when the
 // control it was meant for does not receive it: a press or tap must reach the control's own
 // handling (an event filter of the program that eats it on the way took it), a key the focused
-// field's filters. It aims once the window has settled (shown on the screen, its layouts done).
+// field's filters. It aims once the window has settled (shown on the screen, its layouts done)
+// and what the window system had queued before it (activations, exposures) has arrived.
 // A test that sends an event straight to a widget says why beside it.
 #include <gtest/gtest.h>
 
