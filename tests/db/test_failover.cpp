@@ -1159,8 +1159,10 @@ TEST_F(EngineMachines, AMachineShutOutAfterAFailoverIsRefusedByBothNodesAfterThe
             {m.node.var + "/tls/ca.crt", m.node.var + "/tls/crl.pem"}};
     };
     const auto takes = [&](const std::pair<std::string, std::string>& list) {
+        std::string said;
         return RunProgram({"openssl", "verify", "-crl_check", "-CAfile", list.first, "-CRLfile",
-                           list.second, lostCert}) == 0;
+                           list.second, lostCert},
+                          &said) == 0;
     };
     for (const Machine* m : {&srv, &off})
         for (const auto& list : lists(*m)) {
