@@ -306,6 +306,10 @@ bool KnownRoles(CDbLink& su, std::vector<CKnownRole>& out) {
 // Where the access rules are kept in the database: in its `postgres` database, readable by the
 // superuser alone.
 const char* const kRulesTable = "public.solvane_access_rules";
+// Held by whoever writes the rules (this program's change of them, a keeper's round that keeps a
+// node's files as the table has them), so that a round never puts back the rules a change is
+// replacing: an advisory lock of the `postgres` database, which a standby takes too.
+const char* const kTakeRulesLock = "SELECT pg_advisory_lock(5846203)";
 
 bool StoreAccessRules(CDbLink& su, const std::vector<std::pair<std::string, std::string>>& files) {
     std::vector<std::vector<std::string>> rows;
@@ -383,17 +387,20 @@ bool WriteHba(const CInstallation& at, CInstallState& state, std::string& error)
         if (const std::string account = ServerAccountName();
             !account.empty() && account != "postgres")
             ident += "solvane " + account + " postgres\n";
-        if (!WriteDataFile(at, "pg_ident.conf", ident, error)) return false;
     }
-    if (!WriteDataFile(at, "pg_hba.conf", hba.str(), error)) return false;
     // The same rules kept in the database, which the standby's copy holds too: each data node's
-    // keeper writes them into its own files, so they hold on whichever node is the server.
+    // keeper writes them into its own files, so they hold on whichever node is the server. The
+    // table first, under the lock, so that no keeper's round writes the old ones back meanwhile
+    // (the lock goes with the connection).
     if (su.Ok() && !dataNodes.empty()) {
-        if (!StoreAccessRules(su, {{"pg_hba.conf", hba.str()}, {"pg_ident.conf", ident}})) {
+        if (!su.Exec(kTakeRulesLock) ||
+            !StoreAccessRules(su, {{"pg_hba.conf", hba.str()}, {"pg_ident.conf", ident}})) {
             error = Text(Msg::StatementFailed, {su.Error()});
             return false;
         }
     }
+    if (!dataNodes.empty() && !WriteDataFile(at, "pg_ident.conf", ident, error)) return false;
+    if (!WriteDataFile(at, "pg_hba.conf", hba.str(), error)) return false;
     if (su.Ok() && !su.Exec("SELECT pg_reload_conf()")) {
         error = Text(Msg::StatementFailed, {su.Error()});
         return false;
@@ -706,6 +713,8 @@ int KeepAccessRules(const CInstallation& at, const std::string& socketFolder,
     std::vector<std::vector<std::string>> rows;
     // A node whose database is not up is left as it is.
     if (!su.Ok()) return 0;
+    // Until this round ends with the connection: a change of the rules meanwhile waits for it.
+    if (!su.Exec(kTakeRulesLock)) return Fail(Text(Msg::StatementFailed, {su.Error()}));
     bool changed = false, tookCrl = false;
     std::string error;
     // A copy made from the other node (its rewind or base backup) brings the engine's settings

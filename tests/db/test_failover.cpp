@@ -1264,6 +1264,32 @@ TEST_F(EngineMachines, AMachineShutOutAfterAFailoverIsRefusedByBothNodesAfterThe
     CheckNothingLostAndNeverTwo("a machine shut out after a failover, and the switchover back");
 }
 
+// Machines let in while the keepers keep each node's access rules as the database holds them
+// (a round every few seconds, here one after the other without a pause): each machine's rule is
+// in the server's file as soon as its joining file is made, never put back to the old rules by a
+// round that read them before the change.
+TEST_F(EngineMachines, MachinesLetInWhileTheKeepersKeepTheRulesAreLetInAtOnce) {
+    std::atomic<bool> keeping{true};
+    std::atomic<int> rounds{0};
+    std::thread keeper([&] {
+        for (std::string said; keeping; ++rounds) Admin(Server(), {"standby", "access"}, &said);
+    });
+    const std::string hbaFile = platform::EnginePgData(Server().node) + "/pg_hba.conf";
+    for (int i = 0; i < 12; ++i) {
+        const std::string address = "10.58.0." + std::to_string(150 + i);
+        std::string out;
+        EXPECT_EQ(Admin(Server(),
+                        {"network", "join", "late" + std::to_string(i), "--from", address}, &out),
+                  0)
+            << out;
+        EXPECT_NE(solvane::test::Slurp(hbaFile).find(" " + address + "/32 "), std::string::npos)
+            << "machine " << i << " joined but not let in";
+    }
+    keeping = false;
+    keeper.join();
+    EXPECT_GT(rounds.load(), 12) << "the keepers' rounds ran beside the joins";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
