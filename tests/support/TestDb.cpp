@@ -1,11 +1,14 @@
 #include "tests/support/TestDb.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -232,8 +235,17 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output,
     posix_spawn_file_actions_destroy(&actions);
     if (input) {
         close(in[0]);
-        // Small inputs only (a hash): the pipe's buffer holds them whole.
-        if (rc == 0 && write(in[1], input->data(), input->size()) < 0) rc = -1;
+        // Small inputs only (a hash): the pipe's buffer holds them whole. A program that ends
+        // without reading them (a refusal) must not end this one by the write's SIGPIPE.
+        sigset_t broken, was;
+        sigemptyset(&broken);
+        sigaddset(&broken, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &broken, &was);
+        if (rc == 0 && write(in[1], input->data(), input->size()) < 0 && errno != EPIPE) rc = -1;
+        const timespec now{0, 0};
+        while (sigtimedwait(&broken, nullptr, &now) == SIGPIPE) {
+        }
+        pthread_sigmask(SIG_SETMASK, &was, nullptr);
         close(in[1]);
     }
     if (output) {
