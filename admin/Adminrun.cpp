@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "admin/Messages.h"
 #include "platform/FileLayer.h"
@@ -327,6 +329,23 @@ std::string CDbLink::Literal(const std::string& value) const {
 
 CDbLink SuperuserLink(const CInstallation& at, const std::string& database) {
     return SuperuserLinkWith(at.Var + "/pgpass.postgres", ClusterPort(at), database);
+}
+
+CDbLink ConnectFirstUse(const platform::ServerTarget& target, bool& used) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        CDbLink link(platform::ConnectServer(target));
+        if (link.Ok()) return link;
+        const std::string why = link.ConnError();
+        used = why.find("password authentication failed") != std::string::npos ||
+               why.find("not permitted to log in") != std::string::npos;
+        const platform::ServerFault fault = platform::ClassifyServerError(why);
+        // Another installation's server, or none of its certificate here, never becomes right.
+        if (used || fault == platform::ServerFault::Foreign ||
+            fault == platform::ServerFault::NoCa || std::chrono::steady_clock::now() >= until)
+            return link;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
 }
 
 CDbLink SuperuserLinkWith(const std::string& passfile, const std::string& port,

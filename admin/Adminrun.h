@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Serverlink.h"
+
 namespace admin {
 
 // The installation's folders: var/ (SOLVANE_VAR, else the repository's var/) and the repository
@@ -107,6 +109,11 @@ CDbLink SuperuserLink(const CInstallation& at, const std::string& database = "")
 // The same with the password file and port given.
 CDbLink SuperuserLinkWith(const std::string& passfile, const std::string& port,
                           const std::string& database);
+// A joining file's first connection with its one-use password. Asked again for a while where the
+// server is only restarting its database or its rules are on their way (its keeper's round), so
+// that `used` (the password refused, or the role no longer let log in) is what it says: the
+// file was used or taken back.
+CDbLink ConnectFirstUse(const platform::ServerTarget& target, bool& used);
 // A role's password from a password file of libpq's form ("" when it has none).
 std::string PasswordInFile(const std::string& passfile, const std::string& user);
 

@@ -1231,13 +1231,14 @@ int ApplyJoinFile(const CInstallation& at, const std::string& file, bool besideC
         t.database = database;
         t.user = user;
         t.application = "solvane-admin";
-        CDbLink link(platform::ConnectServer(t));
+        bool used = false;
+        CDbLink link = ConnectFirstUse(t, used);
         platform::RemoveFileName(once);
         if (!link.Ok()) {
-            const platform::ServerFault fault = platform::ClassifyServerError(link.ConnError());
-            if (fault == platform::ServerFault::Refused)
-                return Fail(Text(Msg::JoinFileUsed, {file}));
-            return Fail(platform::ServerFaultText(fault, v("hosts")) + "\n" + link.ConnError());
+            if (used) return Fail(Text(Msg::JoinFileUsed, {file}));
+            return Fail(platform::ServerFaultText(platform::ClassifyServerError(link.ConnError()),
+                                                  v("hosts")) +
+                        "\n" + link.ConnError());
         }
         machinePassword = RandomSecret(24);
         char* verifier = PQencryptPasswordConn(link.Conn(), machinePassword.c_str(), user.c_str(),

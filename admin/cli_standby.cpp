@@ -643,10 +643,10 @@ int MakeStandby(const CInstallation& at, const std::string& file, const CJoinFil
         t.user = node.monitorUser;
         t.application = "solvane-admin";
         t.connectTimeout = platform::kEngineCommandConnectSeconds;
-        CDbLink mon(platform::ConnectServer(t));
+        bool used = false;
+        CDbLink mon = ConnectFirstUse(t, used);
         if (!mon.Ok()) {
-            if (platform::ClassifyServerError(mon.ConnError()) == platform::ServerFault::Refused)
-                return Fail(Text(Msg::JoinFileUsed, {file}));
+            if (used) return Fail(Text(Msg::JoinFileUsed, {file}));
             return Fail(Text(Msg::MonitorNotReached, {node.monitorAddress, mon.ConnError()}));
         }
         char* v = PQencryptPasswordConn(mon.Conn(), fresh.c_str(), node.monitorUser.c_str(),

@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "admin/Adminrun.h"
 #include "admin/Tlsfiles.h"
@@ -257,6 +259,26 @@ TEST_F(AdminNetwork, AJoiningFileUsedTwiceIsRefused) {
     PGconn* conn = Connect(first);
     EXPECT_EQ(PQstatus(conn), CONNECTION_OK)
         << "the first machine goes on: " << PQerrorMessage(conn);
+    PQfinish(conn);
+}
+
+// A joining file used while the server's database is away for a moment (its keeper restarting
+// it, a restart for a new certificate): the machine joins once it is back, instead of being told
+// its file was used.
+TEST_F(AdminNetwork, AJoiningFileUsedWhileTheServerRestartsJoinsOnceItIsBack) {
+    const std::string file = root_ + "/restarted.solvane-join";
+    ASSERT_EQ(Admin({"network", "join", "restarted", file}).Status, 0);
+    ASSERT_EQ(Admin({"cluster", "stop", var_ + "/pg"}).Status, 0);
+    const std::string var = MachineVar("restarted");
+    std::thread back([] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));  // the moment it is away
+        Admin({"cluster", "start", var_ + "/pg"});
+    });
+    const admin::CToolResult r = Admin({"network", "apply-join", file}, "", var);
+    back.join();
+    EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+    PGconn* conn = Connect(var);
+    EXPECT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
     PQfinish(conn);
 }
 
