@@ -1,7 +1,11 @@
 // The administration program's own parts: its catalogue, its state file, its table of commands.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -53,6 +57,44 @@ TEST(AdminCommands, NamesAreUnique) {
         std::set<std::string> names;
         for (const auto& c : g.Commands()) EXPECT_TRUE(names.insert(c.Name).second) << c.Name;
         EXPECT_FALSE(names.empty()) << g.Name;
+    }
+}
+
+// The engine's folders of a machine made by root (an administrator at a fresh standby or monitor):
+// the server's account, which writes in them, owns them and passes through var/ to them, whether
+// var/ is new, private to root, or the folder is there already.
+TEST(AdminFolders, TheServerAccountWritesInItsFoldersUnderVar) {
+    struct Case {
+        const char* name;
+        bool varThere;
+        bool folderThere;
+    };
+    for (const Case& c :
+         {Case{"a fresh machine", false, false}, Case{"var/ private to its maker", true, false},
+          Case{"the folder there already", true, true}}) {
+        char dir[] = "/tmp/solvane-folders-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        ::chmod(dir, 0755);
+        const std::string var = std::string(dir) + "/var", folder = var + "/engine";
+        if (c.varThere) std::filesystem::create_directory(var);
+        if (c.varThere) ::chmod(var.c_str(), 0700);
+        if (c.folderThere) std::filesystem::create_directory(folder);
+        std::string error;
+        ASSERT_TRUE(admin::MakeServerAccountFolder(folder, error)) << c.name << ": " << error;
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0) << c.name;
+        const bool root = ::geteuid() == 0;
+        EXPECT_EQ(static_cast<int>(st.st_uid),
+                  root ? admin::ServerAccountUid() : static_cast<int>(::getuid()))
+            << c.name;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << c.name;
+        const std::vector<std::string> touch =
+            root ? std::vector<std::string>{"runuser", "-u",    admin::ServerAccountName(),
+                                            "--",      "touch", folder + "/written"}
+                 : std::vector<std::string>{"touch", folder + "/written"};
+        const admin::CToolResult wrote = admin::RunTool(touch);
+        EXPECT_EQ(wrote.Status, 0) << c.name << ": " << wrote.Err;
+        std::filesystem::remove_all(dir);
     }
 }
 
