@@ -41,6 +41,16 @@ bool EnsureMachinesGroup(CDbLink& su) {
     return su.Exec("SELECT 1 FROM pg_roles WHERE rolname = $1", {kMachinesGroup}, &rows) &&
            (!rows.empty() || su.Exec("CREATE ROLE " + su.Ident(kMachinesGroup) + " NOLOGIN"));
 }
+// A role leaves a group only where it is a member: PostgreSQL warns, in English, on the terminal of
+// the administrator, of a REVOKE that takes nothing.
+bool LeaveGroup(CDbLink& su, const std::string& group, const std::string& role) {
+    std::vector<std::vector<std::string>> rows;
+    return su.Exec(
+               "SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
+               "JOIN pg_roles r ON r.oid = m.member WHERE g.rolname = $1 AND r.rolname = $2",
+               {group, role}, &rows) &&
+           (rows.empty() || su.Exec("REVOKE " + su.Ident(group) + " FROM " + su.Ident(role)));
+}
 // Roles of a machine besides its login role (its copy's replication role, its own superuser
 // role) carry a comment "solvane KIND: NAME"; a shut-out ends them all.
 const char* const kAnyRoleCommentPattern = "solvane %: %";
@@ -784,8 +794,8 @@ int MakeMachineJoin(const CInstallation& at, const CJoinPlan& plan) {
                  "PASSWORD " +
                  pass) ||
         !su.Exec("GRANT " + app + " TO " + r) || !EnsureMachinesGroup(su) ||
-        !su.Exec((from.empty() ? "GRANT " : "REVOKE ") + su.Ident(kMachinesGroup) +
-                 (from.empty() ? " TO " : " FROM ") + r) ||
+        !(from.empty() ? su.Exec("GRANT " + su.Ident(kMachinesGroup) + " TO " + r)
+                       : LeaveGroup(su, kMachinesGroup, role)) ||
         // The machine works as the application role, which owns the objects.
         !su.Exec("ALTER ROLE " + r + " SET role TO " + su.Literal(kAppRole)) ||
         !su.Exec("COMMENT ON ROLE " + r + " IS " + su.Literal(kMachineComment + name)))
@@ -953,8 +963,7 @@ int Revoke(const CInstallation& at, const Args& args) {
         if (!su.Exec("ALTER ROLE " + id + " NOLOGIN NOREPLICATION PASSWORD NULL") ||
             (r.Kind == "machine" &&
              (!su.Exec("REVOKE " + su.Ident(kAppRole) + " FROM " + id) ||
-              !EnsureMachinesGroup(su) ||
-              !su.Exec("REVOKE " + su.Ident(kMachinesGroup) + " FROM " + id))))
+              !EnsureMachinesGroup(su) || !LeaveGroup(su, kMachinesGroup, r.Role))))
             return Fail(Text(Msg::StatementFailed, {su.Error()}));
         done.push_back(Text(Msg::RoleShutOut, {r.Role}));
     }
