@@ -289,14 +289,16 @@ TEST_F(AdminNetwork, EveryNameIsARoleOfItsOwn) {
     EXPECT_NE(list.Out.find("old-1"), std::string::npos) << list.Out;
 }
 
-// A machine let in from one address alone (each engine machine is) joins and is shut out with
-// nothing but the program's own words on the administrator's terminal: no warning of the
-// database's, in English, about a membership it never had.
-TEST_F(AdminNetwork, AMachineOfOneAddressJoinsAndLeavesInTheProgramsWordsAlone) {
+// A machine joined, joined again (from one address, as each engine machine is, or from any) and
+// shut out hears nothing but the program's own words: no notice of the database's, in English,
+// about a membership it already has or never had.
+TEST_F(AdminNetwork, JoiningAgainAndLeavingSayOnlyTheProgramsWords) {
     const std::string file = root_ + "/fixed.solvane-join";
     const std::vector<std::vector<std::string>> steps = {
-        {"network", "join", "fixed", file, "--from", "127.0.0.1"},
+        {"network", "join", "fixed", file + "1", "--from", "127.0.0.1"},
         {"network", "join", "fixed", file + "2", "--from", "127.0.0.1"},
+        {"network", "join", "fixed", file + "3"},
+        {"network", "join", "fixed", file + "4"},
         {"network", "revoke", "fixed"}};
     for (const auto& step : steps) {
         const admin::CToolResult r = Admin(step);
