@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -257,6 +258,25 @@ bool MakePrivateFolder(const std::string& path, std::string& error) {
     }
     error = Text(Msg::FolderNotMade, {path, platform::FileErrorReason(errno)});
     return false;
+}
+
+bool MakeServerAccountFolder(const std::string& path, std::string& error) {
+    if (::geteuid() != 0) return MakePrivateFolder(path, error);
+    const std::string var = std::filesystem::path(path).parent_path().string();
+    if (!MakePrivateFolder(var, error)) return false;
+    const int uid = ServerAccountUid();
+    const passwd* pw = uid < 0 ? nullptr : ::getpwuid(static_cast<uid_t>(uid));
+    if (!pw || ::chown(var.c_str(), static_cast<uid_t>(-1), pw->pw_gid) != 0 ||
+        ::chmod(var.c_str(), 0710) != 0) {
+        error = Text(Msg::FolderNotMade, {var, ServerAccountName()});
+        return false;
+    }
+    if (!MakePrivateFolder(path, error)) return false;
+    if (::chown(path.c_str(), pw->pw_uid, static_cast<gid_t>(-1)) != 0) {
+        error = Text(Msg::FolderNotMade, {path, ServerAccountName()});
+        return false;
+    }
+    return true;
 }
 
 std::string ClusterPort(const CInstallation& at) {

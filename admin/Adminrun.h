@@ -68,6 +68,10 @@ bool WritePrivateFile(const std::string& path, const std::string& bytes, std::st
 bool WriteSharedFile(const std::string& path, const std::string& bytes, std::string& error);
 bool Exists(const std::string& path);
 bool MakePrivateFolder(const std::string& path, std::string& error);
+// A folder of the server's account under var/ (var/pg, var/engine): when this is root, made by
+// root, given to that account, and var/ left passable to it (0710, its group), as scripts/run
+// leaves it; otherwise a private folder of this account.
+bool MakeServerAccountFolder(const std::string& path, std::string& error);
 
 // The cluster's port (var/pg/port), "" when there is none.
 std::string ClusterPort(const CInstallation& at);

@@ -150,8 +150,7 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
      "データベースは少しの間止まります。"},
     {Msg::EngineRegistered,
      "登録しました。この機械のデータベースは、これからエンジンの番人が動かします"
-     "(scripts/run、または機械の起動時)。\n次に、スタンバイの機械で: scripts/standby make "
-     "スタンバイの参加ファイル"},
+     "(scripts/run、または機械の起動時)。"},
     {Msg::EngineToolFailed, "エンジン(pg_autoctl)の「{1}」ができませんでした。\n{2}"},
     {Msg::EngineAlreadyHere,
      "この機械はもうスタンバイのエンジンに加わっています({1}/engine があります)。"},

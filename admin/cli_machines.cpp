@@ -41,6 +41,27 @@ bool EnsureMachinesGroup(CDbLink& su) {
     return su.Exec("SELECT 1 FROM pg_roles WHERE rolname = $1", {kMachinesGroup}, &rows) &&
            (!rows.empty() || su.Exec("CREATE ROLE " + su.Ident(kMachinesGroup) + " NOLOGIN"));
 }
+// A role enters or leaves a group only where that changes something: PostgreSQL otherwise
+// speaks, in English, on the administrator's terminal (a join again, a machine of one address).
+bool IsMember(CDbLink& su, const std::string& group, const std::string& role, bool& member) {
+    std::vector<std::vector<std::string>> rows;
+    if (!su.Exec("SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
+                 "JOIN pg_roles r ON r.oid = m.member WHERE g.rolname = $1 AND r.rolname = $2",
+                 {group, role}, &rows))
+        return false;
+    member = !rows.empty();
+    return true;
+}
+bool EnterGroup(CDbLink& su, const std::string& group, const std::string& role) {
+    bool member = false;
+    return IsMember(su, group, role, member) &&
+           (member || su.Exec("GRANT " + su.Ident(group) + " TO " + su.Ident(role)));
+}
+bool LeaveGroup(CDbLink& su, const std::string& group, const std::string& role) {
+    bool member = false;
+    return IsMember(su, group, role, member) &&
+           (!member || su.Exec("REVOKE " + su.Ident(group) + " FROM " + su.Ident(role)));
+}
 // Roles of a machine besides its login role (its copy's replication role, its own superuser
 // role) carry a comment "solvane KIND: NAME"; a shut-out ends them all.
 const char* const kAnyRoleCommentPattern = "solvane %: %";
@@ -833,7 +854,7 @@ int MakeMachineJoin(const CInstallation& at, const CJoinPlan& plan) {
     const std::string pass = su.Literal(verifier);
     const std::string salt = VerifierSalt(verifier);
     PQfreemem(verifier);
-    const std::string r = su.Ident(role), app = su.Ident(kAppRole);
+    const std::string r = su.Ident(role);
     bool granted = true;
     if (!su.Exec("BEGIN") || !su.Exec("SELECT 1 FROM pg_roles WHERE rolname = $1", {role}, &rows) ||
         (rows.empty() && !su.Exec("CREATE ROLE " + r)) ||
@@ -841,9 +862,9 @@ int MakeMachineJoin(const CInstallation& at, const CJoinPlan& plan) {
                  " LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION "
                  "PASSWORD " +
                  pass) ||
-        !su.Exec("GRANT " + app + " TO " + r) || !EnsureMachinesGroup(su) ||
-        !su.Exec((from.empty() ? "GRANT " : "REVOKE ") + su.Ident(kMachinesGroup) +
-                 (from.empty() ? " TO " : " FROM ") + r) ||
+        !EnterGroup(su, kAppRole, role) || !EnsureMachinesGroup(su) ||
+        !(from.empty() ? EnterGroup(su, kMachinesGroup, role)
+                       : LeaveGroup(su, kMachinesGroup, role)) ||
         // The machine works as the application role, which owns the objects.
         !su.Exec("ALTER ROLE " + r + " SET role TO " + su.Literal(kAppRole)) ||
         !su.Exec("COMMENT ON ROLE " + r + " IS " + su.Literal(kMachineComment + name)))
@@ -1011,8 +1032,7 @@ int Revoke(const CInstallation& at, const Args& args) {
         if (!su.Exec("ALTER ROLE " + id + " NOLOGIN NOREPLICATION PASSWORD NULL") ||
             (r.Kind == "machine" &&
              (!su.Exec("REVOKE " + su.Ident(kAppRole) + " FROM " + id) ||
-              !EnsureMachinesGroup(su) ||
-              !su.Exec("REVOKE " + su.Ident(kMachinesGroup) + " FROM " + id))))
+              !EnsureMachinesGroup(su) || !LeaveGroup(su, kMachinesGroup, r.Role))))
             return Fail(Text(Msg::StatementFailed, {su.Error()}));
         done.push_back(Text(Msg::RoleShutOut, {r.Role}));
     }

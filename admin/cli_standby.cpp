@@ -136,10 +136,11 @@ std::string Verifier(CDbLink& su, const std::string& password, const std::string
 bool WriteEngineFiles(const platform::EngineNode& node, const std::string& ca,
                       const std::string& crl, const std::string& key, const std::string& cert,
                       const std::string& pgpass, std::string& error) {
+    if (!MakeServerAccountFolder(node.var + "/pg", error) ||
+        !MakeServerAccountFolder(platform::EngineHome(node), error))
+        return false;
     CAsServerAccount as;
-    return MakePrivateFolder(node.var + "/pg", error) &&
-           MakePrivateFolder(platform::EngineHome(node), error) &&
-           WriteSharedFile(platform::EngineCa(node), ca, error) &&
+    return WriteSharedFile(platform::EngineCa(node), ca, error) &&
            WriteSharedFile(platform::EngineCrl(node), crl, error) &&
            WritePrivateFile(platform::EngineKey(node), key, error) &&
            WriteSharedFile(platform::EngineCert(node), cert, error) &&

@@ -311,6 +311,26 @@ TEST_F(AdminNetwork, EveryNameIsARoleOfItsOwn) {
     EXPECT_NE(list.Out.find("old-1"), std::string::npos) << list.Out;
 }
 
+// A machine joined, joined again (from one address, as each engine machine is, or from any) and
+// shut out hears nothing but the program's own words: no notice of the database's, in English,
+// about a membership it already has or never had.
+TEST_F(AdminNetwork, JoiningAgainAndLeavingSayOnlyTheProgramsWords) {
+    const std::string file = root_ + "/fixed.solvane-join";
+    const std::vector<std::vector<std::string>> steps = {
+        {"network", "join", "fixed", file + "1", "--from", "127.0.0.1"},
+        {"network", "join", "fixed", file + "2", "--from", "127.0.0.1"},
+        {"network", "join", "fixed", file + "3"},
+        {"network", "join", "fixed", file + "4"},
+        {"network", "revoke", "fixed"}};
+    for (const auto& step : steps) {
+        const admin::CToolResult r = Admin(step);
+        EXPECT_EQ(r.Status, 0) << step[1] << ": " << r.Err;
+        for (const char* english : {"WARNING", "NOTICE"})
+            EXPECT_EQ((r.Out + r.Err).find(english), std::string::npos)
+                << step[1] << ": " << r.Out << r.Err;
+    }
+}
+
 // A shut-out of a machine that keeps the standby's copy ends every way in: its login and its
 // open connections, its replication role and its stream, its slot, and the server certificate
 // it was given, which a machine joined afterwards refuses.
