@@ -158,6 +158,7 @@ void TStandbyLabel::Refresh() {
                                                    : StandbyStatusText(*result)));
         thread_->deleteLater();
         thread_ = nullptr;
+        emit Told();
     });
     thread_->start();
 }

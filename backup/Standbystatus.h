@@ -65,6 +65,11 @@ public:
     TStandbyLabel(QWidget* parent, platform::ServerTarget target);
     ~TStandbyLabel() override;
     void Refresh();
+signals:
+    // A new answer is shown (its lines may need another height).
+    void Told();
+
+public:
     // How the status is asked (replaceable for tests).
     std::function<StandbyStatus(const platform::ServerTarget&)> Ask = AskStandbyStatus;
     QTimer RefreshTimer;

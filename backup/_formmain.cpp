@@ -694,6 +694,13 @@ TMainForm::TMainForm(QWidget* parent)
 
     LabelStandby = new TStandbyLabel(this, ToolTarget(ReadInstallSettings()));
     LabelStandby->setGeometry(12, 258, 275, kStandbyLineHeight - 4);
+    // The window as tall as the whole answer (the engine's names one line for each node, and
+    // what is wrong), never cutting off its end.
+    connect(LabelStandby, &TStandbyLabel::Told, this, [this] {
+        const int h = std::max(kStandbyLineHeight - 4, LabelStandby->heightForWidth(275));
+        LabelStandby->setGeometry(12, 258, 275, h);
+        setFixedSize(299, 263 + h + 4);
+    });
 
     Progress = new TDlgProgress(this);
     connect(Progress->BitBtnStop, &QPushButton::clicked, this, &TMainForm::StopLook);

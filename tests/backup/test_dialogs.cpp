@@ -3,14 +3,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 
 #include "BackupFixture.h"
 #include "backup/_dlgdumplog.h"
 #include "backup/_dlgprogress.h"
 #include "backup/_dlgrestorepass.h"
 #include "platform/CommaText.h"
+#include "platform/Failoverengine.h"
 #include "platform/MessageBox.h"
 #include "platform/Password.h"
 #include "tests/support/PersonInput.h"
@@ -38,9 +41,9 @@ QStringList Row(QTableWidget* t, int r) {
     return cells;
 }
 
-// Saves a picture of the window when SOLVANE_GRAB_DIR names a folder.
+// Saves a picture of the window when SOLVANE_PNG_DIR names a folder.
 void Grab(QWidget* w, const char* name) {
-    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
         w->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
 }
 
@@ -230,6 +233,31 @@ TEST_F(MainFormLayout, ComponentsAsDesigned) {
     Grab(&form, "MainForm");
     EXPECT_TRUE(Press(form.BitBtnExit));
     EXPECT_FALSE(form.isVisible());
+}
+
+// On a machine of the engine the standby's line names each node and what the engine finds wrong
+// with it: the window holds every line whole below its buttons.
+TEST_F(MainFormLayout, TheEnginesWholeAnswerIsShownBelowTheButtons) {
+    QTemporaryDir var;
+    ASSERT_TRUE(var.isValid());
+    std::ofstream(platform::EngineReportFile(var.path().toStdString()))
+        << "[{\"health\": 0, \"nodename\": \"server\", \"nodehost\": \"192.168.100.201\", "
+           "\"nodeport\": 5432, \"current_group_state\": \"primary\", "
+           "\"assigned_group_state\": \"draining\"}, {\"health\": 0, \"nodename\": "
+           "\"office\", \"nodehost\": \"192.168.100.202\", \"nodeport\": 5432, "
+           "\"current_group_state\": \"secondary\", \"assigned_group_state\": "
+           "\"catchingup\"}]";
+    qputenv("SOLVANE_VAR", var.path().toLocal8Bit());
+    TMainForm form;
+    form.show();
+    QTRY_VERIFY_WITH_TIMEOUT(form.LabelStandby->text().contains(QStringLiteral("office")), 30000);
+    qunsetenv("SOLVANE_VAR");
+    QLabel* line = form.LabelStandby;
+    EXPECT_GE(line->height(), line->heightForWidth(line->width())) << line->text().toStdString();
+    EXPECT_LE(line->geometry().bottom(), form.height()) << "the line's end lies outside the window";
+    EXPECT_GE(line->y(), form.BitBtnExit->geometry().bottom()) << "below the buttons";
+    EXPECT_GT(form.height(), 263 + kStandbyLineHeight) << "four lines and more: a taller window";
+    Grab(&form, "MainForm-engine");
 }
 
 }  // namespace backuptest
