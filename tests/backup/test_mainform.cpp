@@ -143,9 +143,9 @@ TEST_F(MainFormTool, CancellingAnyStepStartsNothing) {
 // Only a dump of the carer's own in a folder no other account may change is restored; the
 // question names the file with its time and size before the code is asked. Anything else is
 // refused naming the file and why, before any question: nothing is run.
-// The box as the carer sees it, kept as NAME.png where SOLVANE_GRAB_DIR points.
+// The box as the carer sees it, kept as NAME.png where SOLVANE_PNG_DIR points.
 void GrabBox(QWidget* owner, const platform::RecordedMessageBox& b, const QString& name) {
-    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
     if (dir.isEmpty()) return;
     EXPECT_TRUE(platform::InstallJapanese());  // as the program starts
     auto box =

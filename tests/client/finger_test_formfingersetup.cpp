@@ -167,7 +167,7 @@ TEST_F(FingerSetup, ListsShowMarksAndRemarksAndOnlyAllowedRowsEnableStart) {
     EXPECT_FALSE(form_->BitBtnStart->isEnabled());
     ClickRow(9201);
     EXPECT_TRUE(form_->BitBtnStart->isEnabled());
-    if (const char* out = std::getenv("SOLVANE_GRAB_DIR"))
+    if (const char* out = std::getenv("SOLVANE_PNG_DIR"))
         form_->grab().save(QString::fromLocal8Bit(out) + "/fingersetup-staff.png");
 
     // An administrator who is also a trainer operating the screen.
@@ -204,7 +204,7 @@ TEST_F(FingerSetup, EnrolmentShowsEveryReadingAndStoresTheTemplateTwice) {
         }
     }
     ASSERT_TRUE(WaitMessage(QStringLiteral("指紋登録完了")));
-    if (const char* out = std::getenv("SOLVANE_GRAB_DIR"))
+    if (const char* out = std::getenv("SOLVANE_PNG_DIR"))
         form_->grab().save(QString::fromLocal8Bit(out) + "/fingersetup-done.png");
     EXPECT_TRUE(form_->BitBtnStart->isEnabled());
     EXPECT_TRUE(form_->ListViewUser->isEnabled());

@@ -282,7 +282,7 @@ TEST(RoadTablet, ResultPageSaysWhyARunThatWasNotStoredIsNotRanked) {
     // The earlier run still shows, and none of the rows is marked as this run.
     EXPECT_EQ(PanelText(play->FrameRanking->PanelRankTimeMS[0]), QStringLiteral("11.0 秒"));
     EXPECT_EQ(play->FrameRanking->PanelRankNo[0]->Color(), client::TFrameRanking::OtherRowColor);
-    if (const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR"); !dir.isEmpty())
+    if (const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR"); !dir.isEmpty())
         session.Main()->grab().save(dir + "/client-result-not-saved.png");
 
     ASSERT_TRUE(session.Exec("DROP TRIGGER refuse"));
@@ -326,7 +326,7 @@ TEST(RoadServer, AFailedSaveKeepsThePastRankingOnTheScreen) {
               QStringLiteral("結果は預かり中で、まだランキングにありません"));
     EXPECT_EQ(PanelText(play->FrameRanking->PanelRankTimeMS[0]), QStringLiteral("11.0 秒"));
     EXPECT_EQ(play->FrameRanking->PanelRankNo[0]->Color(), client::TFrameRanking::OtherRowColor);
-    if (const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR"); !dir.isEmpty())
+    if (const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR"); !dir.isEmpty())
         session.Main()->grab().save(dir + "/client-result-server-gone.png");
     server.proxy.Start();
 }
@@ -375,7 +375,7 @@ TEST(RoadPortrait, EveryButtonOfTheScreensIsInsideTheWindow) {
     client::TFormMain* main = session.Start();
     main->resize(768, 1024);
     Settle();
-    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
     auto check = [&](const char* what) {
         SCOPED_TRACE(what);
         EXPECT_EQ(ButtonsCutOff(main).join(QStringLiteral("; ")).toStdString(), "");

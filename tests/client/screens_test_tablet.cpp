@@ -224,7 +224,7 @@ TEST_F(TabletFromServer, AWaitingSaveSaysSoOnTheScreen) {
     wait.Pause = [&](int ms) {
         if (!shownWhileWaiting && panel->isVisible()) {
             shownWhileWaiting = true;
-            const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+            const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
             if (!dir.isEmpty()) session->Main()->grab().save(dir + "/client-saving.png");
         }
         now += ms;
@@ -327,7 +327,7 @@ TEST(TabletSaveAgain, ARunTheFileWouldNotTakeStaysOnTheScreenAndIsOfferedAgain) 
         bool saved;
     } cases[] = {{"はい", platform::MsgResult::Yes, true},
                  {"いいえ", platform::MsgResult::No, false}};
-    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ClientSession session(Mode::Tablet);
@@ -488,7 +488,7 @@ TEST(TabletSavingNotice, TheNoticeIsWholeAtEveryScreenSize) {
          true,
          {QStringLiteral("保存しています。"), QStringLiteral("しばらくお待ちください。")}},
     };
-    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
     ClientSession session(Mode::Tablet);
     platform::ScopedMessageBoxRecorder boxes;
     client::TFormMain* main = session.Start();

@@ -34,7 +34,7 @@ TEST(LabelTate, GridFromHintOrSize) {
         EXPECT_EQ(g.columns, 1);
         EXPECT_EQ(g.rowGap, 0);
     }
-    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR")) {
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR")) {
         TLabelTate shown;
         shown.resize(210, 500);
         shown.SetFontHeight(66);

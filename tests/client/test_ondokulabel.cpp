@@ -164,7 +164,7 @@ TEST(OndokuPaint, RubyIsDrawnBesideItsBase) {
         "どこで生《うま》れたかとんと見当《けんとう》がつかぬ。",
         "何でも薄暗《うすぐら》いじめじめした所でニャーニャー泣いていた事だけは記憶している。"});
     const QImage img = label.grab().toImage();
-    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
         img.save(QString(dir) + "/ondokulabel.png");
 
     const int cs = label.CharSize;
@@ -221,7 +221,7 @@ TEST_F(OndokuPaintWidth, DoubleByteLatinSignsTakeTwoCellsAndRubyStaysBesideItsBa
     ASSERT_EQ(label.RubyList.size(), 1u);
     EXPECT_EQ(label.RubyList[0].Offset, 4);
     const QImage img = label.grab().toImage();
-    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
         img.save(QString(dir) + "/ondokulabel-signs.png");
     const int cs = label.CharSize;
     const int rs = label.RubySize;

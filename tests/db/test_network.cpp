@@ -148,7 +148,7 @@ TEST_F(TwoMachines, AServerWithAnotherCertificateIsRefusedAndGetsNoPassword) {
         }
     }
     // What the manager's login panel shows, in the platform's own box, for a look.
-    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR")) {
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR")) {
         QTimer::singleShot(200, [dir] {
             if (QWidget* box = QApplication::activeModalWidget()) {
                 box->grab().save(QString::fromLocal8Bit(dir) + "/network_foreign_server.png");

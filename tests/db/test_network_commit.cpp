@@ -252,7 +252,7 @@ TEST_F(TwoMachines, ACableCutDuringTheCommitIsToldAndNothingIsStoredTwice) {
     EXPECT_EQ(cut.ResultMark, 20) << "the patient's result is kept";
     // The box as the client shows it, for a look.
     boxes.reset();
-    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR")) {
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR")) {
         QTimer::singleShot(300, [dir] {
             if (QWidget* box = QApplication::activeModalWidget()) {
                 box->grab().save(QString::fromLocal8Bit(dir) + "/network_client_save_failed.png");

@@ -39,7 +39,7 @@ T* Find(QWidget* in, const char* name) {
 }
 
 void Grab(QWidget* w, const char* name) {
-    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
         w->grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
 }
 
@@ -145,7 +145,7 @@ TEST_F(JoinedManager, TheManagerOnAJoinedMachineLogsInAndPrintsAKarte) {
         << "every page of the karte printed";
     EXPECT_GE(karte->QuickRep.PageCount(), 1);
     Grab(karte->Preview, "network_manager_karte_preview");
-    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
         QFile::copy(pdf, QString::fromLocal8Bit(dir) + "/network_manager_karte.pdf");
 }
 
@@ -191,7 +191,7 @@ TEST_F(JoinedManager, TheLoginPanelOfAMachineReachingAnotherServerSaysSoAndStays
     EXPECT_FALSE(Find<QPushButton>(form_.get(), "BitBtnLogin")->isEnabled());
     EXPECT_EQ(Slurp(log).find("received"), std::string::npos) << "a login reached it";
     // The panel with the box it showed over it, for a look.
-    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR")) {
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR")) {
         const QString path = QString::fromLocal8Bit(dir) + "/network_manager_login_foreign.png";
         QTimer::singleShot(300, [this, path] {
             QImage shot = form_->grab().toImage();

@@ -24,9 +24,9 @@ inline void Settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
-// Saves a picture of a page when SOLVANE_GRAB_DIR names a folder.
+// Saves a picture of a page when SOLVANE_PNG_DIR names a folder.
 inline void Grab(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
     if (dir.isEmpty()) return;
     QDir().mkpath(dir);
     w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));

@@ -51,9 +51,9 @@ inline std::string Joined(const std::vector<std::string>& faults) {
     return out;
 }
 
-// The picture of a result page, kept where SOLVANE_GRAB_DIR points.
+// The picture of a result page, kept where SOLVANE_PNG_DIR points.
 inline void Grab(QWidget* screen, const QString& name) {
-    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
     if (dir.isEmpty()) return;
     QDir().mkpath(dir);
     screen->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));

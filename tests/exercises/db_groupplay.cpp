@@ -134,7 +134,7 @@ TEST_F(GroupPlayDb, ItemsTheRuleRefusesAreSkippedAndTheSummaryTellsEach) {
     EXPECT_EQ(out->topLevelItem(4)->text(2), QStringLiteral("---"));
     EXPECT_TRUE(out->topLevelItem(3)->text(1).contains(QStringLiteral("レベル20")));
     ExpectWhole(out);
-    if (const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR"); !dir.isEmpty())
+    if (const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR"); !dir.isEmpty())
         run->grab().save(dir + QStringLiteral("/menu-summary.png"));
 }
 
@@ -190,6 +190,6 @@ TEST_F(GroupPlayDb, SkippedItemsCostNoBoxAndTheListsScrollUnderAFinger) {
     EXPECT_FALSE(run->ListViewOutput->horizontalScrollBar()->isVisible())
         << "the columns fit beside the wider bar";
     ExpectWhole(run->ListViewOutput);
-    if (const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR"); !dir.isEmpty())
+    if (const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR"); !dir.isEmpty())
         run->grab().save(dir + QStringLiteral("/menu-summary-scroll.png"));
 }

@@ -170,7 +170,7 @@ TEST(Calc100MasuGrid, NumbersOfNeighbouringCellsStandApart) {
                         QPainter painter(&image);
                         game.Paint(painter, size, Qt::darkGreen, result);
                         painter.end();
-                        const QString grab = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+                        const QString grab = qEnvironmentVariable("SOLVANE_PNG_DIR");
                         if (!grab.isEmpty() && kind == 3 && level == 5 && rows == 10)
                             image.save(grab + QStringLiteral("/calc100masu-grid-%1-%2.png")
                                                   .arg(size.width())

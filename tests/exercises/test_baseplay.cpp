@@ -431,7 +431,7 @@ TEST_F(PlayBase, EveryConditionTextFitsItsLabelWhole) {
                 EXPECT_GE(label->font().pixelSize(), 28) << t.Key << " " << text.toStdString();
                 ++rows;
             }
-            const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+            const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
             const std::string key = t.Key;
             if (!dir.isEmpty() &&
                 ((key == "KanaHiroi" && v == 2) || (key == "Calc3Taku" && v == 7))) {

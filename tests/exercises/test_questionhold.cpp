@@ -76,7 +76,7 @@ std::string RunState(TFormBasePlay* p, platform::ScopedManualOneShots& shots) {
 
 // A row of pictures, side by side, for looking at.
 void SaveStrip(const std::vector<QImage>& frames, const QString& name) {
-    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
     if (dir.isEmpty() || frames.empty()) return;
     const int w = frames[0].width() / 2, h = frames[0].height() / 2;
     QImage strip(w * static_cast<int>(frames.size()) + 8 * static_cast<int>(frames.size() - 1), h,

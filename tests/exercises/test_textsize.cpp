@@ -132,9 +132,9 @@ std::set<std::string> UnreadViews(QWidget* top) {
     return faults;
 }
 
-// A picture of each page when SOLVANE_GRAB_DIR names a folder.
+// A picture of each page when SOLVANE_PNG_DIR names a folder.
 void Grab(QWidget* w, std::string name) {
-    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
     if (dir.isEmpty()) return;
     for (char& c : name)
         if (c == ' ') c = '-';

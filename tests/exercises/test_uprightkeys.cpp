@@ -108,7 +108,7 @@ protected:
     }
 
     void Grab(const std::string& name) {
-        const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+        const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
         if (dir.isEmpty()) return;
         QString file = QString::fromStdString(name);
         file.replace(u' ', u'-').replace(u'/', u'-');

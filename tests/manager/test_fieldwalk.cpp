@@ -603,7 +603,7 @@ TEST_F(FieldWalkTest, TheStoreQuestionNamesEachFieldStillOverItsLimit) {
         }
     }
     EXPECT_GE(saving, 5) << "the screens that save were not found";
-    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"); dir && !firstNamed.isEmpty()) {
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR"); dir && !firstNamed.isEmpty()) {
         auto box =
             platform::MakeMessageBox(nullptr, firstNamed, QStringLiteral("ソルヴァーネ"),
                                      platform::MsgIcon::Question, platform::MsgButtons::YesNo);
@@ -775,7 +775,7 @@ TEST_F(FieldWalkTest, AnOverLongStoredCommentSaysByHowMuchAndCanBeCorrected) {
             d->resize(d->size());
             shown = memo->toPlainText();
             note = ltest::OverLimitNoteShown(memo);
-            if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+            if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
                 d->grab().save(QString::fromLocal8Bit(dir) + "/overlong-comment.png");
             EXPECT_TRUE(solvane::test::Press(memo));
             ltest::SetCaret(memo, static_cast<int>(shown.size()));
@@ -1041,7 +1041,7 @@ TEST_F(FieldWalkTest, TheItemDialogNamesAStoredValueOutsideItsChoicesBeforeOk) {
             EXPECT_EQ(note->text(), platform::OverLimitNote(dlg.EditCount->text(),
                                                             *platform::FieldLimit(dlg.EditCount)));
             EXPECT_GE(note->height(), note->heightForWidth(note->width()));
-            if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+            if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
                 dlg.grab().save(QString::fromLocal8Bit(dir) + "/item-over-limit.png");
             const QRect at(note->mapTo(&dlg, QPoint(0, 0)), note->size());
             EXPECT_TRUE(dlg.rect().contains(at));
@@ -1079,7 +1079,7 @@ TEST_F(FieldWalkTest, TheItemDialogNamesAStoredValueOutsideItsChoicesBeforeOk) {
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
         EXPECT_EQ(info.Count, c.count) << "an unedited OK keeps the stored count";
-        if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"); dir && c.training == 901) {
+        if (const char* dir = std::getenv("SOLVANE_PNG_DIR"); dir && c.training == 901) {
             auto box =
                 platform::MakeMessageBox(nullptr, rec.Last().text, QStringLiteral("ソルヴァーネ"),
                                          platform::MsgIcon::Question, platform::MsgButtons::YesNo);
@@ -1445,7 +1445,7 @@ TEST_F(FieldWalkTest, EveryNameInAListOrAChoiceIsShownWhole) {
     std::set<QString> dialogs;
     platform::ScopedFileDialogAnswers noFiles;
     auto look = [&](QDialog* d) {
-        if (const char* dir = std::getenv("SOLVANE_GRAB_DIR");
+        if (const char* dir = std::getenv("SOLVANE_PNG_DIR");
             dir && !dialogs.count(d->objectName()))
             d->grab().save(QString::fromLocal8Bit(dir) + "/names-whole-" + d->objectName() +
                            ".png");
@@ -1494,7 +1494,7 @@ TEST_F(FieldWalkTest, EveryNameInAListOrAChoiceIsShownWhole) {
          {"DlgTrainingGraph", "DlgWriteTestGraph", "DlgDefTrainingMenu", "DlgInstitution"})
         EXPECT_TRUE(dialogs.count(QString::fromLatin1(reached))) << reached << " never opened";
     EXPECT_GE(faults.Seen, 10) << "the names were not found";
-    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR")) {
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR")) {
         auto* users = static_cast<TFormUserSetup*>(Screen(cfkUserSetup));
         users->grab().save(QString::fromLocal8Bit(dir) + "/names-whole-list.png");
         QCoreApplication::processEvents();

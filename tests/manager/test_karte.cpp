@@ -1293,7 +1293,7 @@ TEST_F(KarteTest, AGraphPrintedOnAPrinterThatCannotBeReachedSaysSo) {
                        "設定でプリンタ「%1」の印刷待ちを開き、ジョブ %2 を取り消してください。")
             .arg(unreachable, job));
     EXPECT_EQ(rec.Last().owner, &written);
-    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR")) {
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR")) {
         auto box =
             platform::MakeMessageBox(&written, rec.Last().text, QStringLiteral("ソルヴァーネ"),
                                      platform::MsgIcon::Error, platform::MsgButtons::Ok);

@@ -48,7 +48,7 @@ double Contrast(QRgb a, QRgb b) {
 std::pair<double, int> SelectedRowContrast(QAbstractItemView* list, const QRect& row,
                                            const QString& name) {
     const QImage img = list->viewport()->grab().toImage();
-    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
         img.save(QString(dir) + "/" + name + ".png");
     std::map<QRgb, int> counts;
     const QRect r = row.intersected(img.rect()).adjusted(2, 2, -2, -2);

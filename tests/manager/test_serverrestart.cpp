@@ -439,7 +439,7 @@ TEST_F(ServerRestartTest, TheInstitutionChoiceSaysItsListCouldNotBeRead) {
                   QString::fromStdString(platform::ServerFaultText(
                       platform::ServerFault::Unreachable, env->Db().host())));
     EXPECT_FALSE(dlg.BitBtnSet->isEnabled());
-    if (const char* grab = std::getenv("SOLVANE_GRAB_DIR"))
+    if (const char* grab = std::getenv("SOLVANE_PNG_DIR"))
         dlg.grab().save(QString::fromLocal8Bit(grab) + "/institution-choice-unread.png");
     server->proxy.Start();
 }

@@ -236,7 +236,7 @@ TEST_F(StoredRowsTest, TheLongestNameIsShownWholeAfterLogin) {
     EXPECT_EQ(panel->toolTip(), family + " " + given);
     EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), panel->contentsRect().width());
     EXPECT_TRUE(panel->text().endsWith(QChar(0x2026))) << panel->text().toStdString();
-    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
         form->grab().save(QString::fromLocal8Bit(dir) + "/welcome-longest-name.png");
 }
 

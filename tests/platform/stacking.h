@@ -61,7 +61,7 @@ struct BoxSeen {
 
 // Runs `ask` (which opens a modal box through the seam), waits until the
 // window manager lists the box, compares its place with `asking`'s top-level
-// window, saves the screen as <SOLVANE_GRAB_DIR>/<picture>.png when asked, and
+// window, saves the screen as <SOLVANE_PNG_DIR>/<picture>.png when asked, and
 // closes the box with Esc.
 BoxSeen AskAndLook(QWidget* asking, const std::function<void()>& ask, const QString& picture);
 

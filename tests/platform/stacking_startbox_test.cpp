@@ -47,7 +47,7 @@ bool CentredIn(const QRect& frame, const QRect& area) {
 }
 
 // Runs `ask` (which opens a modal box), waits for the window manager to frame the box and for
-// it to stand centred, notes its place, saves the screen as <SOLVANE_GRAB_DIR>/<picture>.png
+// it to stand centred, notes its place, saves the screen as <SOLVANE_PNG_DIR>/<picture>.png
 // when asked, and closes it with Esc.
 Placed Look(const std::function<void()>& ask, const QString& picture) {
     Placed p;
@@ -67,7 +67,7 @@ Placed Look(const std::function<void()>& ask, const QString& picture) {
                                     stacking::kWindowManagerMs);
         p.Frame = box->frameGeometry();
         p.Inner = box->geometry();
-        const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+        const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
         if (!dir.isEmpty()) {
             box->repaint();  // drawn, and the X server has it, before the grab
             QGuiApplication::sync();

@@ -69,7 +69,7 @@ BoxSeen AskAndLook(QWidget* asking, const std::function<void()>& ask, const QStr
         seen.Above = seen.Shown && b > t;
         seen.Title = box->windowTitle();
         seen.Parent = box->parentWidget();
-        const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+        const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
         if (!dir.isEmpty() && QTest::qWaitForWindowExposed(box)) {
             for (int i = 0; i < 10; ++i) QApplication::processEvents();  // painted
             QGuiApplication::primaryScreen()->grabWindow(0).save(
@@ -213,7 +213,7 @@ TEST(Stacking, ClientWindowHasNoCloseButtonAndACloseRequestLeavesTheRunInOrder) 
     const QRect frame = main.frameGeometry();
     EXPECT_EQ(frame, main.geometry()) << "no title bar above the window";
     EXPECT_EQ(main.geometry(), main.screen()->geometry());
-    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
     if (!dir.isEmpty())
         QGuiApplication::primaryScreen()->grabWindow(0).save(
             QDir(dir).filePath(QStringLiteral("stacking-client-noborder.png")));

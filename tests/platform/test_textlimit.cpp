@@ -108,7 +108,7 @@ TEST(TextLimit, ASingleLineFieldOverItsLimitShowsItsNoteBesideOrUnderIt) {
         EXPECT_FALSE(note->geometry().intersects(edit->geometry()));
         EXPECT_TRUE(window.rect().contains(note->geometry()));
         EXPECT_EQ(note->geometry().left() > edit->geometry().right(), c.beside);
-        if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+        if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
             window.grab().save(QStringLiteral("%1/overlimit-line-%2.png")
                                    .arg(QString::fromLocal8Bit(dir))
                                    .arg(c.beside ? "beside" : "under"));
@@ -173,7 +173,7 @@ TEST(TextLimit, ASingleLineFieldsNoteCoversNoOtherFieldOfItsForm) {
             EXPECT_GE(note->height(), note->heightForWidth(note->width()));
         else
             EXPECT_TRUE(note->text().endsWith(QChar(0x2026))) << note->text().toStdString();
-        if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+        if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
             window.grab().save(QStringLiteral("%1/overlimit-crowded-%2.png")
                                    .arg(QString::fromLocal8Bit(dir), QString::fromLatin1(c.what)));
     }
@@ -220,7 +220,7 @@ TEST(TextLimit, ANoteWithNoRoomInsideItsGroupGoesOutsideItWhole) {
     for (QWidget* o : others)
         EXPECT_FALSE(at.intersects(QRect(o->mapTo(&window, QPoint(0, 0)), o->size())))
             << "covers the widget at " << o->x() << "," << o->y();
-    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
         window.grab().save(
             QStringLiteral("%1/overlimit-group.png").arg(QString::fromLocal8Bit(dir)));
     edit->setText(QStringLiteral("10"));

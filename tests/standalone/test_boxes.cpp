@@ -43,7 +43,7 @@ int MeasureBox(const QString& text, const QString& caption, platform::MsgIcon ic
     if (const QScreen* s = QGuiApplication::primaryScreen()) {
         EXPECT_LE(box->height(), s->availableGeometry().height()) << text.toStdString();
     }
-    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
     if (!dir.isEmpty() && !png.isEmpty()) box->grab().save(QDir(dir).filePath(png));
     return label->font().pixelSize();
 }

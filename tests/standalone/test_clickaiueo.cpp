@@ -58,14 +58,14 @@ TEST_F(ClickAiueoTest, BothCoursesAreTimedSavedAndListed) {
               QStringLiteral("【クリックあいうえお】 トレーニング　　[初級]"));
     ASSERT_TRUE(s->Playing);
     EXPECT_EQ(s->Run.Row(), 0);
-    if (!qEnvironmentVariable("SOLVANE_GRAB_DIR").isEmpty())
-        host->grab().save(qEnvironmentVariable("SOLVANE_GRAB_DIR") + "/holm-clickaiueo-play.png");
+    if (!qEnvironmentVariable("SOLVANE_PNG_DIR").isEmpty())
+        host->grab().save(qEnvironmentVariable("SOLVANE_PNG_DIR") + "/holm-clickaiueo-play.png");
     PlayCourse(s, 2500);
     ASSERT_TRUE(s->PanelOutput->isVisible());
     EXPECT_FALSE(s->Playing);
     EXPECT_EQ(s->LabelResultTime->text(), QStringLiteral("時間　25.0 秒"));
-    if (!qEnvironmentVariable("SOLVANE_GRAB_DIR").isEmpty())
-        host->grab().save(qEnvironmentVariable("SOLVANE_GRAB_DIR") + "/holm-clickaiueo-result.png");
+    if (!qEnvironmentVariable("SOLVANE_PNG_DIR").isEmpty())
+        host->grab().save(qEnvironmentVariable("SOLVANE_PNG_DIR") + "/holm-clickaiueo-result.png");
     SeisekiRecord r = Record(0);
     EXPECT_EQ(r.TrainingID, 16);
     EXPECT_EQ(r.Score, 0);

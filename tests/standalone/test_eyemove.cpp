@@ -40,16 +40,16 @@ TEST_F(EyeMoveTest, ASpeedIsRememberedAndNothingIsSaved) {
     int ticks = 0;
     while (s->TimerWait->isActive() && ticks < 1000) {
         s->TimerWaitTimer();
-        if (++ticks == 50 && !qEnvironmentVariable("SOLVANE_GRAB_DIR").isEmpty())
-            host->grab().save(qEnvironmentVariable("SOLVANE_GRAB_DIR") + "/holm-eyemove-play.png");
+        if (++ticks == 50 && !qEnvironmentVariable("SOLVANE_PNG_DIR").isEmpty())
+            host->grab().save(qEnvironmentVariable("SOLVANE_PNG_DIR") + "/holm-eyemove-play.png");
     }
     EXPECT_EQ(ticks, 123);
     ASSERT_TRUE(s->PanelOutput->isVisible());
     EXPECT_FALSE(s->Playing);
     EXPECT_FALSE(s->ImageMaru->isVisible());
     EXPECT_EQ(s->LabelEnd->text(), QStringLiteral("目の動きの練習が終わりました。"));
-    if (!qEnvironmentVariable("SOLVANE_GRAB_DIR").isEmpty())
-        host->grab().save(qEnvironmentVariable("SOLVANE_GRAB_DIR") + "/holm-eyemove-result.png");
+    if (!qEnvironmentVariable("SOLVANE_PNG_DIR").isEmpty())
+        host->grab().save(qEnvironmentVariable("SOLVANE_PNG_DIR") + "/holm-eyemove-result.png");
 
     // Nothing is saved: no results file for TrainingID 20.
     int total = -1;

@@ -53,7 +53,7 @@ TEST_F(HostTest, OpensMaximisedWithTheVersionClearOfTheCornerPicture) {
         EXPECT_GE(version.left(), h.ImageWaku[0]->geometry().right());
         EXPECT_LE(QFontMetrics(h.Panel1->font()).horizontalAdvance(h.Panel1->Caption()),
                   version.width());
-        const QString grab = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+        const QString grab = qEnvironmentVariable("SOLVANE_PNG_DIR");
         if (!grab.isEmpty() && size == QSize(1024, 768))
             h.grab().save(QDir(grab).filePath(QStringLiteral("holm-host.png")));
     }
@@ -270,8 +270,8 @@ TEST_F(HostTest, OtherSizesLetterBoxTrainingsAndMenusAlike) {
     EXPECT_NEAR(h.CurrentScreen->width(), 924, 1) << "the fit truncates";
     EXPECT_NEAR(Current<TFormPlayClick123>()->LabelButtonStart->width(), 200, 2);
 
-    // Pictures of both menus at both sizes, to look at (SOLVANE_GRAB_DIR).
-    const QString grabs = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    // Pictures of both menus at both sizes, to look at (SOLVANE_PNG_DIR).
+    const QString grabs = qEnvironmentVariable("SOLVANE_PNG_DIR");
     for (const QSize size : {QSize(1024, 768), QSize(1280, 800)}) {
         if (grabs.isEmpty()) break;
         h.resize(size);

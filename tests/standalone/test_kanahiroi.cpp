@@ -19,7 +19,7 @@ using exercises::CKanaHiroiGame;
 namespace {
 
 void Grab(QWidget* w, const char* name) {
-    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
     if (dir.isEmpty()) return;
     QDir().mkpath(dir);
     w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));

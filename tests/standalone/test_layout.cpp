@@ -73,7 +73,7 @@ TEST_F(HostTest, MinimisingTwentyTimesLeavesEveryButtonAsItWas) {
 // On every size HOLM is shown at, no control of a training's choice page
 // covers one of its buttons (目の動きの練習's caution memo and スタート among them).
 TEST_F(HostTest, NoControlOfAChoicePageCoversAButton) {
-    const QString grab = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    const QString grab = qEnvironmentVariable("SOLVANE_PNG_DIR");
     for (const QSize& size : kScreens) {
         Start(size.width(), size.height());
         for (int kind = SK_MENU_PLAY + 1; kind < SK_COUNT; ++kind) {

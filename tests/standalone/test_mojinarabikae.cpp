@@ -18,9 +18,9 @@ using namespace mojitest;
 
 namespace {
 
-// Saves a picture of the screen when SOLVANE_GRAB_DIR names a folder.
+// Saves a picture of the screen when SOLVANE_PNG_DIR names a folder.
 void Grab(QWidget* w, const char* name) {
-    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
     if (dir.isEmpty()) return;
     QDir().mkpath(dir);
     w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));

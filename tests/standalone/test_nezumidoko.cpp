@@ -21,9 +21,9 @@ using namespace holm;
 
 namespace {
 
-// Saves a picture of the host window when SOLVANE_GRAB_DIR names a folder.
+// Saves a picture of the host window when SOLVANE_PNG_DIR names a folder.
 void Grab(QWidget* w, const char* name) {
-    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
     if (dir.isEmpty()) return;
     QDir().mkpath(dir);
     w->window()->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));

@@ -32,7 +32,7 @@ protected:
         return total;
     }
     static void Grab(QWidget* w, const QString& name) {
-        const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+        const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
         if (!dir.isEmpty()) w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 };

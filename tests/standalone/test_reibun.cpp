@@ -44,7 +44,7 @@ protected:
         return p->findChild<client::TLabelButton*>(QStringLiteral("LabelButton%1").arg(n));
     }
     static void Grab(QWidget* w, const QString& name) {
-        const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+        const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
         if (!dir.isEmpty()) w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
     bool NoResultsFiles() const {

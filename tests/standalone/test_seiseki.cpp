@@ -109,7 +109,7 @@ TEST_F(SeisekiTest, KanaPickingRowsStandUnderRowAndLevelAndRunsOfADayByTime) {
         for (int row = 0; row < 2; ++row)
             EXPECT_GE(w, fm.horizontalAdvance(Cell(s, row, c))) << c << " row " << row;
     }
-    const QString grab = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    const QString grab = qEnvironmentVariable("SOLVANE_PNG_DIR");
     if (!grab.isEmpty()) host->grab().save(grab + QStringLiteral("/holm-results-kanahiroi.png"));
     // Another training has its own headers again.
     Click(s->LabelButtonTrainingName);

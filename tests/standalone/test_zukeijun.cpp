@@ -21,7 +21,7 @@ using exercises::CZukeiJunGame;
 namespace {
 
 void Grab(QWidget* w, const char* name) {
-    const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    const QString dir = qEnvironmentVariable("SOLVANE_PNG_DIR");
     if (dir.isEmpty()) return;
     QDir().mkpath(dir);
     w->window()->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));

@@ -468,7 +468,7 @@ TEST_F(MenuTest, TheDefaultMenuPickerShowsEachNoteWhole) {
     EXPECT_EQ(seen, 3);
     // A note taller than the list is scrolled through, not jumped over a row at a time.
     EXPECT_EQ(list->verticalScrollMode(), QAbstractItemView::ScrollPerPixel);
-    if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
+    if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
         picker.grab().save(QString::fromLocal8Bit(dir) + "/default-menu-notes.png");
 }
 

@@ -1571,7 +1571,7 @@ TEST_F(ExchangeImport, RecordsDatedAfterTodayAreDecidedOneByOne) {
         SCOPED_TRACE(c.label);
         mtest::ChooseDated(dated, QString::fromUtf8(c.label), c.choice);
     }
-    if (const QString grab = qEnvironmentVariable("SOLVANE_GRAB_DIR"); !grab.isEmpty())
+    if (const QString grab = qEnvironmentVariable("SOLVANE_PNG_DIR"); !grab.isEmpty())
         Screen().grab().save(grab + "/exchange-import-dated.png");
     rec.Clear();
     ImportNoDialog("yamada");
@@ -1691,7 +1691,7 @@ TEST_F(ExchangeImport, CancelWhileStoringLeavesTheServerAsItWasAndTheFileInHand)
               "NOT l.granted AND l.locktype = 'advisory' AND a.datname = current_database()") !=
             "1")
             return;
-        if (const QString grab = qEnvironmentVariable("SOLVANE_GRAB_DIR"); !grab.isEmpty())
+        if (const QString grab = qEnvironmentVariable("SOLVANE_PNG_DIR"); !grab.isEmpty())
             Screen().grab().save(grab + "/exchange-import-working.png");
         // While the worker runs, only 中止 takes input.
         ASSERT_TRUE(solvane::test::ClickThroughWindow(Screen().BitBtnOpen));

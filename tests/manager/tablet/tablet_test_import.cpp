@@ -584,7 +584,7 @@ TEST_F(TabletImport, AClientSavingForThePatientMeanwhileLosesNothing) {
 }
 
 // The screen as a carer reaches it: logged in as admin, "タブレット取込" in
-// the left column, the file chosen, brought in. With SOLVANE_GRAB_DIR set the
+// the left column, the file chosen, brought in. With SOLVANE_PNG_DIR set the
 // main window, the question and the result are saved as pictures (the whole
 // screen too when a window manager's display is there).
 TEST_F(TabletImport, ReachedFromTheLeftColumnOfTheMainWindow) {
@@ -597,7 +597,7 @@ TEST_F(TabletImport, ReachedFromTheLeftColumnOfTheMainWindow) {
         for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
     };
     pump();
-    const QString grabDir = qEnvironmentVariable("SOLVANE_GRAB_DIR");
+    const QString grabDir = qEnvironmentVariable("SOLVANE_PNG_DIR");
     auto grab = [&](const char* name) {
         if (grabDir.isEmpty()) return;
         pump();
@@ -996,7 +996,7 @@ TEST_F(TabletImport, APersonWhoseRecordChangedIsShownOldAndNewAndAskedAbout) {
         ASSERT_EQ(rec.Count(), 3u);
         EXPECT_NE(rec.Boxes()[1].text.toStdString().find(c.serverShows), std::string::npos)
             << rec.Boxes()[1].text.toStdString();
-        if (const QString grab = qEnvironmentVariable("SOLVANE_GRAB_DIR"); !grab.isEmpty()) {
+        if (const QString grab = qEnvironmentVariable("SOLVANE_PNG_DIR"); !grab.isEmpty()) {
             const auto& b = rec.Boxes()[1];
             auto box = platform::MakeMessageBox(&Screen(), b.text, b.caption, b.icon, b.buttons);
             box->show();
@@ -1431,7 +1431,7 @@ TEST_F(TabletImport, ADamagedFilesReadableRowsAreBroughtInAndTheRestNamed) {
     EXPECT_EQ(Row(kPatient).substr(0, Row(kPatient).find(' ')), std::to_string(readable))
         << Row(kPatient);
     ASSERT_TRUE(Screen().BitBtnImport->isEnabled());
-    if (const QString grab = qEnvironmentVariable("SOLVANE_GRAB_DIR"); !grab.isEmpty())
+    if (const QString grab = qEnvironmentVariable("SOLVANE_PNG_DIR"); !grab.isEmpty())
         Screen().grab().save(grab + "/tablet-damaged-preview.png");
 
     ImportNow();
