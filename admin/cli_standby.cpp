@@ -1236,6 +1236,9 @@ int MoveMonitor(const CInstallation& at, const std::string& file, const CJoinFil
         return Fail(Text(Msg::EngineToolFailed, {"disable monitor", off.Err}));
     const CToolResult on = RunEngine(node, platform::EnableMonitorArguments(node));
     if (!on.Ok()) return Fail(Text(Msg::EngineToolFailed, {"enable monitor", on.Err}));
+    // The running keeper goes on reporting to nobody until it reads its configuration again.
+    const CToolResult reread = RunEngine(node, platform::ReloadArguments(node));
+    if (!reread.Ok()) return Fail(Text(Msg::EngineToolFailed, {"reload", reread.Err}));
     if (!platform::RemoveFileName(file)) Complain(Text(Msg::JoinFileNotRemoved, {file}));
     Say(Text(Msg::EngineMonitorMoved, {node.monitorAddress}));
     return 0;

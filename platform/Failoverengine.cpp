@@ -98,6 +98,10 @@ std::vector<std::string> EnableMonitorArguments(const EngineNode& node) {
     return {"pg_autoctl", "enable", "monitor", "--pgdata", EnginePgData(node), MonitorUri(node)};
 }
 
+std::vector<std::string> ReloadArguments(const EngineNode& node) {
+    return {"pg_autoctl", "reload", "--pgdata", EnginePgData(node)};
+}
+
 std::vector<std::string> ShowStateArguments(const EngineNode& node) {
     return {"pg_autoctl", "show", "state", "--pgdata", EnginePgData(node), "--json"};
 }

@@ -69,6 +69,8 @@ std::vector<std::string> DropLostNodeArguments(const EngineNode& node, const std
 // the monitor of node.monitorAddress, while its keeper runs on.
 std::vector<std::string> DisableMonitorArguments(const EngineNode& node);
 std::vector<std::string> EnableMonitorArguments(const EngineNode& node);
+// The running keeper told to read its configuration again (it takes a new monitor only then).
+std::vector<std::string> ReloadArguments(const EngineNode& node);
 // Whether a save waits for the node named when it is the standby (its replication quorum).
 std::vector<std::string> ReplicationQuorumArguments(const EngineNode& node,
                                                     const std::string& nodeName, bool wait);

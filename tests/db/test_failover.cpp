@@ -95,8 +95,10 @@ protected:
         const platform::EngineState st = State();
         ASSERT_EQ(platform::WritableNodes(st), 1) << platform::EngineStateText(st);
         const Machine* primary = nullptr;
+        // The one the engine has taking writes, reported and assigned: a node whose power was
+        // cut is still reported as it last said.
         for (const auto& n : st.nodes)
-            if (n.reported == "primary" || n.reported == "wait_primary" || n.reported == "single")
+            if (platform::WritableNodes({true, {n}}) == 1)
                 primary = n.name == "server" ? &Server() : &Office();
         ASSERT_NE(primary, nullptr);
         const Stored stored = CountStored(*primary);
@@ -1239,6 +1241,20 @@ TEST_F(EngineMachines, TheMonitorsDiskDiesAndAFreshMachineBecomesTheMonitorFromT
     std::cout << out;
     Carry(root_ + "/office/spare-pc.solvane-join", root_ + "/monitor/spare-pc.solvane-join",
           "postgres");
+    // While the file is carried, the standby's keeper takes the new machine's access rule from
+    // the server's database (its first host in the file's list turns a machine it does not let
+    // in away).
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            std::string let;
+            Sql(srv, "postgres",
+                "SELECT pg_conf_load_time() > (pg_stat_file('pg_hba.conf')).modification AND "
+                "EXISTS (SELECT 1 FROM pg_hba_file_rules WHERE 'machine_spare-pc' = "
+                "ANY(user_name))",
+                &let);
+            return let == "t\n";
+        },
+        60));
     out.clear();
     ASSERT_EQ(Admin(mon, {"standby", "make", "spare-pc.solvane-join"}, &out), 0) << out;
     std::cout << out;
