@@ -914,6 +914,8 @@ TEST(EngineOutside, EachStepOnTheWrongMachineIsRefusedAndChangesNothing) {
         joinFile(at + "/office.solvane-join", "kind=standby\naddress=127.0.0.2\n");
         joinFile(at + "/elsewhere.solvane-join", "kind=monitor\naddress=10.0.0.9\n");
         joinFile(at + "/room.solvane-join", "hosts=10.0.0.1\nuser=machine_room\n");
+        joinFile(at + "/server-move.solvane-join", "kind=monitor-move\naddress=10.0.0.1\n");
+        joinFile(at + "/monitor-move.solvane-join", "kind=monitor-move\naddress=127.0.0.3\n");
     }
     const std::string prepare[] = {"prepare", "monitor", "10.0.0.3", "office", "10.0.0.2"};
     struct Case {
@@ -939,6 +941,13 @@ TEST(EngineOutside, EachStepOnTheWrongMachineIsRefusedAndChangesNothing) {
         {"office", {"make", "office.solvane-join"}, "もうスタンバイのエンジンに加わっています"},
         {"office", {"make", "monitor.solvane-join"}, "もうスタンバイのエンジンに加わっています"},
         {"fresh", {"stop"}, "スタンバイのエンジンに加わっていません"},
+        {"fresh", {"new-monitor", "spare", "10.0.0.4"}, "スタンバイのエンジンに加わっていません"},
+        {"monitor", {"new-monitor", "spare", "10.0.0.4"}, "スタンバイのエンジンに加わっていません"},
+        {"server", {"new-monitor", "spare", "10.0.0.4"}, "書き込みを受けていません"},
+        {"fresh", {"make", "server-move.solvane-join"}, "のための参加ファイルです"},
+        {"monitor",
+         {"make", "monitor-move.solvane-join"},
+         "スタンバイのエンジンに加わっていません"},
     };
     for (const Case& c : cases) {
         const std::string at = root + "/" + c.machine;
