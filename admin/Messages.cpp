@@ -172,6 +172,9 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
      "スタンバイのエンジンでのこの機械の証明書も、新しいアドレスで作り直しました。"},
     {Msg::AccessRulesKept,
      "この機械の接続の決まり(pg_hba.conf)を、データベースに記録されたものに合わせました。"},
+    {Msg::CrlKept,
+     "失効した証明書の一覧を、データベースに記録された新しい一覧に合わせました(この機械の"
+     "データベースと番人は、その証明書をもう受け付けません)。"},
     {Msg::EngineMonitorMade,
      "監視役を作りました(アドレス {1})。番人が動いている間、監視役を務めます"
      "(scripts/run、または機械の起動時)。\n次に、サーバーの機械で: scripts/standby register"},

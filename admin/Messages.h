@@ -85,6 +85,7 @@ enum class Msg {
     MonitorShutOutNotDone,
     EngineCertificateRenewed,
     AccessRulesKept,
+    CrlKept,
     EngineMonitorMade,
     MonitorNotReached,
     CopyWaitingCheckpoint,

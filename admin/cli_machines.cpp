@@ -206,6 +206,11 @@ bool WriteDataFile(const CInstallation& at, const std::string& name, const std::
 
 bool Running(const CInstallation& at) { return ClusterRunning(at); }
 
+bool StoreAccessRules(CDbLink& su, const std::vector<std::pair<std::string, std::string>>& files);
+// The revocation list in the rules the database keeps, which reach the other data node with its
+// copy: the list holds on whichever node takes writes after a failover.
+const char* const kCrlRule = "crl";
+
 // The revocation list of every certificate taken back, beside the CA (for this machine's
 // programs and the joining files) and in the server's data folder (for the server).
 bool WriteCrl(const CInstallation& at, CInstallState& state, const CKeyAndCertificate& ca,
@@ -221,8 +226,18 @@ bool WriteCrl(const CInstallation& at, CInstallState& state, const CKeyAndCertif
     // The joined machines take it from the server's settings (refresh); signed, so no one who
     // carries it can change it.
     if (Exists(at.Var + "/engine")) {
-        CAsServerAccount as;
-        if (!WriteSharedFile(at.Var + "/engine/crl.pem", crl, error)) return false;
+        {
+            CAsServerAccount as;
+            if (!WriteSharedFile(at.Var + "/engine/crl.pem", crl, error)) return false;
+        }
+        // Kept where the database writes (a copy taking none has its own list from there).
+        CDbLink su = SuperuserLink(at);
+        std::vector<std::vector<std::string>> rows;
+        if (su.Ok() && su.Exec("SELECT pg_is_in_recovery()", {}, &rows) && !rows.empty() &&
+            rows[0][0] == "f" && !StoreAccessRules(su, {{kCrlRule, CrlLine(crl)}})) {
+            error = Text(Msg::StatementFailed, {su.Error()});
+            return false;
+        }
     }
     return WriteSharedFile(at.Tls() + "/crl.pem", crl, error) &&
            WriteDataFile(at, "crl.pem", crl, error) &&
@@ -291,6 +306,10 @@ bool KnownRoles(CDbLink& su, std::vector<CKnownRole>& out) {
 // Where the access rules are kept in the database: in its `postgres` database, readable by the
 // superuser alone.
 const char* const kRulesTable = "public.solvane_access_rules";
+// Held by whoever writes the rules (this program's change of them, a keeper's round that keeps a
+// node's files as the table has them), so that a round never puts back the rules a change is
+// replacing: an advisory lock of the `postgres` database, which a standby takes too.
+const char* const kTakeRulesLock = "SELECT pg_advisory_lock(5846203)";
 
 bool StoreAccessRules(CDbLink& su, const std::vector<std::pair<std::string, std::string>>& files) {
     std::vector<std::vector<std::string>> rows;
@@ -368,17 +387,20 @@ bool WriteHba(const CInstallation& at, CInstallState& state, std::string& error)
         if (const std::string account = ServerAccountName();
             !account.empty() && account != "postgres")
             ident += "solvane " + account + " postgres\n";
-        if (!WriteDataFile(at, "pg_ident.conf", ident, error)) return false;
     }
-    if (!WriteDataFile(at, "pg_hba.conf", hba.str(), error)) return false;
     // The same rules kept in the database, which the standby's copy holds too: each data node's
-    // keeper writes them into its own files, so they hold on whichever node is the server.
+    // keeper writes them into its own files, so they hold on whichever node is the server. The
+    // table first, under the lock, so that no keeper's round writes the old ones back meanwhile
+    // (the lock goes with the connection).
     if (su.Ok() && !dataNodes.empty()) {
-        if (!StoreAccessRules(su, {{"pg_hba.conf", hba.str()}, {"pg_ident.conf", ident}})) {
+        if (!su.Exec(kTakeRulesLock) ||
+            !StoreAccessRules(su, {{"pg_hba.conf", hba.str()}, {"pg_ident.conf", ident}})) {
             error = Text(Msg::StatementFailed, {su.Error()});
             return false;
         }
     }
+    if (!dataNodes.empty() && !WriteDataFile(at, "pg_ident.conf", ident, error)) return false;
+    if (!WriteDataFile(at, "pg_hba.conf", hba.str(), error)) return false;
     if (su.Ok() && !su.Exec("SELECT pg_reload_conf()")) {
         error = Text(Msg::StatementFailed, {su.Error()});
         return false;
@@ -647,6 +669,35 @@ int Join(const CInstallation& at, const Args& args) {
 
 }  // namespace
 
+namespace {
+
+// The revocation list the database keeps, when the installation's CA signed it and it is newer:
+// this node's database and keeper check peers with it, and it is the list this node gives the
+// joined machines once it takes writes (their refresh).
+bool KeepCrl(const CInstallation& at, CDbLink& su, const std::string& line, bool& took,
+             std::string& error) {
+    took = false;
+    std::string ca;
+    long number = 0, held = -1;
+    // The engine's copy of the installation's CA: the database's account reads it.
+    if (!ReadSmallFile(at.Var + "/engine/ca.crt", ca, error)) return false;
+    const std::string crl = CrlFromLine(line, ca, &number);
+    if (crl.empty()) return true;
+    if (!TakeNewerCrl(at, crl, took, error)) return false;
+    std::vector<std::vector<std::string>> rows;
+    if (su.Exec("SELECT coalesce(current_setting('solvane.revocation_list', true), '')", {},
+                &rows) &&
+        !rows.empty() && !rows[0][0].empty())
+        CrlFromLine(rows[0][0], ca, &held);
+    if (held >= number) return true;
+    took = true;
+    return WriteDataFile(at, "crl.pem", crl, error) &&
+           WriteDataFile(at, "revocation.conf",
+                         "solvane.revocation_list = '" + CrlLine(crl) + "'\n", error);
+}
+
+}  // namespace
+
 int KeepAccessRules(const CInstallation& at, const std::string& socketFolder,
                     const std::string& port,
                     const std::vector<std::pair<std::string, std::string>>& ownFiles) {
@@ -662,7 +713,9 @@ int KeepAccessRules(const CInstallation& at, const std::string& socketFolder,
     std::vector<std::vector<std::string>> rows;
     // A node whose database is not up is left as it is.
     if (!su.Ok()) return 0;
-    bool changed = false;
+    // Until this round ends with the connection: a change of the rules meanwhile waits for it.
+    if (!su.Exec(kTakeRulesLock)) return Fail(Text(Msg::StatementFailed, {su.Error()}));
+    bool changed = false, tookCrl = false;
     std::string error;
     // A copy made from the other node (its rewind or base backup) brings the engine's settings
     // naming that node's certificate and key, which this node would then present to the other:
@@ -696,6 +749,10 @@ int KeepAccessRules(const CInstallation& at, const std::string& socketFolder,
         rows.clear();
     }
     for (const auto& r : rows) {
+        if (r[0] == kCrlRule) {
+            if (!KeepCrl(at, su, r[1], tookCrl, error)) return Fail(error);
+            continue;
+        }
         if (r[0] != "pg_hba.conf" && r[0] != "pg_ident.conf") continue;
         std::string held;
         if (Exists(at.Data() + "/" + r[0]) && ReadSmallFile(at.Data() + "/" + r[0], held, error) &&
@@ -704,9 +761,10 @@ int KeepAccessRules(const CInstallation& at, const std::string& socketFolder,
         if (!WriteDataFile(at, r[0], r[1], error)) return Fail(error);
         changed = true;
     }
-    if (!changed) return 0;
+    if (!changed && !tookCrl) return 0;
     if (!su.Exec("SELECT pg_reload_conf()")) return Fail(Text(Msg::StatementFailed, {su.Error()}));
-    Say(Text(Msg::AccessRulesKept));
+    if (changed) Say(Text(Msg::AccessRulesKept));
+    if (tookCrl) Say(Text(Msg::CrlKept));
     return 0;
 }
 

@@ -62,8 +62,8 @@ int ApplyJoinFile(const CInstallation& at, const std::string& file, bool besideC
 // On a data node of the engine: its access rules (pg_hba.conf, pg_ident.conf) written from the
 // ones the database keeps, and reloaded when they changed. Through the database's own socket,
 // as the server's account.
-// A copy of the engine's settings file made from the other node is given back this node's own
-// certificate and key files (ownFiles: setting and path).
+// The engine's settings file names this node's own certificate and key files (ownFiles: setting
+// and path), also in a copy made from the other node.
 int KeepAccessRules(const CInstallation& at, const std::string& socketFolder,
                     const std::string& port,
                     const std::vector<std::pair<std::string, std::string>>& ownFiles = {});

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <tuple>
@@ -1291,11 +1292,17 @@ int Access(const CInstallation& at, const Args& args) {
     platform::EngineNode node;
     if (!EngineNodeHere(at, node)) return Fail(Text(Msg::NoEngineHere, {at.Var}));
     const std::string port = ClusterPort(at).empty() ? "5432" : ClusterPort(at);
+    // Named from the data folder (the database reads them from there), as the same path names
+    // each node's own file on either node: a rewind's copy of the settings from the other node is
+    // right here from its first start, before this command runs again.
+    auto fromData = [&at](const std::string& file) {
+        return std::filesystem::path(file).lexically_relative(at.Data()).string();
+    };
     const int rc = KeepAccessRules(at, platform::EngineSocket(node), port,
-                                   {{"ssl_ca_file", platform::EngineCa(node)},
-                                    {"ssl_crl_file", platform::EngineCrl(node)},
-                                    {"ssl_cert_file", platform::EngineCert(node)},
-                                    {"ssl_key_file", platform::EngineKey(node)}});
+                                   {{"ssl_ca_file", fromData(platform::EngineCa(node))},
+                                    {"ssl_crl_file", fromData(platform::EngineCrl(node))},
+                                    {"ssl_cert_file", fromData(platform::EngineCert(node))},
+                                    {"ssl_key_file", fromData(platform::EngineKey(node))}});
     // A database that is not up is left as it is, as its rules are.
     if (rc != 0 || !ClusterRunning(at)) return rc;
     return KeepHealthCheckRoleLeast(node, port) ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include <odbcinst.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -9,9 +10,12 @@ namespace manager {
 
 bool CDBServer::GetServerName(char* buffer, int size) const {
     if (!buffer || size <= 0) return true;
-    buffer[0] = '\0';
-    SQLGetPrivateProfileString(DataSource, "Servername", "", buffer, size, "odbc.ini");
-    buffer[size - 1] = '\0';
+    // Read whole and cut here: the installer keeps what a short read returned, and the next
+    // reader, the server dialog among them, would get the cut name and write it back.
+    const std::string name = GetServerName();
+    const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, name.data(), n);
+    buffer[n] = '\0';
     return true;
 }
 

@@ -5,7 +5,6 @@
 #include <libpq-fe.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,6 +16,7 @@
 #include "backup/_formmain.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "tests/support/Waits.h"
 
 namespace backuptest {
 
@@ -87,12 +87,9 @@ protected:
     // Runs the event loop until pred holds; the bound only keeps a broken
     // build from hanging.
     static bool WaitFor(const std::function<bool()>& pred, int boundMs = 120000) {
-        QDeadlineTimer deadline(boundMs);
-        while (!pred()) {
-            if (deadline.hasExpired()) return false;
+        return solvane::test::WaitUntil(pred, std::chrono::milliseconds(boundMs), [] {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
+        });
     }
 
     QTemporaryDir tmp_;

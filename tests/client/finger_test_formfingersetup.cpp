@@ -242,7 +242,9 @@ TEST_F(FingerSetup, TrainerNeverStoresAnAdministratorsFinger) {
     ClickRow(9202);
     ClickTab(0);
     EXPECT_EQ(form_->PageControl1->currentIndex(), 1);
-    form_->ListViewUser->setCurrentItem(Row(9202));  // even a change that gets through
+    // Set in code, as no press gets it through mid-capture: even a change that did must not
+    // move the store to the administrator.
+    form_->ListViewUser->setCurrentItem(Row(9202));
     EXPECT_EQ(EnrolWith(51), QStringLiteral("指紋登録完了"));
     EXPECT_EQ(StoredRows(9201), 1);
     EXPECT_EQ(StoredRows(9202), 0);

@@ -56,7 +56,10 @@ public:
     // is a fresh one, or workDir when named (kept after the session, for the next start).
     explicit ClientSession(Mode mode, const std::string& database = "",
                            const QString& workDir = QString())
-        : mode_(mode), dir_(workDir.isEmpty() ? work_.path() : workDir) {
+        : mode_(mode),
+          // Only a directory of its own: a child process ended by a signal never removes one.
+          work_(workDir.isEmpty() ? std::make_unique<QTemporaryDir>() : nullptr),
+          dir_(work_ ? work_->path() : workDir) {
         if (mode_ == Mode::Server && !database.empty()) {
             qputenv("SOLVANE_PG_DBNAME", QByteArray::fromStdString(database));
         } else if (mode_ == Mode::Server) {
@@ -289,7 +292,7 @@ private:
 
     Mode mode_;
     std::unique_ptr<solvane::test::FreshDatabase> db_;
-    QTemporaryDir work_;
+    std::unique_ptr<QTemporaryDir> work_;
     QString dir_;
     QString oldDir_;
     std::unique_ptr<client::TDataModuleDB> dataModule_;

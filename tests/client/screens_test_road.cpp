@@ -38,13 +38,7 @@ protected:
     }
     void TearDown() override { session.reset(); }
 
-    void LoginByPassword(const QString& id, const QString& pw) {
-        session->ClickButton(QStringLiteral("LabelButtonManual"));
-        auto* edit = session->Find<QLineEdit>(QStringLiteral("EditUserID"));
-        edit->setText(id);
-        session->Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(pw);
-        session->ClickButton(QStringLiteral("LabelButtonLogin"));
-    }
+    void LoginByPassword(const QString& id, const QString& pw) { session->LogInManually(id, pw); }
 
     std::unique_ptr<ClientSession> session;
     platform::ScopedMessageBoxRecorder boxes;
@@ -163,11 +157,14 @@ TEST_P(RoadTest, WrongPasswordFailsAndBlankIdKeepsButtonDisabled) {
     session->ClickButton(QStringLiteral("LabelButtonManual"));
     auto* id = session->Find<QLineEdit>(QStringLiteral("EditUserID"));
     auto* login = session->Find<TLabelButton>(QStringLiteral("LabelButtonLogin"));
-    id->setText(QStringLiteral("   "));
+    EXPECT_TRUE(solvane::test::Type(id, QStringLiteral("   ")));
     EXPECT_FALSE(login->isEnabled());
-    id->setText(QStringLiteral("p1"));
+    // Whatever the blanks left, selected and typed over.
+    EXPECT_TRUE(solvane::test::Key(id, Qt::Key_A, Qt::ControlModifier));
+    EXPECT_TRUE(solvane::test::TypeKeys(id, QStringLiteral("p1")));
     EXPECT_TRUE(login->isEnabled());
-    session->Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("wrong"));
+    EXPECT_TRUE(solvane::test::Type(session->Find<QLineEdit>(QStringLiteral("EditPassword")),
+                                    QStringLiteral("wrong")));
     session->ClickButton(QStringLiteral("LabelButtonLogin"));
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text, QStringLiteral("ログインに失敗しました。"));
@@ -395,8 +392,10 @@ TEST(RoadPortrait, EveryButtonOfTheScreensIsInsideTheWindow) {
     auto* login = session.Find<client::TFormLogin>(QStringLiteral("FormLogin"));
     Click(login->FrameInputAlpha1->LabelButton1);  // ｷｬﾝｾﾙ
     Settle();
-    session.Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
-    session.Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw1234"));
+    EXPECT_TRUE(solvane::test::Type(session.Find<QLineEdit>(QStringLiteral("EditUserID")),
+                                    QStringLiteral("p1")));
+    EXPECT_TRUE(solvane::test::Type(session.Find<QLineEdit>(QStringLiteral("EditPassword")),
+                                    QStringLiteral("pw1234")));
     session.ClickButton(QStringLiteral("LabelButtonLogin"));
     ASSERT_NE(session.Find(QStringLiteral("FormMenuUser")), nullptr);
     check("patient-menu");
@@ -498,8 +497,10 @@ TEST(RoadPictures, DISABLED_SaveScreens) {
     main->grab().save(dir + "/client-login.png");
     session.ClickButton(QStringLiteral("LabelButtonManual"));
     main->grab().save(dir + "/client-login-manual.png");
-    session.Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
-    session.Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw1234"));
+    EXPECT_TRUE(solvane::test::Type(session.Find<QLineEdit>(QStringLiteral("EditUserID")),
+                                    QStringLiteral("p1")));
+    EXPECT_TRUE(solvane::test::Type(session.Find<QLineEdit>(QStringLiteral("EditPassword")),
+                                    QStringLiteral("pw1234")));
     session.ClickButton(QStringLiteral("LabelButtonLogin"));
     main->grab().save(dir + "/client-patient-menu.png");
     session.ClickButton(QStringLiteral("LabelButtonMenuFree"));

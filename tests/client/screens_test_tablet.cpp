@@ -191,8 +191,10 @@ TEST_F(TabletFromServer, AFileDeletedOrDamagedMeanwhileIsNamedOnce) {
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write(QByteArray(4096, 'x'));
     damaged.close();
-    session->Find<QLineEdit>(QStringLiteral("EditUserID"))->setText(QStringLiteral("p1"));
-    session->Find<QLineEdit>(QStringLiteral("EditPassword"))->setText(QStringLiteral("pw1234"));
+    EXPECT_TRUE(solvane::test::Type(session->Find<QLineEdit>(QStringLiteral("EditUserID")),
+                                    QStringLiteral("p1")));
+    EXPECT_TRUE(solvane::test::Type(session->Find<QLineEdit>(QStringLiteral("EditPassword")),
+                                    QStringLiteral("pw1234")));
     testing::internal::CaptureStderr();
     session->ClickButton(QStringLiteral("LabelButtonLogin"));
     const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());

@@ -66,6 +66,34 @@ bool EngineTakes(const Machine& judge, const std::string& certificate) {
                        engine + "/crl.pem", certificate}) == 0;
 }
 
+// Whether the engine's settings file of `from`, copied onto `on` (a rewind or a base backup
+// copies it), names on's own CA, revocation list, certificate and key as on's database reads
+// them, from its data folder.
+::testing::AssertionResult CopyNamesOwnFiles(const Machine& from, const Machine& on) {
+    const std::filesystem::path data = on.node.var + "/pg/data";
+    const std::string conf =
+        solvane::test::Slurp(from.node.var + "/pg/data/postgresql-auto-failover.conf");
+    const std::pair<const char*, std::string> own[] = {
+        {"ssl_ca_file", platform::EngineCa(on.node)},
+        {"ssl_crl_file", platform::EngineCrl(on.node)},
+        {"ssl_cert_file", platform::EngineCert(on.node)},
+        {"ssl_key_file", platform::EngineKey(on.node)}};
+    for (const auto& [key, file] : own) {
+        const std::string head = std::string("\n") + key + " = '";
+        const size_t at = conf.find(head);
+        if (at == std::string::npos)
+            return ::testing::AssertionFailure() << from.node.name << "'s file sets no " << key;
+        const size_t begin = at + head.size();
+        const std::filesystem::path named = conf.substr(begin, conf.find('\'', begin) - begin);
+        const std::filesystem::path read = named.is_absolute() ? named : data / named;
+        if (!std::filesystem::equivalent(read, file))
+            return ::testing::AssertionFailure()
+                   << key << " of " << from.node.name << "'s file is " << named << ", read on "
+                   << on.node.name << " as " << read << ", not its own " << file;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 class EngineMachines : public ::testing::Test, protected solvane::test::EngineHost {
 protected:
     void SetUp() override {
@@ -530,6 +558,14 @@ TEST_F(EngineMachines, TheMonitorsHealthCheckRoleTouchesNoTable) {
 // Planned work: the server and the standby trade places through the administration program,
 // and back, while the programs save; its status says who is the server in Japanese.
 TEST_F(EngineMachines, TheTwoNodesTradePlacesThroughTheAdministrationProgram) {
+    // Whichever node a copy comes from, it names the receiving node's own files.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return CopyNamesOwnFiles(Server(), Office()) && CopyNamesOwnFiles(Office(), Server());
+        },
+        30))
+        << CopyNamesOwnFiles(Server(), Office()).message()
+        << CopyNamesOwnFiles(Office(), Server()).message();
     StartSampler();
     StartWriters();
     std::string out;
@@ -1095,6 +1131,9 @@ TEST_F(EngineMachines, TheManagersSavesFollowTheServersLossTheFailoverAndASwitch
     ASSERT_TRUE(
         WaitFor([&] { return NodeIs("server", "secondary") && NodeIs("office", "primary"); }, 400))
         << platform::EngineStateText(State());
+    // Rewound from the office, the old server presents its own certificate from its first start.
+    EXPECT_TRUE(CopyNamesOwnFiles(Server(), Server()));
+    EXPECT_TRUE(CopyNamesOwnFiles(Office(), Server()));
     // The manager started again: the first machine of its list is the standby now and lets it
     // in, but it is not the one that takes writes.
     db.Close();
@@ -1301,6 +1340,181 @@ TEST_F(EngineMachines, TheMonitorsDiskDiesAndAFreshMachineBecomesTheMonitorFromT
     std::cout << "failover by the new monitor: the first save on the old server "
               << FirstSaveOn(srv, cut) << " s after the power cut\n";
     CheckNothingLostAndNeverTwo("the monitor's disk gone, a fresh monitor, then a failover");
+}
+
+// What a lost machine's holder could stand up: a server at the training room's address that
+// presents the lost machine's certificate to whoever connects, and notes how each handshake went.
+class CPosingServer {
+public:
+    CPosingServer(const std::string& keyAndCertificate, const std::string& folder) {
+        const std::string both = solvane::test::Slurp(keyAndCertificate);
+        const size_t cert = both.find("-----BEGIN CERTIFICATE-----");
+        std::ofstream(folder + "/posing.key") << both.substr(0, cert);
+        std::ofstream(folder + "/posing.crt") << both.substr(cert);
+        log_ = folder + "/posing.log";
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::execlp("python3", "python3", FAKE_TLS_SERVER, (folder + "/posing.crt").c_str(),
+                     (folder + "/posing.key").c_str(),
+                     solvane::test::EngineHost::kTrainingRoom.c_str(), "5432", log_.c_str(),
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~CPosingServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Listening() const {
+        return WaitFor([&] { return Log().find("listening") != std::string::npos; }, 60);
+    }
+    std::string Log() const { return solvane::test::Slurp(log_); }
+
+private:
+    pid_t pid_ = -1;
+    std::string log_;
+};
+
+// Whether a connection from the machine, checking the server against that CA and revocation list
+// (each node checks peers with its engine's, its programs check their server with the
+// installation's), got through the handshake with the posing server.
+bool HandshakeFrom(const Machine& m, const CPosingServer& posing, const std::string& ca,
+                   const std::string& crl) {
+    const size_t before = posing.Log().size();
+    std::string out;
+    solvane::test::EngineHost::In(
+        m,
+        {"env", "PGSSLMODE=verify-full", "PGSSLROOTCERT=" + ca, "PGSSLCRL=" + crl,
+         "PGCONNECT_TIMEOUT=3", "psql", "-X", "-w", "-h", solvane::test::EngineHost::kTrainingRoom,
+         "-p", "5432", "-U", "lost", "-d", "velmora", "-c", "SELECT 1"},
+        &out);
+    std::string since;
+    WaitFor(
+        [&] {
+            since = posing.Log().substr(before);
+            return since.find("received") != std::string::npos ||
+                   since.find("handshake-failed") != std::string::npos;
+        },
+        30);
+    return since.find("received") != std::string::npos;
+}
+
+// A training room's machine lost after a failover, while the old server, back, is the standby:
+// its certificate taken back on the server of now is refused by both data nodes once they trade
+// places again, by their engines and by their programs, and the old server, taking writes again,
+// gives the joined machines that list.
+TEST_F(EngineMachines, AMachineShutOutAfterAFailoverIsRefusedByBothNodesAfterTheSwitchoverBack) {
+    Machine &srv = Server(), &off = Office();
+    std::string out;
+    ASSERT_EQ(Admin(srv, {"network", "join", "lost", "--from", kTrainingRoom}, &out), 0) << out;
+    ASSERT_EQ(Admin(srv, {"network", "certificate", "lost", "lost.pem", kTrainingRoom}, &out), 0)
+        << out;
+    const std::string pass = "sakura no ki 2026\n", twice = pass + pass;
+    ASSERT_EQ(Admin(srv, {"network", "kit", root_ + "/office/solvane.kit"}, &out, {}, &twice), 0)
+        << out;
+    ASSERT_EQ(RunProgram({"chown", "postgres", root_ + "/office/solvane.kit"}), 0);
+    const std::string lostCert = root_ + "/server/lost.pem";
+    CPosingServer posing(lostCert, root_);
+    ASSERT_TRUE(posing.Listening()) << posing.Log();
+    // Each node's two lists, and whether they take the lost machine's certificate.
+    const auto lists = [](const Machine& m) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {m.node.var + "/engine/ca.crt", m.node.var + "/engine/crl.pem"},
+            {m.node.var + "/tls/ca.crt", m.node.var + "/tls/crl.pem"}};
+    };
+    const auto takes = [&](const std::pair<std::string, std::string>& list) {
+        std::string said;
+        return RunProgram({"openssl", "verify", "-crl_check", "-CAfile", list.first, "-CRLfile",
+                           list.second, lostCert},
+                          &said) == 0;
+    };
+    for (const Machine* m : {&srv, &off})
+        for (const auto& list : lists(*m)) {
+            ASSERT_TRUE(takes(list)) << m->node.name << " " << list.second;
+            ASSERT_TRUE(HandshakeFrom(*m, posing, list.first, list.second))
+                << m->node.name << " " << list.second << "\n"
+                << posing.Log();
+        }
+
+    StartSampler();
+    StartWriters();
+    ASSERT_TRUE(
+        WaitFor([&] { return SavesOn(srv, Clock::now() - std::chrono::hours(1)) > 50; }, 30));
+    const auto lost = Clock::now();
+    PowerCut(srv);
+    ASSERT_TRUE(WaitFor([&] { return FirstSaveOn(off, lost) >= 0; }, 400))
+        << platform::EngineStateText(State());
+    StartKeeper(srv);
+    ASSERT_TRUE(
+        WaitFor([&] { return NodeIs("server", "secondary") && NodeIs("office", "primary"); }, 400))
+        << platform::EngineStateText(State());
+
+    // On the server of now, with the CA from the kit: the lost machine shut out.
+    ASSERT_EQ(Admin(off, {"network", "restore-kit", "solvane.kit"}, &out, {}, &pass), 0) << out;
+    out.clear();
+    ASSERT_EQ(Admin(off, {"network", "revoke", "lost"}, &out), 0) << out;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            for (const auto& list : lists(srv))
+                if (takes(list)) return false;
+            return true;
+        },
+        60))
+        << "the old server, the standby now, still takes the certificate taken back";
+
+    bool switched = false;
+    auto done = [&] { return NodeIs("server", "primary") && NodeIs("office", "secondary"); };
+    for (int attempt = 0; attempt < 3 && !switched; ++attempt) {
+        const int rc = Admin(off, {"standby", "switchover"}, &out);
+        switched = WaitFor(done, rc == 0 ? 300 : 30);
+    }
+    ASSERT_TRUE(switched) << out << platform::EngineStateText(State());
+    for (const Machine* m : {&srv, &off})
+        for (const auto& list : lists(*m)) {
+            EXPECT_FALSE(takes(list)) << m->node.name << " " << list.second;
+            EXPECT_FALSE(HandshakeFrom(*m, posing, list.first, list.second))
+                << m->node.name << " " << list.second << "\n"
+                << posing.Log();
+        }
+    // A joined machine's refresh asks the node that takes writes: the old server again.
+    ASSERT_EQ(RunProgram({"env", "SOLVANE_VAR=" + roomVar_, "SOLVANE_ROOT=" SOLVANE_SOURCE_DIR,
+                          SOLVANE_ADMIN, "network", "refresh"},
+                         &out),
+              0)
+        << out;
+    EXPECT_NE(RunProgram({"openssl", "verify", "-crl_check", "-CAfile", roomVar_ + "/tls/ca.crt",
+                          "-CRLfile", roomVar_ + "/tls/crl.pem", lostCert}),
+              0)
+        << "the training room's machine still takes the certificate taken back";
+    CheckNothingLostAndNeverTwo("a machine shut out after a failover, and the switchover back");
+}
+
+// Machines let in while the keepers keep each node's access rules as the database holds them
+// (a round every few seconds, here one after the other without a pause): each machine's rule is
+// in the server's file as soon as its joining file is made, never put back to the old rules by a
+// round that read them before the change.
+TEST_F(EngineMachines, MachinesLetInWhileTheKeepersKeepTheRulesAreLetInAtOnce) {
+    std::atomic<bool> keeping{true};
+    std::atomic<int> rounds{0};
+    std::thread keeper([&] {
+        for (std::string said; keeping; ++rounds) Admin(Server(), {"standby", "access"}, &said);
+    });
+    const std::string hbaFile = platform::EnginePgData(Server().node) + "/pg_hba.conf";
+    for (int i = 0; i < 12; ++i) {
+        const std::string address = "10.58.0." + std::to_string(150 + i);
+        std::string out;
+        EXPECT_EQ(Admin(Server(),
+                        {"network", "join", "late" + std::to_string(i), "--from", address}, &out),
+                  0)
+            << out;
+        EXPECT_NE(solvane::test::Slurp(hbaFile).find(" " + address + "/32 "), std::string::npos)
+            << "machine " << i << " joined but not let in";
+    }
+    keeping = false;
+    keeper.join();
+    EXPECT_GT(rounds.load(), 12) << "the keepers' rounds ran beside the joins";
 }
 
 }  // namespace

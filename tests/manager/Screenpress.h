@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <source_location>
 #include <vector>
@@ -40,10 +43,8 @@ inline bool OnView(QWidget* w, const std::source_location& where) {
         if (!QTest::qWaitForWindowExposed(top))
             return Expect(::testing::AssertionFailure() << "the screen never came up", where);
     }
-    // The window a person turns to is made active first, unless a modal box stands in the way
-    // (the press then finds the box): offscreen, a window made active while the button is held
-    // lets the button go without a click.
-    // Its window has the system's focus too (a closed popup hands it back later).
+    // The window a person turns to is made active first, as a click makes it, unless a modal box
+    // stands in the way (the press then finds the box). Its window has the system's focus too.
     auto active = [top] {
         return top->isActiveWindow() && QGuiApplication::focusWindow() == top->windowHandle();
     };
@@ -94,20 +95,31 @@ inline bool PushRow(QTreeWidget* list, QTreeWidgetItem* row,
     if (!row) return detail::Expect(::testing::AssertionFailure() << "no row to press", where);
     if (!detail::OnView(list, where)) return false;
     list->scrollToItem(row);
-    // In the first column that shows, as a long row reaches past the list's right edge.
+    // In the middle of what shows of the first column that shows: a long row reaches past the
+    // list's right edge, a cell wider than the list past both.
     const QRect r = list->visualItemRect(row);
     QPoint at = r.center();
     QHeaderView* head = list->header();
     for (int i = 0; i < head->count(); ++i) {
         const int column = head->logicalIndex(i);
-        const int x = head->sectionViewportPosition(column) + head->sectionSize(column) / 2;
-        if (!head->isSectionHidden(column) && head->sectionSize(column) > 0 && x >= 0 &&
-            x < list->viewport()->width()) {
-            at.setX(x);
+        const int left = std::max(0, head->sectionViewportPosition(column));
+        const int right =
+            std::min(list->viewport()->width(),
+                     head->sectionViewportPosition(column) + head->sectionSize(column));
+        if (!head->isSectionHidden(column) && left < right) {
+            at.setX((left + right) / 2);
             break;
         }
     }
     return detail::Expect(solvane::test::Press(list->viewport(), at), where);
+}
+
+// The row `index` chosen in the box as a person chooses: the box pressed, the row pressed in the
+// list that opens.
+inline bool ChooseIn(QComboBox* box, int index,
+                     std::source_location where = std::source_location::current()) {
+    if (!detail::OnView(box, where)) return false;
+    return detail::Expect(solvane::test::Choose(box, index), where);
 }
 
 // Two quick presses, as on a list's row to open it.
@@ -133,6 +145,55 @@ inline bool KeyIn(QWidget* field, Qt::Key key, Qt::KeyboardModifiers modifiers =
         !detail::Expect(solvane::test::Press(field), where))
         return false;
     return detail::Expect(solvane::test::Key(field, key, modifiers), where);
+}
+
+// The field's text replaced as a person does: pressed, all of it selected (ctrl+A) and the new
+// text typed over it (an empty text deletes what stood there).
+inline bool TypeOver(QWidget* field, const QString& text,
+                     std::source_location where = std::source_location::current()) {
+    if (!detail::OnView(field, where)) return false;
+    if (!detail::Expect(solvane::test::Press(field), where)) return false;
+    if (!detail::Expect(solvane::test::Key(field, Qt::Key_A, Qt::ControlModifier), where))
+        return false;
+    if (text.isEmpty()) return detail::Expect(solvane::test::Key(field, Qt::Key_Delete), where);
+    return detail::Expect(solvane::test::TypeKeys(field, text), where);
+}
+
+// Text a person pastes (what no keyboard types: a tab, a line break) put on the clipboard and
+// pasted over the field's whole text with ctrl+A, ctrl+V.
+inline bool PasteOver(QWidget* field, const QString& text,
+                      std::source_location where = std::source_location::current()) {
+    if (!detail::OnView(field, where)) return false;
+    QGuiApplication::clipboard()->setText(text);
+    if (!detail::Expect(solvane::test::Press(field), where)) return false;
+    if (!detail::Expect(solvane::test::Key(field, Qt::Key_A, Qt::ControlModifier), where))
+        return false;
+    return detail::Expect(solvane::test::Key(field, Qt::Key_V, Qt::ControlModifier), where);
+}
+
+// The tab of page i pressed, as a person turns to that page.
+inline bool PushTab(QTabWidget* pages, int i,
+                    std::source_location where = std::source_location::current()) {
+    return Push(pages->tabBar(), pages->tabBar()->tabRect(i).center(), where);
+}
+
+// A page turned to for a walk that reads every page: by its tab where the window shows that tab
+// as one a person can press, in code where it does not (a record's tabs before a record is open,
+// a tab the mode hides or greys), as a person could not reach that page there at all. True when
+// a press brought the page up.
+inline bool TurnTo(QTabWidget* pages, int i,
+                   std::source_location where = std::source_location::current()) {
+    if (!pages->tabBar()->isVisible() || !pages->isTabVisible(i) || !pages->isTabEnabled(i)) {
+        pages->setCurrentIndex(i);
+        return false;
+    }
+    if (!PushTab(pages, i, where)) return false;
+    return detail::Expect(pages->currentIndex() == i
+                              ? ::testing::AssertionSuccess()
+                              : ::testing::AssertionFailure()
+                                    << "the tab 「" << pages->tabText(i).toStdString()
+                                    << "」 was pressed but its page did not come up",
+                          where);
 }
 
 }  // namespace mtest

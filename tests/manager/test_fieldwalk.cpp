@@ -54,6 +54,7 @@
 #include "platform/MessageBoxLook.h"
 #include "platform/Password.h"
 #include "platform/TextLimit.h"
+#include "tests/manager/Screenpress.h"
 #include "tests/manager/content/Contentfixture.h"
 #include "tests/report/Recordingprinter.h"
 #include "tests/support/Limitedfield.h"
@@ -229,9 +230,7 @@ protected:
     bool Choose(QTreeWidget* list, int id) {
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             if (id < 0 || list->topLevelItem(i)->data(0, Qt::UserRole).toInt() == id) {
-                list->setCurrentItem(list->topLevelItem(i));
-                list->topLevelItem(i)->setSelected(true);
-                return true;
+                return mtest::PushRow(list, list->topLevelItem(i));
             }
         ADD_FAILURE() << "no row " << id;
         return false;
@@ -241,15 +240,15 @@ protected:
                          const char* ok) {
         if (!opens->isEnabled()) return;
         ptest::OnNextModal([act, ok](QWidget* d) {
-            if (act(d)) d->findChild<QPushButton*>(QString::fromLatin1(ok))->click();
-            if (d->isVisible()) static_cast<QDialog*>(d)->reject();
+            if (act(d)) mtest::Push(d->findChild<QPushButton*>(QString::fromLatin1(ok)));
+            if (d->isVisible()) static_cast<QDialog*>(d)->reject();  // whatever is left open
         });
-        opens->click();
+        mtest::Push(opens);
     }
     std::unique_ptr<TFormUserSetup> Person(int kind, int id) {
         std::unique_ptr<TFormUserSetup> f(static_cast<TFormUserSetup*>(Screen(kind)));
         screen.release();
-        if (Choose(f->ListUser, id)) f->BitBtnUserSelect->click();
+        if (Choose(f->ListUser, id)) mtest::Push(f->BitBtnUserSelect);
         return f;
     }
 
@@ -258,7 +257,7 @@ protected:
             return [this, kind, id](std::function<bool(QWidget*)> act) {
                 auto f = Person(kind, id);
                 if (!f->ListUser->selectedItems().isEmpty() && act(f.get()))
-                    f->BitBtnUserUpd->click();
+                    mtest::Push(f->BitBtnUserUpd);
             };
         };
         auto writeTest = [this](int no) {
@@ -279,9 +278,8 @@ protected:
             "(TrainingGroupID) WHERE g.Deleted = false AND g.TrainingAttribute = 1) t";
         auto menuEditor = [this](TFormTraining*& f) {
             f = static_cast<TFormTraining*>(Screen(cfkTraining));
-            f->ShowTrainingMenus(1);
             if (!Choose(f->ListTraining, -1)) return false;
-            f->BitBtnSelect->click();
+            mtest::Push(f->BitBtnSelect);
             return f->Detail != nullptr;
         };
         const char* const menuWhere = "Deleted = false AND TrainingAttribute = 1";
@@ -310,8 +308,8 @@ protected:
              [this](std::function<bool(QWidget*)> act) {
                  auto* f = static_cast<TFormHomeSetup*>(Screen(cfkHomeSetup));
                  if (!Choose(f->ListHome, 1)) return;
-                 f->BitBtnUpd->click();
-                 if (act(f)) f->BitBtnExec->click();
+                 mtest::Push(f->BitBtnUpd);
+                 if (act(f)) mtest::Push(f->BitBtnExec);
              },
              "SELECT row_to_json(t)::text FROM mst_Institution t WHERE InstitutionID = 1",
              {{"mst_Institution", "InstitutionID = 1"}}},
@@ -322,13 +320,13 @@ protected:
              [this](std::function<bool(QWidget*)> act) {
                  auto f = Person(cfkKarte, 10);
                  if (f->ListUser->selectedItems().isEmpty()) return;
-                 f->Page->setCurrentWidget(f->TabSheetTraining);
+                 mtest::PushTab(f->Page, f->Page->indexOf(f->TabSheetTraining));
                  auto* menu = f->PanelTraining->findChild<TFormTrainingDetail*>();
                  if (!menu) {
                      ADD_FAILURE() << "the 指導内容 tab holds no menu";
                      return;
                  }
-                 if (act(menu)) menu->BitBtnUpd->click();
+                 if (act(menu)) mtest::Push(menu->BitBtnUpd);
              },
              patientMenuRow,
              patientMenuRows,
@@ -353,7 +351,7 @@ protected:
             {"トレーニング管理",
              [menuEditor](std::function<bool(QWidget*)> act) {
                  TFormTraining* f = nullptr;
-                 if (menuEditor(f) && act(f)) f->Detail->BitBtnUpd->click();
+                 if (menuEditor(f) && act(f)) mtest::Push(f->Detail->BitBtnUpd);
              },
              menuRow, menuRows},
             {"トレーニング設定",
@@ -365,15 +363,15 @@ protected:
                  bool save = false;
                  OnDialog(
                      f->Detail->ButtonMod, [&](QWidget* d) { return save = act(d); }, "BitBtnSet");
-                 if (save) f->Detail->BitBtnUpd->click();
+                 if (save) mtest::Push(f->Detail->BitBtnUpd);
              },
              menuRow, menuRows},
             {"文章登録",
              [this](std::function<bool(QWidget*)> act) {
                  auto* f = static_cast<TFormReadingTextSetup*>(Screen(cfkReadingText));
                  if (!Choose(f->ListReadingText, -1)) return;
-                 f->BitBtnUpd->click();
-                 if (act(f)) f->BitBtnExec->click();
+                 mtest::Push(f->BitBtnUpd);
+                 if (act(f)) mtest::Push(f->BitBtnExec);
              },
              "SELECT row_to_json(t)::text FROM (SELECT TitleKana, AuthorKana, Title, Author, "
              "ReadingText, Used FROM mst_ReadingText WHERE ReadingTextID = 1) t",
@@ -381,7 +379,7 @@ protected:
             {"環境設定",
              [this](std::function<bool(QWidget*)> act) {
                  auto* f = static_cast<TFormOption*>(Screen(cfkOption));
-                 if (act(f)) f->BitBtnUpd->click();
+                 if (act(f)) mtest::Push(f->BitBtnUpd);
              },
              "SELECT json_agg(t ORDER BY WriteTestID)::text FROM mst_WriteTest t",
              {{"mst_WriteTest", "true"}}},
@@ -484,10 +482,10 @@ TEST_F(FieldWalkTest, EveryScreenAndItsDialogsFollowTheOneRule) {
     // tabs are the karte's own, with a patient chosen.
     {
         auto karte = Person(cfkKarte, 10);
-        size_t tabs = 0;
+        size_t tabs = 0, pressed = 0;
         for (QTabWidget* pages : karte->findChildren<QTabWidget*>())
             for (int i = 0; i < pages->count(); ++i) {
-                pages->setCurrentIndex(i);
+                pressed += mtest::TurnTo(pages, i);
                 ++tabs;
                 for (QWidget* w : Walkable(pages->widget(i)))
                     EXPECT_TRUE(walked.count(Path(w)))
@@ -495,6 +493,7 @@ TEST_F(FieldWalkTest, EveryScreenAndItsDialogsFollowTheOneRule) {
                         << pages->tabText(i).toStdString() << "」 is never walked";
             }
         EXPECT_GE(tabs, 2u) << "the karte's tabs were not found";
+        EXPECT_EQ(pressed, tabs) << "with a record open, every tab takes its press";
     }
     // The login panel's dialog of the server's name.
     {
@@ -632,7 +631,7 @@ TEST_F(FieldWalkTest, ALoginIdOf27CharactersStillLogsInAfterAnUneditedSave) {
         auto f = Person(cfkAdminSetup, 30);
         EXPECT_EQ(f->EditLoginID->text().toStdString(), id);
         rec.QueueAnswer(ptest::Yes());
-        f->BitBtnUserUpd->click();
+        mtest::Push(f->BitBtnUserUpd);
         ASSERT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
     }
     EXPECT_EQ(S("SELECT row_to_json(t)::text FROM mst_User t WHERE UserID = 30"), before);
@@ -640,9 +639,9 @@ TEST_F(FieldWalkTest, ALoginIdOf27CharactersStillLogsInAfterAnUneditedSave) {
     TFormMain form;
     form.show();
     QCoreApplication::processEvents();
-    form.EditUserID->setText(QString::fromStdString(id));
-    QTest::keyClicks(form.EditPassword, QStringLiteral("pw30"));
-    form.BitBtnLogin->click();
+    mtest::TypeInto(form.EditUserID, QString::fromStdString(id));
+    mtest::TypeInto(form.EditPassword, QStringLiteral("pw30"));
+    mtest::Push(form.BitBtnLogin);
     EXPECT_EQ(env->Dm().LoginID, id);
     EXPECT_EQ(env->Dm().UserID, "30");
 }
@@ -654,19 +653,19 @@ TEST_F(FieldWalkTest, APostalCodeStoredWithoutItsHyphenIsKept) {
     env->Exec("UPDATE mst_Institution SET ZipCode = '9876543' WHERE InstitutionID = 1");
     auto* f = static_cast<TFormHomeSetup*>(Screen(cfkHomeSetup));
     Choose(f->ListHome, 1);
-    f->BitBtnUpd->click();
+    mtest::Push(f->BitBtnUpd);
     EXPECT_EQ(f->EditZip1->text(), QStringLiteral("9876543"));
     EXPECT_EQ(f->EditZip2->text(), QString());
     rec.QueueAnswer(ptest::Yes());
-    f->BitBtnExec->click();
+    mtest::Push(f->BitBtnExec);
     EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
     EXPECT_EQ(S("SELECT ZipCode FROM mst_Institution WHERE InstitutionID = 1"), "9876543");
 
     Choose(f->ListHome, 1);
-    f->BitBtnUpd->click();
-    QTest::keyClicks(f->EditZip2, QStringLiteral("1"));
+    mtest::Push(f->BitBtnUpd);
+    mtest::TypeInto(f->EditZip2, QStringLiteral("1"));
     rec.Clear();
-    f->BitBtnExec->click();
+    mtest::Push(f->BitBtnExec);
     ASSERT_EQ(rec.Count(), 1u);
     EXPECT_TRUE(rec.Last().text.contains(QStringLiteral("「郵便番号」が不正です。")));
     EXPECT_EQ(S("SELECT ZipCode FROM mst_Institution WHERE InstitutionID = 1"), "9876543");
@@ -678,14 +677,12 @@ TEST_F(FieldWalkTest, AMenuNoteKeepsItsCrLf) {
     env->Exec(
         "UPDATE mst_TrainingGroup SET Note = E'一行目\\r\\n二行目' WHERE TrainingGroupID = 101");
     auto* f = static_cast<TFormTraining*>(Screen(cfkTraining));
-    f->ShowTrainingMenus(1);
-    f->ListTraining->setCurrentItem(f->ListTraining->topLevelItem(0));
-    f->ListTraining->topLevelItem(0)->setSelected(true);
-    f->BitBtnSelect->click();
+    mtest::PushRow(f->ListTraining, f->ListTraining->topLevelItem(0));
+    mtest::Push(f->BitBtnSelect);
     ASSERT_NE(f->Detail, nullptr);
     EXPECT_EQ(f->Detail->MemoNote->toPlainText(), QStringLiteral("一行目\n二行目"));
     rec.QueueAnswer(ptest::Yes());
-    f->Detail->BitBtnUpd->click();
+    mtest::Push(f->Detail->BitBtnUpd);
     EXPECT_EQ(S("SELECT encode(convert_to(Note, 'UTF8'), 'hex') FROM mst_TrainingGroup WHERE "
                 "Deleted = false AND TrainingAttribute = 1"),
               S("SELECT encode(convert_to(E'一行目\\r\\n二行目', 'UTF8'), 'hex')"));
@@ -739,19 +736,18 @@ TEST_F(FieldWalkTest, EveryLoginIdAndPasswordHoldsOnlyWhatALoginPanelCanType) {
     f->EditPasswd->setText(QStringLiteral("ｐａｓｓ"));
     f->EditPasswdConfirm->setText(QStringLiteral("ｐａｓｓ"));
     rec.Clear();
-    f->BitBtnUserUpd->click();
+    mtest::Push(f->BitBtnUserUpd);
     ASSERT_EQ(rec.Count(), 1u);
     EXPECT_TRUE(rec.Last().text.contains(QStringLiteral("「パスワード」は半角の英字と数字")));
     EXPECT_EQ(S("SELECT row_to_json(t)::text FROM mst_User t WHERE UserID = 20"), before);
     // An ID put in past the rule and then edited is refused by name; unedited it is kept.
-    f->EditPasswd->clear();
-    f->EditPasswdConfirm->clear();
-    f->EditLoginID->setText(QStringLiteral("pat03あ"));
-    f->EditLoginID->end(false);
-    QTest::keyClicks(f->EditLoginID, QStringLiteral("x"));
+    mtest::TypeOver(f->EditPasswd, QString());
+    mtest::TypeOver(f->EditPasswdConfirm, QString());
+    f->EditLoginID->setText(QStringLiteral("pat03あ"));  // past the rule, as the first case
+    mtest::TypeInto(f->EditLoginID, QStringLiteral("x"));
     EXPECT_EQ(f->EditLoginID->text(), QStringLiteral("pat03あx"));
     rec.Clear();
-    f->BitBtnUserUpd->click();
+    mtest::Push(f->BitBtnUserUpd);
     ASSERT_EQ(rec.Count(), 1u);
     EXPECT_TRUE(rec.Last().text.contains(QStringLiteral("「ログインID」は半角の英字と数字")));
     EXPECT_EQ(S("SELECT row_to_json(t)::text FROM mst_User t WHERE UserID = 20"), before);
@@ -770,7 +766,7 @@ TEST_F(FieldWalkTest, AnOverLongStoredCommentSaysByHowMuchAndCanBeCorrected) {
     env->Exec("UPDATE tbl_TrainingGroupHistory SET Comment = '" + stored.toStdString() +
               "' || E'\\r\\n[--TeachStartStopTime--],09,05,30,09,06,30'");
     auto f = Person(cfkKarte, 10);
-    f->ListRehabiliHist->topLevelItem(0)->setSelected(true);
+    mtest::PushRow(f->ListRehabiliHist, f->ListRehabiliHist->topLevelItem(0));
     QString shown, note, afterKey, afterReplace, noteAtLimit;
     OnDialog(
         f->BitBtnRehaDetail,
@@ -781,15 +777,15 @@ TEST_F(FieldWalkTest, AnOverLongStoredCommentSaysByHowMuchAndCanBeCorrected) {
             note = ltest::OverLimitNoteShown(memo);
             if (const char* dir = std::getenv("SOLVANE_GRAB_DIR"))
                 d->grab().save(QString::fromLocal8Bit(dir) + "/overlong-comment.png");
+            EXPECT_TRUE(solvane::test::Press(memo));
             ltest::SetCaret(memo, static_cast<int>(shown.size()));
-            QTest::keyClicks(memo, QStringLiteral("x"));
+            EXPECT_TRUE(solvane::test::TypeKeys(memo, QStringLiteral("x")));
             afterKey = memo->toPlainText();
             ltest::Select(memo, 0, 2);
-            QTest::sendKeyEvent(QTest::Click, memo, Qt::Key_unknown, QStringLiteral("良"),
-                                Qt::NoModifier);
+            EXPECT_TRUE(solvane::test::TypeKeys(memo, QStringLiteral("良")));
             afterReplace = memo->toPlainText();
             ltest::SetCaret(memo, static_cast<int>(afterReplace.size()));
-            for (int i = 0; i < 9; ++i) QTest::keyClick(memo, Qt::Key_Backspace);
+            for (int i = 0; i < 9; ++i) EXPECT_TRUE(solvane::test::Key(memo, Qt::Key_Backspace));
             noteAtLimit = ltest::OverLimitNoteShown(memo);
             rec.QueueAnswer(ptest::Yes());
             return true;
@@ -1060,7 +1056,7 @@ TEST_F(FieldWalkTest, TheItemDialogNamesAStoredValueOutsideItsChoicesBeforeOk) {
         }
         rec.Clear();
         rec.QueueAnswer(ptest::No());
-        dlg.BitBtnSet->click();
+        mtest::Push(dlg.BitBtnSet);
         if (c.named.isEmpty()) {
             EXPECT_EQ(rec.Count(), 0u) << rec.Last().text.toStdString();
             EXPECT_EQ(dlg.result(), QDialog::Accepted);
@@ -1079,7 +1075,7 @@ TEST_F(FieldWalkTest, TheItemDialogNamesAStoredValueOutsideItsChoicesBeforeOk) {
         EXPECT_TRUE(dlg.isVisible()) << "いいえ takes nothing";
         EXPECT_EQ(info.Count, c.count);
         rec.QueueAnswer(ptest::Yes());
-        dlg.BitBtnSet->click();
+        mtest::Push(dlg.BitBtnSet);
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
         EXPECT_EQ(info.Count, c.count) << "an unedited OK keeps the stored count";
@@ -1438,7 +1434,7 @@ TEST_F(FieldWalkTest, EveryNameInAListOrAChoiceIsShownWhole) {
             check(holder, t.What);
             if (auto* pages = holder->findChild<QTabWidget*>())
                 for (int i = 0; i < pages->count(); ++i) {
-                    pages->setCurrentIndex(i);
+                    mtest::TurnTo(pages, i);
                     check(holder, t.What);
                 }
             return false;
@@ -1457,7 +1453,7 @@ TEST_F(FieldWalkTest, EveryNameInAListOrAChoiceIsShownWhole) {
         check(d, qPrintable("dialog " + d->objectName()));
         if (auto* pages = d->findChild<QTabWidget*>())
             for (int i = 0; i < pages->count(); ++i) {
-                pages->setCurrentIndex(i);
+                mtest::TurnTo(pages, i);
                 check(d, qPrintable("dialog " + d->objectName()));
             }
     };
@@ -1476,7 +1472,7 @@ TEST_F(FieldWalkTest, EveryNameInAListOrAChoiceIsShownWhole) {
         open([&](QWidget* holder) {
             auto* pages = holder->findChild<QTabWidget*>();
             for (int tab = pages ? 0 : -1; tab < (pages ? pages->count() : 0); ++tab) {
-                if (pages) pages->setCurrentIndex(tab);
+                if (pages) mtest::TurnTo(pages, tab);
                 for (size_t i = 0; i < Pressable(holder).size(); ++i) presses.emplace_back(tab, i);
             }
             return false;
@@ -1484,7 +1480,7 @@ TEST_F(FieldWalkTest, EveryNameInAListOrAChoiceIsShownWhole) {
         for (const auto& [tab, index] : presses)
             open([&](QWidget* holder) {
                 if (auto* pages = holder->findChild<QTabWidget*>(); pages && tab >= 0)
-                    pages->setCurrentIndex(tab);
+                    mtest::TurnTo(pages, tab);
                 const std::vector<QPushButton*> buttons = Pressable(holder);
                 if (index >= buttons.size()) return false;
                 for (int q = 0; q < 8; ++q) rec.QueueAnswer(ptest::No());

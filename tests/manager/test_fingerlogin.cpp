@@ -124,9 +124,9 @@ TEST_F(FingerLoginTest, TheLoginPanelSaysAReaderIsAttachedOnlyWhileOneIs) {
     const std::string folder = work_.filePath("reader").toStdString();
     const std::string other = work_.filePath("reader2").toStdString();
     auto logIn = [&] {
-        form->EditUserID->setText(QStringLiteral("admin"));
-        form->EditPassword->setText(
-            QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD")));
+        mtest::TypeOver(form->EditUserID, QStringLiteral("admin"));
+        mtest::TypeOver(form->EditPassword,
+                        QString::fromStdString(solvane::test::Env("SOLVANE_TEST_ADMIN_PASSWORD")));
         mtest::Push(form->BitBtnLogin);
         ASSERT_TRUE(form->LoggedIn());
     };

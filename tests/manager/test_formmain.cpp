@@ -149,10 +149,8 @@ protected:
     }
     FakeReader& Reader() { return *static_cast<FakeReader*>(form->Reader()); }
     void Login(const QString& id, const QString& pw) {
-        form->EditUserID->clear();
-        form->EditPassword->clear();
-        mtest::TypeInto(form->EditUserID, id);
-        mtest::TypeInto(form->EditPassword, pw);
+        mtest::TypeOver(form->EditUserID, id);
+        mtest::TypeOver(form->EditPassword, pw);
         mtest::Push(form->BitBtnLogin);
         Pump();
     }
@@ -222,7 +220,7 @@ TEST_F(FormMainTest, UnreachableServerShowsE087ThenTheDialogsHostIsUsed) {
         auto* dlg = qobject_cast<TDlgServerAddr*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         EXPECT_EQ(dlg->EditIPAddr->text(), QStringLiteral("127.0.0.2"));
-        dlg->EditIPAddr->setText(QString::fromStdString(env->Db().host()));
+        mtest::TypeOver(dlg->EditIPAddr, QString::fromStdString(env->Db().host()));
         seen = true;
         mtest::Push(dlg->BitBtnSet);
     });
@@ -256,7 +254,7 @@ TEST_F(FormMainTest, ServerSettingRefusesControlCharactersAndRereadsTheDataSourc
     mtest::OnModalUp([&] {
         auto* dlg = qobject_cast<TDlgServerAddr*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
-        dlg->EditIPAddr->setText(pasted);
+        mtest::PasteOver(dlg->EditIPAddr, pasted);
         ASSERT_EQ(dlg->EditIPAddr->text(), pasted);
         mtest::Push(dlg->BitBtnSet);
         stayed = dlg->isVisible() && dlg->EditIPAddr->text() == pasted;
@@ -321,7 +319,7 @@ TEST_F(FormMainTest, StaffLogInByIdAndPasswordOthersAreRefused) {
     // Blanks and punctuation are not typed.
     mtest::TypeInto(form->EditUserID, "ad min!");
     EXPECT_EQ(form->EditUserID->text(), QStringLiteral("admin"));
-    form->EditUserID->clear();
+    mtest::TypeOver(form->EditUserID, QString());
 
     const struct {
         const char* id;

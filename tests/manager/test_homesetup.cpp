@@ -21,13 +21,23 @@ class HomeSetupTest : public PeopleTest {
 protected:
     void Fill(TFormHomeSetup& f, const QString& code, const QString& zip1, const QString& zip2,
               bool pref = true) {
-        f.EditCode->setText(code);
-        f.EditName->setText(QStringLiteral("  ひまわり苑 "));
-        f.EditZip1->setText(zip1);
-        f.EditZip2->setText(zip2);
-        f.ComboPrefecture->setCurrentIndex(pref ? f.ComboPrefecture->findData(13) : -1);
-        f.EditAddress1->setText(QStringLiteral(" 新宿1-2 "));
-        f.EditTel->setText(QStringLiteral("03-1234-5678"));
+        mtest::TypeOver(f.EditCode, code);
+        mtest::TypeOver(f.EditName, QStringLiteral("  ひまわり苑 "));
+        mtest::TypeOver(f.EditZip1, zip1);
+        mtest::TypeOver(f.EditZip2, zip2);
+        if (pref) mtest::ChooseIn(f.ComboPrefecture, f.ComboPrefecture->findData(13));
+        mtest::TypeOver(f.EditAddress1, QStringLiteral(" 新宿1-2 "));
+        mtest::TypeOver(f.EditTel, QStringLiteral("03-1234-5678"));
+    }
+    // A row of a picker's list pressed, with ctrl held to add it to the rows already chosen.
+    static void PushItem(QListWidget* list, int row, bool add = false) {
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        if (!add) {
+            mtest::Push(list->viewport(), at);
+            return;
+        }
+        EXPECT_TRUE(
+            solvane::test::Press(list->viewport(), at, Qt::LeftButton, Qt::ControlModifier));
     }
     void Select(TFormHomeSetup& f, int row) {
         mtest::PushRow(f.ListHome, f.ListHome->topLevelItem(row));
@@ -58,7 +68,7 @@ TEST_F(HomeSetupTest, ValidationListsEveryFailureAndStoresNothing) {
     TFormHomeSetup f;
     mtest::Push(f.BitBtnIns);
     Fill(f, QStringLiteral("  "), "16", "", false);
-    f.EditAddress1->clear();
+    mtest::TypeOver(f.EditAddress1, "");
     mtest::Push(f.BitBtnExec);
     ASSERT_EQ(rec.Count(), 1u);
     const QString t = rec.Last().text;
@@ -88,7 +98,7 @@ TEST_F(HomeSetupTest, TextShiftJisCannotHoldIsRefusedNamingFieldAndCharacter) {
         TFormHomeSetup f;
         mtest::Push(f.BitBtnIns);
         Fill(f, "A1", "160", "0022");
-        (f.*c.edit)->setText(QString::fromUtf8(c.text));
+        mtest::TypeOver(f.*c.edit, QString::fromUtf8(c.text));
         const size_t before = rec.Count();
         mtest::Push(f.BitBtnExec);
         ASSERT_EQ(rec.Count(), before + 1) << "one message, no question";
@@ -100,7 +110,7 @@ TEST_F(HomeSetupTest, TextShiftJisCannotHoldIsRefusedNamingFieldAndCharacter) {
         TFormHomeSetup g;
         Select(g, 0);
         mtest::Push(g.BitBtnUpd);
-        (g.*c.edit)->setText(QString::fromUtf8(c.text));
+        mtest::TypeOver(g.*c.edit, QString::fromUtf8(c.text));
         mtest::Push(g.BitBtnExec);
         EXPECT_TRUE(rec.Last().text.startsWith(QString::fromUtf8(c.message)));
         EXPECT_EQ(S("SELECT Name || '|' || Address2 FROM mst_Institution WHERE InstitutionID = 2"),
@@ -161,11 +171,9 @@ TEST_F(HomeSetupTest, EditRewritesTheRowAndKeyFiltersDropOtherCharacters) {
     Select(f, 0);
     mtest::Push(f.BitBtnUpd);
     EXPECT_EQ(f.EditZip2->text(), "0001");
-    f.EditTel->clear();
-    mtest::TypeInto(f.EditTel, "03a-1#2*b ");
+    mtest::TypeOver(f.EditTel, "03a-1#2*b ");
     EXPECT_EQ(f.EditTel->text(), "03-1#2*");
-    f.EditZip1->clear();
-    mtest::TypeInto(f.EditZip1, "1x2-3");
+    mtest::TypeOver(f.EditZip1, "1x2-3");
     EXPECT_EQ(f.EditZip1->text(), "123");
     rec.QueueAnswer(Yes());
     mtest::Push(f.BitBtnExec);
@@ -179,16 +187,17 @@ TEST_F(HomeSetupTest, PickerAddsEachInstitutionOnceAndOkNeedsOne) {
     TDlgInstitution d(nullptr);
     ASSERT_EQ(d.ListBoxInstitution->count(), 2);
     EXPECT_FALSE(d.BitBtnSet->isEnabled());
-    d.ListBoxInstitution->item(0)->setSelected(true);
-    d.ListBoxInstitution->item(1)->setSelected(true);
-    d.ListBoxInstitution->setCurrentRow(1, QItemSelectionModel::Select);
+    PushItem(d.ListBoxInstitution, 0);
+    PushItem(d.ListBoxInstitution, 1, true);
+    ASSERT_EQ(d.ListBoxInstitution->selectedItems().size(), 2);
     mtest::Push(d.BitBtnAdd);
     mtest::Push(d.BitBtnAdd);
     ASSERT_EQ(d.ListBoxInstitutionAdd->count(), 2);
     EXPECT_EQ(d.ListBoxInstitutionAdd->item(0)->text(), d.ListBoxInstitution->item(0)->text());
     EXPECT_TRUE(d.BitBtnSet->isEnabled());
-    d.ListBoxInstitutionAdd->selectAll();
-    d.ListBoxInstitutionAdd->setCurrentRow(0, QItemSelectionModel::Select);
+    PushItem(d.ListBoxInstitutionAdd, 0);
+    mtest::KeyIn(d.ListBoxInstitutionAdd, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(d.ListBoxInstitutionAdd->selectedItems().size(), 2);
     mtest::Push(d.BitBtnDelete);
     EXPECT_EQ(d.ListBoxInstitutionAdd->count(), 0);
     EXPECT_FALSE(d.BitBtnSet->isEnabled());

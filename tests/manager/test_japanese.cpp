@@ -109,9 +109,10 @@ TEST(JapaneseDialogs, EveryDialogTheManagerOpensHasNoEnglishText) {
     // The reports' print dialog and the graphs' print preview.
     report::TQuickRep rep;
     QStringList inTabs;
+    int pressedTabs = 0;
     english = EnglishTextsOfModal(
         [&rep] { rep.PrinterSetup(nullptr); },
-        [&inTabs](QWidget* w) {
+        [&inTabs, &pressedTabs](QWidget* w) {
             // The two-sided choices read Qt's Japanese, not the driver's "Off".
             for (const char* name : {"noDuplex", "duplexLong", "duplexShort"}) {
                 auto* choice = w->findChild<QAbstractButton*>(QLatin1String(name));
@@ -124,13 +125,14 @@ TEST(JapaneseDialogs, EveryDialogTheManagerOpensHasNoEnglishText) {
                 if (b->text().contains(QStringLiteral("オプション"))) mtest::Push(b);
             for (QTabWidget* t : w->findChildren<QTabWidget*>())
                 for (int i = 0; i < t->count(); ++i) {
-                    t->setCurrentIndex(i);
+                    pressedTabs += mtest::TurnTo(t, i);
                     QApplication::processEvents();
                     inTabs += EnglishTexts(w);
                     Shot(w, QString("print-dialog-%1.png").arg(i).toUtf8().constData());
                 }
         });
     english += inTabs;
+    EXPECT_GE(pressedTabs, 2) << "the options' tabs were not pressed";
     EXPECT_TRUE(english.isEmpty()) << Join(english).toStdString();
     QPrinter printer;
     english = EnglishTextsOfModal([&printer] {
@@ -143,7 +145,7 @@ TEST(JapaneseDialogs, EveryDialogTheManagerOpensHasNoEnglishText) {
     QWidget host;
     host.resize(300, 60);
     QDateEdit* picker = manager::ui::MakeDatePicker(&host, "DateTimePicker", 8, 8);
-    picker->setDate(QDate(2026, 12, 15));
+    picker->setDate(QDate(2026, 12, 15));  // as a stored day shows: only its form is read
     host.show();
     EXPECT_EQ(picker->text(), QStringLiteral("2026/12/15"));
     // The arrow at the right end opens the calendar.
@@ -171,14 +173,17 @@ TEST(JapaneseDialogs, ThePrinterPropertiesAreJapaneseInEveryTab) {
     solvane::test::ForeignTexts() = solvane::test::DriverTexts();
     report::TQuickRep rep;
     QStringList english;
-    int tabs = 0;
+    int tabs = 0, pressed = 0;
     bool opened = false;
-    // Every tab made current in turn, each list's entries read.
+    // Every tab made current in turn, each list's entries read; the options that hold the tabs
+    // opened first, as a person opens them.
     auto walk = [&](QWidget* w) {
         english += EnglishTexts(w);
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text().contains(QStringLiteral("オプション"))) mtest::Push(b);
         for (QTabWidget* t : w->findChildren<QTabWidget*>())
             for (int i = 0; i < t->count(); ++i) {
-                t->setCurrentIndex(i);
+                pressed += mtest::TurnTo(t, i);
                 QApplication::processEvents();
                 ++tabs;
                 english += EnglishTexts(w);
@@ -228,5 +233,7 @@ TEST(JapaneseDialogs, ThePrinterPropertiesAreJapaneseInEveryTab) {
     poll.stop();
     EXPECT_TRUE(opened);
     EXPECT_GE(tabs, 1);
+    // All but a tab Qt hides where the printer has no such options are pressed.
+    EXPECT_GE(pressed, 4) << "of " << tabs;
     EXPECT_TRUE(english.isEmpty()) << Join(english).toStdString();
 }

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,8 +26,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -106,6 +110,34 @@ void ExpectPrintButtonOnScreen(QWidget* preview, const char* name) {
     Shot(preview, (std::string(name) + "-preview-1024").c_str());
 }
 
+// The preview's own print button on its tool bar, as a carer presses it.
+QWidget* PreviewPrintButton(QWidget* preview) {
+    auto* bar = preview->findChild<QToolBar*>();
+    if (!bar) return nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
+            return bar->widgetForAction(a);
+    return nullptr;
+}
+
+// The print dialog's own button that prints.
+QWidget* PrintDialogsPrintButton(QWidget* dialog) {
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    return buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+}
+
+// Runs fn on the next modal window that comes up over `under` (the press that opens it may let
+// timers run before it is up).
+void OnModalOver(QWidget* under, std::function<void(QWidget*)> fn, int tries = 400) {
+    QTimer::singleShot(5, [under, fn = std::move(fn), tries]() mutable {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w != under)
+            fn(w);
+        else if (tries > 0)
+            OnModalOver(under, std::move(fn), tries - 1);
+    });
+}
+
 // The patient's graphs of training 2 and of the written tests, shown.
 struct BothGraphs {
     BothGraphs() {
@@ -181,13 +213,11 @@ TEST_F(KarteTest, TrainingHistoryPagesNineteenRowsAndNarrowsColumnsForOneTrainin
     EXPECT_EQ(f->ListTrainingHist->topLevelItemCount(), 1);
     EXPECT_FALSE(f->BitBtnTHNext->isEnabled());
 
-    f->ComboTraining->setCurrentIndex(f->ComboTraining->findData(2));
-    f->ComboTrainingChange();
+    ASSERT_TRUE(mtest::ChooseIn(f->ComboTraining, f->ComboTraining->findData(2)));
     EXPECT_EQ(f->ListTrainingHist->columnCount(), 10);
     EXPECT_EQ(f->ListTrainingHist->columnWidth(1), 0);   // 種類１ unused
     EXPECT_EQ(f->ListTrainingHist->columnWidth(3), 90);  // 難易度
-    f->ComboTraining->setCurrentIndex(0);
-    f->ComboTrainingChange();
+    ASSERT_TRUE(mtest::ChooseIn(f->ComboTraining, 0));
     EXPECT_EQ(f->ListTrainingHist->columnCount(), 11);
     EXPECT_EQ(f->ListTrainingHist->columnWidth(1), 150);
 }
@@ -870,8 +900,7 @@ TEST_F(KarteTest, WrittenTestGraphChartsResultsInStoredDateOrder) {
     EXPECT_EQ(c.SeriesList[0].Labels[0], "99/12/20");
     EXPECT_EQ(c.Left.Maximum, 30);
     EXPECT_EQ(g.PanelPage->text(), "001/001");
-    g.ComboGraphType->setCurrentIndex(1);
-    g.ComboGraphTypeChange();
+    ASSERT_TRUE(mtest::ChooseIn(g.ComboGraphType, 1));
     EXPECT_TRUE(c.SeriesList[1].Active);
     EXPECT_FALSE(c.SeriesList[0].Active);
     ExpectCheckBoxesFit(&g);
@@ -896,13 +925,13 @@ TEST_F(KarteTest, AFullMarkNotSetAndAScoreNotKnownAreShownAsNotKnown) {
     EXPECT_TRUE(c.Left.Automatic) << "no full mark: the axis reaches the scores";
 
     TDlgPaperTestResultSet dlg(nullptr, 1);
-    dlg.ComboWriteTest->setCurrentIndex(dlg.ComboWriteTest->findData(1));
     dlg.show();
+    ASSERT_TRUE(mtest::ChooseIn(dlg.ComboWriteTest, dlg.ComboWriteTest->findData(1)));
     EXPECT_TRUE(dlg.PerfectMarkRead);
     ASSERT_TRUE(dlg.LabelMarkUnread->isVisible());
     EXPECT_TRUE(dlg.LabelMarkUnread->text().startsWith(QStringLiteral("満点が設定されていません")))
         << dlg.LabelMarkUnread->text().toStdString();
-    dlg.EditResultMark->setText(QStringLiteral("120"));
+    ASSERT_TRUE(mtest::TypeInto(dlg.EditResultMark, QStringLiteral("120")));
     rec.Clear();
     rec.QueueAnswer(Yes());
     mtest::Push(dlg.BitBtnSet);
@@ -1165,11 +1194,7 @@ TEST_F(KarteTest, GraphPicturesAndPdfsArePrivateWholeAndAFailureNamesTheFileAndW
             auto* preview = qobject_cast<QPrintPreviewDialog*>(w);
             ASSERT_NE(preview, nullptr);
             preview->printer()->setOutputFormat(QPrinter::PdfFormat);
-            auto* bar = preview->findChild<QToolBar*>();
-            ASSERT_NE(bar, nullptr);
-            for (QAction* a : bar->actions())
-                if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
-                    a->trigger();
+            EXPECT_TRUE(mtest::Push(PreviewPrintButton(preview)));
             printed = !preview->isVisible();
             if (preview->isVisible()) preview->reject();
         });
@@ -1237,13 +1262,12 @@ TEST_F(KarteTest, AGraphPrintedOnAPrinterThatCannotBeReachedSaysSo) {
         ASSERT_NE(preview, nullptr);
         preview->printer()->setOutputFormat(QPrinter::NativeFormat);
         preview->printer()->setPrinterName(unreachable);
-        OnNextModal([&](QWidget* d) {
+        OnModalOver(preview, [&](QWidget* d) {
             chosen = preview->printer()->printerName();
-            static_cast<QDialog*>(d)->accept();
+            EXPECT_TRUE(mtest::Push(PrintDialogsPrintButton(d)));
+            if (d->isVisible()) static_cast<QDialog*>(d)->reject();  // a miss fails, not hangs
         });
-        for (QAction* a : preview->findChild<QToolBar*>()->actions())
-            if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
-                a->trigger();
+        EXPECT_TRUE(mtest::Push(PreviewPrintButton(preview)));
         printed = !preview->isVisible();
         if (preview->isVisible()) preview->reject();
     });
@@ -1413,9 +1437,8 @@ TEST_F(KarteTest, AWrittenTestDateOutsideThePickersRangeOpensAsStoredWithANote) 
         EXPECT_EQ(S("SELECT WriteTestDate FROM tbl_WriteTestHistory"), c.stored);
         TDlgWriteTestGraph g(nullptr);
         g.SetupWriteTestGraph("10", "山田　花子");
-        // The test chosen as its combo's activation does (the list's popup is not the point).
-        g.ComboWriteTest->setCurrentIndex(g.ComboWriteTest->findData(2));
-        g.ComboWriteTestChange();
+        g.show();
+        ASSERT_TRUE(mtest::ChooseIn(g.ComboWriteTest, g.ComboWriteTest->findData(2)));
         const chart::Chart& chart = g.DBChartWriteTestHist->GetChart();
         ASSERT_EQ(chart.SeriesList[0].Labels.size(), 1u);
         EXPECT_EQ(chart.SeriesList[0].Labels[0], QString::fromUtf8(c.graphLabel));

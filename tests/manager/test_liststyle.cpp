@@ -22,6 +22,7 @@
 #include "manager/people/_formusersetup.h"
 #include "manager/shell/Liststyle.h"
 #include "tests/manager/Peoplefixture.h"
+#include "tests/manager/Screenpress.h"
 #include "tests/support/PersonInput.h"
 
 using namespace manager;
@@ -93,7 +94,7 @@ TEST_F(ListStyleTest, TheChosenRowOfEveryListIsReadableWithOrWithoutTheFocus) {
         {"institutions", [] { return new TDlgInstitution(nullptr); }},
         {"rehahistdetail", [] { return new TDlgRehaHistDetail(nullptr); }},
     };
-    int lists = 0;
+    int lists = 0, pressed = 0;
     QWidget other;
     other.resize(100, 100);
     for (const auto& [screenName, make] : screens) {
@@ -107,19 +108,17 @@ TEST_F(ListStyleTest, TheChosenRowOfEveryListIsReadableWithOrWithoutTheFocus) {
             if (inCombo) continue;
             const QString name = QString::fromLatin1(screenName) + "_" + list->objectName();
             SCOPED_TRACE(name.toStdString());
-            // A row of plain text in every list, chosen.
+            // A row of plain text in every list (put in as the program fills its lists), pressed.
             QRect row;
             if (auto* tree = qobject_cast<QTreeWidget*>(list)) {
                 tree->clear();
                 auto* item = new QTreeWidgetItem(tree);
                 for (int c = 0; c < tree->columnCount(); ++c)
                     item->setText(c, QStringLiteral("山田　花子"));
-                tree->setCurrentItem(item);
                 row = tree->visualItemRect(item);
             } else if (auto* plain = qobject_cast<QListWidget*>(list)) {
                 plain->clear();
                 plain->addItem(QStringLiteral("さくら苑"));
-                plain->setCurrentRow(0);
                 row = plain->visualItemRect(plain->item(0));
             } else {
                 continue;
@@ -127,6 +126,17 @@ TEST_F(ListStyleTest, TheChosenRowOfEveryListIsReadableWithOrWithoutTheFocus) {
             ++lists;
             list->window()->show();
             list->setVisible(true);
+            // Pressed where the screen shows the list; one on a panel this screen has not opened
+            // (a record's, another mode's) is chosen in code, as only its drawing is looked at.
+            const QModelIndex first = list->model()->index(0, 0);
+            row = list->visualRect(first);
+            if (list->isVisible()) {
+                ASSERT_TRUE(mtest::Push(list->viewport(), row.center()));
+                ++pressed;
+            } else {
+                list->setCurrentIndex(first);
+            }
+            ASSERT_TRUE(list->selectionModel()->isSelected(first));
             // With the focus in the list, and with another window in front (a message box,
             // the preview): the second draws the rows inactive.
             for (bool active : {true, false}) {
@@ -144,6 +154,7 @@ TEST_F(ListStyleTest, TheChosenRowOfEveryListIsReadableWithOrWithoutTheFocus) {
         }
     }
     EXPECT_GE(lists, 12);
+    EXPECT_GE(pressed, 12) << "of " << lists << ", the lists the screens show as they open";
 }
 
 // A choice longer than the screen is whole in the box's list as a person opens it: the list no

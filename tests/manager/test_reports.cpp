@@ -1063,25 +1063,28 @@ TEST_F(ReportTest, TheProgressReportsStaffListShowsTheLongestNameWhole) {
     const QString whole = family + " " + given;
     TDlgProgressPrintConf d(nullptr);
     OnNextModal([&](QWidget*) {
-        const int at = d.ComboBoxTrainer->findText(whole);
+        QComboBox* box = d.ComboBoxTrainer;
+        const int at = box->findText(whole);
         ASSERT_GE(at, 0);
-        d.ComboBoxTrainer->setCurrentIndex(at);
-        EXPECT_EQ(d.ComboBoxTrainer->toolTip(), whole);
-        d.ComboBoxTrainer->showPopup();
-        QAbstractItemView* list = d.ComboBoxTrainer->view();
+        ASSERT_TRUE(mtest::ChooseIn(box, at));
+        EXPECT_EQ(box->toolTip(), whole);
+        // Opened again to read the name in the list, and left by Esc as a person leaves it.
+        ASSERT_TRUE(solvane::test::PressDown(box));
+        ASSERT_TRUE(solvane::test::Release(box));
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(list->isVisible()) << "the list never opened";
         const QRect cell = list->visualRect(list->model()->index(at, 0));
         EXPECT_GE(list->viewport()->width(), list->fontMetrics().horizontalAdvance(whole))
             << "the open list is narrower than the name";
         EXPECT_GE(cell.width(), list->fontMetrics().horizontalAdvance(whole));
         if (const char* dir = std::getenv("SOLVANE_PNG_DIR"))
             list->window()->grab().save(QString("%1/progress-staff-list.png").arg(dir));
-        d.ComboBoxTrainer->hidePopup();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
-        // Left by Esc: offscreen, a press right after the list's popup closes may lose its
-        // click. Closed whatever the key met, so that a miss fails here instead of hanging.
-        mtest::KeyIn(&d, Qt::Key_Escape);
+        EXPECT_TRUE(solvane::test::Key(list, Qt::Key_Escape));
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(box->currentIndex(), at) << "Esc keeps the choice";
+        mtest::Push(d.BitBtnCancel);
         EXPECT_FALSE(d.isVisible());
-        if (d.isVisible()) d.reject();
+        if (d.isVisible()) d.reject();  // so that a miss fails here instead of hanging
     });
     ProgressOptions o;
     EXPECT_FALSE(d.Run(o));

@@ -350,10 +350,13 @@ TEST_F(ServerRestartTest, TheWrittenTestDialogOpenedWithTheServerAwayReadsItsFul
     rec.Clear();
     TDlgPaperTestResultSet dlg(nullptr, 1);
     ASSERT_GT(dlg.ComboWriteTest->count(), 0);
-    dlg.ComboWriteTest->setCurrentIndex(0);  // MMSE, full mark 30
     dlg.show();
     Pump();
     ASSERT_EQ(rec.Count(), 1u);  // one box for the opening, however many reads failed
+    rec.Clear();
+    mtest::ChooseIn(dlg.ComboWriteTest, 0);  // MMSE, full mark 30
+    Pump();
+    ASSERT_EQ(rec.Count(), 1u);  // and one for the choice
     EXPECT_EQ(rec.Last().text, away);
     EXPECT_TRUE(dlg.LabelMarkUnread->isVisible());
     EXPECT_FALSE(dlg.PerfectMarkRead);
@@ -361,7 +364,7 @@ TEST_F(ServerRestartTest, TheWrittenTestDialogOpenedWithTheServerAwayReadsItsFul
         dlg.grab().save(QString(dir) + "/writetest-mark-unread.png");
 
     // Still away: OK reads again, fails, and judges nothing.
-    dlg.EditResultMark->setText("25");
+    mtest::TypeOver(dlg.EditResultMark, "25");
     rec.Clear();
     mtest::Push(dlg.BitBtnSet);
     Pump();
@@ -393,12 +396,13 @@ TEST_F(ServerRestartTest, AReadFullMarkStillRefusesAScoreAboveIt) {
     if (HasFatalFailure()) return;
     DataModuleDB->OpenWriteTests();
     TDlgPaperTestResultSet dlg(nullptr, 1);
-    dlg.ComboWriteTest->setCurrentIndex(0);
     dlg.show();
+    Pump();
+    mtest::ChooseIn(dlg.ComboWriteTest, 0);
     Pump();
     ASSERT_TRUE(dlg.PerfectMarkRead);
     EXPECT_FALSE(dlg.LabelMarkUnread->isVisible());
-    dlg.EditResultMark->setText("31");
+    mtest::TypeOver(dlg.EditResultMark, "31");
     rec.Clear();
     mtest::Push(dlg.BitBtnSet);
     ASSERT_EQ(rec.Count(), 1u);

@@ -84,6 +84,7 @@ TEST_F(InTempDir, ServerNameIsReadAndWrittenInTheDataSourceFile) {
     char tiny[5];
     server.GetServerName(tiny, sizeof tiny);
     EXPECT_STREQ(tiny, "db-h");  // size-1 bytes and the terminator
+    EXPECT_EQ(server.GetServerName(), "db-host-1") << "a short read cut what is read next";
 
     server.SetServerName(" other host ");
     const std::string file = ReadAll(dir_.filePath("odbc.ini").toStdString());
@@ -99,7 +100,7 @@ TEST(DlgServerAddr, BlankNameShowsE085AndKeepsTheDialogOpen) {
     platform::ScopedMessageBoxRecorder rec;
     TDlgServerAddr dlg;
     dlg.show();
-    dlg.EditIPAddr->setText("   \t");
+    mtest::PasteOver(dlg.EditIPAddr, "   \t");
     mtest::Push(dlg.BitBtnSet);
     ASSERT_EQ(rec.Count(), 1u);
     EXPECT_NE(rec.Last().text.indexOf(QStringLiteral("  - 「サーバー名」は必須入力です。")), -1);
@@ -107,7 +108,7 @@ TEST(DlgServerAddr, BlankNameShowsE085AndKeepsTheDialogOpen) {
     EXPECT_FALSE(dlg.Accepted);
     EXPECT_TRUE(dlg.isVisible());
 
-    dlg.EditIPAddr->setText(" host1 ");
+    mtest::TypeOver(dlg.EditIPAddr, " host1 ");
     mtest::Push(dlg.BitBtnSet);
     EXPECT_EQ(rec.Count(), 1u);
     EXPECT_TRUE(dlg.Accepted);
@@ -118,7 +119,7 @@ TEST(DlgServerAddr, BlankNameShowsE085AndKeepsTheDialogOpen) {
 TEST(DlgServerAddr, CancelLeavesItUnaccepted) {
     TDlgServerAddr dlg;
     dlg.show();
-    dlg.EditIPAddr->setText("host");
+    mtest::TypeOver(dlg.EditIPAddr, "host");
     mtest::Push(dlg.findChild<QPushButton*>("BitBtnCancel"));
     EXPECT_FALSE(dlg.Accepted);
 }

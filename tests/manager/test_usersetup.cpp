@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "manager/people/_dlginstitution.h"
 #include "manager/people/_formusersetup.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -36,18 +37,18 @@ protected:
         return f;
     }
     void FillPatient(TFormUserSetup& f, const QString& login) {
-        f.EditKana1->setText(QStringLiteral("サトウ"));
-        f.EditKana2->setText(QStringLiteral("イチロウ"));
-        f.EditName1->setText(QStringLiteral("佐藤"));
-        f.EditName2->setText(QStringLiteral("一郎"));
-        f.ComboSex->setCurrentIndex(f.ComboSex->findData(1));
-        f.EditYear->setText("1938");
-        f.EditMonth->setText("05");
-        f.EditDay->setText("07");
+        mtest::TypeOver(f.EditKana1, QStringLiteral("サトウ"));
+        mtest::TypeOver(f.EditKana2, QStringLiteral("イチロウ"));
+        mtest::TypeOver(f.EditName1, QStringLiteral("佐藤"));
+        mtest::TypeOver(f.EditName2, QStringLiteral("一郎"));
+        mtest::ChooseIn(f.ComboSex, f.ComboSex->findData(1));
+        mtest::TypeOver(f.EditYear, "1938");
+        mtest::TypeOver(f.EditMonth, "05");
+        mtest::TypeOver(f.EditDay, "07");
         if (f.ComboSchool->isVisibleTo(&f))
-            f.ComboSchool->setCurrentIndex(f.ComboSchool->findData(2));
-        if (f.ComboHand->isVisibleTo(&f)) f.ComboHand->setCurrentIndex(f.ComboHand->findData(1));
-        f.EditLoginID->setText(login);
+            mtest::ChooseIn(f.ComboSchool, f.ComboSchool->findData(2));
+        if (f.ComboHand->isVisibleTo(&f)) mtest::ChooseIn(f.ComboHand, f.ComboHand->findData(1));
+        mtest::TypeOver(f.EditLoginID, login);
     }
     void OpenRow(TFormUserSetup& f, int row) {
         mtest::PushRow(f.ListUser, f.ListUser->topLevelItem(row));
@@ -70,12 +71,11 @@ TEST_F(UserSetupTest, PatientsAreListedByReadingAndFilteredByInstitutionAndKanaR
     for (int i = 0; i < 3; ++i) logins << f->ListUser->topLevelItem(i)->text(3);
     EXPECT_LT(logins.indexOf("u2"), logins.indexOf("u1"));  // アベ before カワイ
     EXPECT_EQ(f->ListUser->topLevelItem(logins.indexOf("u2"))->text(5), QStringLiteral("乙"));
-    f->TabUserSelect->setCurrentIndex(11);  // 他
+    mtest::Push(f->TabUserSelect, f->TabUserSelect->tabRect(11).center());  // 他
     ASSERT_EQ(f->ListUser->topLevelItemCount(), 1);
     EXPECT_EQ(f->ListUser->topLevelItem(0)->text(3), "u3");
-    f->TabUserSelect->setCurrentIndex(0);
-    f->ComboListInstitution->setCurrentIndex(f->ComboListInstitution->findData(1));
-    f->ChangeState(1);
+    mtest::Push(f->TabUserSelect, f->TabUserSelect->tabRect(0).center());
+    mtest::ChooseIn(f->ComboListInstitution, f->ComboListInstitution->findData(1));
     EXPECT_EQ(f->ListUser->topLevelItemCount(), 2);
     EXPECT_FALSE(f->BitBtnUserSelect->isEnabled());
     // a new record preselects the filter's institution
@@ -89,9 +89,9 @@ TEST_F(UserSetupTest, RegisteringAPatientStoresAHashAndTheUsersModeValues) {
     auto f = Open(usmUsers);
     mtest::Push(f->BitBtnUserAdd);
     FillPatient(*f, "sato");
-    f->ComboInstitution->setCurrentIndex(0);
-    f->EditPasswd->setText("pw12");
-    f->EditPasswdConfirm->setText("pw12");
+    mtest::ChooseIn(f->ComboInstitution, 0);
+    mtest::TypeOver(f->EditPasswd, "pw12");
+    mtest::TypeOver(f->EditPasswdConfirm, "pw12");
     rec.QueueAnswer(Yes());
     mtest::Push(f->BitBtnUserIns);
     EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
@@ -107,7 +107,7 @@ TEST_F(UserSetupTest, RegisteringAPatientStoresAHashAndTheUsersModeValues) {
     // editing: the stored password is not shown and a blank one keeps it
     OpenRow(*f, 0);
     EXPECT_TRUE(f->EditPasswd->text().isEmpty());
-    f->EditName2->setText(QStringLiteral("二郎"));
+    mtest::TypeOver(f->EditName2, QStringLiteral("二郎"));
     rec.QueueAnswer(Yes());
     mtest::Push(f->BitBtnUserUpd);
     EXPECT_EQ(S("SELECT Name FROM mst_User WHERE UserID = 41"), "二郎");
@@ -137,7 +137,7 @@ TEST_F(UserSetupTest, APhotoIsOneWholeJpegOrIsRefusedNamingTheFile) {
     auto f = Open(usmUsers);
     mtest::Push(f->BitBtnUserAdd);
     FillPatient(*f, "sato");
-    f->ComboInstitution->setCurrentIndex(0);
+    mtest::ChooseIn(f->ComboInstitution, 0);
     platform::ScopedFileDialogAnswers dialogs;
     for (const QString& refused : {other, tail}) {
         rec.Clear();
@@ -167,8 +167,8 @@ TEST_F(UserSetupTest, NamesShiftJisCannotHoldAreRefusedBeforeAnythingIsStored) {
     auto f = Open(usmUsers);
     mtest::Push(f->BitBtnUserAdd);
     FillPatient(*f, "sato");
-    f->ComboInstitution->setCurrentIndex(0);
-    f->EditName2->setText(QString::fromUtf8("太郎\xF0\x9F\x98\x80"));
+    mtest::ChooseIn(f->ComboInstitution, 0);
+    mtest::TypeOver(f->EditName2, QString::fromUtf8("太郎\xF0\x9F\x98\x80"));
     mtest::Push(f->BitBtnUserIns);
     ASSERT_EQ(rec.Count(), 1u) << "refused before the question";
     EXPECT_TRUE(rec.Last().text.startsWith(
@@ -176,8 +176,8 @@ TEST_F(UserSetupTest, NamesShiftJisCannotHoldAreRefusedBeforeAnythingIsStored) {
         << rec.Last().text.toStdString();
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE LoginID = 'sato'"), "0");
 
-    f->EditName2->setText(QStringLiteral("太郎"));
-    f->EditKana1->setText(QString::fromUtf8("\xF0\xA0\xAE\xB7"));
+    mtest::TypeOver(f->EditName2, QStringLiteral("太郎"));
+    mtest::TypeOver(f->EditKana1, QString::fromUtf8("\xF0\xA0\xAE\xB7"));
     mtest::Push(f->BitBtnUserIns);
     EXPECT_TRUE(rec.Last().text.startsWith(QString::fromUtf8("「氏名カナ」")));
     EXPECT_EQ(S("SELECT COUNT(*) FROM mst_User WHERE LoginID = 'sato'"), "0");
@@ -189,13 +189,13 @@ TEST_F(UserSetupTest, ValidationReportsAllRulesInOrderAndTheTakenLoginId) {
     env->Exec("INSERT INTO mst_User (UserID, LoginID, Deleted) VALUES (40, 'taken', true)");
     auto f = Open(usmUsers);
     mtest::Push(f->BitBtnUserAdd);
-    f->EditKana1->setText(" ");  // a blank counts as text
-    f->EditName1->setText(QStringLiteral(" "));
-    f->EditYear->setText("2003");
-    f->EditMonth->setText("02");
-    f->EditDay->setText("29");
-    f->EditLoginID->setText("taken");
-    f->EditPasswd->setText("a");
+    mtest::TypeOver(f->EditKana1, " ");  // a blank counts as text
+    mtest::TypeOver(f->EditName1, QStringLiteral(" "));
+    mtest::TypeOver(f->EditYear, "2003");
+    mtest::TypeOver(f->EditMonth, "02");
+    mtest::TypeOver(f->EditDay, "29");
+    mtest::TypeOver(f->EditLoginID, "taken");
+    mtest::TypeOver(f->EditPasswd, "a");
     rec.QueueAnswer(Yes());
     mtest::Push(f->BitBtnUserIns);
     ASSERT_EQ(rec.Count(), 1u);
@@ -236,10 +236,24 @@ TEST_F(UserSetupTest, StaffNeedAPasswordAndRightsAndKeepTheirInstitutionLinks) {
     EXPECT_TRUE(f->ListInstitution->isVisibleTo(f.get()));
     mtest::Push(f->BitBtnUserIns);
     EXPECT_TRUE(rec.Last().text.contains(QStringLiteral("「所属施設」")));
-    for (int id : {2, 1}) {
-        auto* item = new QListWidgetItem(QStringLiteral("x"), f->ListInstitution);
-        item->setData(Qt::UserRole, id);
-    }
+    // Both institutions linked through the picker, 乙 first.
+    bool picked = false;
+    OnNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<TDlgInstitution*>(w);
+        ASSERT_NE(d, nullptr);
+        for (const QString& name : {QStringLiteral("乙"), QStringLiteral("甲")}) {
+            const QList<QListWidgetItem*> found =
+                d->ListBoxInstitution->findItems(name, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << name.toStdString();
+            mtest::Push(d->ListBoxInstitution->viewport(),
+                        d->ListBoxInstitution->visualItemRect(found.front()).center());
+            mtest::Push(d->BitBtnAdd);
+        }
+        picked = mtest::Push(d->BitBtnSet);
+    });
+    mtest::Push(f->ButtonInstitution);
+    ASSERT_TRUE(picked);
+    ASSERT_EQ(f->ListInstitution->count(), 2);
     rec.QueueAnswer(Yes());
     mtest::Push(f->BitBtnUserIns);
     EXPECT_EQ(S("SELECT InstitutionID || '|' || SchoolEducation || '|' || DominantHand || '|' || "
@@ -357,7 +371,7 @@ TEST_F(UserSetupTest, DeletingTheHighestIdLeavesNothingTheNextPersonCouldInherit
         SCOPED_TRACE(login);
         mtest::Push(f->BitBtnUserAdd);
         FillPatient(*f, login);
-        f->ComboInstitution->setCurrentIndex(0);
+        mtest::ChooseIn(f->ComboInstitution, 0);
         rec.QueueAnswer(Yes());
         mtest::Push(f->BitBtnUserIns);
         EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));
@@ -375,7 +389,7 @@ TEST_F(UserSetupTest, DeletingTheHighestIdLeavesNothingTheNextPersonCouldInherit
     AddPerson(2, "keep", "アイ", 1);
     mtest::Push(f->BitBtnUserAdd);
     FillPatient(*f, "new3");
-    f->ComboInstitution->setCurrentIndex(0);
+    mtest::ChooseIn(f->ComboInstitution, 0);
     rec.QueueAnswer(Yes());
     mtest::Push(f->BitBtnUserIns);
     EXPECT_EQ(rec.Last().text, QStringLiteral("処理が完了しました。"));

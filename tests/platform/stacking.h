@@ -1,6 +1,8 @@
 #pragma once
 // Boxes on a desktop with a window manager: which window the manager has on
 // top, read from the root window's _NET_CLIENT_LIST_STACKING (bottom first).
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -24,6 +26,11 @@ void RequestNetState(QWidget* w, bool add, const char* state);
 // Whether the window's _NET_WM_STATE, as the window manager keeps it, lists `state`.
 bool HasNetState(QWidget* w, const char* state);
 
+// How long the waits on the window manager may take: only a bound that keeps a broken run from
+// hanging, as each wait ends as soon as its condition holds (a machine running the other tests
+// beside can starve the window manager for seconds).
+inline constexpr int kWindowManagerMs = 30000;
+
 // Waits until the window manager has handled every request sent to it before about `w`.
 bool WindowManagerCaughtUp(QWidget* w);
 
@@ -33,7 +40,7 @@ bool Managed(QWidget* w);
 // Shown and managed, the window manager done with what it was asked before (maximising,
 // placing), and the window active, as a new window is (a box asked for without a window goes
 // over the active one): what a test waits for in place of a guess at how long that takes.
-bool Settled(QWidget* w);
+::testing::AssertionResult Settled(QWidget* w);
 
 // The atom of `name` on Display.
 uint32_t AtomOf(const char* name);

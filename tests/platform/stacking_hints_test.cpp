@@ -129,7 +129,7 @@ std::string BoxFaults(const std::function<void()>& ask) {
             5000);
         faults = Faults(h);
         // Whatever it asks for, a box takes the keyboard as it comes up (Enter answers it).
-        if (!QTest::qWaitFor([box] { return box->isActiveWindow(); }, 5000))
+        if (!QTest::qWaitFor([box] { return box->isActiveWindow(); }, stacking::kWindowManagerMs))
             faults += "the box did not get the keyboard; ";
         QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
         if (box->isVisible())
@@ -235,7 +235,8 @@ TEST(WindowHints, TokeditAsksForNoMinimiseOrMaximise) {
             },
             5000);
         EXPECT_EQ(Faults(h), "");
-        EXPECT_TRUE(QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); },
+                                    stacking::kWindowManagerMs));
         dialog->CloseDialog();
     }
 }

@@ -178,21 +178,32 @@ bool HasNetState(QWidget* w, const char* state) {
 bool WindowManagerCaughtUp(QWidget* w) {
     static constexpr char kMarker[] = "_NET_WM_STATE_SKIP_PAGER";
     RequestNetState(w, true, kMarker);
-    if (!QTest::qWaitFor([w] { return HasNetState(w, kMarker); }, 10000)) return false;
+    if (!QTest::qWaitFor([w] { return HasNetState(w, kMarker); }, kWindowManagerMs)) return false;
     RequestNetState(w, false, kMarker);
-    return QTest::qWaitFor([w] { return !HasNetState(w, kMarker); }, 10000);
+    return QTest::qWaitFor([w] { return !HasNetState(w, kMarker); }, kWindowManagerMs);
 }
 
 bool Managed(QWidget* w) {
-    return QTest::qWaitFor([w] { return WmState(w) == QStringLiteral("Normal"); }, 10000);
+    return QTest::qWaitFor([w] { return WmState(w) == QStringLiteral("Normal"); },
+                           kWindowManagerMs);
 }
 
-bool Settled(QWidget* w) {
-    if (!Managed(w) || !WindowManagerCaughtUp(w)) return false;
+::testing::AssertionResult Settled(QWidget* w) {
+    // Which step it stopped at, and whether the window manager was still there to do it.
+    auto stopped = [w](const char* step) {
+        return ::testing::AssertionFailure()
+               << step << " (window state " << WmState(w).toStdString() << ", the window manager "
+               << (WindowManagerRuns() ? "runs" : "is gone") << ")";
+    };
+    if (!Managed(w)) return stopped("the window manager never showed the window");
+    if (!WindowManagerCaughtUp(w))
+        return stopped("the window manager never caught up with what it was asked");
     // The window manager may keep a new window from the focus (it judges by the time of the last
     // input, which a test has not given): then it is asked, as a person's click on it would.
     if (!w->isActiveWindow()) w->activateWindow();
-    return QTest::qWaitFor([w] { return w->isActiveWindow(); }, 20000);
+    if (!QTest::qWaitFor([w] { return w->isActiveWindow(); }, kWindowManagerMs))
+        return stopped("the window never became active");
+    return ::testing::AssertionSuccess();
 }
 
 // The window manager's check window names itself, as the window manager

@@ -57,7 +57,8 @@ using stacking::WmState;
 bool StaysShown(QWidget* w) {
     if (!WindowManagerCaughtUp(w)) return false;
     return QTest::qWaitFor(
-        [w] { return w->isVisible() && !w->isMinimized() && WmState(w) == "Normal"; }, 10000);
+        [w] { return w->isVisible() && !w->isMinimized() && WmState(w) == "Normal"; },
+        stacking::kWindowManagerMs);
 }
 
 struct Outcome {
@@ -272,7 +273,7 @@ TEST(Minimise, TwentyRequestsLeaveTheTrainersButtonsAsTheyWere) {
     QWidget* host = holm.host.get();
     host->show();
     ASSERT_TRUE(stacking::Settled(host));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host->isMaximized(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->isMaximized(); }, stacking::kWindowManagerMs));
     const std::vector<QRect> before = ButtonPlaces(host);
     ASSERT_FALSE(before.empty());
     MinimiseCounter counter;
@@ -357,7 +358,7 @@ TEST(SecondStart, RaisesTheRunningProgram) {
                 RaiseById(cover);
                 return false;
             },
-            10000))
+            stacking::kWindowManagerMs))
             << "the other program is in front";
         const int answered = platform::FrontRequestsAnswered();
         QProcess second;
@@ -372,9 +373,11 @@ TEST(SecondStart, RaisesTheRunningProgram) {
         QFile log(locks.filePath("boxes"));
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
         EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("二重起動")));
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return platform::FrontRequestsAnswered() == answered + 1; }, 5000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Above(holm.host.get(), cover); }, 5000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return platform::FrontRequestsAnswered() == answered + 1; },
+                            stacking::kWindowManagerMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Above(holm.host.get(), cover); },
+                                    stacking::kWindowManagerMs))
             << "the running trainer is in front";
     }
     other.terminate();
@@ -496,10 +499,11 @@ TEST(Minimise, ShowingTheDesktopIsUndone) {
         PropertyChanges showing("_NET_SHOWING_DESKTOP");
         stacking::AskWindowManager(0, "_NET_SHOWING_DESKTOP", {1, 0, 0, kFromPager});
         // The manager shows the desktop, and the program leaves it.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return showing.changes >= 1; }, 10000))
-            << "the window manager never showed the desktop";
         EXPECT_TRUE(
-            QTest::qWaitFor([&] { return showing.changes >= 2 && !ShowingDesktop(); }, 10000))
+            QTest::qWaitFor([&] { return showing.changes >= 1; }, stacking::kWindowManagerMs))
+            << "the window manager never showed the desktop";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return showing.changes >= 2 && !ShowingDesktop(); },
+                                    stacking::kWindowManagerMs))
             << "the desktop stayed shown; changes seen: " << showing.changes;
         for (QWidget* w :
              {box, static_cast<QWidget*>(&main), static_cast<QWidget*>(holm.host.get())})
@@ -532,7 +536,8 @@ TEST(Minimise, ShadingIsUndone) {
             // Long enough for the manager to shade it and the program to undo it.
             EXPECT_TRUE(StaysShown(w));
             // Shaded by the manager, then unshaded: two changes at least.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return state.changes >= 2 && !Shaded(w); }, 10000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return state.changes >= 2 && !Shaded(w); },
+                                        stacking::kWindowManagerMs))
                 << state.changes;
         }
         asked = true;

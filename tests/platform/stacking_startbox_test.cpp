@@ -63,7 +63,8 @@ Placed Look(const std::function<void()>& ask, const QString& picture) {
         poll.stop();
         p.Came = true;
         p.Caption = box->windowTitle();
-        p.Centred = QTest::qWaitFor([&] { return CentredIn(box->frameGeometry(), Area()); }, 5000);
+        p.Centred = QTest::qWaitFor([&] { return CentredIn(box->frameGeometry(), Area()); },
+                                    stacking::kWindowManagerMs);
         p.Frame = box->frameGeometry();
         p.Inner = box->geometry();
         const QString dir = qEnvironmentVariable("SOLVANE_GRAB_DIR");

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -20,6 +22,7 @@
 
 #include "tests/support/PersonInput.h"
 
+using solvane::test::Choose;
 using solvane::test::DoublePress;
 using solvane::test::Drag;
 using solvane::test::Key;
@@ -244,6 +247,131 @@ TEST(PersonInput, ADoublePressFailsWhenAPressOfItIsTaken) {
     w.edit->setText(QStringLiteral("abc def"));
     ASSERT_TRUE(DoublePress(w.edit, QPoint(8, 15)));
     EXPECT_EQ(w.edit->selectedText(), QStringLiteral("abc"));
+}
+
+// A box of a program that never opens its list.
+class ShutBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override {}
+};
+
+// Eats every press that reaches an open list (a popup window), as a filter of the program may.
+class EatPopupPresses : public QObject {
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(o);
+        return w && w->window()->windowType() == Qt::Popup &&
+               (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease);
+    }
+};
+
+// A choice in a box is made in its open list: the list must open at the press on the box and the
+// row pressed there must become the box's choice; a box whose list never opens, a list whose
+// presses are eaten, a row that cannot be chosen all fail.
+TEST(PersonInput, ChoosesInABoxThroughItsOpenList) {
+    const struct Case {
+        const char* what;
+        int rows;
+        int choose;
+        std::function<std::shared_ptr<void>(QComboBox*)> change;
+        bool takes;
+        bool editable = false;
+        bool shut = false;
+        bool passedOver = false;
+    } cases[] = {
+        {"a box of a few rows", 5, 3, [](QComboBox*) { return std::shared_ptr<void>(); }, true},
+        {"the row the box stands at", 5, 0, [](QComboBox*) { return std::shared_ptr<void>(); },
+         true},
+        {"a long list, the row scrolled to", 80, 70,
+         [](QComboBox*) { return std::shared_ptr<void>(); }, true},
+        {"a box that takes typing", 5, 2, [](QComboBox*) { return std::shared_ptr<void>(); }, true,
+         true},
+        {"a box whose list never opens", 5, 3, [](QComboBox*) { return std::shared_ptr<void>(); },
+         false, false, true},
+        {"a filter that eats the presses on the open list", 5, 3,
+         [](QComboBox*) {
+             auto filter = std::make_shared<EatPopupPresses>();
+             qApp->installEventFilter(filter.get());
+             return std::shared_ptr<void>(
+                 filter.get(), [filter](void*) { qApp->removeEventFilter(filter.get()); });
+         },
+         false},
+        {"a filter of the application", 5, 3, [](QComboBox*) { return Filter(false); }, false},
+        {"a row that cannot be chosen", 5, 3,
+         [](QComboBox* box) {
+             auto* model = qobject_cast<QStandardItemModel*>(box->model());
+             model->item(3)->setEnabled(false);
+             return std::shared_ptr<void>();
+         },
+         false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        QComboBox* box = c.shut ? new ShutBox(&w.top) : new QComboBox(&w.top);
+        box->setObjectName(QStringLiteral("ComboStaff"));
+        box->setEditable(c.editable);
+        for (int i = 0; i < c.rows; ++i) box->addItem(QStringLiteral("職員 %1").arg(i));
+        box->setGeometry(20, 140, 200, 28);
+        box->show();
+        QSignalSpy activated(box, &QComboBox::activated);
+        const auto held = c.change(box);
+        EXPECT_EQ(bool(Choose(box, c.choose)), c.takes);
+        EXPECT_EQ(box->currentIndex() == c.choose, c.takes) << box->currentIndex();
+        // Only the choice made; the pointer passing over a row to a row it cannot take chooses
+        // that row, as Qt's list does under a person's hand, and the helper still fails.
+        EXPECT_EQ(activated.count(), c.takes || c.passedOver ? 1 : 0);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the list is left open";
+    }
+}
+
+// A row the box does not have is no choice.
+TEST(PersonInput, ARowTheBoxDoesNotHaveFails) {
+    Window w;
+    auto* box = new QComboBox(&w.top);
+    box->addItems({QStringLiteral("一"), QStringLiteral("二")});
+    box->show();
+    EXPECT_FALSE(Choose(box, 2));
+    EXPECT_FALSE(Choose(nullptr, 0));
+}
+
+// The window system's events already queued reach the program before the press, as they do for
+// a person: a window's activation still on its way must not land while the button is held (the
+// button, losing the focus, would be let go without a click).
+TEST(PersonInput, APressComesAfterWhatTheWindowSystemHadQueued) {
+    const struct Case {
+        const char* what;
+        std::function<std::shared_ptr<void>(Window&)> before;
+    } cases[] = {
+        {"nothing queued", [](Window&) { return std::shared_ptr<void>(); }},
+        {"a list the program opened and closed at once",
+         [](Window& w) {
+             auto* box = new QComboBox(&w.top);
+             box->addItems({QStringLiteral("一"), QStringLiteral("二")});
+             box->setGeometry(20, 140, 200, 28);
+             box->show();
+             EXPECT_TRUE(Press(w.edit));  // the window settled, the focus in it
+             box->showPopup();
+             box->hidePopup();
+             return std::shared_ptr<void>();
+         }},
+        {"a second window shown over it just now",
+         [](Window&) {
+             auto other = std::make_shared<QWidget>();
+             other->resize(200, 100);
+             other->show();
+             return std::shared_ptr<void>(other);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        QSignalSpy clicked(w.button, &QPushButton::clicked);
+        const auto held = c.before(w);
+        EXPECT_TRUE(Press(w.button));
+        EXPECT_EQ(clicked.count(), 1) << "the press reached the button and gave no click";
+    }
 }
 
 }  // namespace

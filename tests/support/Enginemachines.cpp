@@ -159,7 +159,7 @@ void EngineHost::MakeMachines() {
 void EngineHost::RemoveMachines(bool keepFolders) {
     StopWriters();
     for (EngineMachine& m : machines_) {
-        PowerCut(m);
+        TakeDown(m);
         RunProgram({"ip", "netns", "del", m.ns});
     }
     if (!bridge_.empty()) Ip({"link", "del", bridge_});
@@ -274,6 +274,18 @@ void EngineHost::PowerCut(EngineMachine& m) {
         if (p != ::getpid()) ::kill(p, SIGKILL);
     if (m.keeper > 0) ::waitpid(m.keeper, nullptr, 0);
     m.keeper = -1;
+}
+void EngineHost::TakeDown(EngineMachine& m) {
+    std::string pids;
+    RunProgram({"ip", "netns", "pids", m.ns}, &pids);
+    std::istringstream in(pids);
+    for (int p; in >> p;) {
+        std::ifstream comm("/proc/" + std::to_string(p) + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "pg_autoctl") ::kill(p, SIGKILL);
+    }
+    Engine(m, {"pg_ctl", "-D", platform::EnginePgData(m.node), "-m", "immediate", "-w", "stop"});
+    PowerCut(m);
 }
 namespace {
 

@@ -100,6 +100,10 @@ public:
     void StartKeeper(EngineMachine& m);
     // Every process of the machine killed at once, as a power cut ends them.
     void PowerCut(EngineMachine& m);
+    // The machine taken away at the end: its keeper killed (nothing starts its database again),
+    // its database stopped at once, which gives back the shared memory and semaphores the host
+    // keeps for it (a power cut leaves them to the next start, which never comes), the rest killed.
+    void TakeDown(EngineMachine& m);
     // The machine shut down as a person does (the administration program's stop): the keeper
     // stops its database and ends; false when it did not.
     bool CleanStop(EngineMachine& m);

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QStringList>
 #include <QThread>
@@ -46,8 +47,12 @@ inline bool RunAccountTool(const QString& tool, const QStringList& args) {
 struct AccountsHeld {
     std::vector<OtherAccount> Made;
     ~AccountsHeld() {
-        for (const OtherAccount& a : Made)
+        for (const OtherAccount& a : Made) {
+            // Qt makes an account without XDG_RUNTIME_DIR a runtime folder of its own in /tmp.
+            QDir(QStringLiteral("/tmp/runtime-") + QString::fromStdString(a.Name))
+                .removeRecursively();
             RunAccountTool(QStringLiteral("userdel"), {QString::fromStdString(a.Name)});
+        }
     }
 };
 

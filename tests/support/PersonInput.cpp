@@ -1,15 +1,27 @@
 #include "tests/support/PersonInput.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPointingDevice>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <vector>
+
+// Qt delivers the window system's queued events through it (QtGui exports it; its header is
+// not among the public ones).
+class QWindowSystemInterface {
+public:
+    static bool flushWindowSystemEvents(QEventLoop::ProcessEventsFlags flags);
+};
 
 namespace solvane::test {
 namespace {
@@ -133,7 +145,12 @@ struct Aim {
 // screen and has laid out its widgets (a layout places and shows what was put in it by posted
 // events). Only those are let happen first: what else the program posted (a message, a reading
 // of the reader) may come after the press, as it may for a person.
+// The window system's events already on their way come first too: a person's press joins the
+// window system's queue behind them, where the tests' press, delivered at once, would overtake a
+// window's activation still queued and meet it while the button is held (the button, losing the
+// focus, is let go without a click).
 void Settle(QWidget* control) {
+    QWindowSystemInterface::flushWindowSystemEvents(QEventLoop::AllEvents);
     QWidget* top = control->window();
     for (int round = 0; round < 2; ++round) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -289,6 +306,77 @@ QPointingDevice* TouchScreen() {
         QTest::mouseMove(aim.window, aim.inWindow + (end - aim.inWindow) * i / kSteps);
     QTest::mouseRelease(aim.window, Qt::LeftButton, Qt::NoModifier, end);
     if (arrived.Count(QEvent::MouseButtonRelease) == 0) return Missed(aim, "end of the drag");
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Choose(QComboBox* box, int index) {
+    if (!box) return ::testing::AssertionFailure() << "no box to choose in";
+    if (index < 0 || index >= box->count())
+        return ::testing::AssertionFailure()
+               << Text(Name(box)) << " has no row " << index << " (it has " << box->count() << ")";
+    // A box that takes typing opens its list at its arrow; elsewhere a press puts the caret.
+    QPoint at(-1, -1);
+    if (box->isEditable()) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        opt.editable = true;
+        opt.frame = box->hasFrame();
+        opt.subControls = QStyle::SC_All;
+        at = box->style()
+                 ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, box)
+                 .center();
+    }
+    Aim aim;
+    if (auto r = Reach(box, at, aim); !r) return r;
+    QPointer<QComboBox> alive(box);
+    Arrival arrived(aim.hit, box, {QEvent::MouseButtonPress});
+    QTest::mousePress(aim.window, Qt::LeftButton, Qt::NoModifier, aim.inWindow);
+    const QPoint pressedAt = aim.top->mapToGlobal(aim.inWindow);
+    QAbstractItemView* view = alive ? box->view() : nullptr;
+    QPointer<QWidget> list = view ? view->window() : nullptr;
+    const bool open =
+        list && list != aim.top && list->isVisible() && QApplication::activePopupWidget() == list;
+    // Let go where it was pressed: while the list is open the release goes to it, as the system
+    // hands a popup every move of the mouse.
+    QTest::mouseRelease(aim.window, Qt::LeftButton, Qt::NoModifier, aim.inWindow);
+    if (arrived.Count(QEvent::MouseButtonPress) == 0) return Missed(aim, "press");
+    if (!alive) return ::testing::AssertionFailure() << "the box closed when it was pressed";
+    if (!open)
+        return ::testing::AssertionFailure()
+               << "the list of " << Text(Name(box)) << " never opened";
+    const QModelIndex row = box->model()->index(index, box->modelColumn(), box->rootModelIndex());
+    view->scrollTo(row);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QPoint inView = view->visualRect(row).center();
+    const QPoint onList = view->viewport()->mapTo(list, inView);
+    if (!view->viewport()->rect().contains(inView))
+        return ::testing::AssertionFailure()
+               << "row " << index << " of " << Text(Name(box)) << " does not show in its open list";
+    // The hand moves from the box to the row; the list follows the pointer over its rows.
+    QWindow* popup = list->windowHandle();
+    const QPoint from = list->mapFromGlobal(pressedAt);
+    constexpr int kSteps = 6;
+    for (int i = 1; i <= kSteps && list && list->isVisible(); ++i)
+        QTest::mouseMove(popup, from + (onList - from) * i / kSteps);
+    // A press let go near where the list opened, within a double click's time, still ends the
+    // press that opened it and chooses nothing; a person's second press comes later than that.
+    if ((onList - from).manhattanLength() <= 9)
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+    if (!list || !list->isVisible())
+        return ::testing::AssertionFailure() << "the list of " << Text(Name(box))
+                                             << " closed before row " << index << " was pressed";
+    if (auto r = Press(view->viewport(), inView); !r) {
+        if (list && list->isVisible()) box->hidePopup();  // so the test goes on from a closed list
+        return r;
+    }
+    const bool closed = !list || !list->isVisible();
+    if (!closed) box->hidePopup();                     // so the test goes on from a closed list
+    if (!alive) return ::testing::AssertionSuccess();  // the choice closed the box's window
+    if (!closed || box->currentIndex() != index)
+        return ::testing::AssertionFailure()
+               << "the choice of row " << index << " ('" << Text(box->itemText(index)) << "') in "
+               << Text(Name(box)) << " did not take: the box stands at row " << box->currentIndex()
+               << (closed ? "" : " and its list stayed open");
     return ::testing::AssertionSuccess();
 }
 

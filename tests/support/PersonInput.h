@@ -5,7 +5,8 @@
 // a real mouse, finger or keyboard would. Each call fails, naming what took the input, when the
 // control it was meant for does not receive it: a press or tap must reach the control's own
 // handling (an event filter of the program that eats it on the way took it), a key the focused
-// field's filters. It aims once the window has settled (shown on the screen, its layouts done).
+// field's filters. It aims once the window has settled (shown on the screen, its layouts done)
+// and what the window system had queued before it (activations, exposures) has arrived.
 // A test that sends an event straight to a widget says why beside it.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <QString>
 #include <Qt>
 
+class QComboBox;
 class QWidget;
 
 namespace solvane::test {
@@ -37,6 +39,10 @@ namespace solvane::test {
 // Each character typed as a key of the keyboard while the focus is in the control (it fails
 // otherwise), where its caret stands.
 ::testing::AssertionResult TypeKeys(QWidget* control, const QString& text);
+// The box pressed at its place (the arrow of a box that takes typing), so its list opens, then
+// the row `index` pressed where the open list shows it, scrolled to first as a person scrolls. It
+// fails when the list never opened or when the box does not stand at that row afterwards.
+::testing::AssertionResult Choose(QComboBox* box, int index);
 // One key pressed and let go while the focus is in the control (it fails otherwise).
 ::testing::AssertionResult Key(QWidget* control, Qt::Key key,
                                Qt::KeyboardModifiers modifiers = Qt::NoModifier);

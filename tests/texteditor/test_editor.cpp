@@ -73,14 +73,48 @@ protected:
     void Type(const char* utf8) {
         ASSERT_TRUE(solvane::test::Press(form->Memo1));
         ASSERT_TRUE(solvane::test::Key(form->Memo1, Qt::Key_End, Qt::ControlModifier));
-        ASSERT_TRUE(solvane::test::TypeKeys(form->Memo1, U(utf8)));
+        Keys(U(utf8));
+    }
+    // The whole text selected (ctrl+A) and typed over; nothing typed deletes it.
+    void TypeOver(const QString& text) {
+        ASSERT_TRUE(solvane::test::Press(form->Memo1));
+        ASSERT_TRUE(solvane::test::Key(form->Memo1, Qt::Key_A, Qt::ControlModifier));
+        if (text.isEmpty()) ASSERT_TRUE(solvane::test::Key(form->Memo1, Qt::Key_Delete));
+        Keys(text);
+    }
+    // Where the caret stands, each line break typed with Enter.
+    void Keys(const QString& text) {
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0) ASSERT_TRUE(solvane::test::Key(form->Memo1, Qt::Key_Return));
+            if (!lines[i].isEmpty()) ASSERT_TRUE(solvane::test::TypeKeys(form->Memo1, lines[i]));
+        }
     }
     QString Text() const { return form->Memo1->toPlainText(); }
     bool Modified() const { return form->Memo1->document()->isModified(); }
+    // Pressed where a person finds the command: its button on the tool bar, or else its menu's
+    // title on the menu bar and then the item in the menu that opens.
     void Trigger(const char* name) {
         QAction* a = form->findChild<QAction*>(name);
         ASSERT_NE(a, nullptr) << name;
-        a->trigger();
+        if (QWidget* button = form->ActionMainMenuBar1->widgetForAction(a)) {
+            ASSERT_TRUE(solvane::test::Press(button)) << name;
+            return;
+        }
+        QMenuBar* bar = form->menuBar();
+        for (QAction* title : bar->actions()) {
+            QMenu* menu = title->menu();
+            if (!menu || !menu->actions().contains(a)) continue;
+            // The menu opens at the press and takes the release that follows, as it does for a
+            // person's click on its title.
+            const QPoint at = bar->actionGeometry(title).center();
+            ASSERT_TRUE(solvane::test::PressDown(bar, at)) << name;
+            ASSERT_TRUE(solvane::test::Release(bar, at)) << name;
+            ASSERT_TRUE(menu->isVisible()) << name << ": its menu never opened";
+            ASSERT_TRUE(solvane::test::Press(menu, menu->actionGeometry(a).center())) << name;
+            return;
+        }
+        FAIL() << name << " is neither on the tool bar nor in a menu";
     }
     QString Panel(const char* name) const { return form->findChild<QLabel*>(name)->text(); }
     // Sent to the text area itself: a person's drop comes from the desktop's drag, which the
@@ -273,7 +307,7 @@ TEST_F(EditorTest, SaveNeedsTextAndAFileName) {
         const QString path = Path("s.txt");
         WriteBytes(path, "old");
         Start(c.withPath ? QStringList{"Tokedit", path} : QStringList{"Tokedit"});
-        form->Memo1->setPlainText(U(c.text));
+        TypeOver(U(c.text));
         boxes.Clear();
         Trigger("Action3");
         EXPECT_EQ(LastBox(), U(c.message)) << c.text;
@@ -384,24 +418,26 @@ TEST_F(EditorTest, SevenDigitLineNumbersFitTheirPanel) {
     QLabel* line = form->findChild<QLabel*>("StatusPanel1");
     QLabel* column = form->findChild<QLabel*>("StatusPanel3");
     const QFontMetrics fm(line->font());
+    // Put on the panels straight: the widest numbers they must hold, before any file has them.
     for (const char* digits : {"250000", "1234567"}) {
         line->setText(digits);
         EXPECT_GE(line->contentsRect().width(), fm.horizontalAdvance(U(digits))) << digits;
         column->setText(digits);
         EXPECT_GE(column->contentsRect().width(), fm.horizontalAdvance(U(digits))) << digits;
     }
-    // A real file of 250,000 lines, its caret on the last one.
-    QString text;
-    for (int i = 0; i < 250000; ++i) text += QStringLiteral("a\n");
-    form->Memo1->setPlainText(text + QStringLiteral("end"));
-    form->Memo1->moveCursor(QTextCursor::End);
+    // A real file of 250,000 lines opened, the caret taken to its last one (ctrl+End).
+    std::string text;
+    for (int i = 0; i < 250000; ++i) text += "a\r\n";
+    Start({"Tokedit", Make("long.txt", (text + "end").c_str())});
+    ASSERT_TRUE(solvane::test::Press(form->Memo1));
+    ASSERT_TRUE(solvane::test::Key(form->Memo1, Qt::Key_End, Qt::ControlModifier));
     EXPECT_EQ(Panel("StatusPanel1"), "250001");
     EXPECT_EQ(Panel("StatusPanel3"), "4");
 }
 
 TEST_F(EditorTest, StatusBarShowsLineAndByteColumnOfTheCaret) {
     Start();
-    form->Memo1->setPlainText(U("a\nbb\nあいう"));
+    Type("a\nbb\nあいう");
     ASSERT_TRUE(solvane::test::Press(form->Memo1->viewport(), QPoint(2, 2)));
     ASSERT_TRUE(solvane::test::Key(form->Memo1, Qt::Key_Down));
     ASSERT_TRUE(solvane::test::Key(form->Memo1, Qt::Key_Down));
@@ -507,7 +543,7 @@ TEST_F(PrintTest, PagesHoldAsManyLinesAsFitTheUsableHeight) {
     }
     Start();
     int perPage = 0;
-    form->Memo1->setPlainText("x");
+    Type("x");
     ASSERT_EQ(Print(perPage), 1);
     ASSERT_GT(perPage, 5);
 
@@ -519,7 +555,8 @@ TEST_F(PrintTest, PagesHoldAsManyLinesAsFitTheUsableHeight) {
          {Case{perPage, 1}, Case{perPage + 1, 2}, Case{2 * perPage, 2}, Case{2 * perPage + 1, 3}}) {
         QStringList lines;
         for (int i = 0; i < c.lines; ++i) lines << U("行 %1 あいう").arg(i + 1);
-        form->Memo1->setPlainText(lines.join('\n'));
+        Start({"Tokedit",
+               Make("lines.txt", lines.join(QStringLiteral("\r\n")).toUtf8().constData())});
         EXPECT_EQ(Print(perPage), c.pages) << c.lines << " lines";
     }
 }
@@ -536,15 +573,21 @@ TEST_F(EditorTest, VersionBoxShowsProductAndVersion) {
     TAboutBox about(form.get());
     AboutBox = &about;
     QString title, product, version;
-    QTimer::singleShot(0, [&] {
-        if (auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget())) {
-            title = box->windowTitle();
-            product = box->ProductName->text();
-            version = box->Version->text();
-            EXPECT_TRUE(solvane::test::Press(box->OKButton));
-        }
+    // Read once the box is up (the menu's item is pressed after its menu opens).
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        poll.stop();
+        title = box->windowTitle();
+        product = box->ProductName->text();
+        version = box->Version->text();
+        EXPECT_TRUE(solvane::test::Press(box->OKButton));
     });
+    poll.start();
     Trigger("N9");
+    poll.stop();
     AboutBox = nullptr;
     EXPECT_EQ(title, U("バージョン情報"));
     EXPECT_EQ(product, "Tokeditor");

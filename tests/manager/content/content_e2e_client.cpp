@@ -37,6 +37,7 @@
 #include "tests/client/screens_fixture.h"
 #include "tests/manager/ManagerEnv.h"
 #include "tests/manager/Peoplefixture.h"
+#include "tests/manager/Screenpress.h"
 #include "tests/support/PersonInput.h"
 #include "tests/support/Waits.h"
 
@@ -72,8 +73,8 @@ protected:
     void AddClick123(manager::TFormTrainingDetail& editor, int levelIndex) {
         ptest::OnNextModal([levelIndex](QWidget* w) {
             auto* dlg = static_cast<manager::TDlgTrainingDetail*>(w);
-            dlg->ComboTraining->setCurrentIndex(dlg->ComboTraining->findData(1));
-            dlg->ComboLevel->setCurrentIndex(levelIndex);
+            mtest::ChooseIn(dlg->ComboTraining, dlg->ComboTraining->findData(1));
+            mtest::ChooseIn(dlg->ComboLevel, levelIndex);
             EXPECT_TRUE(solvane::test::Press(dlg->BitBtnSet));
         });
         EXPECT_TRUE(solvane::test::Press(editor.ButtonAdd));
@@ -94,7 +95,7 @@ TEST_F(ContentRoadTest, AMenuComposedInTheManagerRunsItemByItemOnTheClient) {
         manager::TFormTrainingDetail editor;
         editor.show();
         editor.LoadTrainingMenu(1, "", "");
-        editor.EditName->setText(QStringLiteral("朝のクリック"));
+        mtest::TypeOver(editor.EditName, QStringLiteral("朝のクリック"));
         AddClick123(editor, 0);
         AddClick123(editor, 1);
         ASSERT_EQ(editor.ListTraining->topLevelItemCount(), 2);
@@ -145,9 +146,9 @@ TEST_F(ContentRoadTest, AReadingTextRegisteredInTheManagerIsCopiedAtTheClientsNe
         manager::TFormReadingTextSetup screen;
         screen.show();
         EXPECT_TRUE(solvane::test::Press(screen.BitBtnIns));
-        screen.EditTitle->setText(QStringLiteral("走れメロス"));
-        screen.EditTitleKana->setText(QStringLiteral("ハシレメロス"));
-        screen.EditAuthor->setText(QStringLiteral("太宰治"));
+        mtest::TypeOver(screen.EditTitle, QStringLiteral("走れメロス"));
+        mtest::TypeOver(screen.EditTitleKana, QStringLiteral("ハシレメロス"));
+        mtest::TypeOver(screen.EditAuthor, QStringLiteral("太宰治"));
         EXPECT_TRUE(solvane::test::Press(screen.ButtonReadingTextAdd));
         EXPECT_TRUE(solvane::test::Press(screen.BitBtnExec));
         ASSERT_EQ(screen.ListReadingText->topLevelItemCount(), 1);

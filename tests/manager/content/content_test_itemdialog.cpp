@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "manager/content/_dlgtrainingdetail.h"
+#include "tests/manager/Screenpress.h"
 #include "tests/manager/content/Contentfixture.h"
 
 using namespace manager;
@@ -50,14 +51,15 @@ protected:
         dlg->LoadItem(&info);
     }
     void Choose(int trainingId) {
-        dlg->ComboTraining->setCurrentIndex(dlg->ComboTraining->findData(trainingId));
+        mtest::ChooseIn(dlg->ComboTraining, dlg->ComboTraining->findData(trainingId));
     }
-    // Leaves the count edit the way a user does: focus moves on.
-    void LeaveCount() {
-        dlg->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
-        dlg->EditCount->setFocus();
-        dlg->ComboTraining->setFocus();
+    // Leaves the count edit the way a user does: Tab moves the focus on.
+    void LeaveCount() { mtest::KeyIn(dlg->EditCount, Qt::Key_Tab); }
+    // What the clipboard holds pasted into the emptied count (ctrl+V).
+    void PasteIntoCount(const QString& clip) {
+        QApplication::clipboard()->setText(clip);
+        mtest::TypeOver(dlg->EditCount, QString());
+        mtest::KeyIn(dlg->EditCount, Qt::Key_V, Qt::ControlModifier);
     }
     std::unique_ptr<TDlgTrainingDetail> dlg;
 };
@@ -82,21 +84,21 @@ TEST_F(ItemDialogTest, RulesOfEnabledControlsComeInOrderAndTheCountRangeIsInclus
     EXPECT_FALSE(dlg->ComboCount->isVisible());
     EXPECT_EQ(dlg->EditCount->text(), QStringLiteral("10"));
     EXPECT_EQ(dlg->ComboKind1->count(), 2);  // the deleted value is not offered
-    dlg->EditCount->setText(QStringLiteral("4"));
+    mtest::TypeOver(dlg->EditCount, QStringLiteral("4"));
     Click(dlg->BitBtnSet);
     EXPECT_EQ(BoxLog(), Composite({kE062, kE063, kE064, kE065, kE068}));
 
-    dlg->ComboKind1->setCurrentIndex(1);
-    dlg->ComboKind2->setCurrentIndex(0);
-    dlg->ComboLevel->setCurrentIndex(0);
-    dlg->ComboSpeed->setCurrentIndex(0);
+    mtest::ChooseIn(dlg->ComboKind1, 1);
+    mtest::ChooseIn(dlg->ComboKind2, 0);
+    mtest::ChooseIn(dlg->ComboLevel, 0);
+    mtest::ChooseIn(dlg->ComboSpeed, 0);
     struct Case {
         const char* typed;
         bool passes;
     };
     for (Case c : {Case{"4", false}, Case{"51", false}, Case{"5", true}, Case{"50", true}}) {
         rec.Clear();
-        dlg->EditCount->setText(QString::fromLatin1(c.typed));
+        mtest::TypeOver(dlg->EditCount, QString::fromLatin1(c.typed));
         EXPECT_EQ(dlg->ValidateItem(), c.passes) << c.typed;
         EXPECT_EQ(BoxLog(), c.passes ? "" : Composite({kE068})) << c.typed;
     }
@@ -116,11 +118,10 @@ TEST_F(ItemDialogTest, LeavingTheCountDropsLeadingZerosAndEmptyBecomesZero) {
     TTrainingInfo info;
     Open(info);
     Choose(91);
-    dlg->EditCount->clear();
-    EXPECT_TRUE(solvane::test::Type(dlg->EditCount, "007"));
+    mtest::TypeOver(dlg->EditCount, QStringLiteral("007"));
     LeaveCount();
     EXPECT_EQ(dlg->EditCount->text(), QStringLiteral("7"));
-    dlg->EditCount->clear();
+    mtest::TypeOver(dlg->EditCount, QString());
     LeaveCount();
     EXPECT_EQ(dlg->EditCount->text(), QStringLiteral("0"));
     EXPECT_FALSE(dlg->ValidateItem());
@@ -131,17 +132,12 @@ TEST_F(ItemDialogTest, OnlyDigitsEnterTheCountTypedOrPasted) {
     TTrainingInfo info;
     Open(info);
     Choose(91);
-    dlg->EditCount->clear();
-    EXPECT_TRUE(solvane::test::Type(dlg->EditCount, "1a2"));
+    mtest::TypeOver(dlg->EditCount, QStringLiteral("1a2"));
     EXPECT_EQ(dlg->EditCount->text(), QStringLiteral("12"));
-    dlg->EditCount->clear();
     // A paste keeps its digits only.
-    QApplication::clipboard()->setText(QStringLiteral("3x"));
-    dlg->EditCount->paste();
+    PasteIntoCount(QStringLiteral("3x"));
     EXPECT_EQ(dlg->EditCount->text(), QStringLiteral("3"));
-    dlg->EditCount->clear();
-    QApplication::clipboard()->setText(QStringLiteral("x"));
-    dlg->EditCount->paste();
+    PasteIntoCount(QStringLiteral("x"));
     EXPECT_EQ(dlg->EditCount->text(), QString());
     LeaveCount();
     EXPECT_EQ(dlg->EditCount->text(), QStringLiteral("0"));

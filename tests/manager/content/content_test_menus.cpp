@@ -16,7 +16,6 @@
 #include "manager/content/_formtrainingdetail.h"
 #include "tests/manager/Screenpress.h"
 #include "tests/manager/content/Contentfixture.h"
-#include "tests/support/Limitedfield.h"
 
 using namespace manager;
 using namespace ctest;
@@ -165,7 +164,9 @@ TEST_F(MenuTest, MovingUpSwapsTheSortNumbersInOneTransactionAndKeepsTheMenuSelec
 TEST_F(MenuTest, AStoredVersionComesBackAtTheOldPlaceAndAnEmptyListOpensNothing) {
     TFormTraining f;
     f.show();
-    f.ListTrainingDblClick();
+    // Neither a double press on the empty list nor 編集 opens anything.
+    mtest::DoublePush(f.ListTraining->viewport(), QPoint(20, 20));
+    Click(f.BitBtnSelect);
     EXPECT_EQ(f.Mode, 1);
     EXPECT_EQ(f.Detail, nullptr);
 
@@ -182,7 +183,7 @@ TEST_F(MenuTest, AStoredVersionComesBackAtTheOldPlaceAndAnEmptyListOpensNothing)
     EXPECT_TRUE(f.BitBtnBack->isVisible());
     EXPECT_FALSE(f.BitBtnAdd->isVisible());
     EXPECT_EQ(f.Detail->EditName->text(), QStringLiteral("昼"));
-    ltest::Type(f.Detail->EditName, QStringLiteral("昼の部"));
+    mtest::TypeOver(f.Detail->EditName, QStringLiteral("昼の部"));
     Click(f.Detail->BitBtnUpd);
     EXPECT_EQ(f.Detail->GroupID, "104");
     Click(f.BitBtnBack);
@@ -241,7 +242,7 @@ TEST_F(MenuTest, NameAndRowRulesShareOneMessageAndBlanksCountAsAName) {
     Click(f->BitBtnIns);
     EXPECT_EQ(BoxLog(), Composite({kE051, kE054}));
     rec.Clear();
-    ltest::Type(f->EditName, QStringLiteral("  "));
+    mtest::TypeOver(f->EditName, QStringLiteral("  "));
     Click(f->BitBtnIns);
     EXPECT_EQ(BoxLog(), Composite({kE054}));
     EXPECT_EQ(Count("mst_TrainingGroup", "TrainingAttribute = 1"), 0);
@@ -255,7 +256,7 @@ TEST_F(MenuTest, FiveOfferedMenusRefuseASixthButNotTheirOwnNewVersion) {
     AddMenu(110, 1, "本人", 2);  // a patient's menu is never counted
     AddItem(110, 1, "1, 0, 0, 1, 0, 0, 0, 1");
     auto f = Editor(1, "");
-    ltest::Type(f->EditName, QStringLiteral("六つ目"));
+    mtest::TypeOver(f->EditName, QStringLiteral("六つ目"));
     AddClick123(f->ListTraining);
     Click(f->BitBtnIns);
     EXPECT_EQ(BoxLog(), Composite({kE055}));
@@ -301,7 +302,7 @@ TEST_F(MenuTest, AFailedNewVersionLeavesTheEditorOnTheVersionStillStored) {
     AddMenu(101, 1, "朝", 1);
     AddItem(101, 1, "1, 0, 0, 1, 0, 0, 0, 1");
     auto f = Editor(1, "101");
-    ltest::Type(f->EditName, QStringLiteral("朝の部"));
+    mtest::TypeOver(f->EditName, QStringLiteral("朝の部"));
     FailWhen("mst_TrainingGroupDetail", "INSERT", "true");
     Click(f->BitBtnUpd);
     EXPECT_EQ(BoxLog(), "登録処理を行います。よろしいですか？|データベースエラーが発生しました。");
@@ -325,7 +326,7 @@ TEST_F(MenuTest, APatientsMenuIsLinkedStoredAlwaysOfferedAndDeletedWithItsLink) 
     // The link names a menu that is gone: an empty new menu.
     EXPECT_TRUE(f->BitBtnIns->isVisible());
     EXPECT_FALSE(f->CheckUsed->isVisible());
-    ltest::Type(f->EditName, QStringLiteral("花子さんの"));
+    mtest::TypeOver(f->EditName, QStringLiteral("花子さんの"));
     AddClick123(f->ListTraining);
     Click(f->BitBtnIns);
     EXPECT_EQ(f->GroupID, "106");
@@ -334,7 +335,7 @@ TEST_F(MenuTest, APatientsMenuIsLinkedStoredAlwaysOfferedAndDeletedWithItsLink) 
                 "WHERE TrainingGroupID = 106"),
               "1,true,2");
 
-    ltest::Type(f->EditName, QStringLiteral("花子さんの新"));
+    mtest::TypeOver(f->EditName, QStringLiteral("花子さんの新"));
     Click(f->BitBtnUpd);
     EXPECT_EQ(S("SELECT TrainingGroupID FROM mst_Patient WHERE PatientUserID = 50"), "107");
     EXPECT_EQ(f->EditName->text(), QStringLiteral("花子さんの新"));
@@ -393,9 +394,9 @@ TEST_F(MenuTest, TheItemDialogAddsAndChangesRowsAndCancelLeavesThemAlone) {
 
     ptest::OnNextModal([](QWidget* w) {
         auto* dlg = static_cast<TDlgTrainingDetail*>(w);
-        dlg->ComboTraining->setCurrentIndex(dlg->ComboTraining->findData(2));
-        dlg->ComboLevel->setCurrentIndex(1);
-        dlg->ComboSpeed->setCurrentIndex(0);
+        mtest::ChooseIn(dlg->ComboTraining, dlg->ComboTraining->findData(2));
+        mtest::ChooseIn(dlg->ComboLevel, 1);
+        mtest::ChooseIn(dlg->ComboSpeed, 0);
         Click(dlg->BitBtnSet);
     });
     Click(f->ButtonAdd);
@@ -410,7 +411,7 @@ TEST_F(MenuTest, TheItemDialogAddsAndChangesRowsAndCancelLeavesThemAlone) {
     ptest::OnNextModal([](QWidget* w) {
         auto* dlg = static_cast<TDlgTrainingDetail*>(w);
         EXPECT_EQ(dlg->ComboLevel->currentText(), QStringLiteral("レベル2"));
-        dlg->ComboLevel->setCurrentIndex(3);
+        mtest::ChooseIn(dlg->ComboLevel, 3);
         Click(dlg->BitBtnCancel);
     });
     Click(f->ButtonMod);

@@ -6,8 +6,8 @@
 
 #include "manager/content/_formoption.h"
 #include "manager/people/_dlgwritetestresultset.h"
+#include "tests/manager/Screenpress.h"
 #include "tests/manager/content/Contentfixture.h"
-#include "tests/support/Limitedfield.h"
 
 using namespace manager;
 using namespace ctest;
@@ -23,9 +23,9 @@ TEST_F(OptionTest, LoadsBothTestsAndReportsEveryRuleInOrder) {
     EXPECT_EQ(f.EditMmsePerfectMark->text(), QStringLiteral("30"));
     EXPECT_EQ(f.EditKanaPerfectMark->text(), QStringLiteral("60"));
 
-    ltest::Type(f.EditTestName, QStringLiteral("   "));
-    ltest::Type(f.EditMmsePerfectMark, QStringLiteral("0"));
-    ltest::Type(f.EditKanaPerfectMark, QString());
+    mtest::TypeOver(f.EditTestName, QStringLiteral("   "));
+    mtest::TypeOver(f.EditMmsePerfectMark, QStringLiteral("0"));
+    mtest::TypeOver(f.EditKanaPerfectMark, QString());
     Click(f.BitBtnUpd);
     EXPECT_EQ(BoxLog(), Composite({"試験名は必須入力です。", "「認知症試験」の点数範囲が不正です。",
                                    "「かなひろい」の点数は必須入力です。"}));
@@ -40,11 +40,11 @@ TEST_F(OptionTest, LoadsBothTestsAndReportsEveryRuleInOrder) {
              {"「認知症試験」の点数は必須入力です。", "「かなひろい」の点数範囲が不正です。"})},
         {"1", "999", ""},
     };
-    ltest::Type(f.EditTestName, QStringLiteral("HDS-R"));
+    mtest::TypeOver(f.EditTestName, QStringLiteral("HDS-R"));
     for (const Case& c : cases) {
         rec.Clear();
-        ltest::Type(f.EditMmsePerfectMark, QString::fromLatin1(c.dementia));
-        ltest::Type(f.EditKanaPerfectMark, QString::fromLatin1(c.kana));
+        mtest::TypeOver(f.EditMmsePerfectMark, QString::fromLatin1(c.dementia));
+        mtest::TypeOver(f.EditKanaPerfectMark, QString::fromLatin1(c.kana));
         EXPECT_EQ(f.ValidateOptions(), c.box.empty()) << c.dementia;
         EXPECT_EQ(BoxLog(), c.box) << c.dementia;
     }
@@ -56,11 +56,10 @@ TEST_F(OptionTest, LoadsBothTestsAndReportsEveryRuleInOrder) {
 TEST_F(OptionTest, UpdatesBothRowsInOneTransactionAsTyped) {
     TFormOption f;
     f.show();
-    f.EditMmsePerfectMark->clear();
-    EXPECT_TRUE(solvane::test::Type(f.EditMmsePerfectMark, "0a85"));  // letters never appear
+    mtest::TypeOver(f.EditMmsePerfectMark, QStringLiteral("0a85"));  // letters never appear
     EXPECT_EQ(f.EditMmsePerfectMark->text(), QStringLiteral("085"));
-    ltest::Type(f.EditTestName, QStringLiteral(" HDS-R"));
-    ltest::Type(f.EditKanaPerfectMark, QStringLiteral("40"));
+    mtest::TypeOver(f.EditTestName, QStringLiteral(" HDS-R"));
+    mtest::TypeOver(f.EditKanaPerfectMark, QStringLiteral("40"));
 
     FailWhen("mst_WriteTest", "UPDATE", "NEW.Type = 2");
     Click(f.BitBtnUpd);
@@ -112,8 +111,8 @@ TEST_F(OptionTest, AFullMarkStaysAtOrAboveTheHighestStoredResultAndEntryNamesThe
     };
     for (const Case& c : cases) {
         rec.Clear();
-        ltest::Type(f.EditMmsePerfectMark, QString::fromLatin1(c.dementia));
-        ltest::Type(f.EditKanaPerfectMark, QString::fromLatin1(c.kana));
+        mtest::TypeOver(f.EditMmsePerfectMark, QString::fromLatin1(c.dementia));
+        mtest::TypeOver(f.EditKanaPerfectMark, QString::fromLatin1(c.kana));
         Click(f.BitBtnUpd);
         EXPECT_EQ(BoxLog(), c.box) << c.dementia;
         EXPECT_EQ(S("SELECT string_agg(PerfectMark::text, ',' ORDER BY Type) FROM mst_WriteTest"),
@@ -123,14 +122,13 @@ TEST_F(OptionTest, AFullMarkStaysAtOrAboveTheHighestStoredResultAndEntryNamesThe
 
     env->Dm().OpenWriteTests();
     TDlgPaperTestResultSet dlg(nullptr, 1);
-    dlg.ComboWriteTest->setCurrentIndex(0);  // the dementia test, now 28 at most
+    mtest::ChooseIn(dlg.ComboWriteTest, 0);  // the dementia test, now 28 at most
     EXPECT_EQ(dlg.ComboWriteTest->currentText(), QStringLiteral("長谷川式"));  // as refused
-    dlg.ComboWriteTestChange();
     rec.Clear();
-    dlg.EditResultMark->setText("29");
+    mtest::TypeOver(dlg.EditResultMark, QStringLiteral("29"));
     EXPECT_FALSE(dlg.CheckResultInput());
     EXPECT_EQ(BoxLog(), Composite({"「結果点数」が不正です。0～28点で入力してください。"}));
-    dlg.EditResultMark->setText("28");
+    mtest::TypeOver(dlg.EditResultMark, QStringLiteral("28"));
     EXPECT_TRUE(dlg.CheckResultInput());
 }
 

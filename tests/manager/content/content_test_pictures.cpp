@@ -12,6 +12,7 @@
 #include "manager/content/_formreadingtextsetup.h"
 #include "manager/content/_formtraining.h"
 #include "manager/content/_formtrainingdetail.h"
+#include "tests/manager/Screenpress.h"
 #include "tests/manager/content/Contentfixture.h"
 
 using namespace manager;
@@ -36,7 +37,7 @@ TEST_F(ContentPictures, DISABLED_SaveScreens) {
     AddItem(101, 3, "19, 1, 1, 0, 1, 0, 0, 1");
     TFormTraining list;
     list.resize(672, 513);
-    list.ListTraining->setCurrentItem(list.ListTraining->topLevelItem(0));
+    mtest::PushRow(list.ListTraining, list.ListTraining->topLevelItem(0));
     Save(&list, "menu-list");
     list.ShowTrainingMenus(3);
     Save(&list, "menu-editor");
@@ -55,7 +56,7 @@ TEST_F(ContentPictures, DISABLED_SaveScreens) {
     Save(&item, "item-dialog");
     TDlgDefTrainingMenu picker;
     picker.show();
-    picker.ListDefTrainingMenu->setCurrentItem(picker.ListDefTrainingMenu->topLevelItem(0));
+    mtest::PushRow(picker.ListDefTrainingMenu, picker.ListDefTrainingMenu->topLevelItem(0));
     Save(&picker, "default-menu-picker");
 
     env->Exec(
@@ -66,8 +67,8 @@ TEST_F(ContentPictures, DISABLED_SaveScreens) {
     TFormReadingTextSetup texts;
     texts.resize(672, 513);
     Save(&texts, "reading-list");
-    texts.ListReadingText->setCurrentItem(texts.ListReadingText->topLevelItem(0));
-    texts.ShowReadingTexts(rtmEdit);
+    mtest::PushRow(texts.ListReadingText, texts.ListReadingText->topLevelItem(0));
+    mtest::Push(texts.BitBtnUpd);
     Save(&texts, "reading-edit");
 
     TFormOption option;

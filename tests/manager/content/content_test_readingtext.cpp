@@ -67,13 +67,15 @@ protected:
         Click(f->ButtonReadingTextAdd);
     }
     void Create(int tab, const char* title, const std::string& body = "本文\r\n") {
-        f->TabCng->setCurrentIndex(tab);
+        Tab(tab);
         Click(f->BitBtnIns);
-        f->EditTitle->setText(QString::fromUtf8(title));
-        f->EditTitleKana->setText(QStringLiteral("ダイ"));
+        mtest::TypeOver(f->EditTitle, QString::fromUtf8(title));
+        mtest::TypeOver(f->EditTitleKana, QStringLiteral("ダイ"));
         Import(platform::ToCp932(body));
         Click(f->BitBtnExec);
     }
+    // The tab pressed, as a person turns from one kind of text to the other.
+    void Tab(int index) { mtest::Push(f->TabCng, f->TabCng->tabRect(index).center()); }
     void Select(int row) {
         mtest::PushRow(f->ListReadingText, f->ListReadingText->topLevelItem(row));
     }
@@ -92,8 +94,8 @@ TEST_F(ReadingTextTest, AnImportedFileIsStoredAsCrLfLinesUpToItsNul) {
     Click(f->BitBtnIns);
     EXPECT_EQ(f->LabelDetailTitle->text(), QStringLiteral("音読文章新規登録"));
     EXPECT_EQ(f->LabelName->text(), QStringLiteral("音読文章データ"));
-    f->EditTitle->setText(QStringLiteral(" 走れメロス "));
-    f->EditTitleKana->setText(QStringLiteral("ハシレメロス"));
+    mtest::TypeOver(f->EditTitle, QStringLiteral(" 走れメロス "));
+    mtest::TypeOver(f->EditTitleKana, QStringLiteral("ハシレメロス"));
     const QString cwd = QDir::currentPath();
     Import(std::string("A\r\nB\nC\r", 7));
     EXPECT_EQ(QDir::currentPath(), cwd);
@@ -125,15 +127,15 @@ TEST_F(ReadingTextTest, BothTabsShareIdsAndNumbersAndListOnlyTheirOwnTexts) {
                 "BY ReadingTextID) FROM mst_ReadingText a JOIN mst_TrainingReadingText b USING "
                 "(ReadingTextID)"),
               "1:1:14,2:2:26,3:3:14");
-    f->TabCng->setCurrentIndex(0);
+    Tab(0);
     EXPECT_EQ(Titles(), QStringList({"音読一", "音読二"}));
     EXPECT_EQ(f->ListReadingText->topLevelItem(0)->text(3), QStringLiteral("○"));
-    f->TabCng->setCurrentIndex(1);
+    Tab(1);
     EXPECT_EQ(Titles(), QStringList({"読書一"}));
     EXPECT_EQ(f->ListReadingText->topLevelItem(0)->text(0).size(), 10);  // yyyy/mm/dd
 
     // The highest id deleted on one tab comes back on the other only.
-    f->TabCng->setCurrentIndex(0);
+    Tab(0);
     Select(1);
     Click(f->BitBtnDel);
     EXPECT_EQ(f->LabelDetailTitle->text(), QStringLiteral("音読文章削除"));
@@ -141,22 +143,25 @@ TEST_F(ReadingTextTest, BothTabsShareIdsAndNumbersAndListOnlyTheirOwnTexts) {
     Click(f->BitBtnExec);
     Create(1, "読書二");
     EXPECT_EQ(S("SELECT TrainingID FROM mst_TrainingReadingText WHERE ReadingTextID = 3"), "26");
-    f->TabCng->setCurrentIndex(0);
+    Tab(0);
     EXPECT_EQ(Titles(), QStringList({"音読一"}));
 }
 
 TEST_F(ReadingTextTest, TitleRulesShareOneMessageAndABodyNeedsMoreThanLineBreaks) {
     Click(f->BitBtnIns);
-    f->EditTitle->setText(QStringLiteral("  "));
+    mtest::TypeOver(f->EditTitle, QStringLiteral("  "));
     Import("\r\n\n");
     Click(f->BitBtnExec);
     EXPECT_EQ(BoxLog(), Composite({"「題名」は必須入力です。", "「題名カナ」は必須入力です。",
                                    "「音読文章データ」が設定されていません。"}));
+    // Back to the list (its tabs show there), leaving what was typed.
+    rec.QueueAnswer(platform::MsgResult::Yes);
+    Click(f->BitBtnBack);
     rec.Clear();
-    f->TabCng->setCurrentIndex(1);
+    Tab(1);
     Click(f->BitBtnIns);
-    f->EditTitle->setText(QStringLiteral("題"));
-    f->EditTitleKana->setText(QStringLiteral("ダイ"));
+    mtest::TypeOver(f->EditTitle, QStringLiteral("題"));
+    mtest::TypeOver(f->EditTitleKana, QStringLiteral("ダイ"));
     Import("\n");
     Click(f->BitBtnExec);
     EXPECT_EQ(BoxLog(), Composite({"「読書文章データ」が設定されていません。"}));
@@ -172,9 +177,9 @@ TEST_F(ReadingTextTest, TitleRulesShareOneMessageAndABodyNeedsMoreThanLineBreaks
 
 TEST_F(ReadingTextTest, TextCp932CannotHoldIsRefusedNamingTheField) {
     Click(f->BitBtnIns);
-    f->EditTitle->setText(QStringLiteral("題"));
-    f->EditTitleKana->setText(QStringLiteral("ダイ"));
-    f->EditAuthor->setText(QString::fromUtf8("作者😀"));
+    mtest::TypeOver(f->EditTitle, QStringLiteral("題"));
+    mtest::TypeOver(f->EditTitleKana, QStringLiteral("ダイ"));
+    mtest::TypeOver(f->EditAuthor, QString::fromUtf8("作者😀"));
     Import("x");
     Click(f->BitBtnExec);
     EXPECT_EQ(BoxLog(), Composite({"「作者」に使用できない文字「😀」が含まれています。"}));

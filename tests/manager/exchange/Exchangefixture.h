@@ -19,6 +19,7 @@
 #include "fingerprint/sdk/SimReader.h"
 #include "manager/exchange/_formexchange.h"
 #include "platform/MessageBox.h"
+#include "tests/manager/Screenpress.h"
 #include "tests/manager/content/Contentfixture.h"
 
 namespace xtest {
@@ -218,9 +219,11 @@ protected:
     }
     void SelectUser(int id) {
         QTreeWidget* list = Screen().ListUser;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
+        QTreeWidgetItem* row = nullptr;
+        for (int i = 0; i < list->topLevelItemCount() && !row; ++i)
             if (list->topLevelItem(i)->data(0, Qt::UserRole).toInt() == id)
-                list->setCurrentItem(list->topLevelItem(i));
+                row = list->topLevelItem(i);
+        mtest::PushRow(list, row);  // fails when the list has no such patient
     }
     // Exports the listed patient into path through the save dialog.
     void Export(int id, const std::string& path) {
@@ -243,8 +246,8 @@ protected:
         auto& s = Screen();
         ChoosePage(s.TabSheetImport);
         if (institution)
-            s.ComboInstitution->setCurrentIndex(s.ComboInstitution->findData(institution));
-        s.EditLoginID->setText(login);
+            mtest::ChooseIn(s.ComboInstitution, s.ComboInstitution->findData(institution));
+        mtest::TypeOver(s.EditLoginID, login);
         for (auto a : answers) rec.QueueAnswer(a);
         ctest::Click(s.BitBtnImport);
     }

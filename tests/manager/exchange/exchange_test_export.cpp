@@ -54,16 +54,15 @@ TEST_F(ExchangeExport, ListShowsLivePatientsOnlyByInstitutionAndRow) {
 
     SelectUser(10);
     EXPECT_TRUE(s.BitBtnExport->isEnabled());
-    s.ComboListInstitution->setCurrentIndex(s.ComboListInstitution->findData(2));
-    s.ListPatients();
+    mtest::ChooseIn(s.ComboListInstitution, s.ComboListInstitution->findData(2));
     EXPECT_EQ(Listed(s), (std::vector<int>{11, 12}));
     EXPECT_FALSE(s.BitBtnExport->isEnabled()) << "a refilled list has no selection";
 
-    s.ComboListInstitution->setCurrentIndex(0);
+    mtest::ChooseIn(s.ComboListInstitution, 0);
     const std::pair<int, std::vector<int>> tabs[] = {
         {1, {12}}, {2, {11}}, {8, {10}}, {11, {13}}, {0, {13, 11, 10, 12}}};
     for (const auto& [tab, ids] : tabs) {
-        s.TabUserSelect->setCurrentIndex(tab);
+        mtest::Push(s.TabUserSelect, s.TabUserSelect->tabRect(tab).center());
         EXPECT_EQ(Listed(s), ids) << "tab " << tab;
     }
     // The row's cells: name, sex, age, login, fingerprint mark, institution.
@@ -361,7 +360,7 @@ TEST_F(ExchangeExport, EveryStoredRowEitherImportsBackOrIsNamedAtExport) {
         }
         // Back into the same installation, as a second person.
         auto& s = Screen();
-        s.PageControl->setCurrentWidget(s.TabSheetImport);
+        ChoosePage(s.TabSheetImport);
         const size_t boxes = rec.Count();
         Open(path);
         ASSERT_EQ(rec.Count(), boxes) << BoxLog();
@@ -619,7 +618,7 @@ TEST_F(ExchangeExport, APatientWithRefusedRunsReachesTheOtherInstallationWithout
     SwitchDatabase();
     AddInstitution(1, "A01", "あおば苑");
     auto& s = Screen();
-    s.PageControl->setCurrentWidget(s.TabSheetImport);
+    ChoosePage(s.TabSheetImport);
     rec.Clear();
     Open(Path());
     Import("p10");

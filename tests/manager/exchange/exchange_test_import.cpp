@@ -121,7 +121,7 @@ TEST_F(ExchangeImport, RoundTripBetweenInstallationsAndAgainAddsNothing) {
     if (!env) return;
     MakeFile(1000);
     auto& s = Screen();
-    s.PageControl->setCurrentWidget(s.TabSheetImport);
+    ChoosePage(s.TabSheetImport);
     Open(Path());
     ASSERT_TRUE(rec.Boxes().empty()) << BoxLog();
     EXPECT_EQ(s.EditKana1->text(), QStringLiteral("ヤマダ"));
@@ -241,7 +241,7 @@ TEST_F(ExchangeImport, TwoExportsInARowAfterAnImportOfALongHistory) {
     SwitchDatabase();
     AddInstitution(1, "A01", "あおば苑");
     auto& s = Screen();
-    s.PageControl->setCurrentWidget(s.TabSheetImport);
+    ChoosePage(s.TabSheetImport);
     rec.Clear();
     Open(Path());
     ImportNoDialog("yamada");
@@ -515,7 +515,7 @@ TEST_F(ExchangeImport, AnImportAndAnExportThatMetTheServerAwayWorkOnceItIsBack) 
     };
 
     auto& s = Screen();
-    s.PageControl->setCurrentWidget(s.TabSheetImport);
+    ChoosePage(s.TabSheetImport);
     Open(Path());
     ASSERT_TRUE(rec.Boxes().empty()) << BoxLog();
     const std::string before = Everything();
@@ -532,7 +532,7 @@ TEST_F(ExchangeImport, AnImportAndAnExportThatMetTheServerAwayWorkOnceItIsBack) 
     EXPECT_EQ(RunsOf(uid), runs_);
 
     // The list is read while the server is there; it goes away before 書き出し is pressed.
-    s.PageControl->setCurrentWidget(s.TabSheetExport);
+    ChoosePage(s.TabSheetExport);
     s.ListPatients();
     SelectUser(uid);
     ASSERT_NE(s.ListUser->currentItem(), nullptr);
@@ -564,7 +564,7 @@ TEST_F(ExchangeImport, LoginIdTheClientsCannotReadIsRefusedByNameBeforeTheQuesti
     WriteFile(Path(), {}, {UserRecord()});
     Open(Path());
     auto& s = Screen();
-    s.ComboInstitution->setCurrentIndex(s.ComboInstitution->findData(1));
+    mtest::ChooseIn(s.ComboInstitution, s.ComboInstitution->findData(1));
     AddPatient(7, "other");  // the file's person is here: S001 would follow the checks
     const std::string before = Everything();
     const std::pair<const char*, std::string> cases[] = {
@@ -574,7 +574,7 @@ TEST_F(ExchangeImport, LoginIdTheClientsCannotReadIsRefusedByNameBeforeTheQuesti
     for (const auto& [login, line] : cases) {
         SCOPED_TRACE(login);
         rec.Clear();
-        // As the file's record brings it (a paste keeps only letters and digits).
+        // Put in as the file's record brings it: no key or paste gets these into the field.
         s.EditLoginID->setText(QString::fromUtf8(login));
         platform::ScopedFileDialogAnswers none;
         ChoosePage(s.TabSheetImport);
@@ -1028,7 +1028,7 @@ TEST_F(ExchangeImport, ANamedPipeIsToldAsAPipeOnReadingAndOnWriting) {
     const std::string pipe = Path("pipe.dat");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     auto& s = Screen();
-    s.PageControl->setCurrentWidget(s.TabSheetImport);
+    ChoosePage(s.TabSheetImport);
     Open(pipe);
     ASSERT_EQ(rec.Count(), 1u) << BoxLog();
     EXPECT_NE(LastBox().find("名前付きパイプ（FIFO）です。"), std::string::npos) << LastBox();
@@ -1250,7 +1250,7 @@ TEST_F(ExchangeImport, ThereAndBackAgainAddsNothing) {
         SwitchDatabase();  // B
         AddInstitution(1, "A01", "あおば苑");
         auto& s = Screen();
-        s.PageControl->setCurrentWidget(s.TabSheetImport);
+        ChoosePage(s.TabSheetImport);
         Open(Path("a.dat"));
         ImportNoDialog("yamada");
         ASSERT_EQ(LastBox(), Done()) << BoxLog();
@@ -1262,7 +1262,7 @@ TEST_F(ExchangeImport, ThereAndBackAgainAddsNothing) {
         makeA(c);
         rec.Clear();
         auto& back = Screen();
-        back.PageControl->setCurrentWidget(back.TabSheetImport);
+        ChoosePage(back.TabSheetImport);
         Open(Path("b.dat"));
         ImportNoDialog("ignored", 0, {MsgResult::Yes});
         ASSERT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
@@ -1410,7 +1410,7 @@ TEST_F(ExchangeImport, TwoRoundTripsAddNoMenuAndLeaveAMenuOthersFollow) {
         Export(10, Path());
         ASSERT_EQ(LastBox(), kDone) << BoxLog();
         auto& s = Screen();
-        s.PageControl->setCurrentWidget(s.TabSheetImport);
+        ChoosePage(s.TabSheetImport);
         for (int trip = 1; trip <= 2; ++trip) {
             Open(Path());
             ImportNoDialog("ignored", 0, {MsgResult::Yes});
@@ -1445,7 +1445,7 @@ TEST_F(ExchangeImport, AMenuCopyAnImportMakesIsListedInTrainingManagementUnderTh
     ASSERT_EQ(LastBox(), kDone) << BoxLog();
     env->Exec("UPDATE mst_TrainingGroupDetail SET Count = 20 WHERE TrainingGroupID = 50");
     auto& s = Screen();
-    s.PageControl->setCurrentWidget(s.TabSheetImport);
+    ChoosePage(s.TabSheetImport);
     Open(Path());
     ImportNoDialog("ignored", 0, {MsgResult::Yes});
     ASSERT_EQ(LastBox(), xtest::ImportDone()) << BoxLog();
@@ -1701,7 +1701,7 @@ TEST_F(ExchangeImport, CancelWhileStoringLeavesTheServerAsItWasAndTheFileInHand)
     });
     poll.start();
     Screen().show();
-    Screen().PageControl->setCurrentWidget(Screen().TabSheetImport);
+    ChoosePage(Screen().TabSheetImport);
     ImportNoDialog("yamada");
     poll.stop();
     PQfinish(gate);

@@ -11,6 +11,7 @@
 #include "client/_datamoduledb.h"
 #include "manager/exchange/Dbexchange.h"
 #include "tests/manager/Peoplefixture.h"
+#include "tests/support/Waits.h"
 
 namespace {
 
@@ -125,10 +126,9 @@ TEST_F(ExchangeLock, AClientSavingDuringTheImportWaitsAndNumbersAfterIt) {
             importError = e.what();
         }
     });
-    auto waitFor = [&](auto&& done) {
-        for (int i = 0; i < 2000 && !done(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return done();
+    auto waitFor = [](const std::function<bool()>& done) {
+        return solvane::test::WaitUntil(done, std::chrono::seconds(10),
+                                        solvane::test::Sleeping(std::chrono::milliseconds(5)));
     };
     ASSERT_TRUE(waitFor([&] { return Waiting("advisory") == 1; })) << "the import is held";
 

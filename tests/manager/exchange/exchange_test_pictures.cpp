@@ -30,7 +30,7 @@ TEST_F(ExchangePictures, DISABLED_SaveScreens) {
     Save("exchange-export");
 
     Export(10, Path());
-    Screen().PageControl->setCurrentWidget(Screen().TabSheetImport);
+    ChoosePage(Screen().TabSheetImport);
     Open(Path());
     Save("exchange-preview");
 
@@ -66,7 +66,7 @@ TEST_F(ExchangePictures, DISABLED_SaveScreens) {
         "INSERT INTO tbl_WriteTestHistory (UserID, WriteTestDate, No, WriteTestID, "
         "InstitutionID, ResultMark, TrainerUserID, Comment) VALUES (10, '20240301', 1, 9, 0, 25, "
         "1, '')");
-    Screen().PageControl->setCurrentWidget(Screen().TabSheetExport);
+    ChoosePage(Screen().TabSheetExport);
     Export(10, Path("orphan.dat"));
     saveBox("exchange-export-refused");
 }

@@ -49,6 +49,12 @@
 
 namespace {
 
+// Waits (bounded) for a condition another connection brings about.
+bool WaitFor(const std::function<bool()>& done) {
+    return solvane::test::WaitUntil(done, std::chrono::seconds(10),
+                                    solvane::test::Sleeping(std::chrono::milliseconds(5)));
+}
+
 constexpr int kTrainer = 2;
 constexpr int kPatient = 10;
 constexpr int kHolder = 11;   // holds finger A on the server
@@ -523,11 +529,6 @@ TEST_F(TabletImport, AClientSavingForThePatientMeanwhileLosesNothing) {
             S("SELECT COUNT(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE "
               "NOT l.granted AND l.locktype = 'advisory' AND a.datname = current_database()"));
     };
-    auto waitFor = [&](auto&& done) {
-        for (int i = 0; i < 2000 && !done(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return done();
-    };
 
     manager::CTabletFile f;
     f.Open(path);
@@ -542,7 +543,7 @@ TEST_F(TabletImport, AClientSavingForThePatientMeanwhileLosesNothing) {
             importError = e.what();
         }
     });
-    ASSERT_TRUE(waitFor([&] { return waiting() == 1; })) << "the import is held";
+    ASSERT_TRUE(WaitFor([&] { return waiting() == 1; })) << "the import is held";
 
     ::setenv("SOLVANE_PG_DBNAME", env->Db().name().c_str(), 1);
     const QString oldCwd = QDir::currentPath();
@@ -562,7 +563,7 @@ TEST_F(TabletImport, AClientSavingForThePatientMeanwhileLosesNothing) {
         r.ResultTime = 4242;
         saved = dm.SaveHistory(kPatient, 0, r);
     });
-    const bool clientWaits = waitFor([&] { return saved || waiting() == 2; });
+    const bool clientWaits = WaitFor([&] { return saved || waiting() == 2; });
     EXPECT_TRUE(clientWaits && !saved) << "the client's save waits for the import";
     solvane::test::QueryScalar(gate, "SELECT pg_advisory_unlock(42)::text");
     importer.join();
@@ -766,16 +767,6 @@ TEST_F(TabletImport, MakingTheFileAgainRefusesToReplaceUnsentRecords) {
     EXPECT_NE(out.find("山田 花子（ユーザーID 10）: トレーニング結果 1 件"), std::string::npos)
         << out;
 }
-
-namespace {
-
-// Waits (bounded) for a condition another connection brings about.
-bool WaitFor(const std::function<bool()>& done) {
-    return solvane::test::WaitUntil(done, std::chrono::seconds(10),
-                                    solvane::test::Sleeping(std::chrono::milliseconds(5)));
-}
-
-}  // namespace
 
 // A finger enrolled on the tablet for one patient, and the same finger
 // enrolled at the training client for another while the import runs: the
