@@ -344,6 +344,24 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
      "「{1}"
      "」はもうあります。回復キットはほかのファイルの上には書きません。別のファイル名を指定してくだ"
      "さい。"},
+    {Msg::EngineMonitorAlive,
+     "監視役の機械はまだ答えています。動いている監視役は置き換えません。何も変えていません。"
+     "監視役の機械が本当に壊れたときだけ実行してください。"},
+    {Msg::EngineNewMonitorNotServer,
+     "この機械のデータベースは今、書き込みを受けていません(スタンバイです)。何も変えていません。"
+     "standby new-monitor は、今サーバーになっている機械で実行してください。"},
+    {Msg::EngineNewMonitorMade,
+     "新しい監視役の機械「{1}」({2})の参加ファイルと、データの機械二台のファイルを作りました"
+     "(どれにもパスワードが入っています)。\n"
+     "  新しい監視役の機械用: {3}\n"
+     "  この機械(サーバー)用: {4}\n"
+     "  スタンバイの機械用:   {5}\n"
+     "次の順に進めてください(その間も保存は続きます):\n"
+     "  1. 新しい監視役の機械で: scripts/standby make {1}.solvane-join、続けて scripts/run\n"
+     "  2. この機械(サーバー)で: scripts/standby make {6}\n"
+     "  3. スタンバイの機械で:   scripts/standby make {7}\n"
+     "ファイルを持って行ったら、この機械に残った写しは消してください。"},
+    {Msg::EngineMonitorMoved, "この機械のエンジンは、これから新しい監視役({1})の指示で動きます。"},
 };
 static_assert(std::size(kTexts) == static_cast<size_t>(Msg::kCount), "every text once");
 

@@ -163,6 +163,10 @@ enum class Msg {
     EngineNotOtherMachine,
     KitAgain,
     KitExists,
+    EngineMonitorAlive,
+    EngineNewMonitorNotServer,
+    EngineNewMonitorMade,
+    EngineMonitorMoved,
     kCount  // the number of texts; not a text
 };
 

@@ -856,17 +856,29 @@ int MakeMachineJoin(const CInstallation& at, const CJoinPlan& plan) {
     PQfreemem(verifier);
     const std::string r = su.Ident(role);
     bool granted = true;
+    // A machine joined for the programs before keeps what they need when it joins again for
+    // the monitor alone.
+    bool programs = plan.Programs;
+    if (!programs && !su.Exec("SELECT 1 FROM pg_auth_members m JOIN pg_roles a ON a.oid = "
+                              "m.roleid JOIN pg_roles u ON u.oid = m.member WHERE a.rolname = $1 "
+                              "AND u.rolname = $2",
+                              {kAppRole, role}, &rows))
+        return Fail(Text(Msg::StatementFailed, {su.Error()}));
+    if (!programs) programs = !rows.empty();
     if (!su.Exec("BEGIN") || !su.Exec("SELECT 1 FROM pg_roles WHERE rolname = $1", {role}, &rows) ||
         (rows.empty() && !su.Exec("CREATE ROLE " + r)) ||
         !su.Exec("ALTER ROLE " + r +
                  " LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION "
                  "PASSWORD " +
                  pass) ||
-        !EnterGroup(su, kAppRole, role) || !EnsureMachinesGroup(su) ||
+        (programs && !EnterGroup(su, kAppRole, role)) || !EnsureMachinesGroup(su) ||
         !(from.empty() ? EnterGroup(su, kMachinesGroup, role)
                        : LeaveGroup(su, kMachinesGroup, role)) ||
-        // The machine works as the application role, which owns the objects.
-        !su.Exec("ALTER ROLE " + r + " SET role TO " + su.Literal(kAppRole)) ||
+        // The machine works as the application role, which owns the objects; a machine without
+        // it works as itself.
+        !su.Exec(
+            "ALTER ROLE " + r +
+            (programs ? " SET role TO " + su.Literal(kAppRole) : std::string(" RESET role"))) ||
         !su.Exec("COMMENT ON ROLE " + r + " IS " + su.Literal(kMachineComment + name)))
         granted = false;
     for (const auto& g : plan.Grants)

@@ -33,6 +33,10 @@ struct CJoinPlan {
     std::string Use;                // the command that uses it, for its reader
     std::string Extra, ExtraBlocks;
     std::vector<std::string> Grants;  // roles the machine's role is given besides the programs'
+    // False for a machine kept for the engine's monitor only: its role logs in (its password,
+    // the revocation list) but is given no right on the programs' tables, unless the machine
+    // was joined for the programs as well.
+    bool Programs = true;
 };
 int MakeMachineJoin(const CInstallation& at, const CJoinPlan& plan);
 // FOLDER/NAME.solvane-join in the current folder.

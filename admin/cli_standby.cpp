@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 #include "admin/Installstate.h"
 #include "admin/Messages.h"
@@ -244,6 +245,30 @@ CJoinPlan StandbyJoinPlan(const std::string& name, const std::string& address,
     return plan;
 }
 
+// A data node as the monitor's joining file names it: its name, its address, the verifier of its
+// role there.
+struct CMonitorPeer {
+    std::string Name, Address, Verifier;
+};
+
+// The monitor's joining file: a machine of the network kept for the monitor (no right on the
+// programs' tables unless it is joined for them too), the data nodes' roles it lets in.
+CJoinPlan MonitorJoinPlan(const std::string& name, const std::string& address,
+                          const std::string& ownPassword, const std::string& ownVerifier,
+                          const CMonitorPeer& server, const CMonitorPeer& standby) {
+    CJoinPlan plan;
+    plan.Name = name;
+    plan.File = JoinFilePathFor(name);
+    plan.From = {address};
+    plan.Use = "scripts/standby make このファイル";
+    plan.Programs = false;
+    plan.Extra = "kind=monitor\naddress=" + address + "\nmonitor_password=" + ownPassword +
+                 "\nmonitor_verifier=" + ownVerifier + "\nnode_server=" + server.Name + ";" +
+                 server.Address + ";" + server.Verifier + "\nnode_standby=" + standby.Name + ";" +
+                 standby.Address + ";" + standby.Verifier + "\n";
+    return plan;
+}
+
 // On the server machine: the two joining files of the engine's other machines, each with only
 // what that machine needs (its certificate and key, the CA, the monitor's address, the
 // passwords of its own roles), and this machine's own engine files.
@@ -341,15 +366,9 @@ int Prepare(const CInstallation& at, const Args& args) {
     // The monitor's: a machine of the network as every machine is, whose role's password is
     // changed at its first use (so a copy of the file is refused); the verifiers of the data
     // nodes' roles there, and no password of theirs.
-    CJoinPlan monitorPlan;
-    monitorPlan.Name = monitor;
-    monitorPlan.File = monitorFile;
-    monitorPlan.From = {monitorAddress};
-    monitorPlan.Use = plan.Use;
-    monitorPlan.Extra = "kind=monitor\naddress=" + monitorAddress +
-                        "\nmonitor_password=" + monitorOwn + "\nmonitor_verifier=" + vMonitor +
-                        "\nnode_server=" + kServerNode + ";" + state.Served[0] + ";" + vServer +
-                        "\nnode_standby=" + standby + ";" + standbyAddress + ";" + vStandby + "\n";
+    CJoinPlan monitorPlan = MonitorJoinPlan(monitor, monitorAddress, monitorOwn, vMonitor,
+                                            {kServerNode, state.Served[0], vServer},
+                                            {standby, standbyAddress, vStandby});
     monitorPlan.ExtraBlocks = monitorCert.KeyPem + monitorCert.CertificatePem;
     if (const int rc = MakeMachineJoin(at, monitorPlan); rc != 0) return rc;
     Say(Text(Msg::EnginePrepared, {monitor, monitorFile, standby, plan.File}));
@@ -1068,6 +1087,165 @@ int CopyAgain(const CInstallation& at, const Args& args) {
     return 0;
 }
 
+// The lines of a password file but those for `user`.
+std::string PgpassWithout(const std::string& text, const std::string& user) {
+    std::string kept;
+    for (size_t from = 0; from < text.size();) {
+        const size_t eol = std::min(text.find('\n', from), text.size());
+        const std::string line = text.substr(from, eol - from);
+        // host:port:database:user:password, ':' escaped in a field only by '\'.
+        size_t field = 0, start = 0;
+        for (size_t i = 0; i < line.size() && field < 3; ++i) {
+            if (line[i] == '\\')
+                ++i;
+            else if (line[i] == ':' && ++field == 3)
+                start = i + 1;
+        }
+        if (!line.empty() && line.compare(start, user.size() + 1, user + ":") != 0)
+            kept += line + "\n";
+        from = eol + 1;
+    }
+    return kept;
+}
+
+// On the machine that is the server now, after the monitor's machine is gone (its disk with
+// it): a fresh machine made the monitor. The lost monitor's certificates are taken back; the
+// fresh machine gets its joining file (a machine kept for the monitor, its certificate, the
+// verifiers of the data nodes' new roles there), and each data node a file that moves it to the
+// new monitor through the engine (`disable monitor`, `enable monitor`) with its role's password
+// there. The data nodes go on serving meanwhile.
+int NewMonitor(const CInstallation& at, const Args& args) {
+    if (args.size() != 2) return WrongUse("standby");
+    const std::string name = args[0], address = args[1];
+    if (!ValidMachineName(name) || name == kServerNode)
+        return Fail(Text(Msg::EngineBadName, {name}));
+    if (!IsAddress(address)) return Fail(Text(Msg::NotAnAddress, {address}));
+    platform::EngineNode node;
+    if (!EngineNodeHere(at, node) || !Exists(platform::EngineHome(node) + "/config"))
+        return Fail(Text(Msg::NoEngineHere, {at.Var}));
+    if (!Exists(at.Tls() + "/ca.key")) return Fail(Text(Msg::EngineReplaceNoKit));
+    CInstallState state;
+    std::string error;
+    if (!state.Load(at, error)) return Fail(error);
+    const CEngineMachine* lostMonitor = state.EngineMachine("monitor");
+    if (!lostMonitor) return Fail(Text(Msg::EngineNotPrepared));
+    // Never beside a monitor that still answers: two monitors would each pick a server.
+    if (AskEngine(node).read) return Fail(Text(Msg::EngineMonitorAlive));
+    const std::string port = ClusterPort(at).empty() ? "5432" : ClusterPort(at);
+    const CToolResult recovery = RunEngine(node, {"psql", "-X", "-A", "-t", "-q", "-p", port, "-d",
+                                                  "postgres", "-c", "SELECT pg_is_in_recovery()"});
+    if (!recovery.Ok() || recovery.Out.rfind("f", 0) != 0)
+        return Fail(Text(Msg::EngineNewMonitorNotServer));
+    // This node and the other by the engine's own names and addresses.
+    CEngineMachine own, other;
+    own.Name = EngineSetting(node, "pg_autoctl.name");
+    own.Address = EngineSetting(node, "pg_autoctl.hostname");
+    for (const CEngineMachine& e : state.Engine)
+        if (e.Kind != "monitor" && e.Name != own.Name) other = e;
+    if (own.Name.empty() || !IsAddress(own.Address) || other.Name.empty() ||
+        !IsAddress(other.Address))
+        return Fail(Text(Msg::EngineNotPrepared));
+    if (address == own.Address || address == other.Address)
+        return Fail(Text(Msg::EngineNeedsThree, {address}));
+    const std::string monitorFile = JoinFilePathFor(name), ownFile = JoinFilePathFor(own.Name),
+                      otherFile = JoinFilePathFor(other.Name);
+    for (const std::string& f : {monitorFile, ownFile, otherFile})
+        if (Exists(f)) return Fail(Text(Msg::JoinFileExists, {f}));
+    if (!KeepPortFile(at, std::stoi(port), error)) return Fail(error);
+    CDbLink su = SuperuserLink(at);
+    if (!su.Ok()) return Fail(Text(Msg::ServerNotReached, {su.ConnError()}));
+    // The lost monitor's key went with a disk nobody holds: its certificates are taken back
+    // before a fresh one may carry a name.
+    std::vector<std::string> revoked;
+    if (!RevokeCertificates(at, state, {lostMonitor->Name}, revoked, error)) return Fail(error);
+    if (!su.Exec("SELECT pg_reload_conf()")) return Fail(Text(Msg::StatementFailed, {su.Error()}));
+    const std::string monitorOwn = RandomSecret(24), ownOnMonitor = RandomSecret(24),
+                      otherOnMonitor = RandomSecret(24);
+    const std::string vMonitor = Verifier(su, monitorOwn, "autoctl_node"),
+                      vOwn = Verifier(su, ownOnMonitor, platform::MonitorRoleOf(own.Name)),
+                      vOther = Verifier(su, otherOnMonitor, platform::MonitorRoleOf(other.Name));
+    if (vMonitor.empty() || vOwn.empty() || vOther.empty())
+        return Fail(Text(Msg::StatementFailed, {su.ConnError()}));
+    CKeyAndCertificate ca, monitorCert;
+    if (!ReadCa(at, ca, error)) return Fail(error);
+    if (!IssueNodeCertificate(ca, state, name, {address}, monitorCert))
+        return Fail(Text(Msg::TlsNotMade));
+    for (CEngineMachine& e : state.Engine)
+        if (e.Kind == "monitor") e = {"monitor", name, address};
+    if (!state.Save(at, error)) return Fail(error);
+    std::string crl;
+    if (!ReadSmallFile(at.Tls() + "/crl.pem", crl, error)) return Fail(error);
+
+    CJoinPlan plan =
+        MonitorJoinPlan(name, address, monitorOwn, vMonitor, {own.Name, own.Address, vOwn},
+                        {other.Name, other.Address, vOther});
+    plan.ExtraBlocks = monitorCert.KeyPem + monitorCert.CertificatePem;
+    if (const int rc = MakeMachineJoin(at, plan); rc != 0) return rc;
+    // Each data node's file: only its own role's password on the new monitor.
+    for (const auto& [machine, file, password] :
+         {std::tuple{own, ownFile, ownOnMonitor}, std::tuple{other, otherFile, otherOnMonitor}}) {
+        platform::WholeFile out(file, platform::FileMode::Private);
+        if (!OpenNewJoinFile(out, error)) return Fail(error);
+        const std::string text = JoinFileHead(machine.Name, "scripts/standby make このファイル") +
+                                 "kind=monitor-move\nmachine=" + machine.Name +
+                                 "\naddress=" + machine.Address + "\nmonitor=" + address +
+                                 "\nmonitor_password=" + password + "\n" + ca.CertificatePem + crl;
+        if (!out.Write(text) || !out.Commit())
+            return Fail(Text(Msg::FileNotWritten, {file, out.Error()}));
+    }
+    for (const std::string& line : revoked) Say(line);
+    Say(Text(Msg::EngineNewMonitorMade,
+             {name, address, monitorFile, ownFile, otherFile, own.Name + ".solvane-join",
+              other.Name + ".solvane-join"}));
+    Say(Text(Msg::KitAgain));
+    return 0;
+}
+
+// On a data node: its keeper moved to the new monitor by the engine, its role's password there
+// from the file, the list that takes back the lost monitor's certificates.
+int MoveMonitor(const CInstallation& at, const std::string& file, const CJoinFile& j) {
+    platform::EngineNode node;
+    if (!EngineNodeHere(at, node) || !Exists(platform::EngineHome(node) + "/config"))
+        return Fail(Text(Msg::NoEngineHere, {at.Var}));
+    std::string ownCa, pass, error;
+    if (!ReadSmallFile(platform::EngineCa(node), ownCa, error)) return Fail(error);
+    node.name = EngineSetting(node, "pg_autoctl.name");
+    node.monitorAddress = Value(j, "monitor");
+    node.monitorUser = platform::MonitorRoleOf(node.name);
+    const std::string password = Value(j, "monitor_password");
+    if (FirstCertificate(ownCa) != FirstCertificate(j.Ca) || node.name != Value(j, "machine") ||
+        !IsAddress(node.monitorAddress) || password.empty() ||
+        password.find_first_of(":\\\n") != std::string::npos)
+        return Fail(Text(Msg::EngineWrongFile, {file}));
+    bool reload = false;
+    if (!j.Crl.empty() && !TakeNewerCrl(at, j.Crl, reload, error)) return Fail(error);
+    if (reload && Exists(at.Data() + "/postmaster.pid"))
+        RunAsServerAccount({PgBin("pg_ctl"), "-D", at.Data(), "reload"});
+    {
+        CAsServerAccount as;
+        if (!ReadSmallFile(platform::EnginePassFile(node), pass, error) ||
+            !WritePrivateFile(
+                platform::EnginePassFile(node),
+                PgpassWithout(pass, node.monitorUser) +
+                    PgpassLines({node.monitorAddress}, "5432", node.monitorUser, password),
+                error))
+            return Fail(error);
+    }
+    // The lost monitor never answers; the node leaves it and registers with the new one, its
+    // keeper running on.
+    const CToolResult off = RunEngine(node, platform::DisableMonitorArguments(node));
+    if (!off.Ok() && EngineSetting(node, "pg_autoctl.monitor").find("postgres") == 0)
+        return Fail(Text(Msg::EngineToolFailed, {"disable monitor", off.Err}));
+    const CToolResult on = RunEngine(node, platform::EnableMonitorArguments(node));
+    if (!on.Ok()) return Fail(Text(Msg::EngineToolFailed, {"enable monitor", on.Err}));
+    // The running keeper goes on reporting to nobody until it reads its configuration again.
+    const CToolResult reread = RunEngine(node, platform::ReloadArguments(node));
+    if (!reread.Ok()) return Fail(Text(Msg::EngineToolFailed, {"reload", reread.Err}));
+    if (!platform::RemoveFileName(file)) Complain(Text(Msg::JoinFileNotRemoved, {file}));
+    Say(Text(Msg::EngineMonitorMoved, {node.monitorAddress}));
+    return 0;
+}
+
 // On the monitor's machine and on the standby's: the machine made from its joining file.
 int Make(const CInstallation& at, const Args& args) {
     if (args.size() != 1) return WrongUse("standby");
@@ -1080,6 +1258,13 @@ int Make(const CInstallation& at, const Args& args) {
         return Fail(Text(Msg::NotAJoinFile, {file}));
     const std::string kind = Value(j, "kind");
     if (kind == "node") return AddMonitorNode(at, file, j);
+    if (kind == "monitor-move") {
+        std::string own;
+        if (!IsThisMachine(Value(j, "address"), own))
+            return Fail(Text(Msg::EngineFileForOther,
+                             {file, Value(j, "machine"), Value(j, "address"), own}));
+        return MoveMonitor(at, file, j);
+    }
     if (kind == "certificate") {
         // Made for one machine: carried to another, it is refused before anything is written.
         std::string own;
@@ -1224,6 +1409,7 @@ const CCommand kCommands[] = {
     {"prepare", "MONITOR_NAME MONITOR_ADDRESS STANDBY_NAME STANDBY_ADDRESS", Prepare},
     {"register", "", Register},
     {"replace", "NAME ADDRESS", Replace},
+    {"new-monitor", "NAME ADDRESS", NewMonitor},
     {"certificate", "NAME ADDRESS[,ADDRESS...]", Certificate},
     {"make", "FILE", Make},
     {"keep", "SIZE", Keep},

@@ -90,6 +90,18 @@ std::vector<std::string> DropLostNodeArguments(const EngineNode& node, const std
             MonitorUri(node), "--formation", "default", "--name",  name};
 }
 
+std::vector<std::string> DisableMonitorArguments(const EngineNode& node) {
+    return {"pg_autoctl", "disable", "monitor", "--force", "--pgdata", EnginePgData(node)};
+}
+
+std::vector<std::string> EnableMonitorArguments(const EngineNode& node) {
+    return {"pg_autoctl", "enable", "monitor", "--pgdata", EnginePgData(node), MonitorUri(node)};
+}
+
+std::vector<std::string> ReloadArguments(const EngineNode& node) {
+    return {"pg_autoctl", "reload", "--pgdata", EnginePgData(node)};
+}
+
 std::vector<std::string> ShowStateArguments(const EngineNode& node) {
     return {"pg_autoctl", "show", "state", "--pgdata", EnginePgData(node), "--json"};
 }

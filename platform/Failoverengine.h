@@ -65,6 +65,12 @@ std::vector<std::string> MaintenanceArguments(const EngineNode& node, bool enter
 inline constexpr const char* kHealthCheckRole = "pgautofailover_monitor";
 // The data node `name`, whose machine is gone, taken off the monitor from this node.
 std::vector<std::string> DropLostNodeArguments(const EngineNode& node, const std::string& name);
+// This data node taken off a monitor that is gone (no answer is waited for) and registered with
+// the monitor of node.monitorAddress, while its keeper runs on.
+std::vector<std::string> DisableMonitorArguments(const EngineNode& node);
+std::vector<std::string> EnableMonitorArguments(const EngineNode& node);
+// The running keeper told to read its configuration again (it takes a new monitor only then).
+std::vector<std::string> ReloadArguments(const EngineNode& node);
 // Whether a save waits for the node named when it is the standby (its replication quorum).
 std::vector<std::string> ReplicationQuorumArguments(const EngineNode& node,
                                                     const std::string& nodeName, bool wait);
