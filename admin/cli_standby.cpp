@@ -1241,6 +1241,18 @@ int MoveMonitor(const CInstallation& at, const std::string& file, const CJoinFil
     // The running keeper goes on reporting to nobody until it reads its configuration again.
     const CToolResult reread = RunEngine(node, platform::ReloadArguments(node));
     if (!reread.Ok()) return Fail(Text(Msg::EngineToolFailed, {"reload", reread.Err}));
+    // A reload the keeper takes while it is still busy with the lost monitor is lost: asked again
+    // until the new monitor has this node where it wants it (a minute at most; the engine goes on
+    // without that, and status tells).
+    for (int round = 0; round < 20; ++round) {
+        const platform::EngineState st = AskEngine(node);
+        if (std::any_of(st.nodes.begin(), st.nodes.end(), [&](const auto& n) {
+                return n.name == node.name && n.healthy && n.reported == n.assigned;
+            }))
+            break;
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        RunEngine(node, platform::ReloadArguments(node));
+    }
     if (!platform::RemoveFileName(file)) Complain(Text(Msg::JoinFileNotRemoved, {file}));
     Say(Text(Msg::EngineMonitorMoved, {node.monitorAddress}));
     return 0;

@@ -1254,11 +1254,7 @@ TEST_F(EngineMachines, TheMonitorOnlyMachinesRoleTouchesNoTableOfThePrograms) {
 // without it. The CA comes back to that machine from the recovery kit, a fresh machine becomes
 // the monitor and both data nodes move to it through the engine, each step the README's command
 // on its own machine; then the new monitor handles a failover (a power cut of the server).
-// Off for now: the server of now's running keeper sometimes goes on without its new monitor
-// after `enable monitor` and the reload (all three within a second); the standby then waits in
-// wait_standby. Passed twice, hung once; the reload is to be repeated until the monitor has
-// this node's report.
-TEST_F(EngineMachines, DISABLED_TheMonitorsDiskDiesAndAFreshMachineBecomesTheMonitorFromTheKit) {
+TEST_F(EngineMachines, TheMonitorsDiskDiesAndAFreshMachineBecomesTheMonitorFromTheKit) {
     Machine &srv = Server(), &off = Office(), &mon = Monitor();
     std::string out;
     const std::string usb = root_ + "/usb";
