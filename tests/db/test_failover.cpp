@@ -142,6 +142,52 @@ protected:
         EXPECT_GT(samples_, 0) << sequence;
     }
 
+    // The recovery kit's passphrase, as the administrator types it.
+    static constexpr const char* kKitPassphrase = "sakura no ki 2026\n";
+    // The recovery kit written on request on `on` to `path` (the passphrase typed twice), then
+    // owned by the database's account, as a stick's copy carried to a machine is.
+    void WriteKit(const Machine& on, const std::string& path) {
+        const std::string twice = std::string(kKitPassphrase) + kKitPassphrase;
+        std::string out;
+        ASSERT_EQ(Admin(on, {"network", "kit", path}, &out, {}, &twice), 0) << out;
+        ASSERT_EQ(RunProgram({"chown", "postgres", path}), 0);
+    }
+    // The tables the programs own, one a line, as the server lists them.
+    std::string ProgramsTables() {
+        std::string tables;
+        EXPECT_EQ(Sql(Server(), "velmora",
+                      "SELECT quote_ident(schemaname) || '.' || quote_ident(tablename) FROM "
+                      "pg_tables WHERE tableowner = 'velmora'",
+                      &tables),
+                  0);
+        EXPECT_NE(tables.find("tbl_traininghistory"), std::string::npos) << tables;
+        return tables;
+    }
+    // The writers saving on `on`, then `dying`'s disk gone with its power: its whole var/. When.
+    Clock::time_point DiskDies(Machine& dying, const Machine& on) {
+        StartSampler();
+        StartWriters();
+        EXPECT_TRUE(
+            WaitFor([&] { return SavesOn(on, Clock::now() - std::chrono::hours(1)) > 50; }, 30));
+        const auto lost = Clock::now();
+        PowerCut(dying);
+        std::filesystem::remove_all(dying.node.var);
+        return lost;
+    }
+    // A memory stick the database's accounts write to and read from.
+    std::string Stick() {
+        const std::string usb = root_ + "/usb";
+        std::filesystem::create_directories(usb);
+        EXPECT_EQ(RunProgram({"chown", "postgres", usb}), 0);
+        return usb;
+    }
+    // A fresh machine in m's place: an empty var/ of its own.
+    static void FreshVar(const Machine& m) {
+        std::filesystem::create_directories(m.node.var);
+        ASSERT_EQ(RunProgram({"chown", "postgres", m.node.var}), 0);
+        ::chmod(m.node.var.c_str(), 0700);
+    }
+
     // The training room connects to a node at an address added later, its password given for
     // that host too, with the certificate checked there; with `historyNo`, it saves that run.
     void ReachFromTheRoomAt(const std::string& added, int historyNo = 0) {
@@ -491,13 +537,8 @@ TEST_F(EngineMachines, TheStandbyStoppedThePlannedWayHoldsNoSaveUp) {
 // own role may run), while the monitor's checks still reach both nodes.
 TEST_F(EngineMachines, TheMonitorsHealthCheckRoleTouchesNoTable) {
     const std::string role = platform::kHealthCheckRole;
-    std::string tables;
-    ASSERT_EQ(Sql(Server(), "velmora",
-                  "SELECT quote_ident(schemaname) || '.' || quote_ident(tablename) FROM pg_tables "
-                  "WHERE tableowner = 'velmora'",
-                  &tables),
-              0);
-    ASSERT_NE(tables.find("tbl_traininghistory"), std::string::npos) << tables;
+    const std::string tables = ProgramsTables();
+    ASSERT_FALSE(HasFailure());
     struct Statement {
         const char* what;
         std::string (*sql)(const std::string& table);
@@ -686,10 +727,8 @@ TEST_F(EngineMachines, AServerServedAtANewAddressIsReachedThereWithItsCertificat
 TEST_F(EngineMachines, TheStandbyServedAtANewAddressRenewsOnlyItsOwnEngineCertificate) {
     Machine &srv = Server(), &off = Office();
     std::string out;
-    const std::string pass = "sakura no ki 2026\n", twice = pass + pass;
-    ASSERT_EQ(Admin(srv, {"network", "kit", root_ + "/office/solvane.kit"}, &out, {}, &twice), 0)
-        << out;
-    ASSERT_EQ(RunProgram({"chown", "postgres", root_ + "/office/solvane.kit"}), 0);
+    ASSERT_NO_FATAL_FAILURE(WriteKit(srv, root_ + "/office/solvane.kit"));
+    const std::string pass = kKitPassphrase;
     ASSERT_EQ(Admin(srv, {"standby", "switchover"}, &out), 0) << out;
     ASSERT_TRUE(
         WaitFor([&] { return NodeIs("office", "primary") && NodeIs("server", "secondary"); }, 300))
@@ -729,24 +768,17 @@ std::string NodeJson(const char* name, const char* host, const char* reported, c
 TEST_F(EngineMachines, TheFirstServersDiskDiesAndAFreshMachineBecomesTheStandbyFromTheKit) {
     Machine &srv = Server(), &off = Office(), &mon = Monitor();
     std::string out;
-    const std::string usb = root_ + "/usb";
-    std::filesystem::create_directories(usb);
-    ASSERT_EQ(RunProgram({"chown", "postgres", usb}), 0);
-    const std::string pass = "sakura no ki 2026\n", twice = pass + pass;
-    ASSERT_EQ(Admin(srv, {"network", "kit", usb + "/solvane.kit"}, &out, {}, &twice), 0) << out;
+    const std::string usb = Stick();
+    ASSERT_NO_FATAL_FAILURE(WriteKit(srv, usb + "/solvane.kit"));
+    const std::string pass = kKitPassphrase;
 
     // What the lost machine presented, and a certificate of the installation's kept.
     const std::string lostCert = KeepNodeCertificate(srv.node.var, root_ + "/lost.crt"),
                       kept = KeepNodeCertificate(off.node.var, root_ + "/kept.crt");
     ASSERT_TRUE(EngineTakes(mon, lostCert));
 
-    StartSampler();
-    StartWriters();
-    ASSERT_TRUE(
-        WaitFor([&] { return SavesOn(srv, Clock::now() - std::chrono::hours(1)) > 50; }, 30));
-    const auto lost = Clock::now();
-    PowerCut(srv);
-    std::filesystem::remove_all(srv.node.var);
+    const auto lost = DiskDies(srv, srv);
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(WaitFor([&] { return FirstSaveOn(off, lost) >= 0; }, 400))
         << platform::EngineStateText(State());
     std::cout << "the server's disk gone: the first save stored on the standby "
@@ -769,9 +801,7 @@ TEST_F(EngineMachines, TheFirstServersDiskDiesAndAFreshMachineBecomesTheStandbyF
         EXPECT_TRUE(EngineTakes(*judge, kept)) << judge->node.name;
     }
     // The fresh machine: an empty var/ of its own.
-    std::filesystem::create_directories(srv.node.var);
-    ASSERT_EQ(RunProgram({"chown", "postgres", srv.node.var}), 0);
-    ::chmod(srv.node.var.c_str(), 0700);
+    ASSERT_NO_FATAL_FAILURE(FreshVar(srv));
     Carry(root_ + "/office/server.solvane-join", root_ + "/server/server.solvane-join", "postgres");
     if (HasFatalFailure()) return;
     ASSERT_EQ(Admin(srv, {"standby", "make", "server.solvane-join"}, &out), 0) << out;
@@ -1214,13 +1244,8 @@ TEST_F(EngineMachines, AMachineOfTheEngineAtANewAddressGetsItsEngineCertificateF
 // password, the revocation list its keeper asks for) that reads and writes none of the programs'
 // tables; the standby's machine, which runs the programs too, does both.
 TEST_F(EngineMachines, TheMonitorOnlyMachinesRoleTouchesNoTableOfThePrograms) {
-    std::string tables;
-    ASSERT_EQ(Sql(Server(), "velmora",
-                  "SELECT quote_ident(schemaname) || '.' || quote_ident(tablename) FROM pg_tables "
-                  "WHERE tableowner = 'velmora'",
-                  &tables),
-              0);
-    ASSERT_NE(tables.find("tbl_traininghistory"), std::string::npos) << tables;
+    const std::string tables = ProgramsTables();
+    ASSERT_FALSE(HasFailure());
     const std::string statements[] = {"SELECT count(*) FROM ",
                                       "INSERT INTO %t SELECT * FROM %t LIMIT 0"};
     for (const auto& [m, programs] :
@@ -1257,33 +1282,24 @@ TEST_F(EngineMachines, TheMonitorOnlyMachinesRoleTouchesNoTableOfThePrograms) {
 TEST_F(EngineMachines, TheMonitorsDiskDiesAndAFreshMachineBecomesTheMonitorFromTheKit) {
     Machine &srv = Server(), &off = Office(), &mon = Monitor();
     std::string out;
-    const std::string usb = root_ + "/usb";
-    std::filesystem::create_directories(usb);
-    ASSERT_EQ(RunProgram({"chown", "postgres", usb}), 0);
-    const std::string pass = "sakura no ki 2026\n", twice = pass + pass;
-    ASSERT_EQ(Admin(srv, {"network", "kit", usb + "/solvane.kit"}, &out, {}, &twice), 0) << out;
+    const std::string usb = Stick();
+    ASSERT_NO_FATAL_FAILURE(WriteKit(srv, usb + "/solvane.kit"));
+    const std::string pass = kKitPassphrase;
     ASSERT_EQ(Admin(srv, {"standby", "switchover"}, &out), 0) << out;
     ASSERT_TRUE(
         WaitFor([&] { return NodeIs("office", "primary") && NodeIs("server", "secondary"); }, 300))
         << platform::EngineStateText(State());
     const std::string lostCert = KeepNodeCertificate(mon.node.var, root_ + "/lost-monitor.crt");
 
-    StartSampler();
-    StartWriters();
-    ASSERT_TRUE(
-        WaitFor([&] { return SavesOn(off, Clock::now() - std::chrono::hours(1)) > 50; }, 30));
-    const auto lost = Clock::now();
-    PowerCut(mon);
-    std::filesystem::remove_all(mon.node.var);
+    const auto lost = DiskDies(mon, off);
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(WaitFor([&] { return SavesOn(off, lost) > 200; }, 60))
         << "the saves stopped with the monitor's machine";
 
     // The kit to the server of now; the fresh machine an empty var/ of its own.
     Carry(usb + "/solvane.kit", root_ + "/office/solvane.kit", "postgres");
     ASSERT_EQ(Admin(off, {"network", "restore-kit", "solvane.kit"}, &out, {}, &pass), 0) << out;
-    std::filesystem::create_directories(mon.node.var);
-    ASSERT_EQ(RunProgram({"chown", "postgres", mon.node.var}), 0);
-    ::chmod(mon.node.var.c_str(), 0700);
+    ASSERT_NO_FATAL_FAILURE(FreshVar(mon));
     out.clear();
     ASSERT_EQ(Admin(off, {"standby", "new-monitor", "spare-pc", mon.node.address}, &out), 0) << out;
     std::cout << out;
@@ -1325,7 +1341,7 @@ TEST_F(EngineMachines, TheMonitorsDiskDiesAndAFreshMachineBecomesTheMonitorFromT
     for (const Machine* judge : {&off, &srv})
         EXPECT_FALSE(EngineTakes(*judge, lostCert)) << judge->node.name;
     // The kit written again holds the new monitor.
-    ASSERT_EQ(Admin(off, {"network", "kit", usb + "/new.kit"}, &out, {}, &twice), 0) << out;
+    ASSERT_NO_FATAL_FAILURE(WriteKit(off, usb + "/new.kit"));
     std::string kit;
     ASSERT_EQ(platform::Unseal(solvane::test::Slurp(usb + "/new.kit"),
                                pass.substr(0, pass.size() - 1), kit),
@@ -1411,10 +1427,8 @@ TEST_F(EngineMachines, AMachineShutOutAfterAFailoverIsRefusedByBothNodesAfterThe
     ASSERT_EQ(Admin(srv, {"network", "join", "lost", "--from", kTrainingRoom}, &out), 0) << out;
     ASSERT_EQ(Admin(srv, {"network", "certificate", "lost", "lost.pem", kTrainingRoom}, &out), 0)
         << out;
-    const std::string pass = "sakura no ki 2026\n", twice = pass + pass;
-    ASSERT_EQ(Admin(srv, {"network", "kit", root_ + "/office/solvane.kit"}, &out, {}, &twice), 0)
-        << out;
-    ASSERT_EQ(RunProgram({"chown", "postgres", root_ + "/office/solvane.kit"}), 0);
+    ASSERT_NO_FATAL_FAILURE(WriteKit(srv, root_ + "/office/solvane.kit"));
+    const std::string pass = kKitPassphrase;
     const std::string lostCert = root_ + "/server/lost.pem";
     CPosingServer posing(lostCert, root_);
     ASSERT_TRUE(posing.Listening()) << posing.Log();
