@@ -116,6 +116,13 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
      "その間の保存は入れ替えの後に届きます。"},
     {Msg::SwitchoverFailed, "入れ替えができませんでした。\n{1}"},
     {Msg::SwitchoverDone, "入れ替えが済みました。プログラムは新しいサーバーにつながります。"},
+    {Msg::SwitchoverOnTheServer,
+     "入れ替えは、いま保存を受けている機械「{1}」で実行してください(入れ替えの間、そこで保存を"
+     "止めます)。"},
+    {Msg::SavesHeldHere,
+     "この機械のデータベースは、入れ替えのため保存を止めています。エンジンが落ち着くと、番人が"
+     "自動で受け付けを戻します。"},
+    {Msg::SavesTakenAgain, "入れ替えのため止めていた保存の受け付けを戻しました。"},
     {Msg::KeeperNotStarted, "スタンバイのエンジンの番人を起動できませんでした({1})。"},
     {Msg::KeeperRestarted,
      "スタンバイのエンジンの番人が止まりました(監視役に届かないときなど)。5 "

@@ -1,8 +1,11 @@
 #include "admin/cli_standby.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -56,17 +60,122 @@ bool Trouble(const platform::EngineState& st) {
     return false;
 }
 
+// ---- a switchover's saves ----
+//
+// The engine (2.0) reads the old server's own report before it waits for a switchover's change
+// to be made; a report that crosses it gives the old server its writes back without the standby
+// (wait_primary) while the standby is promoted, and what it takes then the rewind throws away.
+// So from the moment a switchover is asked the old server takes no save until the engine has
+// settled: its database's default is read-only, set on this machine alone (the setting is not
+// copied to the other node), and the programs' sessions are ended so that none writes on.
+
+std::string NodePort(const CInstallation& at) {
+    return ClusterPort(at).empty() ? "5432" : ClusterPort(at);
+}
+
+// Statements on this node's own database, each on its own (ALTER SYSTEM takes no transaction).
+CToolResult LocalSql(const platform::EngineNode& node, const std::string& port,
+                     const std::vector<std::string>& statements) {
+    std::vector<std::string> argv = {"psql", "-X", "-A", "-t",      "-q", "-v", "ON_ERROR_STOP=1",
+                                     "-p",   port, "-d", "postgres"};
+    for (const std::string& s : statements) {
+        argv.push_back("-c");
+        argv.push_back(s);
+    }
+    return RunEngine(node, argv);
+}
+
+bool HoldsSaves(const CInstallation& at) {
+    std::string conf, error;
+    return ReadSmallFile(at.Data() + "/postgresql.auto.conf", conf, error) &&
+           conf.find("default_transaction_read_only") != std::string::npos;
+}
+
+bool HoldSaves(const platform::EngineNode& node, const std::string& port, std::string& why) {
+    CToolResult r = LocalSql(
+        node, port,
+        {"ALTER SYSTEM SET default_transaction_read_only = on", "SELECT pg_reload_conf()"});
+    // A new session has it once the database has read its settings again; the sessions already
+    // open then end, so that every one after is read-only.
+    bool read = false;
+    for (int i = 0; r.Ok() && i < 100 && !read; ++i) {
+        const CToolResult shown = LocalSql(node, port, {"SHOW default_transaction_read_only"});
+        read = shown.Ok() && shown.Out.rfind("on", 0) == 0;
+        if (!read) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (read)
+        r = LocalSql(node, port,
+                     {"SELECT count(pg_terminate_backend(a.pid)) FROM pg_stat_activity a JOIN "
+                      "pg_roles r ON r.rolname = a.usename WHERE a.backend_type = 'client "
+                      "backend' AND a.pid <> pg_backend_pid() AND NOT r.rolsuper AND r.rolname "
+                      "NOT LIKE 'pgautofailover%'"});
+    why = r.Ok() && !read ? "default_transaction_read_only" : r.Err;
+    return r.Ok() && read;
+}
+
+bool TakeSavesAgain(const platform::EngineNode& node, const std::string& port) {
+    return LocalSql(node, port,
+                    {"ALTER SYSTEM RESET default_transaction_read_only", "SELECT pg_reload_conf()"})
+        .Ok();
+}
+
+// Whether the saves held here may be taken again: this node follows the other now, or no other
+// node takes writes or is on its way to them (the switchover refused, or ended the other way).
+bool MayTakeSavesAgain(const platform::EngineNode& node, const std::string& port,
+                       const std::string& name, const platform::EngineState& st) {
+    const CToolResult standby = LocalSql(node, port, {"SELECT pg_is_in_recovery()"});
+    if (standby.Ok() && standby.Out.rfind("t", 0) == 0) return true;
+    if (!st.read || name.empty()) return false;
+    bool here = false;
+    for (const platform::EngineNodeState& n : st.nodes) {
+        if (n.name == name)
+            here = true;
+        else if (platform::MayTakeWrites(n.reported) || platform::MayTakeWrites(n.assigned))
+            return false;
+    }
+    return here;
+}
+
+// Held by the switchover that holds the saves for as long as it runs (ended with its process);
+// -1 when another holds it and `wait` is false.
+int SwitchoverLock(const CInstallation& at, bool wait) {
+    const std::string path = at.Var + "/engine/switchover.lock";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    // The keeper runs as the database's account, the switchover also as root.
+    ::fchmod(fd, 0644);
+    if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The keeper's part: saves a switchover held here and left so (cut short, or its bound passed),
+// taken again once they may be.
+void TakeLeftSavesAgain(const CInstallation& at, const platform::EngineNode& node,
+                        const std::string& name, const std::string& report) {
+    if (!HoldsSaves(at)) return;
+    const int lock = SwitchoverLock(at, false);
+    if (lock < 0) return;
+    const std::string port = NodePort(at);
+    if (MayTakeSavesAgain(node, port, name, platform::ParseEngineState(report)) &&
+        TakeSavesAgain(node, port))
+        Say(Text(Msg::SavesTakenAgain));
+    ::close(lock);
+}
+
 int Status(const CInstallation& at, const Args& args) {
     if (!args.empty()) return WrongUse("standby");
     platform::EngineNode node;
     if (!EngineNodeHere(at, node)) return Fail(Text(Msg::NoEngineHere, {at.Var}));
     const platform::EngineState st = AskEngine(node);
     Say(platform::EngineStateText(st));
+    if (HoldsSaves(at)) Say(Text(Msg::SavesHeldHere));
     // What the engine does not report: on the server, a standby whose changes it gave up at the
     // keep-limit can never catch up from them.
     const CToolResult lost = RunEngine(
-        node, {"psql", "-X", "-A", "-t", "-q", "-p",
-               ClusterPort(at).empty() ? "5432" : ClusterPort(at), "-d", "postgres", "-c",
+        node, {"psql", "-X", "-A", "-t", "-q", "-p", NodePort(at), "-d", "postgres", "-c",
                "SELECT count(*) FROM pg_replication_slots WHERE wal_status = 'lost' AND NOT "
                "pg_is_in_recovery()"});
     if (lost.Ok() && !lost.Out.empty() && lost.Out[0] != '0') {
@@ -78,6 +187,12 @@ int Status(const CInstallation& at, const Args& args) {
     return Trouble(st) ? 3 : 0;
 }
 
+std::string EngineSetting(const platform::EngineNode& node, const std::string& key);
+
+// The switchover waits this long for the engine to settle before it leaves the saves it held to
+// the keeper.
+constexpr int kSettleSeconds = 120;
+
 int Switchover(const CInstallation& at, const Args& args) {
     if (!args.empty()) return WrongUse("standby");
     platform::EngineNode node;
@@ -87,12 +202,34 @@ int Switchover(const CInstallation& at, const Args& args) {
         Complain(platform::EngineStateText(before));
         return Fail(Text(Msg::SwitchoverNotNow));
     }
+    // Only on the machine that takes the saves can they be held.
+    const std::string name = EngineSetting(node, "pg_autoctl.name");
+    std::string server;
+    for (const platform::EngineNodeState& n : before.nodes)
+        if (platform::WritableNodes({true, {n}}) == 1) server = n.name;
+    if (name.empty() || name != server) return Fail(Text(Msg::SwitchoverOnTheServer, {server}));
+    const int lock = SwitchoverLock(at, true);
+    if (lock < 0) return Fail(Text(Msg::SwitchoverFailed, {std::strerror(errno)}));
     Say(Text(Msg::SwitchoverStarted));
+    const std::string port = NodePort(at);
+    std::string why;
+    if (!HoldSaves(node, port, why)) {
+        TakeSavesAgain(node, port);
+        return Fail(Text(Msg::SwitchoverFailed, {why}));
+    }
     // The engine waits until the standby has every save, promotes it and makes the old server
     // its standby; the programs follow by themselves.
     const CToolResult r = RunEngine(node, platform::SwitchoverArguments(node));
+    bool taken = false;
+    for (int i = 0; i < kSettleSeconds && !taken; ++i) {
+        taken = !HoldsSaves(at) || (MayTakeSavesAgain(node, port, name, AskEngine(node)) &&
+                                    TakeSavesAgain(node, port));
+        if (!taken) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    ::close(lock);
     const platform::EngineState after = AskEngine(node);
     Say(platform::EngineStateText(after));
+    if (!taken) Say(Text(Msg::SavesHeldHere));
     if (!r.Ok() || Trouble(after)) return Fail(Text(Msg::SwitchoverFailed, {r.Err}));
     Say(Text(Msg::SwitchoverDone));
     return 0;
@@ -1241,16 +1378,23 @@ int MoveMonitor(const CInstallation& at, const std::string& file, const CJoinFil
     // The running keeper goes on reporting to nobody until it reads its configuration again.
     const CToolResult reread = RunEngine(node, platform::ReloadArguments(node));
     if (!reread.Ok()) return Fail(Text(Msg::EngineToolFailed, {"reload", reread.Err}));
-    // A reload the keeper takes while it is still busy with the lost monitor is lost: asked again
-    // until the new monitor has this node where it wants it (a minute at most; the engine goes on
-    // without that, and status tells).
+    // A reload the keeper takes while it is still busy with the lost monitor is lost, and the
+    // keeper can then write its own view (no monitor) over the new one in its configuration: the
+    // new monitor set and the reload asked again until the keeper reports there (the monitor has
+    // the node's position; the registration alone leaves it at 0/0), a minute at most (the
+    // engine goes on without that, and status tells).
+    const std::string uri = platform::MonitorUri(node);
     for (int round = 0; round < 20; ++round) {
         const platform::EngineState st = AskEngine(node);
         if (std::any_of(st.nodes.begin(), st.nodes.end(), [&](const auto& n) {
-                return n.name == node.name && n.healthy && n.reported == n.assigned;
+                return n.name == node.name && n.healthy && n.reported == n.assigned &&
+                       !n.lsn.empty() && n.lsn != "0/0";
             }))
             break;
         std::this_thread::sleep_for(std::chrono::seconds(3));
+        if (EngineSetting(node, "pg_autoctl.monitor") != uri)
+            RunEngine(node, {"pg_autoctl", "config", "set", "--pgdata",
+                             platform::EnginePgData(node), "pg_autoctl.monitor", uri});
         RunEngine(node, platform::ReloadArguments(node));
     }
     if (!platform::RemoveFileName(file)) Complain(Text(Msg::JoinFileNotRemoved, {file}));
@@ -1376,6 +1520,7 @@ int Keeper(const CInstallation& at, const Args& args) {
             std::string error;
             WriteSharedFile(platform::EngineReportFile(at.Var), r.Ok() ? r.Out : "", error);
             if (!back && r.Ok() && !gStopping) back = LeftMaintenance(node, name, r.Out);
+            if (!name.empty() && r.Ok()) TakeLeftSavesAgain(at, node, name, r.Out);
             if (!self.empty()) {
                 const CToolResult kept =
                     RunAsServerAccount({"env", "SOLVANE_VAR=" + at.Var, self, "standby", "access"});

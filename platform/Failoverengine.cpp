@@ -156,6 +156,7 @@ EngineState ParseEngineState(const std::string& json) {
         n.assigned = o.value("assigned_group_state").toString().toStdString();
         n.healthy = o.value("health").toInt() == 1;
         n.quorum = o.value("replication_quorum").toBool();
+        n.lsn = o.value("reported_lsn").toString().toStdString();
         state.nodes.push_back(n);
     }
     state.read = true;
@@ -171,35 +172,36 @@ bool TakesWrites(const std::string& s) {
 struct StateWords {
     const char* state;
     const char* words;
-    bool trouble;  // the state needs a person's attention when it lasts
+    bool trouble;   // the state needs a person's attention when it lasts
+    bool toWrites;  // takes writes, or may be on its way to (promoted, an election, unknown)
 };
 
 // Every state of the engine's nodes (pg_auto_failover 2.0).
 constexpr StateWords kStates[] = {
-    {"init", "作成中です", false},
-    {"single", "サーバーです（スタンバイはありません）", true},
+    {"init", "作成中です", false, true},
+    {"single", "サーバーです（スタンバイはありません）", true, true},
     {"wait_primary", "サーバーです（スタンバイが追従していません。保存はスタンバイを待ちません）",
-     true},
-    {"primary", "サーバーです（スタンバイが追従しています）", false},
-    {"join_primary", "サーバーです（スタンバイを迎えています）", false},
-    {"apply_settings", "サーバーです（設定を切り替えています）", false},
-    {"draining", "サーバーを降りています（書き込みを止めました）", true},
-    {"demote_timeout", "サーバーを降りています（書き込みを止めました）", true},
-    {"demoted", "サーバーを降りました（書き込みを受け付けません）", true},
-    {"prepare_maintenance", "保守のためサーバーを降りています", false},
-    {"wait_maintenance", "保守に入るのを待っています", false},
-    {"maintenance", "保守中です（書き込みも追従もしていません）", true},
-    {"wait_standby", "スタンバイになる準備をしています", false},
-    {"catchingup", "スタンバイです（追いつこうとしています）", false},
-    {"secondary", "スタンバイです（追従しています）", false},
-    {"prepare_promotion", "サーバーに切り替わっています", false},
-    {"stop_replication", "サーバーに切り替わっています", false},
-    {"report_lsn", "切り替えのため進み具合を知らせています", false},
-    {"fast_forward", "切り替えのため追いついています", false},
-    {"join_secondary", "スタンバイに戻っています", false},
-    {"dropped", "エンジンから外されました", true},
+     true, true},
+    {"primary", "サーバーです（スタンバイが追従しています）", false, true},
+    {"join_primary", "サーバーです（スタンバイを迎えています）", false, true},
+    {"apply_settings", "サーバーです（設定を切り替えています）", false, true},
+    {"draining", "サーバーを降りています（書き込みを止めました）", true, false},
+    {"demote_timeout", "サーバーを降りています（書き込みを止めました）", true, false},
+    {"demoted", "サーバーを降りました（書き込みを受け付けません）", true, false},
+    {"prepare_maintenance", "保守のためサーバーを降りています", false, false},
+    {"wait_maintenance", "保守に入るのを待っています", false, false},
+    {"maintenance", "保守中です（書き込みも追従もしていません）", true, false},
+    {"wait_standby", "スタンバイになる準備をしています", false, false},
+    {"catchingup", "スタンバイです（追いつこうとしています）", false, false},
+    {"secondary", "スタンバイです（追従しています）", false, false},
+    {"prepare_promotion", "サーバーに切り替わっています", false, true},
+    {"stop_replication", "サーバーに切り替わっています", false, true},
+    {"report_lsn", "切り替えのため進み具合を知らせています", false, true},
+    {"fast_forward", "切り替えのため追いついています", false, true},
+    {"join_secondary", "スタンバイに戻っています", false, false},
+    {"dropped", "エンジンから外されました", true, false},
     // What the monitor holds for a node that has not reported yet.
-    {"unknown", "状態をまだ知らせていません", true},
+    {"unknown", "状態をまだ知らせていません", true, true},
 };
 
 const StateWords* Find(const std::string& state) {
@@ -209,6 +211,11 @@ const StateWords* Find(const std::string& state) {
 }
 
 }  // namespace
+
+bool MayTakeWrites(const std::string& state) {
+    const StateWords* s = Find(state);
+    return !s || s->toWrites;
+}
 
 int WritableNodes(const EngineState& state) {
     int n = 0;

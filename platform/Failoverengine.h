@@ -89,6 +89,7 @@ struct EngineNodeState {
     std::string assigned;  // the state the monitor wants it in
     bool healthy = false;  // the monitor's last health check reached it
     bool quorum = false;   // a save waits for it when it is the standby
+    std::string lsn;       // where its keeper last said it was ("0/0" until it reports)
 };
 
 struct EngineState {
@@ -100,6 +101,9 @@ struct EngineState {
 EngineState ParseEngineState(const std::string& json);
 // How many nodes the engine reports as taking writes (primary, wait_primary, single).
 int WritableNodes(const EngineState& state);
+// Whether a node in that state takes writes or may be on its way to them: promoted, in an
+// election, a state the engine does not name.
+bool MayTakeWrites(const std::string& state);
 // The state in Japanese for a person: one line per node, what trouble it is in where the engine
 // reports one.
 std::string EngineStateText(const EngineState& state);

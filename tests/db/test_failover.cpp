@@ -674,6 +674,72 @@ TEST_F(EngineMachines, TheTwoNodesTradePlacesThroughTheAdministrationProgram) {
     CheckNothingLostAndNeverTwo("switchover and back");
 }
 
+// The engine's own race in a switchover: the old server's report, read before the switchover's
+// change and acted on after it, gives the old server its writes back without the standby
+// (wait_primary) while the standby is promoted, and the rewind afterwards throws away what it
+// took then. Here the monitor lingers over that change (a trigger of the test's) so that a report
+// always crosses it, both ways; no acknowledged save is lost, and each old server takes saves
+// again once it has become the server once more. Asked on a machine that does not take the
+// saves, the switchover is refused there and changes nothing.
+TEST_F(EngineMachines, AReportCrossingTheSwitchoverLeavesTheOldServerNoSaveToLose) {
+    std::string out;
+    for (Machine* wrong : {&Office(), &Monitor()}) {
+        EXPECT_EQ(Admin(*wrong, {"standby", "switchover"}, &out), 1) << wrong->node.name;
+        EXPECT_NE(out.find("いま保存を受けている機械「server」で実行してください"),
+                  std::string::npos)
+            << out;
+    }
+    ASSERT_EQ(Sql(Monitor(), "pg_auto_failover",
+                  "CREATE FUNCTION public.linger() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                  "IF NEW.goalstate = 'prepare_promotion' AND OLD.goalstate <> "
+                  "'prepare_promotion' THEN PERFORM pg_sleep(3); END IF; RETURN NULL; END $$; "
+                  "CREATE TRIGGER linger AFTER UPDATE ON pgautofailover.node FOR EACH ROW "
+                  "EXECUTE FUNCTION public.linger()",
+                  &out),
+              0)
+        << out;
+    EXPECT_TRUE(NodeIs("server", "primary") && NodeIs("office", "secondary"))
+        << platform::EngineStateText(State());
+    StartSampler();
+    StartWriters();
+    ASSERT_TRUE(
+        WaitFor([&] { return SavesOn(Server(), Clock::now() - std::chrono::hours(1)) > 50; }, 30));
+    for (Machine* from : {&Server(), &Office()}) {
+        Machine& to = from == &Server() ? Office() : Server();
+        std::string last;
+        ASSERT_EQ(Sql(Monitor(), "pg_auto_failover",
+                      "SELECT coalesce(max(eventid), 0) FROM pgautofailover.event", &last),
+                  0);
+        const auto asked = Clock::now();
+        const int rc = Admin(*from, {"standby", "switchover"}, &out);
+        ASSERT_TRUE(WaitFor(
+            [&] { return NodeIs(to.node.name, "primary") && NodeIs(from->node.name, "secondary"); },
+            300))
+            << "rc " << rc << ": " << out << platform::EngineStateText(State());
+        // The race was met: the engine gave the old server its writes back during the change.
+        std::string crossed;
+        ASSERT_EQ(
+            Sql(Monitor(), "pg_auto_failover",
+                "SELECT count(*) FROM pgautofailover.event WHERE eventid > " + last +
+                    " AND nodename = '" + from->node.name + "' AND goalstate = 'wait_primary'",
+                &crossed),
+            0)
+            << crossed;
+        EXPECT_NE(crossed, "0\n") << "no report of " << from->node.name
+                                  << " crossed the switchover";
+        // Its saves are taken again, so that it can be the server once more.
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return solvane::test::Slurp(from->node.var + "/pg/data/postgresql.auto.conf")
+                           .find("default_transaction_read_only") == std::string::npos;
+            },
+            30))
+            << from->node.name << "'s saves still held";
+        EXPECT_TRUE(WaitFor([&] { return FirstSaveOn(to, asked) >= 0; }, 120)) << to.node.name;
+    }
+    CheckNothingLostAndNeverTwo("a report crossing the switchover, both ways");
+}
+
 // The standby shut out: its roles on the server and on the monitor end, its certificate is
 // refused by both (the monitor hears of it from its keeper), the engine no longer counts it, and
 // the server goes on alone.
