@@ -123,6 +123,7 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
      "この機械のデータベースは、入れ替えのため保存を止めています。エンジンが落ち着くと、番人が"
      "自動で受け付けを戻します。"},
     {Msg::SavesTakenAgain, "入れ替えのため止めていた保存の受け付けを戻しました。"},
+    {Msg::SavesNotHeld, "データベースが、保存を止める設定を読み込みませんでした。"},
     {Msg::KeeperNotStarted, "スタンバイのエンジンの番人を起動できませんでした({1})。"},
     {Msg::KeeperRestarted,
      "スタンバイのエンジンの番人が止まりました(監視役に届かないときなど)。5 "

@@ -69,6 +69,7 @@ enum class Msg {
     SwitchoverOnTheServer,
     SavesHeldHere,
     SavesTakenAgain,
+    SavesNotHeld,
     KeeperNotStarted,
     KeeperRestarted,
     EngineNotServer,

@@ -109,7 +109,7 @@ bool HoldSaves(const platform::EngineNode& node, const std::string& port, std::s
                       "pg_roles r ON r.rolname = a.usename WHERE a.backend_type = 'client "
                       "backend' AND a.pid <> pg_backend_pid() AND NOT r.rolsuper AND r.rolname "
                       "NOT LIKE 'pgautofailover%'"});
-    why = r.Ok() && !read ? "default_transaction_read_only" : r.Err;
+    why = r.Ok() && !read ? Text(Msg::SavesNotHeld) : r.Err;
     return r.Ok() && read;
 }
 
