@@ -119,6 +119,8 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
     {Msg::SwitchoverOnTheServer,
      "入れ替えは、いま保存を受けている機械「{1}」で実行してください(入れ替えの間、そこで保存を"
      "止めます)。"},
+    {Msg::SwitchoverRunning,
+     "入れ替えはもう進んでいます(ほかの scripts/standby switchover が動いています)。"},
     {Msg::SavesHeldHere,
      "この機械のデータベースは、入れ替えのため保存を止めています。エンジンが落ち着くと、番人が"
      "自動で受け付けを戻します。"},
@@ -190,6 +192,9 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
      "確かめてください。\n{2}"},
     {Msg::CopyWaitingCheckpoint,
      "サーバーが今のデータを書き出すのを待っています(すぐに済ませるよう頼みました)。"},
+    {Msg::CopyWaitingServersCheckpoint,
+     "サーバーが今のデータを書き出すのを待っています(この機械は参加していないので急がせられ"
+     "ません。サーバーが自分で書き出すまで、5 分ほどかかることがあります)。"},
     {Msg::CopyProgress, "コピー中: {1}%（{2} / {3} MB）"},
     {Msg::CopyDone, "コピーが済みました。"},
     {Msg::StandbyMade,

@@ -1,11 +1,8 @@
 #include "admin/cli_standby.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +23,7 @@
 #include "admin/Tlsfiles.h"
 #include "admin/cli_machines.h"
 #include "admin/cli_systemd.h"
+#include "platform/ExclusiveFile.h"
 #include "platform/Serverlink.h"
 
 namespace admin {
@@ -136,33 +134,24 @@ bool MayTakeSavesAgain(const platform::EngineNode& node, const std::string& port
     return here;
 }
 
-// Held by the switchover that holds the saves for as long as it runs (ended with its process);
-// -1 when another holds it and `wait` is false.
-int SwitchoverLock(const CInstallation& at, bool wait) {
-    const std::string path = at.Var + "/engine/switchover.lock";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return -1;
-    // The keeper runs as the database's account, the switchover also as root.
-    ::fchmod(fd, 0644);
-    if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+// Held by the switchover that holds the saves for as long as it runs (let go with its process),
+// opened as the database's account, which the keeper runs as. False, errno EWOULDBLOCK: another
+// holds it.
+bool TakeSwitchoverLock(const CInstallation& at, platform::ExclusiveFile& lock) {
+    CAsServerAccount as;
+    return lock.OpenForWrite(at.Var + "/engine/switchover.lock");
 }
 
 // The keeper's part: saves a switchover held here and left so (cut short, or its bound passed),
 // taken again once they may be.
 void TakeLeftSavesAgain(const CInstallation& at, const platform::EngineNode& node,
                         const std::string& name, const std::string& report) {
-    if (!HoldsSaves(at)) return;
-    const int lock = SwitchoverLock(at, false);
-    if (lock < 0) return;
+    platform::ExclusiveFile lock;
+    if (!HoldsSaves(at) || !TakeSwitchoverLock(at, lock)) return;
     const std::string port = NodePort(at);
     if (MayTakeSavesAgain(node, port, name, platform::ParseEngineState(report)) &&
         TakeSavesAgain(node, port))
         Say(Text(Msg::SavesTakenAgain));
-    ::close(lock);
 }
 
 int Status(const CInstallation& at, const Args& args) {
@@ -208,8 +197,12 @@ int Switchover(const CInstallation& at, const Args& args) {
     for (const platform::EngineNodeState& n : before.nodes)
         if (platform::WritableNodes({true, {n}}) == 1) server = n.name;
     if (name.empty() || name != server) return Fail(Text(Msg::SwitchoverOnTheServer, {server}));
-    const int lock = SwitchoverLock(at, true);
-    if (lock < 0) return Fail(Text(Msg::SwitchoverFailed, {std::strerror(errno)}));
+    platform::ExclusiveFile lock;
+    if (!TakeSwitchoverLock(at, lock))
+        return Fail(errno == EWOULDBLOCK
+                        ? Text(Msg::SwitchoverRunning)
+                        : Text(Msg::FileNotWritten,
+                               {at.Var + "/engine/switchover.lock", std::strerror(errno)}));
     Say(Text(Msg::SwitchoverStarted));
     const std::string port = NodePort(at);
     std::string why;
@@ -226,7 +219,7 @@ int Switchover(const CInstallation& at, const Args& args) {
                                     TakeSavesAgain(node, port));
         if (!taken) std::this_thread::sleep_for(std::chrono::seconds(1));
     }
-    ::close(lock);
+    lock.Close();
     const platform::EngineState after = AskEngine(node);
     Say(platform::EngineStateText(after));
     if (!taken) Say(Text(Msg::SavesHeldHere));
@@ -700,8 +693,9 @@ public:
     void Line(const std::string& line) {
         if (line.find("waiting for checkpoint") != std::string::npos && !asked_) {
             asked_ = true;
-            Say(Text(Msg::CopyWaitingCheckpoint));
-            checkpoint_ = std::thread(fastCheckpoint_);
+            Say(Text(fastCheckpoint_ ? Msg::CopyWaitingCheckpoint
+                                     : Msg::CopyWaitingServersCheckpoint));
+            if (fastCheckpoint_) checkpoint_ = std::thread(fastCheckpoint_);
             return;
         }
         const size_t kb = line.find(" kB (");
@@ -740,7 +734,8 @@ bool CopyFromServer(const CInstallation& at, const platform::EngineNode& node,
     // Set before any thread starts: the environment is the process's.
     ::setenv("PGPASSFILE", passfile.c_str(), 1);
     ::setenv("PGSSLROOTCERT", rootcert.c_str(), 1);
-    CCopyWatch watch([=] {
+    // A machine that never joined (the first server) has no role to ask with.
+    CCopyWatch watch(user.empty() ? std::function<void()>() : [=] {
         platform::ServerTarget t;
         t.hosts = hosts;
         t.port = port;
@@ -761,6 +756,36 @@ bool CopyFromServer(const CInstallation& at, const platform::EngineNode& node,
     StopDatabase(node);
     if (!r.Ok()) error = Text(Msg::EngineToolFailed, {"create postgres", r.Err});
     return r.Ok();
+}
+
+// The node's role on the monitor given a password of its own in place of its joining file's
+// (passFile holds the file's), so that a second use of the file is refused: 0, or what the
+// command ends with.
+int OwnMonitorPassword(const platform::EngineNode& node, const std::string& file,
+                       const std::string& fresh, const std::string& passFile) {
+    ::setenv("PGPASSFILE", passFile.c_str(), 1);
+    ::setenv("PGSSLROOTCERT", platform::EngineCa(node).c_str(), 1);
+    platform::ServerTarget t;
+    t.hosts = node.monitorAddress;
+    t.port = "5432";
+    t.database = "pg_auto_failover";
+    t.user = node.monitorUser;
+    t.application = "solvane-admin";
+    t.connectTimeout = platform::kEngineCommandConnectSeconds;
+    bool used = false;
+    CDbLink mon = ConnectFirstUse(t, used);
+    if (!mon.Ok()) {
+        if (used) return Fail(Text(Msg::JoinFileUsed, {file}));
+        return Fail(Text(Msg::MonitorNotReached, {node.monitorAddress, mon.ConnError()}));
+    }
+    char* v =
+        PQencryptPasswordConn(mon.Conn(), fresh.c_str(), node.monitorUser.c_str(), "scram-sha-256");
+    if (!v) return Fail(Text(Msg::StatementFailed, {mon.ConnError()}));
+    const std::string verifier = mon.Literal(v);
+    PQfreemem(v);
+    if (!mon.Exec("ALTER ROLE SESSION_USER PASSWORD " + verifier))
+        return Fail(Text(Msg::StatementFailed, {mon.Error()}));
+    return 0;
 }
 
 int MakeStandby(const CInstallation& at, const std::string& file, const CJoinFile& j) {
@@ -785,35 +810,14 @@ int MakeStandby(const CInstallation& at, const std::string& file, const CJoinFil
     if (const int rc = ApplyJoinFile(at, file, false, false); rc != 0) return rc;
     // Then its role on the monitor, with a password of its own from now on.
     const std::string fresh = RandomSecret(24);
-    {
-        if (!WriteEngineFiles(node, j.Ca, j.Crl, key, cert,
-                              PgpassLines({node.monitorAddress}, "5432", node.monitorUser,
-                                          Value(j, "monitor_password")),
-                              error))
-            return Fail(error);
-        ::setenv("PGPASSFILE", platform::EnginePassFile(node).c_str(), 1);
-        ::setenv("PGSSLROOTCERT", platform::EngineCa(node).c_str(), 1);
-        platform::ServerTarget t;
-        t.hosts = node.monitorAddress;
-        t.port = "5432";
-        t.database = "pg_auto_failover";
-        t.user = node.monitorUser;
-        t.application = "solvane-admin";
-        t.connectTimeout = platform::kEngineCommandConnectSeconds;
-        bool used = false;
-        CDbLink mon = ConnectFirstUse(t, used);
-        if (!mon.Ok()) {
-            if (used) return Fail(Text(Msg::JoinFileUsed, {file}));
-            return Fail(Text(Msg::MonitorNotReached, {node.monitorAddress, mon.ConnError()}));
-        }
-        char* v = PQencryptPasswordConn(mon.Conn(), fresh.c_str(), node.monitorUser.c_str(),
-                                        "scram-sha-256");
-        if (!v) return Fail(Text(Msg::StatementFailed, {mon.ConnError()}));
-        const std::string verifier = mon.Literal(v);
-        PQfreemem(v);
-        if (!mon.Exec("ALTER ROLE SESSION_USER PASSWORD " + verifier))
-            return Fail(Text(Msg::StatementFailed, {mon.Error()}));
-    }
+    if (!WriteEngineFiles(node, j.Ca, j.Crl, key, cert,
+                          PgpassLines({node.monitorAddress}, "5432", node.monitorUser,
+                                      Value(j, "monitor_password")),
+                          error))
+        return Fail(error);
+    if (const int rc = OwnMonitorPassword(node, file, fresh, platform::EnginePassFile(node));
+        rc != 0)
+        return rc;
     if (!WriteEngineFiles(node, j.Ca, j.Crl, key, cert,
                           PgpassLines({node.monitorAddress}, "5432", node.monitorUser, fresh) +
                               PgpassLines({"*"}, port, "pgautofailover_replicator",
@@ -1193,8 +1197,10 @@ int CopyAgain(const CInstallation& at, const Args& args) {
     node.monitorUser = monitor.substr(scheme + 3, at1 - scheme - 3);
     node.monitorAddress = monitor.substr(at1 + 1, colon - at1 - 1);
     node.port = std::stoi(port);
+    // The first server never joined: its copy waits for the server's own checkpoint.
     std::string joined, error;
-    if (!ReadSmallFile(at.Var + "/joined.conf", joined, error)) return Fail(error);
+    if (Exists(at.Var + "/joined.conf") && !ReadSmallFile(at.Var + "/joined.conf", joined, error))
+        return Fail(error);
     auto line = [&](const std::string& key) {
         const size_t from = joined.find(key + "=");
         if (from == std::string::npos) return std::string();
@@ -1358,13 +1364,27 @@ int MoveMonitor(const CInstallation& at, const std::string& file, const CJoinFil
     if (!j.Crl.empty() && !TakeNewerCrl(at, j.Crl, reload, error)) return Fail(error);
     if (reload && Exists(at.Data() + "/postmaster.pid"))
         RunAsServerAccount({PgBin("pg_ctl"), "-D", at.Data(), "reload"});
+    // The file's password tried from a file of its own, then one of the node's own in its place:
+    // a second use of the file is refused here, before the keeper's password file is touched.
+    const std::string fresh = RandomSecret(24),
+                      first = platform::EngineHome(node) + "/pgpass.first";
+    {
+        CAsServerAccount as;
+        if (!WritePrivateFile(
+                first, PgpassLines({node.monitorAddress}, "5432", node.monitorUser, password),
+                error))
+            return Fail(error);
+    }
+    const int owned = OwnMonitorPassword(node, file, fresh, first);
+    platform::RemoveFileName(first);
+    if (owned != 0) return owned;
     {
         CAsServerAccount as;
         if (!ReadSmallFile(platform::EnginePassFile(node), pass, error) ||
             !WritePrivateFile(
                 platform::EnginePassFile(node),
                 PgpassWithout(pass, node.monitorUser) +
-                    PgpassLines({node.monitorAddress}, "5432", node.monitorUser, password),
+                    PgpassLines({node.monitorAddress}, "5432", node.monitorUser, fresh),
                 error))
             return Fail(error);
     }

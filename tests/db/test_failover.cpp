@@ -475,6 +475,44 @@ TEST_F(EngineMachines, TheStandbyOffLongerThanTheKeepLimit) {
     CheckNothingLostAndNeverTwo("the standby off past the keep-limit");
 }
 
+// The first server, the standby after a switchover, copied again from the server of now (as
+// after a time off past the keep-limit): it never joined, so nothing asks the server to write
+// its data out at once; the copy waits for the server's own checkpoint (made here every few
+// seconds, where the server would take minutes) and says so, and the machine follows again.
+TEST_F(EngineMachines, TheFirstServerAsTheStandbyIsCopiedAgainFromTheServerOfNow) {
+    std::string out;
+    ASSERT_EQ(Admin(Server(), {"standby", "switchover"}, &out), 0) << out;
+    ASSERT_TRUE(
+        WaitFor([&] { return NodeIs("office", "primary") && NodeIs("server", "secondary"); }, 300))
+        << platform::EngineStateText(State());
+    ASSERT_FALSE(std::filesystem::exists(Server().node.var + "/joined.conf"));
+    StartSampler();
+    StartWriters();
+    ASSERT_TRUE(
+        WaitFor([&] { return SavesOn(Office(), Clock::now() - std::chrono::hours(1)) > 50; }, 30));
+    out.clear();
+    auto copy = std::async(std::launch::async, [&] {
+        return Admin(Server(), {"standby", "copy-again"}, &out);
+    });
+    while (copy.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
+        std::string said;
+        Sql(Office(), "postgres", "CHECKPOINT", &said);
+    }
+    ASSERT_EQ(copy.get(), 0) << out;
+    std::cout << out;
+    EXPECT_NE(out.find("サーバーが自分で書き出すまで"), std::string::npos) << out;
+    EXPECT_NE(out.find("コピー中: 100%"), std::string::npos) << out;
+    EXPECT_TRUE(WaitFor(
+        [&] { return ::waitpid(Server().keeper, nullptr, WNOHANG) == Server().keeper; }, 60))
+        << "the old keeper went on after its node was dropped";
+    Server().keeper = -1;
+    StartKeeper(Server());
+    EXPECT_TRUE(
+        WaitFor([&] { return NodeIs("server", "secondary") && NodeIs("office", "primary"); }, 300))
+        << platform::EngineStateText(State());
+    CheckNothingLostAndNeverTwo("the first server copied again as the standby");
+}
+
 // The standby stopped the planned ways while the programs save (the administration program's
 // stop, the machine's service stopped): the server stops waiting for it before it goes, so no
 // save waits, neither while it is off nor when it comes back; back, it holds every save.
@@ -1389,7 +1427,10 @@ TEST_F(EngineMachines, TheMonitorsDiskDiesAndAFreshMachineBecomesTheMonitorFromT
     ASSERT_EQ(Admin(mon, {"standby", "make", "spare-pc.solvane-join"}, &out), 0) << out;
     std::cout << out;
     StartKeeper(mon);
-    // The server of now first, then the standby.
+    // The server of now first, then the standby. A copy of its file kept, as a carer may.
+    std::filesystem::copy_file(root_ + "/office/office.solvane-join",
+                               root_ + "/office/kept.solvane-join");
+    ASSERT_EQ(RunProgram({"chown", "postgres", root_ + "/office/kept.solvane-join"}), 0);
     out.clear();
     ASSERT_EQ(Admin(off, {"standby", "make", "office.solvane-join"}, &out), 0) << out;
     std::cout << out;
@@ -1403,6 +1444,14 @@ TEST_F(EngineMachines, TheMonitorsDiskDiesAndAFreshMachineBecomesTheMonitorFromT
     std::cout << "the monitor's machine lost: both nodes on the new monitor " << Since(lost)
               << " s later; the longest save meanwhile took " << LongestSave(lost) << " s\n";
     EXPECT_LT(LongestSave(lost), 5.0) << "a save waited while the monitor was away";
+    // The kept copy's password no longer lets anyone in as the node's role on the new monitor;
+    // used again, it is refused and the node goes on reporting there.
+    out.clear();
+    EXPECT_EQ(Admin(off, {"standby", "make", "kept.solvane-join"}, &out), 1) << out;
+    EXPECT_NE(out.find("もう使われたか"), std::string::npos) << out;
+    EXPECT_TRUE(
+        WaitFor([&] { return NodeIs("office", "primary") && NodeIs("server", "secondary"); }, 30))
+        << platform::EngineStateText(State());
     // The lost monitor's certificate, gone with a disk nobody holds, is refused by both nodes.
     for (const Machine* judge : {&off, &srv})
         EXPECT_FALSE(EngineTakes(*judge, lostCert)) << judge->node.name;
