@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <utility>
 
 #include "BackupFixture.h"
 #include "backup/_dlgprogress.h"
@@ -81,6 +82,7 @@ protected:
             if (fileAnswers.empty()) return QString();
             QString r = fileAnswers.front();
             fileAnswers.erase(fileAnswers.begin());
+            if (whenAnswered) std::exchange(whenAnswered, {})();
             // A dump chosen to restore is there, the carer's own (the stand-in tool reads none).
             if (kind == platform::FileDialogKind::Open && !QFileInfo::exists(r)) {
                 QFile dump(r);
@@ -153,6 +155,8 @@ protected:
     void setUpRestore() { setSetting("RestoreCodeHash", AccessCodeHash()); }
 
     std::vector<QString> fileAnswers;
+    // Run once as the next file dialog is answered (what happens meanwhile elsewhere).
+    std::function<void()> whenAnswered;
     std::vector<platform::FileDialogKind> dialogKinds;
     std::vector<QString> dialogDirs;
     std::vector<QString> dialogFilters;

@@ -492,10 +492,11 @@ TEST_F(MainFormTool, SecondStartWaitsForTheFirstAndEachOutcomeIsHandledOnce) {
     EXPECT_TRUE(form.Worker.IsRunning());
     EXPECT_EQ(boxes.Count(), 1u);
 
-    // The first tool may now end; the second click waits for it and handles
-    // its outcome before the second tool starts.
-    QFile(go).open(QIODevice::WriteOnly);
+    // The first tool ends while the second start asks for its file (before, its outcome would
+    // simply come first); the second start waits for it and handles its outcome before the
+    // second tool starts.
     fileAnswers = {outDir() + "/second.backup"};
+    whenAnswered = [&] { QFile(go).open(QIODevice::WriteOnly); };
     EXPECT_TRUE(Press(form.BitBtnDBDump));
     ASSERT_EQ(boxes.Count(), 3u);
     EXPECT_EQ(boxes.Boxes()[2].text, "正常に終了しました。");
