@@ -1219,7 +1219,13 @@ int CopyAgain(const CInstallation& at, const Args& args) {
         return Fail(Text(Msg::CopyAgainNotHere));
     }
     Say(Text(Msg::CopyAgainStarted));
-    // The engine drops the node (its keeper ends) and removes the old copy.
+    // The keeper stopped the planned way first: a running one can be busy (on its way out of
+    // maintenance) when the drop asks it to end, which then kills it and cannot confirm the drop;
+    // with none running, the drop tells the monitor itself. The machine's service ends with it
+    // (scripts/run starts it again).
+    if (RunEngine(node, {"pg_autoctl", "status", "--pgdata", platform::EnginePgData(node)}).Ok())
+        StopNode(node);
+    // The engine drops the node and removes the old copy.
     const CToolResult dropped = RunEngine(node, {"pg_autoctl", "drop", "node", "--destroy",
                                                  "--pgdata", platform::EnginePgData(node)});
     if (!dropped.Ok()) return Fail(Text(Msg::EngineToolFailed, {"drop node", dropped.Err}));

@@ -142,6 +142,36 @@ protected:
         EXPECT_GT(samples_, 0) << sequence;
     }
 
+    // How often m's service has started the engine's keeper again after it ended with an error.
+    int KeeperRestarts(const Machine& m) {
+        const std::string log = solvane::test::Slurp(root_ + "/" + m.node.name + ".keeper.log");
+        int n = 0;
+        for (size_t at = log.find(kRestarted); at != std::string::npos;
+             at = log.find(kRestarted, at + 1))
+            ++n;
+        return n;
+    }
+    static constexpr const char* kRestarted = "5 秒後にもう一度起動します";
+    // After `standby copy-again` on m (its service had restarted the keeper `before` times), the
+    // service either ended with the node it ran (the engine stopped its keeper cleanly) or runs
+    // the node made anew (the keeper saw its node dropped first and ended with an error, and the
+    // service starts it again); ended, it is started again as scripts/run starts it. Whether the
+    // new node follows is the caller's to see.
+    void ServiceAfterCopyAgain(Machine& m, int before) {
+        bool ended = false;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                ended = ::waitpid(m.keeper, nullptr, WNOHANG) == m.keeper;
+                return ended || KeeperRestarts(m) > before;
+            },
+            60))
+            << m.node.name << "'s service neither ended nor ran the new node";
+        if (ended) {
+            m.keeper = -1;
+            StartKeeper(m);
+        }
+    }
+
     // The recovery kit's passphrase, as the administrator types it.
     static constexpr const char* kKitPassphrase = "sakura no ki 2026\n";
     // The recovery kit written on request on `on` to `path` (the passphrase typed twice), then
@@ -457,14 +487,11 @@ TEST_F(EngineMachines, TheStandbyOffLongerThanTheKeepLimit) {
         // The README's mend, on the standby's machine; then its service started again.
         EXPECT_NE(out.find("追いつけません"), std::string::npos) << out;
         out.clear();
+        const int restarts = KeeperRestarts(Office());
         ASSERT_EQ(Admin(Office(), {"standby", "copy-again"}, &out), 0) << out;
         std::cout << out;
         EXPECT_NE(out.find("コピー中: 100%"), std::string::npos) << out;
-        EXPECT_TRUE(WaitFor(
-            [&] { return ::waitpid(Office().keeper, nullptr, WNOHANG) == Office().keeper; }, 60))
-            << "the standby's old keeper went on after its node was dropped";
-        Office().keeper = -1;
-        StartKeeper(Office());
+        ServiceAfterCopyAgain(Office(), restarts);
         EXPECT_TRUE(WaitFor(
             [&] { return NodeIs("office", "secondary") && NodeIs("server", "primary"); }, 300))
             << platform::EngineStateText(State());
@@ -491,6 +518,7 @@ TEST_F(EngineMachines, TheFirstServerAsTheStandbyIsCopiedAgainFromTheServerOfNow
     ASSERT_TRUE(
         WaitFor([&] { return SavesOn(Office(), Clock::now() - std::chrono::hours(1)) > 50; }, 30));
     out.clear();
+    const int restarts = KeeperRestarts(Server());
     auto copy = std::async(std::launch::async, [&] {
         return Admin(Server(), {"standby", "copy-again"}, &out);
     });
@@ -502,11 +530,7 @@ TEST_F(EngineMachines, TheFirstServerAsTheStandbyIsCopiedAgainFromTheServerOfNow
     std::cout << out;
     EXPECT_NE(out.find("サーバーが自分で書き出すまで"), std::string::npos) << out;
     EXPECT_NE(out.find("コピー中: 100%"), std::string::npos) << out;
-    EXPECT_TRUE(WaitFor(
-        [&] { return ::waitpid(Server().keeper, nullptr, WNOHANG) == Server().keeper; }, 60))
-        << "the old keeper went on after its node was dropped";
-    Server().keeper = -1;
-    StartKeeper(Server());
+    ServiceAfterCopyAgain(Server(), restarts);
     EXPECT_TRUE(
         WaitFor([&] { return NodeIs("server", "secondary") && NodeIs("office", "primary"); }, 300))
         << platform::EngineStateText(State());
