@@ -40,6 +40,24 @@ function(solvane_add_test name)
     set(platform "offscreen:configfile=${TEST_SCREEN}")
   endif()
   # Each case carries its program's name as a label: ctest -L exercises_ runs those programs.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${filter}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform}" LABELS ${name} PROCESSORS ${TEST_PROCESSORS} ${extra})
+  solvane_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${filter}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform}" LABELS ${name} PROCESSORS ${TEST_PROCESSORS}
+      ${extra})
+endfunction()
+
+# gtest_discover_tests(<target> ...) for every test program, its PROPERTIES (when given) last.
+# A skip is the program's exit code (tests/support/Skipcode.cpp, linked in here), never gtest's
+# "[  SKIPPED ]" text, which it prints also for a case whose suite failed to set up: the listing
+# runs through our script, which takes CMake's text rule out (a later property only adds to it).
+# The script's variable is GoogleTest.cmake's own; the suite's skip-code test finds any case that
+# still has a text rule.
+set(_GOOGLETEST_DISCOVER_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/SolvaneDiscoverTests.cmake)
+set(SOLVANE_SKIP_PROPERTIES SKIP_RETURN_CODE 77)
+function(solvane_discover_tests target)
+  target_link_libraries(${target} PRIVATE skipcode)
+  if("PROPERTIES" IN_LIST ARGN)
+    gtest_discover_tests(${target} ${ARGN} ${SOLVANE_SKIP_PROPERTIES})
+  else()
+    gtest_discover_tests(${target} ${ARGN} PROPERTIES ${SOLVANE_SKIP_PROPERTIES})
+  endif()
 endfunction()

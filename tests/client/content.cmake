@@ -10,7 +10,7 @@ target_link_libraries(client_content_tests PRIVATE client_stores client_textlabe
   GTest::gtest Threads::Threads)
   target_sources(client_content_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/test_readingcopy_db.cpp)
   target_link_libraries(client_content_tests PRIVATE client_readingcopy testsupport)
-gtest_discover_tests(client_content_tests DISCOVERY_TIMEOUT 60
+solvane_discover_tests(client_content_tests DISCOVERY_TIMEOUT 60
   PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
 # The content generator's own check of the kana-picking texts.

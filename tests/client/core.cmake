@@ -20,14 +20,14 @@ target_compile_definitions(client_core_tests PRIVATE
   SOLVANE_RESOURCES_DIR="${SOLVANE_RESOURCES_DIR}")
 add_dependencies(client_core_tests ZENTClient HOLM)
 # The picture runs only on the sized screens of its own entries below.
-gtest_discover_tests(client_core_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-MainWindowPicture.*"
+solvane_discover_tests(client_core_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-MainWindowPicture.*"
   PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
 # The main window maximised on screens of the two sizes it is made for.
 foreach(size 1024x768 1280x800)
   add_test(NAME MainWindowPicture.At${size}
     COMMAND client_core_tests --gtest_filter=MainWindowPicture.MaximisedOnTheScreen)
-  set_tests_properties(MainWindowPicture.At${size} PROPERTIES ENVIRONMENT
+  set_tests_properties(MainWindowPicture.At${size} PROPERTIES ${SOLVANE_SKIP_PROPERTIES} ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_LIST_DIR}/core-offscreen-${size}.json;SOLVANE_PNG_OUT=/tmp/client-core-main-${size}.png")
 endforeach()
 

@@ -6,4 +6,4 @@ add_executable(client_data_tests
 )
 target_link_libraries(client_data_tests PRIVATE client_data testsupport GTest::gtest GTest::gtest_main Threads::Threads)
 # Many writers saving thousands of runs take minutes on a busy machine.
-gtest_discover_tests(client_data_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 1800)
+solvane_discover_tests(client_data_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 1800)

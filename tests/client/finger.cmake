@@ -8,8 +8,8 @@
   target_link_libraries(client_finger_tests PRIVATE client_finger client_dbfinger client_data
     FingerSdk testsupport personinput Qt6::Test GTest::gtest)
   target_compile_definitions(client_finger_tests PRIVATE SOLVANE_RESOURCES_DIR="${SOLVANE_RESOURCES_DIR}")
-  gtest_discover_tests(client_finger_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SOLVANE_FINGER_READER_DIR=")
+  solvane_discover_tests(client_finger_tests DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT "SOLVANE_FINGER_READER_DIR=")
 
 # A patient logs in at the login screen by a presented finger.
   add_executable(client_finger_login_tests
@@ -21,10 +21,10 @@
     client_dbfinger FingerSdk testsupport personinput Qt6::Test GTest::gtest PkgConfig::SQLITE3)
   target_compile_definitions(client_finger_login_tests PRIVATE SOLVANE_RESOURCES_DIR="${SOLVANE_RESOURCES_DIR}")
   # FingerFolder runs only in its own entry below, which names the folder.
-  gtest_discover_tests(client_finger_login_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-FingerFolder.*"
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SOLVANE_FINGER_READER_DIR=")
+  solvane_discover_tests(client_finger_login_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-FingerFolder.*"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT "SOLVANE_FINGER_READER_DIR=")
 # The reader driven through its folder alone, named as scripts/run names it.
   add_test(NAME FingerFolder.ThroughTheReaderFolder
     COMMAND client_finger_login_tests --gtest_filter=FingerFolder.*)
-  set_tests_properties(FingerFolder.ThroughTheReaderFolder PROPERTIES ENVIRONMENT
+  set_tests_properties(FingerFolder.ThroughTheReaderFolder PROPERTIES ${SOLVANE_SKIP_PROPERTIES} ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;SOLVANE_FINGER_READER_DIR=${CMAKE_CURRENT_BINARY_DIR}/finger-reader-folder")

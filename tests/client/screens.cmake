@@ -12,7 +12,7 @@
   pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
   target_link_libraries(client_screens_tests PRIVATE client_screens exercises_client testsupport personinput Qt6::Test
                         GTest::gtest PkgConfig::SQLITE3 PkgConfig::XCB Threads::Threads)
-  gtest_discover_tests(client_screens_tests DISCOVERY_TIMEOUT 60
+  solvane_discover_tests(client_screens_tests DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
 # The client in a process of its own, ended from outside by the ending tests.
