@@ -43,9 +43,9 @@ protected:
         port_ = std::to_string(56000 + ::getpid() % 3000);
         WriteText(var_ + "/registry.ini",
                   "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\ZENTBackup]\r\nRestoreCodeHash=x\r\n");
-        ::setenv("SOLVANE_SERVE_PORT", port_.c_str(), 1);
         std::string error;
         ASSERT_TRUE(admintest::MakeCluster(var_, port_, &started_, &error)) << error;
+        ::setenv("SOLVANE_SERVE_PORT", port_.c_str(), 1);
         const admin::CToolResult serve = Admin({"network", "serve", kServed});
         ASSERT_EQ(serve.Status, 0) << serve.Err;
     }
