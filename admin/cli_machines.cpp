@@ -1012,32 +1012,21 @@ bool ShutOutOfMonitor(const CInstallation& at, const CInstallState& state, const
     return true;
 }
 
-int Revoke(const CInstallation& at, const Args& args) {
-    if (args.size() != 1) return WrongUse("network");
-    const std::string name = args[0];
-    CInstallState state;
-    std::string error;
-    if (!state.Load(at, error)) return Fail(error);
-    CDbLink su = SuperuserLink(at);
-    if (!su.Ok()) return Fail(Text(Msg::ServerNotReached, {su.ConnError()}));
+}  // namespace
+
+bool ShutOutMachine(const CInstallation& at, CInstallState& state, CDbLink& su,
+                    const std::string& name, std::vector<std::string>& done, std::string& error) {
     std::vector<CKnownRole> roles, mine;
-    if (!KnownRoles(su, roles)) return Fail(Text(Msg::StatementFailed, {su.Error()}));
-    std::vector<std::string> known;
-    for (const auto& r : roles) {
+    if (!KnownRoles(su, roles)) {
+        error = Text(Msg::StatementFailed, {su.Error()});
+        return false;
+    }
+    for (const auto& r : roles)
         if (r.Name == name) mine.push_back(r);
-        if (r.Kind == "machine") known.push_back(r.Name);
-    }
-    if (mine.empty())
-        return Fail(Text(Msg::NoSuchMachine, {name, known.empty() ? Text(Msg::NoMachinesShort)
-                                                                  : JoinList(known, ", ")}));
-    // The engine's standby leaves the engine first: while the engine counts it, every save on
-    // the server waits for it, so a server whose standby is cut off would wait for ever.
-    std::vector<std::string> done;
-    if (const CEngineMachine* standby = state.EngineMachine("standby");
-        standby && standby->Name == name) {
-        if (!ShutOutOfMonitor(at, state, name, error)) return Fail(error);
-        done.push_back(Text(Msg::MonitorShutOut, {platform::MonitorRoleOf(name)}));
-    }
+    const auto failed = [&] {
+        error = Text(Msg::StatementFailed, {su.Error()});
+        return false;
+    };
     // First no new login and no new copy, then whatever is open ends.
     for (const auto& r : mine) {
         const std::string id = su.Ident(r.Role);
@@ -1045,13 +1034,13 @@ int Revoke(const CInstallation& at, const Args& args) {
             (r.Kind == "machine" &&
              (!su.Exec("REVOKE " + su.Ident(kAppRole) + " FROM " + id) ||
               !EnsureMachinesGroup(su) || !LeaveGroup(su, kMachinesGroup, r.Role))))
-            return Fail(Text(Msg::StatementFailed, {su.Error()}));
+            return failed();
         done.push_back(Text(Msg::RoleShutOut, {r.Role}));
     }
     for (const auto& r : mine)
         if (!su.Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = $1",
                      {r.Role}))
-            return Fail(Text(Msg::StatementFailed, {su.Error()}));
+            return failed();
     // A slot kept for its copy goes once its sender has ended.
     for (const auto& r : mine) {
         std::vector<std::vector<std::string>> rows;
@@ -1062,7 +1051,7 @@ int Revoke(const CInstallation& at, const Args& args) {
                          {r.Role}) ||
                 !su.Exec("SELECT 1 FROM pg_replication_slots WHERE slot_name = $1", {r.Role},
                          &rows))
-                return Fail(Text(Msg::StatementFailed, {su.Error()}));
+                return failed();
             if (rows.empty() || std::chrono::steady_clock::now() > deadline) break;
             su.Exec(
                 "SELECT pg_terminate_backend(active_pid) FROM pg_replication_slots WHERE "
@@ -1070,7 +1059,10 @@ int Revoke(const CInstallation& at, const Args& args) {
                 {r.Role});
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        if (!rows.empty()) return Fail(Text(Msg::SlotNotDropped, {r.Role}));
+        if (!rows.empty()) {
+            error = Text(Msg::SlotNotDropped, {r.Role});
+            return false;
+        }
     }
     CMachineEntry* m = state.Find(name);
     if (!m) {
@@ -1080,9 +1072,40 @@ int Revoke(const CInstallation& at, const Args& args) {
         m->Joined = true;
     }
     m->Revoked = true;
-    if (!state.Save(at, error) || !WriteHba(at, state, error) ||
-        !RevokeCertificates(at, state, {name}, done, error) || !state.Save(at, error))
-        return Fail(error);
+    return state.Save(at, error) && WriteHba(at, state, error) &&
+           RevokeCertificates(at, state, {name}, done, error) && state.Save(at, error);
+}
+
+namespace {
+
+int Revoke(const CInstallation& at, const Args& args) {
+    if (args.size() != 1) return WrongUse("network");
+    const std::string name = args[0];
+    CInstallState state;
+    std::string error;
+    if (!state.Load(at, error)) return Fail(error);
+    CDbLink su = SuperuserLink(at);
+    if (!su.Ok()) return Fail(Text(Msg::ServerNotReached, {su.ConnError()}));
+    std::vector<CKnownRole> roles;
+    if (!KnownRoles(su, roles)) return Fail(Text(Msg::StatementFailed, {su.Error()}));
+    std::vector<std::string> known;
+    bool found = false;
+    for (const auto& r : roles) {
+        found = found || r.Name == name;
+        if (r.Kind == "machine") known.push_back(r.Name);
+    }
+    if (!found)
+        return Fail(Text(Msg::NoSuchMachine, {name, known.empty() ? Text(Msg::NoMachinesShort)
+                                                                  : JoinList(known, ", ")}));
+    // The engine's standby leaves the engine first: while the engine counts it, every save on
+    // the server waits for it, so a server whose standby is cut off would wait for ever.
+    std::vector<std::string> done;
+    if (const CEngineMachine* standby = state.EngineMachine("standby");
+        standby && standby->Name == name) {
+        if (!ShutOutOfMonitor(at, state, name, error)) return Fail(error);
+        done.push_back(Text(Msg::MonitorShutOut, {platform::MonitorRoleOf(name)}));
+    }
+    if (!ShutOutMachine(at, state, su, name, done, error)) return Fail(error);
     if (!su.Exec("SELECT pg_reload_conf()")) return Fail(Text(Msg::StatementFailed, {su.Error()}));
     Say(Text(Msg::MachineShutOut, {name, JoinList(done, "\n  ")}));
     return 0;

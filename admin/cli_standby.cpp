@@ -1303,10 +1303,14 @@ int NewMonitor(const CInstallation& at, const Args& args) {
     if (!KeepPortFile(at, std::stoi(port), error)) return Fail(error);
     CDbLink su = SuperuserLink(at);
     if (!su.Ok()) return Fail(Text(Msg::ServerNotReached, {su.ConnError()}));
-    // The lost monitor's key went with a disk nobody holds: its certificates are taken back
-    // before a fresh one may carry a name.
+    // The lost monitor's key and password went with a disk nobody holds, which may yet turn up
+    // in other hands: its certificates are taken back before a fresh one may carry a name, and
+    // its login ends. A fresh machine of the same name gets a new password with its file.
     std::vector<std::string> revoked;
-    if (!RevokeCertificates(at, state, {lostMonitor->Name}, revoked, error)) return Fail(error);
+    const std::string lostName = lostMonitor->Name;
+    if (lostName != name ? !ShutOutMachine(at, state, su, lostName, revoked, error)
+                         : !RevokeCertificates(at, state, {lostName}, revoked, error))
+        return Fail(error);
     if (!su.Exec("SELECT pg_reload_conf()")) return Fail(Text(Msg::StatementFailed, {su.Error()}));
     const std::string monitorOwn = RandomSecret(24), ownOnMonitor = RandomSecret(24),
                       otherOnMonitor = RandomSecret(24);

@@ -275,8 +275,12 @@ protected:
 
     // SQL on the server's database from a machine as its programs connect: its role, its
     // password file, the server's certificate checked.
-    int AsMachineOnTheServer(const Machine& m, const std::string& sql, std::string* out) {
-        const std::string joined = solvane::test::Slurp(m.node.var + "/joined.conf");
+    // As the machine's programs log in, from its namespace with what `var` holds (its own var/
+    // unless told), to the first server's address unless told.
+    int AsMachineOnTheServer(const Machine& m, const std::string& sql, std::string* out,
+                             std::string var = {}, const Machine* to = nullptr) {
+        if (var.empty()) var = m.node.var;
+        const std::string joined = solvane::test::Slurp(var + "/joined.conf");
         const size_t from = joined.find("\nuser=") + 6;
         const std::string user = joined.substr(from, joined.find('\n', from) - from);
         return In(m,
@@ -287,8 +291,8 @@ protected:
                    "env",
                    "-i",
                    "PATH=/usr/lib/postgresql/15/bin:/usr/bin:/bin",
-                   "PGPASSFILE=" + m.node.var + "/pgpass",
-                   "PGSSLROOTCERT=" + m.node.var + "/tls/ca.crt",
+                   "PGPASSFILE=" + var + "/pgpass",
+                   "PGSSLROOTCERT=" + var + "/tls/ca.crt",
                    "PGSSLMODE=verify-full",
                    "PGCONNECT_TIMEOUT=10",
                    "psql",
@@ -299,7 +303,7 @@ protected:
                    "-v",
                    "ON_ERROR_STOP=1",
                    "-h",
-                   Server().node.address,
+                   (to ? *to : Server()).node.address,
                    "-p",
                    "5432",
                    "-U",
@@ -1418,6 +1422,15 @@ TEST_F(EngineMachines, TheMonitorsDiskDiesAndAFreshMachineBecomesTheMonitorFromT
         WaitFor([&] { return NodeIs("office", "primary") && NodeIs("server", "secondary"); }, 300))
         << platform::EngineStateText(State());
     const std::string lostCert = KeepNodeCertificate(mon.node.var, root_ + "/lost-monitor.crt");
+    // What the dead disk holds, as whoever picks it up finds it: the machine's login to the
+    // server, which lets it in until the new monitor is made.
+    const std::string lostDisk = root_ + "/lost-monitor-disk";
+    std::filesystem::create_directories(lostDisk + "/tls");
+    std::filesystem::copy_file(mon.node.var + "/joined.conf", lostDisk + "/joined.conf");
+    std::filesystem::copy_file(mon.node.var + "/tls/ca.crt", lostDisk + "/tls/ca.crt");
+    std::filesystem::copy_file(mon.node.var + "/pgpass", lostDisk + "/pgpass");
+    ASSERT_EQ(RunProgram({"chown", "-R", "postgres", lostDisk}), 0);
+    ASSERT_EQ(AsMachineOnTheServer(mon, "SELECT 1", &out, lostDisk), 0) << out;
 
     const auto lost = DiskDies(mon, off);
     ASSERT_FALSE(HasFailure());
@@ -1431,6 +1444,13 @@ TEST_F(EngineMachines, TheMonitorsDiskDiesAndAFreshMachineBecomesTheMonitorFromT
     out.clear();
     ASSERT_EQ(Admin(off, {"standby", "new-monitor", "spare-pc", mon.node.address}, &out), 0) << out;
     std::cout << out;
+    // From the lost machine's address (the fresh monitor's, here) the dead disk's password
+    // opens nothing on either data node.
+    for (const Machine* node : {&off, &srv}) {
+        std::string refused;
+        EXPECT_NE(AsMachineOnTheServer(mon, "SELECT 1", &refused, lostDisk, node), 0)
+            << node->node.name << ": " << refused;
+    }
     Carry(root_ + "/office/spare-pc.solvane-join", root_ + "/monitor/spare-pc.solvane-join",
           "postgres");
     // While the file is carried, the standby's keeper takes the new machine's access rule from
