@@ -3,12 +3,12 @@
 // prints "[  SKIPPED ]" even when a suite's set-up failed first, so ctest's reading of that text
 // showed a case that never ran (its cluster did not start) as a skip in a green run; here a
 // failure anywhere stays the failure gtest's own exit code says.
+#include "tests/support/Skipcode.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-
-#include "tests/support/Skipcode.h"
 
 namespace {
 
