@@ -143,7 +143,7 @@ std::string BoxFaults(const std::function<void()>& ask) {
 
 // Every kind of box the one box makes, asked for by `asking`.
 void ExpectEveryBoxKind(QWidget* asking) {
-    ASSERT_TRUE(stacking::Managed(asking->window()));
+    ASSERT_TRUE(stacking::Settled(asking->window()));
     for (platform::MsgIcon icon : platform::EveryMsgIcon)
         for (platform::MsgButtons buttons : platform::EveryMsgButtons)
             EXPECT_EQ(BoxFaults([&] {
@@ -226,7 +226,7 @@ TEST(WindowHints, TokeditAsksForNoMinimiseOrMaximise) {
             editor.N3Click();
         else
             editor.N14Click();
-        ASSERT_TRUE(stacking::Managed(dialog));
+        ASSERT_TRUE(stacking::Settled(dialog));
         Hints h;
         [[maybe_unused]] const bool listed = QTest::qWaitFor(
             [&] {

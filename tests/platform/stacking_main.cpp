@@ -267,6 +267,14 @@ int main(int argc, char** argv) {
         stacking::End(xvfb);
         return 1;
     }
+    // A window manager that ends while the cases run leaves every later wait to time out: said
+    // where the case's output shows it, with how it ended.
+    QObject::connect(&openbox, &QProcess::finished, [&openbox](int code, QProcess::ExitStatus how) {
+        std::fprintf(stderr, "openbox on %s ended during the cases (%s %d): %s\n",
+                     qPrintable(stacking::Display),
+                     how == QProcess::CrashExit ? "signal" : "exit code", code,
+                     openbox.readAllStandardError().constData());
+    });
 
     int code = 1;
     {
@@ -274,6 +282,7 @@ int main(int argc, char** argv) {
         platform::InstallJapanese();  // as every program's start does
         code = RUN_ALL_TESTS();
     }
+    QObject::disconnect(&openbox, nullptr, nullptr, nullptr);
     stacking::End(openbox);
     stacking::End(xvfb);
     return code;
