@@ -1015,14 +1015,18 @@ bool ShutOutOfMonitor(const CInstallation& at, const CInstallState& state, const
 }  // namespace
 
 bool ShutOutMachine(const CInstallation& at, CInstallState& state, CDbLink& su,
-                    const std::string& name, std::vector<std::string>& done, std::string& error) {
+                    const std::string& name, std::vector<std::string>& done, std::string& error,
+                    const std::string& keepRole) {
     std::vector<CKnownRole> roles, mine;
     if (!KnownRoles(su, roles)) {
         error = Text(Msg::StatementFailed, {su.Error()});
         return false;
     }
     for (const auto& r : roles)
-        if (r.Name == name) mine.push_back(r);
+        if (r.Name == name && r.Role != keepRole) mine.push_back(r);
+    // A name that never joined (the first server's node) has only certificates to take back.
+    if (mine.empty() && !state.Find(name))
+        return RevokeCertificates(at, state, {name}, done, error) && state.Save(at, error);
     const auto failed = [&] {
         error = Text(Msg::StatementFailed, {su.Error()});
         return false;

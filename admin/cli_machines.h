@@ -83,10 +83,12 @@ bool ReadCa(const CInstallation& at, CKeyAndCertificate& ca, std::string& error)
 bool RevokeCertificates(const CInstallation& at, CInstallState& state,
                         const std::vector<std::string>& holders, std::vector<std::string>& done,
                         std::string& error);
-// A machine shut out: its roles log in no more and lose the programs' rights, its sessions and
-// its copy's slot end, its access rules and certificates go; each step said in `done`.
+// A machine shut out: its roles (but keepRole) log in no more and lose the programs' rights, its
+// sessions and its copy's slot end, its access rules and certificates go; each step said in
+// `done`.
 bool ShutOutMachine(const CInstallation& at, CInstallState& state, CDbLink& su,
-                    const std::string& name, std::vector<std::string>& done, std::string& error);
+                    const std::string& name, std::vector<std::string>& done, std::string& error,
+                    const std::string& keepRole = {});
 // A revocation list signed by the CA kept where this machine holds one (beside its CA, and the
 // engine's copy) when it is newer there; engineChanged when the engine's copy was replaced, which
 // its database reads at a reload.

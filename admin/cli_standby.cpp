@@ -834,6 +834,27 @@ int MakeStandby(const CInstallation& at, const std::string& file, const CJoinFil
     return 0;
 }
 
+// The lines of a password file but those for `user`.
+std::string PgpassWithout(const std::string& text, const std::string& user) {
+    std::string kept;
+    for (size_t from = 0; from < text.size();) {
+        const size_t eol = std::min(text.find('\n', from), text.size());
+        const std::string line = text.substr(from, eol - from);
+        // host:port:database:user:password, ':' escaped in a field only by '\'.
+        size_t field = 0, start = 0;
+        for (size_t i = 0; i < line.size() && field < 3; ++i) {
+            if (line[i] == '\\')
+                ++i;
+            else if (line[i] == ':' && ++field == 3)
+                start = i + 1;
+        }
+        if (!line.empty() && line.compare(start, user.size() + 1, user + ":") != 0)
+            kept += line + "\n";
+        from = eol + 1;
+    }
+    return kept;
+}
+
 // On the machine that is the server now, after the other data node's machine is gone (its disk
 // with it) and the installation's CA came back from the recovery kit: the lost node taken off the
 // monitor by the engine, and the joining files that make a fresh machine the new standby (one
@@ -901,10 +922,8 @@ int Replace(const CInstallation& at, const Args& args) {
     const std::string monitorFile = JoinFilePathFor(monitor->Name);
     for (const std::string& f : {monitorFile, JoinFilePathFor(name)})
         if (Exists(f)) return Fail(Text(Msg::JoinFileExists, {f}));
-    // The copy's role is the engine's one role on both nodes: its password is this node's.
-    const std::string replication =
-        PasswordInFile(platform::EnginePassFile(node), "pgautofailover_replicator");
-    if (replication.empty()) return Fail(Text(Msg::EngineNotPrepared));
+    if (PasswordInFile(platform::EnginePassFile(node), "pgautofailover_replicator").empty())
+        return Fail(Text(Msg::EngineNotPrepared));
     if (!KeepPortFile(at, node.port, error)) return Fail(error);
     CKeyAndCertificate ca, cert;
     if (!ReadCa(at, ca, error)) return Fail(error);
@@ -922,6 +941,34 @@ int Replace(const CInstallation& at, const Args& args) {
     state.Engine = engine;
     state.Served = {own.Address};
     if (!state.Save(at, error)) return Fail(error);
+    // A lost machine that the fresh one does not stand in for by name: its login to this server
+    // ends, and its role on the monitor with the monitor's file (a same name gets new passwords
+    // from the files instead). Its password went with a disk that may turn up in other hands.
+    const bool otherName = lostName != name;
+    if (otherName &&
+        !ShutOutMachine(at, state, su, lostName, revoked, error, "pgautofailover_replicator"))
+        return Fail(error);
+    // The copy's role is the engine's one role on both nodes, and the lost disk holds its
+    // password too: a new one for this node and the fresh machine. It logs in again also when a
+    // shut-out of the standby before had ended it.
+    const std::string replication = RandomSecret(24);
+    const std::string vReplication = Verifier(su, replication, "pgautofailover_replicator");
+    const std::string rep = su.Ident("pgautofailover_replicator");
+    if (vReplication.empty() ||
+        !su.Exec("ALTER ROLE " + rep + " LOGIN REPLICATION PASSWORD " + su.Literal(vReplication)) ||
+        !su.Exec("COMMENT ON ROLE " + rep + " IS " + su.Literal("solvane engine: " + name)))
+        return Fail(Text(Msg::StatementFailed, {su.Error()}));
+    {
+        CAsServerAccount as;
+        std::string pass;
+        if (!ReadSmallFile(platform::EnginePassFile(node), pass, error) ||
+            !WritePrivateFile(platform::EnginePassFile(node),
+                              PgpassWithout(pass, "pgautofailover_replicator") +
+                                  PgpassLines({"*"}, std::to_string(node.port),
+                                              "pgautofailover_replicator", replication),
+                              error))
+            return Fail(error);
+    }
 
     CJoinPlan plan = StandbyJoinPlan(name, address, monitor->Address, onMonitor, replication);
     plan.ExtraBlocks = cert.KeyPem + cert.CertificatePem;
@@ -932,9 +979,10 @@ int Replace(const CInstallation& at, const Args& args) {
         return Fail(error);
     platform::WholeFile out(monitorFile, platform::FileMode::Private);
     if (!OpenNewJoinFile(out, error)) return Fail(error);
-    const std::string text = JoinFileHead(monitor->Name, "scripts/standby make このファイル") +
-                             "kind=node\nmachine=" + monitor->Name + "\nnode=" + name + ";" +
-                             address + ";" + verifier + "\n" + ca.CertificatePem + crl;
+    const std::string text =
+        JoinFileHead(monitor->Name, "scripts/standby make このファイル") +
+        "kind=node\nmachine=" + monitor->Name + "\nnode=" + name + ";" + address + ";" + verifier +
+        "\n" + (otherName ? "lost=" + lostName + "\n" : std::string()) + ca.CertificatePem + crl;
     if (!out.Write(text) || !out.Commit())
         return Fail(Text(Msg::FileNotWritten, {monitorFile, out.Error()}));
     for (const std::string& line : revoked) Say(line);
@@ -1054,6 +1102,11 @@ int AddMonitorNode(const CInstallation& at, const std::string& file, const CJoin
         verifier.find_first_of("'\\\n") != std::string::npos)
         return Fail(Text(Msg::EngineWrongFile, {file}));
     const std::string role = platform::MonitorRoleOf(name);
+    // The lost node this one replaces under another name: its role here ends with its rules.
+    const std::string lost = Value(j, "lost");
+    if (!lost.empty() && (!ValidMachineName(lost) || lost == name || lost == node.name))
+        return Fail(Text(Msg::EngineWrongFile, {file}));
+    const std::string lostRole = lost.empty() ? std::string() : platform::MonitorRoleOf(lost);
     const std::string hbaPath = platform::EnginePgData(node) + "/pg_hba.conf";
     std::string hba, error;
     // The list that takes back the lost node's certificates, read at the reload below.
@@ -1072,7 +1125,9 @@ int AddMonitorNode(const CInstallation& at, const std::string& file, const CJoin
         size_t eol = hba.find('\n', at0);
         if (eol == std::string::npos) eol = hba.size() - 1;
         const std::string l = hba.substr(at0, eol - at0 + 1);
-        if (l.rfind("hostssl pg_auto_failover " + role + " ", 0) != 0) kept += l;
+        if (l.rfind("hostssl pg_auto_failover " + role + " ", 0) != 0 &&
+            (lostRole.empty() || l.rfind("hostssl pg_auto_failover " + lostRole + " ", 0) != 0))
+            kept += l;
         at0 = eol + 1;
     }
     if (!kept.empty() && kept.back() != '\n') kept += '\n';
@@ -1085,8 +1140,14 @@ int AddMonitorNode(const CInstallation& at, const std::string& file, const CJoin
         ") THEN CREATE ROLE \"" + role +
         "\" LOGIN IN ROLE autoctl_node; END IF; END $$;\n"
         "ALTER ROLE \"" +
-        role + "\" LOGIN PASSWORD " + SqlLiteral(verifier) +
-        ";\n"
+        role + "\" LOGIN PASSWORD " + SqlLiteral(verifier) + ";\n" +
+        (lostRole.empty()
+             ? std::string()
+             : "DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = " +
+                   SqlLiteral(lostRole) + ") THEN ALTER ROLE \"" + lostRole +
+                   "\" NOLOGIN PASSWORD NULL; END IF; END $$;\n"
+                   "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = " +
+                   SqlLiteral(lostRole) + ";\n") +
         "SELECT pg_reload_conf();\n";
     const CToolResult r =
         RunAsServerAccount({PgBin("psql"), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h",
@@ -1234,27 +1295,6 @@ int CopyAgain(const CInstallation& at, const Args& args) {
         return Fail(error);
     Say(Text(Msg::StandbyMade, {node.name, node.address}));
     return 0;
-}
-
-// The lines of a password file but those for `user`.
-std::string PgpassWithout(const std::string& text, const std::string& user) {
-    std::string kept;
-    for (size_t from = 0; from < text.size();) {
-        const size_t eol = std::min(text.find('\n', from), text.size());
-        const std::string line = text.substr(from, eol - from);
-        // host:port:database:user:password, ':' escaped in a field only by '\'.
-        size_t field = 0, start = 0;
-        for (size_t i = 0; i < line.size() && field < 3; ++i) {
-            if (line[i] == '\\')
-                ++i;
-            else if (line[i] == ':' && ++field == 3)
-                start = i + 1;
-        }
-        if (!line.empty() && line.compare(start, user.size() + 1, user + ":") != 0)
-            kept += line + "\n";
-        from = eol + 1;
-    }
-    return kept;
 }
 
 // On the machine that is the server now, after the monitor's machine is gone (its disk with

@@ -837,7 +837,26 @@ TEST_F(EngineMachines, TheStandbyShutOutLosesItsRolesOnTheServerAndTheMonitor) {
     StartWriters();
     EXPECT_TRUE(
         WaitFor([&] { return SavesOn(Server(), Clock::now() - std::chrono::hours(1)) > 20; }, 60));
-    CheckNothingLostAndNeverTwo("the standby shut out");
+    // A new standby in its place, as the guide makes one after a shut-out: the copy's role, which
+    // the shut-out ended, copies again with a password of its own.
+    out.clear();
+    ASSERT_EQ(Admin(Server(), {"standby", "replace", "spare2", Office().node.address}, &out), 0)
+        << out;
+    Carry(root_ + "/server/monitor.solvane-join", root_ + "/monitor/monitor.solvane-join",
+          "postgres");
+    out.clear();
+    ASSERT_EQ(Admin(Monitor(), {"standby", "make", "monitor.solvane-join"}, &out), 0) << out;
+    PowerCut(Office());
+    std::filesystem::remove_all(Office().node.var);
+    ASSERT_NO_FATAL_FAILURE(FreshVar(Office()));
+    Carry(root_ + "/server/spare2.solvane-join", root_ + "/office/spare2.solvane-join", "postgres");
+    out.clear();
+    ASSERT_EQ(Admin(Office(), {"standby", "make", "spare2.solvane-join"}, &out), 0) << out;
+    StartKeeper(Office());
+    EXPECT_TRUE(
+        WaitFor([&] { return NodeIs("server", "primary") && NodeIs("spare2", "secondary"); }, 400))
+        << platform::EngineStateText(State());
+    CheckNothingLostAndNeverTwo("the standby shut out, a new one in its place");
 }
 
 // The server served at an address of its own added later: the engine's certificate of the server
@@ -943,6 +962,58 @@ TEST_F(EngineMachines, TheFirstServersDiskDiesAndAFreshMachineBecomesTheStandbyF
         WaitFor([&] { return NodeIs("office", "primary") && NodeIs("server", "secondary"); }, 400))
         << platform::EngineStateText(State());
     CheckNothingLostAndNeverTwo("the first server's disk gone, a fresh machine made the standby");
+}
+
+// The standby's disk dies and a fresh machine of another name takes its place at its address:
+// what the lost disk holds (its login to the server, its role on the monitor) opens nothing any
+// more, and the fresh machine follows.
+TEST_F(EngineMachines, TheStandbysDiskDiesAndAFreshMachineOfAnotherNameTakesItsPlace) {
+    Machine &srv = Server(), &off = Office(), &mon = Monitor();
+    std::string out;
+    const std::string lostDisk = root_ + "/lost-standby-disk";
+    std::filesystem::create_directories(lostDisk + "/tls");
+    for (const char* f : {"joined.conf", "pgpass", "tls/ca.crt"})
+        std::filesystem::copy_file(off.node.var + "/" + f, lostDisk + "/" + f);
+    ASSERT_EQ(RunProgram({"chown", "-R", "postgres", lostDisk}), 0);
+    ASSERT_EQ(AsMachineOnTheServer(off, "SELECT 1", &out, lostDisk), 0) << out;
+    const std::string lostRole = platform::MonitorRoleOf("office");
+    const auto canLogIn = [&](const std::string& role) {
+        std::string login;
+        Sql(mon, "pg_auto_failover",
+            "SELECT rolcanlogin FROM pg_roles WHERE rolname = '" + role + "'", &login);
+        return login;
+    };
+    ASSERT_EQ(canLogIn(lostRole), "t\n");
+
+    DiskDies(off, srv);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(WaitFor([&] { return NodeIs("server", "wait_primary"); }, 240))
+        << platform::EngineStateText(State());
+    out.clear();
+    ASSERT_EQ(Admin(srv, {"standby", "replace", "spare2", off.node.address}, &out), 0) << out;
+    std::cout << out;
+    out.clear();
+    EXPECT_NE(AsMachineOnTheServer(off, "SELECT 1", &out, lostDisk, &srv), 0)
+        << "the lost standby's password still opens the server\n"
+        << out;
+    Carry(root_ + "/server/monitor.solvane-join", root_ + "/monitor/monitor.solvane-join",
+          "postgres");
+    out.clear();
+    ASSERT_EQ(Admin(mon, {"standby", "make", "monitor.solvane-join"}, &out), 0) << out;
+    std::cout << out;
+    EXPECT_EQ(canLogIn(lostRole), "f\n") << "the lost standby's role on the monitor logs in";
+    EXPECT_EQ(canLogIn(platform::MonitorRoleOf("spare2")), "t\n");
+
+    ASSERT_NO_FATAL_FAILURE(FreshVar(off));
+    Carry(root_ + "/server/spare2.solvane-join", root_ + "/office/spare2.solvane-join", "postgres");
+    out.clear();
+    ASSERT_EQ(Admin(off, {"standby", "make", "spare2.solvane-join"}, &out), 0) << out;
+    std::cout << out;
+    StartKeeper(off);
+    EXPECT_TRUE(
+        WaitFor([&] { return NodeIs("server", "primary") && NodeIs("spare2", "secondary"); }, 400))
+        << platform::EngineStateText(State());
+    CheckNothingLostAndNeverTwo("the standby's disk gone, a fresh machine of another name");
 }
 
 // What the monitor reports, as status and ZENTBackup's line say it.
