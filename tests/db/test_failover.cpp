@@ -1330,19 +1330,24 @@ TEST_F(EngineMachines, TheManagersSavesFollowTheServersLossTheFailoverAndASwitch
         return s;
     };
     std::vector<int> saved;
-    // The save worked, on that node, and the engine has it as the one node that takes writes.
+    // The save worked, on that node, and the engine has it as the one node that takes writes. A
+    // node promoted takes saves a moment before its keeper's next report tells the monitor so.
     auto landsOn = [&](const Machine& m, const std::string& step) {
         const Save s = save();
         ASSERT_EQ(s.error, "") << step;
         saved.push_back(seq);
         EXPECT_EQ(s.host, m.node.address) << step;
         EXPECT_FALSE(s.recovery) << step;
-        const platform::EngineState st = State();
-        EXPECT_EQ(platform::WritableNodes(st), 1) << step << "\n" << platform::EngineStateText(st);
-        platform::EngineState that = st;
-        std::erase_if(that.nodes, [&](const auto& n) { return n.name != m.node.name; });
-        EXPECT_EQ(platform::WritableNodes(that), 1) << step << ": not the node that takes writes\n"
-                                                    << platform::EngineStateText(st);
+        platform::EngineState st;
+        const auto theOneThatTakesWrites = [&] {
+            st = State();
+            platform::EngineState that = st;
+            std::erase_if(that.nodes, [&](const auto& n) { return n.name != m.node.name; });
+            return platform::WritableNodes(st) == 1 && platform::WritableNodes(that) == 1;
+        };
+        EXPECT_TRUE(WaitFor(theOneThatTakesWrites, 30))
+            << step << ": the engine does not have it as the one node that takes writes\n"
+            << platform::EngineStateText(st);
     };
 
     StartSampler();
