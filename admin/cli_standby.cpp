@@ -399,6 +399,18 @@ CJoinPlan MonitorJoinPlan(const std::string& name, const std::string& address,
     return plan;
 }
 
+// The copy's role, the engine's one role on both data nodes: made where it is not, logging in with
+// the password of `verifier`, and named as the standby's (a shut-out of that machine ends it).
+bool KeepCopyRole(CDbLink& su, const std::string& verifier, const std::string& standby) {
+    std::vector<std::vector<std::string>> rows;
+    const std::string rep = su.Ident("pgautofailover_replicator");
+    return su.Exec("SELECT 1 FROM pg_roles WHERE rolname = 'pgautofailover_replicator'", {},
+                   &rows) &&
+           (!rows.empty() || su.Exec("CREATE ROLE " + rep + " LOGIN REPLICATION")) &&
+           su.Exec("ALTER ROLE " + rep + " LOGIN REPLICATION PASSWORD " + su.Literal(verifier)) &&
+           su.Exec("COMMENT ON ROLE " + rep + " IS " + su.Literal("solvane engine: " + standby));
+}
+
 // On the server machine: the two joining files of the engine's other machines, each with only
 // what that machine needs (its certificate and key, the CA, the monitor's address, the
 // passwords of its own roles), and this machine's own engine files.
@@ -457,12 +469,8 @@ int Prepare(const CInstallation& at, const Args& args) {
                     {"server", kServerNode, state.Served[0]},
                     {"standby", standby, standbyAddress}};
     // The copy's role exists before the engine would make it without a password.
-    std::vector<std::vector<std::string>> rows;
     const std::string rep = su.Ident("pgautofailover_replicator");
-    if (!su.Exec("SELECT 1 FROM pg_roles WHERE rolname = 'pgautofailover_replicator'", {}, &rows) ||
-        (rows.empty() && !su.Exec("CREATE ROLE " + rep + " LOGIN REPLICATION")) ||
-        !su.Exec("ALTER ROLE " + rep + " LOGIN REPLICATION PASSWORD " + su.Literal(vReplication)) ||
-        !su.Exec("COMMENT ON ROLE " + rep + " IS " + su.Literal("solvane engine: " + standby)))
+    if (!KeepCopyRole(su, vReplication, standby))
         return Fail(Text(Msg::StatementFailed, {su.Error()}));
     // A former server is rewound by that role, no superuser (the functions pg_rewind reads the
     // server's files with), where pg_rewind and the engine connect.
@@ -551,7 +559,7 @@ int Register(const CInstallation& at, const Args& args) {
         return Fail(Text(Msg::EngineAlreadyHere, {at.Var}));
     node.name = server->Name;
     node.address = server->Address;
-    node.port = std::stoi(ClusterPort(at).empty() ? "5432" : ClusterPort(at));
+    node.port = std::stoi(NodePort(at));
     node.monitorAddress = monitor->Address;
     node.monitorUser = platform::MonitorRoleOf(server->Name);
     Say(Text(Msg::EngineRegistering));
@@ -855,6 +863,16 @@ std::string PgpassWithout(const std::string& text, const std::string& user) {
     return kept;
 }
 
+// The engine's password file of this node with `lines` in place of those for `user`.
+bool SetEnginePassword(const platform::EngineNode& node, const std::string& user,
+                       const std::string& lines, std::string& error) {
+    CAsServerAccount as;
+    std::string pass;
+    return ReadSmallFile(platform::EnginePassFile(node), pass, error) &&
+           WritePrivateFile(platform::EnginePassFile(node), PgpassWithout(pass, user) + lines,
+                            error);
+}
+
 // On the machine that is the server now, after the other data node's machine is gone (its disk
 // with it) and the installation's CA came back from the recovery kit: the lost node taken off the
 // monitor by the engine, and the joining files that make a fresh machine the new standby (one
@@ -953,22 +971,13 @@ int Replace(const CInstallation& at, const Args& args) {
     // shut-out of the standby before had ended it.
     const std::string replication = RandomSecret(24);
     const std::string vReplication = Verifier(su, replication, "pgautofailover_replicator");
-    const std::string rep = su.Ident("pgautofailover_replicator");
-    if (vReplication.empty() ||
-        !su.Exec("ALTER ROLE " + rep + " LOGIN REPLICATION PASSWORD " + su.Literal(vReplication)) ||
-        !su.Exec("COMMENT ON ROLE " + rep + " IS " + su.Literal("solvane engine: " + name)))
+    if (vReplication.empty() || !KeepCopyRole(su, vReplication, name))
         return Fail(Text(Msg::StatementFailed, {su.Error()}));
-    {
-        CAsServerAccount as;
-        std::string pass;
-        if (!ReadSmallFile(platform::EnginePassFile(node), pass, error) ||
-            !WritePrivateFile(platform::EnginePassFile(node),
-                              PgpassWithout(pass, "pgautofailover_replicator") +
-                                  PgpassLines({"*"}, std::to_string(node.port),
-                                              "pgautofailover_replicator", replication),
-                              error))
-            return Fail(error);
-    }
+    if (!SetEnginePassword(
+            node, "pgautofailover_replicator",
+            PgpassLines({"*"}, std::to_string(node.port), "pgautofailover_replicator", replication),
+            error))
+        return Fail(error);
 
     CJoinPlan plan = StandbyJoinPlan(name, address, monitor->Address, onMonitor, replication);
     plan.ExtraBlocks = cert.KeyPem + cert.CertificatePem;
@@ -1320,7 +1329,7 @@ int NewMonitor(const CInstallation& at, const Args& args) {
     if (!lostMonitor) return Fail(Text(Msg::EngineNotPrepared));
     // Never beside a monitor that still answers: two monitors would each pick a server.
     if (AskEngine(node).read) return Fail(Text(Msg::EngineMonitorAlive));
-    const std::string port = ClusterPort(at).empty() ? "5432" : ClusterPort(at);
+    const std::string port = NodePort(at);
     const CToolResult recovery = RunEngine(node, {"psql", "-X", "-A", "-t", "-q", "-p", port, "-d",
                                                   "postgres", "-c", "SELECT pg_is_in_recovery()"});
     if (!recovery.Ok() || recovery.Out.rfind("f", 0) != 0)
@@ -1400,7 +1409,7 @@ int MoveMonitor(const CInstallation& at, const std::string& file, const CJoinFil
     platform::EngineNode node;
     if (!EngineNodeHere(at, node) || !Exists(platform::EngineHome(node) + "/config"))
         return Fail(Text(Msg::NoEngineHere, {at.Var}));
-    std::string ownCa, pass, error;
+    std::string ownCa, error;
     if (!ReadSmallFile(platform::EngineCa(node), ownCa, error)) return Fail(error);
     node.name = EngineSetting(node, "pg_autoctl.name");
     node.monitorAddress = Value(j, "monitor");
@@ -1428,16 +1437,10 @@ int MoveMonitor(const CInstallation& at, const std::string& file, const CJoinFil
     const int owned = OwnMonitorPassword(node, file, fresh, first);
     platform::RemoveFileName(first);
     if (owned != 0) return owned;
-    {
-        CAsServerAccount as;
-        if (!ReadSmallFile(platform::EnginePassFile(node), pass, error) ||
-            !WritePrivateFile(
-                platform::EnginePassFile(node),
-                PgpassWithout(pass, node.monitorUser) +
-                    PgpassLines({node.monitorAddress}, "5432", node.monitorUser, fresh),
-                error))
-            return Fail(error);
-    }
+    if (!SetEnginePassword(node, node.monitorUser,
+                           PgpassLines({node.monitorAddress}, "5432", node.monitorUser, fresh),
+                           error))
+        return Fail(error);
     // The lost monitor never answers; the node leaves it and registers with the new one, its
     // keeper running on.
     const CToolResult off = RunEngine(node, platform::DisableMonitorArguments(node));
@@ -1518,7 +1521,7 @@ int Access(const CInstallation& at, const Args& args) {
     if (!args.empty()) return WrongUse("standby");
     platform::EngineNode node;
     if (!EngineNodeHere(at, node)) return Fail(Text(Msg::NoEngineHere, {at.Var}));
-    const std::string port = ClusterPort(at).empty() ? "5432" : ClusterPort(at);
+    const std::string port = NodePort(at);
     // Named from the data folder (the database reads them from there), as the same path names
     // each node's own file on either node: a rewind's copy of the settings from the other node is
     // right here from its first start, before this command runs again.

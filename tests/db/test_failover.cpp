@@ -58,6 +58,16 @@ std::string KeepNodeCertificate(const std::string& var, const std::string& as) {
     return as;
 }
 
+// What a machine's disk holds of its login to the server (its joining record, password file and
+// CA), as whoever picks the disk up finds it: a var/ of its own at `as`.
+std::string KeepLogin(const std::string& var, const std::string& as) {
+    std::filesystem::create_directories(as + "/tls");
+    for (const char* f : {"joined.conf", "pgpass", "tls/ca.crt"})
+        std::filesystem::copy_file(var + "/" + f, as + "/" + f);
+    EXPECT_EQ(RunProgram({"chown", "-R", "postgres", as}), 0);
+    return as;
+}
+
 // Whether a machine's engine takes that certificate from a peer: checked against the CA and the
 // revocation list its database and its keeper's connections check peers with.
 bool EngineTakes(const Machine& judge, const std::string& certificate) {
@@ -217,6 +227,20 @@ protected:
         ASSERT_EQ(RunProgram({"chown", "postgres", m.node.var}), 0);
         ::chmod(m.node.var.c_str(), 0700);
     }
+    // The office's namespace, its var/ gone, made the standby `name` from the file `replace`
+    // made on the server, and following the server.
+    void OfficeBecomesTheStandby(const std::string& name) {
+        ASSERT_NO_FATAL_FAILURE(FreshVar(Office()));
+        const std::string file = name + ".solvane-join";
+        Carry(root_ + "/server/" + file, root_ + "/office/" + file, "postgres");
+        std::string out;
+        ASSERT_EQ(Admin(Office(), {"standby", "make", file}, &out), 0) << out;
+        std::cout << out;
+        StartKeeper(Office());
+        EXPECT_TRUE(
+            WaitFor([&] { return NodeIs("server", "primary") && NodeIs(name, "secondary"); }, 400))
+            << platform::EngineStateText(State());
+    }
 
     // The training room connects to a node at an address added later, its password given for
     // that host too, with the certificate checked there; with `historyNo`, it saves that run.
@@ -274,9 +298,8 @@ protected:
     }
 
     // SQL on the server's database from a machine as its programs connect: its role, its
-    // password file, the server's certificate checked.
-    // As the machine's programs log in, from its namespace with what `var` holds (its own var/
-    // unless told), to the first server's address unless told.
+    // password file, the server's certificate checked; from its namespace with what `var` holds
+    // (its own var/ unless told), to the first server's address unless told.
     int AsMachineOnTheServer(const Machine& m, const std::string& sql, std::string* out,
                              std::string var = {}, const Machine* to = nullptr) {
         if (var.empty()) var = m.node.var;
@@ -848,14 +871,7 @@ TEST_F(EngineMachines, TheStandbyShutOutLosesItsRolesOnTheServerAndTheMonitor) {
     ASSERT_EQ(Admin(Monitor(), {"standby", "make", "monitor.solvane-join"}, &out), 0) << out;
     PowerCut(Office());
     std::filesystem::remove_all(Office().node.var);
-    ASSERT_NO_FATAL_FAILURE(FreshVar(Office()));
-    Carry(root_ + "/server/spare2.solvane-join", root_ + "/office/spare2.solvane-join", "postgres");
-    out.clear();
-    ASSERT_EQ(Admin(Office(), {"standby", "make", "spare2.solvane-join"}, &out), 0) << out;
-    StartKeeper(Office());
-    EXPECT_TRUE(
-        WaitFor([&] { return NodeIs("server", "primary") && NodeIs("spare2", "secondary"); }, 400))
-        << platform::EngineStateText(State());
+    ASSERT_NO_FATAL_FAILURE(OfficeBecomesTheStandby("spare2"));
     CheckNothingLostAndNeverTwo("the standby shut out, a new one in its place");
 }
 
@@ -970,11 +986,7 @@ TEST_F(EngineMachines, TheFirstServersDiskDiesAndAFreshMachineBecomesTheStandbyF
 TEST_F(EngineMachines, TheStandbysDiskDiesAndAFreshMachineOfAnotherNameTakesItsPlace) {
     Machine &srv = Server(), &off = Office(), &mon = Monitor();
     std::string out;
-    const std::string lostDisk = root_ + "/lost-standby-disk";
-    std::filesystem::create_directories(lostDisk + "/tls");
-    for (const char* f : {"joined.conf", "pgpass", "tls/ca.crt"})
-        std::filesystem::copy_file(off.node.var + "/" + f, lostDisk + "/" + f);
-    ASSERT_EQ(RunProgram({"chown", "-R", "postgres", lostDisk}), 0);
+    const std::string lostDisk = KeepLogin(off.node.var, root_ + "/lost-standby-disk");
     ASSERT_EQ(AsMachineOnTheServer(off, "SELECT 1", &out, lostDisk), 0) << out;
     const std::string lostRole = platform::MonitorRoleOf("office");
     const auto canLogIn = [&](const std::string& role) {
@@ -1004,15 +1016,7 @@ TEST_F(EngineMachines, TheStandbysDiskDiesAndAFreshMachineOfAnotherNameTakesItsP
     EXPECT_EQ(canLogIn(lostRole), "f\n") << "the lost standby's role on the monitor logs in";
     EXPECT_EQ(canLogIn(platform::MonitorRoleOf("spare2")), "t\n");
 
-    ASSERT_NO_FATAL_FAILURE(FreshVar(off));
-    Carry(root_ + "/server/spare2.solvane-join", root_ + "/office/spare2.solvane-join", "postgres");
-    out.clear();
-    ASSERT_EQ(Admin(off, {"standby", "make", "spare2.solvane-join"}, &out), 0) << out;
-    std::cout << out;
-    StartKeeper(off);
-    EXPECT_TRUE(
-        WaitFor([&] { return NodeIs("server", "primary") && NodeIs("spare2", "secondary"); }, 400))
-        << platform::EngineStateText(State());
+    ASSERT_NO_FATAL_FAILURE(OfficeBecomesTheStandby("spare2"));
     CheckNothingLostAndNeverTwo("the standby's disk gone, a fresh machine of another name");
 }
 
@@ -1500,12 +1504,7 @@ TEST_F(EngineMachines, TheMonitorsDiskDiesAndAFreshMachineBecomesTheMonitorFromT
     const std::string lostCert = KeepNodeCertificate(mon.node.var, root_ + "/lost-monitor.crt");
     // What the dead disk holds, as whoever picks it up finds it: the machine's login to the
     // server, which lets it in until the new monitor is made.
-    const std::string lostDisk = root_ + "/lost-monitor-disk";
-    std::filesystem::create_directories(lostDisk + "/tls");
-    std::filesystem::copy_file(mon.node.var + "/joined.conf", lostDisk + "/joined.conf");
-    std::filesystem::copy_file(mon.node.var + "/tls/ca.crt", lostDisk + "/tls/ca.crt");
-    std::filesystem::copy_file(mon.node.var + "/pgpass", lostDisk + "/pgpass");
-    ASSERT_EQ(RunProgram({"chown", "-R", "postgres", lostDisk}), 0);
+    const std::string lostDisk = KeepLogin(mon.node.var, root_ + "/lost-monitor-disk");
     ASSERT_EQ(AsMachineOnTheServer(mon, "SELECT 1", &out, lostDisk), 0) << out;
 
     const auto lost = DiskDies(mon, off);
