@@ -375,6 +375,31 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
      "  3. スタンバイの機械で:   scripts/standby make {7}\n"
      "ファイルを持って行ったら、この機械に残った写しは消してください。"},
     {Msg::EngineMonitorMoved, "この機械のエンジンは、これから新しい監視役({1})の指示で動きます。"},
+    {Msg::EngineMoveMonitor,
+     "「{1}」は監視役の機械です。監視役のアドレスが変わったときは、その機械の var/ "
+     "を消してから、今サーバーになっている機械で scripts/standby new-monitor 名前 "
+     "新しいアドレス を実行します。何も変えていません。"},
+    {Msg::EngineMoveNotServer,
+     "この機械は今、書き込みを受けるサーバーではありません。standby move "
+     "は、今サーバーになっている機械で実行してください(scripts/standby status "
+     "で分かります)。サーバーの機械のアドレスが変わるときは、先に scripts/standby switchover "
+     "でスタンバイにしてから、もう一台で実行します。何も変えていません。"},
+    {Msg::EngineMoveNotStandby,
+     "「{1}」はこのサーバーのスタンバイの機械ではありません。エンジンの機械: {2}"},
+    {Msg::EngineMoveDone,
+     "エンジンはもう機械「{1}」をアドレス {2} で見つけています。何も変えていません。"},
+    {Msg::EngineMoveMonitorFirst,
+     "監視役の機械で、先に監視役用のファイルで scripts/standby make "
+     "を実行してから、もう一度実行してください。"},
+    {Msg::EngineMoved,
+     "スタンバイの機械「{1}」を新しいアドレス {2} でエンジンに知らせるファイルを二つ作りました"
+     "(どちらにもパスワードが入っています)。\n"
+     "  監視役の機械用:     {3}\n"
+     "  スタンバイの機械用: {4}\n"
+     "次の順に進めてください(その間も保存は続きます):\n"
+     "  1. 監視役の機械で:     scripts/standby make {5}\n"
+     "  2. スタンバイの機械で: scripts/standby make {6}\n"
+     "ファイルを持って行ったら、この機械に残った写しは消してください。"},
 };
 static_assert(std::size(kTexts) == static_cast<size_t>(Msg::kCount), "every text once");
 

@@ -173,6 +173,12 @@ enum class Msg {
     EngineNewMonitorNotServer,
     EngineNewMonitorMade,
     EngineMonitorMoved,
+    EngineMoveMonitor,
+    EngineMoveNotServer,
+    EngineMoveNotStandby,
+    EngineMoveDone,
+    EngineMoveMonitorFirst,
+    EngineMoved,
     kCount  // the number of texts; not a text
 };
 

@@ -1014,6 +1014,10 @@ bool ShutOutOfMonitor(const CInstallation& at, const CInstallState& state, const
 
 }  // namespace
 
+bool WriteAccessRules(const CInstallation& at, CInstallState& state, std::string& error) {
+    return WriteHba(at, state, error);
+}
+
 bool ShutOutMachine(const CInstallation& at, CInstallState& state, CDbLink& su,
                     const std::string& name, std::vector<std::string>& done, std::string& error,
                     const std::string& keepRole) {

@@ -83,6 +83,9 @@ bool ReadCa(const CInstallation& at, CKeyAndCertificate& ca, std::string& error)
 bool RevokeCertificates(const CInstallation& at, CInstallState& state,
                         const std::vector<std::string>& holders, std::vector<std::string>& done,
                         std::string& error);
+// The server's access rules written anew from the state (in its files and in the table the
+// data nodes' keepers copy them from), and read by the server.
+bool WriteAccessRules(const CInstallation& at, CInstallState& state, std::string& error);
 // A machine shut out: its roles (but keepRole) log in no more and lose the programs' rights, its
 // sessions and its copy's slot end, its access rules and certificates go; each step said in
 // `done`.

@@ -873,6 +873,62 @@ bool SetEnginePassword(const platform::EngineNode& node, const std::string& user
                             error);
 }
 
+// This data node as a file for it names its role on the monitor (node.name, monitorAddress,
+// monitorUser) and that role's password: a file of this installation's CA for this node.
+int NodeOfMonitorFile(const CInstallation& at, const std::string& file, const CJoinFile& j,
+                      platform::EngineNode& node, std::string& password) {
+    if (!EngineNodeHere(at, node) || !Exists(platform::EngineHome(node) + "/config"))
+        return Fail(Text(Msg::NoEngineHere, {at.Var}));
+    std::string ownCa, error;
+    if (!ReadSmallFile(platform::EngineCa(node), ownCa, error)) return Fail(error);
+    node.name = EngineSetting(node, "pg_autoctl.name");
+    node.monitorAddress = Value(j, "monitor");
+    node.monitorUser = platform::MonitorRoleOf(node.name);
+    password = Value(j, "monitor_password");
+    if (FirstCertificate(ownCa) != FirstCertificate(j.Ca) || node.name.empty() ||
+        node.name != Value(j, "machine") || !IsAddress(node.monitorAddress) || password.empty() ||
+        password.find_first_of(":\\\n") != std::string::npos)
+        return Fail(Text(Msg::EngineWrongFile, {file}));
+    return 0;
+}
+
+// The node's role on the monitor (node.monitorAddress, node.monitorUser) given a password of
+// its own in place of the file's: the file's tried from a file of its own first, so that a
+// second use of the file is refused before the keeper's password file is touched.
+int TakeMonitorPassword(const platform::EngineNode& node, const std::string& file,
+                        const std::string& password) {
+    const std::string fresh = RandomSecret(24),
+                      first = platform::EngineHome(node) + "/pgpass.first";
+    std::string error;
+    {
+        CAsServerAccount as;
+        if (!WritePrivateFile(
+                first, PgpassLines({node.monitorAddress}, "5432", node.monitorUser, password),
+                error))
+            return Fail(error);
+    }
+    const int owned = OwnMonitorPassword(node, file, fresh, first);
+    platform::RemoveFileName(first);
+    if (owned != 0) return owned;
+    if (!SetEnginePassword(node, node.monitorUser,
+                           PgpassLines({node.monitorAddress}, "5432", node.monitorUser, fresh),
+                           error))
+        return Fail(error);
+    return 0;
+}
+
+// This machine's node of the engine, where the installation's CA and state are (the first
+// server, or one the recovery kit came back to), the state and the monitor it names.
+int EngineWithCa(const CInstallation& at, platform::EngineNode& node, CInstallState& state,
+                 const CEngineMachine*& monitor) {
+    if (!EngineNodeHere(at, node)) return Fail(Text(Msg::NoEngineHere, {at.Var}));
+    if (!Exists(at.Tls() + "/ca.key")) return Fail(Text(Msg::EngineReplaceNoKit));
+    std::string error;
+    if (!state.Load(at, error)) return Fail(error);
+    monitor = state.EngineMachine("monitor");
+    return monitor ? 0 : Fail(Text(Msg::EngineNotPrepared));
+}
+
 // On the machine that is the server now, after the other data node's machine is gone (its disk
 // with it) and the installation's CA came back from the recovery kit: the lost node taken off the
 // monitor by the engine, and the joining files that make a fresh machine the new standby (one
@@ -883,21 +939,16 @@ int Replace(const CInstallation& at, const Args& args) {
     if (!ValidMachineName(name)) return Fail(Text(Msg::EngineBadName, {name}));
     if (!IsAddress(address)) return Fail(Text(Msg::NotAnAddress, {address}));
     platform::EngineNode node;
-    if (!EngineNodeHere(at, node)) return Fail(Text(Msg::NoEngineHere, {at.Var}));
-    if (!Exists(at.Tls() + "/ca.key")) return Fail(Text(Msg::EngineReplaceNoKit));
     CInstallState state;
+    const CEngineMachine* monitor = nullptr;
+    if (const int rc = EngineWithCa(at, node, state, monitor); rc != 0) return rc;
     std::string error;
-    if (!state.Load(at, error)) return Fail(error);
-    const CEngineMachine* monitor = state.EngineMachine("monitor");
-    if (!monitor) return Fail(Text(Msg::EngineNotPrepared));
     const platform::EngineState st = AskEngine(node);
     const platform::EngineNodeState* self = nullptr;
     const platform::EngineNodeState* lost = nullptr;
     // This machine is the node that takes writes by the monitor's own word (assigned as well as
     // reported, and reached); every other node is the lost one.
-    auto takes = [](const std::string& state) {
-        return state == "primary" || state == "wait_primary" || state == "single";
-    };
+    const auto takes = platform::TakesWrites;
     for (const auto& n : st.nodes) {
         if (!self && n.healthy && takes(n.reported) && takes(n.assigned))
             self = &n;
@@ -1168,6 +1219,135 @@ int AddMonitorNode(const CInstallation& at, const std::string& file, const CJoin
     return 0;
 }
 
+// On the machine that is the server now: the standby's machine, at a new address in the care
+// home's network, made known there to the engine. The access rules here let its copy in from that
+// address at once; the monitor's file lets its role in from there (with a new password), and the
+// machine's own file brings its engine certificate for the address and that password, with which
+// it tells the engine where it is now. The server's own address moves the same way once the
+// engine has made it the standby (it fails over from a server it cannot reach, or a switchover).
+int Move(const CInstallation& at, const Args& args) {
+    if (args.size() != 2) return WrongUse("standby");
+    const std::string name = args[0], address = args[1];
+    if (!IsAddress(address)) return Fail(Text(Msg::NotAnAddress, {address}));
+    platform::EngineNode node;
+    CInstallState state;
+    const CEngineMachine* monitor = nullptr;
+    if (const int rc = EngineWithCa(at, node, state, monitor); rc != 0) return rc;
+    std::string error;
+    if (name == monitor->Name) return Fail(Text(Msg::EngineMoveMonitor, {name}));
+    const platform::EngineState st = AskEngine(node);
+    const auto takes = platform::TakesWrites;
+    const platform::EngineNodeState* self = nullptr;
+    const platform::EngineNodeState* moved = nullptr;
+    for (const auto& n : st.nodes) {
+        if (n.name == name)
+            moved = &n;
+        else if (!self && n.healthy && takes(n.reported) && takes(n.assigned))
+            self = &n;
+    }
+    // Only from the node that takes writes by the monitor's own word, for the other one (which
+    // may still be reported as the server it was when it lost its address: the monitor's word is
+    // what it is to be).
+    if (!self || (moved && takes(moved->assigned))) {
+        Complain(platform::EngineStateText(st));
+        return Fail(Text(Msg::EngineMoveNotServer));
+    }
+    CEngineMachine* entry = nullptr;
+    std::vector<std::string> known;
+    for (CEngineMachine& e : state.Engine)
+        if (e.Kind != "monitor" && e.Name != self->name) {
+            known.push_back(e.Name);
+            if (e.Name == name) entry = &e;
+        }
+    if (!entry || !moved)
+        return Fail(
+            Text(Msg::EngineMoveNotStandby,
+                 {name, known.empty() ? Text(Msg::NoMachinesShort) : ListText(known, ", ")}));
+    if (moved->host == address && moved->healthy)
+        return Fail(Text(Msg::EngineMoveDone, {name, address}));
+    for (const CEngineMachine& e : state.Engine)
+        if (e.Name != name && e.Address == address)
+            return Fail(Text(Msg::EngineNeedsThree, {address}));
+    const std::string monitorFile = JoinFilePathFor(monitor->Name),
+                      movedFile = JoinFilePathFor(name);
+    for (const std::string& f : {monitorFile, movedFile})
+        if (Exists(f)) return Fail(Text(Msg::JoinFileExists, {f}));
+    CDbLink su = SuperuserLink(at);
+    if (!su.Ok()) return Fail(Text(Msg::ServerNotReached, {su.ConnError()}));
+    const std::string password = RandomSecret(24);
+    const std::string verifier = Verifier(su, password, platform::MonitorRoleOf(name));
+    if (verifier.empty()) return Fail(Text(Msg::StatementFailed, {su.ConnError()}));
+    CKeyAndCertificate ca, cert;
+    std::string crl;
+    if (!ReadCa(at, ca, error) ||
+        (Exists(at.Tls() + "/crl.pem") && !ReadSmallFile(at.Tls() + "/crl.pem", crl, error)))
+        return Fail(error);
+    if (!IssueNodeCertificate(ca, state, name, {address}, cert)) return Fail(Text(Msg::TlsNotMade));
+    // Both files written before anything here changes; they take their names only once it has.
+    platform::WholeFile toMonitor(monitorFile, platform::FileMode::Private),
+        toMoved(movedFile, platform::FileMode::Private);
+    if (!OpenNewJoinFile(toMonitor, error) || !OpenNewJoinFile(toMoved, error)) return Fail(error);
+    const std::string use = "scripts/standby make このファイル";
+    if (!toMonitor.Write(JoinFileHead(monitor->Name, use) + "kind=node\nmachine=" + monitor->Name +
+                         "\nnode=" + name + ";" + address + ";" + verifier + "\n" +
+                         ca.CertificatePem + crl))
+        return Fail(Text(Msg::FileNotWritten, {monitorFile, toMonitor.Error()}));
+    if (!toMoved.Write(JoinFileHead(name, use) + "kind=move\nmachine=" + name +
+                       "\naddress=" + address + "\nmonitor=" + monitor->Address +
+                       "\nmonitor_password=" + password + "\n" + ca.CertificatePem + crl +
+                       cert.KeyPem + cert.CertificatePem))
+        return Fail(Text(Msg::FileNotWritten, {movedFile, toMoved.Error()}));
+    // The machine's programs, let in from its old address only, come in from the new one; the
+    // machines joined from now on find it there (the served addresses the kit brought name the
+    // first server's).
+    if (CMachineEntry* programs = state.Find(name))
+        std::replace(programs->Addresses.begin(), programs->Addresses.end(), entry->Address,
+                     address);
+    std::replace(state.Served.begin(), state.Served.end(), entry->Address, address);
+    entry->Address = address;
+    if (!state.Save(at, error) || !WriteAccessRules(at, state, error)) return Fail(error);
+    if (!toMonitor.Commit())
+        return Fail(Text(Msg::FileNotWritten, {monitorFile, toMonitor.Error()}));
+    if (!toMoved.Commit()) return Fail(Text(Msg::FileNotWritten, {movedFile, toMoved.Error()}));
+    Say(Text(Msg::EngineMoved, {name, address, toMonitor.FinalPath(), toMoved.FinalPath(),
+                                monitor->Name + ".solvane-join", name + ".solvane-join"}));
+    Say(Text(Msg::KitAgain));
+    return 0;
+}
+
+// On the standby's machine at its new address: its engine certificate for it presented from now
+// on, its new password on the monitor taken (the file's own changed there, so that a copy of the
+// file opens nothing), and its address told to the engine by the engine's own command while the
+// keeper runs on.
+int TakeMove(const CInstallation& at, const std::string& file, const CJoinFile& j) {
+    platform::EngineNode node;
+    std::string password, key, cert, error;
+    if (const int rc = NodeOfMonitorFile(at, file, j, node, password); rc != 0) return rc;
+    NodeBlocks(j, key, cert);
+    node.address = Value(j, "address");
+    if (!IsAddress(node.address) || key.empty() || cert.empty())
+        return Fail(Text(Msg::EngineWrongFile, {file}));
+    if (const int owned = TakeMonitorPassword(node, file, password); owned != 0) {
+        Complain(Text(Msg::EngineMoveMonitorFirst));
+        return owned;
+    }
+    {
+        CAsServerAccount as;
+        if (!WritePrivateFile(platform::EngineKey(node), key, error) ||
+            !WriteSharedFile(platform::EngineCert(node), cert, error))
+            return Fail(error);
+    }
+    bool reloadReads = false;
+    if (!j.Crl.empty() && !TakeNewerCrl(at, j.Crl, reloadReads, error)) return Fail(error);
+    if (Exists(at.Data() + "/postmaster.pid"))
+        RunAsServerAccount({PgBin("pg_ctl"), "-D", at.Data(), "reload"});
+    const CToolResult told = RunEngine(node, platform::SetAddressArguments(node));
+    if (!told.Ok()) return Fail(Text(Msg::EngineToolFailed, {"set node metadata", told.Err}));
+    if (!platform::RemoveFileName(file)) Complain(Text(Msg::JoinFileNotRemoved, {file}));
+    Say(Text(Msg::EngineCertificateTaken, {node.address}));
+    return 0;
+}
+
 // One setting of this machine's node as the engine keeps it ("" when it has none).
 std::string EngineSetting(const platform::EngineNode& node, const std::string& key) {
     CToolResult r = RunEngine(
@@ -1407,40 +1587,13 @@ int NewMonitor(const CInstallation& at, const Args& args) {
 // from the file, the list that takes back the lost monitor's certificates.
 int MoveMonitor(const CInstallation& at, const std::string& file, const CJoinFile& j) {
     platform::EngineNode node;
-    if (!EngineNodeHere(at, node) || !Exists(platform::EngineHome(node) + "/config"))
-        return Fail(Text(Msg::NoEngineHere, {at.Var}));
-    std::string ownCa, error;
-    if (!ReadSmallFile(platform::EngineCa(node), ownCa, error)) return Fail(error);
-    node.name = EngineSetting(node, "pg_autoctl.name");
-    node.monitorAddress = Value(j, "monitor");
-    node.monitorUser = platform::MonitorRoleOf(node.name);
-    const std::string password = Value(j, "monitor_password");
-    if (FirstCertificate(ownCa) != FirstCertificate(j.Ca) || node.name != Value(j, "machine") ||
-        !IsAddress(node.monitorAddress) || password.empty() ||
-        password.find_first_of(":\\\n") != std::string::npos)
-        return Fail(Text(Msg::EngineWrongFile, {file}));
+    std::string password, error;
+    if (const int rc = NodeOfMonitorFile(at, file, j, node, password); rc != 0) return rc;
     bool reload = false;
     if (!j.Crl.empty() && !TakeNewerCrl(at, j.Crl, reload, error)) return Fail(error);
     if (reload && Exists(at.Data() + "/postmaster.pid"))
         RunAsServerAccount({PgBin("pg_ctl"), "-D", at.Data(), "reload"});
-    // The file's password tried from a file of its own, then one of the node's own in its place:
-    // a second use of the file is refused here, before the keeper's password file is touched.
-    const std::string fresh = RandomSecret(24),
-                      first = platform::EngineHome(node) + "/pgpass.first";
-    {
-        CAsServerAccount as;
-        if (!WritePrivateFile(
-                first, PgpassLines({node.monitorAddress}, "5432", node.monitorUser, password),
-                error))
-            return Fail(error);
-    }
-    const int owned = OwnMonitorPassword(node, file, fresh, first);
-    platform::RemoveFileName(first);
-    if (owned != 0) return owned;
-    if (!SetEnginePassword(node, node.monitorUser,
-                           PgpassLines({node.monitorAddress}, "5432", node.monitorUser, fresh),
-                           error))
-        return Fail(error);
+    if (const int owned = TakeMonitorPassword(node, file, password); owned != 0) return owned;
     // The lost monitor never answers; the node leaves it and registers with the new one, its
     // keeper running on.
     const CToolResult off = RunEngine(node, platform::DisableMonitorArguments(node));
@@ -1493,6 +1646,13 @@ int Make(const CInstallation& at, const Args& args) {
             return Fail(Text(Msg::EngineFileForOther,
                              {file, Value(j, "machine"), Value(j, "address"), own}));
         return MoveMonitor(at, file, j);
+    }
+    if (kind == "move") {
+        std::string own;
+        if (!IsThisMachine(Value(j, "address"), own))
+            return Fail(Text(Msg::EngineFileForOther,
+                             {file, Value(j, "machine"), Value(j, "address"), own}));
+        return TakeMove(at, file, j);
     }
     if (kind == "certificate") {
         // Made for one machine: carried to another, it is refused before anything is written.
@@ -1610,9 +1770,16 @@ int Keeper(const CInstallation& at, const Args& args) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
+    // The engine's keeper leads a process group of its own, as it expects: it signals "its
+    // group" (a reload while its database is stopped signals group 0), which must never reach
+    // this service or whoever started it.
+    posix_spawnattr_t own;
+    posix_spawnattr_init(&own);
+    posix_spawnattr_setflags(&own, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&own, 0);
     while (!gStopping) {
         pid_t pid = -1;
-        if (posix_spawnp(&pid, a[0], nullptr, nullptr, a.data(), environ) != 0)
+        if (posix_spawnp(&pid, a[0], nullptr, &own, a.data(), environ) != 0)
             return Fail(Text(Msg::KeeperNotStarted, {argv[0]}));
         int status = 0;
         bool asked = false;
@@ -1630,6 +1797,7 @@ int Keeper(const CInstallation& at, const Args& args) {
         for (int i = 0; i < 50 && !gStopping; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    posix_spawnattr_destroy(&own);
     reporting = false;
     reporter.join();
     return 0;
@@ -1641,6 +1809,7 @@ const CCommand kCommands[] = {
     {"replace", "NAME ADDRESS", Replace},
     {"new-monitor", "NAME ADDRESS", NewMonitor},
     {"certificate", "NAME ADDRESS[,ADDRESS...]", Certificate},
+    {"move", "NAME ADDRESS", Move},
     {"make", "FILE", Make},
     {"keep", "SIZE", Keep},
     {"synchronous", "on|off", Synchronous},

@@ -115,6 +115,11 @@ std::vector<std::string> MaintenanceArguments(const EngineNode& node, bool enter
             EnginePgData(node)};
 }
 
+std::vector<std::string> SetAddressArguments(const EngineNode& node) {
+    return {"pg_autoctl",       "set",        "node",      "metadata", "--pgdata",
+            EnginePgData(node), "--hostname", node.address};
+}
+
 std::vector<std::string> ReplicationQuorumArguments(const EngineNode& node,
                                                     const std::string& nodeName, bool wait) {
     return {"pg_autoctl",       "set",    "node",   "replication-quorum",   "--pgdata",
@@ -163,11 +168,11 @@ EngineState ParseEngineState(const std::string& json) {
     return state;
 }
 
-namespace {
-
 bool TakesWrites(const std::string& s) {
     return s == "single" || s == "primary" || s == "wait_primary";
 }
+
+namespace {
 
 struct StateWords {
     const char* state;

@@ -71,6 +71,9 @@ std::vector<std::string> DisableMonitorArguments(const EngineNode& node);
 std::vector<std::string> EnableMonitorArguments(const EngineNode& node);
 // The running keeper told to read its configuration again (it takes a new monitor only then).
 std::vector<std::string> ReloadArguments(const EngineNode& node);
+// This data node's address as the monitor and the other node reach it, told to the monitor (the
+// running keeper reads it again).
+std::vector<std::string> SetAddressArguments(const EngineNode& node);
 // Whether a save waits for the node named when it is the standby (its replication quorum).
 std::vector<std::string> ReplicationQuorumArguments(const EngineNode& node,
                                                     const std::string& nodeName, bool wait);
@@ -99,6 +102,8 @@ struct EngineState {
 
 // The engine's state from `pg_autoctl show state --json`; read=false when it is not that.
 EngineState ParseEngineState(const std::string& json);
+// Whether a node in that state takes writes (primary, wait_primary, single).
+bool TakesWrites(const std::string& state);
 // How many nodes the engine reports as taking writes (primary, wait_primary, single).
 int WritableNodes(const EngineState& state);
 // Whether a node in that state takes writes or may be on its way to them: promoted, in an

@@ -203,12 +203,16 @@ protected:
         EXPECT_NE(tables.find("tbl_traininghistory"), std::string::npos) << tables;
         return tables;
     }
-    // The writers saving on `on`, then `dying`'s disk gone with its power: its whole var/. When.
-    Clock::time_point DiskDies(Machine& dying, const Machine& on) {
+    // The sampler and the writers started, and saving on `on`.
+    void SavesGoOn(const Machine& on) {
         StartSampler();
         StartWriters();
         EXPECT_TRUE(
-            WaitFor([&] { return SavesOn(on, Clock::now() - std::chrono::hours(1)) > 50; }, 30));
+            WaitFor([&] { return SavesOn(on, Clock::now() - std::chrono::hours(1)) > 50; }, 60));
+    }
+    // The writers saving on `on`, then `dying`'s disk gone with its power: its whole var/. When.
+    Clock::time_point DiskDies(Machine& dying, const Machine& on) {
+        SavesGoOn(on);
         const auto lost = Clock::now();
         PowerCut(dying);
         std::filesystem::remove_all(dying.node.var);
@@ -336,6 +340,52 @@ protected:
                    "-c",
                    sql},
                   out);
+    }
+
+    // A machine's address in the care home's network changed by the router: the old one gone first
+    // (it takes any added beside it in its network with it), then the new one given.
+    void NewAddress(const Machine& m, const std::string& after) {
+        ASSERT_EQ(In(m, {"ip", "addr", "del", m.node.address + "/24", "dev", "eth0"}), 0);
+        ASSERT_EQ(In(m, {"ip", "addr", "add", after + "/24", "dev", "eth0"}), 0);
+    }
+
+    // The README's move of `moved` to `after`, run on `from` (the server of now), each file on its
+    // own machine: the moved machine's carried first to the monitor's (refused there) and taken
+    // before the monitor's (refused, nothing changed); then in order.
+    void TellTheEngine(Machine& from, Machine& moved, const std::string& after) {
+        Machine& mon = Monitor();
+        const std::string& root = root_;
+        std::string out;
+        ASSERT_EQ(Admin(from, {"standby", "move", moved.node.name, after}, &out), 0) << out;
+        std::cout << out;
+        const std::string file = moved.node.name + ".solvane-join",
+                          at = root + "/" + from.node.name + "/";
+        Carry(at + file, root + "/monitor/" + file, "postgres");
+        out.clear();
+        EXPECT_NE(Admin(mon, {"standby", "make", file}, &out), 0) << out;
+        Carry(root + "/monitor/" + file, root + "/" + moved.node.name + "/" + file, "postgres");
+        out.clear();
+        EXPECT_NE(Admin(moved, {"standby", "make", file}, &out), 0) << out;
+        EXPECT_NE(out.find("監視役の機械で、先に"), std::string::npos) << out;
+        Carry(at + "monitor.solvane-join", root + "/monitor/monitor.solvane-join", "postgres");
+        out.clear();
+        ASSERT_EQ(Admin(mon, {"standby", "make", "monitor.solvane-join"}, &out), 0) << out;
+        out.clear();
+        ASSERT_EQ(Admin(moved, {"standby", "make", file}, &out), 0) << out;
+        std::cout << out;
+        EXPECT_FALSE(std::filesystem::exists(root + "/" + moved.node.name + "/" + file));
+        // The engine's reloads that follow leave the machine's service running.
+        EXPECT_FALSE(WaitFor([&] { return ::waitpid(moved.keeper, nullptr, WNOHANG) != 0; }, 25))
+            << moved.node.name << "'s service ended";
+    }
+
+    // Whether the engine has `name` following at `host`, reached by the monitor's checks.
+    bool FollowsAt(const std::string& name, const std::string& host) {
+        const platform::EngineState st = State();
+        return std::any_of(st.nodes.begin(), st.nodes.end(), [&](const auto& n) {
+            return n.name == name && n.host == host && n.healthy && n.reported == "secondary" &&
+                   n.assigned == "secondary";
+        });
     }
 };
 
@@ -1189,6 +1239,8 @@ TEST(EngineOutside, EachStepOnTheWrongMachineIsRefusedAndChangesNothing) {
         joinFile(at + "/room.solvane-join", "hosts=10.0.0.1\nuser=machine_room\n");
         joinFile(at + "/server-move.solvane-join", "kind=monitor-move\naddress=10.0.0.1\n");
         joinFile(at + "/monitor-move.solvane-join", "kind=monitor-move\naddress=127.0.0.3\n");
+        joinFile(at + "/office-moved.solvane-join", "kind=move\naddress=10.0.0.5\n");
+        joinFile(at + "/office-here.solvane-join", "kind=move\naddress=127.0.0.2\n");
     }
     const std::string prepare[] = {"prepare", "monitor", "10.0.0.3", "office", "10.0.0.2"};
     struct Case {
@@ -1221,6 +1273,12 @@ TEST(EngineOutside, EachStepOnTheWrongMachineIsRefusedAndChangesNothing) {
         {"monitor",
          {"make", "monitor-move.solvane-join"},
          "スタンバイのエンジンに加わっていません"},
+        {"fresh", {"move", "office", "10.0.0.5"}, "スタンバイのエンジンに加わっていません"},
+        {"monitor", {"move", "office", "10.0.0.5"}, "認証局の鍵がありません"},
+        {"office", {"move", "office", "10.0.0.5"}, "認証局の鍵がありません"},
+        {"server", {"move", "monitor", "10.0.0.5"}, "new-monitor"},
+        {"server", {"make", "office-moved.solvane-join"}, "のための参加ファイルです"},
+        {"fresh", {"make", "office-here.solvane-join"}, "スタンバイのエンジンに加わっていません"},
     };
     for (const Case& c : cases) {
         const std::string at = root + "/" + c.machine;
@@ -1450,6 +1508,105 @@ TEST_F(EngineMachines, AMachineOfTheEngineAtANewAddressGetsItsEngineCertificateF
     }
     EXPECT_TRUE(WaitFor([&] { return NodeIs("office", "secondary"); }, 60))
         << platform::EngineStateText(State());
+}
+
+// The standby's machine gets another address while the programs save: the server lets its copy
+// in no more and the monitor's checks miss it, so the server goes on alone. Told to the engine,
+// it follows again at the new address, presents a certificate for it, and a switchover makes it
+// the server there with the first server following it.
+TEST_F(EngineMachines, TheStandbysNewAddressIsToldToTheEngineAndItFollowsAndTakesOverThere) {
+    Machine &srv = Server(), &off = Office();
+    SavesGoOn(srv);
+    ASSERT_FALSE(HasFailure());
+    const std::string after = "10.58.0.23";
+    ASSERT_NO_FATAL_FAILURE(NewAddress(off, after));
+    EXPECT_TRUE(WaitFor([&] { return NodeIs("server", "wait_primary"); }, 600))
+        << "the server still waits for a standby it cannot reach\n"
+        << platform::EngineStateText(State());
+    std::string out;
+    // Not from the standby, and not for the monitor.
+    EXPECT_NE(Admin(off, {"standby", "move", "office", after}, &out), 0) << out;
+    out.clear();
+    EXPECT_NE(Admin(srv, {"standby", "move", "monitor", after}, &out), 0) << out;
+    EXPECT_NE(out.find("new-monitor"), std::string::npos) << out;
+    ASSERT_NO_FATAL_FAILURE(TellTheEngine(srv, off, after));
+    ASSERT_TRUE(
+        WaitFor([&] { return NodeIs("server", "primary") && FollowsAt("office", after); }, 600))
+        << platform::EngineStateText(State());
+    ReachFromTheRoomAt(after);
+    // The machine's own login (its programs, its keeper's refresh) is let in from there too.
+    out.clear();
+    EXPECT_EQ(AsMachineOnTheServer(off, "SELECT 1", &out), 0) << out;
+    out.clear();
+    ASSERT_EQ(Admin(srv, {"standby", "switchover"}, &out), 0) << out;
+    EXPECT_TRUE(
+        WaitFor([&] { return NodeIs("office", "primary") && NodeIs("server", "secondary"); }, 600))
+        << platform::EngineStateText(State());
+    CheckNothingLostAndNeverTwo("the standby's address changed, told to the engine, switched over");
+}
+
+// The server's machine gets another address while the programs save: cut off from the monitor
+// and its standby, it steps down and the engine makes the standby the server. There, with the
+// kit, the old server is told to the engine at its new address, and it follows the new server.
+TEST_F(EngineMachines, TheServersNewAddressFailsOverAndTheOldServerFollowsThereOnceTold) {
+    Machine &srv = Server(), &off = Office();
+    const std::string usb = Stick();
+    ASSERT_NO_FATAL_FAILURE(WriteKit(srv, usb + "/solvane.kit"));
+    SavesGoOn(srv);
+    ASSERT_FALSE(HasFailure());
+    const std::string after = "10.58.0.21";
+    const auto lost = Clock::now();
+    ASSERT_NO_FATAL_FAILURE(NewAddress(srv, after));
+    ASSERT_TRUE(WaitFor([&] { return FirstSaveOn(off, lost) >= 0; }, 600))
+        << platform::EngineStateText(State());
+    std::cout << "the server's address changed: the first save stored on the standby "
+              << FirstSaveOn(off, lost) << " s later\n";
+    std::string out;
+    const std::string pass = kKitPassphrase;
+    Carry(usb + "/solvane.kit", root_ + "/office/solvane.kit", "postgres");
+    ASSERT_EQ(Admin(off, {"network", "restore-kit", "solvane.kit"}, &out, {}, &pass), 0) << out;
+    ASSERT_NO_FATAL_FAILURE(TellTheEngine(off, srv, after));
+    // A machine joined from now on finds both nodes where they are.
+    out.clear();
+    ASSERT_EQ(Admin(off, {"network", "join", "late"}, &out), 0) << out;
+    const std::string late = solvane::test::Slurp(root_ + "/office/late.solvane-join");
+    EXPECT_NE(late.find("\nhosts=" + after + "," + off.node.address + "\n"), std::string::npos)
+        << late;
+    EXPECT_TRUE(
+        WaitFor([&] { return NodeIs("office", "primary") && FollowsAt("server", after); }, 900))
+        << platform::EngineStateText(State());
+    CheckNothingLostAndNeverTwo("the server's address changed, the old server told to the engine");
+}
+
+// The monitor's machine gets another address: the data nodes look for it at the old one and the
+// saves go on without it. As the README says, its var/ is cleared and the server makes a fresh
+// monitor of the same name at the new address; both nodes move to it and it is in charge there.
+TEST_F(EngineMachines, TheMonitorsNewAddressIsAFreshMonitorThereForBothNodes) {
+    Machine &srv = Server(), &off = Office(), &mon = Monitor();
+    SavesGoOn(srv);
+    ASSERT_FALSE(HasFailure());
+    const std::string after = "10.58.0.33";
+    ASSERT_NO_FATAL_FAILURE(NewAddress(mon, after));
+    CleanStop(mon);
+    std::filesystem::remove_all(mon.node.var);
+    ASSERT_NO_FATAL_FAILURE(FreshVar(mon));
+    std::string out;
+    ASSERT_EQ(Admin(srv, {"standby", "new-monitor", "monitor", after}, &out), 0) << out;
+    std::cout << out;
+    Carry(root_ + "/server/monitor.solvane-join", root_ + "/monitor/monitor.solvane-join",
+          "postgres");
+    out.clear();
+    ASSERT_EQ(Admin(mon, {"standby", "make", "monitor.solvane-join"}, &out), 0) << out;
+    StartKeeper(mon);
+    out.clear();
+    ASSERT_EQ(Admin(srv, {"standby", "make", "server.solvane-join"}, &out), 0) << out;
+    Carry(root_ + "/server/office.solvane-join", root_ + "/office/office.solvane-join", "postgres");
+    out.clear();
+    ASSERT_EQ(Admin(off, {"standby", "make", "office.solvane-join"}, &out), 0) << out;
+    ASSERT_TRUE(
+        WaitFor([&] { return NodeIs("server", "primary") && NodeIs("office", "secondary"); }, 600))
+        << platform::EngineStateText(State());
+    CheckNothingLostAndNeverTwo("the monitor's address changed, a fresh monitor there");
 }
 
 // A machine kept for the monitor alone logs in to the server with a role of its own (its

@@ -254,6 +254,8 @@ void EngineHost::StartKeeper(EngineMachine& m) {
     std::fflush(stdout);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // A session of its own, as the service manager gives it.
+        ::setsid();
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         ::dup2(fd, 1);
         ::dup2(fd, 2);
