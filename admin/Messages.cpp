@@ -400,6 +400,9 @@ constexpr std::pair<Msg, const char*> kTexts[] = {
      "  1. 監視役の機械で:     scripts/standby make {5}\n"
      "  2. スタンバイの機械で: scripts/standby make {6}\n"
      "ファイルを持って行ったら、この機械に残った写しは消してください。"},
+    {Msg::HostsTaken,
+     "サーバーの機械のアドレスが変わったので、この機械のプログラムのつなぎ先を新しくしました: "
+     "{1}"},
 };
 static_assert(std::size(kTexts) == static_cast<size_t>(Msg::kCount), "every text once");
 

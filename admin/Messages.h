@@ -179,6 +179,7 @@ enum class Msg {
     EngineMoveDone,
     EngineMoveMonitorFirst,
     EngineMoved,
+    HostsTaken,
     kCount  // the number of texts; not a text
 };
 

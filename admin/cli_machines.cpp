@@ -231,6 +231,20 @@ bool StoreAccessRules(CDbLink& su, const std::vector<std::pair<std::string, std:
 // The revocation list in the rules the database keeps, which reach the other data node with its
 // copy: the list holds on whichever node takes writes after a failover.
 const char* const kCrlRule = "crl";
+// The host list the joined machines' programs name, kept in the database's settings
+// (solvane.hosts) on the data nodes: the server's addresses, then the standby's, so that the
+// programs find it after a failover.
+const char* const kHostsConf = "hosts.conf";
+std::vector<std::string> JoinHosts(const CInstallState& state) {
+    std::vector<std::string> hosts = state.Served;
+    if (const CEngineMachine* standby = state.EngineMachine("standby"))
+        if (std::find(hosts.begin(), hosts.end(), standby->Address) == hosts.end())
+            hosts.push_back(standby->Address);
+    return hosts;
+}
+std::string HostsConf(const std::vector<std::string>& hosts) {
+    return "solvane.hosts = '" + JoinList(hosts, ",") + "'\n";
+}
 
 // The revocation list of every certificate taken back, beside the CA (for this machine's
 // programs and the joining files) and in the server's data folder (for the server).
@@ -353,6 +367,9 @@ bool StoreAccessRules(CDbLink& su, const std::vector<std::pair<std::string, std:
     return su.Exec("COMMIT");
 }
 
+// The server's settings files included by its postgresql.conf; added: whether one was not.
+bool IncludeConfs(const CInstallation& at, std::string& error, bool* added = nullptr);
+
 // The access rules: on loopback every role; from the network only each machine's login role,
 // from its own addresses where it has them, to the installation's database; the standbys'
 // replication roles for their copies. Nothing else is let in.
@@ -413,14 +430,21 @@ bool WriteHba(const CInstallation& at, CInstallState& state, std::string& error)
     // keeper writes them into its own files, so they hold on whichever node is the server. The
     // table first, under the lock, so that no keeper's round writes the old ones back meanwhile
     // (the lock goes with the connection).
+    // The data nodes' addresses for the joined machines' host lists (their refresh), so that a
+    // node told to the engine at a new address is found there.
+    const std::string hosts = HostsConf(JoinHosts(state));
     if (su.Ok() && !dataNodes.empty()) {
         if (!su.Exec(kTakeRulesLock) ||
-            !StoreAccessRules(su, {{"pg_hba.conf", hba.str()}, {"pg_ident.conf", ident}})) {
+            !StoreAccessRules(
+                su, {{"pg_hba.conf", hba.str()}, {"pg_ident.conf", ident}, {kHostsConf, hosts}})) {
             error = Text(Msg::StatementFailed, {su.Error()});
             return false;
         }
     }
-    if (!dataNodes.empty() && !WriteDataFile(at, "pg_ident.conf", ident, error)) return false;
+    if (!dataNodes.empty() &&
+        (!WriteDataFile(at, "pg_ident.conf", ident, error) ||
+         !WriteDataFile(at, kHostsConf, hosts, error) || !IncludeConfs(at, error)))
+        return false;
     if (!WriteDataFile(at, "pg_hba.conf", hba.str(), error)) return false;
     if (su.Ok() && !su.Exec("SELECT pg_reload_conf()")) {
         error = Text(Msg::StatementFailed, {su.Error()});
@@ -430,18 +454,20 @@ bool WriteHba(const CInstallation& at, CInstallState& state, std::string& error)
 }
 
 // postgresql.conf includes the network's and TLS's settings files (once).
-bool IncludeConfs(const CInstallation& at, std::string& error) {
+bool IncludeConfs(const CInstallation& at, std::string& error, bool* added) {
     CAsServerAccount as;
     std::string conf;
     if (!ReadSmallFile(at.Data() + "/postgresql.conf", conf, error)) return false;
     bool changed = false;
-    for (const char* name : {"tls.conf", "network.conf", "standby.conf", "revocation.conf"}) {
+    for (const char* name :
+         {"tls.conf", "network.conf", "standby.conf", "revocation.conf", kHostsConf}) {
         const std::string line = std::string("include_if_exists = '") + name + "'";
         if (conf.find("\n" + line) != std::string::npos) continue;
         if (!conf.empty() && conf.back() != '\n') conf += '\n';
         conf += line + "\n";
         changed = true;
     }
+    if (added) *added = changed;
     return !changed || WritePrivateFile(at.Data() + "/postgresql.conf", conf, error);
 }
 
@@ -774,13 +800,18 @@ int KeepAccessRules(const CInstallation& at, const std::string& socketFolder,
             if (!KeepCrl(at, su, r[1], tookCrl, error)) return Fail(error);
             continue;
         }
-        if (r[0] != "pg_hba.conf" && r[0] != "pg_ident.conf") continue;
+        if (r[0] != "pg_hba.conf" && r[0] != "pg_ident.conf" && r[0] != kHostsConf) continue;
         std::string held;
         if (Exists(at.Data() + "/" + r[0]) && ReadSmallFile(at.Data() + "/" + r[0], held, error) &&
             held == r[1])
             continue;
         if (!WriteDataFile(at, r[0], r[1], error)) return Fail(error);
         changed = true;
+    }
+    // A copy made before the host list was kept includes no file of it.
+    if (bool added = false; !rows.empty()) {
+        if (!IncludeConfs(at, error, &added)) return Fail(error);
+        changed = changed || added;
     }
     if (!changed && !tookCrl) return 0;
     if (!su.Exec("SELECT pg_reload_conf()")) return Fail(Text(Msg::StatementFailed, {su.Error()}));
@@ -900,11 +931,7 @@ int MakeMachineJoin(const CInstallation& at, const CJoinPlan& plan) {
     m->Joined = false;
     m->Revoked = false;
 
-    std::vector<std::string> hosts = state.Served;
-    // The standby's address follows the server's: the machines find it after a failover.
-    if (const CEngineMachine* standby = state.EngineMachine("standby"))
-        if (std::find(hosts.begin(), hosts.end(), standby->Address) == hosts.end())
-            hosts.push_back(standby->Address);
+    const std::vector<std::string> hosts = JoinHosts(state);
     std::string ca, crl;
     if (!ReadSmallFile(at.Tls() + "/ca.crt", ca, error)) return Fail(error);
     if (Exists(at.Tls() + "/crl.pem") && !ReadSmallFile(at.Tls() + "/crl.pem", crl, error))
@@ -1363,10 +1390,78 @@ int ApplyJoinFile(const CInstallation& at, const std::string& file, bool besideC
 
 namespace {
 
-// On a joined machine: the revocation list the server has now, when the installation's CA
-// signed it and it is newer than the one this machine holds; on a machine of the engine its
-// database (the standby's, the monitor's) reads it at once. The server's address and this
-// machine's role are the joining file's, so the machine's keeper may ask too.
+// The value of text's line "key = value" (any spaces about '=', key in any case) made `to`
+// where it is `from`; false when no such line was there.
+bool ReplaceValue(std::string& text, const std::string& key, const std::string& from,
+                  const std::string& to) {
+    const auto stripped = [](std::string v) {
+        v = Trimmed(v);
+        return v.substr(std::min(v.find_first_not_of(" \t"), v.size()));
+    };
+    bool done = false;
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t eol = std::min(text.find('\n', at), text.size());
+        std::string line = text.substr(at, eol - at);
+        at = eol + 1;
+        const size_t eq = line.find('=');
+        std::string name = eq == std::string::npos ? "" : stripped(line.substr(0, eq));
+        std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+        std::string want = key;
+        std::transform(want.begin(), want.end(), want.begin(), ::tolower);
+        if (name == want && stripped(line.substr(eq + 1)) == from) {
+            const bool cr = !line.empty() && line.back() == '\r';
+            line = line.substr(0, eq) + "=" + (line.compare(eq + 1, 1, " ") == 0 ? " " : "") + to +
+                   (cr ? "\r" : "");
+            done = true;
+        }
+        out += line + (eol < text.size() ? "\n" : "");
+    }
+    text = out;
+    return done;
+}
+
+// A joined machine's host list `from` made `to` wherever its programs read it (its password
+// file, the data source, the client's and the backup's settings); a setting a person changed to
+// another server is left as it is.
+bool TakeHostList(const CInstallation& at, const std::string& from, const std::string& to,
+                  const std::string& port, const std::string& user, std::string& error) {
+    const std::string password = PasswordInFile(at.Var + "/pgpass", user);
+    if (password.empty()) {
+        error = Text(Msg::FileNotWritten, {at.Var + "/pgpass", ""});
+        return false;
+    }
+    std::string joined, odbc;
+    if (!ReadSmallFile(at.Var + "/joined.conf", joined, error)) return false;
+    ReplaceValue(joined, "hosts", from, to);
+    if (!WritePrivateFile(at.Var + "/pgpass", PgpassLines(SplitList(to, ","), port, user, password),
+                          error) ||
+        !WritePrivateFile(at.Var + "/joined.conf", joined, error))
+        return false;
+    if (Exists(at.Var + "/odbc.ini") && ReadSmallFile(at.Var + "/odbc.ini", odbc, error) &&
+        ReplaceValue(odbc, "Servername", from, to) &&
+        !WritePrivateFile(at.Var + "/odbc.ini", odbc, error))
+        return false;
+    const std::pair<std::string, std::pair<const char*, const char*>> settings[] = {
+        {at.Var + "/ZENTClient.ini", {"ServerInfo", "ServerName"}},
+        {at.Var + "/registry.ini", {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\ZENTBackup", "Host"}}};
+    for (const auto& [file, where] : settings)
+        if (Exists(file) && platform::ReadIniString(file, where.first, where.second, "") == from &&
+            !platform::WriteIniString(file, where.first, where.second, to,
+                                      platform::FileMode::Private)) {
+            error = Text(Msg::FileNotWritten, {file, ""});
+            return false;
+        }
+    return true;
+}
+
+// On a joined machine: what the server says now of the installation, when it differs from what
+// this machine holds. The host list of the data nodes (a node told to the engine at a new
+// address; only by the installation's own account, whose files they are), and the revocation
+// list, when the installation's CA signed it and it is newer than the one this machine holds; on
+// a machine of the engine its database (the standby's, the monitor's) reads it at once. The
+// server's address and this machine's role are the joining file's, so the machine's keeper may
+// ask too.
 int Refresh(const CInstallation& at, const Args& args) {
     if (!args.empty()) return WrongUse("network");
     std::string joined, ca, error;
@@ -1392,10 +1487,18 @@ int Refresh(const CInstallation& at, const Args& args) {
     CDbLink link(platform::ConnectServer(t));
     std::vector<std::vector<std::string>> rows;
     if (!link.Ok() ||
-        !link.Exec("SELECT coalesce(current_setting('solvane.revocation_list', true), '')", {},
-                   &rows) ||
+        !link.Exec("SELECT coalesce(current_setting('solvane.revocation_list', true), ''), "
+                   "coalesce(current_setting('solvane.hosts', true), '')",
+                   {}, &rows) ||
         rows.empty())
         return Fail(Text(Msg::RefreshNotDone, {link.Ok() ? link.Error() : link.ConnError()}));
+    const std::string hosts = rows[0][1];
+    if (!hosts.empty() && hosts != t.hosts &&
+        AllOf(hosts, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.:,-") &&
+        ::access((at.Var + "/joined.conf").c_str(), W_OK) == 0) {
+        if (!TakeHostList(at, t.hosts, hosts, t.port, t.user, error)) return Fail(error);
+        Say(Text(Msg::HostsTaken, {hosts}));
+    }
     long number = 0;
     const std::string crl = CrlFromLine(rows[0][0], ca, &number);
     if (crl.empty()) return 0;

@@ -31,6 +31,7 @@
 #include "manager/shell/Dbserver.h"
 #include "manager/shell/Driverlogs.h"
 #include "platform/Failoverengine.h"
+#include "platform/IniFile.h"
 #include "platform/Sealed.h"
 #include "platform/Serverlink.h"
 #include "tests/support/Enginemachines.h"
@@ -377,6 +378,21 @@ protected:
         // The engine's reloads that follow leave the machine's service running.
         EXPECT_FALSE(WaitFor([&] { return ::waitpid(moved.keeper, nullptr, WNOHANG) != 0; }, 25))
             << moved.node.name << "'s service ended";
+    }
+
+    // The training room's machine refreshed as its programs' start does, taking `hosts` as the
+    // host list its programs name.
+    void RoomTakesTheHostList(const std::string& hosts) {
+        std::string out;
+        ASSERT_EQ(
+            RunProgram({"env", "SOLVANE_VAR=" + roomVar_, "SOLVANE_ROOT=" SOLVANE_SOURCE_DIR, "sh",
+                        "-c", "exec \"$0\" \"$@\" 2>&1", SOLVANE_ADMIN, "network", "refresh"},
+                       &out),
+            0)
+            << out;
+        EXPECT_NE(out.find(hosts), std::string::npos) << out;
+        EXPECT_NE(solvane::test::Slurp(roomVar_ + "/joined.conf").find("hosts=" + hosts + "\n"),
+                  std::string::npos);
     }
 
     // Whether the engine has `name` following at `host`, reached by the monitor's checks.
@@ -1537,11 +1553,42 @@ TEST_F(EngineMachines, TheStandbysNewAddressIsToldToTheEngineAndItFollowsAndTake
     // The machine's own login (its programs, its keeper's refresh) is let in from there too.
     out.clear();
     EXPECT_EQ(AsMachineOnTheServer(off, "SELECT 1", &out), 0) << out;
+    // The training room's machine takes the new host list at its programs' next start (its
+    // refresh); a server a person chose for the client by hand stays.
+    const std::string hosts = srv.node.address + "," + after, chosen = "10.58.0.99";
+    ASSERT_TRUE(platform::WriteIniString(roomVar_ + "/ZENTClient.ini", "ServerInfo", "ServerName",
+                                         chosen, platform::FileMode::Private));
+    ASSERT_NO_FATAL_FAILURE(RoomTakesTheHostList(hosts));
+    EXPECT_NE(solvane::test::Slurp(roomVar_ + "/odbc.ini").find("= " + hosts + "\n"),
+              std::string::npos);
+    EXPECT_EQ(
+        platform::ReadIniString(roomVar_ + "/registry.ini",
+                                "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\ZENTBackup", "Host", ""),
+        hosts);
+    EXPECT_EQ(platform::ReadIniString(roomVar_ + "/ZENTClient.ini", "ServerInfo", "ServerName", ""),
+              chosen);
     out.clear();
     ASSERT_EQ(Admin(srv, {"standby", "switchover"}, &out), 0) << out;
     EXPECT_TRUE(
         WaitFor([&] { return NodeIs("office", "primary") && NodeIs("server", "secondary"); }, 600))
         << platform::EngineStateText(State());
+    // Its programs save on the server of now, at the new address, through what it holds.
+    {
+        platform::ServerTarget t;
+        t.hosts = hosts;
+        t.port = "5432";
+        t.database = "velmora";
+        t.user = roomUser_;
+        PGconn* c = platform::ConnectServer(t);
+        EXPECT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+        int no = 0;
+        std::string warning;
+        PQsetNoticeReceiver(c, KeepWarning, &warning);
+        EXPECT_TRUE(PQstatus(c) == CONNECTION_OK && SaveRun(c, 4997, 1, &no, &warning))
+            << PQerrorMessage(c) << warning;
+        EXPECT_STREQ(PQhost(c), after.c_str());
+        PQfinish(c);
+    }
     CheckNothingLostAndNeverTwo("the standby's address changed, told to the engine, switched over");
 }
 
@@ -1572,6 +1619,7 @@ TEST_F(EngineMachines, TheServersNewAddressFailsOverAndTheOldServerFollowsThereO
     const std::string late = solvane::test::Slurp(root_ + "/office/late.solvane-join");
     EXPECT_NE(late.find("\nhosts=" + after + "," + off.node.address + "\n"), std::string::npos)
         << late;
+    ASSERT_NO_FATAL_FAILURE(RoomTakesTheHostList(after + "," + off.node.address));
     EXPECT_TRUE(
         WaitFor([&] { return NodeIs("office", "primary") && FollowsAt("server", after); }, 900))
         << platform::EngineStateText(State());
