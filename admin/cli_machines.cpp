@@ -426,13 +426,13 @@ bool WriteHba(const CInstallation& at, CInstallState& state, std::string& error)
             !account.empty() && account != "postgres")
             ident += "solvane " + account + " postgres\n";
     }
+    // The data nodes' addresses for the joined machines' host lists (their refresh), so that a
+    // node told to the engine at a new address is found there.
+    const std::string hosts = HostsConf(JoinHosts(state));
     // The same rules kept in the database, which the standby's copy holds too: each data node's
     // keeper writes them into its own files, so they hold on whichever node is the server. The
     // table first, under the lock, so that no keeper's round writes the old ones back meanwhile
     // (the lock goes with the connection).
-    // The data nodes' addresses for the joined machines' host lists (their refresh), so that a
-    // node told to the engine at a new address is found there.
-    const std::string hosts = HostsConf(JoinHosts(state));
     if (su.Ok() && !dataNodes.empty()) {
         if (!su.Exec(kTakeRulesLock) ||
             !StoreAccessRules(
@@ -1426,11 +1426,9 @@ bool ReplaceValue(std::string& text, const std::string& key, const std::string& 
 // another server is left as it is.
 bool TakeHostList(const CInstallation& at, const std::string& from, const std::string& to,
                   const std::string& port, const std::string& user, std::string& error) {
+    // A machine whose password file holds no login of its role has nothing to take it into.
     const std::string password = PasswordInFile(at.Var + "/pgpass", user);
-    if (password.empty()) {
-        error = Text(Msg::FileNotWritten, {at.Var + "/pgpass", ""});
-        return false;
-    }
+    if (password.empty()) return true;
     std::string joined, odbc;
     if (!ReadSmallFile(at.Var + "/joined.conf", joined, error)) return false;
     ReplaceValue(joined, "hosts", from, to);
@@ -1457,7 +1455,7 @@ bool TakeHostList(const CInstallation& at, const std::string& from, const std::s
 
 // On a joined machine: what the server says now of the installation, when it differs from what
 // this machine holds. The host list of the data nodes (a node told to the engine at a new
-// address; only by the installation's own account, whose files they are), and the revocation
+// address; only by an account that may write this machine's files), and the revocation
 // list, when the installation's CA signed it and it is newer than the one this machine holds; on
 // a machine of the engine its database (the standby's, the monitor's) reads it at once. The
 // server's address and this machine's role are the joining file's, so the machine's keeper may
