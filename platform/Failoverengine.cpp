@@ -38,10 +38,16 @@ std::vector<std::string> EngineCommandEnvironment(const EngineNode& node) {
 }
 
 std::string MonitorUri(const EngineNode& node) {
+    // A monitor gone from under a connection (its address changed, its cable pulled) is found
+    // dead as the programs find a server dead, not after the system's quarter of an hour: the
+    // keeper's statement in flight would otherwise hold it that long.
     return "postgres://" + node.monitorUser + "@" + node.monitorAddress + ":" +
            std::to_string(node.monitorPort) +
            "/pg_auto_failover?sslmode=verify-full&sslrootcert=" + EngineCa(node) +
-           "&sslcrl=" + EngineCrl(node);
+           "&sslcrl=" + EngineCrl(node) +
+           "&keepalives=1&keepalives_idle=4&keepalives_interval=2&keepalives_count=3"
+           "&tcp_user_timeout=" +
+           std::to_string(kMonitorDeadPeerSeconds * 1000);
 }
 
 namespace {

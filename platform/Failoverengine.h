@@ -41,6 +41,9 @@ std::vector<std::string> EngineEnvironment(const EngineNode& node);
 // default. The keeper keeps that default, which its timing of a lost node is built on.
 constexpr int kEngineCommandConnectSeconds = 15;
 std::vector<std::string> EngineCommandEnvironment(const EngineNode& node);
+// A monitor that stops answering under a connection is found dead within about this many
+// seconds (as the programs find a server dead).
+constexpr int kMonitorDeadPeerSeconds = 10;
 // The monitor's address for the data nodes: TLS checked against the installation's CA, the
 // password from the password file (never in the address).
 std::string MonitorUri(const EngineNode& node);

@@ -1634,7 +1634,23 @@ TEST_F(EngineMachines, TheMonitorsNewAddressIsAFreshMonitorThereForBothNodes) {
     SavesGoOn(srv);
     ASSERT_FALSE(HasFailure());
     const std::string after = "10.58.0.33";
+    // A statement of the standby's engine in flight to the monitor when its address goes: the
+    // connection is found dead within seconds (a keeper's own would be held for many minutes).
+    platform::EngineNode to = off.node;
+    to.monitorAddress = mon.node.address;
+    to.monitorUser = platform::MonitorRoleOf(off.node.name);
+    std::string held;
+    auto inFlight = std::async(std::launch::async, [&] {
+        const auto begun = Clock::now();
+        Engine(off,
+               {"timeout", "50", "psql", "-X", "-q", "-d", platform::MonitorUri(to), "-c",
+                "SELECT pg_sleep(45)"},
+               &held);
+        return Since(begun);
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(3));
     ASSERT_NO_FATAL_FAILURE(NewAddress(mon, after));
+    EXPECT_LT(inFlight.get(), 35.0) << held;
     CleanStop(mon);
     std::filesystem::remove_all(mon.node.var);
     ASSERT_NO_FATAL_FAILURE(FreshVar(mon));
